@@ -59,7 +59,7 @@ void BM_car_state_build(benchmark::State& state)
     const ShellContext c = context();
     ShellContext52 c52 = {c, {}};
     for (auto _ : state) {
-        sh2_car_net_state(&c52, CARS, 1);
+        car_net_state(&c52, CARS, 1);
         for (uint8_t i = 0; i < 4; i++) {
             sh_net_msg_ab(&c, 7, i);
             sh_net_msg_a16_32(&c, 4, i, 0x1001);
@@ -74,7 +74,7 @@ void BM_car_state_apply(benchmark::State& state)
 {
     ShellContext c = context();
     ShellContext52 c52 = {c, {}};
-    sh2_car_net_state(&c52, CARS, 1);
+    car_net_state(&c52, CARS, 1);
     for (uint8_t i = 0; i < 4; i++) {
         sh_net_msg_ab(&c, 7, i);
         sh_net_msg_a16_32(&c, 4, i, 0x1001);
@@ -83,7 +83,7 @@ void BM_car_state_apply(benchmark::State& state)
     sh_net_flush(&c, 0);
     g_move(PAYLOAD, CS_RECORDS, length);
     for (auto _ : state)
-        sh4_net_car_apply(&c, FRAME, PAYLOAD, length, 3);
+        net_car_apply(&c, FRAME, PAYLOAD, length, 3);
 }
 BENCHMARK(BM_car_state_apply);
 

@@ -62,7 +62,7 @@ void BM_D3dDrawOrderingTable(benchmark::State& state)
     double walk = 0, base = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        pf2_d3d_draw_ot(&c, OT);
+        d3d_draw_ot(&c, OT);
         auto t1 = std::chrono::steady_clock::now();
         g_read(PACKETS, copy.data(), copy.size());
         benchmark::DoNotOptimize(copy.data());

@@ -57,7 +57,7 @@ void BM_world_update(benchmark::State& state)
     for (world_cb& cb : e.cb)
         cb = nothing;
     for (auto _ : state) {
-        mt2_world_update(&e);
+        world_update(&e);
         benchmark::ClobberMemory();
     }
 }

@@ -35,12 +35,12 @@ void BM_CollapseStoreReplay(benchmark::State& state)
     pe.sections[0] = {WT_COLLAPSE_RESET, uint32_t(code.size()), 0};
     auto table = std::make_unique<wt_collapse>();
     char msg[WT_MESSAGE];
-    if (cb2_collapse_table_extract(&pe, table.get(), msg, sizeof msg) != 0) {
+    if (collapse_table_extract(&pe, table.get(), msg, sizeof msg) != 0) {
         state.SkipWithError(msg);
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(cb2_collapse_table_extract(&pe, table.get(), msg, sizeof msg));
+        benchmark::DoNotOptimize(collapse_table_extract(&pe, table.get(), msg, sizeof msg));
 }
 BENCHMARK(BM_CollapseStoreReplay);
 

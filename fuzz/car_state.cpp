@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ShellContext c = *sh_context();
     c.call = calls;
-    sh4_net_car_apply(&c, FRAME, PAYLOAD, reported, sender);
+    net_car_apply(&c, FRAME, PAYLOAD, reported, sender);
 
     // Only the sender's record and this machine's outgoing one (a score reply) may change.
     for (uint32_t k = 1; k < CS_PLAYERS; k++)

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_write(BASE, window.data(), SIZE);
         g_wr32(BASE + SIZE, BASE + (w[0] & 0xfff0));
         g_write(BASE + SIZE + 4, point, 8);
-        sink = int32_t(pf5_grid_cell_triangle(nullptr, BASE + SIZE - 4, BASE + SIZE + 4, data[20] & 7, BASE + SIZE + 16,
+        sink = int32_t(grid_cell_triangle(nullptr, BASE + SIZE - 4, BASE + SIZE + 4, data[20] & 7, BASE + SIZE + 16,
                                               BASE + SIZE + 24));
     }
     return 0;

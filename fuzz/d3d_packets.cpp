@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_fill(PACKET, 0, PACKET_ROOM);
     g_write(PACKET, data + 36, n);
     d3d_draw_context c = {0x5000, PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, &COUNTING};
-    pf2_d3d_draw_prim(&c, PACKET);
+    d3d_draw_prim(&c, PACKET);
     return 0;
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_wr32(HS_STACK, STACK);
     g_wr32(HS_SLOTS, SLOTS);
     const rt_callbacks cb = rt_callbacks_for(FRAME);
-    en5_dbscan_hierarchy(&cb, TREE, data[0] & 31, PER_OBJECT);
+    dbscan_hierarchy(&cb, TREE, data[0] & 31, PER_OBJECT);
     if (!guarded(STACK + STACK_ROOM) || !guarded(SLOTS + SLOT_ROOM))
         abort();
     clut_ctx ctx{CLUT_DEFINITIONS, CLUT_SLOTS, EN_TEXTURE_PAGES, int32_t(data[0] % 26) - 1, no_bad_node, nullptr};

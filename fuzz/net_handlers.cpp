@@ -99,9 +99,9 @@ void bind_all()
     rt_bind_match_mt2_net();
     rt_bind_engine_misc();
     rt_bind(0x4a8f48, operator_new, "operator_new");
-    rt_bind(0x498194, bind::gen<en4_keyed_list_set>, "en4_keyed_list_set");
-    rt_bind(0x4981e0, bind::gen<en4_keyed_list_set_kind>, "en4_keyed_list_set_kind");
-    rt_bind(0x498250, bind::gen<en4_keyed_list_set_mode>, "en4_keyed_list_set_mode");
+    rt_bind(0x498194, bind::gen<keyed_list_set>, "en4_keyed_list_set");
+    rt_bind(0x4981e0, bind::gen<keyed_list_set_kind>, "en4_keyed_list_set_kind");
+    rt_bind(0x498250, bind::gen<keyed_list_set_mode>, "en4_keyed_list_set_mode");
     rt_bind(gf::session_flag, one, "flag");
     rt_bind(gf::session_hosting, get_hosting, "hosting");
     rt_bind(gf::session_set_hosting, set_hosting, "set_hosting");

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     uint8_t headers[mtr::HEADERS] = {};
     memcpy(headers, data, size < sizeof headers ? size : sizeof headers);
-    const int64_t copy_size = mt2_respawn_image_size(headers);
+    const int64_t copy_size = respawn_image_size(headers);
     if (copy_size < 0)
         return 0;
     if (uint64_t(copy_size) < mtr::HEADERS || uint64_t(copy_size) + 0x400000 > mtr::IMAGE_LIMIT)
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint64_t room = copy.size() - code, tail = size - mtr::HEADERS;
         memcpy(copy.data() + code, data + mtr::HEADERS, size_t(tail < room ? tail : room));
     }
-    mt2_respawn_image_as_file(copy.data(), copy.size());
+    respawn_image_as_file(copy.data(), copy.size());
     respawn_table table;
     char msg[mtr::MESSAGE] = {};
-    if (mt2_respawn_table_load(&table, copy.data(), copy.size(), msg, sizeof msg) == 0)
+    if (respawn_table_load(&table, copy.data(), copy.size(), msg, sizeof msg) == 0)
         sink = table[7][3].viewer;
     else if (msg[0] == 0)
         abort();

@@ -83,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const float f[3] = {0.5f, 0.5f, 0.25f};
     memcpy(layout, f, sizeof f);
     const score_env env{&mode, results, &player_list, layout, mem, call, draw, width, char_width, nullptr};
-    gp4_score_draw(&env);
+    score_draw(&env);
     return 0;
 }

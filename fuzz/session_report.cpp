@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             g_wr8(name + take, 0);
         at += take;
         g_wr32(DESC + SESSION_DESC_NAME, name);
-        en7_enum_sessions_cb(&cb, DESC, 0, (op >> 6) & 1, WORKER);
+        enum_sessions_cb(&cb, DESC, 0, (op >> 6) & 1, WORKER);
         check_list();
     }
     return 0;

@@ -26,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto c = std::make_unique<wt_collapse>();
     char msg[WT_MESSAGE];
     uint32_t probe = 0;
-    if (cb2_warps_table_extract(&pe, w.get(), msg, sizeof msg) == 0) {
+    if (warps_table_extract(&pe, w.get(), msg, sizeof msg) == 0) {
         uint8_t records[WT_WARPS_BYTES] = {};
         for (int e = -1; e <= 10; e++)
-            probe += uint32_t(cb2_world_warps_setup(records, e, w.get())) + records[uint32_t(e + 1) * 9 % WT_WARPS_BYTES];
+            probe += uint32_t(world_warps_setup(records, e, w.get())) + records[uint32_t(e + 1) * 9 % WT_WARPS_BYTES];
     } else {
         probe += uint8_t(msg[0]);
     }
-    if (cb2_collapse_table_extract(&pe, c.get(), msg, sizeof msg) == 0) {
+    if (collapse_table_extract(&pe, c.get(), msg, sizeof msg) == 0) {
         uint8_t block[WT_SECTIONS_BYTES] = {};
-        cb2_world_collapse_reset(block, c.get());
+        world_collapse_reset(block, c.get());
         probe += block[c->first_count] + block[c->second_count];
     } else {
         probe += uint8_t(msg[0]);

@@ -339,18 +339,18 @@ void window_classes(pe_builder& pe)
         {0, 0x4acb30},  // deleting destructor
         {8, 0x4a7154},  // window_dispatch
         {16, 0x4631f0}, // WM_CLOSE: close
-        {28, 0x4a7924}, // WM_SIZE: en2_wndproc_size
+        {28, 0x4a7924}, // WM_SIZE: wndproc_size
         {80, 0x4ac9c4}, // WM_PAINT: window_paint
-        {96, 0x4a7958}, // command: en2_wndproc_command
-        {116, 0x4ac7f4}, // WM_GETMINMAXINFO: en7_window_frame_sizes
+        {96, 0x4a7958}, // command: wndproc_command
+        {116, 0x4ac7f4}, // WM_GETMINMAXINFO: window_frame_sizes
     };
     class_table(pe, 0x4e602c, base);
     class_table(pe, 0x4e61d8, base);
     const slot_fn application[] = {
-        {100, 0x4aca28}, // WM_ENTERMENULOOP: en2_ui_resume_64
-        {104, 0x4aca68}, // WM_EXITMENULOOP: en2_timer_cb_68
-        {108, 0x4aca90}, // WM_ENTERIDLE in a menu: en2_ui_resume_6c
-        {112, 0x4ac718}, // WM_ACTIVATEAPP: en4_window_activate
+        {100, 0x4aca28}, // WM_ENTERMENULOOP: ui_resume_64
+        {104, 0x4aca68}, // WM_EXITMENULOOP: timer_cb_68
+        {108, 0x4aca90}, // WM_ENTERIDLE in a menu: ui_resume_6c
+        {112, 0x4ac718}, // WM_ACTIVATEAPP: window_activate
         {152, 0x4acb1c}, // MM_MCINOTIFY: the end of a movie
     };
     for (const slot_fn& s : application)
@@ -360,7 +360,7 @@ void window_classes(pe_builder& pe)
 // The engine's widget classes: the slots their code calls.
 void widget_classes(pe_builder& pe)
 {
-    constexpr uint32_t NOP = 0x4aabc4; // en2_nop
+    constexpr uint32_t NOP = 0x4aabc4; // lighting_nop
     constexpr uint32_t BASE = 0x4e5f54, TEXT_BUTTON = 0x4e5d80;
     pe.poke32(BASE + 184, 0x4a4180);      // set the face colour: the brush set-up
     pe.poke32(TEXT_BUTTON + 192, NOP);    // the text button's set-up

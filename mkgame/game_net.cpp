@@ -110,10 +110,10 @@ const char* const STATE_NAMES_TEXT[6] = {"", "WAITING", "READY", "", "HOST", ""}
 void picture_class(pe_builder& pe)
 {
     constexpr uint32_t TABLE = 0x4e50d8;
-    put_words(pe, TABLE + 0, {0x4a2ea0});  // load: en7_render_set_background
-    put_words(pe, TABLE + 12, {0x4a2fdc}); // release: en2_display_rect_24
-    put_words(pe, TABLE + 16, {0x4a3494}); // decode: en7_pcx_to_surface
-    put_words(pe, TABLE + 28, {0x4a2ffc}); // place: en7_background_blit
+    put_words(pe, TABLE + 0, {0x4a2ea0});  // load: render_set_background
+    put_words(pe, TABLE + 12, {0x4a2fdc}); // release: picture_release
+    put_words(pe, TABLE + 16, {0x4a3494}); // decode: pcx_to_surface
+    put_words(pe, TABLE + 28, {0x4a2ffc}); // place: background_blit
     put_words(pe, TABLE + 32, {0x4a3438}); // header: image_setup
 }
 
@@ -127,11 +127,11 @@ void widget_classes(pe_builder& pe)
                  {
                      {44, 0x4a6020},  // WM_KEYDOWN: Enter presses, else navigation
                      {156, 0x4a4b04}, // BN_CLICKED: the state cycle, then the handler
-                     {160, 0x4a45f4}, // WM_DRAWITEM: en7_text_button_draw_item
+                     {160, 0x4a45f4}, // WM_DRAWITEM: text_button_draw_item
                      {172, 0x4a4204}, // disabled drawing: the face
-                     {192, 0x4aabc4}, // set-up: en2_nop
+                     {192, 0x4aabc4}, // set-up: lighting_nop
                      {196, 0x4a4a24}, // create: the owner-drawn button
-                     {204, 0x4a4a80}, // drawing state: en2_button_state
+                     {204, 0x4a4a80}, // drawing state: button_state
                      {208, 0x4a4a94}, // slot 52: the pressed state
                      {224, 0x4a4478}, // slot 56: the press handler
                      {228, 0x4a4eb4}, // the picture
@@ -141,19 +141,19 @@ void widget_classes(pe_builder& pe)
     // List box: selection (event 1) and double click (event 2) handlers.
     widget_class(pe, 0x4e5ca8,
                  {
-                     {156, 0x4a59b0}, // LBN_*: en4_widget_fire_a
-                     {196, 0x4a5344}, // create: en4_create_listbox
+                     {156, 0x4a59b0}, // LBN_*: widget_fire_a
+                     {196, 0x4a5344}, // create: create_listbox
                      {204, 0x4a595c}, // slot 51: the event-1 handler
                      {212, 0x4a5988}, // slot 53: the event-2 handler
                  });
     // Edit.
     widget_class(pe, 0x4e5b00,
                  {
-                     {156, 0x4a5e6c}, // EN_*: en4_widget_fire_b
-                     {196, 0x4a5fa8}, // create: en2_create_edit
+                     {156, 0x4a5e6c}, // EN_*: widget_fire_b
+                     {196, 0x4a5fa8}, // create: create_edit
                  });
     // List view.
-    widget_class(pe, 0x4e5a38, {{196, 0x4a61c8}}); // slot 49: create: en2_create_listview
+    widget_class(pe, 0x4e5a38, {{196, 0x4a61c8}}); // slot 49: create: create_listview
 }
 
 // Each plane's shift from the file's 8 bits to its place in a pixel.

@@ -148,10 +148,10 @@ void widget_slots(pe_builder& pe)
 {
     widget_class(pe, 0x4e50fc,
                  {
-                     {192, 0x4aabc4}, // set-up flag: en2_nop
-                     {196, 0x4a60bc}, // create: en2_create_static
+                     {192, 0x4aabc4}, // set-up flag: lighting_nop
+                     {196, 0x4a60bc}, // create: create_static
                  });
-    widget_class(pe, 0x4e5bd0, {{156, 0x4a59b0}}); // CBN_*: en4_widget_fire_a
+    widget_class(pe, 0x4e5bd0, {{156, 0x4a59b0}}); // CBN_*: widget_fire_a
     widget_class(pe, 0x4e5970, {});                // the trackbar: read by its position
     put_words(pe, 0x4e5d80 + 200, {0x4a4a78});      // the check state: obj_get_c4
 }

@@ -43,7 +43,7 @@ TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
     EXPECT_EQ(g_rd32(0xa04674), word);
     EXPECT_EQ(rt_call(0x4ad82c, nullptr, 0), 0u);
     EXPECT_EQ(g_rd32(0xa04674), 0u);
-    EXPECT_EQ(rt_call(0x4a9ff0, nullptr, 0), 1u); // en2_ret1
+    EXPECT_EQ(rt_call(0x4a9ff0, nullptr, 0), 1u); // ret1
 }
 
 // The client-origin row takes three words and hands words 1 and 2 on: a
@@ -83,7 +83,7 @@ TEST_F(EngineTables, ListedWithTheirNamesAndArityChecked)
     for (const char* line : {"004a8b04\tgame_main\n", "004ac550\ten2_reg_create\n", "004a7154\twindow_dispatch\n",
                              "004b9674\tdsound_close\n", "004aa39c\ten4_mem_free\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
-    // WinMain calls en2_reg_set_path with its two words: no arity complaint for it.
+    // WinMain calls reg_set_path with its two words: no arity complaint for it.
     EXPECT_EQ(r.err.find("arity: 0x004ac4b0"), std::string::npos) << r.err;
 }
 

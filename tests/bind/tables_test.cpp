@@ -58,14 +58,14 @@ TEST(BindTables, EachAddressIsBoundOnceAndStrongly)
 TEST(BindTables, GeneratedRowsCarryTheArityOfTheirAdapters)
 {
     const std::map<uint32_t, int> exceptions = {
-        {0x4a4504, 4}, // en4_button_key: the game passes four words, the function reads three
+        {0x4a4504, 4}, // button_key: the game passes four words, the function reads three
         {0x48bc38, 0}, // the no-ops record none
         {0x4937b8, 0},
         {0x4a1ee0, 0},
         {0x4a2054, 0},
         {0x4aabc4, 0},
         {0x4ac134, 2}, // en7_net_thread: the game passes two words, the thread reads its record
-        {0x4ba39c, 1}, // pf2_movie_notify_done: listed with one word; the engine passes four
+        {0x4ba39c, 1}, // movie_notify_done: listed with one word; the engine passes four
     };
     ASSERT_EQ(rt_mem_reserve(), 0);
     rt_binds_clear();

@@ -89,13 +89,13 @@ void reset_host()
     car_stats_reset();
     wt_reset();
     rt_files_reset();
-    mt2_respawn_reset();
+    respawn_reset();
     world_services_reset(); // where the debris message lay in the image of the test before
     qol_cars_reset(); // its guest blocks lay in the block of the test before
     qol_arenas_reset();
     bridge_reset();     // so does the call bridge's scratch block
     kx5_srand(1); // the generator as the program starts
-    core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main
+    core_rt_set_sprintf(crt_sprintf); // the platform library's, as set before main
     rt_binds_clear();
     rt_imports_clear();
     data_dir_reset();

@@ -104,8 +104,8 @@ TEST(MkgameCommand, TheWorldTablesSeedHoldsBothSetUps)
     auto w = std::make_unique<wt_warps>();
     auto c = std::make_unique<wt_collapse>();
     char msg[WT_MESSAGE] = "";
-    ASSERT_EQ(cb2_warps_table_extract(&pe, w.get(), msg, sizeof msg), 0) << msg;
-    ASSERT_EQ(cb2_collapse_table_extract(&pe, c.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(warps_table_extract(&pe, w.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(collapse_table_extract(&pe, c.get(), msg, sizeof msg), 0) << msg;
     const int counts[8] = {7, 0, 21, 21, 21, 21, 21, 21};
     for (int e = 0; e < 8; e++)
         EXPECT_EQ(w->rows[e].count, counts[e]) << e + 1;

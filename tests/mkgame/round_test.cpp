@@ -194,8 +194,8 @@ TEST(RoundExecutable, TheWorldTablesAreReadWithTheLevelsWarpsAndIcesSections)
     auto warps = std::make_unique<wt_warps>();
     auto collapse = std::make_unique<wt_collapse>();
     char msg[WT_MESSAGE] = "";
-    ASSERT_EQ(cb2_warps_table_extract(&im.pe, warps.get(), msg, sizeof msg), 0) << msg;
-    ASSERT_EQ(cb2_collapse_table_extract(&im.pe, collapse.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(warps_table_extract(&im.pe, warps.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(collapse_table_extract(&im.pe, collapse.get(), msg, sizeof msg), 0) << msg;
     const int counts[8] = {7, 0, 21, 21, 21, 21, 21, 21};
     for (int e = 0; e < 8; e++)
         EXPECT_EQ(warps->rows[e].count, counts[e]) << e + 1;
@@ -218,7 +218,7 @@ TEST(RoundExecutable, TheStartSetsPlaceTheComputerCarsOnTheRing)
     std::vector<respawn_table> tables(1);
     respawn_table* table = &tables[0];
     char msg[200] = "";
-    ASSERT_EQ(mt2_respawn_table_load(table, exe.data(), exe.size(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(respawn_table_load(table, exe.data(), exe.size(), msg, sizeof msg), 0) << msg;
     // Row r is level r + 1's, on its arena's ring: FWY, DISH, PARIS, LAVA,
     // ROOF, ICE, DEN and HKONG, with their presets' node counts.
     const int nodes[8] = {79, 33, 118, 94, 101, 79, 58, 140};

@@ -358,7 +358,7 @@ uint64_t b_ai_car_update(const uint32_t* w, int n)
     s_aic.slot[aic::TARGET] = aic_4;
     s_aic.slot[aic::LATERAL_OFFSET] = aic_28;
     s_aic.user = nullptr;
-    gp3_ai_car_update(&s_aic, n > 0 ? at(w, n, 0) : 0);
+    ai_car_update(&s_aic, n > 0 ? at(w, n, 0) : 0);
     return 0;
 }
 
@@ -376,7 +376,7 @@ uint64_t b_boss(const uint32_t* w, int n)
 {
     static boss_callbacks rec;
     rec = {sync(), 0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
-    gp3_boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
+    boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
     return 0;
 }
 

@@ -85,7 +85,7 @@ uint8_t r_hit_entity(void*, uint32_t car, int h, int i)
     g_wr8(f + gp6_frame::HUMAN, uint8_t(human));
     const uint32_t scratch = rt_frame_push(WORK_FRAME);
     const rt_callbacks c = rt_callbacks_for(scratch);
-    gp6_car_object_hit(&c, f, car_block_at(car, human, CAR_MOTION));
+    car_object_hit(&c, f, car_block_at(car, human, CAR_MOTION));
     rt_frame_pop(WORK_FRAME);
     const uint8_t r = g_rd8(f + gp6_frame::RESULT);
     rt_frame_pop(gp6_frame::SIZE);
@@ -114,7 +114,7 @@ const hit_contact_ops CONTACT = {c_car_by_slot, r_set_state, a_pass, nullptr};
 
 void a_contacts(void*, uint32_t car, int h)
 {
-    gp5_car_contacts(car, h != 0, int32_t(g_rd32(body_of(car, h != 0) + 244)), &CONTACT);
+    car_contacts(car, h != 0, int32_t(g_rd32(body_of(car, h != 0) + 244)), &CONTACT);
 }
 void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
 {

@@ -16,7 +16,7 @@ uint64_t b_clear_controls(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    gp7_clear_controls(&cb, rt_arg(w, n, 0));
+    clear_controls(&cb, rt_arg(w, n, 0));
     rt_frame_pop(bind::FRAME);
     return 0;
 }
@@ -27,7 +27,7 @@ uint64_t b_player_car_setup(const uint32_t* w, int n)
     record(car, CAR_HUMAN_SIZE);
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = gp7_player_car_setup(&cb, car, int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2));
+    const uint32_t r = player_car_setup(&cb, car, int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2));
     rt_frame_pop(bind::FRAME);
     return r;
 }
@@ -54,7 +54,7 @@ uint64_t b_car_terrain_step(const uint32_t* w, int n)
     car_ground_contact(car, human, &ground);
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    gp7_car_terrain_surface(&cb, car, human);
+    car_terrain_surface(&cb, car, human);
     rt_frame_pop(bind::FRAME);
     return 0;
 }

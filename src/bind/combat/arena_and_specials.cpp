@@ -19,7 +19,7 @@ const cb_env env = {bind_guest_call, nullptr};
 uint64_t b_arena_setup(const uint32_t* w, int n)
 {
     // The id is the low byte of the game's word, signed.
-    cb2_arena_setup(int8_t(rt_arg(w, n, 0)), &env);
+    arena_setup(int8_t(rt_arg(w, n, 0)), &env);
     return 0;
 }
 
@@ -49,28 +49,28 @@ uint64_t b_arcs_draw(const uint32_t* w, int n)
 {
     // The circling end point lives in this frame only, as the game's did on its stack.
     const uint32_t scratch = rt_frame_push(16);
-    cb2_arcs_draw(&env, rt_arg(w, n, 0), scratch);
+    arcs_draw(&env, rt_arg(w, n, 0), scratch);
     rt_frame_pop(16);
     return 0;
 }
 
 uint64_t b_ground_fires(const uint32_t*, int)
 {
-    cb2_ground_fires_update(&env);
+    ground_fires_update(&env);
     return 0;
 }
 
 uint64_t b_warps_setup(const uint32_t* w, int n)
 {
     wt_load();
-    return uint32_t(cb2_world_warps_setup(g_span(WT_WARPS, WT_WARPS_BYTES).data(), int32_t(rt_arg(w, n, 0)),
+    return uint32_t(world_warps_setup(g_span(WT_WARPS, WT_WARPS_BYTES).data(), int32_t(rt_arg(w, n, 0)),
                                           wt_warps_table()));
 }
 
 uint64_t b_collapse_reset(const uint32_t*, int)
 {
     wt_load();
-    cb2_world_collapse_reset(g_span(WT_SECTIONS, WT_SECTIONS_BYTES).data(), wt_collapse_table());
+    world_collapse_reset(g_span(WT_SECTIONS, WT_SECTIONS_BYTES).data(), wt_collapse_table());
     return 0;
 }
 

@@ -120,7 +120,7 @@ uint64_t b_damage(const uint32_t* w, int n)
                 cb_spin_hit, dm_debris, dm_single,   dm_multi, dm_hide,      dm_alive,   dm_hud,
                 dm_event,    dm_mode,   dm_near,     dm_boss,  dm_tfield,    dm_tobj,    dm_burst,
                 dm_expl,     dm_smoke,  dm_cobj,     dm_break, dm_choice,    dm_smoke2};
-    gp2_car_damage(&s_damage, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2),
+    car_damage(&s_damage, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2),
                    int32_t(rt_arg(w, n, 3)), int16_t(rt_arg(w, n, 4)));
     return 0;
 }
@@ -267,7 +267,7 @@ uint64_t b_world_load(const uint32_t* w, int n)
                                res_cb,
                                bind_guest_call,
                                nullptr};
-    gp3_world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 3));
+    world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 3));
     return 0;
 }
 
@@ -305,7 +305,7 @@ uint64_t b_hud_draw(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
     const hud_env env{mem_cb, hud_call, nullptr};
-    gp4_hud_draw(&env, rt_arg(w, n, 0));
+    hud_draw(&env, rt_arg(w, n, 0));
     return 0;
 }
 
@@ -339,7 +339,7 @@ uint64_t b_score(const uint32_t*, int)
                         sc_width,
                         sc_cw,
                         nullptr};
-    gp4_score_draw(&env);
+    score_draw(&env);
     return 0;
 }
 
@@ -354,7 +354,7 @@ uint64_t b_font_init(const uint32_t*, int)
                        mem_cb,
                        call3_cb,
                        nullptr};
-    return gp4_font_init(&env);
+    return font_init(&env);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ uint64_t b_wreck(const uint32_t* w, int n)
     const wreck_callbacks cb{&s_mem,      nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small,
                              wr_smoke_a2, wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,
                              wr_mode,     wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
-    gp2_car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
     return 0;
 }
 
@@ -116,7 +116,7 @@ uint64_t b_phit(const uint32_t* w, int n)
     const phit_callbacks cb{&s_mem,    nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car,
                             cb_ai_obj, cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,
                             cb_pool_get, cb_actors_get};
-    return uint32_t(gp2_projectile_hit_test(&cb, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)),
+    return uint32_t(projectile_hit_test(&cb, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)),
                                             int32_t(rt_arg(w, n, 3))));
 }
 
@@ -198,7 +198,7 @@ uint64_t b_swing(const uint32_t* w, int n)
 {
     sync();
     const slam_callbacks cb = slam_record_for();
-    gp2_slam_swing_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    slam_swing_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
     return 0;
 }
 
@@ -206,7 +206,7 @@ uint64_t b_grab(const uint32_t* w, int n)
 {
     sync();
     const slam_callbacks cb = slam_record_for();
-    gp2_slam_grab_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    slam_grab_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
     return 0;
 }
 
@@ -308,7 +308,7 @@ uint64_t b_tornado(const uint32_t*, int)
 {
     sync();
     const tornado_context t{&s_mem, TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
-    gp3_tornado_update(&t);
+    tornado_update(&t);
     return 0;
 }
 
@@ -318,7 +318,7 @@ uint64_t b_roller(const uint32_t*, int)
 {
     sync();
     const roller_context c{&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
-    gp3_roller_update(&c);
+    roller_update(&c);
     return 0;
 }
 

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr rt_host_fn b_dsound_device_dtor = bind::gen<en10_dsound_device_dtor>;
-constexpr rt_host_fn b_dsound_close = bind::gen<en10_dsound_close>;
+constexpr rt_host_fn b_dsound_device_dtor = bind::gen<dsound_device_dtor>;
+constexpr rt_host_fn b_dsound_close = bind::gen<dsound_close>;
 
 } // namespace
 

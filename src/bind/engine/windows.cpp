@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr rt_host_fn b_destroy_window = bind::gen<en4_destroy_window>;
-constexpr rt_host_fn b_window_dispatch = bind::gen<en8_wndproc>;
-constexpr rt_host_fn b_game_loop_run = bind::gen<en7_game_loop_run>;
-constexpr rt_host_fn b_window_paint = bind::gen<en4_window_paint>;
-constexpr rt_host_fn b_button_key_activate = bind::gen<en4_button_key_activate>;
+constexpr rt_host_fn b_destroy_window = bind::gen<destroy_window>;
+constexpr rt_host_fn b_window_dispatch = bind::gen<wndproc>;
+constexpr rt_host_fn b_game_loop_run = bind::gen<game_loop_run>;
+constexpr rt_host_fn b_window_paint = bind::gen<window_paint>;
+constexpr rt_host_fn b_button_key_activate = bind::gen<button_key_activate>;
 constexpr rt_host_fn b_widget_navigate = bind::gen<en7_widget_navigate>;
 constexpr rt_host_fn b_keyboard_read_state = bind::gen<en7_keyboard_read_state>;
 constexpr rt_host_fn b_dinput_release = bind::gen<en4_dinput_device_release>;
 constexpr rt_host_fn b_dinput_poll = bind::gen<en4_dinput_device_poll>;
-constexpr rt_host_fn b_dialog_show = bind::gen<en4_dialog_show>;
+constexpr rt_host_fn b_dialog_show = bind::gen<dialog_show>;
 constexpr rt_host_fn b_dsound_sound_free = bind::gen<en4_dsound_sound_free>;
-constexpr rt_host_fn b_dsound_buffer_release = bind::gen<en4_dsound_buffer_release>;
-constexpr rt_host_fn b_thread_stop = bind::gen<en4_thread_stop>;
+constexpr rt_host_fn b_dsound_buffer_release = bind::gen<dsound_buffer_release>;
+constexpr rt_host_fn b_thread_stop = bind::gen<thread_stop>;
 constexpr rt_host_fn b_session_find_player = bind::gen<en4_session_find_player>;
 
 // A variadic function: the words after the format are copied into a block of
@@ -39,7 +39,7 @@ uint64_t b_debug_printf(const uint32_t* w, int n)
         g_wr32(block + 4 * uint32_t(i - 1), w[i]);
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = en7_debug_printf(&cb, rt_arg(w, n, 0), block);
+    const uint32_t r = debug_printf(&cb, rt_arg(w, n, 0), block);
     rt_frame_pop(bind::FRAME);
     rt_frame_pop(block_size);
     return r;

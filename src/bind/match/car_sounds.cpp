@@ -12,18 +12,18 @@ const respawn_env respawn = {bind_guest_call, nullptr};
 
 uint64_t b_car_sound_update(const uint32_t* w, int n)
 {
-    mt2_car_sound_update(bind_match_sound_env(), rt_arg(w, n, 1), (rt_arg(w, n, 2) & 0xff) != 0);
+    car_sound_update(bind_match_sound_env(), rt_arg(w, n, 1), (rt_arg(w, n, 2) & 0xff) != 0);
     return 0;
 }
 
 uint64_t b_car_pair_vec(const uint32_t* w, int n)
 {
-    return mt2_car_pair_vec(int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return car_pair_vec(int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
 }
 
 uint64_t b_ai_cars_respawn(const uint32_t*, int)
 {
-    mt2_ai_cars_respawn(&respawn);
+    ai_cars_respawn(&respawn);
     return 0;
 }
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr rt_host_fn b_create_widgets = bind::gen<mt2_icfg_create_widgets>;
-constexpr rt_host_fn b_setup = bind::gen<mt2_icfg_setup>;
+constexpr rt_host_fn b_create_widgets = bind::gen<icfg_create_widgets>;
+constexpr rt_host_fn b_setup = bind::gen<icfg_setup>;
 
 } // namespace
 

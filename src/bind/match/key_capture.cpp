@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr rt_host_fn b_read_keyboard = bind::gen<mt2_icfg_read_keyboard>;
-constexpr rt_host_fn b_read_dev4 = bind::gen<mt2_icfg_read_dev4>;
+constexpr rt_host_fn b_read_keyboard = bind::gen<icfg_read_keyboard>;
+constexpr rt_host_fn b_read_dev4 = bind::gen<icfg_read_dev4>;
 
 } // namespace
 

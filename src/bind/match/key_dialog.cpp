@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr rt_host_fn b_ctor = bind::gen<mt2_icfg_dlg_ctor>;
-constexpr rt_host_fn b_dtor = bind::gen<mt2_icfg_dlg_dtor>;
-constexpr rt_host_fn b_read_keyboard = bind::gen<mt2_icfg_dlg_read_keyboard>;
-constexpr rt_host_fn b_read_dev4 = bind::gen<mt2_icfg_dlg_read_dev4>;
-constexpr rt_host_fn b_read_dev2 = bind::gen<mt2_icfg_dlg_read_dev2>;
-constexpr rt_host_fn b_build = bind::gen<mt2_icfg_dlg_build>;
-constexpr rt_host_fn b_ok = bind::gen<mt2_icfg_dlg_ok>;
+constexpr rt_host_fn b_ctor = bind::gen<icfg_dlg_ctor>;
+constexpr rt_host_fn b_dtor = bind::gen<icfg_dlg_dtor>;
+constexpr rt_host_fn b_read_keyboard = bind::gen<icfg_dlg_read_keyboard>;
+constexpr rt_host_fn b_read_dev4 = bind::gen<icfg_dlg_read_dev4>;
+constexpr rt_host_fn b_read_dev2 = bind::gen<icfg_dlg_read_dev2>;
+constexpr rt_host_fn b_build = bind::gen<icfg_dlg_build>;
+constexpr rt_host_fn b_ok = bind::gen<icfg_dlg_ok>;
 
 } // namespace
 

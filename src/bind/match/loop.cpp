@@ -21,7 +21,7 @@ uint64_t b_main_loop(const uint32_t*, int)
              at<int32_t>(MT_EVENT_COUNT),  at<mt_event>(MT_EVENTS),         at<uint8_t>(MT_ROUND_RESULT),
              at<int32_t>(MT_ROUND_TICKS),  at<uint32_t>(MT_BUFFER_A_RECORD), at<int32_t>(MT_NO_2D_DURING_3D),
              r_resolve,                    {bind_guest_call, nullptr}};
-    return mt2_rt_main_loop(&e);
+    return rt_main_loop(&e);
 }
 
 } // namespace

@@ -8,36 +8,36 @@ namespace {
 template <int Load>
 uint32_t labels(const rt_callbacks* cb)
 {
-    return mt2_save_labels(cb, Load);
+    return save_labels(cb, Load);
 }
 
 template <uint32_t N>
 uint32_t slot(const rt_callbacks* cb)
 {
-    return mt2_save_slot(cb, N);
+    return save_slot(cb, N);
 }
 
 template <int Load>
 uint32_t widgets(const rt_callbacks* cb)
 {
-    return mt2_save_widgets(cb, Load);
+    return save_widgets(cb, Load);
 }
 
 template <int Load>
 uint32_t destroy(const rt_callbacks* cb)
 {
-    return mt2_save_destroy(cb, Load);
+    return save_destroy(cb, Load);
 }
 
 uint32_t write_record(const rt_callbacks* cb, uint32_t name)
 {
-    mt2_save_record_write(cb, name);
+    save_record_write(cb, name);
     return 0;
 }
 
 uint32_t load_record(const rt_callbacks* cb)
 {
-    mt2_save_record_load(cb);
+    save_record_load(cb);
     if (qolc_save_loaded)
         qolc_save_loaded();
     return 0;
@@ -57,8 +57,8 @@ constexpr rt_host_fn b_widgets_save = bind::gen<widgets<0>>;
 constexpr rt_host_fn b_widgets_load = bind::gen<widgets<1>>;
 constexpr rt_host_fn b_destroy_save = bind::gen<destroy<0>>;
 constexpr rt_host_fn b_destroy_load = bind::gen<destroy<1>>;
-constexpr rt_host_fn b_run_save = bind::gen<mt2_save_run>;
-constexpr rt_host_fn b_run_load = bind::gen<mt2_load_run>;
+constexpr rt_host_fn b_run_save = bind::gen<save_run>;
+constexpr rt_host_fn b_run_load = bind::gen<load_run>;
 
 } // namespace
 

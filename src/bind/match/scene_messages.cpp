@@ -9,13 +9,13 @@ const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_dispatch(const uint32_t* w, int n)
 {
-    mt2_ui_scene_dispatch(rt_arg(w, n, 0), &env);
+    ui_scene_dispatch(rt_arg(w, n, 0), &env);
     return 0;
 }
 
 uint64_t b_model_item(const uint32_t* w, int n)
 {
-    return mt2_ui_scene_model_item(rt_arg(w, n, 0), rt_arg(w, n, 1), &env);
+    return ui_scene_model_item(rt_arg(w, n, 0), rt_arg(w, n, 1), &env);
 }
 
 } // namespace

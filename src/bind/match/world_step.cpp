@@ -49,7 +49,7 @@ uint64_t b_world_update(const uint32_t*, int)
             e.cb[k] = cbs[size_t(k)];
         e.user = nullptr;
     }
-    mt2_world_update(&e);
+    world_update(&e);
     return 0;
 }
 

@@ -17,7 +17,7 @@ uint64_t b_malloc(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = pf5_malloc(&cb, rt_arg(w, n, 0), 0);
+    const uint32_t r = game_malloc(&cb, rt_arg(w, n, 0), 0);
     rt_frame_pop(bind::FRAME);
     return r;
 }
@@ -26,7 +26,7 @@ uint64_t b_free(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = pf5_free(&cb, rt_arg(w, n, 0), 0);
+    const uint32_t r = game_free(&cb, rt_arg(w, n, 0), 0);
     rt_frame_pop(bind::FRAME);
     return r;
 }

@@ -13,7 +13,7 @@ namespace {
 template <auto BODY, uint32_t DESCRIPTOR>
 uint32_t dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags)
 {
-    return pf7_deleting_dtor(cb, t, flags, BODY, DESCRIPTOR);
+    return deleting_dtor(cb, t, flags, BODY, DESCRIPTOR);
 }
 
 template <uint32_t V>
@@ -28,14 +28,14 @@ template <auto BASE, uint32_t AT, uint32_t TABLE>
 uint32_t on_base(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32_t c)
 {
     const uint32_t w[4] = {t, a, b, c};
-    return pf7_ctor_on_base(cb, w, BASE, AT, TABLE);
+    return ctor_on_base(cb, w, BASE, AT, TABLE);
 }
 
 template <uint32_t TABLE>
 uint32_t common_controls(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32_t c)
 {
     const uint32_t w[4] = {t, a, b, c};
-    return pf7_ctor_common_controls(cb, w, TABLE);
+    return ctor_common_controls(cb, w, TABLE);
 }
 
 template <uint32_t (*F)(const rt_callbacks*, const uint32_t*)>

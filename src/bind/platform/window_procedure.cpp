@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr rt_host_fn b_window_proc = bind::gen<pf8_window_proc>;
+constexpr rt_host_fn b_window_proc = bind::gen<window_proc>;
 
 } // namespace
 

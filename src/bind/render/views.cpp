@@ -44,7 +44,7 @@ uint32_t cam_of(uint32_t v)
 
 uint64_t b_view_create(const uint32_t* w, int n)
 {
-    en10_view_create(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5),
+    view_create(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5),
                      arg(w, n, 6));
     return 0;
 }
@@ -57,7 +57,7 @@ uint64_t b_level_setup_viewport(const uint32_t* w, int n)
 
 uint64_t b_view_set_border(const uint32_t* w, int n)
 {
-    en10_view_set_border(arg(w, n, 0), int32_t(arg(w, n, 1)));
+    view_set_border(arg(w, n, 0), int32_t(arg(w, n, 1)));
     return 0;
 }
 

@@ -64,35 +64,35 @@ constexpr rt_host_fn b_target_pool_reset = adapt<sh_target_pool_reset, form{}>;
 constexpr rt_host_fn b_target_register = adapt<sh_target_register, form{}, w32<0>, w32<1>, words3<2>>;
 constexpr rt_host_fn b_target_pool = adapt<sh_target_pool, form{}>;
 constexpr rt_host_fn b_target_damage =
-    adapt<sh5_target_damage, form{TG_DEBRIS_FRAME, frame_at::argument, result::low8}, w32<0>, w32<1>, w32<2>>;
+    adapt<target_damage, form{TG_DEBRIS_FRAME, frame_at::argument, result::low8}, w32<0>, w32<1>, w32<2>>;
 constexpr rt_host_fn b_target_actors_reset = adapt<sh_target_actors_reset, form{}>;
 constexpr rt_host_fn b_target_actor_spawn = adapt<sh_target_actor_spawn, math_first, w32<0>, i16<1>, w32<2>>;
 constexpr rt_host_fn b_target_actor_place = adapt<sh2_target_actor_place, form{}, w32<0>>;
-constexpr rt_host_fn b_target_actors_update = adapt<sh4_target_actors_update, form{TA_FRAME, frame_at::argument}>;
+constexpr rt_host_fn b_target_actors_update = adapt<target_actors_update, form{TA_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_target_actor_hit = adapt<sh_target_actor_hit, math_first, w32<0>, w32<1>>;
 constexpr rt_host_fn b_target_timed_event_init = adapt<sh_target_timed_event_init, math_first, w32<0>>;
-constexpr rt_host_fn b_event_destroyed_fx = adapt<sh2_event_destroyed_fx, form{}>;
+constexpr rt_host_fn b_event_destroyed_fx = adapt<event_destroyed_fx, form{}>;
 constexpr rt_host_fn b_target_level_event_init = adapt<sh_target_level_event_init, math_first>;
-constexpr rt_host_fn b_event_special = adapt<sh2_event_special_fx, form{4096, frame_at::slot47}>;
+constexpr rt_host_fn b_event_special = adapt<event_special_fx, form{4096, frame_at::slot47}>;
 constexpr rt_host_fn b_target_player_event_init = adapt<sh_target_player_event_init, math_first, w32<0>, w32<1>>;
 constexpr rt_host_fn b_target_event_nop = adapt<sh_target_event_nop, form{}>;
-constexpr rt_host_fn b_target_player_events = adapt<sh2_target_player_events, form{}>;
+constexpr rt_host_fn b_target_player_events = adapt<target_player_events, form{}>;
 constexpr rt_host_fn b_target_track_pos = adapt<sh_target_track_pos, form{}, w32<0>, words3<1>>;
 constexpr rt_host_fn b_players_reset = adapt<sh_players_reset, form{}>;
 constexpr rt_host_fn b_players_reset_ex = adapt<sh_players_reset_ex, form{}, u8<0>>;
-constexpr rt_host_fn b_car_net_state = adapt<sh2_car_net_state, form{}, w32<0>, u8<1>>;
+constexpr rt_host_fn b_car_net_state = adapt<car_net_state, form{}, w32<0>, u8<1>>;
 constexpr rt_host_fn b_net_flush = adapt<sh_net_flush, form{}, u8<0>>;
 constexpr rt_host_fn b_net_msg_ab = adapt<sh_net_msg_ab, form{}, u8<0>, u8<1>>;
 constexpr rt_host_fn b_net_msg_a32 = adapt<sh_net_msg_a32, form{}, u8<0>, w32<1>>;
 constexpr rt_host_fn b_net_msg_abc = adapt<sh_net_msg_abc, form{}, u8<0>, u8<1>, u8<2>>;
 constexpr rt_host_fn b_net_msg_a16_32 = adapt<sh_net_msg_a16_32, form{}, u8<0>, u16<1>, w32<2>>;
 constexpr rt_host_fn b_net_car_state_apply =
-    adapt<sh4_net_car_apply, form{CS_APPLY_FRAME, frame_at::argument}, w32<0>, w32<1>, w32<2>>;
+    adapt<net_car_apply, form{CS_APPLY_FRAME, frame_at::argument}, w32<0>, w32<1>, w32<2>>;
 constexpr rt_host_fn b_game_flow_init = adapt<sh5_game_main, form{SH_FLOW_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_display_init_once = adapt<sh_display_init_once, form{}>;
-constexpr rt_host_fn b_shell_loop = adapt<sh2_shell_loop, form{}>;
+constexpr rt_host_fn b_shell_loop = adapt<shell_loop, form{}>;
 constexpr rt_host_fn b_render_reset = adapt<sh_render_reset, form{}>;
-constexpr rt_host_fn b_sound_init = adapt<sh2_sound_init, form{}>;
+constexpr rt_host_fn b_sound_init = adapt<sound_init, form{}>;
 constexpr rt_host_fn b_sound_play_car =
     adapt<sh_sound_play_car, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>>;
 constexpr rt_host_fn b_sound_stop = adapt<sh_sound_stop, form{}, w32<0>, w32<1>, w32<2>>;
@@ -102,18 +102,18 @@ constexpr rt_host_fn b_sound_stop_loop = adapt<sh_sound_stop_loop, form{}, w32<0
 constexpr rt_host_fn b_sound_play_generic =
     adapt<sh_sound_play_generic, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>>;
 constexpr rt_host_fn b_sound_stop_generic = adapt<sh_sound_stop_generic, form{}, w32<0>, w32<1>, w32<2>>;
-constexpr rt_host_fn b_sound_stop_if_on = adapt<sh2_sound_stop_if_on, form{}, w32<0>>;
-constexpr rt_host_fn b_sound_update = adapt<sh2_sound_update, form{}, w32<0>>;
-constexpr rt_host_fn b_overlay_draw = adapt<sh2_overlay_draw, form{}, w32<0>>;
+constexpr rt_host_fn b_sound_stop_if_on = adapt<sound_stop_if_on, form{}, w32<0>>;
+constexpr rt_host_fn b_sound_update = adapt<sound_update, form{}, w32<0>>;
+constexpr rt_host_fn b_overlay_draw = adapt<overlay_draw, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_button_events = adapt<sh_cmd_button_events, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{}, w32<0>>;
 constexpr rt_host_fn b_net_player_names =
-    adapt<sh2_net_player_names, form{4096, frame_at::slot47}, w32<0>, w32<1>>;
-constexpr rt_host_fn b_net_car_wait = adapt<sh3_net_wait, form{SH_NET_WAIT_FRAME, frame_at::argument}>;
+    adapt<net_player_names, form{4096, frame_at::slot47}, w32<0>, w32<1>>;
+constexpr rt_host_fn b_net_car_wait = adapt<net_wait, form{SH_NET_WAIT_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
-constexpr rt_host_fn b_screen_title = adapt<sh3_title, form{TITLE_FRAME, frame_at::argument}>;
-constexpr rt_host_fn b_screen_single_menu = adapt<sh3_single_menu, form{SH_SINGLE_MENU_FRAME, frame_at::argument}>;
+constexpr rt_host_fn b_screen_title = adapt<title, form{TITLE_FRAME, frame_at::argument}>;
+constexpr rt_host_fn b_screen_single_menu = adapt<single_menu, form{SH_SINGLE_MENU_FRAME, frame_at::argument}>;
 constexpr form low8{0, frame_at::none, result::low8};
 constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
 constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
@@ -127,18 +127,18 @@ constexpr rt_host_fn b_menu_car_name_text = adapt<sh_menu_car_name_text, form{},
 constexpr rt_host_fn b_menu_random_car_text = adapt<sh_menu_random_car_text, form{}>;
 constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, form{}, u8<0>>;
 
-constexpr rt_host_fn b_session_cars = adapt<sh2_session_cars, form{0, frame_at::none, result::zero}, w32<0>>;
+constexpr rt_host_fn b_session_cars = adapt<session_cars, form{0, frame_at::none, result::zero}, w32<0>>;
 constexpr rt_host_fn b_screen_level_select =
-    adapt<sh3_level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
+    adapt<level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
 constexpr rt_host_fn b_challenge_result = adapt<sh2_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
-constexpr rt_host_fn b_session_run = adapt<sh4_session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
+constexpr rt_host_fn b_session_run = adapt<session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
 constexpr rt_host_fn b_round_start_music = adapt<sh_round_start_music, form{}, u8<0>>;
-constexpr rt_host_fn b_message_pages = adapt<sh2_message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
+constexpr rt_host_fn b_message_pages = adapt<message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
                                              w32<6>, w32<7>, w32<8>, w32<9>, w32<10>, w32<11>, w32<12>>;
 constexpr rt_host_fn b_clear_624db8 = adapt<sh_clear_624db8, form{}>;
 constexpr rt_host_fn b_model_display_update =
     adapt<sh_model_display_update, form{.res = result::zero, .math_first = true}, w32<0>, w32<1>>;
-constexpr rt_host_fn b_attract_demo = adapt<sh2_attract_demo, form{}, w32<0>>;
+constexpr rt_host_fn b_attract_demo = adapt<attract_demo, form{}, w32<0>>;
 constexpr rt_host_fn b_match_tournament_start = adapt<sh_match_tournament_start, form{}>;
 constexpr rt_host_fn b_screen_match_end = adapt<sh_screen_match_end, form{4096, frame_at::slot47}>;
 
@@ -154,7 +154,7 @@ uint64_t b_screen_ending(const uint32_t* w, int n)
 
 uint64_t b_level_files_load(const uint32_t* w, int n)
 {
-    adapt<sh2_level_files_load, form{4096, frame_at::slot47, result::zero}, w32<0>>(w, n);
+    adapt<level_files_load, form{4096, frame_at::slot47, result::zero}, w32<0>>(w, n);
     if (qolc_scene_loaded)
         qolc_scene_loaded(rt_arg(w, n, 0));
     return 0;
@@ -164,7 +164,7 @@ uint64_t b_level_load_assets(const uint32_t* w, int n)
 {
     if (qolc_level_load)
         qolc_level_load(1);
-    adapt<sh5_level_load, form{SH_LEVEL_FRAME, frame_at::argument, result::zero}, w32<0>>(w, n);
+    adapt<level_load, form{SH_LEVEL_FRAME, frame_at::argument, result::zero}, w32<0>>(w, n);
     if (qolc_level_load)
         qolc_level_load(0);
     return 0;
@@ -173,7 +173,7 @@ uint64_t b_level_load_assets(const uint32_t* w, int n)
 // The screen's first result is the title, which a run that never starts returns.
 uint32_t ai_select_from_title(const ShellContext* c, uint32_t frame)
 {
-    return sh3_ai_select(c, frame, SH_SCREEN_TITLE);
+    return ai_select(c, frame, SH_SCREEN_TITLE);
 }
 constexpr rt_host_fn b_screen_ai_select = adapt<ai_select_from_title, form{SH_AI_SELECT_FRAME, frame_at::argument}>;
 
@@ -185,10 +185,10 @@ uint64_t b_screen_car_select(const uint32_t* w, int n)
 }
 
 constexpr form none_zero{0, frame_at::none, result::zero}, frame_zero{4096, frame_at::slot47, result::zero};
-constexpr rt_host_fn b_audio_cfg_destroy = adapt<sh2_audio_cfg_destroy, form{}, w32<0>, u8<1>>;
+constexpr rt_host_fn b_audio_cfg_destroy = adapt<audio_cfg_destroy, form{}, w32<0>, u8<1>>;
 constexpr rt_host_fn b_audio_init_user_volume = adapt<sh_audio_init_user_volume, none_zero, w32<0>>;
 constexpr rt_host_fn b_audio_commit = adapt<sh_audio_commit, none_zero, w32<0>>;
-constexpr rt_host_fn b_audio_read_registry = adapt<sh2_audio_read_settings, frame_zero, w32<0>>;
+constexpr rt_host_fn b_audio_read_registry = adapt<audio_read_settings, frame_zero, w32<0>>;
 constexpr rt_host_fn b_audio_defaults = adapt<sh_audio_defaults, none_zero, w32<0>>;
 constexpr rt_host_fn b_audio_apply_volume = adapt<sh2_audio_apply_volume, frame_zero, w32<0>, w32<1>>;
 

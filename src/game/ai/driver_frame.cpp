@@ -1023,7 +1023,7 @@ void update::physics()
 
 } // namespace
 
-void gp3_ai_car_update(const ai_car_callbacks* cb, uint32_t car)
+void ai_car_update(const ai_car_callbacks* cb, uint32_t car)
 {
     update u{cb, car, int32_t(kx5_frame_ticks60())};
     if (u.ctl(CB_WRECKED) && u.b8(STATE) == 4)

@@ -57,4 +57,4 @@ struct ai_car_callbacks {
     void* user;
 };
 
-void gp3_ai_car_update(const ai_car_callbacks* cb, uint32_t car);
+void ai_car_update(const ai_car_callbacks* cb, uint32_t car);

@@ -11,7 +11,7 @@
 namespace
 {
 
-using namespace gp3_fn;
+using namespace fn;
 
 constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
 constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224, AI_MODE = 1, AI_CHASE = 1100;

@@ -20,9 +20,9 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 } // namespace
 
-uint8_t* gp3_sink() { return s_sink; }
+uint8_t* sink() { return s_sink; }
 
-uint32_t gp3_call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words)
+uint32_t call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words)
 {
     uint32_t w[6] = {};
     std::copy_n(words.begin(), std::min<size_t>(words.size(), 6), w);

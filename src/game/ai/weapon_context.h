@@ -31,8 +31,8 @@ struct special_launch {
 };
 
 // Game functions that the weapon fire and the specials both call.
-namespace gp3_fn {
-} // namespace gp3_fn
+namespace fn {
+} // namespace fn
 
 // Scratch-frame cells.
 namespace gp3_scratch {
@@ -47,7 +47,7 @@ constexpr uint32_t KEY = 0, SHOOTER_SLOT = 2, TIMER = 4, COLOUR = 6, TARGET_CODE
 
 // The widest single access through one look-up (mtv's matrix is 36 bytes).
 constexpr uint32_t GP3_SINK_SIZE = 64;
-uint8_t* gp3_sink();
+uint8_t* sink();
 
 // Host memory of the width bytes at guest address a: the first region that
 // holds all of them, else the sink, so no access runs past a region's end.
@@ -60,7 +60,7 @@ inline uint8_t* gp3_host(const gp3_context* c, uint32_t a, uint32_t width)
         if (off < r.size && uint64_t(off) + width <= r.size && r.host)
             return r.host + off;
     }
-    return gp3_sink();
+    return sink();
 }
 
 inline uint8_t gp3_rd8(const gp3_context* c, uint32_t a) { return *gp3_host(c, a, 1); }
@@ -82,7 +82,7 @@ inline void gp3_wr32(const gp3_context* c, uint32_t a, int32_t v) { memcpy(gp3_h
 
 // A game function at an address known only at run time, with up to six words,
 // the rest 0; the low 32 bits of its result.
-uint32_t gp3_call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
+uint32_t call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
 
 // A declared game function with its words (at most six).
 template <uint32_t A, int... C, class... W>
@@ -90,7 +90,7 @@ template <uint32_t A, int... C, class... W>
 inline uint32_t gp3_call(const gp3_context* c, game_fn<A, C...> f, W... words)
 {
     (void)game_args(f, words...);
-    return gp3_call_at(c, A, {uint32_t(words)...});
+    return call_at(c, A, {uint32_t(words)...});
 }
 
 // The largest of the three axis differences of two positions, taken in 64 bits.

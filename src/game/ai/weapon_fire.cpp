@@ -8,7 +8,7 @@
 namespace
 {
 
-using namespace gp3_fn;
+using namespace fn;
 
 constexpr uint32_t RADIUS_CAR = 0x4fef58;
 

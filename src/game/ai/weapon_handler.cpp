@@ -357,7 +357,7 @@ void handler::claw_step() const
 
 } // namespace
 
-void gp3_boss_update(const boss_callbacks* cb, uint32_t car, bool human)
+void boss_update(const boss_callbacks* cb, uint32_t car, bool human)
 {
     handler h{cb,
               car,

@@ -17,4 +17,4 @@ struct boss_callbacks {
     void* user;
 };
 
-void gp3_boss_update(const boss_callbacks* cb, uint32_t car, bool human);
+void boss_update(const boss_callbacks* cb, uint32_t car, bool human);

@@ -387,7 +387,7 @@ void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_appl
         count_free();
 }
 
-void gp5_car_contacts(uint32_t car, bool is_human, int32_t points, const hit_contact_ops* ops)
+void car_contacts(uint32_t car, bool is_human, int32_t points, const hit_contact_ops* ops)
 {
     const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT), g = merged(cb);
     const uint32_t mb = car_block_at(car, is_human, CAR_MOTION), sb = car_block_at(car, is_human, CAR_STATS);

@@ -79,7 +79,7 @@ struct hit_recover_ops {
 // The body object's contact points from the car's measures.
 void car_collision_points(uint32_t car, bool is_human, uint32_t body);
 void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_apply_ops* ops);
-void gp5_car_contacts(uint32_t car, bool is_human, int32_t points, const hit_contact_ops* ops);
+void car_contacts(uint32_t car, bool is_human, int32_t points, const hit_contact_ops* ops);
 // The source record handed to the receiving car (0: none); the turn, or 0.
 int32_t carsys_hit_pass(uint32_t source, uint32_t receiver, bool receiver_human);
 void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, int32_t mode, const hit_apply_ops* ops);

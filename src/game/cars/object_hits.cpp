@@ -482,7 +482,7 @@ void settle_contacts(const meeting& m, bool held)
 
 } // namespace
 
-void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
+void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
 {
     const int point = g_s32(frame + gp6_frame::SLOT);
     const side own(g_rd32(frame + gp6_frame::CAR), g_rd8(frame + gp6_frame::HUMAN) != 0);

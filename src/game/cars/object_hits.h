@@ -29,6 +29,6 @@ constexpr uint32_t RESULT = 440;     // byte: 1 when the hit slot is consumed
 namespace gp6_call {
 } // namespace gp6_call
 
-void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t motion);
+void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t motion);
 // Places the crash sound at a guest position, as the game positions its sounds.
 void rumble_at(const rt_callbacks* cb, uint32_t position);

@@ -44,7 +44,7 @@ int32_t ticks_word(uint32_t W) { return g_s32(W + wheel::DEFAULT_GROUND); }
 
 } // namespace
 
-void gp7_clear_controls(const rt_callbacks*, uint32_t inp)
+void clear_controls(const rt_callbacks*, uint32_t inp)
 {
     for (uint32_t b : {14u, 16u, 15u, 19u, 18u, 0u, 1u, 3u})
         g_put8(inp + b, 0);
@@ -53,7 +53,7 @@ void gp7_clear_controls(const rt_callbacks*, uint32_t inp)
         g_put8(inp + b, 0);
 }
 
-uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type, uint32_t flags)
+uint32_t player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type, uint32_t flags)
 {
     const car_view c(car, true);
     const uint32_t wb = c.weapons();
@@ -102,7 +102,7 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     return 0;
 }
 
-void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
+void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
 {
     const car_view c(car, human);
     const uint32_t field = car + (human ? 200 : 148);

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-void gp7_clear_controls(const rt_callbacks* cb, uint32_t inputs);
-uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type, uint32_t flags);
-void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human);
+void clear_controls(const rt_callbacks* cb, uint32_t inputs);
+uint32_t player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type, uint32_t flags);
+void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human);
 
 // Latched while a run of human set-ups in mode 7 has reset the round once.
 constexpr uint32_t ROUND_RESET_LATCH = 0x4fb170;

@@ -6,18 +6,18 @@
 
 #include <cstdint>
 
-struct cb2_arena_row {
+struct arena_row {
     uint8_t red, green, blue;
     int8_t arena_byte; // -1 keeps the byte of the arena before
     uint32_t calls[4];
 };
 // Rows for arena ids 1..12; a row whose first call is 0 is missing.
-extern const cb2_arena_row CB2_ARENAS[12];
-extern const cb2_arena_row CB2_ARENA_DEFAULT;
+extern const arena_row CB2_ARENAS[12];
+extern const arena_row CB2_ARENA_DEFAULT;
 // The row an arena id takes: its own, or the default one.
-const cb2_arena_row& cb2_arena_row_of(int32_t arena);
+const arena_row& arena_row_of(int32_t arena);
 
 namespace cb2 {
 } // namespace cb2
 
-void cb2_arena_setup(int32_t arena, const cb_env* e);
+void arena_setup(int32_t arena, const cb_env* e);

@@ -129,7 +129,7 @@ void destroyed(const car_damage_callbacks* cb, const victim& v, int32_t& amount,
 
 } // namespace
 
-void gp2_car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amount, uint32_t direction, int32_t kind,
+void car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amount, uint32_t direction, int32_t kind,
                     int16_t attacker)
 {
     const int32_t flicker = amount < 3 ? 6 : 16;

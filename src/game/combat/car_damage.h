@@ -1,4 +1,4 @@
-// Car damage: every hit on a car goes through gp2_car_damage, which takes the
+// Car damage: every hit on a car goes through car_damage, which takes the
 // health, credits the attacker, shows the hit and destroys the car at zero.
 #pragma once
 #include "game/guest/regions.h"
@@ -52,5 +52,5 @@ static_assert(offsetof(car_damage_callbacks, smoke_small) == 33 * 8);
 
 // One hit: attacker is a body slot, negative for none; direction a guest
 // address of three 32-bit words (0 for none).
-void gp2_car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amount, uint32_t direction, int32_t kind,
+void car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amount, uint32_t direction, int32_t kind,
                     int16_t attacker);

@@ -79,7 +79,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
 
 } // namespace
 
-void cb2_ground_fires_update(const cb_env* e)
+void ground_fires_update(const cb_env* e)
 {
     const int32_t ticks = int32_t(cb_call(e, gf::frame_get_ticks60));
     for (int i = 0; i < COUNT; i++) {

@@ -20,4 +20,4 @@ constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420;
 } // namespace cbg
 
 // Once a frame: the fires age and burn what is near them, then burning cars burn.
-void cb2_ground_fires_update(const cb_env* e);
+void ground_fires_update(const cb_env* e);

@@ -78,7 +78,7 @@ int32_t car_hit(const phit_callbacks* cb, uint32_t car, bool human, uint32_t obj
 
 } // namespace
 
-int32_t gp2_projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t owner, int32_t radius,
+int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t owner, int32_t radius,
                                 int32_t kind)
 {
     const guest_region_table* m = cb->mem;

@@ -28,5 +28,5 @@ constexpr int PHIT_TARGETS = 50, PHIT_ACTORS = 6;
 constexpr uint32_t TARGET_ENTRY_SIZE = 20, TARGET_ACTOR_SIZE = 76;
 
 // 0, the object id of the car hit, 500 + target entry or 6000 + actor.
-int32_t gp2_projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t owner, int32_t radius,
+int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t owner, int32_t radius,
                                 int32_t kind);

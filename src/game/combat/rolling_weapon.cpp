@@ -143,7 +143,7 @@ void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t ob
     call_with(c, u, 12, 2, gf::carsys_knock_back, car, human ? 1u : 0u, 0, 800);
 }
 
-void gp3_roller_update(const roller_context* c)
+void roller_update(const roller_context* c)
 {
     const guest_region_table* m = c->mem;
     const int32_t humans = int32_t(call(c, gf::carsys_human_count)), ais = int32_t(call(c, gf::carsys_ai_count));

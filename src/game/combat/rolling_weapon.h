@@ -27,6 +27,6 @@ constexpr int16_t LIFE_AT_LAUNCH = 1200;
 
 // The damage of a rolling weapon of this life: 15 up to 30 at its end.
 int8_t gp_roller_damage(int16_t life);
-void gp3_roller_update(const roller_context* c);
+void roller_update(const roller_context* c);
 void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t object, bool human);
 void kill(const roller_context* c, uint32_t record);

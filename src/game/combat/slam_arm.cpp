@@ -217,7 +217,7 @@ uint8_t gp_slam_find_target(const slam_find_callbacks* cb, uint32_t car, bool hu
     return result;
 }
 
-void gp2_slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60)
+void slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60)
 {
     const slam_car c(cb->mem, car, human);
     const move mv{cb, cb->mem, c, c.record(), ticks60};
@@ -295,7 +295,7 @@ void gp2_slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, i
     }
 }
 
-void gp2_slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60)
+void slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60)
 {
     const slam_car c(cb->mem, car, human);
     const move mv{cb, cb->mem, c, c.record(), ticks60};

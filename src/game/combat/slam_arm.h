@@ -55,5 +55,5 @@ constexpr int32_t REACH = 159, SLAM_CAR_TYPE = 192;
 
 // 1 when a car in reach is too heavy to hold; 0 when none is, or it is now held.
 uint8_t gp_slam_find_target(const slam_find_callbacks* cb, uint32_t car, bool human);
-void gp2_slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60);
-void gp2_slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60);
+void slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60);
+void slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, int16_t ticks60);

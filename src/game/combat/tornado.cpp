@@ -90,7 +90,7 @@ void catch_car(const tornado_context* t, uint32_t car, uint32_t object, bool hum
     }
 }
 
-void gp3_tornado_update(const tornado_context* t)
+void tornado_update(const tornado_context* t)
 {
     const guest_region_table* m = t->mem;
     const uint32_t s = t->state;

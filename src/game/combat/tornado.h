@@ -25,5 +25,5 @@ constexpr uint32_t K_POINT = 0, K_OFFSET = 4, K_MATRIX = 16;
 constexpr int32_t REACH = 279, DAMAGE = 4, CAR_TYPE = 160;
 } // namespace tornado
 
-void gp3_tornado_update(const tornado_context* t);
+void tornado_update(const tornado_context* t);
 void catch_car(const tornado_context* t, uint32_t car, uint32_t object, bool human);

@@ -67,7 +67,7 @@ void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
 
 } // namespace
 
-void cb2_arcs_draw(const cb_env* e, uint32_t draw, uint32_t scratch)
+void arcs_draw(const cb_env* e, uint32_t draw, uint32_t scratch)
 {
     g_wr32(LIVE_FLAG, 0);
     for (int i = 0; i < COUNT; i++) {

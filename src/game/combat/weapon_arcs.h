@@ -16,4 +16,4 @@ constexpr uint32_t PRIM_SIZE = 64;
 
 // Once a frame: every live arc is drawn with the draw argument, sparks and strikes.
 // scratch is a 16-byte guest point that an arc without a victim ends at.
-void cb2_arcs_draw(const cb_env* e, uint32_t draw, uint32_t scratch);
+void arcs_draw(const cb_env* e, uint32_t draw, uint32_t scratch);

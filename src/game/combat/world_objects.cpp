@@ -194,7 +194,7 @@ void world_model(const loader& l, int32_t t, uint32_t n)
 
 } // namespace
 
-void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint32_t p)
+void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint32_t p)
 {
     const loader l{env};
     if (t > 8999) {

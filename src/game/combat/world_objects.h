@@ -24,7 +24,7 @@ struct zone_env {
     uint8_t* nodes; // the node count, then the spawn table, then the route nodes
 };
 
-void gp3_world_load_object(const world_object_env* env, int32_t type, uint32_t node, uint32_t position);
+void world_load_object(const world_object_env* env, int32_t type, uint32_t node, uint32_t position);
 void gp_zone_tiles_set(const zone_env* env, int32_t zone, int16_t height);
 void gp_zone_tiles_raise(const zone_env* env, int32_t zone, int16_t step);
 int32_t gp_area_nodes_remove(const zone_env* env, int32_t area);

@@ -39,7 +39,7 @@ bool same_value(const replayed_store& s, int32_t value)
 
 } // namespace
 
-int cb2_warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int size)
+int warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int size)
 {
     memset(table, 0, sizeof *table);
     auto list = std::make_unique<replayed_stores>();
@@ -75,7 +75,7 @@ int cb2_warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int 
     return 0;
 }
 
-int cb2_collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg, int size)
+int collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg, int size)
 {
     memset(table, 0, sizeof *table);
     auto list = std::make_unique<replayed_stores>();
@@ -116,7 +116,7 @@ int cb2_collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg
     return 0;
 }
 
-int cb2_world_tables_load(const char* path, wt_warps* warps, wt_collapse* collapse, char* msg, int size)
+int world_tables_load(const char* path, wt_warps* warps, wt_collapse* collapse, char* msg, int size)
 {
     std::vector<uint8_t> bytes;
     switch (exe_file_read(path, &bytes)) {
@@ -128,9 +128,9 @@ int cb2_world_tables_load(const char* path, wt_warps* warps, wt_collapse* collap
     pe_image pe;
     if (pe_open(&pe, bytes.data(), bytes.size()) != 0)
         return exe_fail(msg, size, "%s is not a PE executable", path);
-    if (cb2_warps_table_extract(&pe, warps, msg, size) != 0)
+    if (warps_table_extract(&pe, warps, msg, size) != 0)
         return -1;
-    return cb2_collapse_table_extract(&pe, collapse, msg, size);
+    return collapse_table_extract(&pe, collapse, msg, size);
 }
 
 namespace {
@@ -152,8 +152,8 @@ void wt_load()
     char msg[WT_MESSAGE] = "";
     // The game's own code, read out of its image: what it cannot take is KX5.EXE's fault.
     const rt_file_reader reading(WT_WARPS_SETUP);
-    if (cb2_warps_table_extract(&pe, &g_warps, msg, sizeof msg) != 0 ||
-        cb2_collapse_table_extract(&pe, &g_collapse, msg, sizeof msg) != 0) {
+    if (warps_table_extract(&pe, &g_warps, msg, sizeof msg) != 0 ||
+        collapse_table_extract(&pe, &g_collapse, msg, sizeof msg) != 0) {
         rt_file_cannot_go_on();
         fprintf(stderr, "kx5: world tables: %s\n", msg);
         rt_stop("world tables not extracted", WT_WARPS_SETUP);
@@ -191,7 +191,7 @@ void put_le(uint8_t* p, uint32_t v, int bytes)
 
 } // namespace
 
-int32_t cb2_world_warps_setup(uint8_t* warps, int32_t event, const wt_warps* table)
+int32_t world_warps_setup(uint8_t* warps, int32_t event, const wt_warps* table)
 {
     for (uint32_t k = 0; k < 3; k++) {
         uint8_t* w = warps + WT_WARP_BYTES * k;
@@ -207,7 +207,7 @@ int32_t cb2_world_warps_setup(uint8_t* warps, int32_t event, const wt_warps* tab
     return row.count;
 }
 
-void cb2_world_collapse_reset(uint8_t* sections, const wt_collapse* table)
+void world_collapse_reset(uint8_t* sections, const wt_collapse* table)
 {
     for (int i = 0; i < table->first_count && i < 64; i++)
         put(sections, WT_SECTIONS_BYTES, table->first[i]);

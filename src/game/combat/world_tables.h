@@ -30,10 +30,10 @@ struct wt_collapse {
     wt_entry second[512]; // those after it
 };
 
-int cb2_warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int size);
-int cb2_collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg, int size);
+int warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int size);
+int collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg, int size);
 // Both extractions from the executable's file.
-int cb2_world_tables_load(const char* path, wt_warps* warps, wt_collapse* collapse, char* msg, int size);
+int world_tables_load(const char* path, wt_warps* warps, wt_collapse* collapse, char* msg, int size);
 
 // Extracts both tables from the game image in guest memory, once; a failure
 // stops the program.
@@ -46,6 +46,6 @@ void wt_reset();
 
 // warps: the 120 bytes of the three warp records. The row's count for event
 // types 1..8, else the event type minus 1.
-int32_t cb2_world_warps_setup(uint8_t* warps, int32_t event, const wt_warps* table);
+int32_t world_warps_setup(uint8_t* warps, int32_t event, const wt_warps* table);
 // sections: the 1288 bytes of the 35 section records and the state behind them.
-void cb2_world_collapse_reset(uint8_t* sections, const wt_collapse* table);
+void world_collapse_reset(uint8_t* sections, const wt_collapse* table);

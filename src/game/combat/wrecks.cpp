@@ -166,7 +166,7 @@ int32_t gp_wreck_level_target(int32_t a)
     return a;
 }
 
-void gp2_car_wreck_update(const wreck_callbacks* cb, uint32_t car, bool human, int16_t ticks60)
+void car_wreck_update(const wreck_callbacks* cb, uint32_t car, bool human, int16_t ticks60)
 {
     const wreck w{cb, cb->mem, car, human, combat_layout(human)};
     gp_host(w.m, car, human ? HUMAN_CAR_SIZE : AI_CAR_SIZE);

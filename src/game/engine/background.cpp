@@ -46,14 +46,14 @@ void put_rect(uint32_t at, int32_t l, int32_t t, int32_t r, int32_t b)
 
 } // namespace
 
-uint32_t en2_widget_4a2e8c(const rt_callbacks* cb, uint32_t picture)
+uint32_t picture_destroy(const rt_callbacks* cb, uint32_t picture)
 {
     g_wr32(picture + PIC_CLASS, PIC_CLASS_TABLE);
     en_call_at(cb, g_rd32(PIC_CLASS_TABLE + PIC_SLOT_PREPARE), {picture});
     return picture;
 }
 
-uint32_t en7_render_set_background(const rt_callbacks* cb, uint32_t picture, uint32_t name, uint32_t in_memory)
+uint32_t render_set_background(const rt_callbacks* cb, uint32_t picture, uint32_t name, uint32_t in_memory)
 {
     const uint32_t table = g_rd32(picture + PIC_CLASS);
     en_call_at(cb, g_rd32(table + PIC_SLOT_PREPARE), {picture, table, name, in_memory});
@@ -98,7 +98,7 @@ uint32_t en_wg_image_setup(const rt_callbacks*, uint32_t picture)
     return picture;
 }
 
-uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
+uint32_t pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
 {
     const uint32_t surface = g_rd32(picture + PIC_SURFACE);
     en_call(cb, gf::display_fill, EN_DISPLAY, en_call(cb, gf::gpu_rgb_to_16, 0, 0, 0) & 0xffff, surface);
@@ -137,7 +137,7 @@ uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
     return 0;
 }
 
-uint32_t en7_background_blit(const rt_callbacks* cb, uint32_t picture, uint32_t x, uint32_t y, uint32_t surface)
+uint32_t background_blit(const rt_callbacks* cb, uint32_t picture, uint32_t x, uint32_t y, uint32_t surface)
 {
     if (x == 0xffffffff)
         x = g_rd32(picture + PIC_BLIT_X);
@@ -174,7 +174,7 @@ uint32_t en7_background_blit(const rt_callbacks* cb, uint32_t picture, uint32_t 
     return 0;
 }
 
-uint32_t en7_screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t green, uint32_t blue)
+uint32_t screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t green, uint32_t blue)
 {
     const int32_t x0 = int32_t(g_rd32(EN_SCREEN_RECT)), x1 = int32_t(g_rd32(EN_SCREEN_RECT + 4)),
                   y0 = int32_t(g_rd32(EN_SCREEN_RECT + 8)), y1 = int32_t(g_rd32(EN_SCREEN_RECT + 12));

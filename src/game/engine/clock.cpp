@@ -48,7 +48,7 @@ double en_rd_double(uint32_t address)
     return v;
 }
 
-double en5_float_round(double x)
+double float_round(double x)
 {
     if (std::fabs(x) >= 4503599627370496.0) // 2^52
         return x;
@@ -57,13 +57,13 @@ double en5_float_round(double x)
 
 uint32_t en_double_to_i32(double x)
 {
-    const double t = en5_float_round(x);
+    const double t = float_round(x);
     if (!(t >= -2147483648.0 && t <= 2147483647.0))
         return 0x80000000u;
     return uint32_t(int32_t(t));
 }
 
-uint32_t en7_timer_init(const rt_callbacks* cb)
+uint32_t timer_init(const rt_callbacks* cb)
 {
     g_wr32(GAME_FRAME_COUNT, 0);
     const uint32_t rate = en_call(cb, gf::ddraw_get_refresh_rate, EN_DISPLAY);
@@ -93,34 +93,34 @@ uint32_t en7_timer_init(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en5_clock_us(const rt_callbacks* cb)
+uint32_t clock_us(const rt_callbacks* cb)
 {
     return read_clock(cb, D_CLOCK_HIGH);
 }
 
-uint32_t en5_clock_us_mark(const rt_callbacks* cb)
+uint32_t clock_us_mark(const rt_callbacks* cb)
 {
     const uint32_t r = read_clock(cb, D_MARK_HIGH);
     g_wr32(GAME_FRAME_TIME, r);
     return r;
 }
 
-uint32_t en2_frame_get_ticks60(const rt_callbacks*)
+uint32_t frame_get_ticks60(const rt_callbacks*)
 {
     return g_rd16(GAME_TICKS60);
 }
 
-uint32_t en2_frame_get_fps(const rt_callbacks*)
+uint32_t frame_get_fps(const rt_callbacks*)
 {
     return g_rd32(GAME_FPS);
 }
 
-uint32_t en2_frame_parity(const rt_callbacks*)
+uint32_t frame_parity(const rt_callbacks*)
 {
     return g_rd32(GAME_FRAME_COUNT);
 }
 
-uint32_t en2_timer_check_timeout(const rt_callbacks* cb)
+uint32_t timer_check_timeout(const rt_callbacks* cb)
 {
     const uint32_t a = en_call(cb, gf::carsys_input_mouse_button) & 0xff;
     const uint32_t b = en_call(cb, gf::carsys_session_mode) & 0xff;

@@ -9,17 +9,17 @@
 // kx5math.h); the engine adds the multimedia timer's resolution.
 constexpr uint32_t EN_TIMER_RES = 0xa0366c;
 
-uint32_t en7_timer_init(const rt_callbacks* cb);
-uint32_t en5_clock_us(const rt_callbacks* cb);
-uint32_t en5_clock_us_mark(const rt_callbacks* cb);
-uint32_t en2_frame_get_ticks60(const rt_callbacks* cb);
-uint32_t en2_frame_get_fps(const rt_callbacks* cb);
-uint32_t en2_frame_parity(const rt_callbacks* cb);
-uint32_t en2_timer_check_timeout(const rt_callbacks* cb);
+uint32_t timer_init(const rt_callbacks* cb);
+uint32_t clock_us(const rt_callbacks* cb);
+uint32_t clock_us_mark(const rt_callbacks* cb);
+uint32_t frame_get_ticks60(const rt_callbacks* cb);
+uint32_t frame_get_fps(const rt_callbacks* cb);
+uint32_t frame_parity(const rt_callbacks* cb);
+uint32_t timer_check_timeout(const rt_callbacks* cb);
 
 // x truncated toward zero with its sign kept; magnitudes of 2^52 and more
 // are whole already and come back unchanged.
-double en5_float_round(double x);
+double float_round(double x);
 // A double truncated to a signed 32-bit integer; 0x80000000 when it does not fit.
 uint32_t en_double_to_i32(double x);
 // The game's doubles in its own data.

@@ -72,7 +72,7 @@ uint32_t kind_byte(uint32_t bits, uint32_t bit, uint32_t available)
 
 } // namespace
 
-uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t source)
+uint32_t input_check(const rt_callbacks* cb, uint32_t action, uint32_t source)
 {
     const uint32_t a = low(action);
     if (source >= 1 && source <= EN_ACTION_SOURCES)
@@ -89,7 +89,7 @@ uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t sourc
     return k;
 }
 
-uint32_t en4_input_poll(const rt_callbacks* cb)
+uint32_t input_poll(const rt_callbacks* cb)
 {
     if (g_rd32(EN_INPUT_MODE) == 0)
         en_call(cb, gf::input_mode_reset);
@@ -109,7 +109,7 @@ uint32_t en4_input_poll(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en4_input_reset_all(const rt_callbacks* cb)
+uint32_t input_reset_all(const rt_callbacks* cb)
 {
     for (uint32_t a = 0; a < EN_ACTIONS; a++)
         g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, 0);
@@ -121,7 +121,7 @@ uint32_t en4_input_reset_all(const rt_callbacks* cb)
 }
 
 // The keyboard is always in use; a device that did not set up reads 2.
-uint32_t en4_input_flags_update(const rt_callbacks*)
+uint32_t input_flags_update(const rt_callbacks*)
 {
     uint32_t bits = g_rd32(EN_INPUT_DEVICES) | INPUT_KEYBOARD;
     if (g_rd32(EN_KEYBOARD_AVAILABLE) == 0)
@@ -138,41 +138,41 @@ uint32_t en4_input_flags_update(const rt_callbacks*)
     return 0;
 }
 
-uint32_t en4_input_flags_set(const rt_callbacks* cb, uint32_t bits)
+uint32_t input_flags_set(const rt_callbacks* cb, uint32_t bits)
 {
     g_wr32(EN_INPUT_DEVICES, bits);
-    return en4_input_flags_update(cb);
+    return input_flags_update(cb);
 }
 
-uint32_t en4_input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on)
+uint32_t input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on)
 {
     const uint32_t k = low(kind), v = low(on);
     if (v > 1)
         return 2;
     if (k == INPUT_KEYBOARD) {
         const uint32_t before = g_rd8(EN_KIND_KEYBOARD);
-        en4_input_flags_update(cb);
+        input_flags_update(cb);
         return before;
     }
     if (k == INPUT_MOUSE || k == INPUT_JOYSTICK) {
         const uint32_t bits = g_rd32(EN_INPUT_DEVICES);
         g_wr32(EN_INPUT_DEVICES, v ? bits | k : bits & ~k);
         g_wr8(k == INPUT_MOUSE ? EN_KIND_MOUSE : EN_KIND_JOYSTICK, uint8_t(v));
-        en4_input_flags_update(cb);
+        input_flags_update(cb);
         return v;
     }
-    en4_input_flags_update(cb);
+    input_flags_update(cb);
     return 2;
 }
 
-uint32_t en2_key_from_pair(const rt_callbacks*, uint32_t action, uint32_t source)
+uint32_t key_from_pair(const rt_callbacks*, uint32_t action, uint32_t source)
 {
     if (source <= EN_ACTION_SOURCES && action_ok(low(action)))
         g_wr8(EN_KEY_SNAPSHOT + first_key(EN_KEY_PAIRS, action), 1);
     return 0;
 }
 
-uint32_t en4_pad_byte_set(const rt_callbacks*, uint32_t action, uint32_t key)
+uint32_t pad_byte_set(const rt_callbacks*, uint32_t action, uint32_t key)
 {
     const uint32_t a = low(action);
     if (action_ok(a))
@@ -228,7 +228,7 @@ uint32_t en7_joy_state_read(const rt_callbacks* cb)
 }
 
 // Movement wins over buttons; the last poll's movement is used.
-uint32_t en4_joy_direction(const rt_callbacks* cb)
+uint32_t joy_direction(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_MOUSE))
         return 0;
@@ -250,7 +250,7 @@ uint32_t en4_joy_direction(const rt_callbacks* cb)
     return button;
 }
 
-uint32_t en4_input_get_num_players(const rt_callbacks* cb)
+uint32_t input_get_num_players(const rt_callbacks* cb)
 {
     return en_call(cb, gf::lib_mouse_dz, EN_MOUSE);
 }

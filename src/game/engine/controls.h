@@ -18,17 +18,17 @@ void en_read_done(const rt_callbacks* cb, uint32_t rd);
 // session input rather than its bindings.
 constexpr uint32_t EN_ACTION_ANY_INPUT = 7;
 
-uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t source);
-uint32_t en4_input_poll(const rt_callbacks* cb);
-uint32_t en4_input_reset_all(const rt_callbacks* cb);
-uint32_t en4_input_flags_update(const rt_callbacks* cb);
-uint32_t en4_input_flags_set(const rt_callbacks* cb, uint32_t bits);
-uint32_t en4_input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on);
-uint32_t en2_key_from_pair(const rt_callbacks* cb, uint32_t action, uint32_t source);
-uint32_t en4_pad_byte_set(const rt_callbacks* cb, uint32_t action, uint32_t key);
+uint32_t input_check(const rt_callbacks* cb, uint32_t action, uint32_t source);
+uint32_t input_poll(const rt_callbacks* cb);
+uint32_t input_reset_all(const rt_callbacks* cb);
+uint32_t input_flags_update(const rt_callbacks* cb);
+uint32_t input_flags_set(const rt_callbacks* cb, uint32_t bits);
+uint32_t input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on);
+uint32_t key_from_pair(const rt_callbacks* cb, uint32_t action, uint32_t source);
+uint32_t pad_byte_set(const rt_callbacks* cb, uint32_t action, uint32_t key);
 uint32_t en7_joy_state_read(const rt_callbacks* cb);
-uint32_t en4_joy_direction(const rt_callbacks* cb);
-uint32_t en4_input_get_num_players(const rt_callbacks* cb);
+uint32_t joy_direction(const rt_callbacks* cb);
+uint32_t input_get_num_players(const rt_callbacks* cb);
 
 // The binding-table accessors: they only read and write guest memory. An
 // action from 128 up has no entry: it reads 0 and is never written.

@@ -74,7 +74,7 @@ uint32_t folder_of(const rt_callbacks* cb, uint32_t kind)
 
 } // namespace
 
-uint32_t en8_paths_setup(const rt_callbacks* cb, uint32_t name)
+uint32_t paths_setup(const rt_callbacks* cb, uint32_t name)
 {
     const uint32_t f = cb->frame;
     const uint32_t key = f + F_KEY, size = f + F_SIZE, value = f + F_VALUE;
@@ -113,13 +113,13 @@ uint32_t en8_paths_setup(const rt_callbacks* cb, uint32_t name)
     return 1;
 }
 
-uint32_t en7_file_build_path(const rt_callbacks* cb, uint32_t buffer, uint32_t name, uint32_t kind)
+uint32_t file_build_path(const rt_callbacks* cb, uint32_t buffer, uint32_t name, uint32_t kind)
 {
     en_win(cb, "wsprintfA", {buffer, T_PATH_FMT, folder_of(cb, kind), name});
     return buffer;
 }
 
-uint32_t en7_file_path_in_place(const rt_callbacks* cb, uint32_t buffer, uint32_t kind)
+uint32_t file_path_in_place(const rt_callbacks* cb, uint32_t buffer, uint32_t kind)
 {
     // The name is copied aside first, so the formatted path may overwrite it.
     const uint32_t copy = cb->frame + F_COPY;

@@ -11,6 +11,6 @@ constexpr int EN_KINDS = 7;
 constexpr uint32_t EN_MARKER_NAME = 0xa3a49c; // the disc's marker file
 constexpr uint32_t EN_DISC_LETTER = 0xa3a5d0; // drive of the last kind-6 look-up, -1 none
 
-uint32_t en8_paths_setup(const rt_callbacks* cb, uint32_t name);
-uint32_t en7_file_build_path(const rt_callbacks* cb, uint32_t buffer, uint32_t name, uint32_t kind);
-uint32_t en7_file_path_in_place(const rt_callbacks* cb, uint32_t buffer, uint32_t kind);
+uint32_t paths_setup(const rt_callbacks* cb, uint32_t name);
+uint32_t file_build_path(const rt_callbacks* cb, uint32_t buffer, uint32_t name, uint32_t kind);
+uint32_t file_path_in_place(const rt_callbacks* cb, uint32_t buffer, uint32_t kind);

@@ -25,7 +25,7 @@ uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t n, std::initial
 
 } // namespace
 
-uint32_t en2_widget_4a9dd0(const rt_callbacks* cb, uint32_t d, uint32_t modal)
+uint32_t dialog_create(const rt_callbacks* cb, uint32_t d, uint32_t modal)
 {
     en_call(cb, gf::widget_base_create, d, modal);
     g_wr32(d + WO_CLASS, DLG_CLASS);
@@ -33,7 +33,7 @@ uint32_t en2_widget_4a9dd0(const rt_callbacks* cb, uint32_t d, uint32_t modal)
     return d;
 }
 
-uint32_t en4_dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name)
+uint32_t dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name)
 {
     g_wr32(d + DLG_RESULT, 0);
     const uint32_t instance = g_rd32(EN_WINDOW_INSTANCE);
@@ -48,7 +48,7 @@ uint32_t en4_dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, ui
     return h != 0;
 }
 
-uint32_t en7_dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t message, uint32_t wparam,
+uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t message, uint32_t wparam,
                          uint32_t lparam)
 {
     switch (message) {
@@ -83,7 +83,7 @@ uint32_t en7_dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint
     }
 }
 
-uint32_t en2_dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uint32_t third)
+uint32_t dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uint32_t third)
 {
     if (!g_rd32(d + DLG_MODAL))
         return third;
@@ -92,7 +92,7 @@ uint32_t en2_dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uin
     return r;
 }
 
-uint32_t en2_dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg)
+uint32_t dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg)
 {
     return g_rd32(d + DLG_MODAL) ? 0 : en_win(cb, "IsDialogMessageA", {g_rd32(d + WO_HWND), msg});
 }

@@ -14,10 +14,10 @@ constexpr uint32_t DLG_CLASS = 0x4e60e8;
 // and WM_INITDIALOG.
 constexpr uint32_t DLG_SLOT_QUERY_END = 16, DLG_SLOT_COMMAND = 96, DLG_SLOT_INIT = 204;
 
-uint32_t en2_widget_4a9dd0(const rt_callbacks* cb, uint32_t d, uint32_t modal);
-uint32_t en4_dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name);
-uint32_t en7_dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t message, uint32_t wparam,
+uint32_t dialog_create(const rt_callbacks* cb, uint32_t d, uint32_t modal);
+uint32_t dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name);
+uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t message, uint32_t wparam,
                          uint32_t lparam);
-uint32_t en2_dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uint32_t third);
-uint32_t en2_dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg);
+uint32_t dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uint32_t third);
+uint32_t dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg);
 uint32_t en2_4acb1c(const rt_callbacks* cb, uint32_t object, uint32_t code, uint32_t a, uint32_t b);

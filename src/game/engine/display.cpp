@@ -22,79 +22,79 @@ constexpr uint32_t RECT6_WORDS = 6;
 
 } // namespace
 
-uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, gf::display_width, D); }
-uint32_t en2_screen_get_height(const rt_callbacks* cb) { return en_call(cb, gf::display_height, D); }
-uint32_t en2_display_setup(const rt_callbacks* cb) { return en_call(cb, gf::free, g_rd32(EN_TABLE_BLOCK)); }
-uint32_t en2_display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, gf::ddraw_set_flip, D, v); }
-uint32_t en2_display_495b14(const rt_callbacks* cb) { return en_call(cb, gf::display_present, D); }
-uint32_t en2_display_495b20(const rt_callbacks* cb, uint32_t rect)
+uint32_t screen_get_width(const rt_callbacks* cb) { return en_call(cb, gf::display_width, D); }
+uint32_t screen_get_height(const rt_callbacks* cb) { return en_call(cb, gf::display_height, D); }
+uint32_t display_setup(const rt_callbacks* cb) { return en_call(cb, gf::free, g_rd32(EN_TABLE_BLOCK)); }
+uint32_t display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, gf::ddraw_set_flip, D, v); }
+uint32_t present_frame(const rt_callbacks* cb) { return en_call(cb, gf::display_present, D); }
+uint32_t present_frame_rect(const rt_callbacks* cb, uint32_t rect)
 {
     return en_call(cb, gf::ddraw_present_rect, D, rect);
 }
-uint32_t en2_display_lost_life(const rt_callbacks* cb, uint32_t colour)
+uint32_t display_lost_life(const rt_callbacks* cb, uint32_t colour)
 {
     return en_call(cb, gf::display_fill, D, colour & 0xffff, 0);
 }
-uint32_t en2_display_495b60(const rt_callbacks* cb) { return en_call(cb, gf::ddraw_fill_rect_fog, D, 0); }
+uint32_t display_fog_fill(const rt_callbacks* cb) { return en_call(cb, gf::ddraw_fill_rect_fog, D, 0); }
 
-uint32_t en2_screen_lost_life3(const rt_callbacks* cb, uint32_t colour)
+uint32_t clear_and_present(const rt_callbacks* cb, uint32_t colour)
 {
     uint32_t r = 0;
     for (int i = 0; i < 3; i++) {
-        en2_display_lost_life(cb, colour);
-        r = en2_display_495b14(cb);
+        display_lost_life(cb, colour);
+        r = present_frame(cb);
     }
     return r;
 }
 
-uint32_t en4_display_flip_n(const rt_callbacks* cb, uint32_t n)
+uint32_t display_flip_n(const rt_callbacks* cb, uint32_t n)
 {
     for (int32_t i = 0; i <= int32_t(n); i++)
         en_call(cb, gf::ddraw_wait_vblank, D);
     return 0;
 }
 
-uint32_t en4_display_lock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_lock, D, 0, 0, 0, 0); }
-uint32_t en4_display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_unlock, D, 0, 0); }
-uint32_t en2_display_496190(const rt_callbacks* cb, uint32_t flag)
+uint32_t display_lock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_lock, D, 0, 0, 0, 0); }
+uint32_t display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_unlock, D, 0, 0); }
+uint32_t display_496190(const rt_callbacks* cb, uint32_t flag)
 {
     return en_call(cb, gf::ddraw_show_cursor, D, flag);
 }
-uint32_t en2_display_width(const rt_callbacks* cb, uint32_t width, uint32_t height, uint32_t bits)
+uint32_t display_set_mode(const rt_callbacks* cb, uint32_t width, uint32_t height, uint32_t bits)
 {
     return en_call(cb, gf::ddraw_set_mode, D, width, height, bits, 0);
 }
-uint32_t en2_display_rect_24(const rt_callbacks* cb, uint32_t object)
+uint32_t picture_release(const rt_callbacks* cb, uint32_t object)
 {
     en_call(cb, gf::ddraw_release_surface, D, object + PIC_SURFACE);
     return 0;
 }
-uint32_t en2_display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
+uint32_t display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
 {
     return en_call(cb, gf::ddraw_set_client_origin, D, x, y);
 }
-uint32_t en2_hw3d_flag(const rt_callbacks* cb) { return en_call(cb, gf::d3d_is_active) != 0; }
+uint32_t hw3d_flag(const rt_callbacks* cb) { return en_call(cb, gf::d3d_is_active) != 0; }
 
-uint32_t en2_hw3d_query_b5f94(const rt_callbacks* cb)
+uint32_t frame_begin_3d(const rt_callbacks* cb)
 {
-    if (en2_hw3d_flag(cb))
+    if (hw3d_flag(cb))
         return en_call(cb, gf::d3d_begin_scene, D);
     en_call(cb, gf::gpu_frame_begin);
     return 0;
 }
 
-uint32_t en2_hw3d_query_b5fb8(const rt_callbacks* cb)
+uint32_t frame_end_3d(const rt_callbacks* cb)
 {
-    return en2_hw3d_flag(cb) == 1 ? en_call(cb, gf::d3d_end_scene, D) : 0;
+    return hw3d_flag(cb) == 1 ? en_call(cb, gf::d3d_end_scene, D) : 0;
 }
 
-uint32_t en2_polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+uint32_t polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                                       uint32_t e)
 {
     return en_call(cb, gf::polygon_renderer, a, b, c, d, e);
 }
 
-uint32_t en2_files_close_all(const rt_callbacks* cb)
+uint32_t files_close_all(const rt_callbacks* cb)
 {
     for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
         const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
@@ -104,7 +104,7 @@ uint32_t en2_files_close_all(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en4_display_pixel_format(const rt_callbacks* cb)
+uint32_t display_pixel_format(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
     const uint32_t r =
@@ -119,7 +119,7 @@ uint32_t en4_display_pixel_format(const rt_callbacks* cb)
     return (r & 0xffffff00u) | code;
 }
 
-uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
+uint32_t texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 {
     const uint32_t au = g_rd32(a + TS_SCALED), bu = g_rd32(b + TS_SCALED);
     if (au == 0)
@@ -136,15 +136,15 @@ uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
     return bu - au;
 }
 
-uint32_t en2_set_4e8288(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
-uint32_t en2_get_a03a70(const rt_callbacks*) { return g_rd32(EN_INPUT_DEVICES); }
-uint32_t en2_flag_a03a7c(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
-uint32_t en2_flag_a03a80(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
-uint32_t en2_flag_a03a84(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
-uint32_t en2_get_a03a8c_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
-uint32_t en2_get_a2dba5_byte(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
+uint32_t set_4e8288(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
+uint32_t input_device_bits(const rt_callbacks*) { return g_rd32(EN_INPUT_DEVICES); }
+uint32_t flag_a03a7c(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
+uint32_t flag_a03a80(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
+uint32_t joystick_available(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
+uint32_t input_spare_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
+uint32_t display_pixel_mode(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
 
-uint32_t en2_resource_mgr_init(const rt_callbacks*)
+uint32_t resource_mgr_init(const rt_callbacks*)
 {
     g_fill(EN_TEXTURE_PAGES, 0, EN_TEXTURE_PAGES_BYTES);
     g_wr32(EN_TEXTURE_HEADER + TPH_COUNT, 0);
@@ -152,7 +152,7 @@ uint32_t en2_resource_mgr_init(const rt_callbacks*)
     return 0;
 }
 
-uint32_t en2_rect6_reset(const rt_callbacks*, uint32_t r)
+uint32_t rect6_reset(const rt_callbacks*, uint32_t r)
 {
     const uint32_t last = RECT6_WORDS - 1;
     for (uint32_t k = 1; k < last; k++)
@@ -162,42 +162,42 @@ uint32_t en2_rect6_reset(const rt_callbacks*, uint32_t r)
     return r;
 }
 
-uint32_t en2_resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
+uint32_t resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
 {
     g_wr32(EN_SCRATCH_OTHER, w);
     g_wr32(EN_SCRATCH_BUFFER, v);
     return v;
 }
 
-uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb)
+uint32_t crt_rand_state_ptr(const rt_callbacks* cb)
 {
     return en_call_at(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
 }
-uint32_t en2_get_a3a5d0(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
+uint32_t cd_drive_letter(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
 
-uint32_t en2_set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
-uint32_t en2_get_a5d370(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }
-uint32_t en2_set_a5da20(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
-uint32_t en2_dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(EN_MODEL_BASE, v); return v; }
-uint32_t en2_dpc_get_base(const rt_callbacks*) { return g_rd32(EN_MODEL_BASE); }
+uint32_t set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
+uint32_t input_mode_get(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }
+uint32_t set_a5da20(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
+uint32_t dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(EN_MODEL_BASE, v); return v; }
+uint32_t dpc_get_base(const rt_callbacks*) { return g_rd32(EN_MODEL_BASE); }
 
-uint32_t en2_pairs_reset(const rt_callbacks* cb)
+uint32_t pairs_reset(const rt_callbacks* cb)
 {
     g_fill(EN_KEY_PAIRS, 0, 2 * EN_ACTIONS);
     g_fill(EN_KEY_PAIRS_EDIT, 0, 2 * EN_ACTIONS);
     return en_call(cb, gf::dinput_keyboard_init);
 }
 
-uint32_t en2_tables_204c_reset(const rt_callbacks* cb)
+uint32_t mouse_setup(const rt_callbacks* cb)
 {
     g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
     g_fill(EN_MOUSE_BINDINGS_EDIT, 0, EN_ACTIONS);
     return en_call(cb, gf::lib_mouse_open, EN_MOUSE);
 }
 
-uint32_t en4_thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, gf::input_mode_reset); }
+uint32_t thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, gf::input_mode_reset); }
 
-uint32_t en7_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
+uint32_t game_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
 {
     if (a == b)
         return 0;
@@ -215,8 +215,8 @@ uint32_t en7_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
     }
 }
 
-uint32_t en4_set_render_flag_a(const rt_callbacks*, uint32_t v) { g_wr32(EN_LOW_DETAIL, v); return v; }
-uint32_t en2_set_screen_ptr(const rt_callbacks*, uint32_t v) { g_wr32(EN_SCREEN_PTR, v); return v; }
+uint32_t render_flag_a(const rt_callbacks*, uint32_t v) { g_wr32(EN_LOW_DETAIL, v); return v; }
+uint32_t set_screen_ptr(const rt_callbacks*, uint32_t v) { g_wr32(EN_SCREEN_PTR, v); return v; }
 
-uint32_t en2_nop(const rt_callbacks*, uint32_t v) { return v; }
-uint32_t en2_ret1(const rt_callbacks*) { return 1; }
+uint32_t lighting_nop(const rt_callbacks*, uint32_t v) { return v; }
+uint32_t ret1(const rt_callbacks*) { return 1; }

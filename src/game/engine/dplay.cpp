@@ -62,7 +62,7 @@ uint32_t abandoned(const rt_callbacks* cb, uint32_t s, uint32_t dp, uint32_t r)
 
 } // namespace
 
-uint32_t en7_dplay_host_session(const rt_callbacks* cb, uint32_t s)
+uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t s)
 {
     if (!g_rd32(s + NS_OBJECTS))
         return DP_E_FAIL;
@@ -91,7 +91,7 @@ uint32_t en7_dplay_host_session(const rt_callbacks* cb, uint32_t s)
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
-uint32_t en7_dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t node)
+uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t node)
 {
     if (!g_rd32(s + NS_OBJECTS))
         return DP_E_FAIL;
@@ -106,7 +106,7 @@ uint32_t en7_dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t nod
     g_fill(name, 0, NW_NAME_SIZE);
     en_copy_name(name, node + SN_NAME, NW_NAME_SIZE);
     en_call(cb, gf::named_set_str5c, w, name);
-    en4_set_58(cb, w, g_rd32(node + SN_USER));
+    set_58(cb, w, g_rd32(node + SN_USER));
     en_call(cb, gf::named_set_1dc, w, g_rd32(node + SN_USER + 4));
     uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_JOIN});
     if (r == 0)
@@ -125,23 +125,23 @@ uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint3
     const uint32_t local = players + NPL_LOCAL;
     const uint32_t r = en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname, 0, local, NPL_DATA_SIZE, 0});
     if (r)
-        en4_dperr_name(cb, record, r);
+        dperr_name(cb, record, r);
     en_call(cb, gf::error_done, record, 0);
     return r;
 }
 
-uint32_t en4_dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
+uint32_t dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
 {
     const uint32_t record = cb->frame + FRAME_RECORD;
     en_call(cb, gf::name_init, record);
     if (g_rd32(s + NS_DPLAY3))
         if (const uint32_t r = en_method(cb, g_rd32(s + NS_DPLAY), DP_ENABLE_NEW_PLAYERS, {allow}))
-            en4_dperr_name(cb, record, r);
+            dperr_name(cb, record, r);
     en_call(cb, gf::error_done, record, 0);
     return 0;
 }
 
-uint32_t en4_dperr_name(const rt_callbacks*, uint32_t record, uint32_t code)
+uint32_t dperr_name(const rt_callbacks*, uint32_t record, uint32_t code)
 {
     g_wr32(record + ER_CODE, code);
     if (code == 0)
@@ -171,7 +171,7 @@ uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t
     return 0;
 }
 
-uint32_t en4_slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t box)
+uint32_t slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t box)
 {
     const int32_t count = int32_t(g_rd32(list + PS_COUNT));
     for (int32_t k = 1; k <= count; k++) {
@@ -182,7 +182,7 @@ uint32_t en4_slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t b
     return uint32_t(count);
 }
 
-uint32_t en2_node_list_free(const rt_callbacks* cb, uint32_t list)
+uint32_t node_list_free(const rt_callbacks* cb, uint32_t list)
 {
     for (uint32_t n = g_rd32(list + PS_FIRST); n;) {
         g_wr32(list + PS_CURSOR, n);
@@ -196,54 +196,54 @@ uint32_t en2_node_list_free(const rt_callbacks* cb, uint32_t list)
     return list;
 }
 
-uint32_t en2_get_24(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_DPLAY3); }
-uint32_t en4_get_18(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_OBJECTS); }
-uint32_t en4_get_0c(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_HOSTING); }
-uint32_t en2_set_c_1(const rt_callbacks*, uint32_t s)
+uint32_t session_dplay3(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_DPLAY3); }
+uint32_t session_flag(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_OBJECTS); }
+uint32_t session_hosting(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_HOSTING); }
+uint32_t session_set_hosting(const rt_callbacks*, uint32_t s)
 {
     g_wr32(s + NS_HOSTING, 1);
     return s;
 }
-uint32_t en2_get_1c(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_GAME_TYPE); }
-uint32_t en4_set_1c_via_30(const rt_callbacks* cb, uint32_t s, uint32_t value)
+uint32_t session_game_type_get(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_GAME_TYPE); }
+uint32_t session_game_type_set(const rt_callbacks* cb, uint32_t s, uint32_t value)
 {
     const uint32_t w = g_rd32(s + NS_WORKER);
-    en4_set_58(cb, w, value);
+    set_58(cb, w, value);
     g_wr32(s + NS_GAME_TYPE, value);
     return w;
 }
-uint32_t en2_get_10(const rt_callbacks*, uint32_t record) { return g_rd32(record + 16); }
-uint32_t en2_set_254(const rt_callbacks*, uint32_t w, uint32_t address)
+uint32_t get_10(const rt_callbacks*, uint32_t record) { return g_rd32(record + 16); }
+uint32_t set_on_failure(const rt_callbacks*, uint32_t w, uint32_t address)
 {
     g_wr32(w + NW_ON_FAILURE, address);
     return w;
 }
-uint32_t en2_set_258(const rt_callbacks*, uint32_t w, uint32_t address)
+uint32_t set_on_success(const rt_callbacks*, uint32_t w, uint32_t address)
 {
     g_wr32(w + NW_ON_SUCCESS, address);
     return w;
 }
-uint32_t en4_addr_5c(const rt_callbacks*, uint32_t w) { return w + NW_SESSION_NAME; }
-uint32_t en4_addr_dc(const rt_callbacks*, uint32_t w) { return w + NW_PASSWORD; }
-uint32_t en4_strcpy_dc(const rt_callbacks*, uint32_t w, uint32_t text)
+uint32_t addr_5c(const rt_callbacks*, uint32_t w) { return w + NW_SESSION_NAME; }
+uint32_t addr_dc(const rt_callbacks*, uint32_t w) { return w + NW_PASSWORD; }
+uint32_t strcpy_dc(const rt_callbacks*, uint32_t w, uint32_t text)
 {
     g_move(w + NW_PASSWORD, text, g_strnlen(text, g_room(text)) + 1);
     return w;
 }
-uint32_t en4_set_58(const rt_callbacks*, uint32_t w, uint32_t value)
+uint32_t set_58(const rt_callbacks*, uint32_t w, uint32_t value)
 {
     g_wr32(w + NW_USER1, value);
     return w;
 }
-uint32_t en4_get_58(const rt_callbacks*, uint32_t w) { return g_rd32(w + NW_USER1); }
-uint32_t en4_get_1dc(const rt_callbacks*, uint32_t w) { return g_rd32(w + NW_USER2); }
-uint32_t en2_addr_c4(const rt_callbacks*, uint32_t players) { return players + NPL_LONG_NAME; }
-uint32_t en2_addr_44(const rt_callbacks*, uint32_t players) { return players + NPL_SHORT_NAME; }
-uint32_t en2_lstrcpy_c4(const rt_callbacks* cb, uint32_t players, uint32_t text)
+uint32_t worker_type(const rt_callbacks*, uint32_t w) { return g_rd32(w + NW_USER1); }
+uint32_t worker_arena_get(const rt_callbacks*, uint32_t w) { return g_rd32(w + NW_USER2); }
+uint32_t player_name_block(const rt_callbacks*, uint32_t players) { return players + NPL_LONG_NAME; }
+uint32_t callsign_block(const rt_callbacks*, uint32_t players) { return players + NPL_SHORT_NAME; }
+uint32_t copy_player_name(const rt_callbacks* cb, uint32_t players, uint32_t text)
 {
     return en_win(cb, "lstrcpyA", {players + NPL_LONG_NAME, text});
 }
-uint32_t en2_lstrcpy_44(const rt_callbacks* cb, uint32_t players, uint32_t text)
+uint32_t copy_callsign(const rt_callbacks* cb, uint32_t players, uint32_t text)
 {
     return en_win(cb, "lstrcpyA", {players + NPL_SHORT_NAME, text});
 }

@@ -68,7 +68,7 @@ uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size)
     return h;
 }
 
-uint32_t en4_file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
+uint32_t file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
 {
     const uint32_t got = cb->frame;
     g_wr32(got, 0);
@@ -93,7 +93,7 @@ uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t
     return thread;
 }
 
-uint32_t en2_load_thread_proc(const rt_callbacks* cb, uint32_t block)
+uint32_t load_thread_proc(const rt_callbacks* cb, uint32_t block)
 {
     const uint32_t got = cb->frame;
     const uint32_t buffer = g_rd32(block + LB_BUFFER), handle = g_rd32(block + LB_HANDLE);
@@ -114,13 +114,13 @@ uint32_t en2_handle_close(const rt_callbacks* cb)
     return g_rd32(EN_LOAD_DONE);
 }
 
-uint32_t en2_close_handle(const rt_callbacks* cb, uint32_t handle)
+uint32_t close_handle(const rt_callbacks* cb, uint32_t handle)
 {
     open_files.erase(handle);
     return en_win(cb, "CloseHandle", {handle});
 }
 
-uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
+uint32_t file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
 {
     const std::string name = g_str(path, PATH_MAX_READ);
     const uint32_t h = open_read(cb, path);
@@ -141,7 +141,7 @@ uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
     return g_rd32(got);
 }
 
-uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer)
+uint32_t load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer)
 {
     const uint32_t dest = buffer ? buffer : EN_LOAD_DEFAULT_BUFFER;
     const uint32_t record = g_rd32(object + PIC_CLASS);
@@ -155,7 +155,7 @@ uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t p
     return 0;
 }
 
-uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
+uint32_t handle_close_notify(const rt_callbacks* cb, uint32_t object)
 {
     if (en_call(cb, gf::handle_close) == 0)
         return 0;
@@ -166,7 +166,7 @@ uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
     return 1;
 }
 
-uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size)
+uint32_t mem_alloc(const rt_callbacks* cb, uint32_t size)
 {
     const uint32_t want = size ? size : 1;
     for (;;) {
@@ -183,7 +183,7 @@ uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size)
     }
 }
 
-uint32_t en4_mem_free(const rt_callbacks* cb, uint32_t block)
+uint32_t mem_free(const rt_callbacks* cb, uint32_t block)
 {
     return block ? en_call(cb, gf::free, block) : 0;
 }

@@ -72,7 +72,7 @@ bool other_joystick(const rt_callbacks* cb, uint32_t stored, uint32_t caps)
 
 } // namespace
 
-uint32_t en7_input_setup(const rt_callbacks* cb)
+uint32_t input_setup(const rt_callbacks* cb)
 {
     g_wr32(EN_KEYBOARD_AVAILABLE, en_call(cb, F_KEYBOARD_SETUP));
     g_wr32(EN_MOUSE_AVAILABLE, en_call(cb, gf::mouse_setup));
@@ -201,7 +201,7 @@ uint32_t en8_input_settings_load(const rt_callbacks* cb)
     return 1;
 }
 
-uint32_t en7_input_config_save(const rt_callbacks* cb)
+uint32_t input_config_save(const rt_callbacks* cb)
 {
     const uint32_t f = cb->frame;
     const reg_key key = {cb, f + FS_KEY};

@@ -23,6 +23,6 @@ constexpr uint32_t EN_NAME_DEVICES = 0x4e84e0, EN_NAME_KEYBOARD = 0x4e84e8, EN_N
 constexpr uint32_t EN_LOADED_ALL = 0xbdfb30, EN_LOADED_KEY_PAIRS = 0xbdfb31, EN_LOADED_MOUSE = 0xbdfb32,
                    EN_LOADED_JOYSTICK = 0xbdfb33;
 
-uint32_t en7_input_setup(const rt_callbacks* cb);
+uint32_t input_setup(const rt_callbacks* cb);
 uint32_t en8_input_settings_load(const rt_callbacks* cb);
-uint32_t en7_input_config_save(const rt_callbacks* cb);
+uint32_t input_config_save(const rt_callbacks* cb);

@@ -72,7 +72,7 @@ uint32_t low(uint32_t v)
 
 } // namespace
 
-uint32_t en4_joy_open(const rt_callbacks* cb)
+uint32_t joy_open(const rt_callbacks* cb)
 {
     g_fill(EN_JOY_BINDINGS, 0, EN_ACTIONS);
     g_fill(EN_JOY_BINDINGS_EDIT, 0, EN_ACTIONS);
@@ -127,7 +127,7 @@ uint32_t en7_joy_open_device(const rt_callbacks* cb, uint32_t o)
     return 1;
 }
 
-uint32_t en7_joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint32_t o)
+uint32_t joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint32_t o)
 {
     const uint32_t out = cb->frame;
     uint32_t r = en_method(cb, g_rd32(o + JOY_DINPUT), DI_CREATE_DEVICE, {instance + DDI_GUID_INSTANCE, out, 0});
@@ -187,7 +187,7 @@ uint32_t en7_joy_device_add(const rt_callbacks* cb, uint32_t o, uint32_t device,
 
 // The block has room for 50 object records, 32 button flags and 4 POV
 // flags; whatever a device reports beyond them is not recorded.
-uint32_t en5_joy_enum_object(const rt_callbacks* cb, uint32_t instance, uint32_t o)
+uint32_t joy_enum_object(const rt_callbacks* cb, uint32_t instance, uint32_t o)
 {
     const uint32_t n = g_rd32(o + JOY_COUNT);
     if (n >= JOY_MAX_DEVICES)
@@ -308,7 +308,7 @@ uint32_t en8_joy_snapshot(const rt_callbacks* cb)
 }
 
 // The highest active input wins; the POV's centre is not looked at.
-uint32_t en4_pad_last_button(const rt_callbacks* cb)
+uint32_t pad_last_button(const rt_callbacks* cb)
 {
     en_call(cb, gf::joy_snapshot);
     const uint32_t in = EN_JOY_INPUTS;

@@ -20,15 +20,15 @@ constexpr uint32_t JI_BUTTONS = 1, JI_AXES = 33, JI_POV = 45, JI_POV_CENTRE = 49
 // An axis half of a joystick (not a game pad) counts in learning from this on.
 constexpr uint32_t JI_LEARN_THRESHOLD = 76;
 
-uint32_t en4_joy_open(const rt_callbacks* cb);
+uint32_t joy_open(const rt_callbacks* cb);
 uint32_t en7_joy_open_device(const rt_callbacks* cb, uint32_t object);
-uint32_t en7_joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint32_t object);
+uint32_t joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint32_t object);
 uint32_t en7_joy_device_add(const rt_callbacks* cb, uint32_t object, uint32_t device, uint32_t instance);
-uint32_t en5_joy_enum_object(const rt_callbacks* cb, uint32_t instance, uint32_t object);
+uint32_t joy_enum_object(const rt_callbacks* cb, uint32_t instance, uint32_t object);
 uint32_t en4_dinput_device_release(const rt_callbacks* cb, uint32_t object);
 uint32_t en4_dinput_device_poll(const rt_callbacks* cb, uint32_t object);
 uint32_t en8_joy_snapshot(const rt_callbacks* cb);
-uint32_t en4_pad_last_button(const rt_callbacks* cb);
+uint32_t pad_last_button(const rt_callbacks* cb);
 
 // The current device's words as the word reader is given them: from the
 // object, the first block's dwAxes, dwButtons and game-pad flag.

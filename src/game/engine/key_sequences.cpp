@@ -32,7 +32,7 @@ int32_t average(uint32_t took, uint32_t keys)
 
 } // namespace
 
-uint32_t en7_key_sequences_build(const rt_callbacks*, uint32_t list, uint32_t length, uint32_t handler)
+uint32_t key_sequences_build(const rt_callbacks*, uint32_t list, uint32_t length, uint32_t handler)
 {
     g_wr32(KS_HANDLER, handler);
     const uint32_t root = new_node();
@@ -81,7 +81,7 @@ uint32_t en7_key_sequences_build(const rt_callbacks*, uint32_t list, uint32_t le
     return count;
 }
 
-uint32_t en5_key_sequence_feed(const rt_callbacks* cb, uint32_t key)
+uint32_t key_sequence_feed(const rt_callbacks* cb, uint32_t key)
 {
     const uint32_t k = key & 0xff;
     const uint32_t cursor = g_rd32(KS_CURSOR);

@@ -17,5 +17,5 @@ constexpr uint32_t KN_NUMBER = 0, KN_LINKS = 4, KS_CODES = 128;
 // Milliseconds per key above which a completed sequence does not count.
 constexpr int32_t KS_SLOWEST = 499;
 
-uint32_t en7_key_sequences_build(const rt_callbacks* cb, uint32_t list, uint32_t length, uint32_t handler);
-uint32_t en5_key_sequence_feed(const rt_callbacks* cb, uint32_t key);
+uint32_t key_sequences_build(const rt_callbacks* cb, uint32_t list, uint32_t length, uint32_t handler);
+uint32_t key_sequence_feed(const rt_callbacks* cb, uint32_t key);

@@ -132,7 +132,7 @@ uint32_t key_of_vk(uint32_t vk)
 
 } // namespace
 
-uint32_t en5_dinput_keyboard_init(const rt_callbacks* cb)
+uint32_t dinput_keyboard_init(const rt_callbacks* cb)
 {
     const uint32_t f = cb->frame;
     g_move(f + FI_GUID, EN_GUID_SYS_KEYBOARD, GUID_BYTES);
@@ -283,7 +283,7 @@ uint32_t en4_key_state_snapshot(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en4_input_mode_reset(const rt_callbacks* cb)
+uint32_t input_mode_reset(const rt_callbacks* cb)
 {
     switch (keyboard_mode()) {
     case 3:
@@ -303,7 +303,7 @@ uint32_t en4_input_mode_reset(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en4_key_clear(const rt_callbacks*, uint32_t key)
+uint32_t key_clear(const rt_callbacks*, uint32_t key)
 {
     const uint32_t k = key & 0xff;
     const uint32_t mode = keyboard_mode();
@@ -314,37 +314,37 @@ uint32_t en4_key_clear(const rt_callbacks*, uint32_t key)
     return k;
 }
 
-uint32_t en2_key_get(const rt_callbacks*, uint32_t key)
+uint32_t key_get(const rt_callbacks*, uint32_t key)
 {
     return g_rd8(EN_KEY_SNAPSHOT + (key & 0xff));
 }
 
-uint32_t en2_key_set(const rt_callbacks*, uint32_t key)
+uint32_t key_set(const rt_callbacks*, uint32_t key)
 {
     g_wr8(EN_KEY_SNAPSHOT + (key & 0xff), 1);
     return 0;
 }
 
-uint32_t en2_key_down(const rt_callbacks*, uint32_t key)
+uint32_t key_down(const rt_callbacks*, uint32_t key)
 {
     return g_rd32(EN_ALT) != 0 && g_rd8(EN_KEY_SNAPSHOT + (key & 0xff)) != 0;
 }
 
-uint32_t en2_key_take(const rt_callbacks* cb, uint32_t key)
+uint32_t key_take(const rt_callbacks* cb, uint32_t key)
 {
-    const uint32_t down = en2_key_down(cb, key);
+    const uint32_t down = key_down(cb, key);
     if (down)
         g_wr8(EN_KEY_SNAPSHOT + (key & 0xff), 0);
     return down;
 }
 
-uint32_t en2_key_counters_clear(const rt_callbacks*)
+uint32_t key_counters_clear(const rt_callbacks*)
 {
     queue_clear();
     return 0;
 }
 
-uint32_t en2_keys_clear(const rt_callbacks*)
+uint32_t keys_clear(const rt_callbacks*)
 {
     g_fill(EN_KEY_SNAPSHOT, 0, EN_KEY_CODES);
     queue_clear();
@@ -357,7 +357,7 @@ uint32_t en2_key_queue_push(const rt_callbacks*, uint32_t code)
     return 0;
 }
 
-uint32_t en2_key_event(const rt_callbacks* cb, uint32_t vk)
+uint32_t key_event(const rt_callbacks* cb, uint32_t vk)
 {
     if (keyboard_mode() != 2)
         return 1;
@@ -370,7 +370,7 @@ uint32_t en2_key_event(const rt_callbacks* cb, uint32_t vk)
     return 1;
 }
 
-uint32_t en2_key_release(const rt_callbacks* cb, uint32_t vk)
+uint32_t key_release(const rt_callbacks* cb, uint32_t vk)
 {
     const bool messages = keyboard_mode() == 2;
     if (g_rd32(EN_INPUT_MODE) == 1 && messages)
@@ -382,7 +382,7 @@ uint32_t en2_key_release(const rt_callbacks* cb, uint32_t vk)
     return 1;
 }
 
-uint32_t en2_f10_key(const rt_callbacks* cb, uint32_t flag)
+uint32_t f10_key(const rt_callbacks* cb, uint32_t flag)
 {
     if (flag == 1 && async_pressed(cb, VK_F10)) {
         g_wr32(EN_F10_DOWN, 1);
@@ -396,7 +396,7 @@ uint32_t en2_f10_key(const rt_callbacks* cb, uint32_t flag)
     return 2; // the window's previous procedure sees the message too
 }
 
-uint32_t en7_joystick_poll(const rt_callbacks* cb)
+uint32_t joystick_poll(const rt_callbacks* cb)
 {
     en_call(cb, gf::game_loop_run);
     if (!kind_in_use(cb, INPUT_KEYBOARD))
@@ -411,14 +411,14 @@ uint32_t en7_joystick_poll(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en2_input_4a2068(const rt_callbacks* cb)
+uint32_t first_key(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_KEYBOARD))
         return 0;
     return en_call(cb, gf::carsys_input_first_key, 1) & 0xff;
 }
 
-uint32_t en2_input_mode_set(const rt_callbacks* cb, uint32_t mode)
+uint32_t input_mode_set(const rt_callbacks* cb, uint32_t mode)
 {
     if (mode == 0) {
         g_wr32(EN_INPUT_MODE, 0);
@@ -439,7 +439,7 @@ uint32_t en2_input_release(const rt_callbacks* cb)
     return en_call(cb, gf::ddraw_flip_to_gdi, EN_DISPLAY);
 }
 
-uint32_t en4_dinput_release(const rt_callbacks* cb)
+uint32_t dinput_release(const rt_callbacks* cb)
 {
     const uint32_t dev = g_rd32(EN_KEYBOARD);
     if (g_rd32(EN_KEYBOARD_ACQUIRED)) {
@@ -458,7 +458,7 @@ uint32_t en4_dinput_release(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en5_kbdev_update(const rt_callbacks* cb, uint32_t o)
+uint32_t kbdev_update(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t dev = g_rd32(o + ID_DEVICE);
     const uint32_t keys = o + ID_KEYS;

@@ -7,25 +7,25 @@
 
 #include <cstdint>
 
-uint32_t en5_dinput_keyboard_init(const rt_callbacks* cb);
+uint32_t dinput_keyboard_init(const rt_callbacks* cb);
 uint32_t en5_keyboard_read(const rt_callbacks* cb);
 uint32_t en7_keyboard_read_state(const rt_callbacks* cb);
 uint32_t en4_key_state_snapshot(const rt_callbacks* cb);
-uint32_t en4_input_mode_reset(const rt_callbacks* cb);
-uint32_t en4_key_clear(const rt_callbacks* cb, uint32_t key);
-uint32_t en2_key_get(const rt_callbacks* cb, uint32_t key);
-uint32_t en2_key_set(const rt_callbacks* cb, uint32_t key);
-uint32_t en2_key_down(const rt_callbacks* cb, uint32_t key);
-uint32_t en2_key_take(const rt_callbacks* cb, uint32_t key);
-uint32_t en2_key_counters_clear(const rt_callbacks* cb);
-uint32_t en2_keys_clear(const rt_callbacks* cb);
+uint32_t input_mode_reset(const rt_callbacks* cb);
+uint32_t key_clear(const rt_callbacks* cb, uint32_t key);
+uint32_t key_get(const rt_callbacks* cb, uint32_t key);
+uint32_t key_set(const rt_callbacks* cb, uint32_t key);
+uint32_t key_down(const rt_callbacks* cb, uint32_t key);
+uint32_t key_take(const rt_callbacks* cb, uint32_t key);
+uint32_t key_counters_clear(const rt_callbacks* cb);
+uint32_t keys_clear(const rt_callbacks* cb);
 uint32_t en2_key_queue_push(const rt_callbacks* cb, uint32_t code);
-uint32_t en2_key_event(const rt_callbacks* cb, uint32_t vk);
-uint32_t en2_key_release(const rt_callbacks* cb, uint32_t vk);
-uint32_t en2_f10_key(const rt_callbacks* cb, uint32_t flag);
-uint32_t en7_joystick_poll(const rt_callbacks* cb);
-uint32_t en2_input_4a2068(const rt_callbacks* cb);
-uint32_t en2_input_mode_set(const rt_callbacks* cb, uint32_t mode);
+uint32_t key_event(const rt_callbacks* cb, uint32_t vk);
+uint32_t key_release(const rt_callbacks* cb, uint32_t vk);
+uint32_t f10_key(const rt_callbacks* cb, uint32_t flag);
+uint32_t joystick_poll(const rt_callbacks* cb);
+uint32_t first_key(const rt_callbacks* cb);
+uint32_t input_mode_set(const rt_callbacks* cb, uint32_t mode);
 uint32_t en2_input_release(const rt_callbacks* cb);
-uint32_t en4_dinput_release(const rt_callbacks* cb);
-uint32_t en5_kbdev_update(const rt_callbacks* cb, uint32_t object);
+uint32_t dinput_release(const rt_callbacks* cb);
+uint32_t kbdev_update(const rt_callbacks* cb, uint32_t object);

@@ -100,7 +100,7 @@ uint32_t speaker_set(const rt_callbacks* cb, uint32_t record, uint32_t type, uin
     return 0;
 }
 
-uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component)
+uint32_t mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component)
 {
     const uint32_t device = g_rd32(record + AUDIO_DEVICE_ID);
     find_line(cb, device, component, CD_READ_TEXT);
@@ -110,7 +110,7 @@ uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t compone
     return g_rd32(cb->frame + AT_VALUES);
 }
 
-uint32_t en6_mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value)
+uint32_t mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value)
 {
     const uint32_t device = g_rd32(record + AUDIO_DEVICE_ID);
     find_line(cb, device, component, CD_SET_TEXT);

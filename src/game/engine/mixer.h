@@ -14,9 +14,9 @@ constexpr uint32_t AUDIO_DEVICE_ID = 4392;
 
 // The first channel's volume of the line of that component type; 0 when the
 // line has no volume control.
-uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component);
+uint32_t mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component);
 // Sets both channels of the line to value; the result of mixerSetControlDetails.
-uint32_t en6_mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value);
+uint32_t mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value);
 // A tone control (MIX_BASS, MIX_TREBLE) of the speakers line: its first
 // channel's value, or 0 with the record's tone-controls flag cleared when the
 // line or the control is missing.

@@ -27,12 +27,12 @@ constexpr uint32_t PIC_CLASS_TABLE = 0x4e58fc;
 // per-plane shift table of the current pixel format.
 constexpr uint32_t EN_PCX_BUFFER = 0xad3204, EN_PCX_SHIFTS = 0xad3200;
 constexpr uint32_t EN_PCX_SHIFTS_565 = 0x4e84c4, EN_PCX_SHIFTS_555 = 0x4e84b8;
-// The screen rectangle that en7_screen_rect_outline frames: left, right, top, bottom.
+// The screen rectangle that screen_rect_outline frames: left, right, top, bottom.
 constexpr uint32_t EN_SCREEN_RECT = 0xc7fa84;
 
-uint32_t en2_widget_4a2e8c(const rt_callbacks* cb, uint32_t picture);
-uint32_t en7_render_set_background(const rt_callbacks* cb, uint32_t picture, uint32_t name, uint32_t in_memory);
+uint32_t picture_destroy(const rt_callbacks* cb, uint32_t picture);
+uint32_t render_set_background(const rt_callbacks* cb, uint32_t picture, uint32_t name, uint32_t in_memory);
 uint32_t en_wg_image_setup(const rt_callbacks* cb, uint32_t picture);
-uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture);
-uint32_t en7_background_blit(const rt_callbacks* cb, uint32_t picture, uint32_t x, uint32_t y, uint32_t surface);
-uint32_t en7_screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t green, uint32_t blue);
+uint32_t pcx_to_surface(const rt_callbacks* cb, uint32_t picture);
+uint32_t background_blit(const rt_callbacks* cb, uint32_t picture, uint32_t x, uint32_t y, uint32_t surface);
+uint32_t screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t green, uint32_t blue);

@@ -37,7 +37,7 @@ uint32_t find_or_add(const rt_callbacks* cb, uint32_t list, uint32_t key)
 {
     if (uint32_t n = find(list, key))
         return n;
-    const uint32_t n = en4_keyed_list_add(cb, list);
+    const uint32_t n = keyed_list_add(cb, list);
     if (n)
         g_wr32(n + KN_KEY, key);
     return n;
@@ -61,7 +61,7 @@ void en_copy_name(uint32_t field, uint32_t name, uint32_t size)
     g_strput(field, s.c_str(), size);
 }
 
-uint32_t en4_keyed_list_add(const rt_callbacks* cb, uint32_t list)
+uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t list)
 {
     if (g_rd32(list + KL_COUNT) >= KL_MAX_NODES)
         return 0;
@@ -85,7 +85,7 @@ uint32_t en4_keyed_list_add(const rt_callbacks* cb, uint32_t list)
     return node;
 }
 
-uint32_t en4_keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t value)
+uint32_t keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t value)
 {
     const uint32_t n = find_or_add(cb, list, key);
     if (n)
@@ -93,7 +93,7 @@ uint32_t en4_keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key,
     return n;
 }
 
-uint32_t en4_keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t kind)
+uint32_t keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t kind)
 {
     const uint32_t n = find_or_add(cb, list, key);
     if (!n)
@@ -104,7 +104,7 @@ uint32_t en4_keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t
     return n;
 }
 
-uint32_t en4_keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t mode)
+uint32_t keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t mode)
 {
     const uint32_t n = find_or_add(cb, list, key);
     if (!n)
@@ -115,7 +115,7 @@ uint32_t en4_keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t
     return n;
 }
 
-uint32_t en4_session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay, uint32_t guid, uint32_t mode)
+uint32_t session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay, uint32_t guid, uint32_t mode)
 {
     for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT))
         g_wr32(n + KN_STALE, 1);
@@ -143,11 +143,11 @@ uint32_t en4_session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay,
     return g_rd32(list + KL_ENUMERATED);
 }
 
-uint32_t en4_enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint32_t name, uint32_t, uint32_t list)
+uint32_t enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint32_t name, uint32_t, uint32_t list)
 {
     uint32_t n = find(list, id);
     const bool added = n == 0;
-    if (added && !(n = en4_keyed_list_add(cb, list)))
+    if (added && !(n = keyed_list_add(cb, list)))
         return 0;
     g_wr32(list + KL_ENUMERATED, g_rd32(list + KL_ENUMERATED) + 1);
     // Names from another machine: a long one must not run into the next field.
@@ -161,7 +161,7 @@ uint32_t en4_enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint
     return 1;
 }
 
-uint32_t en4_records_reset(const rt_callbacks* cb, uint32_t record, uint32_t first)
+uint32_t records_reset(const rt_callbacks* cb, uint32_t record, uint32_t first)
 {
     for (uint32_t i = first; i < NPL_SLOT_COUNT; i++) {
         const uint32_t n = g_rd32(record + NPL_SLOTS + 4 * i);
@@ -178,9 +178,9 @@ uint32_t en4_records_reset(const rt_callbacks* cb, uint32_t record, uint32_t fir
     return record;
 }
 
-uint32_t en2_obj_free_slots(const rt_callbacks* cb, uint32_t record)
+uint32_t obj_free_slots(const rt_callbacks* cb, uint32_t record)
 {
-    en4_records_reset(cb, record, 0);
+    records_reset(cb, record, 0);
     // Slot 0 is the record's own and is not freed.
     for (uint32_t i = 1; i < NPL_SLOT_COUNT; i++)
         en_call(cb, gf::object_delete, g_rd32(record + NPL_SLOTS + 4 * i));

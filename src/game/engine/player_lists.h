@@ -22,15 +22,15 @@ constexpr uint32_t DPNAME_SHORT = 8, DPNAME_LONG = 12;
 
 constexpr uint32_t EN_ENUM_PLAYERS_CB = 0x4982d4;
 
-uint32_t en4_keyed_list_add(const rt_callbacks* cb, uint32_t list);
-uint32_t en4_keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t value);
-uint32_t en4_keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t kind);
-uint32_t en4_keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t mode);
-uint32_t en4_session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay, uint32_t guid, uint32_t mode);
-uint32_t en4_enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t type, uint32_t name, uint32_t flags,
+uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t list);
+uint32_t keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t value);
+uint32_t keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t kind);
+uint32_t keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t mode);
+uint32_t session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay, uint32_t guid, uint32_t mode);
+uint32_t enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t type, uint32_t name, uint32_t flags,
                              uint32_t list);
-uint32_t en4_records_reset(const rt_callbacks* cb, uint32_t record, uint32_t first);
-uint32_t en2_obj_free_slots(const rt_callbacks* cb, uint32_t record);
+uint32_t records_reset(const rt_callbacks* cb, uint32_t record, uint32_t first);
+uint32_t obj_free_slots(const rt_callbacks* cb, uint32_t record);
 uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t list, uint32_t box);
 
 // Copies a name that came from another machine into a fixed field: cut to

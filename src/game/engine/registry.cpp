@@ -26,60 +26,60 @@ void set_path(const rt_callbacks* cb, uint32_t path)
 
 } // namespace
 
-uint32_t en2_reg_set_path(const rt_callbacks* cb, uint32_t key, uint32_t path)
+uint32_t reg_set_path(const rt_callbacks* cb, uint32_t key, uint32_t path)
 {
     set_path(cb, path);
     return key;
 }
 
-uint32_t en2_reg_default_path(const rt_callbacks* cb, uint32_t path)
+uint32_t reg_default_path(const rt_callbacks* cb, uint32_t path)
 {
     set_path(cb, path);
     return path ? 0 : 1;
 }
 
-uint32_t en2_reg_open(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub)
+uint32_t reg_open(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub)
 {
     return en_win(cb, "RegOpenKeyExA", {root, sub_or_path(sub), 0, KEY_ALL_ACCESS, key});
 }
 
-uint32_t en2_reg_create(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub)
+uint32_t reg_create(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub)
 {
     const uint32_t disposition = cb->frame;
     return en_win(cb, "RegCreateKeyExA", {root, sub_or_path(sub), 0, 0, 0, KEY_ALL_ACCESS, 0, key, disposition});
 }
 
-uint32_t en2_reg_flush(const rt_callbacks* cb, uint32_t key)
+uint32_t reg_flush(const rt_callbacks* cb, uint32_t key)
 {
     return en_win(cb, "RegCloseKey", {g_rd32(key)});
 }
 
-uint32_t en4_reg_read_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t out)
+uint32_t reg_read_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t out)
 {
     const uint32_t size = cb->frame;
     g_wr32(size, 4);
     return en_win(cb, "RegQueryValueExA", {g_rd32(key), name, 0, 0, out, size});
 }
 
-uint32_t en2_reg_read_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t buffer, uint32_t size)
+uint32_t reg_read_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t buffer, uint32_t size)
 {
     return en_win(cb, "RegQueryValueExA", {g_rd32(key), name, 0, 0, buffer, size});
 }
 
-uint32_t en4_reg_write_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t value)
+uint32_t reg_write_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t value)
 {
     const uint32_t word = cb->frame;
     g_wr32(word, value);
     return en_win(cb, "RegSetValueExA", {g_rd32(key), name, 0, REG_DWORD, word, 4});
 }
 
-uint32_t en2_reg_write_string(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t text)
+uint32_t reg_write_string(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t text)
 {
     const uint32_t n = en_win(cb, "lstrlenA", {text});
     return en_win(cb, "RegSetValueExA", {g_rd32(key), name, 0, REG_SZ, text, n});
 }
 
-uint32_t en2_reg_write_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t data, uint32_t size)
+uint32_t reg_write_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t data, uint32_t size)
 {
     return en_win(cb, "RegSetValueExA", {g_rd32(key), name, 0, REG_BINARY, data, size});
 }

@@ -10,13 +10,13 @@ constexpr uint32_t EN_REG_PATH_FLAG = 0x4e8528; // 1 until the path has been set
 constexpr uint32_t EN_REG_DEFAULT = 0x4e35b4;   // the game's default path text
 constexpr uint32_t EN_HKLM = 0x80000002;
 
-uint32_t en2_reg_set_path(const rt_callbacks* cb, uint32_t key, uint32_t path);
-uint32_t en2_reg_default_path(const rt_callbacks* cb, uint32_t path);
-uint32_t en2_reg_open(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub);
-uint32_t en2_reg_create(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub);
-uint32_t en2_reg_flush(const rt_callbacks* cb, uint32_t key);
-uint32_t en4_reg_read_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t out);
-uint32_t en2_reg_read_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t buffer, uint32_t size);
-uint32_t en4_reg_write_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t value);
-uint32_t en2_reg_write_string(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t text);
-uint32_t en2_reg_write_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t data, uint32_t size);
+uint32_t reg_set_path(const rt_callbacks* cb, uint32_t key, uint32_t path);
+uint32_t reg_default_path(const rt_callbacks* cb, uint32_t path);
+uint32_t reg_open(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub);
+uint32_t reg_create(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_t sub);
+uint32_t reg_flush(const rt_callbacks* cb, uint32_t key);
+uint32_t reg_read_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t out);
+uint32_t reg_read_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t buffer, uint32_t size);
+uint32_t reg_write_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t value);
+uint32_t reg_write_string(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t text);
+uint32_t reg_write_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t data, uint32_t size);

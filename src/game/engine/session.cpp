@@ -39,7 +39,7 @@ void leave(const rt_callbacks* cb, uint32_t s, uint32_t dp)
 
 } // namespace
 
-uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
+uint32_t dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
 {
     const uint32_t record = cb->frame;
     en_call(cb, gf::name_init, record);
@@ -73,7 +73,7 @@ uint32_t en4_dsound_sound_free(const rt_callbacks* cb, uint32_t s)
     return 0;
 }
 
-uint32_t en4_dsound_buffer_release(const rt_callbacks* cb, uint32_t s)
+uint32_t dsound_buffer_release(const rt_callbacks* cb, uint32_t s)
 {
     const uint32_t dp = g_rd32(s + NS_DPLAY3);
     if (!dp)
@@ -84,7 +84,7 @@ uint32_t en4_dsound_buffer_release(const rt_callbacks* cb, uint32_t s)
     return 0;
 }
 
-uint32_t en7_sound_object_free(const rt_callbacks* cb, uint32_t s)
+uint32_t sound_object_free(const rt_callbacks* cb, uint32_t s)
 {
     if (const uint32_t list = g_rd32(s + NS_JOINED))
         free_through(cb, gf::list_free_all, list);

@@ -25,7 +25,7 @@ constexpr uint32_t SESSION_DESC_BYTES = 80, GUID_BYTES = 16;
 // The game's import of DirectPlayCreate and the identifier of IDirectPlay3A.
 constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;
 
-uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider);
+uint32_t dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider);
 uint32_t en4_dsound_sound_free(const rt_callbacks* cb, uint32_t session);
-uint32_t en4_dsound_buffer_release(const rt_callbacks* cb, uint32_t session);
-uint32_t en7_sound_object_free(const rt_callbacks* cb, uint32_t session);
+uint32_t dsound_buffer_release(const rt_callbacks* cb, uint32_t session);
+uint32_t sound_object_free(const rt_callbacks* cb, uint32_t session);

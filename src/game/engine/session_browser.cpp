@@ -87,7 +87,7 @@ uint32_t find_session(uint32_t w, uint32_t guid)
 
 } // namespace
 
-uint32_t en7_net_session_start(const rt_callbacks* cb, uint32_t w, uint32_t dplay, uint32_t list_box,
+uint32_t net_session_start(const rt_callbacks* cb, uint32_t w, uint32_t dplay, uint32_t list_box,
                                uint32_t word)
 {
     g_wr32(w + NW_DPLAY, dplay);
@@ -103,7 +103,7 @@ uint32_t en7_net_session_start(const rt_callbacks* cb, uint32_t w, uint32_t dpla
     return 0;
 }
 
-uint32_t en4_thread_stop(const rt_callbacks* cb, uint32_t w)
+uint32_t thread_stop(const rt_callbacks* cb, uint32_t w)
 {
     stop_thread(cb, w);
     g_wr32(w + NW_DPLAY, 0);
@@ -111,7 +111,7 @@ uint32_t en4_thread_stop(const rt_callbacks* cb, uint32_t w)
     return 0;
 }
 
-uint32_t en7_net_session_destroy(const rt_callbacks* cb, uint32_t w)
+uint32_t net_session_destroy(const rt_callbacks* cb, uint32_t w)
 {
     stop_thread(cb, w);
     free_second_list(cb, w);
@@ -123,7 +123,7 @@ uint32_t en7_net_session_destroy(const rt_callbacks* cb, uint32_t w)
     return w;
 }
 
-uint32_t en4_thread_entry(const rt_callbacks* cb, uint32_t w)
+uint32_t thread_entry(const rt_callbacks* cb, uint32_t w)
 {
     return en_call(cb, gf::net_thread, w);
 }
@@ -176,7 +176,7 @@ uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
         const uint32_t r = en_method(cb, dp, DP_ENUM_SESSIONS,
                                      {desc, NW_ENUM_TIMEOUT_MS, EN_ENUM_SESSIONS_CB, w, g_rd32(w + NW_ENUM_FLAGS)});
         if (r) {
-            en4_dperr_name(cb, record, r);
+            dperr_name(cb, record, r);
             if (const uint32_t on_failure = g_rd32(w + NW_ON_FAILURE))
                 en_call_at(cb, on_failure, {r});
         } else if (const uint32_t on_success = g_rd32(w + NW_ON_SUCCESS)) {
@@ -187,7 +187,7 @@ uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
     return 0;
 }
 
-uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, uint32_t flags, uint32_t w)
+uint32_t enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, uint32_t flags, uint32_t w)
 {
     if (flags & DPESC_TIMEDOUT)
         return 0;

@@ -31,13 +31,13 @@ constexpr uint32_t SN_SIZE = 464, SN_NAME_SIZE = SN_USER - SN_NAME;
 constexpr uint32_t EN_THREAD_ENTRY = 0x4ac494, EN_ENUM_SESSIONS_CB = 0x4ac2f0;
 constexpr uint32_t NW_STOP_WAIT_MS = 1000, NW_STEP_MS = 50, NW_START_SLEEP_MS = 500, NW_ENUM_TIMEOUT_MS = 1000;
 
-uint32_t en7_net_session_start(const rt_callbacks* cb, uint32_t worker, uint32_t dplay, uint32_t list_box,
+uint32_t net_session_start(const rt_callbacks* cb, uint32_t worker, uint32_t dplay, uint32_t list_box,
                                uint32_t word);
-uint32_t en4_thread_stop(const rt_callbacks* cb, uint32_t worker);
-uint32_t en7_net_session_destroy(const rt_callbacks* cb, uint32_t worker);
-uint32_t en4_thread_entry(const rt_callbacks* cb, uint32_t worker);
+uint32_t thread_stop(const rt_callbacks* cb, uint32_t worker);
+uint32_t net_session_destroy(const rt_callbacks* cb, uint32_t worker);
+uint32_t thread_entry(const rt_callbacks* cb, uint32_t worker);
 uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t worker);
 uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t worker);
-uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t timeout, uint32_t flags,
+uint32_t enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t timeout, uint32_t flags,
                               uint32_t worker);
 uint32_t en7_player_list_purge(const rt_callbacks* cb, uint32_t worker);

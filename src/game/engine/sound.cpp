@@ -24,7 +24,7 @@ uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::i
 uint32_t scaled(uint32_t o, uint32_t k)
 {
     const uint32_t v = g_rd32(o + SD_VOLUME);
-    return v ? en10_dsound_volume_mb(v, k + VS_FACTOR, k + VS_WEIGHT, k + VS_FLOOR) : uint32_t(EN_DSBVOLUME_MIN);
+    return v ? dsound_volume_mb(v, k + VS_FACTOR, k + VS_WEIGHT, k + VS_FLOOR) : uint32_t(EN_DSBVOLUME_MIN);
 }
 
 void stop_release(const rt_callbacks* cb, uint32_t o, int report)
@@ -45,7 +45,7 @@ void stop_release(const rt_callbacks* cb, uint32_t o, int report)
 
 } // namespace
 
-uint32_t en10_dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3)
+uint32_t dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3)
 {
     if (v == 0)
         return uint32_t(EN_DSBVOLUME_MIN);
@@ -54,7 +54,7 @@ uint32_t en10_dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3
     return en_double_to_i32(y);
 }
 
-uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
+uint32_t dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
 {
     if (g_rd32(o + SD_OPEN) == 0)
         return o;
@@ -68,7 +68,7 @@ uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
     return o;
 }
 
-uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
+uint32_t dsound_close(const rt_callbacks* cb, uint32_t o)
 {
     if (g_rd32(o + SD_OPEN) == 0)
         return 0;
@@ -87,7 +87,7 @@ uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
     return result;
 }
 
-uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t o)
+uint32_t obj_489078(const rt_callbacks* cb, uint32_t o)
 {
     en_call(cb, gf::overlay_draw, 29);
     g_wr32(o + AR_CD, 39321);

@@ -19,7 +19,7 @@ constexpr int32_t EN_DSBVOLUME_MIN = -10000;
 constexpr uint32_t AR_WAVE = 140, AR_CD = 144, AR_BASS = 148, AR_TREBLE = 152;
 
 // The volume v in hundredths of a decibel, with the three doubles at k1..k3.
-uint32_t en10_dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3);
-uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t object);
-uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t object);
-uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t object);
+uint32_t dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3);
+uint32_t dsound_device_dtor(const rt_callbacks* cb, uint32_t object);
+uint32_t dsound_close(const rt_callbacks* cb, uint32_t object);
+uint32_t obj_489078(const rt_callbacks* cb, uint32_t object);

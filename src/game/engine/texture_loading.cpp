@@ -33,7 +33,7 @@ struct loader {
     void rescale(uint32_t e)
     {
         total -= int32_t(g_rd32(e + TS_SCALED));
-        g_wr32(e + TS_SCALED, en9_scaled(cb, e));
+        g_wr32(e + TS_SCALED, scaled(cb, e));
         total += int32_t(g_rd32(e + TS_SCALED));
     }
 
@@ -84,13 +84,13 @@ struct loader {
 
 } // namespace
 
-uint32_t en9_scaled(const rt_callbacks*, uint32_t e)
+uint32_t scaled(const rt_callbacks*, uint32_t e)
 {
     const double q = std::trunc(double(g_rd32(e + TS_SIZE)) / (double(g_rdf(e + TS_U_DIVISOR)) * g_rdf(e + TS_V_DIVISOR)));
     return q >= -2147483648.0 && q <= 2147483647.0 ? uint32_t(int32_t(q)) : 0x80000000u;
 }
 
-uint32_t en9_textures_load(const rt_callbacks* cb)
+uint32_t textures_load(const rt_callbacks* cb)
 {
     if (en_call(cb, gf::hw3d_flag) != 1)
         return 0;
@@ -109,7 +109,7 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
             en_call(cb, gf::tex_fit_size, i, e + TS_U_DIVISOR, e + TS_V_DIVISOR);
             pages++;
         }
-        g_wr32(e + TS_SCALED, en9_scaled(cb, e));
+        g_wr32(e + TS_SCALED, scaled(cb, e));
         l.total += int32_t(g_rd32(e + TS_SCALED));
     }
     en_call(cb, gf::crt_qsort, EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, TS_ENTRY, F_COMPARE);

@@ -11,6 +11,6 @@
 constexpr uint32_t EN_TEXTURE_SCALES = 0xa36c58, TS_PAGE = 0, TS_SIZE = 4, TS_ENTRY = 24;
 constexpr uint32_t EN_TEXLOAD_BUDGET = 0x8000000, EN_TEXLOAD_ATTEMPTS = 9;
 
-uint32_t en9_textures_load(const rt_callbacks* cb);
+uint32_t textures_load(const rt_callbacks* cb);
 // The entry's size over its two divisors, truncated; -2^31 outside 32 bits.
-uint32_t en9_scaled(const rt_callbacks* cb, uint32_t entry);
+uint32_t scaled(const rt_callbacks* cb, uint32_t entry);

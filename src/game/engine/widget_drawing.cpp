@@ -56,14 +56,14 @@ bool plain_loaded(uint32_t w, uint32_t k) { return g_rd8(w + WG_PICTURE_FLAGS) &
 
 void draw(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t rect)
 {
-    en7_dib_stretch(cb, slot, dc, rect, rect);
+    dib_stretch(cb, slot, dc, rect, rect);
 }
 
 // Loads one picture into slot k from the game executable; a zero identifier
 // is skipped, and the flag is set only for a picture that loaded.
 void load_into(const rt_callbacks* cb, uint32_t w, uint32_t k, uint32_t id)
 {
-    if (id == 0 || en7_bitmap_load(cb, text_slot(w, k), 0, id) != 0)
+    if (id == 0 || bitmap_load(cb, text_slot(w, k), 0, id) != 0)
         return;
     g_wr16(w + WG_PICTURE_FLAGS, uint16_t(g_rd16(w + WG_PICTURE_FLAGS) | SLOT_FLAG[k]));
 }
@@ -112,7 +112,7 @@ int32_t window_text(const rt_callbacks* cb, uint32_t w)
 
 } // namespace
 
-uint32_t en7_bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name)
+uint32_t bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name)
 {
     const uint32_t found = en_win(cb, "FindResourceA", {module, name, RT_BITMAP});
     if (!found)
@@ -138,12 +138,12 @@ uint32_t en7_bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module,
     }
     g_wr32(slot + WB_INFO, info);
     g_wr32(slot + WB_COLOURS, dib.colours);
-    en4_palette_create(cb, slot);
+    palette_create(cb, slot);
     g_wr32(slot + WB_BITS, info + dib.bits);
     return 0;
 }
 
-uint32_t en4_palette_create(const rt_callbacks* cb, uint32_t slot)
+uint32_t palette_create(const rt_callbacks* cb, uint32_t slot)
 {
     const uint32_t info = g_rd32(slot + WB_INFO);
     if (!info)
@@ -172,7 +172,7 @@ uint32_t en4_palette_create(const rt_callbacks* cb, uint32_t slot)
     return 0;
 }
 
-uint32_t en2_gdi_free(const rt_callbacks* cb, uint32_t slot)
+uint32_t gdi_free(const rt_callbacks* cb, uint32_t slot)
 {
     if (const uint32_t palette = g_rd32(slot + WB_PALETTE)) {
         en_win(cb, "DeleteObject", {palette});
@@ -183,7 +183,7 @@ uint32_t en2_gdi_free(const rt_callbacks* cb, uint32_t slot)
     return slot;
 }
 
-uint32_t en7_dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src)
+uint32_t dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src)
 {
     const uint32_t info = g_rd32(slot + WB_INFO);
     if (!info)
@@ -203,19 +203,19 @@ uint32_t en7_dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uin
                    DIB_RGB_COLORS, SRCCOPY});
 }
 
-uint32_t en4_widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+uint32_t widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
 {
     load_three(cb, w, BASE, id1, id2, id3);
     return 0;
 }
 
-uint32_t en4_widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+uint32_t widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
 {
     load_three(cb, w, DISABLED, id1, id2, id3);
     return 0;
 }
 
-uint32_t en4_widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+uint32_t widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
 {
     load_three(cb, w, SECOND, id1, id2, id3);
     return 0;
@@ -237,7 +237,7 @@ uint32_t en2_widget_4a4bdc(const rt_callbacks* cb, uint32_t w, uint32_t base, ui
     return en4_widget_set_nav_keys(cb, w, base & 0xffff, first & 0xffff, second & 0xffff, disabled & 0xffff);
 }
 
-uint32_t en7_widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
+uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
                                 uint32_t disabled, uint32_t first, uint32_t second)
 {
     const bool own_state = state <= 2;
@@ -273,7 +273,7 @@ uint32_t en7_widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc,
     return 0;
 }
 
-uint32_t en7_widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third)
+uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third)
 {
     const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {dis, third, g_rd32(w + WO_CLASS)});
     const uint32_t dc = g_rd32(dis + DIS_DC), rect = dis + DIS_RECT;
@@ -285,7 +285,7 @@ uint32_t en7_widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, 
     return 1;
 }
 
-uint32_t en7_text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis)
+uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis)
 {
     const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {g_rd32(w + WO_CLASS)});
     const uint32_t dc = g_rd32(dis + DIS_DC), rect = dis + DIS_RECT;
@@ -318,7 +318,7 @@ uint32_t en7_text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t 
     return 1;
 }
 
-uint32_t en7_button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
+uint32_t button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
                               uint32_t pressed, uint32_t shadowed)
 {
     if (pressed) {
@@ -340,7 +340,7 @@ uint32_t en7_button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, u
     return 0;
 }
 
-uint32_t en7_draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t show)
+uint32_t draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t show)
 {
     static constexpr int32_t inset[4] = {3, 2, 4, 3};
     if (show)
@@ -348,7 +348,7 @@ uint32_t en7_draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, u
     return 0;
 }
 
-uint32_t en2_widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc)
+uint32_t widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc)
 {
     en_win(cb, "SetTextColor", {dc, g_rd32(w + WG_TEXT_COLOUR)});
     en_win(cb, "SetBkColor", {dc, g_rd32(w + WG_FACE_COLOUR)});
@@ -356,7 +356,7 @@ uint32_t en2_widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc
     return g_rd32(w + WG_BRUSH);
 }
 
-uint32_t en2_brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour)
+uint32_t brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour)
 {
     if (const uint32_t brush = g_rd32(w + WG_BRUSH))
         en_win(cb, "DeleteObject", {brush});
@@ -364,7 +364,7 @@ uint32_t en2_brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour)
     return 1;
 }
 
-uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w)
+uint32_t brush_free(const rt_callbacks* cb, uint32_t w)
 {
     if (const uint32_t brush = g_rd32(w + WG_BRUSH))
         en_win(cb, "DeleteObject", {brush});
@@ -372,7 +372,7 @@ uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w)
     return 0;
 }
 
-uint32_t en4_fill_rect_btnface(const rt_callbacks* cb, uint32_t, uint32_t dc, uint32_t rect)
+uint32_t fill_rect_btnface(const rt_callbacks* cb, uint32_t, uint32_t dc, uint32_t rect)
 {
     const uint32_t brush = en_win(cb, "CreateSolidBrush", {en_win(cb, "GetSysColor", {COLOR_BTNFACE})});
     const uint32_t previous = en_win(cb, "SelectObject", {dc, brush});

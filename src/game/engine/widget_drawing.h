@@ -17,25 +17,25 @@ constexpr uint32_t WG_SLOT_DISABLED_DRAW = 172, WG_SLOT_DRAW_STATE = 204, WG_SLO
 // The global handle of the palette being built.
 constexpr uint32_t EN_PALETTE_MEMORY = 0xbdfb34;
 
-uint32_t en7_bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name);
-uint32_t en4_palette_create(const rt_callbacks* cb, uint32_t slot);
-uint32_t en2_gdi_free(const rt_callbacks* cb, uint32_t slot);
-uint32_t en7_dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src);
-uint32_t en4_widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
-uint32_t en4_widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
-uint32_t en4_widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name);
+uint32_t palette_create(const rt_callbacks* cb, uint32_t slot);
+uint32_t gdi_free(const rt_callbacks* cb, uint32_t slot);
+uint32_t dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src);
+uint32_t widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
 uint32_t en4_widget_set_nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
                                  uint32_t second, uint32_t disabled);
 uint32_t en2_widget_4a4bdc(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
                            uint32_t disabled);
-uint32_t en7_widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
+uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
                                 uint32_t disabled, uint32_t first, uint32_t second);
-uint32_t en7_widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third);
-uint32_t en7_text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis);
-uint32_t en7_button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
+uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third);
+uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis);
+uint32_t button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
                               uint32_t pressed, uint32_t shadowed);
-uint32_t en7_draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t show);
-uint32_t en2_widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc);
-uint32_t en2_brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour);
-uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w);
-uint32_t en4_fill_rect_btnface(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect);
+uint32_t draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t show);
+uint32_t widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc);
+uint32_t brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour);
+uint32_t brush_free(const rt_callbacks* cb, uint32_t w);
+uint32_t fill_rect_btnface(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect);

@@ -37,60 +37,60 @@ uint32_t create_slot(const rt_callbacks* cb, uint32_t fn, std::initializer_list<
 void clear_pictures(const rt_callbacks* cb, uint32_t at, uint32_t count)
 {
     for (uint32_t i = 0; i < count; i++)
-        en2_component_clear(cb, at + WG_PICTURE_SLOT * i);
+        component_clear(cb, at + WG_PICTURE_SLOT * i);
 }
 
 } // namespace
 
-uint32_t en2_create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                            uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     g_wr32(w + WG_STYLE, style | WS_CHILD);
-    return en4_control_create(cb, w, C_BUTTON, parent, id, text, g_rd32(w + WG_STYLE), x, y, width, height);
+    return control_create(cb, w, C_BUTTON, parent, id, text, g_rd32(w + WG_STYLE), x, y, width, height);
 }
 
-uint32_t en4_create_listbox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_listbox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                             uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    return en4_control_create(cb, w, C_LISTBOX, parent, id, C_LISTBOX - 1, style | LISTBOX_STYLE, x, y,
+    return control_create(cb, w, C_LISTBOX, parent, id, C_LISTBOX - 1, style | LISTBOX_STYLE, x, y,
                               width, height);
 }
 
-uint32_t en2_create_combobox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_combobox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                              uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    return en4_control_create(cb, w, C_COMBOBOX, parent, id, C_COMBOBOX - 1, style | COMBOBOX_STYLE, x,
+    return control_create(cb, w, C_COMBOBOX, parent, id, C_COMBOBOX - 1, style | COMBOBOX_STYLE, x,
                               y, width, height);
 }
 
-uint32_t en2_create_edit(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t create_edit(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                          uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    return en4_control_create(cb, w, C_EDIT, parent, id, text, style | WS_CHILD, x, y, width, height);
+    return control_create(cb, w, C_EDIT, parent, id, text, style | WS_CHILD, x, y, width, height);
 }
 
-uint32_t en2_create_static(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t create_static(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                            uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    return en4_control_create(cb, w, C_STATIC, parent, id, text, style | WS_CHILD, x, y, width, height);
+    return control_create(cb, w, C_STATIC, parent, id, text, style | WS_CHILD, x, y, width, height);
 }
 
-uint32_t en2_create_listview(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_listview(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                              uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    return en4_control_create(cb, w, C_LISTVIEW, parent, id, C_LISTVIEW - 1, style, x, y, width, height);
+    return control_create(cb, w, C_LISTVIEW, parent, id, C_LISTVIEW - 1, style, x, y, width, height);
 }
 
-uint32_t en2_create_trackbar(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_trackbar(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                              uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    return en4_control_create(cb, w, C_TRACKBAR, parent, id, C_TRACKBAR - 1, style | WS_CHILD, x, y,
+    return control_create(cb, w, C_TRACKBAR, parent, id, C_TRACKBAR - 1, style | WS_CHILD, x, y,
                               width, height);
 }
 
-uint32_t en2_widget_create_4a4264(const rt_callbacks* cb, uint32_t w, uint32_t word)
+uint32_t picture_button_create(const rt_callbacks* cb, uint32_t w, uint32_t word)
 {
-    en2_widget_base_create(cb, w, word);
+    widget_base_create(cb, w, word);
     clear_pictures(cb, w + WG_PICTURES, PICTURE_BUTTON_PICTURES);
     g_wr32(w + WO_CLASS, WG_PICTURE_BUTTON_CLASS);
     for (uint32_t at = 84; at <= 100; at += 4)
@@ -98,21 +98,21 @@ uint32_t en2_widget_create_4a4264(const rt_callbacks* cb, uint32_t w, uint32_t w
     return w;
 }
 
-uint32_t en4_widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                               uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    en2_widget_create_4a4264(cb, w, parent);
+    picture_button_create(cb, w, parent);
     g_wr32(w + WG_STYLE, style | WS_CHILD);
     create_slot(cb, g_rd32(g_rd32(w + WO_CLASS) + WG_SLOT_CREATE),
                 {w, parent, id, text, g_rd32(w + WG_STYLE), x, y, width, height});
     return w;
 }
 
-uint32_t en7_widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id,
+uint32_t widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id,
                                        uint32_t text, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                                        uint32_t height)
 {
-    en4_widget_base_init(cb, w, parent, id, text, (style & 0xffff0000) | BS_OWNERDRAW, x, y, width, height);
+    widget_base_init(cb, w, parent, id, text, (style & 0xffff0000) | BS_OWNERDRAW, x, y, width, height);
     clear_pictures(cb, w + WG_TEXT_PICTURES, TEXT_BUTTON_PICTURES);
     g_wr32(w + WO_CLASS, WG_TEXT_BUTTON_CLASS);
     g_wr32(w + WG_PICTURE_FLAGS, 0);
@@ -125,10 +125,10 @@ uint32_t en7_widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint3
     return w;
 }
 
-uint32_t en4_widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                                  uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    en2_widget_base_create(cb, w, parent);
+    widget_base_create(cb, w, parent);
     g_wr32(w + WO_CLASS, WG_LIST_CLASS);
     for (uint32_t at = 84; at <= 120; at += 4)
         g_wr32(w + at, 0);
@@ -137,10 +137,10 @@ uint32_t en4_widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t pa
     return w;
 }
 
-uint32_t en4_widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                   uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    en2_widget_base_create(cb, w, parent);
+    widget_base_create(cb, w, parent);
     g_wr32(w + WO_CLASS, WG_SPRITE_CLASS);
     for (uint32_t at = 84; at <= 100; at += 4)
         g_wr32(w + at, 0);
@@ -149,31 +149,31 @@ uint32_t en4_widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t p
     return w;
 }
 
-uint32_t en2_widget_image_create(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_image_create(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                  uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    en2_widget_base_create(cb, w, parent);
+    widget_base_create(cb, w, parent);
     g_wr32(w + WO_CLASS, WG_IMAGE_CLASS);
     create_slot(cb, g_rd32(IMAGE_CREATE_SLOT), {w, parent, id, text, style | WS_CHILD, x, y, width, height});
     return w;
 }
 
-uint32_t en4_widget_style_finalize(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_style_finalize(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                    uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     g_wr32(w + WG_BUTTON_STYLE, style);
     g_wr32(w + WG_STATE_COUNT, style & 8 ? 3 : 2);
-    return en2_create_button(cb, w, parent, id, text, (style & 0xffff0000) | BS_OWNERDRAW, x, y, width, height);
+    return create_button(cb, w, parent, id, text, (style & 0xffff0000) | BS_OWNERDRAW, x, y, width, height);
 }
 
-uint32_t en2_component_clear(const rt_callbacks*, uint32_t slot)
+uint32_t component_clear(const rt_callbacks*, uint32_t slot)
 {
     for (uint32_t at : {16u, 12u, 8u, 0u})
         g_wr32(slot + at, 0);
     return slot;
 }
 
-uint32_t en2_list_add_item(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t data)
+uint32_t list_add_item(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t data)
 {
     const uint32_t i = sm(cb, w, LB_ADDSTRING, 0, text);
     if (i == LB_ERR || i == LB_ERRSPACE)
@@ -181,18 +181,18 @@ uint32_t en2_list_add_item(const rt_callbacks* cb, uint32_t w, uint32_t text, ui
     return sm(cb, w, LB_SETITEMDATA, i, data);
 }
 
-uint32_t en2_list_select_current(const rt_callbacks* cb, uint32_t w)
+uint32_t list_select_current(const rt_callbacks* cb, uint32_t w)
 {
     return sm(cb, w, LB_GETITEMDATA, sm(cb, w, LB_GETCURSEL));
 }
 
-uint32_t en4_list_get_cursel(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, LB_GETCURSEL); }
-uint32_t en4_list_sm_189(const rt_callbacks* cb, uint32_t w, uint32_t index, uint32_t buffer)
+uint32_t list_get_cursel(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, LB_GETCURSEL); }
+uint32_t list_text(const rt_callbacks* cb, uint32_t w, uint32_t index, uint32_t buffer)
 {
     return sm(cb, w, LB_GETTEXT, index, buffer);
 }
 
-uint32_t en4_listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t index, uint32_t data)
+uint32_t listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t index, uint32_t data)
 {
     const uint32_t item = cb->frame;
     g_wr32(item + LV_MASK, LVIF_TEXT_STATE_PARAM);
@@ -206,7 +206,7 @@ uint32_t en4_listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, 
     return sm(cb, w, LVM_INSERTITEMA, 0, item);
 }
 
-uint32_t en4_listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t item, uint32_t sub_item)
+uint32_t listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t item, uint32_t sub_item)
 {
     const uint32_t lv = cb->frame;
     g_wr32(lv + LV_TEXT, text);
@@ -214,50 +214,56 @@ uint32_t en4_listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text
     return sm(cb, w, LVM_SETITEMTEXTA, item, lv);
 }
 
-uint32_t en2_sm_gettext(const rt_callbacks* cb, uint32_t w, uint32_t buffer, uint32_t size)
+uint32_t window_get_text(const rt_callbacks* cb, uint32_t w, uint32_t buffer, uint32_t size)
 {
     return sm(cb, w, WM_GETTEXT, size, buffer);
 }
-uint32_t en4_widget_set_label(const rt_callbacks* cb, uint32_t w, uint32_t text)
+uint32_t widget_set_label(const rt_callbacks* cb, uint32_t w, uint32_t text)
 {
     return sm(cb, w, WM_SETTEXT, 0, text);
 }
-uint32_t en2_set_68_sm_f4(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw)
+uint32_t widget_set_style_msg(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw)
 {
     g_wr32(w + WG_STYLE, style);
     return sm(cb, w, BM_SETSTYLE, style, redraw);
 }
 
-uint32_t en2_sm_f0(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0xf0); }
-uint32_t en2_sm_f1(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0xf1, a2); }
-uint32_t en2_sm_f2(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0xf2); }
-uint32_t en2_sm_f3(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0xf3, a2); }
-uint32_t en2_sm_f5(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0xf5); }
-uint32_t en2_sm_c5(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0xc5, 0, a2); }
-uint32_t en2_sm_143(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x143, 0, a2); }
-uint32_t en2_sm_147(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x147); }
-uint32_t en2_sm_14e(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x14e, a2); }
-uint32_t en2_sm_180(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x180, 0, a2); }
-uint32_t en2_sm_181(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3) { return sm(cb, w, 0x181, a2, a3); }
-uint32_t en2_sm_182(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x182, a2); }
-uint32_t en2_sm_184(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x184); }
-uint32_t en2_sm_186(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x186, a2); }
-uint32_t en2_sm_18b(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x18b); }
-uint32_t en2_sm_199(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x199, a2); }
-uint32_t en2_sm_1a2(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3) { return sm(cb, w, 0x1a2, a2, a3); }
-uint32_t en2_sm_400(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x400); }
-uint32_t en2_sm_405(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3) { return sm(cb, w, 0x405, a2, a3); }
-uint32_t en2_sm_406(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3, uint32_t a4)
+uint32_t sm_f0(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0xf0); }
+uint32_t sm_f1(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0xf1, a2); }
+uint32_t sm_f2(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0xf2); }
+uint32_t sm_f3(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0xf3, a2); }
+uint32_t button_click(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0xf5); }
+uint32_t edit_limit_text(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0xc5, 0, a2); }
+uint32_t combo_add(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x143, 0, a2); }
+uint32_t combo_get(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x147); }
+uint32_t combo_set(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x14e, a2); }
+uint32_t list_add(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x180, 0, a2); }
+uint32_t list_insert(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3) { return sm(cb, w, 0x181, a2, a3); }
+uint32_t list_delete(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x182, a2); }
+uint32_t list_reset(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x184); }
+uint32_t list_set_cursel(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x186, a2); }
+uint32_t list_count(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x18b); }
+uint32_t list_item_data(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x199, a2); }
+uint32_t list_find_exact(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3)
+{
+    return sm(cb, w, 0x1a2, a2, a3);
+}
+uint32_t trackbar_get(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x400); }
+uint32_t trackbar_set(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3) { return sm(cb, w, 0x405, a2, a3); }
+uint32_t trackbar_range(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3, uint32_t a4)
 {
     return sm(cb, w, 0x406, a4, a3 << 16 | (a2 & 0xffff));
 }
-uint32_t en2_sm_414(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3) { return sm(cb, w, 0x414, a2, a3); }
-uint32_t en2_sm_415(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x415, 0, a2); }
-uint32_t en2_sm_1001(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x1001, 0, a2); }
-uint32_t en2_sm_1004(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x1004); }
-uint32_t en2_sm_1013(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3)
+uint32_t trackbar_ticks(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3)
+{
+    return sm(cb, w, 0x414, a2, a3);
+}
+uint32_t trackbar_page(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x415, 0, a2); }
+uint32_t sm_1001(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x1001, 0, a2); }
+uint32_t listview_item_count(const rt_callbacks* cb, uint32_t w) { return sm(cb, w, 0x1004); }
+uint32_t listview_ensure_visible(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3)
 {
     return sm(cb, w, 0x1013, a2, a3);
 }
-uint32_t en2_sm_1024(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x1024, 0, a2); }
-uint32_t en2_sm_1026(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x1026, 0, a2); }
+uint32_t sm_1024(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x1024, 0, a2); }
+uint32_t sm_1026(const rt_callbacks* cb, uint32_t w, uint32_t a2) { return sm(cb, w, 0x1026, 0, a2); }

@@ -15,71 +15,71 @@ constexpr uint32_t WG_STYLE = 104, WG_PICTURES = 108, WG_PICTURE_FLAGS = 188, WG
 constexpr uint32_t WG_PICTURE_SLOT = 20, WG_TEXT_COLOURS = 204;
 constexpr uint32_t WG_SLOT_SETUP = 192, WG_SLOT_CREATE = 196;
 
-uint32_t en2_create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                            uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en4_create_listbox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_listbox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                             uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_create_combobox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_combobox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                              uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_create_edit(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t create_edit(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                          uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_create_static(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t create_static(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                            uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_create_listview(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_listview(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                              uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_create_trackbar(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t create_trackbar(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                              uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 
-uint32_t en2_widget_create_4a4264(const rt_callbacks* cb, uint32_t w, uint32_t word);
-uint32_t en4_widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t picture_button_create(const rt_callbacks* cb, uint32_t w, uint32_t word);
+uint32_t widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                               uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en7_widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id,
+uint32_t widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id,
                                        uint32_t text, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                                        uint32_t height);
-uint32_t en4_widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
                                  uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en4_widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                   uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_widget_image_create(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_image_create(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                  uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en4_widget_style_finalize(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+uint32_t widget_style_finalize(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                    uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t en2_component_clear(const rt_callbacks* cb, uint32_t slot);
+uint32_t component_clear(const rt_callbacks* cb, uint32_t slot);
 
-uint32_t en2_list_add_item(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t data);
-uint32_t en2_list_select_current(const rt_callbacks* cb, uint32_t w);
-uint32_t en4_list_get_cursel(const rt_callbacks* cb, uint32_t w);
-uint32_t en4_list_sm_189(const rt_callbacks* cb, uint32_t w, uint32_t index, uint32_t buffer);
-uint32_t en4_listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t index, uint32_t data);
-uint32_t en4_listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t item, uint32_t sub_item);
-uint32_t en2_sm_gettext(const rt_callbacks* cb, uint32_t w, uint32_t buffer, uint32_t size);
-uint32_t en4_widget_set_label(const rt_callbacks* cb, uint32_t w, uint32_t text);
-uint32_t en2_set_68_sm_f4(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw);
+uint32_t list_add_item(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t data);
+uint32_t list_select_current(const rt_callbacks* cb, uint32_t w);
+uint32_t list_get_cursel(const rt_callbacks* cb, uint32_t w);
+uint32_t list_text(const rt_callbacks* cb, uint32_t w, uint32_t index, uint32_t buffer);
+uint32_t listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t index, uint32_t data);
+uint32_t listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t item, uint32_t sub_item);
+uint32_t window_get_text(const rt_callbacks* cb, uint32_t w, uint32_t buffer, uint32_t size);
+uint32_t widget_set_label(const rt_callbacks* cb, uint32_t w, uint32_t text);
+uint32_t widget_set_style_msg(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw);
 
-uint32_t en2_sm_f0(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_f1(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_f2(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_f3(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_f5(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_c5(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_143(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_147(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_14e(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_180(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_181(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
-uint32_t en2_sm_182(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_184(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_186(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_18b(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_199(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_1a2(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
-uint32_t en2_sm_400(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_405(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
-uint32_t en2_sm_406(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3, uint32_t a4);
-uint32_t en2_sm_414(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
-uint32_t en2_sm_415(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_1001(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_1004(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_sm_1013(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
-uint32_t en2_sm_1024(const rt_callbacks* cb, uint32_t w, uint32_t a2);
-uint32_t en2_sm_1026(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t sm_f0(const rt_callbacks* cb, uint32_t w);
+uint32_t sm_f1(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t sm_f2(const rt_callbacks* cb, uint32_t w);
+uint32_t sm_f3(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t button_click(const rt_callbacks* cb, uint32_t w);
+uint32_t edit_limit_text(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t combo_add(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t combo_get(const rt_callbacks* cb, uint32_t w);
+uint32_t combo_set(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t list_add(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t list_insert(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t list_delete(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t list_reset(const rt_callbacks* cb, uint32_t w);
+uint32_t list_set_cursel(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t list_count(const rt_callbacks* cb, uint32_t w);
+uint32_t list_item_data(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t list_find_exact(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t trackbar_get(const rt_callbacks* cb, uint32_t w);
+uint32_t trackbar_set(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t trackbar_range(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3, uint32_t a4);
+uint32_t trackbar_ticks(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t trackbar_page(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t sm_1001(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t listview_item_count(const rt_callbacks* cb, uint32_t w);
+uint32_t listview_ensure_visible(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t sm_1024(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t sm_1026(const rt_callbacks* cb, uint32_t w, uint32_t a2);

@@ -85,7 +85,7 @@ uint32_t fire(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value
 
 } // namespace
 
-uint32_t en2_widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
+uint32_t widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
 {
     en_call(cb, gf::window_obj_init, w);
     g_wr32(w + WO_CLASS, WG_BASE_CLASS);
@@ -98,7 +98,7 @@ uint32_t en2_widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
     return w;
 }
 
-uint32_t en4_control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_name, uint32_t parent, uint32_t id,
+uint32_t control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_name, uint32_t parent, uint32_t id,
                             uint32_t window_name, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                             uint32_t height)
 {
@@ -118,12 +118,12 @@ uint32_t en4_control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_n
         if (!h)
             return 1;
     }
-    en2_window_subclass(cb, w);
+    window_subclass(cb, w);
     g_wr32(w + WG_FOCUS_ON_ACTIVATE, 0);
     return 0;
 }
 
-uint32_t en2_window_subclass(const rt_callbacks* cb, uint32_t w)
+uint32_t window_subclass(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t h = hwnd(w);
     g_wr32(w + WO_PREV_PROC, en_win(cb, "GetWindowLongA", {h, GWL_WNDPROC}));
@@ -149,7 +149,7 @@ uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags)
     return r;
 }
 
-uint32_t en2_widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags)
+uint32_t widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags)
 {
     if (flags & 4) {
         en_call(cb, gf::object_delete, en_call(cb, gf::block_header, w, DELETE_ARRAY));
@@ -170,7 +170,7 @@ uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descr
     return block;
 }
 
-uint32_t en4_widget_mgr_begin(const rt_callbacks* cb)
+uint32_t main_window_get(const rt_callbacks* cb)
 {
     return en_call(cb, gf::ddraw_get_hwnd, EN_APP);
 }
@@ -181,12 +181,12 @@ uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w)
     return en_win(cb, "GetPropA", {previous, T_PROP});
 }
 
-uint32_t en2_has_focus(const rt_callbacks* cb, uint32_t w)
+uint32_t has_focus(const rt_callbacks* cb, uint32_t w)
 {
     return en_win(cb, "GetFocus") == hwnd(w);
 }
 
-uint32_t en2_widget_4a41f0(const rt_callbacks* cb, uint32_t w)
+uint32_t widget_4a41f0(const rt_callbacks* cb, uint32_t w)
 {
     if (g_rd32(w + WG_FOCUS_ON_ACTIVATE) == 1)
         en_call(cb, gf::widget_set_focus, w);
@@ -198,12 +198,12 @@ uint32_t en2_window_enabled(const rt_callbacks* cb, uint32_t w)
     return window_enabled(cb, w);
 }
 
-uint32_t en2_show_window(const rt_callbacks* cb, uint32_t w, uint32_t command)
+uint32_t show_window(const rt_callbacks* cb, uint32_t w, uint32_t command)
 {
     return en_win(cb, "ShowWindow", {hwnd(w), command});
 }
 
-uint32_t en2_invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t erase)
+uint32_t invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t erase)
 {
     return en_win(cb, "InvalidateRect", {hwnd(w), rect, erase});
 }
@@ -241,7 +241,7 @@ uint32_t en7_widget_navigate(const rt_callbacks* cb, uint32_t w, uint32_t key)
     return 0;
 }
 
-uint32_t en2_dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y)
+uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y)
 {
     if (key == VK_RETURN) {
         class_slot(cb, w, WG_SLOT_ENTER, {1});
@@ -252,7 +252,7 @@ uint32_t en2_dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32
     return en_call(cb, gf::widget_navigate, w, key, x, y);
 }
 
-uint32_t en4_button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t)
+uint32_t button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t)
 {
     if (key == VK_RETURN) {
         class_slot(cb, w, WG_SLOT_ENTER, {0, g_rd32(w + WO_CLASS), w});
@@ -262,7 +262,7 @@ uint32_t en4_button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32
     return key == VK_SPACE ? 0 : PASS;
 }
 
-uint32_t en4_button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra)
+uint32_t button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra)
 {
     const wg_handler_fields& at = WG_BUTTON_HANDLER;
     if (key == VK_RETURN) {
@@ -294,17 +294,17 @@ uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notifi
     return 0;
 }
 
-uint32_t en4_widget_fire_a(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value)
+uint32_t widget_fire_a(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value)
 {
     return fire(cb, w, event, value);
 }
 
-uint32_t en4_widget_fire_b(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value)
+uint32_t widget_fire_b(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value)
 {
     return fire(cb, w, event, value);
 }
 
-uint32_t en4_widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra)
+uint32_t widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra)
 {
     if (notification == 0 && (g_rd8(w + WG_BUTTON_STYLE) & 4)) {
         // A count of 0 (a record the game never set up) would divide by zero.
@@ -315,7 +315,7 @@ uint32_t en4_widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t not
     return en_call(cb, gf::widget_activate, w, notification, extra);
 }
 
-uint32_t en2_set_c4_redraw(const rt_callbacks* cb, uint32_t w, uint32_t state)
+uint32_t widget_highlight(const rt_callbacks* cb, uint32_t w, uint32_t state)
 {
     if (state != g_rd32(w + WG_STATE)) {
         g_wr32(w + WG_STATE, state);
@@ -324,12 +324,12 @@ uint32_t en2_set_c4_redraw(const rt_callbacks* cb, uint32_t w, uint32_t state)
     return 0;
 }
 
-uint32_t en2_button_state(const rt_callbacks* cb, uint32_t w)
+uint32_t button_state(const rt_callbacks* cb, uint32_t w)
 {
     return (en_win(cb, "SendMessageA", {hwnd(w), BM_GETSTATE, 0, 0}) & ~3u) | g_rd32(w + WG_STATE);
 }
 
-uint32_t en2_button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw)
+uint32_t button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw)
 {
     g_wr32(w + WG_BUTTON_STYLE, style);
     g_wr32(w + WG_STATE_COUNT, (style & 8) ? 3 : 2);
@@ -339,7 +339,7 @@ uint32_t en2_button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style
     return 0;
 }
 
-uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object)
+uint32_t pages_each(const rt_callbacks* cb, uint32_t object)
 {
     for (uint32_t i = 0; i < g_rd32(object + JOY_COUNT); i++) {
         g_wr32(object + JOY_CURRENT, i);

@@ -30,33 +30,33 @@ constexpr uint32_t WG_SLOT_SET_FACE = 184, WG_SLOT_ENTER = 212;
 constexpr uint32_t WG_BASE_CLASS = 0x4e5f54;
 
 // Functions bound through the generated and hand-written engine adapters.
-uint32_t en2_widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t unused);
-uint32_t en4_control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_name, uint32_t parent, uint32_t id,
+uint32_t widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t unused);
+uint32_t control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_name, uint32_t parent, uint32_t id,
                             uint32_t window_name, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                             uint32_t height);
-uint32_t en2_window_subclass(const rt_callbacks* cb, uint32_t w);
+uint32_t window_subclass(const rt_callbacks* cb, uint32_t w);
 uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags);
-uint32_t en2_widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags);
+uint32_t widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags);
 uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descriptor);
-uint32_t en4_widget_mgr_begin(const rt_callbacks* cb);
+uint32_t main_window_get(const rt_callbacks* cb);
 uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_has_focus(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_widget_4a41f0(const rt_callbacks* cb, uint32_t w);
+uint32_t has_focus(const rt_callbacks* cb, uint32_t w);
+uint32_t widget_4a41f0(const rt_callbacks* cb, uint32_t w);
 uint32_t en2_window_enabled(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_show_window(const rt_callbacks* cb, uint32_t w, uint32_t command);
-uint32_t en2_invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t erase);
+uint32_t show_window(const rt_callbacks* cb, uint32_t w, uint32_t command);
+uint32_t invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t erase);
 uint32_t en7_widget_navigate(const rt_callbacks* cb, uint32_t w, uint32_t key);
-uint32_t en2_dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y);
-uint32_t en4_button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
-uint32_t en4_button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
+uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y);
+uint32_t button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
+uint32_t button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
 uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
-uint32_t en4_widget_fire_a(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
-uint32_t en4_widget_fire_b(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
-uint32_t en4_widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
-uint32_t en2_set_c4_redraw(const rt_callbacks* cb, uint32_t w, uint32_t state);
-uint32_t en2_button_state(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw);
-uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object);
+uint32_t widget_fire_a(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
+uint32_t widget_fire_b(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
+uint32_t widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
+uint32_t widget_highlight(const rt_callbacks* cb, uint32_t w, uint32_t state);
+uint32_t button_state(const rt_callbacks* cb, uint32_t w);
+uint32_t button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw);
+uint32_t pages_each(const rt_callbacks* cb, uint32_t object);
 
 // The accessors: they only read and write guest memory and call nothing.
 struct en_wg_member {

@@ -106,7 +106,7 @@ uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint
 
 } // namespace
 
-uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t o)
+uint32_t window_obj_init(const rt_callbacks* cb, uint32_t o)
 {
     g_wr32(o + WO_CLASS, EN_BASE_CLASS);
     g_wr32(o + WO_HWND, 0);
@@ -118,7 +118,7 @@ uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t o)
     return o;
 }
 
-uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t flags)
+uint32_t window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t flags)
 {
     if (flags & 4) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, o, ARRAY_DESCRIPTOR));
@@ -136,7 +136,7 @@ uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t fla
     return o;
 }
 
-uint32_t en4_register_class(const rt_callbacks* cb, uint32_t name, uint32_t instance, uint32_t style,
+uint32_t register_class(const rt_callbacks* cb, uint32_t name, uint32_t instance, uint32_t style,
                             uint32_t brush)
 {
     const uint32_t wc = cb->frame;
@@ -151,7 +151,7 @@ uint32_t en4_register_class(const rt_callbacks* cb, uint32_t name, uint32_t inst
     return en_win(cb, "RegisterClassA", {wc}) & 0xffff;
 }
 
-uint32_t en4_create_main_window(const rt_callbacks* cb, uint32_t o, uint32_t ex_style, uint32_t class_name,
+uint32_t create_main_window(const rt_callbacks* cb, uint32_t o, uint32_t ex_style, uint32_t class_name,
                                 uint32_t title, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                                 uint32_t height, uint32_t parent, uint32_t menu, uint32_t instance)
 {
@@ -170,12 +170,12 @@ uint32_t en4_create_main_window(const rt_callbacks* cb, uint32_t o, uint32_t ex_
     return 1;
 }
 
-uint32_t en4_destroy_window(const rt_callbacks* cb, uint32_t o)
+uint32_t destroy_window(const rt_callbacks* cb, uint32_t o)
 {
     return g_rd32(o + WO_HWND) ? close_window(cb, o) : o;
 }
 
-uint32_t en4_window_enable(const rt_callbacks* cb, uint32_t o, uint32_t enable)
+uint32_t window_enable(const rt_callbacks* cb, uint32_t o, uint32_t enable)
 {
     const uint32_t h = g_rd32(o + WO_HWND);
     const uint32_t style = en_win(cb, "GetWindowLongA", {h, GWL_STYLE});
@@ -183,7 +183,7 @@ uint32_t en4_window_enable(const rt_callbacks* cb, uint32_t o, uint32_t enable)
                   {h, GWL_STYLE, enable ? style & ~WS_DISABLED_BIT : style | WS_DISABLED_BIT});
 }
 
-uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg, uint32_t wp, uint32_t lp)
+uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg, uint32_t wp, uint32_t lp)
 {
     const uint32_t x = lp & 0xffff, y = lp >> 16;
     auto rule = [&](uint32_t r) { return r == PASS ? previous(cb, o, hwnd, msg, wp, lp) : r; };
@@ -271,7 +271,7 @@ uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t
     }
 }
 
-uint32_t en2_wndproc_size(const rt_callbacks* cb, uint32_t o, uint32_t width, uint32_t height, uint32_t type)
+uint32_t wndproc_size(const rt_callbacks* cb, uint32_t o, uint32_t width, uint32_t height, uint32_t type)
 {
     const uint32_t prev = g_rd32(o + WO_PREV_PROC);
     if (!prev)
@@ -279,7 +279,7 @@ uint32_t en2_wndproc_size(const rt_callbacks* cb, uint32_t o, uint32_t width, ui
     return en_win(cb, "CallWindowProcA", {prev, g_rd32(o + WO_HWND), 0x0005, type, (height << 16) | (width & 0xffff)});
 }
 
-uint32_t en2_wndproc_command(const rt_callbacks* cb, uint32_t o, uint32_t id, uint32_t code, uint32_t control)
+uint32_t wndproc_command(const rt_callbacks* cb, uint32_t o, uint32_t id, uint32_t code, uint32_t control)
 {
     const uint32_t prev = g_rd32(o + WO_PREV_PROC);
     if (!prev)
@@ -287,7 +287,7 @@ uint32_t en2_wndproc_command(const rt_callbacks* cb, uint32_t o, uint32_t id, ui
     return en_win(cb, "CallWindowProcA", {prev, g_rd32(o + WO_HWND), 0x0111, (code << 16) | (id & 0xffff), control});
 }
 
-uint32_t en4_window_paint(const rt_callbacks* cb, uint32_t o)
+uint32_t window_paint(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t ps = cb->frame;
     const uint32_t h = g_rd32(o + WO_HWND);
@@ -302,7 +302,7 @@ uint32_t en4_window_paint(const rt_callbacks* cb, uint32_t o)
     return 0;
 }
 
-uint32_t en7_window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t info)
+uint32_t window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t info)
 {
     const uint32_t h = g_rd32(o + WO_HWND);
     const uint32_t style = en_win(cb, "GetWindowLongA", {h, GWL_STYLE});
@@ -322,7 +322,7 @@ uint32_t en7_window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t inf
     return 0;
 }
 
-uint32_t en7_game_loop_run(const rt_callbacks* cb)
+uint32_t game_loop_run(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
     const uint32_t h = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
@@ -350,7 +350,7 @@ uint32_t en2_game_tick(const rt_callbacks*, uint32_t o)
     return g_rd32(o + AO_ACTIVE);
 }
 
-uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active)
+uint32_t window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active)
 {
     if (active == g_rd32(o + AO_ACTIVE))
         return PASS;
@@ -381,28 +381,28 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
     return PASS;
 }
 
-uint32_t en2_timer_cb_60(const rt_callbacks* cb, uint32_t o)
+uint32_t timer_cb_60(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t fn = g_rd32(o + hook(0));
     return fn ? en_call_at(cb, fn, {o, g_rd32(o + hook_data(hook(0))), o}) : PASS;
 }
 
-uint32_t en2_ui_resume_64(const rt_callbacks* cb, uint32_t o, uint32_t value)
+uint32_t ui_resume_64(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
     return menu_resume(cb, o, value, hook(1));
 }
 
-uint32_t en2_timer_cb_68(const rt_callbacks* cb, uint32_t o, uint32_t value)
+uint32_t timer_cb_68(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
     return menu_done(cb, o, value, hook(2));
 }
 
-uint32_t en2_ui_resume_6c(const rt_callbacks* cb, uint32_t o, uint32_t value)
+uint32_t ui_resume_6c(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
     return g_rd32(o + hook(3)) ? menu_resume(cb, o, value, hook(3)) : 0;
 }
 
-uint32_t en2_timer_cb_70(const rt_callbacks* cb, uint32_t o, uint32_t value)
+uint32_t timer_cb_70(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
     return g_rd32(o + hook(4)) ? menu_done(cb, o, value, hook(4)) : 0;
 }

@@ -33,27 +33,27 @@ constexpr uint32_t EN_WIDGET_LOCK = 0xbdfaec;
 constexpr uint32_t EN_CD_WAS_PLAYING = 0xbdfcc8;
 constexpr uint32_t EN_SAVED_SYSMENU = 0x4e8538;
 
-uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t object);
-uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t object, uint32_t flags);
-uint32_t en4_register_class(const rt_callbacks* cb, uint32_t name, uint32_t instance, uint32_t style,
+uint32_t window_obj_init(const rt_callbacks* cb, uint32_t object);
+uint32_t window_obj_destroy(const rt_callbacks* cb, uint32_t object, uint32_t flags);
+uint32_t register_class(const rt_callbacks* cb, uint32_t name, uint32_t instance, uint32_t style,
                             uint32_t brush);
-uint32_t en4_create_main_window(const rt_callbacks* cb, uint32_t object, uint32_t ex_style, uint32_t class_name,
+uint32_t create_main_window(const rt_callbacks* cb, uint32_t object, uint32_t ex_style, uint32_t class_name,
                                 uint32_t title, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                                 uint32_t height, uint32_t parent, uint32_t menu, uint32_t instance);
-uint32_t en4_destroy_window(const rt_callbacks* cb, uint32_t object);
-uint32_t en4_window_enable(const rt_callbacks* cb, uint32_t object, uint32_t enable);
-uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_t message, uint32_t wparam,
+uint32_t destroy_window(const rt_callbacks* cb, uint32_t object);
+uint32_t window_enable(const rt_callbacks* cb, uint32_t object, uint32_t enable);
+uint32_t wndproc(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_t message, uint32_t wparam,
                      uint32_t lparam);
-uint32_t en2_wndproc_size(const rt_callbacks* cb, uint32_t object, uint32_t width, uint32_t height, uint32_t type);
-uint32_t en2_wndproc_command(const rt_callbacks* cb, uint32_t object, uint32_t id, uint32_t code, uint32_t control);
-uint32_t en4_window_paint(const rt_callbacks* cb, uint32_t object);
-uint32_t en7_window_frame_sizes(const rt_callbacks* cb, uint32_t object, uint32_t info);
-uint32_t en7_game_loop_run(const rt_callbacks* cb);
+uint32_t wndproc_size(const rt_callbacks* cb, uint32_t object, uint32_t width, uint32_t height, uint32_t type);
+uint32_t wndproc_command(const rt_callbacks* cb, uint32_t object, uint32_t id, uint32_t code, uint32_t control);
+uint32_t window_paint(const rt_callbacks* cb, uint32_t object);
+uint32_t window_frame_sizes(const rt_callbacks* cb, uint32_t object, uint32_t info);
+uint32_t game_loop_run(const rt_callbacks* cb);
 
 uint32_t en2_game_tick(const rt_callbacks* cb, uint32_t object);
-uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t object, uint32_t active);
-uint32_t en2_timer_cb_60(const rt_callbacks* cb, uint32_t object);
-uint32_t en2_ui_resume_64(const rt_callbacks* cb, uint32_t object, uint32_t value);
-uint32_t en2_timer_cb_68(const rt_callbacks* cb, uint32_t object, uint32_t value);
-uint32_t en2_ui_resume_6c(const rt_callbacks* cb, uint32_t object, uint32_t value);
-uint32_t en2_timer_cb_70(const rt_callbacks* cb, uint32_t object, uint32_t value);
+uint32_t window_activate(const rt_callbacks* cb, uint32_t object, uint32_t active);
+uint32_t timer_cb_60(const rt_callbacks* cb, uint32_t object);
+uint32_t ui_resume_64(const rt_callbacks* cb, uint32_t object, uint32_t value);
+uint32_t timer_cb_68(const rt_callbacks* cb, uint32_t object, uint32_t value);
+uint32_t ui_resume_6c(const rt_callbacks* cb, uint32_t object, uint32_t value);
+uint32_t timer_cb_70(const rt_callbacks* cb, uint32_t object, uint32_t value);

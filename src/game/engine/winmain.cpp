@@ -104,19 +104,19 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
     return result;
 }
 
-uint32_t en4_game_longjmp_quit(const rt_callbacks* cb)
+uint32_t game_longjmp_quit(const rt_callbacks* cb)
 {
     return en_call(cb, gf::crt_longjmp, EN_QUIT_POINT, 2);
 }
 
-uint32_t en7_debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args)
+uint32_t debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args)
 {
     const uint32_t slot = cb->frame;
     g_wr32(slot, args);
     return en_call(cb, gf::crt_vfprintf, T_STDERR, format, slot);
 }
 
-uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
+uint32_t exit_handlers_run(const rt_callbacks* cb)
 {
     // The frame is an exception frame of the runtime for the record's unwind.
     const uint32_t f = cb->frame;
@@ -141,14 +141,14 @@ uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
     return ran ? g_rd32(EN_EH_HEAD) : 0;
 }
 
-uint32_t en2_shutdown_dispatch(const rt_callbacks* cb, uint32_t status)
+uint32_t shutdown_dispatch(const rt_callbacks* cb, uint32_t status)
 {
     const uint32_t r = en_call_at(cb, g_rd32(HOOK_A), {status});
     en_call_at(cb, g_rd32(HOOK_B), {r});
-    return en2_shutdown_final(cb, status);
+    return shutdown_final(cb, status);
 }
 
-uint32_t en2_shutdown_final(const rt_callbacks* cb, uint32_t status)
+uint32_t shutdown_final(const rt_callbacks* cb, uint32_t status)
 {
     const uint32_t b = en_call_at(cb, g_rd32(HOOK_B), {status});
     const uint32_t d = en_call_at(cb, g_rd32(HOOK_C), {b});

@@ -22,8 +22,8 @@ constexpr auto GAME_EXIT_CLEANUP = gf::display_init_once;
 
 uint32_t en8_game_main(const rt_callbacks* cb, uint32_t unused, uint32_t instance, uint32_t prev, uint32_t cmdline,
                        uint32_t show);
-uint32_t en4_game_longjmp_quit(const rt_callbacks* cb);
-uint32_t en7_debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args);
-uint32_t en7_exit_handlers_run(const rt_callbacks* cb);
-uint32_t en2_shutdown_dispatch(const rt_callbacks* cb, uint32_t status);
-uint32_t en2_shutdown_final(const rt_callbacks* cb, uint32_t status);
+uint32_t game_longjmp_quit(const rt_callbacks* cb);
+uint32_t debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args);
+uint32_t exit_handlers_run(const rt_callbacks* cb);
+uint32_t shutdown_dispatch(const rt_callbacks* cb, uint32_t status);
+uint32_t shutdown_final(const rt_callbacks* cb, uint32_t status);

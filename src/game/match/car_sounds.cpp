@@ -226,16 +226,16 @@ void build_table()
     const rt_file_reader reading(mtr::RESPAWN);
     uint8_t headers[mtr::HEADERS];
     g_read(GUEST_IMAGE_BASE, headers, sizeof headers);
-    const int64_t size = mt2_respawn_image_size(headers);
+    const int64_t size = respawn_image_size(headers);
     if (size < 0)
         no_table();
     uint8_t* copy = static_cast<uint8_t*>(malloc(size_t(size)));
     if (!copy)
         no_table();
     g_read(GUEST_IMAGE_BASE, copy, size_t(size));
-    mt2_respawn_image_as_file(copy, uint64_t(size));
+    respawn_image_as_file(copy, uint64_t(size));
     char msg[mtr::MESSAGE];
-    const int r = mt2_respawn_table_load(&table, copy, uint64_t(size), msg, sizeof msg);
+    const int r = respawn_table_load(&table, copy, uint64_t(size), msg, sizeof msg);
     free(copy);
     if (r != 0) {
         rt_file_cannot_go_on();
@@ -247,7 +247,7 @@ void build_table()
 
 } // namespace
 
-void mt2_car_sound_update(const match_sound_env* e, uint32_t c, bool h)
+void car_sound_update(const match_sound_env* e, uint32_t c, bool h)
 {
     const uint32_t ctl = car_block_at(c, h, CAR_CONTROLS), m = car_block_at(c, h, CAR_MOTION);
     mt_music_locate(e, m + M_POSITION, g_rd32(mtr::CAMERA_VARIANT) != 0 ? 0xffffffffu : 0);
@@ -291,9 +291,9 @@ void mt2_car_sound_update(const match_sound_env* e, uint32_t c, bool h)
         play(e, RAMP, volume, pan, uint32_t(int32_t(event)));
 }
 
-uint32_t mt2_car_pair_vec(int32_t s, int32_t t) { return mtr::PAIR_VECTORS + uint32_t(180 * s + 12 * t); }
+uint32_t car_pair_vec(int32_t s, int32_t t) { return mtr::PAIR_VECTORS + uint32_t(180 * s + 12 * t); }
 
-int64_t mt2_respawn_image_size(const uint8_t* h)
+int64_t respawn_image_size(const uint8_t* h)
 {
     const uint64_t nt = le32(h + 0x3c);
     if (nt + 248 > mtr::HEADERS)
@@ -312,9 +312,9 @@ int64_t mt2_respawn_image_size(const uint8_t* h)
     return int64_t(size);
 }
 
-void mt2_respawn_image_as_file(uint8_t* copy, uint64_t size)
+void respawn_image_as_file(uint8_t* copy, uint64_t size)
 {
-    if (size < mtr::HEADERS || mt2_respawn_image_size(copy) < 0)
+    if (size < mtr::HEADERS || respawn_image_size(copy) < 0)
         return;
     const uint64_t nt = le32(copy + 0x3c);
     const uint64_t first = nt + 24 + le16(copy + nt + 20), count = le16(copy + nt + 6);
@@ -325,7 +325,7 @@ void mt2_respawn_image_as_file(uint8_t* copy, uint64_t size)
     }
 }
 
-int mt2_respawn_table_load(respawn_table* t, const uint8_t* copy, uint64_t size, char* msg, int msg_size)
+int respawn_table_load(respawn_table* t, const uint8_t* copy, uint64_t size, char* msg, int msg_size)
 {
     pe_image pe;
     if (pe_open(&pe, copy, size) != 0)
@@ -338,7 +338,7 @@ int mt2_respawn_table_load(respawn_table* t, const uint8_t* copy, uint64_t size,
     return 0;
 }
 
-void mt2_ai_cars_respawn(const respawn_env* e)
+void ai_cars_respawn(const respawn_env* e)
 {
     if (!loaded)
         build_table();
@@ -392,7 +392,7 @@ void mt2_ai_cars_respawn(const respawn_env* e)
 
 const respawn_table* mt2_respawn_table() { return loaded ? &table : nullptr; }
 
-void mt2_respawn_reset()
+void respawn_reset()
 {
     memset(&table, 0, sizeof table);
     loaded = false;

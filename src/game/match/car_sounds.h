@@ -34,21 +34,21 @@ struct respawn_env {
     void* user;
 };
 
-void mt2_car_sound_update(const match_sound_env* e, uint32_t car, bool human);
-uint32_t mt2_car_pair_vec(int32_t s, int32_t t);
+void car_sound_update(const match_sound_env* e, uint32_t car, bool human);
+uint32_t car_pair_vec(int32_t s, int32_t t);
 
 // The size of the copy of the mapped image its first HEADERS bytes ask for,
 // or -1 when the headers are broken or the image reaches IMAGE_LIMIT.
-int64_t mt2_respawn_image_size(const uint8_t* headers);
+int64_t respawn_image_size(const uint8_t* headers);
 // Makes a copy of the mapped image read as a file: each section's raw data
 // pointer that is not 0 becomes its virtual address.
-void mt2_respawn_image_as_file(uint8_t* copy, uint64_t size);
+void respawn_image_as_file(uint8_t* copy, uint64_t size);
 // Fills the table from the copy; 0, or -1 with "<what> at 0x<address>" in msg.
-int mt2_respawn_table_load(respawn_table* table, const uint8_t* copy, uint64_t size, char* msg, int msg_size);
+int respawn_table_load(respawn_table* table, const uint8_t* copy, uint64_t size, char* msg, int msg_size);
 
 // Builds the table on the first call (a table that cannot be built stops the
 // program), then starts the computer cars afresh at the next start set.
-void mt2_ai_cars_respawn(const respawn_env* e);
+void ai_cars_respawn(const respawn_env* e);
 const respawn_table* mt2_respawn_table();
 // Forgets the table, as a fresh process has none.
-void mt2_respawn_reset();
+void respawn_reset();

@@ -68,12 +68,12 @@ uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button
 uint32_t mt_inputcfg_rebind_left(const rt_callbacks* cb, uint32_t button);
 uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button);
 
-uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb);
-uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t row);
-uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t row);
-uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t row);
+uint32_t icfg_create_widgets(const rt_callbacks* cb);
+uint32_t icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t row);
+uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t row);
+uint32_t icfg_read_dev4(const rt_callbacks* cb, uint32_t row);
 // The dialog's UI sound: accept or refuse, with its counter.
-void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter);
+void icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter);
 
 // The object form of the key dialog: one object whose kind (+88) and row (+92)
 // its owner sets before it is built.
@@ -86,10 +86,10 @@ constexpr uint32_t H_FIRST = 0x462f60, H_SECOND = 0x462f50, M_CLOSE = 200;
 constexpr uint32_t MOUSE_ROWS = 0x50e314;
 } // namespace keydlg
 
-uint32_t mt2_icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory);
-uint32_t mt2_icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags);
-uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object);
-uint32_t mt2_icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object);
-uint32_t mt2_icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object);
-uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object);
-uint32_t mt2_icfg_dlg_ok(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory);
+uint32_t icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags);
+uint32_t icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_build(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_ok(const rt_callbacks* cb, uint32_t object);

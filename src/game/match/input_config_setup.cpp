@@ -122,7 +122,7 @@ void screen_links(const rt_callbacks* cb)
 
 } // namespace
 
-uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
+uint32_t icfg_create_widgets(const rt_callbacks* cb)
 {
     const uint32_t parent = en_call(cb, gf::main_window_get);
     const uint32_t path = en_call(cb, gf::file_build_path, cb->frame + PATH, T_BACKGROUND, 1);
@@ -182,7 +182,7 @@ uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
+uint32_t icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
 {
     if (k >= ROWS)
         return 0;

@@ -12,7 +12,7 @@ constexpr uint32_t ESCAPE = 1, TAB = 15, ENTER = 28, F1 = 59, F2 = 60, UP = 200,
 
 uint8_t state(uint32_t off) { return g_rd8(DLG + off); }
 
-void play(const rt_callbacks* cb, uint32_t sound, uint32_t counter) { mt2_icfg_play(cb, sound, counter); }
+void play(const rt_callbacks* cb, uint32_t sound, uint32_t counter) { icfg_play(cb, sound, counter); }
 
 void accept(const rt_callbacks* cb) { play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
 
@@ -67,7 +67,7 @@ uint8_t joy_step(uint8_t c, int by)
 
 } // namespace
 
-void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
+void icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
 {
     const uint32_t bank = g_rd32(SOUND_BANK);
     if (!bank)
@@ -80,7 +80,7 @@ void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
     en_call_at(cb, g_rd32(methods + 4), {bank});
 }
 
-uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
+uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
 {
     if (k >= ROWS)
         return 0;
@@ -118,7 +118,7 @@ uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
     return 0;
 }
 
-uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t k)
+uint32_t icfg_read_dev4(const rt_callbacks* cb, uint32_t k)
 {
     if (k >= ROWS)
         return 0;

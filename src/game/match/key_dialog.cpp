@@ -49,8 +49,8 @@ void set_text(const rt_callbacks* cb, uint32_t object, uint32_t off, uint32_t te
     en_call(cb, gf::widget_set_label, object + off, text);
 }
 
-void accept(const rt_callbacks* cb) { mt2_icfg_play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
-void refuse(const rt_callbacks* cb) { mt2_icfg_play(cb, SOUND_REFUSE, REFUSE_COUNTER); }
+void accept(const rt_callbacks* cb) { icfg_play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
+void refuse(const rt_callbacks* cb) { icfg_play(cb, SOUND_REFUSE, REFUSE_COUNTER); }
 
 // The candidate, once it differs from the shown code, is shown and becomes the code.
 bool show_candidate(const rt_callbacks* cb, uint32_t object, const device& d)
@@ -141,7 +141,7 @@ uint32_t read_device(const rt_callbacks* cb, uint32_t object, const reader& r)
 
 } // namespace
 
-uint32_t mt2_icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory)
+uint32_t icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory)
 {
     if (!memory)
         return 0;
@@ -159,7 +159,7 @@ uint32_t mt2_icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory)
     return memory;
 }
 
-uint32_t mt2_icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags)
+uint32_t icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags)
 {
     if (flags & 4) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, object, ARRAY_TYPE));
@@ -179,7 +179,7 @@ uint32_t mt2_icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t fla
     return object;
 }
 
-uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
 {
     en_call(cb, gf::create_button, object + O_OK, object, 1, 0x4e0b1b);
     en_call(cb, gf::object_set_owner, object + O_OK, object, H_FIRST, 0, 0);
@@ -213,7 +213,7 @@ uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
     return 1;
 }
 
-uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
 {
     const uint32_t key = uint8_t(en_call(cb, gf::obj_find_80, KEYBOARD));
     en_call(cb, gf::obj_clear_2a4, KEYBOARD);
@@ -251,17 +251,17 @@ uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
     return 0;
 }
 
-uint32_t mt2_icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object)
 {
     return read_device(cb, object, {DEVICES[1], O_JOY, JOY_TABLE, JOY_HIGHEST, 0x4e0ad1, 0x4e0aed, true});
 }
 
-uint32_t mt2_icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object)
 {
     return read_device(cb, object, {DEVICES[2], O_MOUSE, MOUSE_TABLE, 7, 0x4e0af6, 0x4e0b12, false});
 }
 
-uint32_t mt2_icfg_dlg_ok(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_ok(const rt_callbacks* cb, uint32_t object)
 {
     const int row = row_of(object);
     const device* d = device_of(g_rd32(object + O_KIND));

@@ -109,7 +109,7 @@ int32_t mt2_frame_cap(uint32_t refresh)
     return int32_t(refresh / (refresh / 20));
 }
 
-uint8_t mt2_rt_main_loop(const main_loop_env* e)
+uint8_t rt_main_loop(const main_loop_env* e)
 {
     const loop l{e};
     *e->in_loop = 1;

@@ -32,4 +32,4 @@ constexpr auto TABLE_CLEAR = gf::texture_setup;
 // Frames a second the loop holds a display of this refresh rate to.
 int32_t mt2_frame_cap(uint32_t refresh);
 // Runs one round; the code of the event that ended it.
-uint8_t mt2_rt_main_loop(const main_loop_env* env);
+uint8_t rt_main_loop(const main_loop_env* env);

@@ -175,7 +175,7 @@ void save::escape_amp(const char* in, char* out, size_t capacity)
     out[o] = 0;
 }
 
-uint32_t mt2_save_labels(const rt_callbacks* cb, int load)
+uint32_t save_labels(const rt_callbacks* cb, int load)
 {
     const uint32_t key = open_key(cb);
     if (key) {
@@ -197,7 +197,7 @@ uint32_t mt2_save_labels(const rt_callbacks* cb, int load)
     return 0;
 }
 
-uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name)
+uint32_t save_record_write(const rt_callbacks* cb, uint32_t name)
 {
     const uint32_t key = cb->frame + KEY;
     en_call(cb, gf::reg_set_path, key, 0);
@@ -226,7 +226,7 @@ uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name)
     return written ? 1 : 0;
 }
 
-uint32_t mt2_save_record_load(const rt_callbacks* cb)
+uint32_t save_record_load(const rt_callbacks* cb)
 {
     const uint32_t value = value_name(cb, T_READ_FORMAT);
     const uint32_t key = open_key(cb);
@@ -256,7 +256,7 @@ uint32_t mt2_save_record_load(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
+uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
 {
     if (n < 1 || n > 6)
         return 0;
@@ -313,7 +313,7 @@ uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
         const uint32_t name = cb->frame + NAME;
         g_strput(name, escaped, strlen(escaped) + 1);
         // The slot shows the new name only once its record is stored.
-        if (mt2_save_record_write(cb, name) && button)
+        if (save_record_write(cb, name) && button)
             en_call(cb, gf::widget_set_label, button, name);
     }
     if (field)
@@ -331,14 +331,14 @@ uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
     return 0;
 }
 
-uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
+uint32_t save_widgets(const rt_callbacks* cb, int load)
 {
     const screen& sc = SCREENS[load ? 1 : 0];
     const uint32_t parent = en_call(cb, gf::main_window_get);
     for (uint32_t k = 1; k <= 6; k++)
         g_wr32(STATE + S_SLOTS + 4 * k, text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
                                                     146 + 47 * (k - 1), 400, 25, 212, 211));
-    mt2_save_labels(cb, load);
+    save_labels(cb, load);
     const uint32_t right = text_button(cb, parent, 183, sc.right_text, 380, 435, 140, 23, sc.right_keys[0],
                                        sc.right_keys[1]);
     const uint32_t left = text_button(cb, parent, 184, sc.left_text, 120, 435, 140, 23, 118, 117);
@@ -373,7 +373,7 @@ uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
     return 0;
 }
 
-uint32_t mt2_save_destroy(const rt_callbacks* cb, int load)
+uint32_t save_destroy(const rt_callbacks* cb, int load)
 {
     const screen& sc = SCREENS[load ? 1 : 0];
     for (uint32_t k = 1; k <= 6; k++)
@@ -385,27 +385,27 @@ uint32_t mt2_save_destroy(const rt_callbacks* cb, int load)
     return 0;
 }
 
-uint32_t mt2_save_run(const rt_callbacks* cb)
+uint32_t save_run(const rt_callbacks* cb)
 {
     en_call(cb, gf::reg_set_path, cb->frame + KEY, 0);
     en_call(cb, gf::input_poll);
     en_call(cb, gf::input_reset_all);
-    mt2_save_widgets(cb, 0);
+    save_widgets(cb, 0);
     g_wr32(STATE + S_DONE, 0);
     run_loop(cb, false);
-    mt2_save_destroy(cb, 0);
+    save_destroy(cb, 0);
     return st(S_SAVE_RESULT);
 }
 
-uint32_t mt2_load_run(const rt_callbacks* cb)
+uint32_t load_run(const rt_callbacks* cb)
 {
     en_call(cb, gf::reg_set_path, cb->frame + KEY, 0);
     en_call(cb, gf::input_poll);
     en_call(cb, gf::input_reset_all);
-    mt2_save_widgets(cb, 1);
+    save_widgets(cb, 1);
     g_wr32(STATE + S_DONE, 0);
     g_wr32(STATE + S_SLOT, 0);
     run_loop(cb, true);
-    mt2_save_destroy(cb, 1);
+    save_destroy(cb, 1);
     return st(S_LOADED);
 }

@@ -37,12 +37,12 @@ void escape_amp(const char* in, char* out, size_t capacity);
 
 } // namespace save
 
-uint32_t mt2_save_labels(const rt_callbacks* cb, int load);
+uint32_t save_labels(const rt_callbacks* cb, int load);
 // 1 when the record was written.
-uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name);
-uint32_t mt2_save_record_load(const rt_callbacks* cb);
-uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t slot);
-uint32_t mt2_save_widgets(const rt_callbacks* cb, int load);
-uint32_t mt2_save_destroy(const rt_callbacks* cb, int load);
-uint32_t mt2_save_run(const rt_callbacks* cb);
-uint32_t mt2_load_run(const rt_callbacks* cb);
+uint32_t save_record_write(const rt_callbacks* cb, uint32_t name);
+uint32_t save_record_load(const rt_callbacks* cb);
+uint32_t save_slot(const rt_callbacks* cb, uint32_t slot);
+uint32_t save_widgets(const rt_callbacks* cb, int load);
+uint32_t save_destroy(const rt_callbacks* cb, int load);
+uint32_t save_run(const rt_callbacks* cb);
+uint32_t load_run(const rt_callbacks* cb);

@@ -25,5 +25,5 @@ void mt_scmd_move_turn(uint32_t command);
 void mt_scmd_choice(uint32_t command, const cb_env* e);
 
 // mouse is a 72-byte guest frame the mouse object's reads fill.
-void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e);
-void mt2_ui_wait_timeout(uint32_t command, const cb_env* e);
+void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e);
+void ui_wait_timeout(uint32_t command, const cb_env* e);

@@ -12,7 +12,7 @@ constexpr uint32_t OBJ_ENV = 4, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POSITION
 
 } // namespace
 
-void mt2_ui_scene_dispatch(uint32_t message, const cb_env* e)
+void ui_scene_dispatch(uint32_t message, const cb_env* e)
 {
     const uint16_t target = g_rd16(message + MSG_TARGET);
     bool matched = false;
@@ -36,7 +36,7 @@ void mt2_ui_scene_dispatch(uint32_t message, const cb_env* e)
         cb_call_at(e, handler, {g_rd32(ui_scene::FALLBACK), message});
 }
 
-uint32_t mt2_ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
+uint32_t ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
 {
     const uint32_t model = g_rd32(item + MI_MODEL);
     if (model == 0 || g_rd16(item + MI_SHOWN) == 0)

@@ -11,7 +11,7 @@ constexpr uint32_t FALLBACK = 0x510a70; // {word, handler}
 
 // Hands the message to every entry of the shell Scene whose id is its target;
 // to the fallback handler when none is.
-void mt2_ui_scene_dispatch(uint32_t message, const cb_env* e);
+void ui_scene_dispatch(uint32_t message, const cb_env* e);
 // Draws a model item into the ordering table; the draw's result, or the model
 // word when nothing is drawn.
-uint32_t mt2_ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e);
+uint32_t ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e);

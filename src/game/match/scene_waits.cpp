@@ -39,7 +39,7 @@ bool timed_out(uint32_t command, uint32_t start_at, uint32_t last_at, const cb_e
 
 } // namespace
 
-void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
+void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
 {
     static const uint8_t KEYS[15][2] = {{3, 10},  {2, 9},   {0, 7},   {1, 8},   {17, 3},  {19, 14}, {20, 16}, {21, 15},
                                         {24, 13}, {25, 15}, {26, 16}, {32, 11}, {33, 5},  {28, 12}, {27, 6}};
@@ -95,7 +95,7 @@ void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
         mt_scmd_finish(scene, command);
 }
 
-void mt2_ui_wait_timeout(uint32_t command, const cb_env* e)
+void ui_wait_timeout(uint32_t command, const cb_env* e)
 {
     const uint32_t scene = g_rd32(command + CM_TARGET);
     if (g_rd32(command + WT_START) == 0)

@@ -609,7 +609,7 @@ void world_run::pair_tables() const
             wr<int16_t>(bearing, int16_t(b));
             call<W_ANGLE_WRAP>(change);
             wr<int32_t>(PAIR_DISTANCES + 60 * uint32_t(s) + 4 * uint32_t(t),
-                        int32_t(sum) < 0 ? 0 : int32_t(mt2_world_isqrt(sum)));
+                        int32_t(sum) < 0 ? 0 : int32_t(world_isqrt(sum)));
         }
 }
 
@@ -705,12 +705,12 @@ void world_run::run() const
 
 } // namespace
 
-uint32_t mt2_world_isqrt(uint32_t v)
+uint32_t world_isqrt(uint32_t v)
 {
     return kx5_isqrt(v);
 }
 
-void mt2_world_update(const world_env* e)
+void world_update(const world_env* e)
 {
     world_run w{e};
     w.ticks = int16_t(w.call<W_TICKS>());

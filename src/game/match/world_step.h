@@ -91,6 +91,6 @@ struct world_env {
     void* user;
 };
 
-void mt2_world_update(const world_env* e);
+void world_update(const world_env* e);
 // The integer square root, rounded down, of a non-negative value.
-uint32_t mt2_world_isqrt(uint32_t v);
+uint32_t world_isqrt(uint32_t v);

@@ -148,7 +148,7 @@ uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list)
     return 0;
 }
 
-uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code)
+uint32_t netui_connect(const rt_callbacks* cb, uint32_t code)
 {
     finish(code);
     const uint32_t players = g_rd32(S + NS_PLAYERS), text = cb->frame + SC_TEXT;
@@ -176,8 +176,8 @@ uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code)
     return 0;
 }
 
-uint32_t mt2_netui_connect_join(const rt_callbacks* cb) { return mt2_netui_connect(cb, NU_JOIN_RESULT); }
-uint32_t mt2_netui_connect_host(const rt_callbacks* cb) { return mt2_netui_connect(cb, NU_HOST_RESULT); }
+uint32_t netui_connect_join(const rt_callbacks* cb) { return netui_connect(cb, NU_JOIN_RESULT); }
+uint32_t netui_connect_host(const rt_callbacks* cb) { return netui_connect(cb, NU_HOST_RESULT); }
 
 uint32_t mt2_netui_free(const rt_callbacks*)
 {
@@ -189,7 +189,7 @@ uint32_t mt2_netui_free(const rt_callbacks*)
     return 0;
 }
 
-uint32_t mt2_netui_run(const rt_callbacks* cb)
+uint32_t netui_run(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();

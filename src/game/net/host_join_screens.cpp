@@ -119,7 +119,7 @@ void copy_texts(const rt_callbacks* cb)
 
 } // namespace
 
-uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
+uint32_t ui_net_host_build(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
@@ -205,7 +205,7 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_ui_net_host_start(const rt_callbacks* cb)
+uint32_t ui_net_host_start(const rt_callbacks* cb)
 {
     const uint32_t text = cb->frame + SC_TEXT;
     edit_text(word(ND_NAME), text);
@@ -227,7 +227,7 @@ uint32_t mt2_ui_net_host_start(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_ui_net_host_destroy(const rt_callbacks* cb)
+uint32_t ui_net_host_destroy(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
@@ -243,7 +243,7 @@ uint32_t mt2_ui_net_host_destroy(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
+uint32_t ui_net_host_run(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
@@ -438,7 +438,7 @@ void follow_selection()
 
 } // namespace
 
-uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
+uint32_t ui_net_join_build(const rt_callbacks* cb)
 {
     const uint32_t main = call(gf::main_window_get);
     g_wr32(S + JN_PICTURE, new_picture());
@@ -501,7 +501,7 @@ uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_ui_net_join_destroy(const rt_callbacks*)
+uint32_t ui_net_join_destroy(const rt_callbacks*)
 {
     for (uint32_t at : {JN_SESSIONS, JN_PLAYERS})
         if (const uint32_t w = word(at))
@@ -514,7 +514,7 @@ uint32_t mt2_ui_net_join_destroy(const rt_callbacks*)
     return 0;
 }
 
-uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
+uint32_t ui_net_join_info(const rt_callbacks* cb)
 {
     const uint32_t sessions = word(JN_SESSIONS);
     if (!items(sessions)) {
@@ -541,7 +541,7 @@ uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_ui_net_join_select(const rt_callbacks*, uint32_t list)
+uint32_t ui_net_join_select(const rt_callbacks*, uint32_t list)
 {
     if (const uint32_t join = word(JN_JOIN); join && items(word(JN_SESSIONS))) {
         call(gf::window_enable, join, 1);
@@ -555,7 +555,7 @@ uint32_t mt2_ui_net_join_select(const rt_callbacks*, uint32_t list)
     return 0;
 }
 
-uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
+uint32_t ui_net_join_go(const rt_callbacks* cb)
 {
     const uint32_t entry = word(JN_SELECTED);
     if (entry == LB_ERR || !entry_joinable(entry))
@@ -573,7 +573,7 @@ uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_ui_net_join_restore(const rt_callbacks*)
+uint32_t ui_net_join_restore(const rt_callbacks*)
 {
     const uint32_t main = call(gf::main_window_get);
     if (!win("IsIconic", {main}))
@@ -589,15 +589,15 @@ uint32_t mt2_ui_net_join_restore(const rt_callbacks*)
     return 0;
 }
 
-uint32_t mt2_ui_net_join_restore_cancel(const rt_callbacks* cb)
+uint32_t ui_net_join_restore_cancel(const rt_callbacks* cb)
 {
-    mt2_ui_net_join_restore(cb);
+    ui_net_join_restore(cb);
     join_finish(ND_BACK_RESULT);
     call(gf::thread_stop, word(ND_WORKER));
     return 0;
 }
 
-uint32_t mt2_ui_net_join_run(const rt_callbacks* cb)
+uint32_t ui_net_join_run(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SJ_KEY, cb->frame + SJ_SIZE};
     reg.prepare();

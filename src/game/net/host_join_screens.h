@@ -19,16 +19,16 @@ constexpr uint32_t JN_DONE = 0xf8, JN_RESULT = 0xfc, JN_SELECTED = 0x100, JN_CON
                    JN_PICTURE = 0x118, JN_INFO = 0x11c, JN_JOIN = 0x120, JN_TITLE = 0x124, JN_BACK = 0x128;
 constexpr uint32_t JN_PICTURES = 0x4e7b64, JN_JOINED_RESULT = 4;
 
-uint32_t mt2_ui_net_host_run(const rt_callbacks* cb);
-uint32_t mt2_ui_net_host_build(const rt_callbacks* cb);
-uint32_t mt2_ui_net_host_destroy(const rt_callbacks* cb);
-uint32_t mt2_ui_net_host_start(const rt_callbacks* cb);
+uint32_t ui_net_host_run(const rt_callbacks* cb);
+uint32_t ui_net_host_build(const rt_callbacks* cb);
+uint32_t ui_net_host_destroy(const rt_callbacks* cb);
+uint32_t ui_net_host_start(const rt_callbacks* cb);
 
-uint32_t mt2_ui_net_join_restore_cancel(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_restore(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_run(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_build(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_destroy(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_info(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_go(const rt_callbacks* cb);
-uint32_t mt2_ui_net_join_select(const rt_callbacks* cb, uint32_t list);
+uint32_t ui_net_join_restore_cancel(const rt_callbacks* cb);
+uint32_t ui_net_join_restore(const rt_callbacks* cb);
+uint32_t ui_net_join_run(const rt_callbacks* cb);
+uint32_t ui_net_join_build(const rt_callbacks* cb);
+uint32_t ui_net_join_destroy(const rt_callbacks* cb);
+uint32_t ui_net_join_info(const rt_callbacks* cb);
+uint32_t ui_net_join_go(const rt_callbacks* cb);
+uint32_t ui_net_join_select(const rt_callbacks* cb, uint32_t list);

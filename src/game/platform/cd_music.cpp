@@ -59,9 +59,9 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
     uint32_t mode = 0, e = 0;
     switch (kind) {
     case CDC_OPEN:
-        return pf4_cd_open(cb, cd, en_call(cb, gf::cd_drive_letter));
+        return cd_open(cb, cd, en_call(cb, gf::cd_drive_letter));
     case CDC_PLAY:
-        return pf4_cd_play(cb, cd);
+        return cd_play(cb, cd);
     case CDC_RESUME: {
         g_fill(play, 0, 12);
         uint32_t flags = 0;
@@ -138,7 +138,7 @@ uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint
     }
 }
 
-uint32_t pf4_cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
+uint32_t cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
 {
     const uint32_t f = cb->frame, element = f + S_PLAY;
     g_fill(f, 0, OPEN_SIZE);
@@ -161,7 +161,7 @@ uint32_t pf4_cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
     g_wr32(cd + CD_DEVICE, g_rd32(f + OPEN_ID));
     g_wr32(cd + CD_END, uint32_t(-1));
     g_wr32(cd + CD_FIRST, 1);
-    en_win(cb, "auxGetVolume", {pf4_cd_find_aux_device(cb, cd, 1), cd + CD_VOLUME});
+    en_win(cb, "auxGetVolume", {cd_find_aux_device(cb, cd, 1), cd + CD_VOLUME});
     g_wr32(cd + CD_MONITOR, 0);
     const uint32_t set = f + S_TEXT;
     g_fill(set, 0, 12);
@@ -169,7 +169,7 @@ uint32_t pf4_cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
     return send(cb, cd, MCI_SET, MCI_SET_TIME_FORMAT, set);
 }
 
-uint32_t pf4_cd_play(const rt_callbacks* cb, uint32_t cd)
+uint32_t cd_play(const rt_callbacks* cb, uint32_t cd)
 {
     if (!is_open(cd))
         return 0;
@@ -195,7 +195,7 @@ uint32_t pf4_cd_play(const rt_callbacks* cb, uint32_t cd)
     return 0;
 }
 
-uint32_t pf4_cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want)
+uint32_t cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want)
 {
     if (!is_open(cd))
         return 0;
@@ -212,23 +212,23 @@ uint32_t pf4_cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t wa
     return 1;
 }
 
-uint32_t pf4_cd_close(const rt_callbacks* cb, uint32_t cd)
+uint32_t cd_close(const rt_callbacks* cb, uint32_t cd)
 {
     if (is_open(cd)) {
         if (rd(cd, CD_USE_AUX))
-            en_win(cb, "auxSetVolume", {pf4_cd_find_aux_device(cb, cd, 1), rd(cd, CD_VOLUME)});
+            en_win(cb, "auxSetVolume", {cd_find_aux_device(cb, cd, 1), rd(cd, CD_VOLUME)});
         send(cb, cd, MCI_CLOSE, 0, 0);
     }
     return cd;
 }
 
-uint32_t pf2_cd_set_end_callback(const rt_callbacks*, uint32_t cd, uint32_t fn)
+uint32_t cd_set_end_callback(const rt_callbacks*, uint32_t cd, uint32_t fn)
 {
     g_wr32(cd + CD_END_FN, fn);
     return cd;
 }
 
-uint32_t pf2_cd_set_tracks(const rt_callbacks*, uint32_t cd, uint32_t first, uint32_t end)
+uint32_t cd_set_tracks(const rt_callbacks*, uint32_t cd, uint32_t first, uint32_t end)
 {
     if (!is_open(cd))
         return 0;
@@ -237,7 +237,7 @@ uint32_t pf2_cd_set_tracks(const rt_callbacks*, uint32_t cd, uint32_t first, uin
     return 1;
 }
 
-uint32_t pf2_cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
+uint32_t cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
 {
     if (!is_open(cd))
         return 0;
@@ -248,20 +248,20 @@ uint32_t pf2_cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
     return e;
 }
 
-uint32_t pf2_cd_set_volume(const rt_callbacks* cb, uint32_t cd, uint32_t volume)
+uint32_t cd_set_volume(const rt_callbacks* cb, uint32_t cd, uint32_t volume)
 {
     if (!is_open(cd) || !rd(cd, CD_USE_AUX))
         return 0;
-    return en_win(cb, "auxSetVolume", {pf4_cd_find_aux_device(cb, cd, 1), volume}) == 0 ? 1 : 0;
+    return en_win(cb, "auxSetVolume", {cd_find_aux_device(cb, cd, 1), volume}) == 0 ? 1 : 0;
 }
 
-uint32_t pf2_cd_set_use_aux_volume(const rt_callbacks*, uint32_t cd, uint32_t flag)
+uint32_t cd_set_use_aux_volume(const rt_callbacks*, uint32_t cd, uint32_t flag)
 {
     g_wr32(cd + CD_USE_AUX, flag);
     return cd;
 }
 
-uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
+uint32_t cd_monitor_thread(const rt_callbacks* cb, uint32_t)
 {
     // Pause and stop end this thread from outside; it never ends by itself.
     for (;;) {
@@ -280,14 +280,14 @@ uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
     }
 }
 
-uint32_t pf2_music_cd_ctor(const rt_callbacks* cb, uint32_t music)
+uint32_t music_cd_ctor(const rt_callbacks* cb, uint32_t music)
 {
     en_call(cb, gf::lib_music_base_ctor, music);
     g_wr32(music + MU_METHODS, PF_MUSIC_CD_METHODS);
     return music;
 }
 
-uint32_t pf2_music_cd_open(const rt_callbacks* cb, uint32_t music)
+uint32_t music_cd_open(const rt_callbacks* cb, uint32_t music)
 {
     en_call(cb, gf::lib_music_base_open, music);
     const uint32_t r = en_call(cb, gf::cd_command, PF_CD, CDC_OPEN, 0);
@@ -295,7 +295,7 @@ uint32_t pf2_music_cd_open(const rt_callbacks* cb, uint32_t music)
     return r;
 }
 
-uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t track)
+uint32_t music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t track)
 {
     if (track == uint32_t(-1))
         return track;
@@ -311,13 +311,13 @@ uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_
     return track;
 }
 
-uint32_t pf2_music_cd_pause(const rt_callbacks* cb, uint32_t, uint32_t word)
+uint32_t music_cd_pause(const rt_callbacks* cb, uint32_t, uint32_t word)
 {
     en_call(cb, gf::cd_command, PF_CD, CDC_PAUSE, 0);
     return word;
 }
 
-uint32_t pf2_music_cd_resume(const rt_callbacks* cb, uint32_t, uint32_t word)
+uint32_t music_cd_resume(const rt_callbacks* cb, uint32_t, uint32_t word)
 {
     en_call(cb, gf::cd_command, PF_CD, CDC_RESUME, 0);
     return word;

@@ -29,14 +29,14 @@ uint32_t words4(const uint32_t* w, uint32_t& a, uint32_t& b, uint32_t& c)
 
 } // namespace
 
-uint32_t pf7_dtor_array(const rt_callbacks* cb, uint32_t t, uint32_t descriptor)
+uint32_t dtor_array(const rt_callbacks* cb, uint32_t t, uint32_t descriptor)
 {
     const uint32_t block = en_call(cb, gf::block_header, t, descriptor);
     en_call(cb, gf::mem_free, block);
     return t;
 }
 
-uint32_t pf7_dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags)
+uint32_t dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags)
 {
     if (flags & DTOR_FREE)
         en_call(cb, gf::object_delete, r);
@@ -51,19 +51,19 @@ uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags)
         for (int i = 0; i < 4; i++)
             member = en_call(cb, gf::gdi_free, member) - 20;
     }
-    return pf7_deleting_dtor(cb, t, flags, gf::widget_destroy, 0x4e4f90);
+    return deleting_dtor(cb, t, flags, gf::widget_destroy, 0x4e4f90);
 }
 
-uint32_t pf7_ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_t table)
+uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_t table)
 {
-    const uint32_t r = pf7_ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, table);
+    const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, table);
     en_call(cb, gf::init_common_controls);
     return r;
 }
 
 uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
 {
-    const uint32_t r = pf7_ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
+    const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
     for (uint32_t at : {84u, 92u, 96u, 100u, 88u})
         g_wr32(r + at, 0);
     return r;
@@ -71,7 +71,7 @@ uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
 
 uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* w)
 {
-    const uint32_t r = pf7_ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5bd0);
+    const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5bd0);
     for (uint32_t at = 84; at <= 120; at += 4)
         g_wr32(r + at, 0);
     return r;

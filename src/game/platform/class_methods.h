@@ -13,18 +13,18 @@ constexpr uint32_t DTOR_FREE = 2, DTOR_ARRAY = 4;
 
 // A deleting destructor's array delete, and its free of the object the body
 // destructor gave back when the flags ask for it (the object either way).
-uint32_t pf7_dtor_array(const rt_callbacks* cb, uint32_t t, uint32_t descriptor);
-uint32_t pf7_dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags);
+uint32_t dtor_array(const rt_callbacks* cb, uint32_t t, uint32_t descriptor);
+uint32_t dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags);
 
 // The deleting destructor of a class whose body destructor is `body` and
 // whose arrays are described at `descriptor`.
 template <uint32_t A, int... C>
-uint32_t pf7_deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, game_fn<A, C...> body,
+uint32_t deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, game_fn<A, C...> body,
                            uint32_t descriptor)
 {
     if (flags & DTOR_ARRAY)
-        return pf7_dtor_array(cb, t, descriptor);
-    return pf7_dtor_free(cb, en_call(cb, body, t, 1), flags);
+        return dtor_array(cb, t, descriptor);
+    return dtor_free(cb, en_call(cb, body, t, 1), flags);
 }
 
 // The dialog's, which first frees its four drawing members.
@@ -33,7 +33,7 @@ uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags);
 // A constructor that runs its base with the four argument words and stores
 // its method table at `at` of the result.
 template <uint32_t A, int... C>
-uint32_t pf7_ctor_on_base(const rt_callbacks* cb, const uint32_t* words, game_fn<A, C...> base, uint32_t at,
+uint32_t ctor_on_base(const rt_callbacks* cb, const uint32_t* words, game_fn<A, C...> base, uint32_t at,
                           uint32_t table)
 {
     const uint32_t r = en_call(cb, base, words[0], words[1], words[2], words[3]);
@@ -42,7 +42,7 @@ uint32_t pf7_ctor_on_base(const rt_callbacks* cb, const uint32_t* words, game_fn
 }
 
 // The two widget constructors that then reach the common-controls import.
-uint32_t pf7_ctor_common_controls(const rt_callbacks* cb, const uint32_t* words, uint32_t table);
+uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* words, uint32_t table);
 uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* words);
 uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* words);
 uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* words);

@@ -49,7 +49,7 @@ T game_constant(uint32_t a)
 
 } // namespace
 
-uint32_t pf4_d3d_init(const rt_callbacks* cb, uint32_t d)
+uint32_t d3d_init(const rt_callbacks* cb, uint32_t d)
 {
     const uint32_t b = PF_D3D_STATE_BLOCK;
     g_fill(b, 0, PF_D3D_STATE_BYTES);
@@ -64,7 +64,7 @@ uint32_t pf4_d3d_init(const rt_callbacks* cb, uint32_t d)
     return en_call(cb, gf::IDirectDraw__QueryInterface, rd(d, DSP_DDRAW2), IID_D3D2, d + DSP_D3D);
 }
 
-uint32_t pf4_d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
+uint32_t d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 {
     const uint32_t hw = base, sw = base + PF_D3D_DESC_SIZE;
     for (uint32_t desc : {hw, sw}) {
@@ -90,10 +90,10 @@ uint32_t pf4_d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t ba
     return 0;
 }
 
-uint32_t pf4_d3d_create_device(const rt_callbacks* cb, uint32_t d)
+uint32_t d3d_device_create(const rt_callbacks* cb, uint32_t d)
 {
     en_call(cb, gf::d3d_create_device, rd(d, DSP_D3D), d + DSP_DEVICE_ID, rd(d, DSP_DRAW), d + DSP_DEVICE);
-    pf4_d3d_get_device_caps(cb, d, PF_D3D_CAPS);
+    d3d_get_device_caps(cb, d, PF_D3D_CAPS);
     en_call(cb, gf::d3d_create_viewport, rd(d, DSP_D3D), d + DSP_VIEWPORT, 0);
     en_call(cb, gf::dev_add_viewport, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
     const uint32_t vp = cb->frame;
@@ -119,15 +119,15 @@ uint32_t pf4_d3d_create_device(const rt_callbacks* cb, uint32_t d)
     return en_call(cb, gf::d3d_create_materials, d);
 }
 
-uint32_t pf2_d3d_get_device(const rt_callbacks*, uint32_t d) { return rd(d, DSP_DEVICE); }
+uint32_t d3d_get_device(const rt_callbacks*, uint32_t d) { return rd(d, DSP_DEVICE); }
 
-uint32_t pf2_d3d_begin_scene(const rt_callbacks* cb, uint32_t d)
+uint32_t d3d_begin_scene(const rt_callbacks* cb, uint32_t d)
 {
     en_call(cb, gf::dev_set_light_state, rd(d, DSP_DEVICE), LIGHTSTATE_MATERIAL, rd(d, DSP_WHITE_HANDLE));
     return en_call(cb, gf::dev_begin_scene, rd(d, DSP_DEVICE));
 }
 
-uint32_t pf2_d3d_end_scene(const rt_callbacks* cb, uint32_t d)
+uint32_t d3d_end_scene(const rt_callbacks* cb, uint32_t d)
 {
     return en_call(cb, gf::dev_end_scene, rd(d, DSP_DEVICE));
 }
@@ -164,7 +164,7 @@ uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t d)
     if (r != 0)
         return r;
     const uint32_t fog = en_call(cb, gf::fog_get_color);
-    pf6_d3d_set_background_color(cb, d, fog >> 16 & 0xff, fog >> 8 & 0xff, fog & 0xff);
+    d3d_set_background_color(cb, d, fog >> 16 & 0xff, fog >> 8 & 0xff, fog & 0xff);
     const uint32_t handle = cb->frame + MAT_SIZE;
     g_wr32(handle, 0);
     en_call(cb, gf::mat_get_handle, rd(d, DSP_BG_MATERIAL), rd(d, DSP_DEVICE), handle);
@@ -185,7 +185,7 @@ uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t d)
     return 0;
 }
 
-uint32_t pf6_d3d_set_background_color(const rt_callbacks* cb, uint32_t d, uint32_t red, uint32_t green,
+uint32_t d3d_set_background_color(const rt_callbacks* cb, uint32_t d, uint32_t red, uint32_t green,
                                       uint32_t blue)
 {
     if (!rd(d, DSP_BG_MATERIAL))

@@ -16,13 +16,13 @@ constexpr uint32_t PF_D3D_CAPS = 0xc84dac, PF_D3D_DESC_SIZE = 204;
 constexpr uint32_t PF_D3D_HARDWARE = 0xc84f44, PF_D3D_NONLOCAL = 0xc84f64, PF_D3D_STIPPLE_ALPHA = 0xc84f68,
                    PF_D3D_FLAT_ALPHA = 0xc84f6c, PF_D3D_GOURAUD_ALPHA = 0xc84f70, PF_D3D_NO_Z_HSR = 0xc84fe0;
 
-uint32_t pf4_d3d_init(const rt_callbacks* cb, uint32_t display);
-uint32_t pf4_d3d_get_device_caps(const rt_callbacks* cb, uint32_t display, uint32_t base);
-uint32_t pf4_d3d_create_device(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_d3d_get_device(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_d3d_begin_scene(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_d3d_end_scene(const rt_callbacks* cb, uint32_t display);
+uint32_t d3d_init(const rt_callbacks* cb, uint32_t display);
+uint32_t d3d_get_device_caps(const rt_callbacks* cb, uint32_t display, uint32_t base);
+uint32_t d3d_device_create(const rt_callbacks* cb, uint32_t display);
+uint32_t d3d_get_device(const rt_callbacks* cb, uint32_t display);
+uint32_t d3d_begin_scene(const rt_callbacks* cb, uint32_t display);
+uint32_t d3d_end_scene(const rt_callbacks* cb, uint32_t display);
 uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t display);
 uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t display);
-uint32_t pf6_d3d_set_background_color(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
+uint32_t d3d_set_background_color(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
                                       uint32_t blue);

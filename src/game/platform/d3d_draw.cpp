@@ -104,7 +104,7 @@ void blend_tex(d3d_draw_context* c, bool semi)
     const uint32_t page = rd(c->texture_cache) & 0xfff;
     if (page_word(page, PAGE_KEYED) != 0 &&
         int32_t(rd(c->textures + PF_D3D_TEXTURE_SIZE * page + D3DT_ALPHA_BITS)) > 0)
-        pf2_d3d_set_blend(c, MODE_TEXTURE_ALPHA);
+        d3d_set_blend(c, MODE_TEXTURE_ALPHA);
     else
         blending_off(c);
 }
@@ -184,7 +184,7 @@ uint32_t ready(d3d_draw_context* c, uint32_t p, bool semi)
         texture_off(c);
     shade(c, flags & 0x1000 ? SHADE_GOURAUD : SHADE_FLAT);
     if (semi)
-        pf2_d3d_set_blend(c, rd(p + 12));
+        d3d_set_blend(c, rd(p + 12));
     else if (tex)
         blend_tex(c, false);
     else
@@ -203,7 +203,7 @@ d3d_draw_context pf_d3d_context(uint32_t display, const d3d_be* be)
     return {g_rd32(display + DSP_DEVICE), PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, be};
 }
 
-uint32_t pf2_d3d_set_blend(d3d_draw_context* c, uint32_t mode)
+uint32_t d3d_set_blend(d3d_draw_context* c, uint32_t mode)
 {
     uint32_t r = 0;
     const uint32_t on = rd(c->states + RS_BLEND_ON);
@@ -240,7 +240,7 @@ uint32_t pf2_d3d_set_blend(d3d_draw_context* c, uint32_t mode)
     return c->be->srs(c->device, D3DRS_DESTBLEND, dst);
 }
 
-uint32_t pf2_d3d_set_filter(d3d_draw_context* c, uint32_t f)
+uint32_t d3d_set_filter(d3d_draw_context* c, uint32_t f)
 {
     if (f == rd(c->states + RS_FILTER))
         return 0;
@@ -250,7 +250,7 @@ uint32_t pf2_d3d_set_filter(d3d_draw_context* c, uint32_t f)
     return c->be->srs(c->device, D3DRS_TEXTUREMIN, v);
 }
 
-uint32_t pf2_d3d_draw_prim(d3d_draw_context* c, uint32_t p)
+uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t p)
 {
     const uint8_t command = g_rd8(p + 7);
     const bool semi = command & 2;
@@ -259,7 +259,7 @@ uint32_t pf2_d3d_draw_prim(d3d_draw_context* c, uint32_t p)
     case 0x28: {
         shade(c, SHADE_FLAT);
         texture_off(c);
-        pf2_d3d_set_blend(c, semi ? 0 : MODE_OFF);
+        d3d_set_blend(c, semi ? 0 : MODE_OFF);
         const uint32_t argb = colour(p, 4, semi);
         // The quadrilateral's corners come in strip order; the fan takes them 1, 2, 4, 3.
         const d3d_vertex v[4] = {vertex(p, 8, argb), vertex(p, 12, argb), vertex(p, 20, argb), vertex(p, 16, argb)};
@@ -278,7 +278,7 @@ uint32_t pf2_d3d_draw_prim(d3d_draw_context* c, uint32_t p)
     case 0x50: {
         const bool gouraud = (command & ~2u) == 0x50;
         shade(c, gouraud ? SHADE_GOURAUD : SHADE_FLAT);
-        pf2_d3d_set_blend(c, semi ? 0 : MODE_OFF);
+        d3d_set_blend(c, semi ? 0 : MODE_OFF);
         texture_off(c);
         const d3d_vertex v[2] = {vertex(p, 8, colour(p, 4, semi)),
                                  gouraud ? vertex(p, 16, colour(p, 12, semi)) : vertex(p, 12, colour(p, 4, semi))};
@@ -295,13 +295,13 @@ uint32_t pf2_d3d_draw_prim(d3d_draw_context* c, uint32_t p)
     }
 }
 
-uint32_t pf2_d3d_draw_ot(d3d_draw_context* c, uint32_t table)
+uint32_t d3d_draw_ot(d3d_draw_context* c, uint32_t table)
 {
     // Entry k's chain ends where entry k - 1 begins: farthest entries first.
     for (uint32_t k = PF_D3D_OT_ENTRIES; k-- > 0;) {
         const uint32_t end = table + 4 * (k - 1);
         for (uint32_t link = rd(table + 4 * k); link != 0 && link != end; link = rd(link))
-            pf2_d3d_draw_prim(c, link);
+            d3d_draw_prim(c, link);
     }
     return 0;
 }
@@ -317,7 +317,7 @@ uint64_t adapter(const uint32_t* w, int n)
 
 } // namespace
 
-uint64_t b_d3d_prim(const uint32_t* w, int n) { return adapter<pf2_d3d_draw_prim>(w, n); }
-uint64_t b_d3d_ot(const uint32_t* w, int n) { return adapter<pf2_d3d_draw_ot>(w, n); }
-uint64_t b_d3d_blend(const uint32_t* w, int n) { return adapter<pf2_d3d_set_blend>(w, n); }
-uint64_t b_d3d_filter(const uint32_t* w, int n) { return adapter<pf2_d3d_set_filter>(w, n); }
+uint64_t b_d3d_prim(const uint32_t* w, int n) { return adapter<d3d_draw_prim>(w, n); }
+uint64_t b_d3d_ot(const uint32_t* w, int n) { return adapter<d3d_draw_ot>(w, n); }
+uint64_t b_d3d_blend(const uint32_t* w, int n) { return adapter<d3d_set_blend>(w, n); }
+uint64_t b_d3d_filter(const uint32_t* w, int n) { return adapter<d3d_set_filter>(w, n); }

@@ -55,10 +55,10 @@ struct d3d_draw_context {
 // The context for the display object at `display`.
 d3d_draw_context pf_d3d_context(uint32_t display, const d3d_be* be = &s_d3d_be);
 
-uint32_t pf2_d3d_draw_prim(d3d_draw_context* c, uint32_t packet);
-uint32_t pf2_d3d_draw_ot(d3d_draw_context* c, uint32_t table);
-uint32_t pf2_d3d_set_blend(d3d_draw_context* c, uint32_t mode);
-uint32_t pf2_d3d_set_filter(d3d_draw_context* c, uint32_t filter);
+uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t packet);
+uint32_t d3d_draw_ot(d3d_draw_context* c, uint32_t table);
+uint32_t d3d_set_blend(d3d_draw_context* c, uint32_t mode);
+uint32_t d3d_set_filter(d3d_draw_context* c, uint32_t filter);
 
 // Adapters: the display object, then the operation's one word.
 uint64_t b_d3d_prim(const uint32_t* w, int n);

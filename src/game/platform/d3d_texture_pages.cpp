@@ -86,7 +86,7 @@ int32_t pf_tex_fit(double n, float f)
     return int32_t(q);
 }
 
-uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
+uint32_t tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
                                uint32_t alpha)
 {
     const uint32_t device = en_call(cb, gf::d3d_get_device, DISPLAY);
@@ -104,7 +104,7 @@ uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t r
     return r;
 }
 
-uint32_t pf3_tex_format_enum_cb(const rt_callbacks*, uint32_t desc, uint32_t x)
+uint32_t tex_format_enum_cb(const rt_callbacks*, uint32_t desc, uint32_t x)
 {
     const uint32_t f = desc + SD_FORMAT;
     const uint32_t flags = g_rd32(f + PX_FLAGS), bits = g_rd32(f + PX_BITS);
@@ -149,7 +149,7 @@ uint32_t pf3_tex_format_enum_cb(const rt_callbacks*, uint32_t desc, uint32_t x)
     return 1;
 }
 
-uint32_t pf2_tex_format_bits(const rt_callbacks*) { return g_rd32(PF_TEX_FORMAT + PX_BITS); }
+uint32_t tex_format_bits(const rt_callbacks*) { return g_rd32(PF_TEX_FORMAT + PX_BITS); }
 
 uint32_t pf3_tex_fit_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint32_t sy)
 {
@@ -174,7 +174,7 @@ uint32_t pf3_tex_fit_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint3
     return 0;
 }
 
-uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint32_t sx, uint32_t sy)
+uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint32_t sx, uint32_t sy)
 {
     const uint32_t p = EN_TEXTURE_PAGES + PF_PAGE_SIZE * page, f = cb->frame;
     const uint32_t texels = g_rd32(p + PG_TEXELS), clut = g_rd32(p + PG_CLUT), width = g_rd32(p + PG_WIDTH),
@@ -280,7 +280,7 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
     return 0;
 }
 
-uint32_t pf4_tex_pages_free(const rt_callbacks* cb)
+uint32_t tex_pages_free(const rt_callbacks* cb)
 {
     // One buffer per page at most: a count past that is not the game's.
     const int32_t count = int32_t(g_rd32(PF_TEX_BUFFER_COUNT));

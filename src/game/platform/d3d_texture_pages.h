@@ -12,7 +12,7 @@ constexpr uint32_t PF_TEX_BUFFER_OFFSET = 0x2000;
 
 // Frees every page buffer through the game's free and empties the list; with
 // no Direct3D texture (the count 0) it frees nothing. Returns 0.
-uint32_t pf4_tex_pages_free(const rt_callbacks* cb);
+uint32_t tex_pages_free(const rt_callbacks* cb);
 
 // The chosen texture pixel format (a DDPIXELFORMAT) and the device's limits.
 constexpr uint32_t PF_TEX_FORMAT = 0xc8b350, PF_TEX_FORMAT_SIZE = 32;
@@ -34,11 +34,11 @@ constexpr uint32_t TR_HANDLE = 0, TR_ALPHA_BITS = 4, TR_TEXTURE = 8, TR_SURFACE 
 // not fit in 32 bits.
 int32_t pf_tex_fit(double n, float f);
 
-uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
+uint32_t tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
                                uint32_t alpha);
 // One offered format (a DDSURFACEDESC) scored against the context; 1 goes on.
-uint32_t pf3_tex_format_enum_cb(const rt_callbacks* cb, uint32_t desc, uint32_t context);
-uint32_t pf2_tex_format_bits(const rt_callbacks* cb);
+uint32_t tex_format_enum_cb(const rt_callbacks* cb, uint32_t desc, uint32_t context);
+uint32_t tex_format_bits(const rt_callbacks* cb);
 // Fits the page's size to the device, scaling the two floats at sx and sy.
 uint32_t pf3_tex_fit_size(const rt_callbacks* cb, uint32_t page, uint32_t sx, uint32_t sy);
-uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint32_t sx, uint32_t sy);
+uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint32_t sx, uint32_t sy);

@@ -83,7 +83,7 @@ void set_style(const rt_callbacks* cb, uint32_t window, uint32_t on)
 
 } // namespace
 
-uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
+uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
 {
     const uint32_t f = cb->frame, key = f + S_KEY, id = f + S_ID;
     if (!rd(d, DSP_DDRAW2)) {
@@ -161,7 +161,7 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     return 0;
 }
 
-uint32_t pf2_ddraw_enum_modes_cb(const rt_callbacks*, uint32_t desc, uint32_t table)
+uint32_t ddraw_enum_modes_cb(const rt_callbacks*, uint32_t desc, uint32_t table)
 {
     const uint32_t width = g_rd32(desc + SD_WIDTH_AT), bits = g_rd32(desc + SD_BITS_AT);
     const uint32_t widest = g_rd32(D3D_FLAG) ? 800 : 640;
@@ -178,7 +178,7 @@ uint32_t pf2_ddraw_enum_modes_cb(const rt_callbacks*, uint32_t desc, uint32_t ta
     return 1;
 }
 
-uint32_t pf2_mode_compare(const rt_callbacks*, uint32_t a, uint32_t b)
+uint32_t mode_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 {
     for (uint32_t field : {MODE_BITS, MODE_WIDTH, MODE_HEIGHT})
         if (const uint32_t diff = g_rd32(a + field) - g_rd32(b + field))
@@ -331,7 +331,7 @@ uint32_t pf6_ddraw_measure_refresh(const rt_callbacks* cb, uint32_t d)
     return rd(d, DSP_REFRESH);
 }
 
-uint32_t pf4_ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
+uint32_t ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
 {
     const uint32_t dd2 = rd(d, DSP_DDRAW2);
     if (dd2)
@@ -352,7 +352,7 @@ uint32_t pf4_ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
     return r;
 }
 
-uint32_t pf4_ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, uint32_t, uint32_t pass)
+uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, uint32_t, uint32_t pass)
 {
     if (!rd(d, DSP_PRIMARY))
         return 0;
@@ -377,8 +377,8 @@ uint32_t pf4_ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t
     return r;
 }
 
-uint32_t pf2_ddraw_get_refresh_rate(const rt_callbacks*, uint32_t d) { return rd(d, DSP_REFRESH); }
-uint32_t pf2_d3d_is_active(const rt_callbacks*) { return g_rd32(D3D_FLAG); }
+uint32_t ddraw_get_refresh_rate(const rt_callbacks*, uint32_t d) { return rd(d, DSP_REFRESH); }
+uint32_t d3d_is_active(const rt_callbacks*) { return g_rd32(D3D_FLAG); }
 
 uint32_t pf4_d3d_release_device(const rt_callbacks* cb, uint32_t d)
 {

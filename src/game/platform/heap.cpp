@@ -17,7 +17,7 @@ uint32_t region_room(uint32_t r) { return g_rd32(r + CRT_HEAP_ROOM_AT); }
 
 } // namespace
 
-uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
+uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
 {
     if (n == 0 || n > MALLOC_MAX)
         return 0;
@@ -55,7 +55,7 @@ uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
     return block;
 }
 
-uint32_t pf5_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
+uint32_t game_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
 {
     if (!p)
         return 0;
@@ -80,7 +80,7 @@ uint32_t pf5_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
     return 0;
 }
 
-uint32_t pf5_array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uint32_t descriptor)
+uint32_t array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uint32_t descriptor)
 {
     if (!a)
         return 0;

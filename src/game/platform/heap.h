@@ -15,8 +15,8 @@ constexpr uint32_t PF_HEAP_BUSY = 0xc8bfac; // byte, cleared after each call
 // The runtime's hook slots this library calls.
 
 // size n, a 16-bit word the region allocator ignores -> block or 0.
-uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);
-uint32_t pf5_free(const rt_callbacks* cb, uint32_t block, uint32_t w);
+uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);
+uint32_t game_free(const rt_callbacks* cb, uint32_t block, uint32_t w);
 // Constructs count elements from array a with the descriptor's element
 // constructor (word at +1) and size (word at +13); the array, or 0.
-uint32_t pf5_array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uint32_t descriptor);
+uint32_t array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uint32_t descriptor);

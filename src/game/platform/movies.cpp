@@ -62,7 +62,7 @@ void pf_movie_source_size(const char* reply, size_t length, uint32_t* width, uin
     *height = number();
 }
 
-uint32_t pf2_movie_init(const rt_callbacks* cb)
+uint32_t movie_init(const rt_callbacks* cb)
 {
     // No reply buffer and no notification window: only the result counts.
     const uint32_t r = send(cb, PF_MOVIE_CHECK_TEXT);
@@ -70,7 +70,7 @@ uint32_t pf2_movie_init(const rt_callbacks* cb)
     return r;
 }
 
-uint32_t pf2_movie_set_double_size(const rt_callbacks*, uint32_t flag)
+uint32_t movie_set_double_size(const rt_callbacks*, uint32_t flag)
 {
     g_wr32(PF_MOVIE_DOUBLE, flag);
     return flag;
@@ -127,7 +127,7 @@ uint32_t pf6_movie_open(const rt_callbacks* cb, uint32_t name, uint32_t x, uint3
     return g_rd32(PF_MOVIE_OPEN) == 0 ? 1 : 0;
 }
 
-uint32_t pf4_movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
+uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height, uint32_t flags)
 {
     if (!g_rd32(PF_MOVIE_AVAILABLE))
@@ -169,7 +169,7 @@ uint32_t pf4_movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint3
     return result;
 }
 
-uint32_t pf2_movie_notify_done(const rt_callbacks*, uint32_t w0, uint32_t, uint32_t, uint32_t)
+uint32_t movie_notify_done(const rt_callbacks*, uint32_t w0, uint32_t, uint32_t, uint32_t)
 {
     g_wr32(PF_MOVIE_PLAYING, 0);
     return w0;

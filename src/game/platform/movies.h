@@ -26,14 +26,14 @@ constexpr uint32_t MOVIE_FLIP_TO_GDI = 1, MOVIE_PLAY = 2, MOVIE_UNINTERRUPTIBLE 
 
 // Sends the device check and records whether movies are available; the MCI
 // result.
-uint32_t pf2_movie_init(const rt_callbacks* cb);
-uint32_t pf2_movie_set_double_size(const rt_callbacks* cb, uint32_t flag);
+uint32_t movie_init(const rt_callbacks* cb);
+uint32_t movie_set_double_size(const rt_callbacks* cb, uint32_t flag);
 uint32_t pf6_movie_set_window(const rt_callbacks* cb, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 uint32_t pf6_movie_open(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height);
-uint32_t pf4_movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
+uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height, uint32_t flags);
-uint32_t pf2_movie_notify_done(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+uint32_t movie_notify_done(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
 
 // The source size from the device's reply: four numbers, the third and
 // fourth the width and height; read within the reply's length and its end,

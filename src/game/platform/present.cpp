@@ -26,7 +26,7 @@ bool is_whole_screen(uint32_t rect, uint32_t width, uint32_t height)
 
 } // namespace
 
-uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
+uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
 {
     const uint32_t width = rd(d, DSP_WIDTH), height = rd(d, DSP_HEIGHT);
     const uint32_t area = cb->frame + S_RECT, desc = cb->frame + S_DESC;
@@ -69,7 +69,7 @@ uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rec
     return r;
 }
 
-uint32_t pf2_ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t rect)
+uint32_t ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t rect)
 {
     const uint32_t draw = rd(d, DSP_DRAW);
     if (!draw)
@@ -82,7 +82,7 @@ uint32_t pf2_ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t re
     return en_call(cb, gf::IDirectDrawSurface__Blt, draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx);
 }
 
-uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
+uint32_t d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
 {
     const double margin = g_rdd(PF_CLEAR_MARGIN);
     const float w = float(margin + double(rd(d, DSP_WIDTH))), h = float(margin + double(rd(d, DSP_HEIGHT)));

@@ -78,7 +78,7 @@ uint32_t skip_program_name(uint32_t c)
 
 } // namespace
 
-uint32_t pf5_strstr(const rt_callbacks*, uint32_t t, uint32_t p)
+uint32_t game_strstr(const rt_callbacks*, uint32_t t, uint32_t p)
 {
     const std::string pattern = text(p);
     if (pattern.empty())
@@ -87,12 +87,12 @@ uint32_t pf5_strstr(const rt_callbacks*, uint32_t t, uint32_t p)
     return at == std::string::npos ? 0 : t + uint32_t(at);
 }
 
-uint32_t pf2_crt_utoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
+uint32_t crt_utoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
 {
     return unsigned_text(value, buffer, radix);
 }
 
-uint32_t pf2_crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
+uint32_t crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
 {
     if (radix == 10 && int32_t(value) < 0) {
         g_wr8(buffer, '-');
@@ -102,13 +102,13 @@ uint32_t pf2_crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint
     return unsigned_text(value, buffer, radix);
 }
 
-uint32_t pf2_crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count)
+uint32_t crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count)
 {
     en_call(cb, gf::crt_fill, dest, (value & 0xff) * 0x01010101u, count, count);
     return dest;
 }
 
-uint32_t pf4_crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args)
+uint32_t crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args)
 {
     const uint32_t cursor = cb->frame;
     g_wr32(cursor, args);
@@ -126,7 +126,7 @@ uint32_t pf7_004b27d3(const rt_callbacks*, uint32_t record, uint32_t ch)
     return record;
 }
 
-uint32_t pf5_error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2)
+uint32_t error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2)
 {
     const uint32_t e = PF_ERROR_TEXTS + ERR_ENTRY * uint32_t(int32_t(int8_t(index)));
     const uint32_t f = cb->frame;
@@ -171,7 +171,7 @@ uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thr
     return 1;
 }
 
-uint32_t pf5_crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
+uint32_t crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
 {
     const uint32_t module = en_win(cb, "GetModuleHandleA", {0});
     en_call(cb, gf::crt_init_rtns, 0, w1, module);
@@ -182,7 +182,7 @@ uint32_t pf5_crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
     return 0;
 }
 
-uint32_t pf5_crt_exit(const rt_callbacks* cb, uint32_t code)
+uint32_t crt_exit(const rt_callbacks* cb, uint32_t code)
 {
     en_call(cb, gf::crt_exit_unhook_flush);
     en_call(cb, gf::crt_exit_finalizers, 0, 255);
@@ -191,8 +191,8 @@ uint32_t pf5_crt_exit(const rt_callbacks* cb, uint32_t code)
     return 0;
 }
 
-uint32_t pf5_thread_data(const rt_callbacks*) { return g_rd32(PF_CRT_THREAD_DATA); }
-uint32_t pf5_hook_nop(const rt_callbacks*, uint32_t word) { return word; }
+uint32_t thread_data(const rt_callbacks*) { return g_rd32(PF_CRT_THREAD_DATA); }
+uint32_t hook_nop(const rt_callbacks*, uint32_t word) { return word; }
 
 uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -209,7 +209,7 @@ namespace {
 // The runtime's sprintf adapter reaches this library through its hook, set
 // before the program starts.
 struct sprintf_registration {
-    sprintf_registration() { core_rt_set_sprintf(pf4_crt_sprintf); }
+    sprintf_registration() { core_rt_set_sprintf(crt_sprintf); }
 } sprintf_registration_instance;
 
 } // namespace

@@ -22,22 +22,22 @@ constexpr uint32_t PF_CRT_VERSION_LOW = 0x4e8e81; // 16-bit
 constexpr uint32_t PF_CRT_VERSION_BUILD = 0x4e8e7f, PF_CRT_VERSION_HIGH = 0x4e8e80; // bytes
 constexpr uint32_t PF_CHAR_CLASS = 0x4e633c; // indexed by (character + 1) mod 256; 2: blank
 
-uint32_t pf5_strstr(const rt_callbacks* cb, uint32_t text, uint32_t pattern);
+uint32_t game_strstr(const rt_callbacks* cb, uint32_t text, uint32_t pattern);
 // Digits of value in radix 2..36 with the terminator; another radix writes
 // the empty text. itoa writes radix-10 negatives with a '-'.
-uint32_t pf2_crt_itoa(const rt_callbacks* cb, uint32_t value, uint32_t buffer, uint32_t radix);
-uint32_t pf2_crt_utoa(const rt_callbacks* cb, uint32_t value, uint32_t buffer, uint32_t radix);
-uint32_t pf2_crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count);
+uint32_t crt_itoa(const rt_callbacks* cb, uint32_t value, uint32_t buffer, uint32_t radix);
+uint32_t crt_utoa(const rt_callbacks* cb, uint32_t value, uint32_t buffer, uint32_t radix);
+uint32_t crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count);
 // Shows error text number index (a signed byte) formatted with a1 and a2 in
 // the game's message box; the box's result.
-uint32_t pf5_error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2);
+uint32_t error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2);
 // Stores ch through the output record's pointer (+0) and counts it (+16).
 uint32_t pf7_004b27d3(const rt_callbacks* cb, uint32_t record, uint32_t ch);
 
 uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module);
-uint32_t pf5_crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1);
-uint32_t pf5_crt_exit(const rt_callbacks* cb, uint32_t code);
-uint32_t pf5_thread_data(const rt_callbacks* cb);
-uint32_t pf5_hook_nop(const rt_callbacks* cb, uint32_t word);
+uint32_t crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1);
+uint32_t crt_exit(const rt_callbacks* cb, uint32_t code);
+uint32_t thread_data(const rt_callbacks* cb);
+uint32_t hook_nop(const rt_callbacks* cb, uint32_t word);
 uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 uint32_t pf5_fd_clear(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

@@ -10,4 +10,4 @@
 // The game's sprintf: formats through the runtime's vformat into buffer from
 // the argument words at guest address args, terminates the text and returns
 // its length. The platform library sets it as core_rt's sprintf hook.
-uint32_t pf4_crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args);
+uint32_t crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args);

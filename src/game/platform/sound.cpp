@@ -173,16 +173,16 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
     return result;
 }
 
-uint32_t pf4_sound_startup(const rt_callbacks* cb)
+uint32_t sound_startup(const rt_callbacks* cb)
 {
     const uint32_t r = en_call(cb, gf::dsound_init, PF_SOUND);
     g_wr32(PF_SOUND_LEVEL, 3);
     return r;
 }
 
-uint32_t pf2_sound_get_level(const rt_callbacks*) { return g_rd32(PF_SOUND_LEVEL); }
+uint32_t sound_get_level(const rt_callbacks*) { return g_rd32(PF_SOUND_LEVEL); }
 
-uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t out, uint32_t bytes, uint32_t format,
+uint32_t dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t out, uint32_t bytes, uint32_t format,
                                   uint32_t flags)
 {
     const uint32_t device = g_rd32(o + SO_DEVICE);
@@ -193,7 +193,7 @@ uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t o
     return en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, cb->frame, out, 0);
 }
 
-uint32_t pf2_dserr_filter(const rt_callbacks*, uint32_t, uint32_t hr) { return hr == DSERR_BUFFERLOST ? 0 : hr; }
+uint32_t dserr_filter(const rt_callbacks*, uint32_t, uint32_t hr) { return hr == DSERR_BUFFERLOST ? 0 : hr; }
 
 int32_t pf_ds_pan_value(int32_t pan)
 {

@@ -69,11 +69,11 @@ struct sample_snapshot {
 
 // Translated functions.
 uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t object);
-uint32_t pf4_sound_startup(const rt_callbacks* cb);
-uint32_t pf2_sound_get_level(const rt_callbacks* cb);
-uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t object, uint32_t out, uint32_t bytes,
+uint32_t sound_startup(const rt_callbacks* cb);
+uint32_t sound_get_level(const rt_callbacks* cb);
+uint32_t dsound_create_buffer(const rt_callbacks* cb, uint32_t object, uint32_t out, uint32_t bytes,
                                   uint32_t format, uint32_t flags);
-uint32_t pf2_dserr_filter(const rt_callbacks* cb, uint32_t object, uint32_t hr);
+uint32_t dserr_filter(const rt_callbacks* cb, uint32_t object, uint32_t hr);
 
 // The conversions: pan -127..127 to hundredths of a decibel, pitch 0..99 to
 // a frequency in Hz.

@@ -120,13 +120,13 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
     return 0;
 }
 
-uint32_t pf2_sound_bank_construct(const rt_callbacks*, uint32_t bank)
+uint32_t sound_bank_construct(const rt_callbacks*, uint32_t bank)
 {
     g_fill(bank, 0, BK_SIZE);
     return bank;
 }
 
-uint32_t pf6_sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t file)
+uint32_t sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t file)
 {
     uint32_t total = 0;
     for (uint32_t at : SAMPLE_ORDER)
@@ -135,7 +135,7 @@ uint32_t pf6_sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_
     return total;
 }
 
-uint32_t pf6_voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint32_t sample_slot)
+uint32_t voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint32_t sample_slot)
 {
     uint32_t total = 0;
     for (uint32_t i = 0; i < 5; i++)
@@ -143,11 +143,11 @@ uint32_t pf6_voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, u
     g_wr32(voice + VC_FIRST_SAMPLE, sample_slot);
     const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
     for (int32_t i = 0; i < count; i++)
-        total += pf6_sample_read_header(cb, sample_slot + SM_SIZE * uint32_t(i), file);
+        total += sample_read_header(cb, sample_slot + SM_SIZE * uint32_t(i), file);
     return total;
 }
 
-uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uint32_t voice_slot,
+uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uint32_t voice_slot,
                         uint32_t sample_slot)
 {
     uint32_t total = read_word(cb, file, program + PG_VOICE_COUNT);
@@ -169,7 +169,7 @@ uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file,
         en_call(cb, gf::crt_lseek, file, skip, 1);
         return total + skip;
     }
-    total += pf6_voice_read(cb, voice_slot, file, sample_slot);
+    total += voice_read(cb, voice_slot, file, sample_slot);
     const uint32_t s = g_rd32(voice_slot + VC_SAMPLE_COUNT);
     for (int32_t f = 1; f < v; f++) {
         const uint32_t voice = voice_slot + VC_SIZE * uint32_t(f);
@@ -265,7 +265,7 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     uint32_t vc = voices, sc = samples;
     for (uint32_t j = 0; j < np; j++) {
         const uint32_t program = programs + PG_SIZE * j;
-        pf5_group_read(cb, program, file, vc, sc);
+        group_read(cb, program, file, vc, sc);
         const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
         if (v <= 0)
             continue;
@@ -311,7 +311,7 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     return 0;
 }
 
-uint32_t pf2_sound_bank_free(const rt_callbacks* cb, uint32_t bank)
+uint32_t sound_bank_free(const rt_callbacks* cb, uint32_t bank)
 {
     if (const uint32_t programs = g_rd32(bank + BK_PROGRAMS)) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, programs, PF_DESC_PROGRAM));
@@ -331,19 +331,19 @@ uint32_t pf2_sound_bank_free(const rt_callbacks* cb, uint32_t bank)
     return 0;
 }
 
-uint32_t pf2_sound_bank_destruct(const rt_callbacks* cb, uint32_t bank)
+uint32_t sound_bank_destruct(const rt_callbacks* cb, uint32_t bank)
 {
-    pf2_sound_bank_free(cb, bank);
+    sound_bank_free(cb, bank);
     return bank;
 }
 
-uint32_t pf2_bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
+uint32_t bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
 {
     const int32_t i = int32_t(index), count = int32_t(g_rd32(bank + BK_PROGRAM_COUNT));
     return i >= 0 && i < count ? g_rd32(bank + BK_PROGRAMS) + PG_SIZE * index : 0;
 }
 
-uint32_t pf2_sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return en_call(cb, gf::sound_bank_load, a, b, c, d);
 }

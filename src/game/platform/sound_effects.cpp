@@ -191,7 +191,7 @@ int32_t pf_sfx_volume_db(int32_t v)
     return t <= -10000 ? -10000 : t;
 }
 
-int32_t pf5_sfx_slot_alloc(uint32_t manager, int32_t before)
+int32_t sfx_slot_alloc(uint32_t manager, int32_t before)
 {
     const slots L{manager};
     if (before < 0 || before >= PF_SFX_SLOTS)
@@ -234,7 +234,7 @@ uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t pr
             return 0;
         L.drop(cb, last);
     }
-    const int32_t fresh = pf5_sfx_slot_alloc(manager, at);
+    const int32_t fresh = sfx_slot_alloc(manager, at);
     if (fresh < 0)
         return 0;
     const uint32_t s = L.slot(fresh);
@@ -255,7 +255,7 @@ uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t pr
     return s;
 }
 
-uint32_t pf5_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
+uint32_t sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
 {
     const uint32_t program = game_call(gf::bank_program, bank, index);
     const uint32_t s = game_call(gf::sfx_slot_find, PF_SFX, program, key);
@@ -362,24 +362,24 @@ uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch)
     return 0;
 }
 
-uint32_t pf2_sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+uint32_t sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
     return en_call(cb, gf::sfx_stop_all, w0, w1, w2, w3);
 }
 
-uint32_t pf2_sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+uint32_t sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
     return en_call(cb, gf::sfx_update, w0, w1, w2, w3);
 }
 
 uint64_t b_sfx_slot_alloc(const uint32_t* w, int n)
 {
-    return uint32_t(pf5_sfx_slot_alloc(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1))));
+    return uint32_t(sfx_slot_alloc(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1))));
 }
 
 uint64_t b_sfx_start(const uint32_t* w, int n)
 {
-    return pf5_sfx_start(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4),
+    return sfx_start(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4),
                          rt_arg(w, n, 5));
 }
 

@@ -65,21 +65,21 @@ uint32_t pf_isqrt(uint32_t v)
     return kx5_isqrt(v);
 }
 
-uint32_t pf4_sound_listener_defaults(const rt_callbacks*)
+uint32_t sound_listener_defaults(const rt_callbacks*)
 {
     for (const word_default& d : LISTENER)
         g_wr32(d.at, d.value);
     return 0;
 }
 
-uint32_t pf4_sound_settings_defaults(const rt_callbacks*)
+uint32_t sound_settings_defaults(const rt_callbacks*)
 {
     for (const word_default& d : SETTINGS)
         g_wr32(d.at, d.value);
     return 0;
 }
 
-uint32_t pf4_sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32_t view)
+uint32_t sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32_t view)
 {
     if (view != uint32_t(-1)) {
         const uint32_t d = locate(cb, position, view, PF_LS_LATERAL);

@@ -11,8 +11,8 @@ constexpr uint32_t PF_LS_DISTANCE = 0xc8500c, PF_LS_DISTANCE1 = 0xc85010, PF_LS_
                    PF_LS_DIVISOR = 0xc85034, PF_LS_RANGE = 0xc85040, PF_LS_UPPER = 0xc85048,
                    PF_LS_LOWER = 0xc8504c, PF_LS_LATERAL = 0xc85058, PF_LS_LATERAL1 = 0xc8505c;
 
-uint32_t pf4_sound_listener_defaults(const rt_callbacks* cb);
-uint32_t pf4_sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32_t view);
-uint32_t pf4_sound_settings_defaults(const rt_callbacks* cb);
+uint32_t sound_listener_defaults(const rt_callbacks* cb);
+uint32_t sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32_t view);
+uint32_t sound_settings_defaults(const rt_callbacks* cb);
 // The floor of the square root of v, exactly.
 uint32_t pf_isqrt(uint32_t v);

@@ -70,7 +70,7 @@ uint32_t pf2_ddraw_create_surface(const rt_callbacks* cb, uint32_t display, uint
     return r;
 }
 
-uint32_t pf2_ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot)
+uint32_t ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot)
 {
     if (!rd(display, DSP_DDRAW2))
         return 0;
@@ -107,7 +107,7 @@ uint32_t pf2_ddraw_release_surfaces(const rt_callbacks* cb, uint32_t display, ui
     return r;
 }
 
-uint32_t pf2_ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
+uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = 1;
     if (!g_rd32(PF_CAPS_NO_2D_IN_3D))
@@ -146,7 +146,7 @@ uint32_t pf2_ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
     return 0;
 }
 
-uint32_t pf2_ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display)
+uint32_t ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_PRIMARY), 0);
     if (r != 0) {
@@ -163,7 +163,7 @@ uint32_t pf2_ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t displ
     return 0;
 }
 
-uint32_t pf2_ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display)
+uint32_t ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display)
 {
     if (!rd(display, DSP_CLIPPER)) {
         if (rd(display, DSP_DDRAW2)) {
@@ -201,35 +201,35 @@ uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display)
     return r;
 }
 
-uint32_t pf2_ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display)
+uint32_t ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display)
 {
     const uint32_t dd = rd(display, DSP_DDRAW2);
     return dd ? en_call(cb, gf::IDirectDraw__FlipToGDISurface, dd) : 0;
 }
 
-uint32_t pf2_ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface)
+uint32_t ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface)
 {
     return en_call(cb, gf::IDirectDrawSurface__GetDC, on_surface(display, surface), out);
 }
 
-uint32_t pf2_ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface)
+uint32_t ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface)
 {
     return en_call(cb, gf::IDirectDrawSurface__ReleaseDC, on_surface(display, surface), dc);
 }
 
-uint32_t pf2_ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display)
+uint32_t ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display)
 {
     const uint32_t dd = rd(display, DSP_DDRAW2);
     return dd ? en_call(cb, gf::IDirectDraw__WaitForVerticalBlank, dd, 1, 0) : 0;
 }
 
-uint32_t pf2_ddraw_set_flip(const rt_callbacks*, uint32_t display, uint32_t on)
+uint32_t ddraw_set_flip(const rt_callbacks*, uint32_t display, uint32_t on)
 {
     g_wr32(display + DSP_FLIP_ENABLE, on);
     return display;
 }
 
-uint32_t pf2_ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
+uint32_t ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
                                    uint32_t blue, uint32_t alpha)
 {
     const uint32_t desc = cb->frame;
@@ -244,7 +244,7 @@ uint32_t pf2_ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uin
     return 0;
 }
 
-uint32_t pf2_ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
+uint32_t ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
                                  uint32_t height)
 {
     const uint32_t window = rd(display, DSP_WINDOW), rect = cb->frame;
@@ -263,7 +263,7 @@ uint32_t pf2_ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint3
     return 0;
 }
 
-uint32_t pf2_ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y)
+uint32_t ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y)
 {
     if (rd(display, DSP_FULL_SCREEN))
         return 0;
@@ -276,7 +276,7 @@ uint32_t pf2_ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, u
     return 0;
 }
 
-uint32_t pf2_ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_t show)
+uint32_t ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_t show)
 {
     if (show == rd(display, DSP_CURSOR_SHOWN))
         return display;
@@ -284,7 +284,7 @@ uint32_t pf2_ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_
     return en_win(cb, "ShowCursor", {show});
 }
 
-uint32_t pf2_cursor_unclip(const rt_callbacks* cb)
+uint32_t cursor_unclip(const rt_callbacks* cb)
 {
     en_win(cb, "ClipCursor", {0});
     return 0;

@@ -22,21 +22,21 @@ uint32_t pf_quit(const rt_callbacks* cb);
 
 uint32_t pf2_ddraw_create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
                                   uint32_t height, uint32_t caps, uint32_t backs);
-uint32_t pf2_ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot);
+uint32_t ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot);
 uint32_t pf2_ddraw_release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep);
-uint32_t pf2_ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display);
+uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display);
+uint32_t ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display);
+uint32_t ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display);
 uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface);
-uint32_t pf2_ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface);
-uint32_t pf2_ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_ddraw_set_flip(const rt_callbacks* cb, uint32_t display, uint32_t on);
-uint32_t pf2_ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
+uint32_t ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display);
+uint32_t ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface);
+uint32_t ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface);
+uint32_t ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display);
+uint32_t ddraw_set_flip(const rt_callbacks* cb, uint32_t display, uint32_t on);
+uint32_t ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
                                    uint32_t blue, uint32_t alpha);
-uint32_t pf2_ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
+uint32_t ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
                                  uint32_t height);
-uint32_t pf2_ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y);
-uint32_t pf2_ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_t show);
-uint32_t pf2_cursor_unclip(const rt_callbacks* cb);
+uint32_t ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y);
+uint32_t ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_t show);
+uint32_t cursor_unclip(const rt_callbacks* cb);

@@ -66,7 +66,7 @@ void select_font(const rt_callbacks* cb, uint32_t style, uint32_t dc)
 
 } // namespace
 
-uint32_t pf4_text_draw(const rt_callbacks* cb, uint32_t style, uint32_t text, uint32_t x, uint32_t y)
+uint32_t text_draw(const rt_callbacks* cb, uint32_t style, uint32_t text, uint32_t x, uint32_t y)
 {
     const uint32_t dc = get_dc(cb);
     const uint32_t length = en_win(cb, "lstrlenA", {text});
@@ -74,7 +74,7 @@ uint32_t pf4_text_draw(const rt_callbacks* cb, uint32_t style, uint32_t text, ui
     return draw_passes(cb, style, dc, text, length, int32_t(x), int32_t(y));
 }
 
-uint32_t pf4_text_draw_centered(const rt_callbacks* cb, uint32_t style, uint32_t text, uint32_t cx, uint32_t cy)
+uint32_t text_draw_centered(const rt_callbacks* cb, uint32_t style, uint32_t text, uint32_t cx, uint32_t cy)
 {
     const uint32_t dc = get_dc(cb);
     const uint32_t length = en_win(cb, "lstrlenA", {text});
@@ -85,10 +85,10 @@ uint32_t pf4_text_draw_centered(const rt_callbacks* cb, uint32_t style, uint32_t
     return draw_passes(cb, style, dc, text, length, int32_t(cx) - width / 2, int32_t(cy) - height / 2);
 }
 
-uint32_t pf4_text_width(const rt_callbacks* cb, uint32_t, uint32_t text) { return extent(cb, text, 0); }
-uint32_t pf4_text_height(const rt_callbacks* cb, uint32_t, uint32_t text) { return extent(cb, text, 1); }
+uint32_t text_width(const rt_callbacks* cb, uint32_t, uint32_t text) { return extent(cb, text, 0); }
+uint32_t text_height(const rt_callbacks* cb, uint32_t, uint32_t text) { return extent(cb, text, 1); }
 
-uint32_t pf2_text_set_color(const rt_callbacks*, uint32_t style, uint32_t red, uint32_t green, uint32_t blue)
+uint32_t text_set_color(const rt_callbacks*, uint32_t style, uint32_t red, uint32_t green, uint32_t blue)
 {
     g_wr32(style + TS_TEXT, red);
     g_wr32(style + TS_TEXT + 4, green);
@@ -96,7 +96,7 @@ uint32_t pf2_text_set_color(const rt_callbacks*, uint32_t style, uint32_t red, u
     return style;
 }
 
-uint32_t pf2_text_set_shadow(const rt_callbacks*, uint32_t style, uint32_t on, uint32_t offset)
+uint32_t text_set_shadow(const rt_callbacks*, uint32_t style, uint32_t on, uint32_t offset)
 {
     g_wr32(style + TS_SHADOW_ON, on);
     g_wr32(style + TS_SHADOW_OFFSET, offset);

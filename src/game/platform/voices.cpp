@@ -16,7 +16,7 @@ int32_t voice_count(uint32_t program) { return int32_t(g_rd32(program + PG_VOICE
 
 } // namespace
 
-uint32_t pf2_group_find_voice(const rt_callbacks*, uint32_t program, uint32_t key)
+uint32_t group_find_voice(const rt_callbacks*, uint32_t program, uint32_t key)
 {
     const uint32_t keys = g_rd32(program + PG_KEYS);
     for (int32_t i = 0; i < voice_count(program); i++)
@@ -25,10 +25,10 @@ uint32_t pf2_group_find_voice(const rt_callbacks*, uint32_t program, uint32_t ke
     return 0;
 }
 
-uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key)
+uint32_t group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key)
 {
     if (key != PF_ANY_KEY)
-        if (const uint32_t own = pf2_group_find_voice(cb, program, key))
+        if (const uint32_t own = group_find_voice(cb, program, key))
             return own;
     const uint32_t keys = g_rd32(program + PG_KEYS);
     for (int32_t i = 0; i < voice_count(program); i++) {
@@ -42,37 +42,37 @@ uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_
     return key == PF_ANY_KEY ? g_rd32(program + PG_FIRST_VOICE) : 0;
 }
 
-uint32_t pf2_sample_stop(const rt_callbacks* cb, uint32_t sample)
+uint32_t sample_stop(const rt_callbacks* cb, uint32_t sample)
 {
     return en_call(cb, gf::dsbuf_stop, PF_SOUND, g_rd32(sample + SM_BUFFER));
 }
 
-uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word)
+uint32_t voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word)
 {
     uint32_t r = word;
     const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
     const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
     for (int32_t i = 0; i < count; i++)
-        r = pf2_sample_stop(cb, samples + SM_SIZE * uint32_t(i));
+        r = sample_stop(cb, samples + SM_SIZE * uint32_t(i));
     return r;
 }
 
-uint32_t pf2_group_stop_all(const rt_callbacks* cb, uint32_t program)
+uint32_t group_stop_all(const rt_callbacks* cb, uint32_t program)
 {
     for (int32_t i = 0; i < voice_count(program); i++)
-        pf2_voice_stop(cb, voice_at(program, uint32_t(i)), 0);
+        voice_stop(cb, voice_at(program, uint32_t(i)), 0);
     return 0;
 }
 
-uint32_t pf2_sound_stop(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key)
+uint32_t sound_stop_by_key(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key)
 {
     const uint32_t program = en_call(cb, gf::bank_program, bank, index);
     if (!program)
         return 0;
     if (key == PF_ANY_KEY)
-        return pf2_group_stop_all(cb, program);
-    const uint32_t voice = pf2_group_find_voice(cb, program, key);
-    return voice ? pf2_voice_stop(cb, voice, 0) : 0;
+        return group_stop_all(cb, program);
+    const uint32_t voice = group_find_voice(cb, program, key);
+    return voice ? voice_stop(cb, voice, 0) : 0;
 }
 
 uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object)

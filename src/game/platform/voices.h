@@ -14,12 +14,12 @@ constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
 // True while any of the voice's samples plays; a voice without samples, or
 // whose samples have no buffer, has nothing that could.
 bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice);
-uint32_t pf2_group_find_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
-uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
-uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word);
-uint32_t pf2_group_stop_all(const rt_callbacks* cb, uint32_t program);
-uint32_t pf2_sample_stop(const rt_callbacks* cb, uint32_t sample);
-uint32_t pf2_sound_stop(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key);
+uint32_t group_find_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
+uint32_t group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
+uint32_t voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word);
+uint32_t group_stop_all(const rt_callbacks* cb, uint32_t program);
+uint32_t sample_stop(const rt_callbacks* cb, uint32_t sample);
+uint32_t sound_stop_by_key(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key);
 // The play entry of the game's sound objects (object: its effect index at
 // +16, volume +20, pan +24, the game's sound-bank object +28).
 uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object);

@@ -13,7 +13,7 @@ constexpr uint32_t CLASS_MESSAGE_METHOD = 8;
 
 } // namespace
 
-uint32_t pf8_window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam)
+uint32_t window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam)
 {
     uint32_t object = en_win(cb, "GetPropA", {hwnd, T_GET_PROP});
     if (!object) {

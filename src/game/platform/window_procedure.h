@@ -7,4 +7,4 @@
 
 constexpr uint32_t PF_WINDOW_PROC = 0x4a6a60;
 
-uint32_t pf8_window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam);
+uint32_t window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, uint32_t wparam, uint32_t lparam);

@@ -325,7 +325,7 @@ void en_clut_update(const clut_ctx* ctx)
     }
 }
 
-uint32_t en2_slots_clear(const rt_callbacks*)
+uint32_t slots_clear(const rt_callbacks*)
 {
     for (uint32_t i = 0; i < CLUT_SLOT_COUNT; i++)
         g_wr32(CLUT_SLOTS + CLUT_SLOT_SIZE * i + CLUT_SLOT_ACTIVE, 0);

@@ -60,6 +60,6 @@ void en_clut_step_fade(const clut_ctx* ctx, uint32_t slot);
 void en_clut_step_cycle(const clut_ctx* ctx, uint32_t slot);
 void en_clut_update(const clut_ctx* ctx);
 // Every slot stopped and no definition last used.
-uint32_t en2_slots_clear(const rt_callbacks* cb);
+uint32_t slots_clear(const rt_callbacks* cb);
 
 constexpr uint32_t CLUT_BAD_NODE_TEXT = 0x4e3088;

@@ -121,7 +121,7 @@ void uv_pair(const rt_callbacks*, uint32_t vertex, uint32_t entry)
     g_wrf(vertex + 4 * PV_V, float(int32_t(int16_t(g_rd16(entry + 2))) * 4096 + 2048));
 }
 
-uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
+uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
 {
     R &= GUEST_MASK;
     record &= GUEST_MASK;

@@ -18,6 +18,6 @@ constexpr uint32_t FP_SIZE_A = 16, FP_SIZE_B = 20, FP_SIZE_C = 28;
 constexpr uint32_t FP_SOURCE_LIST = 0x4e828c;
 
 // Draws the record at `record` into the ordering table at R; returns 0.
-uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record);
+uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record);
 // The vertex's u, v from the texture-coordinate entry.
 void uv_pair(const rt_callbacks* cb, uint32_t vertex, uint32_t entry);

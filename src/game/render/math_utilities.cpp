@@ -87,7 +87,7 @@ void en_mesh_set_quadrants(uint32_t mesh)
     }
 }
 
-uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out)
+uint32_t math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out)
 {
     const uint32_t s = cb->frame;
     en_call(cb, gf::math_sincos, angle, s + 4, s); // the cosine at s+4, the sine at s
@@ -98,7 +98,7 @@ uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t
     return out;
 }
 
-uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
+uint32_t dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
 {
     g_wr32(PM_RESULT, 0);
     g_wr32(PM_RESULT + 16, 0);
@@ -133,7 +133,7 @@ int32_t plane_dist(uint32_t plane, uint32_t point)
 
 } // namespace
 
-uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift)
+uint32_t sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift)
 {
     const uint32_t s = cb->frame;
     g_wr32(s + 16, result);
@@ -156,14 +156,14 @@ uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point,
     return uint32_t(r);
 }
 
-uint32_t en3_collide_set_9f7880(const rt_callbacks*, uint32_t value)
+uint32_t collision_lists_set(const rt_callbacks*, uint32_t value)
 {
     g_wr32(PM_COLLIDE_WORD, value);
     g_wr8(PM_COLLIDE_BYTE, 0);
     return value & ~0xff00u;
 }
 
-uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item)
+uint32_t audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item)
 {
     constexpr uint32_t LABELS[6] = {156, 280, 364, 448, 532, 616};
     for (uint32_t k = 0; k < 6; k++) {

@@ -16,8 +16,8 @@ void en_mat_t_vec_mul_s16(uint32_t m, uint32_t v, uint32_t out);
 void en_copy_words(uint32_t dst, uint32_t src, int32_t n);
 void en_mesh_set_quadrants(uint32_t mesh);
 
-uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out);
-uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out);
-uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift);
-uint32_t en3_collide_set_9f7880(const rt_callbacks* cb, uint32_t value);
-uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item);
+uint32_t math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out);
+uint32_t dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out);
+uint32_t sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift);
+uint32_t collision_lists_set(const rt_callbacks* cb, uint32_t value);
+uint32_t audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item);

@@ -167,9 +167,9 @@ uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count
     return 0;
 }
 
-uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
+uint32_t slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
 {
-    if (en2_hw3d_flag(cb)) {
+    if (hw3d_flag(cb)) {
         en_call(cb, gf::slot_list_init, record, count);
         return 0;
     }
@@ -183,7 +183,7 @@ uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_
     return e;
 }
 
-uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count)
+uint32_t texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count)
 {
-    return en4_slot_list_init_fwd(cb, record, count);
+    return slot_list_init_fwd(cb, record, count);
 }

@@ -180,7 +180,7 @@ struct scan {
 
 } // namespace
 
-uint32_t en5_dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object)
+uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object)
 {
     scan s{cb, g_rd32(HS_STACK), g_rd32(HS_SLOTS), g_rd32(HS_COUNT), shift, per_object, 0};
     if (s.stack == 0) {

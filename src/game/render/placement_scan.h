@@ -27,4 +27,4 @@ constexpr uint32_t HF_TRANSPOSED = 0x30, HF_ROTATED = 0x68, HF_TRANSLATED = 0x78
 
 // Reports every node with an object id to the guest function per_object with
 // (id, node, the group visited last, guest address of the world position).
-uint32_t en5_dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object);
+uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object);

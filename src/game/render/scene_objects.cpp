@@ -50,19 +50,19 @@ void light_set(const rt_callbacks* cb, uint32_t set, int i, uint32_t r, uint32_t
 
 } // namespace
 
-uint32_t en2_cs_get_root(const rt_callbacks*)
+uint32_t cs_get_root(const rt_callbacks*)
 {
     return g_rd32(EN_ROOT);
 }
 
-uint32_t en2_cs_list_add(const rt_callbacks*, uint32_t object)
+uint32_t cs_list_add(const rt_callbacks*, uint32_t object)
 {
     g_wr32(object + SO_NEXT, g_rd32(EN_DRAW_HEAD));
     g_wr32(EN_DRAW_HEAD, object);
     return object;
 }
 
-uint32_t en4_cs_reset(const rt_callbacks* cb, uint32_t o)
+uint32_t cs_reset(const rt_callbacks* cb, uint32_t o)
 {
     g_move(o + SO_TRANSFORM, ORIENT_DEFAULT, SO_ORIENT_BYTES);
     g_move(o + SO_ROTATION, ORIENT_DEFAULT, SO_ORIENT_BYTES);
@@ -84,10 +84,10 @@ uint32_t en4_cs_reset(const rt_callbacks* cb, uint32_t o)
     return g_rd32(o + SO_LIGHT_ENV);
 }
 
-uint32_t en4_cs_root_init(const rt_callbacks* cb)
+uint32_t cs_root_init(const rt_callbacks* cb)
 {
     g_wr32(EN_POOL_USED, 0);
-    const uint32_t r = en4_cs_reset(cb, EN_POOL);
+    const uint32_t r = cs_reset(cb, EN_POOL);
     g_wr32(EN_ROOT, EN_POOL);
     g_wr32(EN_POOL + SO_KIND, 9);
     g_wr32(EN_DRAW_HEAD, 0);
@@ -97,7 +97,7 @@ uint32_t en4_cs_root_init(const rt_callbacks* cb)
     return r;
 }
 
-uint32_t en2_cs_alloc(const rt_callbacks* cb)
+uint32_t cs_alloc(const rt_callbacks* cb)
 {
     const uint32_t n = g_rd32(EN_POOL_USED);
     if (n > EN_POOL_COUNT - 1) {
@@ -105,31 +105,31 @@ uint32_t en2_cs_alloc(const rt_callbacks* cb)
         return 0;
     }
     const uint32_t o = EN_POOL + EN_OBJ_SIZE * n;
-    en4_cs_reset(cb, o);
+    cs_reset(cb, o);
     g_wr32(EN_POOL_USED, n + 1);
     return o;
 }
 
-uint32_t en2_cs_set_model(const rt_callbacks*, uint32_t object, uint32_t model)
+uint32_t cs_set_model(const rt_callbacks*, uint32_t object, uint32_t model)
 {
     g_wr32(object + SO_MODEL, model);
     return object;
 }
 
-uint32_t en4_cs_set_draw_enable(const rt_callbacks*, uint32_t object, uint32_t flag)
+uint32_t cs_set_draw_enable(const rt_callbacks*, uint32_t object, uint32_t flag)
 {
     g_wr8(object + SO_DRAW, uint8_t(flag));
     return flag & 0xff;
 }
 
-uint32_t en4_cs_reset_a3c890(const rt_callbacks* cb, uint32_t value)
+uint32_t special_object_lists_set(const rt_callbacks* cb, uint32_t value)
 {
     g_wr32(COLLIDE_EXTRA_WORD, value);
     g_wr8(COLLIDE_BOUNDARY_KIND, 0);
-    return en4_cs_reset(cb, EXTRA_OBJECT);
+    return cs_reset(cb, EXTRA_OBJECT);
 }
 
-uint32_t en4_view_load_camera(const rt_callbacks* cb, uint32_t view)
+uint32_t view_load_camera(const rt_callbacks* cb, uint32_t view)
 {
     const uint32_t p = en_call(cb, gf::view_render_pos_addr, view);
     const uint32_t m = en_call(cb, gf::view_cam_mat_addr, view);
@@ -141,7 +141,7 @@ uint32_t en4_view_load_camera(const rt_callbacks* cb, uint32_t view)
     return en_call(cb, gf::lighting_nop, g_rd32(env + LS_AMBIENT));
 }
 
-uint32_t en4_view_select(const rt_callbacks* cb, uint32_t i)
+uint32_t view_select(const rt_callbacks* cb, uint32_t i)
 {
     g_wr32(EN_VIEW_CURRENT, i);
     const uint32_t v = EN_VIEWS + EN_VIEW_SIZE * i;
@@ -157,13 +157,13 @@ uint32_t en4_view_select(const rt_callbacks* cb, uint32_t i)
     return r;
 }
 
-uint32_t en2_lookup_a03b78(const rt_callbacks*, uint32_t i)
+uint32_t input_view_word(const rt_callbacks*, uint32_t i)
 {
     const uint32_t k = g_rd32(EN_VIEW_INDEX + 4 * i);
     return g_rd32(EN_VIEWS + EN_VIEW_SIZE * k + VR_CENTRE_X);
 }
 
-uint32_t en4_model_set_position(const rt_callbacks*, uint32_t k, uint32_t r, uint32_t g, uint32_t b)
+uint32_t model_set_position(const rt_callbacks*, uint32_t k, uint32_t r, uint32_t g, uint32_t b)
 {
     if (k > 4)
         return 0;
@@ -172,7 +172,7 @@ uint32_t en4_model_set_position(const rt_callbacks*, uint32_t k, uint32_t r, uin
     return 0;
 }
 
-uint32_t en7_view_lights_setup(const rt_callbacks* cb)
+uint32_t view_lights_setup(const rt_callbacks* cb)
 {
     set_ambient_from_table(0);
     for (int i = 0; i < 3; i++)
@@ -182,7 +182,7 @@ uint32_t en7_view_lights_setup(const rt_callbacks* cb)
     return en_call(cb, gf::lighting_nop, g_rd32(set_of(0) + LS_AMBIENT));
 }
 
-uint32_t en7_lights_init(const rt_callbacks* cb)
+uint32_t lights_init(const rt_callbacks* cb)
 {
     auto angle = [](int i, uint32_t field) { return light_angles(i) + field; };
     auto colour = [](int i, uint32_t field) { return light_colour(i) + field; };
@@ -201,7 +201,7 @@ uint32_t en7_lights_init(const rt_callbacks* cb)
     };
     for (const auto& d : defaults)
         g_wr32(d.address, uint32_t(d.value));
-    en7_view_lights_setup(cb);
+    view_lights_setup(cb);
     set_ambient_from_table(1);
     for (int i = 0; i < 3; i++)
         light_set(cb, 1, i, 255, 0, 0);
@@ -215,7 +215,7 @@ uint32_t en7_lights_init(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en4_tables_load(const rt_callbacks* cb)
+uint32_t tables_load(const rt_callbacks* cb)
 {
     const uint32_t f = cb->frame;
     // One buffer serves both paths: the first is used up before the second is formed.

@@ -135,7 +135,7 @@ void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, u
     }
 }
 
-void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle, uint32_t extra)
+void view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle, uint32_t extra)
 {
     if (v > 1)
         return;
@@ -162,7 +162,7 @@ void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h
     g_fill(cam + 164, 0, 12);
 }
 
-void en10_view_set_border(uint32_t v, int32_t border)
+void view_set_border(uint32_t v, int32_t border)
 {
     const uint32_t r = pv_record_at(v);
     const int32_t width = rd(PV_SCREEN_W), height = rd(PV_SCREEN_H);

@@ -224,7 +224,7 @@ uint32_t get32(const uint8_t* p)
 
 } // namespace
 
-uint32_t gp4_font_init(const font_env* env)
+uint32_t font_init(const font_env* env)
 {
     uint8_t* b = env->block;
     put32(b + FB_PEN_X, 0);

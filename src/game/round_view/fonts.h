@@ -37,7 +37,7 @@ int32_t font_sprite_print_xy(const font_record* font, const font_pen* pen, int32
 int32_t font_sprite_print_centered(const font_record* font, const font_pen* pen, int32_t x, int32_t y, uint8_t* sprites,
                                    const char* text);
 
-// The font block in guest memory that gp4_font_init fills.
+// The font block in guest memory that font_init fills.
 constexpr uint32_t FONT_BLOCK = 0x5024d0, FONT_BLOCK_SIZE = 0x350;
 constexpr uint32_t FB_PEN_X = 0x0, FB_PEN_Y = 0x4, FB_BASE_U = 0x8, FB_BASE_V = 0xc, FB_TEMPLATE = 0x48,
                    FB_SPACING = 0x108, FB_PALETTE = 0x128, FB_PALETTE_SIZE = 0x200, FB_COLOURS = 0x2f4,
@@ -56,4 +56,4 @@ struct font_env {
 };
 
 // Sets up the eight fonts; the last colour converted.
-uint32_t gp4_font_init(const font_env* env);
+uint32_t font_init(const font_env* env);

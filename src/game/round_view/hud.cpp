@@ -411,7 +411,7 @@ void target_name(const hud_env* env, uint32_t view, uint16_t car_type, uint32_t 
     h.call(gf::game_set_palette_mode, 2);
 }
 
-void gp4_hud_draw(const hud_env* env, uint32_t view)
+void hud_draw(const hud_env* env, uint32_t view)
 {
     // Two views have panel blocks and flags.
     if (view > 1)

@@ -13,7 +13,7 @@ struct hud_env {
     void* user;
 };
 
-void gp4_hud_draw(const hud_env* env, uint32_t view);
+void hud_draw(const hud_env* env, uint32_t view);
 void target_name(const hud_env* env, uint32_t view, uint16_t car_type, uint32_t text_a, uint32_t text_b);
 
 // Guest records the HUD shares with its panels, radar and score overlay.

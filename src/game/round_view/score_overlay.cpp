@@ -170,7 +170,7 @@ void score_cut(const score_env* env, char* text, int32_t max, int32_t e)
     memcpy(text + end, "...", 4);
 }
 
-void gp4_score_draw(const score_env* env)
+void score_draw(const score_env* env)
 {
     const score s{env};
     const int32_t w = int32_t(s.call(gf::screen_get_width));

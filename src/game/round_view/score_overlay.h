@@ -18,7 +18,7 @@ struct score_env {
     void* user;
 };
 
-void gp4_score_draw(const score_env* env);
+void score_draw(const score_env* env);
 // A two-digit value in font 7, right-aligned at x.
 void score_number(const score_env* env, char tens, char units, int32_t x, int32_t y);
 // Shortens text in place so that it fits in max with an ellipsis e wide; it

@@ -37,7 +37,7 @@ void copy_runs(const ShellContext* c, uint8_t (&copy)[GS_BYTES], bool to_copy)
 
 } // namespace
 
-uint32_t sh2_attract_demo(ShellContext52* c52, uint32_t idle_screen)
+uint32_t attract_demo(ShellContext52* c52, uint32_t idle_screen)
 {
     const ShellContext* c = &c52->base;
     uint8_t copy[GS_BYTES] = {};

@@ -11,4 +11,4 @@ constexpr uint32_t SH_DEMO_LEVEL = 0x4e8020;
 constexpr uint8_t DEMO_OPPONENTS = 4, DEMO_LAST_LEVEL = 8;
 
 // Plays one demo; the screen that went idle.
-uint32_t sh2_attract_demo(ShellContext52* c, uint32_t idle_screen);
+uint32_t attract_demo(ShellContext52* c, uint32_t idle_screen);

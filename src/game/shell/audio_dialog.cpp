@@ -168,7 +168,7 @@ void write_back(const rt_callbacks* cb, uint32_t r)
 
 } // namespace
 
-uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
+uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
 {
     const uint32_t work = cb->frame;
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
@@ -181,7 +181,7 @@ uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
     en_call(cb, gf::present_frame);
     copy_set(r + AU_DIALOG_SET, saved_set(r));
 
-    const ShellContext c = en3_context(cb);
+    const ShellContext c = context(cb);
     for (const label_row& l : LABELS)
         label(&c, r, l.at, l.id, work + W_EMPTY, l.kind, l.y, l.width, l.normal, l.lit, l.handler);
     en_call(cb, gf::create_combobox, r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200);
@@ -256,7 +256,7 @@ uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t r)
     return 0;
 }
 
-uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
+uint32_t audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
 {
     // A combo box without a selection answers CB_ERR: that, or an index past
     // the saved sets, keeps the device the dialog has.
@@ -293,7 +293,7 @@ uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
     return 0;
 }
 
-uint32_t en6_audio_dialog_destroy(const rt_callbacks* cb, uint32_t l, uint32_t flags)
+uint32_t audio_dialog_destroy(const rt_callbacks* cb, uint32_t l, uint32_t flags)
 {
     if (flags & 4) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, l, LABEL_ARRAY));

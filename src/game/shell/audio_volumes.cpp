@@ -90,7 +90,7 @@ void sh_audio_init_user_volume(const ShellContext* c, uint32_t record)
     sh_call(c, gf::audio_apply_volume, record, AU_APPLY_SAVED);
 }
 
-void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
+void audio_read_settings(ShellContext52* c52, uint32_t record)
 {
     const ShellContext* c = &c52->base;
     const uint32_t area = uint32_t(c->frame);
@@ -152,7 +152,7 @@ void sh_audio_commit(const ShellContext* c, uint32_t record)
     sh_call(c, gf::audio_apply_volume, record, AU_APPLY_STARTUP);
 }
 
-uint32_t sh2_audio_cfg_destroy(ShellContext52* c52, uint32_t record, uint8_t flags)
+uint32_t audio_cfg_destroy(ShellContext52* c52, uint32_t record, uint8_t flags)
 {
     const ShellContext* c = &c52->base;
     if (flags & 4) {

@@ -170,7 +170,7 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
 
 } // namespace
 
-void sh2_car_net_state(ShellContext52* c52, uint32_t car, uint8_t is_human)
+void car_net_state(ShellContext52* c52, uint32_t car, uint8_t is_human)
 {
     const ShellContext* c = &c52->base;
     if (!is_human)
@@ -244,7 +244,7 @@ void sh_players_reset(const ShellContext* c)
     sh_players_reset_ex(c, 1);
 }
 
-void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32_t length, uint32_t k)
+void net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32_t length, uint32_t k)
 {
     // A peer's packet fits its record and names a remote car, or it is refused whole.
     if (k < 1 || k >= CS_PLAYERS || length < CP_SMALLEST || length > CP_LARGEST)

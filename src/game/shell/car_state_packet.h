@@ -36,7 +36,7 @@ constexpr uint32_t CAR_LIFT[4] = {1512, 1584, 1656, 1728};
 constexpr uint32_t NET_PLAYER_LIST = 0x50f9dc, NET_OWN_ID = 48, NET_HOST_ID = 0x4e7ae0;
 constexpr uint32_t CS_APPLY_FRAME = 32;
 
-void sh2_car_net_state(ShellContext52* c, uint32_t car, uint8_t is_human);
+void car_net_state(ShellContext52* c, uint32_t car, uint8_t is_human);
 void sh_net_msg_ab(const ShellContext* c, uint8_t a, uint8_t b);
 void sh_net_msg_abc(const ShellContext* c, uint8_t a, uint8_t b, uint8_t cc);
 void sh_net_msg_a32(const ShellContext* c, uint8_t a, uint32_t value);
@@ -45,4 +45,4 @@ void sh_net_flush(const ShellContext* c, uint8_t reset);
 void sh_players_reset_ex(const ShellContext* c, uint8_t all);
 void sh_players_reset(const ShellContext* c);
 // Applies a packet of length bytes at payload from the car of index sender.
-void sh4_net_car_apply(const ShellContext* c, uint32_t frame, uint32_t payload, uint32_t length, uint32_t sender);
+void net_car_apply(const ShellContext* c, uint32_t frame, uint32_t payload, uint32_t length, uint32_t sender);

@@ -14,7 +14,7 @@ uint64_t through(void* user, uint32_t function, int count, const uint32_t* words
 
 } // namespace
 
-ShellContext en3_context(const rt_callbacks* cb)
+ShellContext context(const rt_callbacks* cb)
 {
     ShellContext c = *sh_context();
     c.call = through;

@@ -10,7 +10,7 @@
 
 // A shell context over the whole guest block whose calls go through cb, with
 // cb's frame in its frame slot; cb must outlive it.
-ShellContext en3_context(const rt_callbacks* cb);
+ShellContext context(const rt_callbacks* cb);
 
 void obj_init(const ShellContext* c, uint32_t a, int16_t id, uint32_t cls, int16_t w12, int16_t w14, int16_t w16,
               int32_t x, int32_t z);

@@ -140,7 +140,7 @@ uint32_t sh5_game_main(const ShellContext* c, uint32_t frame)
     return 0;
 }
 
-void sh2_shell_loop(ShellContext52* c)
+void shell_loop(ShellContext52* c)
 {
     const ShellContext* ctx = &c->base;
     for (;;) {

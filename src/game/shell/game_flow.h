@@ -54,7 +54,7 @@ inline constexpr const auto& SH_SCENE_MODULES = sh_scene_modules::addresses;
 // cannot be set up. frame: the 948 bytes held for the whole flow.
 uint32_t sh5_game_main(const ShellContext* c, uint32_t frame);
 // Chains screen functions from the title until the quit is confirmed.
-void sh2_shell_loop(ShellContext52* c);
+void shell_loop(ShellContext52* c);
 // The shut-down steps, unless they have run.
 uint32_t sh_display_init_once(const ShellContext* c);
 // Redraws the background picture of the picture record.

@@ -72,9 +72,9 @@ int32_t degrees_to_turn(int32_t degrees)
 
 } // namespace
 
-uint32_t en3_screen_lineup(const rt_callbacks* cb)
+uint32_t screen_lineup(const rt_callbacks* cb)
 {
-    const ShellContext ctx = en3_context(cb);
+    const ShellContext ctx = context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
     if (sh_rd8(c, GS_BLOCK + GS_TYPE) > 2)
@@ -142,9 +142,9 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     return SCR_MATCH_END;
 }
 
-uint32_t en3_screen_world_globe(const rt_callbacks* cb)
+uint32_t screen_world_globe(const rt_callbacks* cb)
 {
-    const ShellContext ctx = en3_context(cb);
+    const ShellContext ctx = context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
     const int32_t level = int8_t(sh_rd8(c, GS_BLOCK + GS_LEVEL));

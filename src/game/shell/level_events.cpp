@@ -155,7 +155,7 @@ uint32_t sh_target_event_nop()
     return 0;
 }
 
-void sh2_event_destroyed_fx(ShellContext52* c52)
+void event_destroyed_fx(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
     const uint32_t r = EV_TIMED, pos = r + EV_POS;
@@ -176,7 +176,7 @@ void sh2_event_destroyed_fx(ShellContext52* c52)
     }
 }
 
-void sh2_event_special_fx(ShellContext52* c52)
+void event_special_fx(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
     const uint32_t scratch = uint32_t(c->frame), r = EV_LEVEL, pos = r + LV_POS;
@@ -213,7 +213,7 @@ void sh2_event_special_fx(ShellContext52* c52)
     end_sound(c);
 }
 
-void sh2_target_player_events(ShellContext52* c52)
+void target_player_events(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
     const bool at_once = sh_call(c, gf::carsys_game_mode) == 2 || sh_call(c, gf::carsys_game_mode) == 4;

@@ -23,7 +23,7 @@ void sh_target_timed_event_init(const ShellContext* c, uint32_t object);
 void sh_target_level_event_init(const ShellContext* c);
 uint32_t sh_target_player_event_init(const ShellContext* c, uint32_t object, uint32_t player);
 uint32_t sh_target_event_nop();
-void sh2_event_destroyed_fx(ShellContext52* c);
+void event_destroyed_fx(ShellContext52* c);
 // Its frame's first 8 bytes (slot 47) are the debris scratch.
-void sh2_event_special_fx(ShellContext52* c);
-void sh2_target_player_events(ShellContext52* c);
+void event_special_fx(ShellContext52* c);
+void target_player_events(ShellContext52* c);

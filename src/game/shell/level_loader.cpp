@@ -126,7 +126,7 @@ uint32_t sh_car_type_id(uint32_t car)
     return 0xffffffffu;
 }
 
-void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
+void level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     sh_wr32(c, frame + LF_SETUP, setup);
     sh_call(c, gf::dpc_set_base, LEVEL_MODEL_BUFFER);
@@ -178,7 +178,7 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::textures_load);
 }
 
-void sh2_session_cars(ShellContext52* c52, uint32_t setup)
+void session_cars(ShellContext52* c52, uint32_t setup)
 {
     const ShellContext* c = &c52->base;
     // The arena byte is the top byte of the word at +28, so it goes on sign-extended.
@@ -200,7 +200,7 @@ void sh2_session_cars(ShellContext52* c52, uint32_t setup)
     sh_call(c, gf::detail_apply);
 }
 
-void sh2_level_files_load(ShellContext52* c52, uint32_t name)
+void level_files_load(ShellContext52* c52, uint32_t name)
 {
     const ShellContext* c = &c52->base;
     const uint32_t g = uint32_t(c->frame);

@@ -46,10 +46,10 @@ uint32_t sh_car_type_id(uint32_t car);
 
 // Loads the arena and every chosen car into the level buffers and runs the
 // per-level resets and initialisers. frame: SH_LEVEL_FRAME bytes.
-void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup);
+void level_load(const ShellContext* c, uint32_t frame, uint32_t setup);
 // Sets the arena up and binds the chosen cars to their records; in a network
 // game waits until every machine has loaded.
-void sh2_session_cars(ShellContext52* c, uint32_t setup);
+void session_cars(ShellContext52* c, uint32_t setup);
 // Loads a front-end scene's model and texture files by its name (slot 47: a
 // 4096-byte frame).
-void sh2_level_files_load(ShellContext52* c, uint32_t name);
+void level_files_load(ShellContext52* c, uint32_t name);

@@ -155,7 +155,7 @@ uint8_t opponents_for(uint8_t level_opponents, uint8_t players)
 
 } // namespace
 
-uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
+uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
 {
     screen_copy_counters(c, frame + LS_COUNTERS_A, SH_LEVEL_COUNTERS);
     screen_copy_counters(c, frame + LS_COUNTERS_B, SH_NET_LEVEL_COUNTERS);

@@ -18,4 +18,4 @@ constexpr uint32_t SH_NET_LEVEL_COUNTERS = 0x4e805c, SH_LEVEL_COUNTERS = 0x4e806
 constexpr uint8_t SH_EXTRA_LEVELS = 10;
 
 // Runs the level select; the next screen. previous: the screen before it.
-uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previous);
+uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous);

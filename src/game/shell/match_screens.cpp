@@ -163,7 +163,7 @@ uint32_t sh_clear_624db8(const ShellContext* c)
     return 0;
 }
 
-uint32_t sh2_message_pages(const ShellContext* c, uint32_t, uint32_t font1, uint32_t text1, uint32_t x1, uint32_t y1,
+uint32_t message_pages(const ShellContext* c, uint32_t, uint32_t font1, uint32_t text1, uint32_t x1, uint32_t y1,
                            uint32_t font2, uint32_t text2, uint32_t x2, uint32_t y2, uint32_t font3, uint32_t text3,
                            uint32_t x3, uint32_t y3)
 {

@@ -68,7 +68,7 @@ void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_
 
 } // namespace
 
-uint32_t sh3_net_wait(const ShellContext* c, uint32_t frame)
+uint32_t net_wait(const ShellContext* c, uint32_t frame)
 {
     screen_begin(c, SCR_NETWORK, 0, {0, -1200, 80}, {170, 0, 0});
     sh_call(c, gf::scene_image_init, frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE);
@@ -91,7 +91,7 @@ uint32_t sh3_net_wait(const ShellContext* c, uint32_t frame)
     return next;
 }
 
-void sh2_net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
+void net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
 {
     const ShellContext* c = &c52->base;
     if (sh_rd16(c, item + IT_SHOWN) == 0 || int8_t(sh_rd8(c, GS_BLOCK + GS_TYPE)) < 4)

@@ -290,7 +290,7 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 
 } // namespace
 
-uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
+uint32_t ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
 {
     const uint8_t taken = sh_rd8(c, GS_BLOCK + GS_PICKING);
     if (taken <= 8)

@@ -15,4 +15,4 @@ constexpr uint32_t AS_LABEL = 308, AS_DONE = 404, AS_TAKE = 488, AS_INFO = 572, 
 constexpr uint32_t SH_OPPONENT_BEFORE_FIRST = 0x4e8022;
 
 // Runs the opponent select in the frame F; first: the result before any run.
-uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first);
+uint32_t ai_select(const ShellContext* c, uint32_t frame, uint32_t first);

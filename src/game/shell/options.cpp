@@ -230,9 +230,9 @@ void take_option(const ShellContext* c, uint32_t frame, uint16_t item, uint32_t 
 
 } // namespace
 
-uint32_t en3_screen_options(const rt_callbacks* cb)
+uint32_t screen_options(const rt_callbacks* cb)
 {
-    const ShellContext ctx = en3_context(cb);
+    const ShellContext ctx = context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
     sh_call(c, gf::sound_play, SOUND_LEAVE, 0, 0, 99);
@@ -307,9 +307,9 @@ uint32_t en3_screen_options(const rt_callbacks* cb)
     return result;
 }
 
-uint32_t en3_screen_history(const rt_callbacks* cb)
+uint32_t screen_history(const rt_callbacks* cb)
 {
-    const ShellContext ctx = en3_context(cb);
+    const ShellContext ctx = context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
     begin(c, SCR_OPTIONS);

@@ -136,7 +136,7 @@ void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, u
             h[2] + 20);
 }
 
-uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
+uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     sh_wr32(c, frame + SF_SETUP, setup);
     sh_wr32(c, frame + SF_OVER, 0);

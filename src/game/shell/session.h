@@ -24,7 +24,7 @@ constexpr uint32_t T_TRIES_OUT = 0x4e2566;
 constexpr uint32_t HC_HEALTH = 472;
 
 // Runs the session's rounds; the last round's event code.
-uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup);
+uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup);
 
 // The CD music stopped and the CD volume dropped to its floor.
 void sh_session_music_stop(const ShellContext* c);

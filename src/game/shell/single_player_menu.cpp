@@ -134,7 +134,7 @@ void one_player(const ShellContext* c)
 
 } // namespace
 
-uint32_t sh3_single_menu(const ShellContext* c, uint32_t frame)
+uint32_t single_menu(const ShellContext* c, uint32_t frame)
 {
     screen_begin(c, SCR_TITLE, SCR_ATTRACT_DEMO, {0, -1200, 0}, {0, 0, 0});
     screen_background(c, frame, BACKGROUND);

@@ -11,4 +11,4 @@ constexpr uint32_t SM_TOURNAMENT = 776, SM_ARENA = 608, SM_PASSWORD = 692;
 constexpr uint32_t SCR_PASSWORD_ENTRY = 0x47a0a4;
 
 // Runs the menu in the frame F; the guest address of the next screen.
-uint32_t sh3_single_menu(const ShellContext* c, uint32_t frame);
+uint32_t single_menu(const ShellContext* c, uint32_t frame);

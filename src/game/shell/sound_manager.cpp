@@ -114,24 +114,24 @@ void sh_sound_stop_generic(const ShellContext* c, uint32_t bank, uint32_t progra
     stop(c, bank, program == KEYED_PROGRAM ? KEYED_AS : program, key);
 }
 
-void sh2_sound_init(ShellContext52* c)
+void sound_init(ShellContext52* c)
 {
     sh_wr32(&c->base, SND_RANGE, SND_RANGE_UNITS);
     sh_call(&c->base, gf::sound_startup);
 }
 
-void sh2_sound_stop_if_on(ShellContext52* c, uint32_t v)
+void sound_stop_if_on(ShellContext52* c, uint32_t v)
 {
     if (sh_call(&c->base, gf::sound_get_level) != 0)
         sh_call(&c->base, gf::sfx_stop_all_thunk, v, v);
 }
 
-uint32_t sh2_sound_update(ShellContext52* c, uint32_t v)
+uint32_t sound_update(ShellContext52* c, uint32_t v)
 {
     return sh_call(&c->base, gf::sfx_update_thunk, v);
 }
 
-void sh2_overlay_draw(ShellContext52* c, uint32_t sound)
+void overlay_draw(ShellContext52* c, uint32_t sound)
 {
     const ShellContext* ctx = &c->base;
     const uint32_t key = sh_rd32(ctx, SND_UI_COUNTER);

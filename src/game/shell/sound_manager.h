@@ -23,10 +23,10 @@ void sh_sound_play_generic(const ShellContext* c, uint32_t bank, uint32_t progra
                            uint32_t lateral, uint32_t volume, uint32_t key);
 void sh_sound_stop_generic(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key);
 // Sets the sound range and starts the platform sound.
-void sh2_sound_init(ShellContext52* c);
+void sound_init(ShellContext52* c);
 // Stops every sound effect while sound is on.
-void sh2_sound_stop_if_on(ShellContext52* c, uint32_t v);
+void sound_stop_if_on(ShellContext52* c, uint32_t v);
 // One run of the platform's sound-effect update; its result.
-uint32_t sh2_sound_update(ShellContext52* c, uint32_t v);
+uint32_t sound_update(ShellContext52* c, uint32_t v);
 // Plays user-interface sound `sound` of the shell sound bank, each with a key of its own.
-void sh2_overlay_draw(ShellContext52* c, uint32_t sound);
+void overlay_draw(ShellContext52* c, uint32_t sound);

@@ -330,7 +330,7 @@ void sh2_target_actor_place(ShellContext52* c52, uint32_t a)
     sh_wr8(c, a + TA_ROUTE, uint8_t(route));
 }
 
-void sh4_target_actors_update(const ShellContext* c, uint32_t f)
+void target_actors_update(const ShellContext* c, uint32_t f)
 {
     sh_wr32(c, f + TF_ACTOR, 0);
     if (int32_t(sh_rd32(c, TA_COUNT)) <= 0)

@@ -181,7 +181,7 @@ void sh_target_track_pos(const ShellContext* c, uint32_t kind, const uint32_t* p
         sh_wr32(c, entry(j) + TG_POS + 4 * i, position[i]);
 }
 
-uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uint32_t object, uint32_t damage)
+uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uint32_t object, uint32_t damage)
 {
     sh_wr32(c, block + 8, kind);
     sh_wr32(c, block, sh_rd32(c, TG_DEBRIS_DATA));

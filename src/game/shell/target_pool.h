@@ -19,5 +19,5 @@ void sh_target_pool_reset(const ShellContext* c);
 void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, const uint32_t* position);
 uint32_t sh_target_object(const ShellContext* c, uint32_t object);
 // 1 when this damage destroyed the target. frame: the 12-byte debris block.
-uint32_t sh5_target_damage(const ShellContext* c, uint32_t frame, uint32_t kind, uint32_t object, uint32_t damage);
+uint32_t target_damage(const ShellContext* c, uint32_t frame, uint32_t kind, uint32_t object, uint32_t damage);
 void sh_target_track_pos(const ShellContext* c, uint32_t kind, const uint32_t* position);

@@ -147,7 +147,7 @@ void cd_volume(const ShellContext* c, uint32_t frame, uint32_t at, int32_t v)
 
 } // namespace
 
-uint32_t sh3_title(const ShellContext* c, uint32_t frame)
+uint32_t title(const ShellContext* c, uint32_t frame)
 {
     sh_call(c, gf::net_reset);
     sh_call(c, gf::sound_stop, TITLE_SOUND_LEAVE);

@@ -26,4 +26,4 @@ constexpr uint32_t TITLE_TRACK = 11;
 constexpr uint32_t TITLE_SOUND_MOVE = 28, TITLE_SOUND_ACCEPT = 29, TITLE_SOUND_LEAVE = 27;
 
 // Runs the title in the frame F; the guest address of the next screen.
-uint32_t sh3_title(const ShellContext* c, uint32_t frame);
+uint32_t title(const ShellContext* c, uint32_t frame);

@@ -26,7 +26,7 @@ bool layer(uint32_t cell, const cell_pick& c, uint32_t out)
 
 } // namespace
 
-uint32_t pf5_grid_cell_triangle(const rt_callbacks*, uint32_t holder, uint32_t point, uint32_t extra_shift,
+uint32_t grid_cell_triangle(const rt_callbacks*, uint32_t holder, uint32_t point, uint32_t extra_shift,
                                 uint32_t first_out, uint32_t second_out)
 {
     const uint32_t grid = g_rd32(holder + 4);

@@ -487,13 +487,13 @@ TEST_F(WeaponFire, TheRegionLookUpTestsTheWholeAccess)
     const struct {
         uint32_t address, width;
         uint8_t* host;
-    } rows[] = {{0x1000, 4, block},         {0x103c, 4, block + 60}, {0x103e, 4, gp3_sink()},
-                {0x1020, 36, gp3_sink()},   {0x101c, 36, block + 28}, {0xfff, 4, gp3_sink()},
-                {0xffffffff, 2, gp3_sink()}};
+    } rows[] = {{0x1000, 4, block},         {0x103c, 4, block + 60}, {0x103e, 4, sink()},
+                {0x1020, 36, sink()},   {0x101c, 36, block + 28}, {0xfff, 4, sink()},
+                {0xffffffff, 2, sink()}};
     for (const auto& r : rows)
         EXPECT_EQ(gp3_host(&ctx, r.address, r.width), r.host) << std::hex << r.address;
     ctx.region_count = 0;
-    EXPECT_EQ(gp3_host(&ctx, 0x1000, 1), gp3_sink());
+    EXPECT_EQ(gp3_host(&ctx, 0x1000, 1), sink());
     EXPECT_EQ(dist_to(&ctx, 0x1000, 0x1000), 0);
 }
 

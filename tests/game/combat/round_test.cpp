@@ -65,7 +65,7 @@ struct Round : kit::guest_process {
                  gf::model_set_position, gf::light_set_env_direction, gf::light_set_pos, gf::fog_set_color,
                  gf::event_objects_find_zones, gf::landmark_b_mark, gf::world_warps_setup})
             callees.push_back(a);
-        for (const cb2_arena_row* r = CB2_ARENAS; r <= &CB2_ARENAS[11]; r++)
+        for (const arena_row* r = CB2_ARENAS; r <= &CB2_ARENAS[11]; r++)
             for (uint32_t a : r->calls)
                 if (a && !rt_is_bound(a))
                     callees.push_back(a);

@@ -119,7 +119,7 @@ std::string warps_message(const x86& warps)
     mark = keep;
     auto t = std::make_unique<wt_warps>();
     char msg[WT_MESSAGE] = "";
-    return cb2_warps_table_extract(&im.pe, t.get(), msg, sizeof msg) == 0 ? "ok" : msg;
+    return warps_table_extract(&im.pe, t.get(), msg, sizeof msg) == 0 ? "ok" : msg;
 }
 
 std::string collapse_message(const x86& collapse, wt_collapse* out = nullptr)
@@ -127,7 +127,7 @@ std::string collapse_message(const x86& collapse, wt_collapse* out = nullptr)
     image im(warps_code(), collapse);
     auto t = std::make_unique<wt_collapse>();
     char msg[WT_MESSAGE] = "";
-    const int r = cb2_collapse_table_extract(&im.pe, t.get(), msg, sizeof msg);
+    const int r = collapse_table_extract(&im.pe, t.get(), msg, sizeof msg);
     if (out)
         *out = *t;
     return r == 0 ? "ok" : msg;
@@ -159,7 +159,7 @@ TEST(WorldTables, WarpRowsHoldTheConstantsOfEventsOneToEight)
     image im(warps_code(), collapse_code());
     auto t = std::make_unique<wt_warps>();
     char msg[WT_MESSAGE] = "";
-    ASSERT_EQ(cb2_warps_table_extract(&im.pe, t.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(warps_table_extract(&im.pe, t.get(), msg, sizeof msg), 0) << msg;
     for (int e = 1; e <= 8; e++) {
         const std::vector<entry> expect = {{40 * (e % 3) + 20, 4, 1000 * e}, {2, 1, e}};
         EXPECT_EQ(entries(t->rows[e - 1].entries, t->rows[e - 1].count), expect) << e;
@@ -168,7 +168,7 @@ TEST(WorldTables, WarpRowsHoldTheConstantsOfEventsOneToEight)
     uint8_t warps[WT_WARPS_BYTES];
     for (int e : {-1, 0, 9, 10}) {
         memset(warps, 0xaa, sizeof warps);
-        EXPECT_EQ(cb2_world_warps_setup(warps, e, t.get()), e - 1);
+        EXPECT_EQ(world_warps_setup(warps, e, t.get()), e - 1);
         for (uint32_t k = 0; k < 3; k++) {
             const uint8_t* w = warps + 40 * k;
             EXPECT_EQ(w[0], 0);
@@ -178,7 +178,7 @@ TEST(WorldTables, WarpRowsHoldTheConstantsOfEventsOneToEight)
         }
     }
     memset(warps, 0xaa, sizeof warps);
-    EXPECT_EQ(cb2_world_warps_setup(warps, 4, t.get()), 2);
+    EXPECT_EQ(world_warps_setup(warps, 4, t.get()), 2);
     int32_t x;
     memcpy(&x, warps + 40 + 20, 4);
     EXPECT_EQ(x, 4000);
@@ -219,7 +219,7 @@ TEST(WorldTables, TheCollapseListsLieAroundExactly490LoopStores)
     EXPECT_EQ(entries(t.second, t.second_count), (std::vector<entry>{{16, 4, 3}, {64, 1, 0}}));
 
     std::vector<uint8_t> block(WT_SECTIONS_BYTES, 0xaa);
-    cb2_world_collapse_reset(block.data(), &t);
+    world_collapse_reset(block.data(), &t);
     const uint8_t record1[36] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xaa, 0xaa, 0xaa, 0xaa,
                                  0, 0, 0, 0xaa, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xaa, 0xaa};
     EXPECT_EQ(std::vector<uint8_t>(block.begin() + 36, block.begin() + 72), std::vector<uint8_t>(record1, record1 + 36));
@@ -289,13 +289,13 @@ TEST(WorldTables, TheTablesLoadFromTheExecutablesFile)
     auto warps = std::make_unique<wt_warps>();
     auto collapse = std::make_unique<wt_collapse>();
     char msg[WT_MESSAGE] = "";
-    ASSERT_EQ(cb2_world_tables_load(exe.c_str(), warps.get(), collapse.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(world_tables_load(exe.c_str(), warps.get(), collapse.get(), msg, sizeof msg), 0) << msg;
     EXPECT_EQ(warps->rows[7].count, 2);
     EXPECT_EQ(collapse->second_count, 2);
     const std::string missing = dir.file("NONE.EXE"), text = dir.write("TEXT.EXE", std::string("not an image"));
-    EXPECT_EQ(cb2_world_tables_load(missing.c_str(), warps.get(), collapse.get(), msg, sizeof msg), -1);
+    EXPECT_EQ(world_tables_load(missing.c_str(), warps.get(), collapse.get(), msg, sizeof msg), -1);
     EXPECT_EQ(std::string(msg), "cannot open " + missing);
-    EXPECT_EQ(cb2_world_tables_load(text.c_str(), warps.get(), collapse.get(), msg, sizeof msg), -1);
+    EXPECT_EQ(world_tables_load(text.c_str(), warps.get(), collapse.get(), msg, sizeof msg), -1);
     EXPECT_EQ(std::string(msg), text + " is not a PE executable");
 }
 

@@ -266,7 +266,7 @@ TEST_F(PlayerSlots, ActiveSlotsAreListedAndAMissingOneIsReported)
 {
     const uint32_t third = slot_node(3, 1), second_inactive = slot_node(4, 0), first = slot_node(1, 1);
     g_wr32(list + PS_COUNT, 4);
-    EXPECT_EQ(en4_slots_each_active(&cb, list, 0x30abc), 4u);
+    EXPECT_EQ(slots_each_active(&cb, list, 0x30abc), 4u);
     char add1[64], add3[64];
     snprintf(add1, sizeof add1, "4a53c4(30abc,%x,%x)", first + PSN_NAME, first);
     snprintf(add3, sizeof add3, "4a53c4(30abc,%x,%x)", third + PSN_NAME, third);
@@ -284,7 +284,7 @@ TEST_F(PlayerSlots, FreeingTheListFreesEveryNodeAndKeepsTheCount)
     const uint32_t a = slot_node(2, 1), b = slot_node(1, 1);
     g_wr32(list + PS_COUNT, 2);
     g_wr32(list + PS_WORD, 0x77);
-    EXPECT_EQ(en2_node_list_free(&cb, list), list);
+    EXPECT_EQ(node_list_free(&cb, list), list);
     char free_a[32], free_b[32];
     snprintf(free_a, sizeof free_a, "4aa39c(%x)", a);
     snprintf(free_b, sizeof free_b, "4aa39c(%x)", b);

@@ -76,7 +76,7 @@ TEST_F(EngineFiles, TheAllocatorRetriesThroughTheOutOfMemoryHandlers)
             q->pop_front();
             return v;
         };
-        EXPECT_EQ(en4_mem_alloc(&cb, c.size), c.result) << c.size;
+        EXPECT_EQ(mem_alloc(&cb, c.size), c.result) << c.size;
         EXPECT_EQ(log.lines, c.calls) << c.size;
     }
 }
@@ -84,9 +84,9 @@ TEST_F(EngineFiles, TheAllocatorRetriesThroughTheOutOfMemoryHandlers)
 TEST_F(EngineFiles, FreeingZeroFreesNothing)
 {
     log.answer = [](const std::string&, const std::vector<uint32_t>&) -> uint32_t { return 5; };
-    EXPECT_EQ(en4_mem_free(&cb, 0), 0u);
+    EXPECT_EQ(mem_free(&cb, 0), 0u);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(en4_mem_free(&cb, 0x1000010), 5u);
+    EXPECT_EQ(mem_free(&cb, 0x1000010), 5u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"4bf76f(1000010)"}));
 }
 
@@ -155,12 +155,12 @@ TEST_F(EngineFiles, ReadsIntoGuestMemoryStopAtTheEndOfTheBlock)
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0].substr(0, c.read.size()), c.read);
         };
-        reads([&] { en4_file_read(&cb, FILE, c.buffer, 100); });
-        reads([&] { en4_file_load(&cb, c.buffer, 0x1100000); });
+        reads([&] { file_read(&cb, FILE, c.buffer, 100); });
+        reads([&] { file_load(&cb, c.buffer, 0x1100000); });
         g_wr32(EN_LOAD_BLOCK + LB_HANDLE, FILE);
         g_wr32(EN_LOAD_BLOCK + LB_BUFFER, c.buffer);
         g_wr32(EN_LOAD_BLOCK + LB_COUNT, 100);
-        reads([&] { en2_load_thread_proc(&cb, EN_LOAD_BLOCK); });
+        reads([&] { load_thread_proc(&cb, EN_LOAD_BLOCK); });
     }
 }
 
@@ -174,8 +174,8 @@ TEST_F(EngineFiles, AMissingFileIsNamedOnceAndReadsAsEmpty)
     g_strput(NAME, "SHELLDB1\\GONE.DPC", 32);
     g_wr32(BUFFER, 0x5a5a5a5a);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
-    EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
+    EXPECT_EQ(file_load(&cb, BUFFER, NAME), 0u);
+    EXPECT_EQ(file_load(&cb, BUFFER, NAME), 0u);
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string line =
         "pellvane: SHELLDB1\\GONE.DPC cannot be read whole (it is missing); the game goes on without it\n";
@@ -222,18 +222,18 @@ TEST_F(EngineFiles, EachReadTellsOfAFileMissingEmptyOrShortAndKeepsWhereItsBytes
         };
         testing::internal::CaptureStderr();
         if (r.by == LOAD) {
-            en4_file_load(&cb, BUFFER, NAME);
+            file_load(&cb, BUFFER, NAME);
         } else {
             const uint32_t h = en2_file_open(&cb, NAME, 0x1100100);
             if (r.by == OPEN_READ && h == HANDLE) {
-                en4_file_read(&cb, h, BUFFER, r.size);
+                file_read(&cb, h, BUFFER, r.size);
             } else if (r.by == THREAD) {
                 g_wr32(EN_LOAD_BLOCK + LB_HANDLE, h);
                 g_wr32(EN_LOAD_BLOCK + LB_BUFFER, BUFFER);
                 g_wr32(EN_LOAD_BLOCK + LB_COUNT, r.size);
-                en2_load_thread_proc(&cb, EN_LOAD_BLOCK);
+                load_thread_proc(&cb, EN_LOAD_BLOCK);
             }
-            en2_close_handle(&cb, h);
+            close_handle(&cb, h);
         }
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, *r.told ? std::string("pellvane: SHELLDB1\\X.DPC cannot be read whole (") + r.told +
@@ -253,7 +253,7 @@ TEST_F(EngineFiles, EachReadTellsOfAFileMissingEmptyOrShortAndKeepsWhereItsBytes
         g_wr32(w[3], 4);
         return 1;
     };
-    en4_file_read(&cb, 0x7ff0, BUFFER, 8);
+    file_read(&cb, 0x7ff0, BUFFER, 8);
     rt_file_block b;
     EXPECT_FALSE(rt_file_block_at(BUFFER, &b));
 }

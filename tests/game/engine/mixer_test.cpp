@@ -47,10 +47,10 @@ TEST_F(Mixer, EachLineTakesAndGivesBackItsVolumeOnBothChannels)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.component);
         log.lines.clear();
-        EXPECT_EQ(en6_mixer_set(&cb, RECORD, r.component, r.value), 0u);
+        EXPECT_EQ(mixer_set(&cb, RECORD, r.component, r.value), 0u);
         EXPECT_EQ(mixer_volume(r.line, 0), r.value);
         EXPECT_EQ(mixer_volume(r.line, 1), r.value);
-        EXPECT_EQ(en6_mixer_get(&cb, RECORD, r.component), r.value);
+        EXPECT_EQ(mixer_get(&cb, RECORD, r.component), r.value);
         // A mixer that lists the line is not asked for auxiliary devices.
         EXPECT_EQ(names(log), (std::vector<std::string>{"mixerGetLineInfoA", "mixerGetLineControlsA",
                                                         "mixerSetControlDetails", "mixerGetLineInfoA",
@@ -74,7 +74,7 @@ TEST_F(Mixer, ACdLineTheMixerLacksIsFoundByNameAmongTheAuxiliaryDevices)
             return 3;
         return kit::call_log::pass_on(name, w);
     };
-    en6_mixer_set(&cb, RECORD, MIX_CD, 0x4000);
+    mixer_set(&cb, RECORD, MIX_CD, 0x4000);
     EXPECT_EQ(log.starting("mixerGetLineInfoA"),
               (std::vector<std::string>{kit::call_line("mixerGetLineInfoA", {0, FRAME, 3}),
                                         kit::call_line("mixerGetLineInfoA", {2, FRAME, 0x50000000}),
@@ -89,7 +89,7 @@ TEST_F(Mixer, ALineWithoutAVolumeControlReadsZero)
     log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
         return name == "mixerGetLineControlsA" ? 1025 : kit::call_log::pass_on(name, w);
     };
-    EXPECT_EQ(en6_mixer_get(&cb, RECORD, MIX_WAVE), 0u);
+    EXPECT_EQ(mixer_get(&cb, RECORD, MIX_WAVE), 0u);
     EXPECT_TRUE(log.starting("mixerGetControlDetailsA").empty());
 }
 

@@ -273,7 +273,7 @@ TEST_F(Browser, TheTimeOutCallAndANodeThatCannotBeHadStopTheEnumeration)
         kit::call_log log; // operator new, like every call here, answers 0
         const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
         const uint32_t desc = scratch.alloc(SESSION_DESC_BYTES);
-        EXPECT_EQ(en7_enum_sessions_cb(&cb, desc, 0, c.flags, worker), 0u) << c.what;
+        EXPECT_EQ(enum_sessions_cb(&cb, desc, 0, c.flags, worker), 0u) << c.what;
         rt_frame_pop(2048);
         strings calls;
         for (const std::string& l : log.lines)

@@ -146,7 +146,7 @@ TEST_F(Session, FreeingTheObjectFreesItsListsThenClosesAndReleases)
     kit::call_log log;
     forwarding(log);
     const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
-    EXPECT_EQ(en7_sound_object_free(&cb, session), session);
+    EXPECT_EQ(sound_object_free(&cb, session), session);
     rt_frame_pop(2048);
     char lists[8][32];
     const uint32_t freed[4][2] = {{0x497a28, joined}, {0x4acd80, slots}, {0x4ab9d0, worker}, {0x4984e0, players}};
@@ -171,7 +171,7 @@ TEST_F(Session, FreeingAnObjectWithoutListsOrObjectsCallsNothing)
     kit::call_log log;
     forwarding(log);
     const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
-    EXPECT_EQ(en7_sound_object_free(&cb, session), session);
+    EXPECT_EQ(sound_object_free(&cb, session), session);
     rt_frame_pop(2048);
     EXPECT_EQ(log.lines, strings{});
 }

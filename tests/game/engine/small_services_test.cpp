@@ -266,9 +266,9 @@ TEST_F(Engine, TheVolumeScaleGivesHundredthsOfADecibel)
         int32_t mb;
     } cases[] = {{10000, 0}, {5000, -602}, {1000, -1999}, {1, -7999}, {0, -10000}, {0x80000000, -10000}};
     for (const auto& c : cases)
-        EXPECT_EQ(int32_t(en10_dsound_volume_mb(c.v, 0x4e3710, 0x4e3718, 0x4e3720)), c.mb) << c.v;
+        EXPECT_EQ(int32_t(dsound_volume_mb(c.v, 0x4e3710, 0x4e3718, 0x4e3720)), c.mb) << c.v;
     put_double(0x4e3720, -1000.0); // not above the third constant: silent
-    EXPECT_EQ(int32_t(en10_dsound_volume_mb(1, 0x4e3710, 0x4e3718, 0x4e3720)), -10000);
+    EXPECT_EQ(int32_t(dsound_volume_mb(1, 0x4e3710, 0x4e3718, 0x4e3720)), -10000);
 }
 
 TEST_F(Engine, AClosedSoundDeviceClosesToNothing)

@@ -73,7 +73,7 @@ TEST_F(TexLoad, WithoutTheDirect3DFlagNothingIsReadOrWritten)
 {
     hw3d = 0;
     g_fill(EN_TEXTURE_SCALES, 0xaa, TS_ENTRY * 512);
-    EXPECT_EQ(en9_textures_load(&cb), 0u);
+    EXPECT_EQ(textures_load(&cb), 0u);
     EXPECT_EQ(log.lines, lines{"4958ac()"});
     EXPECT_EQ(g_rd32(EN_TEXTURE_SCALES), 0xaaaaaaaau);
 }
@@ -82,7 +82,7 @@ TEST_F(TexLoad, EveryPageIsCreatedUnderAProgressScreen)
 {
     page(0, 256, 256);
     page(5, 64, 32);
-    EXPECT_EQ(en9_textures_load(&cb), 0u);
+    EXPECT_EQ(textures_load(&cb), 0u);
     EXPECT_EQ(log.starting("4bfe50("), lines{"4bfe50(10,5,5,5,1)"});
     EXPECT_EQ(log.starting("4bff08("), (lines{"4bff08(a2dc48,0,a36c64,a36c68)", "4bff08(a2dcc0,5,a36cdc,a36ce0)"}));
     EXPECT_EQ(g_rd32(EN_TEXTURE_SCALES + TS_SIZE), 256u * 256 * 2);
@@ -100,7 +100,7 @@ TEST_F(TexLoad, PagesShrinkToTheBudgetExceptFixedOnes)
 {
     page(0, 8192, 8192, true); // 128 MB alone: the whole budget
     page(1, 1024, 1024);
-    EXPECT_EQ(en9_textures_load(&cb), 0u);
+    EXPECT_EQ(textures_load(&cb), 0u);
     EXPECT_EQ(divisor(0, TS_U_DIVISOR), 1.0f);
     EXPECT_EQ(divisor(1, TS_U_DIVISOR), 2048.0f);
     EXPECT_EQ(g_rd32(EN_TEXTURE_SCALES + TS_ENTRY + TS_SCALED), 0u);
@@ -113,7 +113,7 @@ TEST_F(TexLoad, RunningOutOfMemoryLowersTheBudgetAndMakesTheSetAgain)
     page(1, 2048, 2048);
     page(2, 2048, 2048);
     create_results = {0, OUT_OF_VIDEO_MEMORY};
-    EXPECT_EQ(en9_textures_load(&cb), 0u);
+    EXPECT_EQ(textures_load(&cb), 0u);
     const lines made = log.starting("4bff08(");
     ASSERT_EQ(made.size(), 5u) << "two, the second failing, then all three";
     // The next budget is the first page's 8 MB less 192 bytes for the one not
@@ -131,11 +131,11 @@ TEST_F(TexLoad, ScaledSizesStayIn32Bits)
     g_wr32(e + TS_SIZE, 1000);
     g_put(e + TS_U_DIVISOR, 3.0f);
     g_put(e + TS_V_DIVISOR, 1.0f);
-    EXPECT_EQ(en9_scaled(&cb, e), 333u);
+    EXPECT_EQ(scaled(&cb, e), 333u);
     g_put(e + TS_U_DIVISOR, 0.0f);
-    EXPECT_EQ(en9_scaled(&cb, e), 0x80000000u);
+    EXPECT_EQ(scaled(&cb, e), 0x80000000u);
     g_put(e + TS_U_DIVISOR, 1e-30f);
-    EXPECT_EQ(en9_scaled(&cb, e), 0x80000000u);
+    EXPECT_EQ(scaled(&cb, e), 0x80000000u);
 }
 
 } // namespace

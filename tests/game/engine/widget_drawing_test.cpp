@@ -109,13 +109,13 @@ TEST_F(Drawing, ThePictureFollowsTheStateAndFlags)
     for (const auto& k : cases) {
         log.lines.clear();
         pictures(k.loaded);
-        EXPECT_EQ(en7_widget_draw_bitmap(&cb, W, DC, RECT, k.state, k.disabled, k.first, k.second), 0u);
+        EXPECT_EQ(widget_draw_bitmap(&cb, W, DC, RECT, k.state, k.disabled, k.first, k.second), 0u);
         EXPECT_EQ(drawn(), k.want) << "state " << k.state << " disabled " << k.disabled << " first " << k.first
                                    << " second " << k.second;
     }
     log.lines.clear();
     pictures({0});
-    en7_widget_draw_bitmap(&cb, W, DC, RECT, 0, 0, 0, 7);
+    widget_draw_bitmap(&cb, W, DC, RECT, 0, 0, 0, 7);
     EXPECT_EQ(log.starting(hex(SLOTS + WG_SLOT_DEFAULT_PICTURE)),
               std::vector<std::string>{hex(SLOTS + WG_SLOT_DEFAULT_PICTURE) + "(2000000,1100,2200000,7)"});
 }
@@ -129,19 +129,19 @@ TEST_F(Drawing, ASlotIsDrawnWithItsRowsTurnedBottomUpAndItsPalette)
         g_wr32(src + 4 * i, s[i]);
         g_wr32(RECT + 4 * i, d[i]);
     }
-    EXPECT_EQ(en7_dib_stretch(&cb, slot, DC, RECT, src), 0u) << "an empty slot draws nothing";
+    EXPECT_EQ(dib_stretch(&cb, slot, DC, RECT, src), 0u) << "an empty slot draws nothing";
     EXPECT_TRUE(log.lines.empty());
     g_wr32(slot + WB_INFO, INFO);
     g_wr32(slot + WB_BITS, INFO + 40);
     g_wr32(slot + WB_PALETTE, 0x1234);
     log.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "StretchDIBits" ? 10u : 0u; };
-    EXPECT_EQ(en7_dib_stretch(&cb, slot, DC, RECT, src), 10u);
+    EXPECT_EQ(dib_stretch(&cb, slot, DC, RECT, src), 10u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"SelectPalette(1100,1234,0)", "RealizePalette(1100)",
                                                    "StretchDIBits(1100,5,6,14,14,2,11,a,a,2100028,2100000,0,cc0020)"}));
 
     log.lines.clear();
     g_wr32(slot + WB_RESOURCE, 0x4f0040);
-    EXPECT_EQ(en2_gdi_free(&cb, slot), slot);
+    EXPECT_EQ(gdi_free(&cb, slot), slot);
     EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DeleteObject(1234)", "FreeResource(4f0040)"}));
 }
@@ -162,7 +162,7 @@ TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
             logpalette = {g_rd32(w[0]), g_rd32(w[0] + 4) & 0xffffff, g_rd32(w[0] + 8) & 0xffffff};
         return n == "CreatePalette" ? 0x1300u : 0u;
     };
-    EXPECT_EQ(en4_palette_create(&cb, slot), 0u);
+    EXPECT_EQ(palette_create(&cb, slot), 0u);
     EXPECT_EQ(log.lines.front(), "GlobalAlloc(2,10)");
     EXPECT_EQ(logpalette, (std::vector<uint32_t>{0x00020300, 0x332211, 0x665544}));
     EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0x1300u);
@@ -170,7 +170,7 @@ TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
     // A 24-bit picture has no table: a palette of no entries.
     log.lines.clear();
     g_wr32(slot + WB_COLOURS, 0);
-    EXPECT_EQ(en4_palette_create(&cb, slot), 0u);
+    EXPECT_EQ(palette_create(&cb, slot), 0u);
     EXPECT_EQ(log.lines.front(), "GlobalAlloc(2,8)");
     EXPECT_EQ(logpalette[0], 0x00000300u);
 
@@ -179,11 +179,11 @@ TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
     log.lines.clear();
     g_wr32(slot + WB_PALETTE, 0);
     g_wr32(slot + WB_COLOURS, 0x40000000);
-    EXPECT_EQ(en4_palette_create(&cb, slot), 1u);
+    EXPECT_EQ(palette_create(&cb, slot), 1u);
     EXPECT_TRUE(log.lines.empty());
     log.answer = nullptr;
     g_wr32(slot + WB_COLOURS, 2);
-    EXPECT_EQ(en4_palette_create(&cb, slot), 1u);
+    EXPECT_EQ(palette_create(&cb, slot), 1u);
     EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0u);
 }
 
@@ -203,7 +203,7 @@ TEST_F(Drawing, CaptionsAndFocusFramesDrawTheirRectangles)
                             "," + std::to_string(int32_t(g_rd32(at + 12))));
         return n == "SetTextColor" ? 0x10u : n == "CreateSolidBrush" ? 0x1500u + w[0] % 7 : 0u;
     };
-    en7_button_text_draw(&cb, W, DC, RECT, text, 1, 1);
+    button_text_draw(&cb, W, DC, RECT, text, 1, 1);
     EXPECT_EQ(rects, (std::vector<std::string>{"DrawTextA 3,3,81,31", "DrawTextA 2,2,80,30"}));
     EXPECT_EQ(log.starting("SetTextColor"),
               (std::vector<std::string>{"SetTextColor(1100,ffffff)", "SetTextColor(1100,7f7f7f)",
@@ -212,14 +212,14 @@ TEST_F(Drawing, CaptionsAndFocusFramesDrawTheirRectangles)
 
     rects.clear();
     log.lines.clear();
-    en7_button_text_draw(&cb, W, DC, RECT, text, 0, 0);
+    button_text_draw(&cb, W, DC, RECT, text, 0, 0);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DrawTextA(1100,2300000,ffffffff,2200000,125)"}));
 
     rects.clear();
     log.lines.clear();
-    en7_draw_focus_frame(&cb, W, DC, RECT, 0);
+    draw_focus_frame(&cb, W, DC, RECT, 0);
     EXPECT_TRUE(log.lines.empty());
-    en7_draw_focus_frame(&cb, W, DC, RECT, 1);
+    draw_focus_frame(&cb, W, DC, RECT, 1);
     EXPECT_EQ(rects, (std::vector<std::string>{"FrameRect 6,5,77,28", "FrameRect 5,4,76,27"}));
     EXPECT_EQ(log.starting("CreateSolidBrush"),
               (std::vector<std::string>{"CreateSolidBrush(808000)", "CreateSolidBrush(ffff00)"}));
@@ -235,20 +235,20 @@ TEST_F(Drawing, ColoursBrushesAndTheButtonFace)
     log.answer = [](const std::string& n, const std::vector<uint32_t>&) -> uint32_t {
         return n == "CreateSolidBrush" ? 0x1700u : n == "SelectObject" ? 0x1800u : n == "GetSysColor" ? 0xc0c0c0u : 1u;
     };
-    EXPECT_EQ(en2_widget_paint_colors(&cb, W, DC), 0x1600u);
+    EXPECT_EQ(widget_paint_colors(&cb, W, DC), 0x1600u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"SetTextColor(1100,11)", "SetBkColor(1100,22)", "SetBkMode(1100,1)"}));
 
     log.lines.clear();
-    EXPECT_EQ(en2_brush_set(&cb, W, 0x33), 1u);
+    EXPECT_EQ(brush_set(&cb, W, 0x33), 1u);
     EXPECT_EQ(g_rd32(W + WG_BRUSH), 0x1700u);
-    EXPECT_EQ(en2_brush_free(&cb, W), 0u);
+    EXPECT_EQ(brush_free(&cb, W), 0u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DeleteObject(1600)", "CreateSolidBrush(33)", "DeleteObject(1700)",
                                                    "4a6c98(2000000)"}));
 
     log.lines.clear();
     g_wr32(RECT, 10);
     g_wr32(RECT + 4, 20);
-    EXPECT_EQ(en4_fill_rect_btnface(&cb, 0, DC, RECT), 1u);
+    EXPECT_EQ(fill_rect_btnface(&cb, 0, DC, RECT), 1u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"GetSysColor(f)", "CreateSolidBrush(c0c0c0)", "SelectObject(1100,1700)",
                                                    "BitBlt(1100,a,14,46,a,0,0,0,a000c9)", "SelectObject(1100,1800)",
                                                    "DeleteObject(1700)"}));
@@ -295,7 +295,7 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
         caption = uint32_t(k.caption);
         g_wr32(dis + 16, k.item_state);
         g_wr8(W + WG_PICTURE_FLAGS, uint8_t(k.flags));
-        EXPECT_EQ(en7_text_button_draw_item(&cb, W, dis), 1u);
+        EXPECT_EQ(text_button_draw_item(&cb, W, dis), 1u);
         std::vector<std::string> got;
         for (const std::string& l : log.lines) {
             if (l.rfind("StretchDIBits(", 0) == 0)
@@ -325,7 +325,7 @@ TEST_F(Drawing, TheGenericOwnerDrawingAsksTheClassForStatePictureAndCaption)
         }
         return 0;
     };
-    EXPECT_EQ(en7_widget_draw_item(&cb, W, dis, 9), 1u);
+    EXPECT_EQ(widget_draw_item(&cb, W, dis, 9), 1u);
     const std::string text = hex(FRAME);
     EXPECT_EQ(log.lines, (std::vector<std::string>{hex(SLOTS + 204) + "(2000000,2300000,9,2010000)",
                                                    hex(SLOTS + 228) + "(2000000,1100,230001c,1,4,4,8)",
@@ -334,7 +334,7 @@ TEST_F(Drawing, TheGenericOwnerDrawingAsksTheClassForStatePictureAndCaption)
     // Without a caption the caption slot is not called.
     log.lines.clear();
     log.answer = nullptr;
-    en7_widget_draw_item(&cb, W, dis, 9);
+    widget_draw_item(&cb, W, dis, 9);
     EXPECT_EQ(log.starting(hex(SLOTS + 236)).size(), 0u);
 }
 
@@ -350,17 +350,17 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
         uint32_t answer, result;
     } query[] = {{1, 0}, {0, 1}, {5, 5}};
     for (const auto& q : query)
-        EXPECT_EQ(en7_dialog_proc(&cb, D, HWND, 0x11, q.answer, 0), q.result) << q.answer;
-    EXPECT_EQ(en7_dialog_proc(&cb, D, HWND, 0x200, 1, 2), 0x66u);
+        EXPECT_EQ(dialog_proc(&cb, D, HWND, 0x11, q.answer, 0), q.result) << q.answer;
+    EXPECT_EQ(dialog_proc(&cb, D, HWND, 0x200, 1, 2), 0x66u);
     EXPECT_EQ(log.lines.back(), "4a7154(2001000,30040,200,1,2)");
 
     // A modal dialog forgets its window when destroyed; a modeless one keeps it.
     for (uint32_t modal : {1u, 0u}) {
         g_wr32(D + DLG_MODAL, modal);
         g_wr32(D + WO_HWND, HWND);
-        EXPECT_EQ(en7_dialog_proc(&cb, D, HWND, 0x2, 0, 0), 0u);
+        EXPECT_EQ(dialog_proc(&cb, D, HWND, 0x2, 0, 0), 0u);
         EXPECT_EQ(g_rd32(D + WO_HWND), modal ? 0u : HWND);
-        EXPECT_EQ(en2_dialog_message(&cb, D, 0x2400000), 0u);
+        EXPECT_EQ(dialog_message(&cb, D, 0x2400000), 0u);
     }
     EXPECT_EQ(log.lines.back(), "IsDialogMessageA(30040,2400000)");
 

@@ -191,28 +191,28 @@ TEST_F(Widgets, ListEventsFireTheirOwnHandlers)
 {
     en_wg_set_plain(&cb, A, WG_LIST_EVENT1, 0x401100);
     en_wg_set_plain(&cb, A, WG_LIST_EVENT2, 0x401200);
-    EXPECT_EQ(en4_widget_fire_a(&cb, A, 2, 5), 1u);
-    EXPECT_EQ(en4_widget_fire_b(&cb, A, 1, 6), 1u);
-    EXPECT_EQ(en4_widget_fire_a(&cb, A, 3, 5), 0u);
-    EXPECT_EQ(en4_widget_fire_b(&cb, B, 1, 5), 0u);
+    EXPECT_EQ(widget_fire_a(&cb, A, 2, 5), 1u);
+    EXPECT_EQ(widget_fire_b(&cb, A, 1, 6), 1u);
+    EXPECT_EQ(widget_fire_a(&cb, A, 3, 5), 0u);
+    EXPECT_EQ(widget_fire_b(&cb, B, 1, 5), 0u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401200(2000000,2,5,2000000)", "401100(2000000,1,6,2000000)"}));
 
     c.log.clear();
     en_wg_set_member(&cb, A, WG_LIST_EVENT2, {D, 0x401300, 4, 0});
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "401300" ? 0x401400u : 0u; };
-    EXPECT_EQ(en4_widget_fire_a(&cb, A, 2, 5), 1u);
+    EXPECT_EQ(widget_fire_a(&cb, A, 2, 5), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401300(2003004,200006c,2003004,2000000)",
                                                "401400(2003004,2000000,2003004,2000000)"}));
 }
 
 TEST_F(Widgets, AThreeStateButtonCyclesItsStateOnEachClick)
 {
-    en2_button_set_style(&cb, A, 0x4000000c, 0); // bits 2 and 3
+    button_set_style(&cb, A, 0x4000000c, 0); // bits 2 and 3
     EXPECT_EQ(g_rd32(A + WG_STATE_COUNT), 3u);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a4440(2000000,4000000b,0)"}));
     std::vector<uint32_t> seen;
     for (int i = 0; i < 4; i++) {
-        en4_widget_cycle_input(&cb, A, 0, 9);
+        widget_cycle_input(&cb, A, 0, 9);
         seen.push_back(en_wg_get_c4(&cb, A));
     }
     EXPECT_EQ(seen, std::vector<uint32_t>({1, 2, 0, 1}));
@@ -220,48 +220,48 @@ TEST_F(Widgets, AThreeStateButtonCyclesItsStateOnEachClick)
     EXPECT_EQ(c.log.end()[-2], "InvalidateRect(30000,0,0)");
 
     // Another notification, or a button without bit 2, keeps its state.
-    en4_widget_cycle_input(&cb, A, 1, 9);
-    en2_button_set_style(&cb, B, 8, 1);
-    en4_widget_cycle_input(&cb, B, 0, 9);
+    widget_cycle_input(&cb, A, 1, 9);
+    button_set_style(&cb, B, 8, 1);
+    widget_cycle_input(&cb, B, 0, 9);
     EXPECT_EQ(en_wg_get_c4(&cb, A), 1u);
     EXPECT_EQ(en_wg_get_c4(&cb, B), 0u);
 
     // A record whose count was never set does not divide by zero.
     g_wr8(C + WG_BUTTON_STYLE, 4);
-    en4_widget_cycle_input(&cb, C, 0, 9);
+    widget_cycle_input(&cb, C, 0, 9);
     EXPECT_EQ(en_wg_get_c4(&cb, C), 0u);
 }
 
 TEST_F(Widgets, StateRedrawAndButtonState)
 {
-    en2_set_c4_redraw(&cb, A, 0);
+    widget_highlight(&cb, A, 0);
     EXPECT_TRUE(c.log.empty());
-    en2_set_c4_redraw(&cb, A, 2);
+    widget_highlight(&cb, A, 2);
     EXPECT_EQ(c.log, std::vector<std::string>({"InvalidateRect(30000,0,0)"}));
     c.answer = [](const std::string&, const std::vector<uint32_t>&) { return 0x283u; };
-    EXPECT_EQ(en2_button_state(&cb, A), 0x282u);
+    EXPECT_EQ(button_state(&cb, A), 0x282u);
 }
 
 TEST_F(Widgets, ButtonKeys)
 {
     g_wr32(CLASS + WG_SLOT_ENTER, 0x401500);
-    EXPECT_EQ(en4_button_key(&cb, A, VK_RETURN, 0), 0u);
+    EXPECT_EQ(button_key(&cb, A, VK_RETURN, 0), 0u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401500(2000000,0,2010000,2000000)", "SendMessageA(30000,f5,0,0)"}));
-    EXPECT_EQ(en4_button_key(&cb, A, ' ', 0), 0u);
-    EXPECT_EQ(en4_button_key(&cb, A, 'A', 0), 2u);
+    EXPECT_EQ(button_key(&cb, A, ' ', 0), 0u);
+    EXPECT_EQ(button_key(&cb, A, 'A', 0), 2u);
 
     c.log.clear();
-    EXPECT_EQ(en2_dialog_key(&cb, A, VK_RETURN, 3, 4), 0u);
-    EXPECT_EQ(en2_dialog_key(&cb, A, ' ', 3, 4), 0u);
-    en2_dialog_key(&cb, A, VK_TAB, 3, 4);
+    EXPECT_EQ(dialog_key(&cb, A, VK_RETURN, 3, 4), 0u);
+    EXPECT_EQ(dialog_key(&cb, A, ' ', 3, 4), 0u);
+    dialog_key(&cb, A, VK_TAB, 3, 4);
     EXPECT_EQ(c.log, std::vector<std::string>({"401500(2000000,1)", "4a798c(2000000,9,3,4)"}));
 
     // Enter fires the handler; without one the key goes to navigation.
     c.log.clear();
-    en4_button_key_activate(&cb, A, VK_RETURN, 5);
+    button_key_activate(&cb, A, VK_RETURN, 5);
     en_wg_set_plain(&cb, A, WG_BUTTON_HANDLER, 0x401100);
-    EXPECT_EQ(en4_button_key_activate(&cb, A, VK_RETURN, 5), 0u);
-    en4_button_key_activate(&cb, A, VK_DOWN, 5);
+    EXPECT_EQ(button_key_activate(&cb, A, VK_RETURN, 5), 0u);
+    button_key_activate(&cb, A, VK_DOWN, 5);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a798c(2000000,d,5,2000000)", "401100(2000000,d,0,2000000)",
                                                "4a798c(2000000,28,5,2000000)"}));
 }
@@ -273,7 +273,7 @@ TEST_F(Widgets, ACreatedControlIsSubclassedAndKeepsItsIdentifier)
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) {
         return n == "CreateWindowExA" ? 0x30050u : n == "GetWindowLongA" ? 0x3f00010u : 0u;
     };
-    EXPECT_EQ(en4_control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0x50000000, 1, 2, 3, 4), 0u);
+    EXPECT_EQ(control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0x50000000, 1, 2, 3, 4), 0u);
     EXPECT_EQ(g_rd32(A + WG_ID), 12u);
     EXPECT_EQ(g_rd32(A + WO_HWND), 0x30050u);
     EXPECT_EQ(g_rd32(A + WO_PREV_PROC), 0x3f00010u);
@@ -284,7 +284,7 @@ TEST_F(Widgets, ACreatedControlIsSubclassedAndKeepsItsIdentifier)
                                                "SetWindowLongA(30050,fffffffc,4a6a60)",
                                                "SetPropA(30050,4e31b2,2000000)"}));
     c.answer = nullptr;
-    EXPECT_EQ(en4_control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0, 1, 2, 3, 4), 1u);
+    EXPECT_EQ(control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0, 1, 2, 3, 4), 1u);
     EXPECT_EQ(g_rd32(A + WO_HWND), 0u);
 }
 
@@ -295,7 +295,7 @@ TEST_F(Widgets, AControlOfAModalDialogIsAdoptedAndLeftToTheDialog)
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) {
         return n == "GetDlgItem" ? 0x30060u : n == "GetPropA" ? D : 0u;
     };
-    EXPECT_EQ(en4_control_create(&cb, A, 0, 0x30010, 12, 0, 0, 0, 0, 0, 0), 0u);
+    EXPECT_EQ(control_create(&cb, A, 0, 0x30010, 12, 0, 0, 0, 0, 0, 0), 0u);
     EXPECT_EQ(g_rd32(A + WG_DIALOG_ITEM), 1u);
     EXPECT_EQ(g_rd32(A + WO_HWND), 0x30060u);
 
@@ -312,7 +312,7 @@ TEST_F(Widgets, ArraysAreDestroyedThroughTheirBlockHeader)
 {
     c.answer = [](const std::string& n, const std::vector<uint32_t>& w) { return n == "4a9ff8" ? w[0] - 4 : 0u; };
     EXPECT_EQ(en4_widget_destroy(&cb, B, 4), B);
-    EXPECT_EQ(en2_widget_delete(&cb, B, 4), B);
+    EXPECT_EQ(widget_delete(&cb, B, 4), B);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a9ff8(2001000,4e595c)", "4aa018(2000ffc)",
                                                "4a9ff8(2001000,4e5920)", "4aa39c(2000ffc)"}));
 
@@ -330,7 +330,7 @@ TEST_F(Widgets, TheBaseConstructorTakesTheSystemColours)
         return n == "GetSysColor" ? 0xc0c000u + w[0] : 0u;
     };
     g_wr32(B + WG_BRUSH, 5);
-    EXPECT_EQ(en2_widget_base_create(&cb, B, 0), B);
+    EXPECT_EQ(widget_base_create(&cb, B, 0), B);
     EXPECT_EQ(g_rd32(B + WG_TEXT_COLOUR), 0xc0c012u);
     EXPECT_EQ(g_rd32(B + WG_FACE_COLOUR), 0xc0c00fu);
     EXPECT_EQ(g_rd32(B + WG_BRUSH), 0u);
@@ -345,20 +345,20 @@ TEST_F(Widgets, FocusShowAndEnabled)
         return n == "SetFocus" ? 0x30020u : n == "GetPropA" ? C : n == "GetFocus" ? 0x30010u : 0u;
     };
     EXPECT_EQ(en4_widget_set_focus(&cb, A), C);
-    EXPECT_EQ(en2_has_focus(&cb, A), 0u);
-    EXPECT_EQ(en2_has_focus(&cb, B), 1u);
-    en2_show_window(&cb, B, 5);
+    EXPECT_EQ(has_focus(&cb, A), 0u);
+    EXPECT_EQ(has_focus(&cb, B), 1u);
+    show_window(&cb, B, 5);
     EXPECT_EQ(c.log.back(), "ShowWindow(30010,5)");
-    en2_invalidate(&cb, B, 0x2100000, 1);
+    invalidate(&cb, B, 0x2100000, 1);
     EXPECT_EQ(c.log.back(), "InvalidateRect(30010,2100000,1)");
     disabled({0x30000});
     EXPECT_EQ(en2_window_enabled(&cb, A), 0u);
     EXPECT_EQ(en2_window_enabled(&cb, B), 1u);
 
     c.log.clear();
-    EXPECT_EQ(en2_widget_4a41f0(&cb, A), 2u);
+    EXPECT_EQ(widget_4a41f0(&cb, A), 2u);
     g_wr32(A + WG_FOCUS_ON_ACTIVATE, 1);
-    EXPECT_EQ(en2_widget_4a41f0(&cb, A), 2u);
+    EXPECT_EQ(widget_4a41f0(&cb, A), 2u);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a6f80(2000000)"}));
 }
 
@@ -368,7 +368,7 @@ TEST_F(Widgets, PagesEachReleasesEveryJoystickDevice)
     g_wr32(o + 330908, 2);
     g_wr32(o + 732, 0x111);
     g_wr32(o + 736, 0x222);
-    EXPECT_EQ(en2_pages_each(&cb, o), o);
+    EXPECT_EQ(pages_each(&cb, o), o);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a7c94(2100000,1)", "4a7c94(2100000,2)"}));
     EXPECT_EQ(g_rd32(o + 716), 1u);
     EXPECT_EQ(g_rd32(o), 0x222u);
@@ -491,38 +491,38 @@ TEST_F(Widgets, EachMessageFunctionSendsItsOneMessage)
         std::function<uint32_t(const rt_callbacks*)> send;
         const char* want;
     } cases[] = {
-        {[](auto cb) { return en2_sm_f0(cb, A); }, "SendMessageA(30000,f0,0,0)"},
-        {[](auto cb) { return en2_sm_f1(cb, A, 1); }, "SendMessageA(30000,f1,1,0)"},
-        {[](auto cb) { return en2_sm_f2(cb, A); }, "SendMessageA(30000,f2,0,0)"},
-        {[](auto cb) { return en2_sm_f3(cb, A, 1); }, "SendMessageA(30000,f3,1,0)"},
-        {[](auto cb) { return en2_sm_f5(cb, A); }, "SendMessageA(30000,f5,0,0)"},
-        {[](auto cb) { return en2_sm_c5(cb, A, 0x12); }, "SendMessageA(30000,c5,0,12)"},
-        {[](auto cb) { return en2_sm_143(cb, A, 0x500); }, "SendMessageA(30000,143,0,500)"},
-        {[](auto cb) { return en2_sm_147(cb, A); }, "SendMessageA(30000,147,0,0)"},
-        {[](auto cb) { return en2_sm_14e(cb, A, 2); }, "SendMessageA(30000,14e,2,0)"},
-        {[](auto cb) { return en2_sm_180(cb, A, 0x500); }, "SendMessageA(30000,180,0,500)"},
-        {[](auto cb) { return en2_sm_181(cb, A, 2, 0x500); }, "SendMessageA(30000,181,2,500)"},
-        {[](auto cb) { return en2_sm_182(cb, A, 2); }, "SendMessageA(30000,182,2,0)"},
-        {[](auto cb) { return en2_sm_184(cb, A); }, "SendMessageA(30000,184,0,0)"},
-        {[](auto cb) { return en2_sm_186(cb, A, 2); }, "SendMessageA(30000,186,2,0)"},
-        {[](auto cb) { return en2_sm_18b(cb, A); }, "SendMessageA(30000,18b,0,0)"},
-        {[](auto cb) { return en2_sm_199(cb, A, 2); }, "SendMessageA(30000,199,2,0)"},
-        {[](auto cb) { return en2_sm_1a2(cb, A, 3, 0x500); }, "SendMessageA(30000,1a2,3,500)"},
-        {[](auto cb) { return en2_sm_400(cb, A); }, "SendMessageA(30000,400,0,0)"},
-        {[](auto cb) { return en2_sm_405(cb, A, 1, 0x40); }, "SendMessageA(30000,405,1,40)"},
-        {[](auto cb) { return en2_sm_406(cb, A, 0xffffffff, 100, 1); }, "SendMessageA(30000,406,1,64ffff)"},
-        {[](auto cb) { return en2_sm_414(cb, A, 10, 0); }, "SendMessageA(30000,414,a,0)"},
-        {[](auto cb) { return en2_sm_415(cb, A, 5); }, "SendMessageA(30000,415,0,5)"},
-        {[](auto cb) { return en2_sm_1001(cb, A, 0xff); }, "SendMessageA(30000,1001,0,ff)"},
-        {[](auto cb) { return en2_sm_1004(cb, A); }, "SendMessageA(30000,1004,0,0)"},
-        {[](auto cb) { return en2_sm_1013(cb, A, 4, 1); }, "SendMessageA(30000,1013,4,1)"},
-        {[](auto cb) { return en2_sm_1024(cb, A, 0xff); }, "SendMessageA(30000,1024,0,ff)"},
-        {[](auto cb) { return en2_sm_1026(cb, A, 0xff); }, "SendMessageA(30000,1026,0,ff)"},
-        {[](auto cb) { return en2_sm_gettext(cb, A, 0x500, 64); }, "SendMessageA(30000,d,40,500)"},
-        {[](auto cb) { return en4_widget_set_label(cb, A, 0x500); }, "SendMessageA(30000,c,0,500)"},
-        {[](auto cb) { return en4_list_get_cursel(cb, A); }, "SendMessageA(30000,188,0,0)"},
-        {[](auto cb) { return en4_list_sm_189(cb, A, 2, 0x500); }, "SendMessageA(30000,189,2,500)"},
-        {[](auto cb) { return en2_set_68_sm_f4(cb, A, 0xb, 1); }, "SendMessageA(30000,f4,b,1)"},
+        {[](auto cb) { return sm_f0(cb, A); }, "SendMessageA(30000,f0,0,0)"},
+        {[](auto cb) { return sm_f1(cb, A, 1); }, "SendMessageA(30000,f1,1,0)"},
+        {[](auto cb) { return sm_f2(cb, A); }, "SendMessageA(30000,f2,0,0)"},
+        {[](auto cb) { return sm_f3(cb, A, 1); }, "SendMessageA(30000,f3,1,0)"},
+        {[](auto cb) { return button_click(cb, A); }, "SendMessageA(30000,f5,0,0)"},
+        {[](auto cb) { return edit_limit_text(cb, A, 0x12); }, "SendMessageA(30000,c5,0,12)"},
+        {[](auto cb) { return combo_add(cb, A, 0x500); }, "SendMessageA(30000,143,0,500)"},
+        {[](auto cb) { return combo_get(cb, A); }, "SendMessageA(30000,147,0,0)"},
+        {[](auto cb) { return combo_set(cb, A, 2); }, "SendMessageA(30000,14e,2,0)"},
+        {[](auto cb) { return list_add(cb, A, 0x500); }, "SendMessageA(30000,180,0,500)"},
+        {[](auto cb) { return list_insert(cb, A, 2, 0x500); }, "SendMessageA(30000,181,2,500)"},
+        {[](auto cb) { return list_delete(cb, A, 2); }, "SendMessageA(30000,182,2,0)"},
+        {[](auto cb) { return list_reset(cb, A); }, "SendMessageA(30000,184,0,0)"},
+        {[](auto cb) { return list_set_cursel(cb, A, 2); }, "SendMessageA(30000,186,2,0)"},
+        {[](auto cb) { return list_count(cb, A); }, "SendMessageA(30000,18b,0,0)"},
+        {[](auto cb) { return list_item_data(cb, A, 2); }, "SendMessageA(30000,199,2,0)"},
+        {[](auto cb) { return list_find_exact(cb, A, 3, 0x500); }, "SendMessageA(30000,1a2,3,500)"},
+        {[](auto cb) { return trackbar_get(cb, A); }, "SendMessageA(30000,400,0,0)"},
+        {[](auto cb) { return trackbar_set(cb, A, 1, 0x40); }, "SendMessageA(30000,405,1,40)"},
+        {[](auto cb) { return trackbar_range(cb, A, 0xffffffff, 100, 1); }, "SendMessageA(30000,406,1,64ffff)"},
+        {[](auto cb) { return trackbar_ticks(cb, A, 10, 0); }, "SendMessageA(30000,414,a,0)"},
+        {[](auto cb) { return trackbar_page(cb, A, 5); }, "SendMessageA(30000,415,0,5)"},
+        {[](auto cb) { return sm_1001(cb, A, 0xff); }, "SendMessageA(30000,1001,0,ff)"},
+        {[](auto cb) { return listview_item_count(cb, A); }, "SendMessageA(30000,1004,0,0)"},
+        {[](auto cb) { return listview_ensure_visible(cb, A, 4, 1); }, "SendMessageA(30000,1013,4,1)"},
+        {[](auto cb) { return sm_1024(cb, A, 0xff); }, "SendMessageA(30000,1024,0,ff)"},
+        {[](auto cb) { return sm_1026(cb, A, 0xff); }, "SendMessageA(30000,1026,0,ff)"},
+        {[](auto cb) { return window_get_text(cb, A, 0x500, 64); }, "SendMessageA(30000,d,40,500)"},
+        {[](auto cb) { return widget_set_label(cb, A, 0x500); }, "SendMessageA(30000,c,0,500)"},
+        {[](auto cb) { return list_get_cursel(cb, A); }, "SendMessageA(30000,188,0,0)"},
+        {[](auto cb) { return list_text(cb, A, 2, 0x500); }, "SendMessageA(30000,189,2,500)"},
+        {[](auto cb) { return widget_set_style_msg(cb, A, 0xb, 1); }, "SendMessageA(30000,f4,b,1)"},
     };
     c.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[1] + 0x10000; };
     for (const auto& k : cases) {
@@ -541,17 +541,17 @@ TEST_F(Widgets, ListItemsCarryTheirDataAndRefusedStringsGetNone)
     for (uint32_t refusal : {0xffffffffu, 0xfffffffeu}) {
         c.answer = [refusal](const std::string&, const std::vector<uint32_t>&) { return refusal; };
         c.log.clear();
-        EXPECT_EQ(en2_list_add_item(&cb, A, 0x500, 0x77), refusal);
+        EXPECT_EQ(list_add_item(&cb, A, 0x500, 0x77), refusal);
         EXPECT_EQ(c.log, std::vector<std::string>{"SendMessageA(30000,180,0,500)"});
     }
     c.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[1] == 0x180 ? 3u : 1u; };
     c.log.clear();
-    EXPECT_EQ(en2_list_add_item(&cb, A, 0x500, 0x77), 1u);
+    EXPECT_EQ(list_add_item(&cb, A, 0x500, 0x77), 1u);
     EXPECT_EQ(c.log.back(), "SendMessageA(30000,19a,3,77)");
     // Without a selection the data of item -1 is asked for, and LB_ERR answers.
     c.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[1] == 0x188 ? 0xffffffff : 0x99u; };
     c.log.clear();
-    EXPECT_EQ(en2_list_select_current(&cb, A), 0x99u);
+    EXPECT_EQ(list_select_current(&cb, A), 0x99u);
     EXPECT_EQ(c.log, (std::vector<std::string>{"SendMessageA(30000,188,0,0)", "SendMessageA(30000,199,ffffffff,0)"}));
 }
 
@@ -561,19 +561,19 @@ TEST_F(Widgets, EachKindCreatesItsClassWithItsStyle)
         std::function<uint32_t(const rt_callbacks*)> create;
         const char* want;
     } cases[] = {
-        {[](auto cb) { return en2_create_button(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
+        {[](auto cb) { return create_button(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e30f6,500,40000000,1,2,3,4,30100,7,0,0)"},
-        {[](auto cb) { return en4_create_listbox(cb, A, 0x30100, 7, 0, 1, 2, 3, 4); },
+        {[](auto cb) { return create_listbox(cb, A, 0x30100, 7, 0, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e30fe,4e30fd,40100001,1,2,3,4,30100,7,0,0)"},
-        {[](auto cb) { return en2_create_combobox(cb, A, 0x30100, 7, 0x10, 1, 2, 3, 4); },
+        {[](auto cb) { return create_combobox(cb, A, 0x30100, 7, 0x10, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e3107,4e3106,40200010,1,2,3,4,30100,7,0,0)"},
-        {[](auto cb) { return en2_create_edit(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
+        {[](auto cb) { return create_edit(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e3110,500,40000000,1,2,3,4,30100,7,0,0)"},
-        {[](auto cb) { return en2_create_static(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
+        {[](auto cb) { return create_static(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e3115,500,40000000,1,2,3,4,30100,7,0,0)"},
-        {[](auto cb) { return en2_create_listview(cb, A, 0x30100, 7, 0x10, 1, 2, 3, 4); },
+        {[](auto cb) { return create_listview(cb, A, 0x30100, 7, 0x10, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e311d,4e311c,10,1,2,3,4,30100,7,0,0)"},
-        {[](auto cb) { return en2_create_trackbar(cb, A, 0x30100, 7, 0, 1, 2, 3, 4); },
+        {[](auto cb) { return create_trackbar(cb, A, 0x30100, 7, 0, 1, 2, 3, 4); },
          "CreateWindowExA(0,4e312c,4e312b,40000000,1,2,3,4,30100,7,0,0)"},
     };
     for (const auto& k : cases) {
@@ -593,7 +593,7 @@ TEST_F(Widgets, ATextButtonIsAnOwnerDrawnButtonWithItsColours)
     g_wr32(WG_TEXT_BUTTON_CLASS + WG_SLOT_SETUP, TEXT_SETUP);
     g_fill(B, 0xee, 0x200);
     c.log.clear();
-    en7_widget_create_text_button(&cb, B, 0x30100, 7, 0x500, 0x12340008, 1, 2, 3, 4);
+    widget_create_text_button(&cb, B, 0x30100, 7, 0x500, 0x12340008, 1, 2, 3, 4);
     bool created = false, set_up = false;
     for (const auto& l : c.log) {
         created |= l == "41f200(2001000,30100,7,500,5234000b,1,2,3,4)";
@@ -622,13 +622,13 @@ TEST_F(Widgets, AListViewItemIsInsertedWithItsTextLength)
     const uint32_t text = 0x2400000;
     g_strput(text, "hello", 16);
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "lstrlenA" ? 5u : 2u; };
-    EXPECT_EQ(en4_listview_insert(&cb, A, text, 2, 0x77), 2u);
+    EXPECT_EQ(listview_insert(&cb, A, text, 2, 0x77), 2u);
     const uint32_t item = cb.frame;
     EXPECT_EQ(c.log.back(), "SendMessageA(30000,1007,0,3800000)");
     const uint32_t want[9] = {13, 2, 0, 0, 0, text, 5, g_rd32(item + 28), 0x77};
     for (uint32_t i = 0; i < 9; i++)
         EXPECT_EQ(g_rd32(item + 4 * i), want[i]) << i;
-    en4_listview_get_text(&cb, A, text, 4, 1);
+    listview_get_text(&cb, A, text, 4, 1);
     EXPECT_EQ(c.log.back(), "SendMessageA(30000,102e,4,3800000)");
     EXPECT_EQ(g_rd32(item + 8), 1u);
 }

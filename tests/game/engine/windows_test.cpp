@@ -102,7 +102,7 @@ struct EngineWindow : kit::guest_process {
     uint32_t dispatch(uint32_t msg, uint32_t wp, uint32_t lp)
     {
         log.lines.clear();
-        return en8_wndproc(&cb, OBJ, HWND, msg, wp, lp);
+        return wndproc(&cb, OBJ, HWND, msg, wp, lp);
     }
 };
 
@@ -292,9 +292,9 @@ TEST_F(EngineWindow, EnableClearsAndDisableSetsTheDisabledBitOnly)
             style = w[2];
         return 0;
     };
-    en4_window_enable(&cb, OBJ, 0);
+    window_enable(&cb, OBJ, 0);
     EXPECT_EQ(style, 0x1cc20000u);
-    en4_window_enable(&cb, OBJ, 1);
+    window_enable(&cb, OBJ, 1);
     EXPECT_EQ(style, 0x14c20000u);
     EXPECT_EQ(log.starting("SetWindowLongA"),
               (std::vector<std::string>{line("SetWindowLongA", {HWND, 0xfffffff0, 0x1cc20000}),
@@ -318,7 +318,7 @@ TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
     g_wr32(EN_SAVED_SYSMENU, 0);
     auto activate = [&](uint32_t flag) {
         log.lines.clear();
-        return en4_window_activate(&cb, OBJ, flag);
+        return window_activate(&cb, OBJ, flag);
     };
     EXPECT_EQ(activate(1), 2u);
     EXPECT_TRUE(log.lines.empty());
@@ -384,7 +384,7 @@ TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
         return 0;
     };
     g_wr32(EN_APP + AO_ACTIVE, 1);
-    EXPECT_EQ(en7_game_loop_run(&cb), 1u); // the wParam of the last message read
+    EXPECT_EQ(game_loop_run(&cb), 1u); // the wParam of the last message read
     EXPECT_TRUE(peeks.empty());
     EXPECT_EQ(ticks, 4); // three polls while inactive, then one that returns
     EXPECT_EQ(log.starting("DispatchMessageA").size(), 2u);

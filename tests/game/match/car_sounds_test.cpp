@@ -404,13 +404,13 @@ TEST(RespawnTable, LoaderMessagesNameTheInstruction)
         std::vector<uint8_t> file = pe.build();
         respawn_table t;
         char msg[mtr::MESSAGE] = {};
-        EXPECT_EQ(mt2_respawn_table_load(&t, file.data(), file.size(), msg, sizeof msg), -1);
+        EXPECT_EQ(respawn_table_load(&t, file.data(), file.size(), msg, sizeof msg), -1);
         EXPECT_STREQ(msg, c.message);
     }
     const uint8_t junk[8] = {'M', 'Z'};
     respawn_table t;
     char msg[mtr::MESSAGE] = {};
-    EXPECT_EQ(mt2_respawn_table_load(&t, junk, sizeof junk, msg, sizeof msg), -1);
+    EXPECT_EQ(respawn_table_load(&t, junk, sizeof junk, msg, sizeof msg), -1);
     EXPECT_STREQ(msg, "not a PE image at 0x00000000");
 }
 

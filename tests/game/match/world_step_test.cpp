@@ -369,7 +369,7 @@ TEST(WorldIsqrt, RoundsDown)
 {
     for (const auto& [v, r] : std::vector<std::pair<uint32_t, uint32_t>>{
              {0, 0}, {1, 1}, {3, 1}, {4, 2}, {250000, 500}, {249999, 499}, {0x7fffffff, 46340}, {0xffffffff, 65535}})
-        EXPECT_EQ(mt2_world_isqrt(v), r) << v;
+        EXPECT_EQ(world_isqrt(v), r) << v;
 }
 
 } // namespace

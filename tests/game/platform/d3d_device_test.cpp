@@ -73,7 +73,7 @@ TEST_F(D3dDevice, InitWritesTheDefaultsAndAsksDirectDrawForDirect3D)
 {
     g_fill(PF_D3D_STATE_BLOCK, 0xaa, PF_D3D_STATE_BYTES);
     g_wr32(D + DSP_VIEWPORT, 1);
-    pf4_d3d_init(&cb, D);
+    d3d_init(&cb, D);
     const uint32_t want[27] = {1, 3, 0, 0, 0, 1, 1, 0, 0, 0, 4, 4, 2, 0, 1};
     for (uint32_t i = 0; i < 27; i++)
         EXPECT_EQ(g_rd32(PF_D3D_STATE_BLOCK + 4 * i), want[i]) << i;
@@ -84,7 +84,7 @@ TEST_F(D3dDevice, InitWritesTheDefaultsAndAsksDirectDrawForDirect3D)
 
 TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
 {
-    pf4_d3d_init(&cb, D);
+    d3d_init(&cb, D);
     log.lines.clear();
     EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 1u);
     EXPECT_TRUE(log.lines.empty());
@@ -122,7 +122,7 @@ TEST_F(D3dDevice, TheCapabilitiesComeFromTheHardwareDescriptionWhenThereIsOne)
             }
             return 0;
         };
-        EXPECT_EQ(pf4_d3d_get_device_caps(&cb, D, PF_D3D_CAPS), 0u);
+        EXPECT_EQ(d3d_get_device_caps(&cb, D, PF_D3D_CAPS), 0u);
         EXPECT_EQ(log.lines.back(), "c000400c(5000,c84dac,c84e78)");
         EXPECT_EQ(g_rd32(PF_D3D_CAPS), 204u);
         EXPECT_EQ(g_rd32(PF_D3D_HARDWARE), hardware);
@@ -142,7 +142,7 @@ TEST_F(D3dDevice, TheDeviceGetsItsViewportStatesAndMaterials)
     const float k2 = 0.5f;
     g_put(0x4e36a5, k1);
     g_put(0x4e36ad, k2);
-    EXPECT_EQ(pf4_d3d_create_device(&cb, D), 0u);
+    EXPECT_EQ(d3d_device_create(&cb, D), 0u);
     EXPECT_EQ(g_rd32(D + DSP_DEVICE), DEVICE);
     EXPECT_EQ(g_rd32(D + DSP_VIEWPORT), VIEWPORT);
     EXPECT_EQ(log.lines[0], "c0003020(4100,c84874,4200,c84868)");
@@ -158,7 +158,7 @@ TEST_F(D3dDevice, TheDeviceGetsItsViewportStatesAndMaterials)
     // A failed viewport ends the set-up with its result.
     fail_at = 0xc0005044;
     log.lines.clear();
-    EXPECT_EQ(pf4_d3d_create_device(&cb, D), 0x88760233u);
+    EXPECT_EQ(d3d_device_create(&cb, D), 0x88760233u);
     EXPECT_TRUE(log.starting("4b5fc8(").empty());
 }
 
@@ -177,20 +177,20 @@ TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
     EXPECT_EQ(g_rd32(FRAME + 76), 16u);
     // Only the low byte of each channel counts.
     log.lines.clear();
-    pf6_d3d_set_background_color(&cb, D, 0x1ff, 0, 0x80);
+    d3d_set_background_color(&cb, D, 0x1ff, 0, 0x80);
     EXPECT_EQ(f32(FRAME + 4), 1.0f);
     EXPECT_EQ(f32(FRAME + 12), float(128.0 / 255));
     EXPECT_EQ(g_rd32(FRAME + 76), 1u);
     g_wr32(D + DSP_VIEWPORT, 0);
-    EXPECT_EQ(pf6_d3d_set_background_color(&cb, D, 1, 2, 3), 0u);
+    EXPECT_EQ(d3d_set_background_color(&cb, D, 1, 2, 3), 0u);
     g_wr32(D + DSP_BG_MATERIAL, 0);
-    EXPECT_EQ(pf6_d3d_set_background_color(&cb, D, 1, 2, 3), 0x80004005u);
+    EXPECT_EQ(d3d_set_background_color(&cb, D, 1, 2, 3), 0x80004005u);
     // The scene brackets set the white material's light state first.
     log.lines.clear();
-    pf2_d3d_begin_scene(&cb, D);
-    pf2_d3d_end_scene(&cb, D);
+    d3d_begin_scene(&cb, D);
+    d3d_end_scene(&cb, D);
     EXPECT_EQ(log.lines, (lines{"c0004064(5000,1,5301)", "c0004028(5000)", "c000402c(5000)"}));
-    EXPECT_EQ(pf2_d3d_get_device(&cb, D), DEVICE);
+    EXPECT_EQ(d3d_get_device(&cb, D), DEVICE);
 }
 
 TEST_F(D3dDevice, ReleasingTheDeviceReleasesOnlyWhatIsThere)

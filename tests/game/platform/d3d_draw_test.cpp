@@ -79,7 +79,7 @@ struct D3dDraw : kit::guest_process {
     {
         sent.clear();
         drawn.clear();
-        return pf2_d3d_draw_prim(&c, p);
+        return d3d_draw_prim(&c, p);
     }
 };
 
@@ -154,17 +154,17 @@ TEST_F(D3dDraw, BlendModesAndFilters)
         SCOPED_TRACE(k.mode);
         g_wr32(PF_D3D_STATES + RS_BLEND_ON, 0);
         sent.clear();
-        pf2_d3d_set_blend(&c, k.mode);
+        d3d_set_blend(&c, k.mode);
         EXPECT_EQ(sent, k.from_off);
     }
     g_wr32(PF_D3D_STATES + RS_BLEND_ON, 1);
     sent.clear();
-    pf2_d3d_set_blend(&c, 3);
+    d3d_set_blend(&c, 3);
     EXPECT_EQ(sent, lines{"27=0"});
     sent.clear();
-    pf2_d3d_set_filter(&c, 1);
-    pf2_d3d_set_filter(&c, 0);
-    pf2_d3d_set_filter(&c, 0);
+    d3d_set_filter(&c, 1);
+    d3d_set_filter(&c, 0);
+    d3d_set_filter(&c, 0);
     EXPECT_EQ(sent, (lines{"17=1", "18=1"}));
 }
 
@@ -212,7 +212,7 @@ TEST_F(D3dDraw, TheOrderingTableIsDrawnFromItsLastEntryDown)
     // Cleared as the Direct3D road clears it: entry k links to entry k - 1.
     for (uint32_t k = 0; k < 4096; k++)
         g_wr32(OT + 4 * k, k ? OT + 4 * (k - 1) : 0);
-    pf2_d3d_draw_ot(&c, OT);
+    d3d_draw_ot(&c, OT);
     EXPECT_TRUE(sent.empty());
     // Two packets on entry 4095 (inserted at the front), one on entry 2.
     const uint32_t a = packet(0x20, cat({1, 0, 0, 0}, xy({0, 0, 1, 0, 0, 1})));
@@ -224,7 +224,7 @@ TEST_F(D3dDraw, TheOrderingTableIsDrawnFromItsLastEntryDown)
     g_wr32(d, OT + 4);
     g_wr32(OT + 8, d);
     drawn.clear();
-    EXPECT_EQ(pf2_d3d_draw_ot(&c, OT), 0u);
+    EXPECT_EQ(d3d_draw_ot(&c, OT), 0u);
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0][0].colour, 0xff020000u);
     EXPECT_EQ(drawn[1][0].colour, 0xff010000u);

@@ -37,7 +37,7 @@ struct PfTexture : testing::Test {
 
 TEST_F(PfTexture, WithoutDirect3DPagesNothingIsFreed)
 {
-    EXPECT_EQ(pf4_tex_pages_free(&cb), 0u);
+    EXPECT_EQ(tex_pages_free(&cb), 0u);
     EXPECT_TRUE(freed.empty());
     EXPECT_EQ(g_rd32(PF_TEX_BUFFER_COUNT), 0u);
 }
@@ -47,14 +47,14 @@ TEST_F(PfTexture, EachBufferIsFreedFromTheStartOfItsBlock)
     g_wr32(PF_TEX_BUFFER_COUNT, 2);
     g_wr32(PF_TEX_BUFFERS, 0x1102000);
     g_wr32(PF_TEX_BUFFERS + 4, 0x1204000);
-    EXPECT_EQ(pf4_tex_pages_free(&cb), 0u);
+    EXPECT_EQ(tex_pages_free(&cb), 0u);
     EXPECT_EQ(freed, (std::vector<uint32_t>{0x1100000, 0x1202000}));
     EXPECT_EQ(g_rd32(PF_TEX_BUFFER_COUNT), 0u);
 
     // A count that no list of 512 pages can have frees one buffer per page.
     freed.clear();
     g_wr32(PF_TEX_BUFFER_COUNT, 100000);
-    pf4_tex_pages_free(&cb);
+    tex_pages_free(&cb);
     EXPECT_EQ(freed.size(), 512u);
     EXPECT_EQ(g_rd32(PF_TEX_BUFFER_COUNT), 0u);
 }
@@ -118,7 +118,7 @@ struct TexUpload : kit::guest_process {
                     const format& o = offered[i];
                     for (uint32_t k = 0; k < 6; k++)
                         g_wr32(f + 4 + (k ? 4 + 4 * k : 0), (&o.flags)[k]);
-                    if (!pf3_tex_format_enum_cb(&cb, d, w[2]))
+                    if (!tex_format_enum_cb(&cb, d, w[2]))
                         break;
                 }
                 return 0;
@@ -154,7 +154,7 @@ struct TexUpload : kit::guest_process {
     // The index of the chosen format among the offered, -1 for none.
     int choose(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     {
-        pf3_tex_choose_format(&cb, bits, r, g, b, a);
+        tex_choose_format(&cb, bits, r, g, b, a);
         for (size_t i = 0; i < offered.size(); i++)
             if (g_rd32(PF_TEX_FORMAT + 4) == offered[i].flags && g_rd32(PF_TEX_FORMAT + 12) == offered[i].bits &&
                 g_rd32(PF_TEX_FORMAT + 16) == offered[i].red && g_rd32(PF_TEX_FORMAT + 28) == offered[i].alpha)
@@ -193,7 +193,7 @@ TEST_F(TexUpload, TheFormatClosestInBitsThenAlphaThenChannelsIsChosen)
     }
     offered = {ARGB1555};
     choose(16, 5, 5, 5, 1);
-    EXPECT_EQ(pf2_tex_format_bits(&cb), 16u);
+    EXPECT_EQ(tex_format_bits(&cb), 16u);
 }
 
 TEST_F(TexUpload, PagesFitTheDeviceByHalvingAndDoubling)
@@ -239,7 +239,7 @@ TEST_F(TexUpload, ATextureIsCreatedInVideoMemoryAndLoadedFromItsSystemCopy)
     g_wr32(sx, ONE);
     g_wr32(sy, ONE);
     log.lines.clear();
-    EXPECT_EQ(pf3_tex_create(&cb, record, PAGE, sx, sy), 0u);
+    EXPECT_EQ(tex_create(&cb, record, PAGE, sx, sy), 0u);
     EXPECT_EQ(g_rd32(record + TR_HANDLE), 0x55u);
     EXPECT_EQ(g_rd32(record + TR_ALPHA_BITS), 1u);
     EXPECT_EQ(g_rd32(record + TR_SURFACE), 0x7100u);
@@ -267,7 +267,7 @@ TEST_F(TexUpload, AnEightBitTextureInSystemMemoryGetsAPaletteAndAKey)
     g_wr32(sx, ONE);
     g_wr32(sy, ONE);
     log.lines.clear();
-    EXPECT_EQ(pf3_tex_create(&cb, record, PAGE, sx, sy), 0u);
+    EXPECT_EQ(tex_create(&cb, record, PAGE, sx, sy), 0u);
     EXPECT_EQ(g_rd32(record + TR_SURFACE), 0x7000u);
     EXPECT_EQ(g_rd32(record + TR_LOADED), 0u);
     EXPECT_EQ(g_rd32(record + TR_PALETTE), 0x7200u);
@@ -290,14 +290,14 @@ TEST_F(TexUpload, FailuresReleaseTheRecordAndMissingInterfacesAreNotReleased)
         SCOPED_TRACE(method);
         fail_at = method;
         log.lines.clear();
-        EXPECT_EQ(pf3_tex_create(&cb, record, PAGE, sx, sy), 0x88760233u);
+        EXPECT_EQ(tex_create(&cb, record, PAGE, sx, sy), 0x88760233u);
         EXPECT_EQ(log.starting("4c1024(").size(), 2u) << "once before, once for the failure";
     }
     // No render target: nothing is created and nothing released that is not there.
     fail_at = 0;
     target = 0;
     log.lines.clear();
-    EXPECT_EQ(pf3_tex_create(&cb, record, PAGE, sx, sy), 0u);
+    EXPECT_EQ(tex_create(&cb, record, PAGE, sx, sy), 0u);
     EXPECT_TRUE(log.starting("c0003008(").empty());
     EXPECT_TRUE(log.starting("c000c018(").empty());
 }

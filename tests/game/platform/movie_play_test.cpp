@@ -89,7 +89,7 @@ struct Movie : pf_test::Platform {
         const uint32_t frame = rt_frame_push(2048);
         const rt_callbacks cb = log.callbacks(frame);
         testing::internal::CaptureStderr();
-        const uint32_t r = pf4_movie_play(&cb, str(file), uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h), flags);
+        const uint32_t r = movie_play(&cb, str(file), uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h), flags);
         err = testing::internal::GetCapturedStderr();
         rt_frame_pop(2048);
         const std::string mark = "kx5 movie: \"";

@@ -36,7 +36,7 @@ struct Listener : pf_test::Platform {
                 return matrix[w[0] == 1];
             return kit::call_log::pass_on(name, w);
         };
-        pf4_sound_listener_defaults(&cb);
+        sound_listener_defaults(&cb);
     }
     void TearDown() override { rt_frame_pop(2048); }
 
@@ -66,7 +66,7 @@ TEST_F(Listener, OneViewGivesTheClampedDistanceAndTheUnclampedLateralOffset)
     for (const row& r : rows) {
         put(position, r.p[0], r.p[1], r.p[2]);
         put(translation[0], r.t[0], r.t[1], r.t[2]);
-        EXPECT_EQ(pf4_sound_listener_locate(&cb, position, 0), uint32_t(r.distance)) << r.p[0];
+        EXPECT_EQ(sound_listener_locate(&cb, position, 0), uint32_t(r.distance)) << r.p[0];
         EXPECT_EQ(word(PF_LS_DISTANCE), r.distance);
         EXPECT_EQ(word(PF_LS_LATERAL), r.lateral);
         EXPECT_EQ(g_rd32(PF_LS_MATRIX), matrix[0]);
@@ -88,7 +88,7 @@ TEST_F(Listener, TwoViewsTakeTheNearerAndView0WinsATie)
     };
     for (const row& r : rows) {
         put(translation[1], r.t1x, 0, 0);
-        const uint32_t result = pf4_sound_listener_locate(&cb, position, uint32_t(-1));
+        const uint32_t result = sound_listener_locate(&cb, position, uint32_t(-1));
         EXPECT_EQ(g_rd32(PF_LS_DISTANCE), r.distance) << r.t1x;
         EXPECT_EQ(g_rd32(PF_LS_LATERAL), r.lateral) << r.t1x;
         EXPECT_EQ(result, r.result) << r.t1x;
@@ -105,8 +105,8 @@ TEST_F(Listener, SquareRootsAreFloors)
 TEST_F(Listener, DefaultsAreWrittenInTheirOrder)
 {
     g_fill(0xc8500c, 0x55, 0xc850bc - 0xc8500c);
-    pf4_sound_listener_defaults(&cb);
-    pf4_sound_settings_defaults(&cb);
+    sound_listener_defaults(&cb);
+    sound_settings_defaults(&cb);
     EXPECT_EQ(word(PF_LS_RANGE), 5815);
     EXPECT_EQ(word(PF_LS_UPPER), 3357);
     EXPECT_EQ(word(PF_LS_LOWER), -3357);

@@ -77,14 +77,14 @@ struct Text : pf_test::Platform {
 TEST_F(Text, TheShadowGoesFirstAtItsOffsetAndTheTextOverIt)
 {
     const uint32_t s = str("Wx#@8");
-    pf4_text_draw(&cb, style, s, 20, 10);
+    text_draw(&cb, style, s, 20, 10);
     const std::vector<bool> text = ink(TEXT);
     ASSERT_GT(std::count(text.begin(), text.end(), true), 20);
 
     std::fill(pixels.begin(), pixels.end(), 0);
-    pf2_text_set_shadow(&cb, style, 1, 2);
+    text_set_shadow(&cb, style, 1, 2);
     log.lines.clear();
-    pf4_text_draw(&cb, style, s, 20, 10);
+    text_draw(&cb, style, s, 20, 10);
     int overlaps = 0;
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
@@ -110,7 +110,7 @@ TEST_F(Text, CentringStartsHalfTheMeasuredSizeBeforeTheCentre)
         fake_extent[1] = r.height;
         log.lines.clear();
         const uint32_t s = str("centre");
-        pf4_text_draw_centered(&cb, style, s, 100, 50);
+        text_draw_centered(&cb, style, s, 100, 50);
         EXPECT_EQ(log.starting("TextOutA"), (std::vector<std::string>{"TextOutA(" + hex(dc) + "," + hex(uint32_t(r.x)) +
                                                                         "," + hex(uint32_t(r.y)) + "," + hex(s) + ",6)"}))
             << r.width;
@@ -123,15 +123,15 @@ TEST_F(Text, TheStyleFontIsSelectedAroundTheDrawingOnlyAndNeverForMeasuring)
     const uint32_t font = pf_test::call(rt_import_slot("CreateFontA"), {24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, face});
     ASSERT_NE(font, 0u);
     const uint32_t s = str("Tall");
-    const uint32_t own_height = pf4_text_height(&cb, style, s);
-    const uint32_t own_width = pf4_text_width(&cb, style, s);
+    const uint32_t own_height = text_height(&cb, style, s);
+    const uint32_t own_width = text_width(&cb, style, s);
     for (uint32_t f : {0u, font}) {
         g_wr32(style + TS_FONT, f);
         log.lines.clear();
-        EXPECT_EQ(pf4_text_height(&cb, style, s), own_height);
-        EXPECT_EQ(pf4_text_width(&cb, style, s), own_width);
-        pf4_text_draw(&cb, style, s, 0, 0);
-        pf4_text_draw_centered(&cb, style, s, 50, 20);
+        EXPECT_EQ(text_height(&cb, style, s), own_height);
+        EXPECT_EQ(text_width(&cb, style, s), own_width);
+        text_draw(&cb, style, s, 0, 0);
+        text_draw_centered(&cb, style, s, 50, 20);
         const std::vector<std::string> selects = log.starting("SelectObject");
         if (f == 0) {
             EXPECT_TRUE(selects.empty());

@@ -63,15 +63,15 @@ TEST_F(WindowProc, AWindowWithoutItsObjectGetsTheDefaultProcedure)
 {
     // The first message of a dialog, before WM_INITDIALOG, and WM_INITDIALOG
     // without an object.
-    EXPECT_EQ(pf8_window_proc(&cb, HWND, WM_SETFONT, 5, 6), 0xdefu);
-    EXPECT_EQ(pf8_window_proc(&cb, HWND, WM_INITDIALOG, 5, 0), 0xdefu);
+    EXPECT_EQ(window_proc(&cb, HWND, WM_SETFONT, 5, 6), 0xdefu);
+    EXPECT_EQ(window_proc(&cb, HWND, WM_INITDIALOG, 5, 0), 0xdefu);
     EXPECT_EQ(log_, std::vector<std::string>({"GetPropA(30010,4e3194)", "DefWindowProcA(30010,30,5,6)",
                                               "GetPropA(30010,4e3194)", "DefWindowProcA(30010,110,5,0)"}));
 }
 
 TEST_F(WindowProc, InitDialogAttachesTheObjectAndDeliversTheMessageToIt)
 {
-    EXPECT_EQ(pf8_window_proc(&cb, HWND, WM_INITDIALOG, 5, OBJECT), 0x77u);
+    EXPECT_EQ(window_proc(&cb, HWND, WM_INITDIALOG, 5, OBJECT), 0x77u);
     EXPECT_EQ(log_, std::vector<std::string>({"GetPropA(30010,4e3194)", "SetPropA(30010,4e319e,2000000)",
                                               "401100(2000000,30010,110,5,2000000)"}));
 }
@@ -81,7 +81,7 @@ TEST_F(WindowProc, AnAttachedObjectGetsEveryMessageWithoutSetPropA)
     attached = OBJECT;
     for (uint32_t msg : {WM_SETFONT, WM_INITDIALOG}) {
         log_.clear();
-        EXPECT_EQ(pf8_window_proc(&cb, HWND, msg, 1, 0x2100000), 0x77u);
+        EXPECT_EQ(window_proc(&cb, HWND, msg, 1, 0x2100000), 0x77u);
         EXPECT_EQ(log_.size(), 2u);
         EXPECT_EQ(log_.back(), "401100(2000000,30010," + std::string(msg == WM_SETFONT ? "30" : "110") +
                                    ",1,2100000)");

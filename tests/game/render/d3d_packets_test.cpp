@@ -299,7 +299,7 @@ TEST_F(D3dPackets, TheBackEndDrawsWhatTheWriterLinksFarthestFirst)
     const d3d_be be = {0, no_state, record_draw};
     d3d_draw_context c{0, PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, &be};
     fans.clear();
-    pf2_d3d_draw_ot(&c, table);
+    d3d_draw_ot(&c, table);
     ASSERT_EQ(fans.size(), 2u);
     const uint32_t second = PACKETS + D3P_VERTICES + 3 * D3P_VERTEX_SIZE;
     EXPECT_EQ(fans[0].at, second + D3P_VERTICES); // depth 900 first

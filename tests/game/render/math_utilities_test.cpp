@@ -188,7 +188,7 @@ TEST_F(Utilities, CreateVectorIsARotationAboutX)
         }
         return 0;
     };
-    EXPECT_EQ(en3_math_create_vector(&cb, 3755, AT), AT);
+    EXPECT_EQ(math_create_vector(&cb, 3755, AT), AT);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"48b8a0(eab," + hex(FRAME + 4) + "," + hex(FRAME) + ")"}));
     EXPECT_EQ(words(AT, 9), (std::vector<int32_t>{4096, 0, 0, 0, 3547, -2048, 0, 2048, 3547}));
 }
@@ -227,7 +227,7 @@ TEST_F(Utilities, PointCollisionEntryFillsTheResultBlock)
         put(PM_RESULT, {9, 9, 0x12341234, 9, 9});
         g_wr32(PM_RESULT_EXTRA, 9);
         g_wr32(OUT, 0x55);
-        EXPECT_EQ(en3_dpc_collide_entry(&cb, POINT, OUT), PM_RESULT);
+        EXPECT_EQ(dpc_collide_entry(&cb, POINT, OUT), PM_RESULT);
         EXPECT_EQ(log.lines, c.calls) << c.model << " " << c.rejected;
         EXPECT_EQ(words(PM_RESULT, 5), (std::vector<int32_t>{int32_t(c.result), 9, -1, 9, 0})) << c.rejected;
         EXPECT_EQ(g_rd32(PM_RESULT_EXTRA), 0u);
@@ -273,7 +273,7 @@ TEST_F(Utilities, SphereBandsMarkContactWithinFiftyShiftedUnits)
         g_wr8(GRID + 18, uint8_t(0xfe | c.layers));
         put(POINT, {100, 0, 0});
         put(RESULT, {0, 0, 0, 0, 0x5555});
-        EXPECT_EQ(int32_t(en3_sphere_bands(&cb, CELL, POINT, RESULT, c.shift)), c.r) << c.first << " " << c.shift;
+        EXPECT_EQ(int32_t(sphere_bands(&cb, CELL, POINT, RESULT, c.shift)), c.r) << c.first << " " << c.shift;
         const int32_t stored = c.contact ? c.r : 0x5555;
         EXPECT_EQ(words(RESULT, 5), (std::vector<int32_t>{c.contact, 0, 0, 0, stored})) << c.first << " " << c.shift;
         EXPECT_EQ(log.lines, (std::vector<std::string>{"4bcb70(" + hex(CELL) + "," + hex(POINT) + "," + hex(c.shift) +
@@ -285,7 +285,7 @@ TEST_F(Utilities, SphereBandsMarkContactWithinFiftyShiftedUnits)
 TEST_F(Utilities, CollideSetKeepsTheWordAndClearsTheByte)
 {
     g_wr8(PM_COLLIDE_BYTE, 0xff);
-    EXPECT_EQ(en3_collide_set_9f7880(&cb, 0x12345678), 0x12340078u);
+    EXPECT_EQ(collision_lists_set(&cb, 0x12345678), 0x12340078u);
     EXPECT_EQ(g_rd32(PM_COLLIDE_WORD), 0x12345678u);
     EXPECT_EQ(g_rd8(PM_COLLIDE_BYTE), 0u);
 }
@@ -304,7 +304,7 @@ TEST_F(Utilities, AudioFocusLabelFollowsTheItem)
     for (const focus_case& c : cases) {
         log.lines.clear();
         g_wr32(SCREEN + 4384, c.enabled);
-        en3_audio_focus_label(&cb, SCREEN, SCREEN + c.item);
+        audio_focus_label(&cb, SCREEN, SCREEN + c.item);
         std::vector<std::string> want;
         if (c.label >= 0)
             want.push_back("4a6f80(" + hex(SCREEN + uint32_t(c.label)) + ")");

@@ -78,7 +78,7 @@ struct Model : kit::guest_process {
     void load(const std::vector<uint8_t>& file, uint32_t shift)
     {
         g_write(BASE, file.data(), file.size());
-        g_wr32(DPC_MODEL_BASE, BASE); // the level loader's en2_dpc_set_base
+        g_wr32(DPC_MODEL_BASE, BASE); // the level loader's dpc_set_base
         const uint32_t w[2] = {BASE, shift};
         rt_call(0x4502b0, w, 2);
     }

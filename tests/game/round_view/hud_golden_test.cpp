@@ -190,7 +190,7 @@ struct HudGolden : Raster {
                                  return font_call(u, fn, a, b, c);
                              },
                              nullptr};
-        gp4_font_init(&fonts);
+        font_init(&fonts);
         // The level's HUD images through the dash icons, the arrows' rectangles beside them.
         const hud_panel_env panels{g_span(HUD_PANELS - 4, 2 * HUD_PANEL_SIZE + 4).data() + 4,
                                    reinterpret_cast<int32_t*>(g_span(HUD_ANCHORS + 64, 4).data()),

@@ -55,7 +55,7 @@ struct AttractDemo : kit::guest_process {
     {
         ShellContext52 c{};
         c.base = *sh_context();
-        return sh2_attract_demo(&c, idle);
+        return attract_demo(&c, idle);
     }
 };
 

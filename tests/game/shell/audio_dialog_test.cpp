@@ -107,7 +107,7 @@ struct Dialog : pf_test::Platform {
                 return 0;
             }
             if (name == "489078")
-                return en2_obj_489078(&cb, w[0]);
+                return obj_489078(&cb, w[0]);
             if (name == "4a2068")
                 return first_key(pass - 1);
             if (name == "4936ac")
@@ -151,7 +151,7 @@ TEST_F(Dialog, BuildsTheDeviceListAndFiveStopsOnAMixerWithoutToneControls)
         speakers_position = send(window(SPEAKERS), TBM_GETPOS);
         return 1;
     };
-    EXPECT_EQ(en3_audio_config_screen(&cb, A), 1u);
+    EXPECT_EQ(audio_config_screen(&cb, A), 1u);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(device, "Pellvane Mixer");
     EXPECT_EQ(speakers_position, 0xc000u / 10);
@@ -186,7 +186,7 @@ TEST_F(Dialog, TheLoopWritesBackEvery202PassesAndEnterOnDefaultsDoesNotEndIt)
             call(0x4a6f80, {A + WAVE});
     };
     first_key = [](uint32_t p) { return p == 455 || p == 465 ? 0x1cu : 0u; };
-    en3_audio_config_screen(&cb, A);
+    audio_config_screen(&cb, A);
     EXPECT_EQ(pass, 466u);
     std::vector<uint32_t> sets;
     for (const auto& d : in_loop("489340"))
@@ -228,7 +228,7 @@ TEST_F(Dialog, DefaultsSetTheSlidersAndAnOkByControlActionSoundsTwice)
     };
     g_wr32(A + AU_SAVED_SETS + VS_WAVE, 1000);
     g_wr32(A + AU_SAVED_SETS + VS_CD, 2000);
-    en3_audio_config_screen(&cb, A);
+    audio_config_screen(&cb, A);
     EXPECT_EQ(wave, 58982u / 10);
     EXPECT_EQ(cd, 39321u / 10);
     EXPECT_EQ(g_rd32(A + AU_SAVED_SETS + VS_WAVE), 58982u);
@@ -257,7 +257,7 @@ TEST_F(Dialog, ItsControlsStandOverTheGamePicture)
         EXPECT_EQ(dx_sdl_screenshot(shot.c_str()), 0);
     };
     action = [](uint32_t p, uint32_t a) { return p == 4 && a == 20 ? 1u : 0u; };
-    en3_audio_config_screen(&cb, A);
+    audio_config_screen(&cb, A);
     const kit::bmp b = kit::read_bmp(shot);
     ASSERT_EQ(b.width, 640);
     ASSERT_EQ(b.height, 480);
@@ -294,7 +294,7 @@ TEST_F(Dialog, AMixerWithToneControlsGetsTheBassAndTrebleSliders)
         return kit::call_log::pass_on(name, w);
     };
     g_wr32(A + AU_TONE_FLAG, 1);
-    en3_audio_config_screen(&cb, A);
+    audio_config_screen(&cb, A);
     EXPECT_EQ(g_rd32(A + AU_TONE_FLAG), 1u);
     EXPECT_EQ(named("4a6648").size(), 5u);
     const lines links = named("4a70ac");
@@ -320,7 +320,7 @@ TEST_F(Dialog, ALabelGoesWithItsHolders)
     };
     for (uint32_t flags : {2u, 0u}) {
         log.lines.clear();
-        EXPECT_EQ(en6_audio_dialog_destroy(&cb, L, flags), L);
+        EXPECT_EQ(audio_dialog_destroy(&cb, L, flags), L);
         lines want;
         for (uint32_t at = 440; at >= 220; at -= 20)
             want.push_back(kit::call_line("4aa064", {L + at, 0}));
@@ -332,7 +332,7 @@ TEST_F(Dialog, ALabelGoesWithItsHolders)
         EXPECT_EQ(log.lines, want) << flags;
     }
     log.lines.clear();
-    EXPECT_EQ(en6_audio_dialog_destroy(&cb, L, 4), L);
+    EXPECT_EQ(audio_dialog_destroy(&cb, L, 4), L);
     EXPECT_EQ(log.lines, (lines{kit::call_line("4a9ff8", {L, 0x4e57b8}), kit::call_line("4aa018", {L - 4})}));
 }
 
@@ -366,7 +366,7 @@ TEST_F(Dialog, ScriptedKeysMoveTheSliderAndTheFocus)
     action = [](uint32_t p, uint32_t a) { return p == 250 && a == 20 ? 1u : 0u; };
     const uint32_t before = g_rd32(A + AU_SAVED_SETS + VS_SPEAKERS);
     const auto clock = win32_keys_clock;
-    en3_audio_config_screen(&cb, A);
+    audio_config_screen(&cb, A);
     win32_keys_clock = clock;
     env.set("KX5_KEYS", "");
     win32_keys_reset();
@@ -408,7 +408,7 @@ TEST_F(Dialog, AChosenDeviceTakesTheSlidersAndAComboBoxErrorKeepsTheDevice)
         g_wr32(A + AU_DEVICE, r.before);
         g_wr32(A + AU_TONE_FLAG, 0);
         const uint32_t saved = g_rd32(A + AU_SAVED_SETS);
-        en6_audio_apply_sliders(&cb, A, A + COMBO);
+        audio_apply_sliders(&cb, A, A + COMBO);
         EXPECT_EQ(g_rd32(A + AU_DEVICE), r.after);
         EXPECT_EQ(named("484260").size(), r.sound ? 1u : 0u);
         EXPECT_EQ(named("489340"), (lines{kit::call_line("489340", {A, 4, 10 * (SPEAKERS / 4)}),

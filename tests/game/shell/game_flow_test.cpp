@@ -118,7 +118,7 @@ struct ShellFlow : kit::guest_process {
     uint32_t ddraw_init = 0, set_mode = 0;
     int skip_picture = 0; // 1..3; 0 lets every picture time out
     std::string skip_by = "en2_timer_check_timeout";
-    uint32_t skip_by_control = 0; // of en4_input_check; 0 for any
+    uint32_t skip_by_control = 0; // of input_check; 0 for any
     uint32_t skip_value = 1;
     std::vector<uint32_t> screens = {0};       // what each screen call returns, in turn
     std::vector<uint32_t> answers = {6};       // the quit question's answers, in turn
@@ -329,7 +329,7 @@ struct skip_case {
     const char* what;
     int picture;        // the picture during which the input comes; 0 for none
     const char* by;
-    uint32_t control;   // of en4_input_check; 0 for any
+    uint32_t control;   // of input_check; 0 for any
     uint32_t value;
     size_t pictures;    // pictures shown
     bool movie;

@@ -41,8 +41,8 @@ struct Globe : kit::guest_process {
     Globe()
     {
         bind({rt_bind_game, rt_bind_shell});
-        rt_bind(GLOBE, bind::gen<en3_screen_world_globe>, "en3_screen_world_globe");
-        rt_bind(LINEUP, bind::gen<en3_screen_lineup>, "en3_screen_lineup");
+        rt_bind(GLOBE, bind::gen<screen_world_globe>, "en3_screen_world_globe");
+        rt_bind(LINEUP, bind::gen<screen_lineup>, "en3_screen_lineup");
         const struct {
             uint32_t address;
             const char* name;

@@ -147,7 +147,7 @@ struct SessionRun : kit::guest_process {
             g_wr8(SETUP + at, staged);
         frame = rt_frame_push(SH_SESSION_FRAME);
         g_fill(frame, 0xee, SH_SESSION_FRAME);
-        const uint32_t r = sh4_session_run(sh_context(), frame, SETUP);
+        const uint32_t r = session_run(sh_context(), frame, SETUP);
         rt_frame_pop(SH_SESSION_FRAME);
         return r;
     }

@@ -229,7 +229,7 @@ TEST_F(CarCollide, TheGroundTriangleUnderAPointIsTheCellsHalfItLiesIn)
         g_wr32(POINT, uint32_t(c.x));
         g_wr32(POINT + 4, uint32_t(c.y));
         g_fill(OUT1, 0, 32);
-        EXPECT_EQ(pf5_grid_cell_triangle(nullptr, HOLDER, POINT, 0, OUT1, OUT2), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(grid_cell_triangle(nullptr, HOLDER, POINT, 0, OUT1, OUT2), c.result) << c.x << "," << c.y;
         EXPECT_EQ(int16_t(g_rd16(OUT1)), c.a) << c.x << "," << c.y;
         EXPECT_EQ(int16_t(g_rd16(OUT1 + 6)), c.d) << c.x << "," << c.y;
     }
@@ -264,7 +264,7 @@ TEST_F(CarCollide, TheTriangleGridStartsAtItsOrigin)
         g_wr32(POINT, uint32_t(c.x));
         g_wr32(POINT + 4, uint32_t(c.y));
         g_fill(OUT1, 0, 8);
-        EXPECT_EQ(pf5_grid_cell_triangle(nullptr, HOLDER, POINT, 0, OUT1, OUT2), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(grid_cell_triangle(nullptr, HOLDER, POINT, 0, OUT1, OUT2), c.result) << c.x << "," << c.y;
         EXPECT_EQ(int16_t(g_rd16(OUT1)), c.a) << c.x << "," << c.y;
     }
 }

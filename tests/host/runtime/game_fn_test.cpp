@@ -73,64 +73,64 @@ const struct {
     {0x46f828, 0, 4}, // nop_46f828: does nothing
     {0x46f958, 0, 1},   // sound_method1: reads nothing
     {0x46fea4, 0, 1},   // countdown_start: reads nothing
-    {0x48bc38, 0, 1},   // en2_nop: does nothing
-    {0x492d90, 0, 1},   // en2_cs_alloc: reads nothing
-    {0x4937b8, 0, 1},   // en2_nop: does nothing
-    {0x4937e0, 1, 0},   // en2_lookup_a03b78: the pause menu asks for view slot 0
-    {0x495b14, 0, 2},   // en2_display_495b14: reads nothing; the key screen passes (0, 0)
+    {0x48bc38, 0, 1},   // lighting_nop: does nothing
+    {0x492d90, 0, 1},   // cs_alloc: reads nothing
+    {0x4937b8, 0, 1},   // lighting_nop: does nothing
+    {0x4937e0, 1, 0},   // input_view_word: the pause menu asks for view slot 0
+    {0x495b14, 0, 2},   // present_frame: reads nothing; the key screen passes (0, 0)
     {0x497a28, 1, 2},   // list_free_all: reads the list only
-    {0x4a1ee1, 1, 3},   // en2_shutdown_dispatch: the model check passes (-1, container, 0), reads the status
-    {0x4a22e4, 0, 1},   // en4_joy_direction: reads nothing
-    {0x4a2e8c, 1, 2},   // en2_widget_4a2e8c: reads the picture only
-    {0x4a2ea0, 3, 2},   // en7_render_set_background: the lobby loads from a file, flag 0
-    {0x4a2ea0, 3, 4},   // en7_render_set_background: the key screen passes (picture, path, 0, 0)
-    {0x4a2ffc, 4, 1},   // en7_background_blit: the lobby draws at (0, 0) on the current surface
-    {0x4a3fa0, 2, 4},   // en2_widget_base_create: constructors hand on their words; two are read
-    {0x4a4264, 2, 4},   // en2_widget_create_4a4264: as the base constructor
-    {0x4a4354, 9, 4},   // en2_create_button: the key dialog object gives id and text only
-    {0x4a4394, 1, 2},   // en2_sm_f5: reads the widget only
-    {0x4a60bc, 9, 4},   // en2_create_static: as the button
-    {0x4a6ac8, 1, 4},   // en4_window_obj_init: constructors hand on their words; one is read
-    {0x4aa064, 1, 2},   // en2_gdi_free: reads the slot only
-    {0x4aabc4, 0, 1},   // en2_nop: does nothing
-    {0x4aabc4, 0, 2},   // en2_nop: does nothing
+    {0x4a1ee1, 1, 3},   // shutdown_dispatch: the model check passes (-1, container, 0), reads the status
+    {0x4a22e4, 0, 1},   // joy_direction: reads nothing
+    {0x4a2e8c, 1, 2},   // picture_destroy: reads the picture only
+    {0x4a2ea0, 3, 2},   // render_set_background: the lobby loads from a file, flag 0
+    {0x4a2ea0, 3, 4},   // render_set_background: the key screen passes (picture, path, 0, 0)
+    {0x4a2ffc, 4, 1},   // background_blit: the lobby draws at (0, 0) on the current surface
+    {0x4a3fa0, 2, 4},   // widget_base_create: constructors hand on their words; two are read
+    {0x4a4264, 2, 4},   // picture_button_create: as the base constructor
+    {0x4a4354, 9, 4},   // create_button: the key dialog object gives id and text only
+    {0x4a4394, 1, 2},   // button_click: reads the widget only
+    {0x4a60bc, 9, 4},   // create_static: as the button
+    {0x4a6ac8, 1, 4},   // window_obj_init: constructors hand on their words; one is read
+    {0x4aa064, 1, 2},   // gdi_free: reads the slot only
+    {0x4aabc4, 0, 1},   // lighting_nop: does nothing
+    {0x4aabc4, 0, 2},   // lighting_nop: does nothing
     {0x4ac134, 2, 1},   // en7_net_thread: the thread entry passes the worker only
-    {0x4ac4b0, 2, 3},   // en2_reg_set_path: the mouse passes (key, 0, path), so the default path
-    {0x4b42b8, 0, 1},   // pf2_cursor_unclip: reads nothing
-    {0x4b42c8, 4, 1},   // pf4_ddraw_restore_and_clip: activation passes the display only
+    {0x4ac4b0, 2, 3},   // reg_set_path: the mouse passes (key, 0, path), so the default path
+    {0x4b42b8, 0, 1},   // cursor_unclip: reads nothing
+    {0x4b42c8, 4, 1},   // ddraw_restore_and_clip: activation passes the display only
     {0x4b8b40, 3, 2},   // pf3_cd_command: the preset error reads as 0
-    {0x4b9140, 4, 2},   // pf2_sound_bank_load_thunk: the shell passes (bank, path)
-    {0x4b9268, 4, 2},   // pf2_sfx_stop_all_thunk: reads nothing
-    {0x4b9270, 4, 1},   // pf2_sfx_update_thunk: reads nothing; the fourth word is 0 as the game passes it
+    {0x4b9140, 4, 2},   // sound_bank_load_thunk: the shell passes (bank, path)
+    {0x4b9268, 4, 2},   // sfx_stop_all_thunk: reads nothing
+    {0x4b9270, 4, 1},   // sfx_update_thunk: reads nothing; the fourth word is 0 as the game passes it
     {0x4b94f4, 1, 4},   // pf4_dsound_init: reads the sound object only
-    {0x4ba39c, 1, 4},   // pf2_movie_notify_done: reads the first word only
-    {0x4bb1e4, 1, 2},   // pf2_sound_bank_destruct: reads the bank only
+    {0x4ba39c, 1, 4},   // movie_notify_done: reads the first word only
+    {0x4bb1e4, 1, 2},   // sound_bank_destruct: reads the bank only
     {0x4bb1f0, 2, 4},   // pf3_sound_bank_load: the thunk hands on four words; two are read
-    {0x4bc660, 3, 2},   // pf5_error_box: the session passes (number, argument)
+    {0x4bc660, 3, 2},   // error_box: the session passes (number, argument)
     {0x4632f4, 1, 2},   // net_wait_ready: the car select polls (19, 20); the second word is ignored
-    {0x4bc660, 3, 4},   // pf5_error_box: set-mode's box 10 passes (width, height, bits); the text reads two
-    {0x4a2ffc, 4, 2},   // en7_background_blit: the key dialog draws (picture, 0); y and surface read as 0
-    {0x4a2ffc, 4, 3},   // en7_background_blit: the key dialog's row box draws at (160, 77) on the current surface
+    {0x4bc660, 3, 4},   // error_box: set-mode's box 10 passes (width, height, bits); the text reads two
+    {0x4a2ffc, 4, 2},   // background_blit: the key dialog draws (picture, 0); y and surface read as 0
+    {0x4a2ffc, 4, 3},   // background_blit: the key dialog's row box draws at (160, 77) on the current surface
     {0x452d48, 1, 2},   // fontColorByteSet: the opponent select's way out passes the next screen, ignored
-    {0x497390, 0, 1},   // en9_textures_load: the car models' loader passes the first page registered, not read
-    {0x4b3d80, 2, 3},   // pf3_ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
-    {0x493694, 0, 1},   // en2_timer_check_timeout: reads nothing; the timed scene wait passes its argument word
-    {0x4b8010, 2, 1},   // pf4_sound_listener_locate: music_call0 passes the position alone; the value reads as 0
+    {0x497390, 0, 1},   // textures_load: the car models' loader passes the first page registered, not read
+    {0x4b3d80, 2, 3},   // ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
+    {0x493694, 0, 1},   // timer_check_timeout: reads nothing; the timed scene wait passes its argument word
+    {0x4b8010, 2, 1},   // sound_listener_locate: music_call0 passes the position alone; the value reads as 0
     {0x453c38, 1, 4},   // carBodyObjectHide: a leaving human car's hide passes (type, 0, 0, 0); reads the type
-    {0x4a3964, 1, 3},   // en5_kbdev_update: the key dialog's page passes (device, dialog, 0); reads the device
-    {0x4aaa88, 2, 3},   // en4_dplay_report: the lobby flag passes (session, 0, flag); reads the session and the 0
-    {0x4aaacc, 2, 3},   // en4_dplay_report: as its first entry
-    {0x4a6f08, 2, 3},   // en4_widget_set_label: the save and load buttons pass (widget, text, value); two are read
+    {0x4a3964, 1, 3},   // kbdev_update: the key dialog's page passes (device, dialog, 0); reads the device
+    {0x4aaa88, 2, 3},   // dplay_report: the lobby flag passes (session, 0, flag); reads the session and the 0
+    {0x4aaacc, 2, 3},   // dplay_report: as its first entry
+    {0x4a6f08, 2, 3},   // widget_set_label: the save and load buttons pass (widget, text, value); two are read
     {0x4ad624, 3, 2},   // screen_rect_outline: the match loop passes (0, 180); blue reads as 0
     {0x495b8c, 3, 2},   // viewport_outline: the match loop passes (0, 180); blue reads as 0
-    {0x492ed4, 1, 0},   // en4_view_load_camera: the match loop passes nothing; the view reads as 0
+    {0x492ed4, 1, 0},   // view_load_camera: the match loop passes nothing; the view reads as 0
     {0x41321c, 2, 1},   // streaks_draw: the match loop passes the ordering table alone
     {0x436f60, 1, 0},   // toggle_a: the world step's view key passes nothing; the index reads as 0
     {0x436f80, 1, 0},   // toggle_b: as toggle_a
     {0x436f98, 1, 0},   // cycle: as toggle_a
     {0x417734, 1, 2},   // car_read_input: the world step passes (car, scene object); reads the car
     {0x43cdc0, 1, 2},   // car_chase_camera: the world step passes (car, number); reads the car
-    {0x4b92c0, 1, 0},   // pf2_music_cd_open: the start-up's module list calls it with nothing
+    {0x4b92c0, 1, 0},   // music_cd_open: the start-up's module list calls it with nothing
     {0x46d8e4, 0, 1},   // save_screen_run: the shell's modal screens pass what the present returned; not read
     {0x46f484, 0, 1},   // load_screen_run: as save_screen_run
     {0x465110, 0, 1},   // netui_run: as save_screen_run
@@ -140,13 +140,13 @@ const struct {
     {0x453b10, 2, 4},   // lightFlickerStart: car damage passes (object, duration, colour, amount); two are read
     {0x453c38, 1, 2},   // carBodyObjectHide: car damage passes (type, 0); reads the type
     {0x415c8c, 0, 1},   // flash_fade: the streaks pass the view's first word, not read
-    {0x493748, 0, 1},   // en4_input_poll: the wreck's respawn passes its car-state message, not read
+    {0x493748, 0, 1},   // input_poll: the wreck's respawn passes its car-state message, not read
     {0x414244, 5, 6},   // proj_fire_type3d: the specials' generic call passes six words, its sixth 0; five are read
     {0x452d28, 0, 1},   // game_set_palette_mode: does nothing; the HUD's target name passes (2) after its text
-    {0x4acd80, 1, 2},   // en2_node_list_free: the session's free passes (list, 0); reads the list only
-    {0x4ab9d0, 1, 2},   // en7_net_session_destroy: as the node list's free
-    {0x4984e0, 1, 2},   // en2_obj_free_slots: as the node list's free
-    {0x4bb1b0, 1, 4},   // pf2_sound_bank_construct: constructors hand on their words; one is read
+    {0x4acd80, 1, 2},   // node_list_free: the session's free passes (list, 0); reads the list only
+    {0x4ab9d0, 1, 2},   // net_session_destroy: as the node list's free
+    {0x4984e0, 1, 2},   // obj_free_slots: as the node list's free
+    {0x4bb1b0, 1, 4},   // sound_bank_construct: constructors hand on their words; one is read
 };
 
 // The listed difference of a count, or -1.
