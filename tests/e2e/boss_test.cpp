@@ -28,26 +28,6 @@ namespace {
 // there for a look; it is read before the kit clears the program's variables.
 const std::string KEEP = std::getenv("PELLVANE_BOSS_KEEP") ? std::getenv("PELLVANE_BOSS_KEEP") : "";
 
-const std::string KEY = "HKLM\\Software\\Quistmoor\\Vorrhal 2\\1.0.1";
-
-// The registry file with one saved game in slot 1 (the value SAVE1, a
-// 160-byte record): the name "ACE", the first player's car 0, the
-// tournament's event 8 and no tries left.
-std::string registry_with_a_save()
-{
-    std::string record(160, '\0');
-    record.replace(0, 3, "ACE");
-    record[128] = 0;
-    record[132] = 8;
-    record[136] = 0;
-    static const char* const hex = "0123456789abcdef";
-    std::string bytes;
-    for (unsigned char c : record)
-        bytes += {hex[c >> 4], hex[c & 15]};
-    return "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\nK\tHKLM\\Software\\Quistmoor\\Vorrhal 2\n"
-           "K\t" + KEY + "\nV\t" + KEY + "\tSAVE1\t3\t" + bytes + "\n";
-}
-
 // Title, single player, its third button: the load screen, where the focus
 // goes down from the bottom button to slot 1, which loads; the globe, the
 // line-up and HKONG's round. Frames after the round shows count from there.
@@ -112,13 +92,6 @@ bool reached(const std::string& calls, const char* name)
     return calls.find(std::string("\t") + name + "\n") != std::string::npos;
 }
 
-size_t count(const std::string& err, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
-        n++;
-    return n;
-}
 
 // Reviewed at full size, in order:
 // - HKONG's round won: the car from behind on the grey floor, "ALL RIVALS
@@ -149,7 +122,7 @@ TEST(BossRound, DISABLED_ALevel8SaveLeadsThroughTheBossToTheEnding)
     kit::test_env env;
     kit::temp_dir game, out;
     ASSERT_TRUE(mkgame::write_game(game.path));
-    env.root.write("appdata/Pellvane/registry.txt", registry_with_a_save());
+    env.root.write("appdata/Pellvane/registry.txt", kit::registry_with_a_save(0, 8, 0));
     const kit::scripted_run r = kit::run_scripted(
         PELLVANE_BIN, game.path, out, boss_keys(), 0,
         {"KX5_KEYS_LOG=1", "PELLVANE_MOVIE_LOG=1", "KX5_TRACE_FILES=1", "KX5_VBLANK=0"}, 400);
@@ -207,7 +180,7 @@ TEST(BossRound, DISABLED_ALevel8SaveLeadsThroughTheBossToTheEnding)
     ASSERT_NE(car, std::string::npos) << err;
     ASSERT_NE(ending, std::string::npos) << err;
     EXPECT_LT(car, ending);
-    EXPECT_EQ(count(err, "kx5 movie: play ends at frame 4 "), 2u);
+    EXPECT_EQ(kit::count_text(err, "kx5 movie: play ends at frame 4 "), 2u);
     const size_t credits = err.find("\\SHELLDB1\\CREDIT1.TIM -> ");
     EXPECT_LT(ending, credits);
     EXPECT_NE(err.find("\\SHELLDB1\\CREDIT2.TIM -> "), std::string::npos);

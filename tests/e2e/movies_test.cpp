@@ -39,14 +39,6 @@ const char* const ROUTE[] = {
     "3200:ESCAPE:30,3500:ESCAPE:30,3800:ESCAPE:30",
 };
 
-// How often text occurs in the run's standard error.
-size_t count(const std::string& err, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
-        n++;
-    return n;
-}
 
 // The reviewed pictures, in the order they come. Reviewed, at full size:
 // - the demo's round 300 frames in: DISH's grey floor and yellow ramps, the
@@ -103,9 +95,9 @@ TEST(Movies, TheDemoPlaysWhenTheTitleIsLeftAloneAndTheHistoryMoviePlaysAndIsSkip
               "");
 
     // The history movie plays twice: to its 8th picture, then skipped.
-    EXPECT_EQ(count(err, "kx5 movie: open D:\\MOVIES\\HIST.AVI: 16x16 IV32, 8 frames"), 2u) << tail(err);
-    EXPECT_EQ(count(err, "kx5 movie: play ends at frame 8 after 0.80 s"), 1u) << tail(err);
-    EXPECT_EQ(count(err, "kx5 movie: close m: "), 2u) << tail(err); // (Space skipped the intro before its movie)
+    EXPECT_EQ(kit::count_text(err, "kx5 movie: open D:\\MOVIES\\HIST.AVI: 16x16 IV32, 8 frames"), 2u) << tail(err);
+    EXPECT_EQ(kit::count_text(err, "kx5 movie: play ends at frame 8 after 0.80 s"), 1u) << tail(err);
+    EXPECT_EQ(kit::count_text(err, "kx5 movie: close m: "), 2u) << tail(err); // (Space skipped the intro before its movie)
     // The credits show their first picture until Return ends them.
     EXPECT_NE(err.find("\\SHELLDB1\\CREDIT1.TIM -> "), std::string::npos) << tail(err);
     EXPECT_EQ(err.find("\\SHELLDB1\\CREDIT7.TIM -> "), std::string::npos) << tail(err);

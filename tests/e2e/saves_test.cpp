@@ -21,24 +21,6 @@ namespace {
 
 const std::string KEY = "HKLM\\Software\\Quistmoor\\Vorrhal 2\\1.0.1";
 
-// The registry file with one saved game in slot 1 (the value SAVE1 of the
-// game's key, a 160-byte record): the name "ACE", the first player's car 1,
-// the tournament's event 2 and three tries.
-std::string registry_with_a_save()
-{
-    std::string record(160, '\0');
-    record.replace(0, 3, "ACE");
-    record[128] = 1;
-    record[132] = 2;
-    record[136] = 3;
-    static const char* const hex = "0123456789abcdef";
-    std::string bytes;
-    for (unsigned char c : record)
-        bytes += {hex[c >> 4], hex[c & 15]};
-    return "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\nK\tHKLM\\Software\\Quistmoor\\Vorrhal 2\n"
-           "K\t" + KEY + "\nV\t" + KEY + "\tSAVE1\t3\t" + bytes + "\n";
-}
-
 // A slot's record as the registry file holds it (hex text, 320 digits), or ""
 // when the slot was never written.
 std::string saved_record(const std::string& registry, int slot)
@@ -130,7 +112,7 @@ TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
     kit::test_env env;
     kit::temp_dir game, shots, calls;
     ASSERT_TRUE(mkgame::write_game(game.path));
-    env.root.write("appdata/Pellvane/registry.txt", registry_with_a_save());
+    env.root.write("appdata/Pellvane/registry.txt", kit::registry_with_a_save(1, 2, 3));
     const std::vector<std::string> vars = {"KX5_KEYS=" + round_keys() + SAVE_AND_LOAD_KEYS,
                                            "PELLVANE_CALL_COVERAGE=" + calls.path,
                                            "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_VBLANK=0",

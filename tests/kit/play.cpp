@@ -194,4 +194,28 @@ void expect_quit_by_the_title(const run_result& run)
     EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
 }
 
+size_t count_text(const std::string& output, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        n++;
+    return n;
+}
+
+std::string registry_with_a_save(int car, int event, int tries)
+{
+    const std::string key = "HKLM\\Software\\Quistmoor\\Vorrhal 2\\1.0.1";
+    std::string record(160, '\0');
+    record.replace(0, 3, "ACE");
+    record[128] = char(car);
+    record[132] = char(event);
+    record[136] = char(tries);
+    static const char* const hex = "0123456789abcdef";
+    std::string bytes;
+    for (unsigned char c : record)
+        bytes += {hex[c >> 4], hex[c & 15]};
+    return "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\nK\tHKLM\\Software\\Quistmoor\\Vorrhal 2\n"
+           "K\t" + key + "\nV\t" + key + "\tSAVE1\t3\t" + bytes + "\n";
+}
+
 } // namespace kit

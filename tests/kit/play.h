@@ -37,6 +37,14 @@ std::vector<std::string> shot_files(const std::string& folder);
 std::string find_pictures(const std::string& folder, const std::vector<std::pair<const char*, uint64_t>>& screens,
                           const std::string& prefix, const rect* mask = nullptr, const char* masked_screen = "");
 
+// How often text occurs in a run's output.
+size_t count_text(const std::string& output, const std::string& text);
+
+// The game's registry file with one saved game in slot 1 (the value SAVE1 of
+// the game's key, a 160-byte record): the name "ACE", the first player's car,
+// the tournament's event and the tries left.
+std::string registry_with_a_save(int car, int event, int tries);
+
 // Lines of a run (a frame log, a car trace) against the reviewed ones kept in
 // the file at `path`: empty when they are the same; otherwise the answer names
 // the first line that differs, and the run's lines are written to the tests'
