@@ -63,9 +63,6 @@ uint64_t b_reg_frame(const uint32_t*, int)
 constexpr uint32_t SCENE_LISTS = 0xa5eb68;
 constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
 
-// The scene lists reach the special object outside the pool, the collision
-// block and the entity library through a setter each.
-
 uint64_t b_scene_init(const uint32_t*, int)
 {
     game_call(gf::special_object_lists_set, SCENE_LISTS);

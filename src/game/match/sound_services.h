@@ -14,8 +14,6 @@ constexpr uint32_t LOAD_DONE = 0x58a950, LOAD_RESULT = 0x58a958, LOAD_SLOT = 0x5
 constexpr uint32_t SOUND_ARENA = 0x621168, COUNTDOWN = 0x62116c, FLAGS = 0x621180; // flags 0x621180..0x621186
 constexpr uint32_t CD_AUDIO = 0xc850bc, FADE_FORMAT = 0x4e21b0, TEXT_OFF = 0x4e21a8, TEXT_ON = 0x4e21a9;
 
-// The sound manager's, each with the sound object first.
-
 constexpr int FADE_PACING_CALLS = 800;
 constexpr size_t ESCAPE_MAX = 135; // characters of an escaped text, not counting its zero
 } // namespace mta

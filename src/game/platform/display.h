@@ -60,8 +60,6 @@ constexpr uint32_t DDBLT_COLOURFILL = 0x400;
 constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
 constexpr uint32_t DDFLIP_WAIT = 1;
 
-// DirectDraw methods at their fixed slot addresses.
-
 // DDSURFACEDESC as the lock fills it, and DDBLTFX.
 constexpr uint32_t SD_SIZE = 108, SD_HEIGHT = 8, SD_WIDTH = 12, SD_PITCH = 16, SD_SURFACE = 36;
 constexpr uint32_t FX_SIZE = 100, FX_FILL_COLOUR = 80;

@@ -12,8 +12,6 @@ constexpr uint32_t PF_HEAP_HINT = 0x4e8e3c;  // largest free size seen before th
 constexpr uint32_t PF_HEAP_LAST_FREE = 0xc8b34c;
 constexpr uint32_t PF_HEAP_BUSY = 0xc8bfac; // byte, cleared after each call
 
-// The runtime's hook slots this library calls.
-
 // size n, a 16-bit word the region allocator ignores -> block or 0.
 uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);
 uint32_t game_free(const rt_callbacks* cb, uint32_t block, uint32_t w);

@@ -26,10 +26,6 @@ constexpr uint32_t SM_FORMAT_BYTES = 18;
 
 constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_UNINITIALIZED = 0x887800AA;
 
-// DirectSound methods at their fixed slot addresses.
-
-// Guest functions of the sound side that others call by address.
-
 // The back end of the wrappers: one DirectSound method or game function
 // each. Out-values are host words, except the frequency and duplicate ones,
 // which are guest addresses passed on.

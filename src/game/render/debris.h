@@ -57,5 +57,3 @@ void en_debris_burst_at(const debris_ctx* ctx, uint32_t node, uint32_t position,
 void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t group, uint32_t target,
                            uint32_t direction, int32_t speed, int32_t life);
 void en_debris_capture(uint32_t entries, int32_t count, uint32_t matrices);
-
-// The game functions the adapters call.

@@ -10,8 +10,6 @@
 
 constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
 
-// Guest functions the table calls.
-
 // A flush dispatches at most this many packets: a chain that loops back on
 // itself would otherwise never end.
 constexpr uint32_t OT_FLUSH_MAX = 1u << 18;

@@ -23,8 +23,6 @@ constexpr uint32_t HE_NODE = 0, HE_SLOT = 4, HE_POSITION = 8, HE_SHIFT = 20, HE_
 constexpr uint32_t HF_TRANSPOSED = 0x30, HF_ROTATED = 0x68, HF_TRANSLATED = 0x78, HF_WORLD = 0x84,
                    HF_RESCALED = 0x9c;
 
-// Game functions the scan calls.
-
 // Reports every node with an object id to the guest function per_object with
 // (id, node, the group visited last, guest address of the world position).
 uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object);

@@ -21,8 +21,6 @@ static_assert(IMG_SLOTS + IMG_SLOT_SIZE * IMG_SLOT_COUNT == IMG_NEXT_SLOT);
 constexpr uint32_t SPR_NEXT_PAGE = 0xa36c54; // the texture-page table's next free page
 constexpr uint32_t SPR_DIRECT3D = 0xc85008;
 
-// Game functions the adapters call.
-
 struct sprite_ctx {
     void (*add_prim)(void* user, uint32_t packet);
     void* user;

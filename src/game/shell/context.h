@@ -125,6 +125,3 @@ inline uint32_t sh_call_at(const ShellContext* c, uint32_t function, std::initia
 {
     return uint32_t(c->call(c->user, function, int(words.size()), words.size() ? words.begin() : nullptr));
 }
-
-// The network wait point that front-end screens, the loader and the menu
-// commands wait at: non-zero once every machine has reached the given point.

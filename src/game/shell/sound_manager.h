@@ -11,7 +11,6 @@
 constexpr uint32_t SND_ON = 0xc850e0, SND_RANGE = 0xc85040, SND_LOOP_32 = 0x621182, SND_LOOP_0 = 0x621184,
                    SND_LOOP_9 = 0x621186, SND_LOOP_GENERIC = 0x621188, SND_UI_COUNTER = 0x9f6c18;
 constexpr uint32_t SND_RANGE_UNITS = 2250;
-// Game functions the manager calls.
 
 void sh_sound_play_car(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
                        uint32_t volume, uint32_t key);

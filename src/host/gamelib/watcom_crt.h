@@ -15,8 +15,6 @@ constexpr uint32_t CRT_NEW_HANDLER2 = 0xc8b9d8; // () ; always retries
 constexpr uint32_t CRT_HOOK_FIRST = 0x4e89c4;
 constexpr uint32_t CRT_HOOK_LAST = 0x4e8a04;
 
-// Functions of the game platform library the runtime library calls.
-
 constexpr int CRT_MAX_HEAPS = 64;
 constexpr uint32_t CRT_HEAP_FIRST_SIZE = 0x1800000;
 constexpr uint32_t CRT_HEAP_LATER_SIZE = 0x100000;
