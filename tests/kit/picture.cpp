@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -43,10 +44,26 @@ uint32_t bmp::rgb(int x, int y) const
 
 bmp read_bmp(const std::string& path)
 {
+    return read_bmp(path, {});
+}
+
+bmp read_bmp(const std::string& path, std::vector<uint8_t> storage)
+{
     bmp b;
-    std::string s = read_file(path);
-    const auto* data = reinterpret_cast<const uint8_t*>(s.data());
-    b.bytes.assign(data, data + s.size());
+    b.bytes = std::move(storage);
+    // Straight into the picture's own bytes: the e2e cases read hundreds of
+    // screenshots of a megabyte, and a copy of each through a string doubled
+    // what the sanitized test process spent on them.
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        if (fseek(f, 0, SEEK_END) == 0) {
+            const long size = ftell(f);
+            rewind(f);
+            b.bytes.resize(size_t(std::max(size, 0L)));
+            b.bytes.resize(fread(b.bytes.data(), 1, b.bytes.size(), f));
+        }
+        fclose(f);
+    }
+    const std::vector<uint8_t>& s = b.bytes;
     if (s.size() < 54 || s[0] != 'B' || s[1] != 'M')
         return b;
     auto rd = [&](size_t at, int n) {

@@ -25,6 +25,9 @@ struct bmp {
 };
 // Empty (width 0) when the file is no BMP.
 bmp read_bmp(const std::string& path);
+// The same, its bytes read into storage's memory: a buffer used again for
+// picture after picture spares the sanitized process fresh pages for each.
+bmp read_bmp(const std::string& path, std::vector<uint8_t> storage);
 
 // Reads a BMP file (a screenshot, say) as rows of RGB565 pixels, top row
 // first; empty when it cannot be read.

@@ -10,13 +10,37 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace kit {
 
-shot_picture shot_hash(const std::string& path, const rect* mask)
+namespace {
+
+// A screenshot's hash by its file (path, inode, size, change time) and mask:
+// the checks of a run look through its screenshots several times, and a
+// finished run's files do not change.
+struct shot_key {
+    std::string path;
+    uint64_t inode, size;
+    int64_t changed_ns;
+    rect mask;
+    bool masked;
+    auto tie() const
+    {
+        return std::tie(path, inode, size, changed_ns, mask.left, mask.top, mask.right, mask.bottom, masked);
+    }
+    bool operator<(const shot_key& o) const { return tie() < o.tie(); }
+};
+std::mutex hashed_lock;
+std::map<shot_key, shot_picture> hashed;
+
+shot_picture hash_of(const bmp& b, const rect* mask)
 {
     shot_picture p;
-    const bmp b = read_bmp(path);
     if (b.width != 640 || b.height != 480 || b.bpp != 24)
         return p;
     const size_t stride = (size_t(b.width) * 3 + 3) & ~size_t(3);
@@ -39,6 +63,41 @@ shot_picture shot_hash(const std::string& path, const rect* mask)
     }
     return p;
 }
+
+shot_picture hash_shot(const std::string& path, const rect* mask)
+{
+    thread_local std::vector<uint8_t> storage;
+    bmp b = read_bmp(path, std::move(storage));
+    const shot_picture p = hash_of(b, mask);
+    storage = std::move(b.bytes);
+    return p;
+}
+
+} // namespace
+
+shot_picture shot_hash(const std::string& path, const rect* mask)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return hash_shot(path, mask);
+    const shot_key key{path,
+                       uint64_t(st.st_ino),
+                       uint64_t(st.st_size),
+                       int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                       mask ? *mask : rect{},
+                       mask != nullptr};
+    {
+        const std::lock_guard<std::mutex> hold(hashed_lock);
+        const auto found = hashed.find(key);
+        if (found != hashed.end())
+            return found->second;
+    }
+    const shot_picture p = hash_shot(path, mask);
+    const std::lock_guard<std::mutex> hold(hashed_lock);
+    hashed[key] = p;
+    return p;
+}
+
 
 std::vector<std::string> shot_files(const std::string& folder)
 {
