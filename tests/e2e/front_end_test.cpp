@@ -55,7 +55,7 @@ struct FrontEnd : testing::Test {
     kit::test_env env;
     kit::temp_dir game, shots;
 
-    void SetUp() override { ASSERT_TRUE(mkgame::write_game(game.path)); }
+    void SetUp() override { ASSERT_TRUE(kit::synthetic_game(game.path)); }
 
     // Runs the program with the key script on the frame clock, so that the
     // script's frames are the game's however fast the machine runs; every

@@ -312,7 +312,7 @@ struct NetworkFront : testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(mkgame::write_game(game.path, variant));
+        ASSERT_TRUE(kit::synthetic_game(game.path, variant));
         base = kit::port_range(12);
         ASSERT_NE(base, 0);
     }

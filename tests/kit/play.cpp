@@ -14,7 +14,10 @@
 #include <mutex>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -98,6 +101,49 @@ shot_picture shot_hash(const std::string& path, const rect* mask)
     return p;
 }
 
+
+bool synthetic_game(const std::string& folder, mkgame::game_variant variant)
+{
+    namespace fs = std::filesystem;
+    // The copy is this test program's own: its file's identity names it, so a
+    // program built again writes it again.
+    struct stat self;
+    if (stat("/proc/self/exe", &self) != 0)
+        return mkgame::write_game(folder, variant);
+    const std::string kind = variant == mkgame::game_variant::duel ? "duel" : "standard";
+    const std::string name = kind + "-" + std::to_string(self.st_ino) + "-" + std::to_string(self.st_size) + "-" +
+                             std::to_string(int64_t(self.st_mtim.tv_sec) * 1000000000 + self.st_mtim.tv_nsec);
+    const fs::path root = PELLVANE_GAME_CACHE, kept = root / name;
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    // Test processes run side by side: one at a time looks, writes and copies.
+    const int lock = open((root / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        if (lock >= 0)
+            close(lock);
+        return mkgame::write_game(folder, variant);
+    }
+    bool ok = fs::is_directory(kept, ec);
+    if (!ok) {
+        // An earlier build's copy goes; the new one appears whole or not at all.
+        for (const fs::directory_entry& e : fs::directory_iterator(root, ec))
+            if (e.path().filename().string().starts_with(kind + "-"))
+                fs::remove_all(e.path(), ec);
+        const fs::path part = root / (name + ".part");
+        ok = mkgame::write_game(part.string(), variant);
+        if (ok) {
+            fs::rename(part, kept, ec);
+            ok = !ec;
+        }
+    }
+    if (ok) {
+        fs::copy(kept, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        ok = !ec;
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return ok;
+}
 
 std::vector<std::string> shot_files(const std::string& folder)
 {

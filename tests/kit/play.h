@@ -4,6 +4,7 @@
 #pragma once
 #include "kit/env.h"
 #include "kit/process.h"
+#include "mkgame/game.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,12 @@ struct shot_picture {
 
 // FNV-1a over a 640 x 480 screenshot's pixels, those inside the mask left out.
 shot_picture shot_hash(const std::string& path, const rect* mask);
+
+// Writes the synthetic game into folder as mkgame::write_game does: a copy of
+// the one this test program wrote first into the build's folder of them,
+// written once per variant and build, not again by every case. False when
+// it could not be written.
+bool synthetic_game(const std::string& folder, mkgame::game_variant variant = mkgame::game_variant::standard);
 
 // The screenshots of a folder in the order they were taken.
 std::vector<std::string> shot_files(const std::string& folder);
