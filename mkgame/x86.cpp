@@ -85,6 +85,17 @@ x86& x86::cmp_ri(reg r, int32_t value)
 }
 
 x86& x86::dec(reg r) { return raw({uint8_t(0x48 + r)}); }
+x86& x86::test8(reg a, reg b) { return raw({0x84, uint8_t(0xc0 | b << 3 | a)}); }
+x86& x86::not16(reg r) { return raw({0x66, 0xf7, uint8_t(0xd0 | r)}); }
+x86& x86::neg16(reg r) { return raw({0x66, 0xf7, uint8_t(0xd8 | r)}); }
+
+x86& x86::nop_to(uint32_t address)
+{
+    while (here() < address)
+        bytes.push_back(0x90);
+    return *this;
+}
+
 x86& x86::push(reg r) { return raw({uint8_t(0x50 + r)}); }
 x86& x86::pop(reg r) { return raw({uint8_t(0x58 + r)}); }
 

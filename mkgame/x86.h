@@ -39,6 +39,13 @@ struct x86 {
     x86& add_ri(reg r, int32_t value);
     x86& cmp_ri(reg r, int32_t value);
     x86& dec(reg r);
+    // test a's low byte, b's low byte (84 /r: sets the flags, writes nothing)
+    x86& test8(reg a, reg b);
+    // not / neg of a register's low word (66 F7 /2, /3)
+    x86& not16(reg r);
+    x86& neg16(reg r);
+    // nop up to a guest address, e.g. so that an instruction meets the end of its section
+    x86& nop_to(uint32_t address);
     x86& push(reg r);
     x86& pop(reg r);
     // mov byte/word/dword [address], value

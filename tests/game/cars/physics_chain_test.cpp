@@ -544,6 +544,26 @@ TEST_F(CarPhysics, ARollBleedsSpeedAndAComputerCarWithHighDampingStopsIt)
 // Standing still, not settled, the body takes the roll and pitch of its wheel heights:
 // the mean rise of the right wheels over the left across the track (52), of
 // the rear over the front along the wheel base (116).
+// A roll at speed 3000 turns the car by 178 this frame; from 846 it lies on
+// its side at 1024 (a quarter turn) and its wheels stand the whole track (52)
+// higher, or lower rolling the other way.
+TEST_F(CarPhysics, ARollOntoItsSideLiftsTheWheelsByTheTrack)
+{
+    spawn();
+    for (const auto& [dir, lift] : {std::pair<int16_t, int32_t>{1, 52}, {-1, -52}}) {
+        c.set(car_ctl::ROLLING, 1);
+        g_put16(c.M + 18, dir);
+        g_put16(c.M + 10, 3000);
+        g_put32(c.M + 48, 846 * dir);
+        for (int i = 0; i < 4; i++)
+            g_put32(c.W(i) + wheel::Z, 100 * i);
+        car_roll_spin(car, true, nullptr);
+        ASSERT_EQ(g_s32(c.M + 48), 1024 * dir);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(wheel_z(i), 100 * i + lift) << dir << " wheel " << i;
+    }
+}
+
 TEST_F(CarPhysics, TheBodyTiltsWithItsWheelHeights)
 {
     spawn();
@@ -672,6 +692,41 @@ TEST_F(CarPhysics, ACarStraddlingZonesKeepsItsLastCommonZone)
     g_put32(c.M + 36, 500);
     car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
     EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 1);
+}
+
+TEST_F(CarPhysics, TheCarStandsOnTheTileOfItsHighestWheelOnTheGround)
+{
+    // Wheel 0 (front left) on tile 0, wheel 1 (front right) on tile 1, the
+    // rear wheels on none. Tile 0 is a tile like any other, not "none".
+    spawn();
+    struct row {
+        int16_t h0, h1;
+        int16_t tile;
+        int32_t height;
+    };
+    for (const row& r : std::vector<row>{{30, 10, 0, 30}, {10, 30, 1, 30}, {20, 20, 0, 20}}) {
+        terrain.tile(0, kit::flat_tile(-100, 0, 100, 100, r.h0));
+        terrain.tile(1, kit::flat_tile(0, 0, 100, 100, r.h1));
+        terrain.tiles_of(0, 0, 1);
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
+            g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
+            g_put32(c.W(i) + wheel::Z, i == 0 ? r.h0 : i == 1 ? r.h1 : 0);
+            g_put16(c.W(i) + wheel::ZONE, 0);
+            g_put8(c.W(i) + wheel::ON_GROUND, i < 2);
+            g_put8(c.W(i) + wheel::AIRBORNE, 0);
+            g_put8(c.W(i) + wheel::FLOOR, 0);
+            g_put16(c.W(i) + wheel::TILE, i < 2 ? i : -1);
+        }
+        for (uint32_t k = 0; k < 3; k++)
+            g_put32(c.P + probe_motion::MOVE + 4 * k, 0);
+        g_put16(c.P + probe_motion::TILE, 5);
+        ground.terrain = terrain_ctx_loaded();
+        car_ground_contact(car, true, &ground);
+        ASSERT_EQ(g_rd8(c.W(2) + wheel::ON_GROUND), 0);
+        EXPECT_EQ(g_s16(c.P + probe_motion::TILE), r.tile) << r.h0 << " " << r.h1;
+        EXPECT_EQ(g_s32(c.P + 4), r.height) << r.h0 << " " << r.h1;
+    }
 }
 
 TEST_F(CarPhysics, SlidingNeedsSpeedAndADriftAtSixtyFramesASecond)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -100,6 +101,102 @@ TEST(CarStats, BranchesFollowTheConditionOnTheCarId)
         } else {
             EXPECT_EQ(ids, r.ids) << r.cond << " " << r.constant;
         }
+    }
+}
+
+TEST(CarStats, OnlyTheCompareOnTheCarIdDecidesABranch)
+{
+    // Between the compare and the jump: an instruction that sets the flags
+    // afresh leaves the jump undecided by the id (it falls through for all).
+    struct row {
+        const char* what;
+        std::function<void(x86&)> between;
+        std::vector<int> ids;
+    };
+    const std::vector<row> rows = {
+        {"nothing", [](x86&) {}, {5}},
+        {"mov al, 1", [](x86& c) { c.raw({0xb0, 0x01}); }, {5}},
+        {"test al, al", [](x86& c) { c.test8(x86::EAX, x86::EAX); }, {}},
+        {"test cl, dl", [](x86& c) { c.test8(x86::ECX, x86::EDX); }, {}},
+        {"add eax, 1", [](x86& c) { c.add_ri(x86::EAX, 1); }, {}},
+    };
+    for (const row& r : rows) {
+        x86 c(CARSTATS_SETUP);
+        const int taken = c.label();
+        c.prologue().cmp_bx(5);
+        r.between(c);
+        c.jcc(x86::E, taken).ret().at(taken).mov8(x86::ECX, 1, 1).ret();
+        const extraction e = extract(image_with(c));
+        std::vector<int> ids;
+        for (const auto& entry : e.entries)
+            ids.push_back(entry.first);
+        EXPECT_EQ(ids, r.ids) << r.what;
+        if (r.ids.empty())
+            EXPECT_EQ(e.message, "KX5.EXE: no per car tables found") << r.what;
+    }
+}
+
+TEST(CarStats, AnInstructionThatRewritesBxEndsTheStoresOfTheCarId)
+{
+    // In car type 16's branch: the instruction, then mov [edx+20], bx. Once BX
+    // holds something else the store says nothing about the car.
+    struct row {
+        const char* what;
+        std::function<void(x86&)> op;
+        bool id_stored;
+    };
+    const std::vector<row> rows = {
+        {"not bx", [](x86& c) { c.not16(x86::EBX); }, false},
+        {"neg bx", [](x86& c) { c.neg16(x86::EBX); }, false},
+        {"not dx", [](x86& c) { c.not16(x86::EDX); }, true},
+        {"test bx, 1", [](x86& c) { c.raw({0x66, 0xf7, 0xc3, 0x01, 0x00}); }, true},
+        {"mul bx", [](x86& c) { c.raw({0x66, 0xf7, 0xe3}); }, true},
+    };
+    for (const row& r : rows) {
+        x86 c(CARSTATS_SETUP);
+        const int done = c.label();
+        c.prologue().cmp_bx(16).jcc(x86::NE, done);
+        r.op(c);
+        c.store_bx(x86::EDX, 20).mov8(x86::ECX, 1, 7).at(done).ret();
+        const extraction e = extract(image_with(c));
+        ASSERT_EQ(e.result, 0) << r.what << ": " << e.message;
+        using pairs = std::vector<std::pair<int, int>>;
+        const pairs own = r.id_stored ? pairs{{20, 16}, {21, 0}, {1, 7}} : pairs{{1, 7}};
+        const std::vector<std::pair<int, pairs>> expect = {{16, own}};
+        EXPECT_EQ(e.entries, expect) << r.what;
+    }
+}
+
+TEST(CarStats, AnInstructionCutByTheSectionsEndIsOutsideTheImage)
+{
+    // The section ends exactly at 0x438600; each instruction's last bytes
+    // would lie past it.
+    struct row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t at;
+    };
+    const std::vector<row> rows = {
+        {"mov byte [ecx+5] without its value", {0xc6, 0x41, 0x05}, 0x4385fd},
+        {"mov word [ecx+5] with half its value", {0x66, 0xc7, 0x41, 0x05, 0x01}, 0x4385fb},
+        {"jmp with half its offset", {0xe9, 0x00, 0x00}, 0x4385fd},
+    };
+    for (const row& r : rows) {
+        x86 c(CARSTATS_SETUP);
+        c.prologue().nop_to(r.at);
+        for (uint8_t b : r.bytes)
+            c.raw({b});
+        std::vector<uint8_t> raw(0x46c, 0);
+        const std::vector<uint8_t> code = c.code();
+        raw.insert(raw.end(), code.begin(), code.end());
+        ASSERT_EQ(raw.size(), 0x600u) << r.what;
+        mkgame::pe_builder pe;
+        pe.section(".text", 0x438000, uint32_t(raw.size()), raw);
+        const extraction e = extract(pe.build());
+        EXPECT_EQ(e.result, -1) << r.what;
+        char expect[64];
+        snprintf(expect, sizeof expect, "address %08x outside the image", r.at);
+        EXPECT_EQ(e.message, expect) << r.what;
     }
 }
 

@@ -308,6 +308,38 @@ TEST_F(CarCollide, AnInsideSphereVolumeTakesItsRadiusFrom124)
     EXPECT_EQ(slot_at(5).state, 0);
 }
 
+// In bounding mode an exclusion volume is a test of the car's bounding
+// sphere (radius 150) against its first faces (four, five or six): the car
+// wholly inside ends the walk and leaves no contact. The box around the car
+// at (0, 0, 10) reaches y = 100 (or y = 1000); the -y face then lies 100
+// ahead of the car, within its radius.
+TEST_F(CarCollide, InBoundingModeAnExclusionVolumeHoldsTheCarsSphereWithinItsFaces)
+{
+    struct row {
+        uint8_t faces;
+        int32_t centre_y, half_y;
+        bool excluded;
+    };
+    const std::vector<row> rows = {
+        {4, -200, 300, true},   // the near -y face is not one of the four
+        {5, -200, 300, false},  {6, -200, 300, false},
+        {5, 0, 1000, true},     {6, 0, 1000, true},
+    };
+    for (const row& r : rows) {
+        mkgame::dpc_builder b(WORLD_TREE);
+        const uint32_t floor = ground(b, 0, 3);
+        const uint32_t volume = kit::box_volume(b, {0, r.centre_y, 0}, {1000, r.half_y, 1000});
+        b.u8(volume + 4, r.faces);
+        b.u8(volume + 5, DN_EXCLUSION);
+        // The last child is walked first.
+        world(b, {floor, volume});
+        g_wr32(0xa3cf80, 1);
+        collide();
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(slot_at(i).state, r.excluded ? 0 : 1) << int(r.faces) << " " << r.half_y << " point " << i;
+    }
+}
+
 TEST_F(CarCollide, ATransformChainDeeperThan32KeepsTheFirst32Matrices)
 {
     mkgame::dpc_builder b(WORLD_TREE);
