@@ -39,6 +39,8 @@ TEST_F(Xcall, HostMemoryReachesTheCalleeAndOnlyChangedBytesComeBack)
         g_wr32(w[1] + 8, 30);
         g_wr32(w[3], 50);
         locals.a[0] = 100; // changed by someone else meanwhile: kept
+        locals.a[1] = 200;
+        locals.b[1] = 60;
         return 7u;
     };
     EXPECT_EQ(xcall(CALLEE, {xw(9), xp(locals.a, sizeof locals.a), xw(8), xp(locals.b, sizeof locals.b)}), 7u);
@@ -47,9 +49,10 @@ TEST_F(Xcall, HostMemoryReachesTheCalleeAndOnlyChangedBytesComeBack)
     EXPECT_EQ(given[2], 8u);
     EXPECT_EQ(given[3] - given[1], uint32_t(reinterpret_cast<char*>(locals.b) - reinterpret_cast<char*>(locals.a)));
     EXPECT_EQ(locals.a[0], 100u);
+    EXPECT_EQ(locals.a[1], 200u);
     EXPECT_EQ(locals.a[2], 30u);
     EXPECT_EQ(locals.b[0], 50u);
-    EXPECT_EQ(locals.b[1], 6u);
+    EXPECT_EQ(locals.b[1], 60u);
 }
 
 TEST_F(Xcall, GuestMemoryGoesAsItsAddress)
@@ -63,6 +66,10 @@ TEST_F(Xcall, HostMemoryTooFarApartStops)
 {
     std::vector<uint8_t> big(70 * 1024);
     EXPECT_EXIT(xcall(CALLEE, {xp(big.data(), 4), xp(big.data() + big.size() - 4, 4)}), testing::ExitedWithCode(4),
+                "host locals too far apart");
+    // 64 KB from the first byte to the end of the last is still near enough.
+    EXPECT_EQ(xcall(CALLEE, {xp(big.data(), 4), xp(big.data() + 65536 - 4, 4)}), 7u);
+    EXPECT_EXIT(xcall(CALLEE, {xp(big.data(), 4), xp(big.data() + 65537 - 4, 4)}), testing::ExitedWithCode(4),
                 "host locals too far apart");
 }
 

@@ -1,6 +1,7 @@
 // The lobby screen's way on by the lobby's result, and the lobby lists'
 // list-view class over the emulated control.
 #include "game/net/lobby_screen.h"
+#include "host/runtime/loader.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,27 @@ TEST_F(ListView, ItemsReadBackTheirDataAndTextsAndColumnsAreInserted)
     EXPECT_EQ(g_str(buffer, 16), "ready");
     call(ITEM_TEXT, {view, 0, 0, buffer, 3});
     EXPECT_EQ(g_str(buffer, 16), "Ad");
+}
+
+// A column goes to the control whole: every field valid (mask 0x0f), the
+// format, width, title and its own index as the sub-item.
+TEST_F(ListView, AColumnGoesToTheControlWhole)
+{
+    kit::stand_in_anyway(log, rt_import_slot("SendMessageA"), "send");
+    std::vector<uint32_t> sent; // window, message, index, then the column's mask, format, width, title, sub-item
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "send") {
+            const uint32_t c = w.at(3);
+            sent = {w.at(0), w.at(1), w.at(2), g_rd32(c), g_rd32(c + 4), g_rd32(c + 8), g_rd32(c + 12),
+                    g_rd32(c + 20)};
+        }
+        return 0;
+    };
+    const uint32_t view = alloc(84);
+    g_wr32(view, 0x5150);
+    const uint32_t title = scratch.str("State");
+    call(INSERT_COLUMN, {view, 2, 77, title, 1});
+    EXPECT_EQ(sent, (std::vector<uint32_t>{0x5150, 0x101b, 1, 0x0f, 2, 77, title, 1}));
 }
 
 } // namespace

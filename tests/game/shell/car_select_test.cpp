@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -229,6 +232,169 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     EXPECT_EQ(g_rd32(SCENE_SHELL + SC_IMAGE), f);
     EXPECT_EQ(g_rd32(f + CS_LABEL + IT_CLASS), CLS_LABEL);
     EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
+}
+
+// The frame as the first run finds it, every item and command, and the 118
+// actions as registered, all whole (a tournament: button 9001 leads on to
+// 0x480c08).
+TEST_F(CarSelect, TheItemsCommandsAndActionsWhole)
+{
+    constexpr uint32_t SCENE = 0x50fad8, BUTTON = 0x4e5798, AREA = 0x4e57a0;
+    std::string built;
+    const auto answer = log.answer;
+    log.answer = [&, answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "sceneRun" && built.empty())
+            built = kit::guest_bytes(frame, 2672);
+        return answer(name, w);
+    };
+    runs = {{1, 0, 0, 0, 0x4780fc}};
+    call(1);
+    ASSERT_EQ(built.size(), 2672u);
+    const uint32_t f = frame;
+    auto rd = [&](uint32_t at, int bytes) {
+        int32_t v = 0;
+        memcpy(&v, built.data() + at, size_t(bytes));
+        return bytes == 2 ? int32_t(int16_t(v)) : bytes == 1 ? int32_t(uint8_t(v)) : v;
+    };
+    const struct {
+        uint32_t at, cls;
+        int32_t id, w12, w14, w16, pos[3], angles[3], hot[4];
+        bool has_hot;
+        uint32_t target;
+    } items[] = {
+        {788, BUTTON, 9001, 1, 0, 4094, {-1120, 0, 1440}, {0, 0, 0}, {-110, 165, 110, 195}, true, 0x480c08},
+        {872, BUTTON, 9002, 1, 0, 4094, {1120, 0, 1072}, {0, 0, 0}, {-110, 119, 110, 149}, true, 0},
+        {1436, AREA, 9004, 1, 1, -1, {-256, -640, -240}, {0, 170, 0}, {-215, -165, -182, -90}, true, 0},
+        {1356, AREA, 9004, 1, 1, -1, {256, -640, -240}, {0, 170, 2048}, {182, -165, 215, -90}, true, 0},
+        {1196, AREA, 9005, 1, 1, -1, {0, -880, -80}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {1036, AREA, 9006, 1, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {956, AREA, 9007, 0, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {608, 0x4e5740, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {704, 0x4e5730, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {1116, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-300, -210, -170, -190}, true, 0},
+        {1276, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
+        {1516, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0},
+    };
+    for (const auto& k : items) {
+        SCOPED_TRACE(k.at);
+        EXPECT_EQ(rd(k.at, 2), k.id);
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
+        EXPECT_EQ(rd(k.at + 12, 2), k.w12);
+        EXPECT_EQ(rd(k.at + 14, 2), k.w14);
+        EXPECT_EQ(rd(k.at + 16, 2), k.w16);
+        for (uint32_t a = 0; a < 3; a++) {
+            EXPECT_EQ(rd(k.at + 28 + 4 * a, 4), k.pos[a]) << a;
+            EXPECT_EQ(rd(k.at + 40 + 4 * a, 4), k.angles[a]) << a;
+        }
+        for (uint32_t h = 0; h < 4; h++)
+            EXPECT_EQ(rd(k.at + 52 + 4 * h, 4), k.hot[h]) << h;
+        EXPECT_EQ(rd(k.at + 68, 4), k.has_hot ? 1 : 0);
+        if (k.cls == BUTTON)
+            EXPECT_EQ(uint32_t(rd(k.at + 80, 4)), k.target);
+    }
+    // Commands: the words +0 and +4 (frames, where the command is timed), +8
+    // class, +12 target and on to the record's end; F marks a frame offset, U
+    // a word the command does not use.
+    constexpr int64_t F = int64_t(1) << 40, U = -F;
+    constexpr int32_t UNTIMED = INT32_MIN;
+    const struct {
+        uint32_t at, size, cls;
+        int32_t frames;
+        std::vector<int64_t> words; // from +12
+    } commands[] = {
+        {1636, 32, 0x4e5794, UNTIMED, {U, 28, 0, 0, BANK}},
+        {1668, 32, 0x4e5794, UNTIMED, {U, 29, 0, 0, BANK}},
+        {1700, 28, 0x4e5778, 8, {F + 1436, 0, 512, 0}},
+        {1728, 28, 0x4e577c, 5, {F + 1196, -64, 0, 0}},
+        {1756, 28, 0x4e5784, -1, {F + 1196, 0, -640, -120}},
+        {1784, 28, 0x4e5780, -1, {F + 1196, 2048, 0, 0}},
+        {1812, 28, 0x4e577c, 7, {F + 788, 160, 0, 0}},
+        {1840, 28, 0x4e5778, 8, {F + 1356, 0, 512, 0}},
+        {1868, 28, 0x4e5790, -1, {F + 872, 0, -1, 0}},
+        {1896, 28, 0x4e577c, 10, {F + 1196, 0, 0, -320}},
+        {1924, 28, 0x4e5738, UNTIMED, {F + 608, F + 1196, F + 608, 0x477b64}},
+        {1952, 28, 0x4e5790, -1, {F + 788, 0, 1, 0}},
+        {1980, 28, 0x4e577c, 5, {F + 1196, 64, 0, 0}},
+        {2008, 28, 0x4e5790, -1, {F + 1196, 0, -1, 0x47770c}},
+        {2036, 28, 0x4e5784, -1, {F + 1196, -320, -880, -80}},
+        {2064, 28, 0x4e5790, -1, {F + 1196, 2, 0, 0x47770c}},
+        {2092, 28, 0x4e577c, 5, {F + 1196, -64, 0, 0}},
+        {2120, 28, 0x4e577c, 7, {F + 872, -160, 0, 0}},
+        {2148, 28, 0x4e577c, 5, {F + 1196, 64, 0, 0}},
+        {2176, 28, 0x4e5738, UNTIMED, {F + 608, F + 1196, F + 608, 0x477b2c}},
+        {2204, 28, 0x4e577c, 10, {F + 1196, 0, -32, 8}},
+        {2232, 28, 0x4e5784, -1, {F + 1196, 320, -880, -80}},
+        {2260, 28, 0x4e5790, -1, {F + 1196, 0, 1, 0x47770c}},
+        {2288, 28, 0x4e5778, -1, {F + 1196, 20, 0, 0}},
+        {2316, 28, 0x4e5790, -1, {F + 872, 0, 1, 0}},
+        {2344, 28, 0x4e5790, -1, {F + 788, 0, -1, 0}},
+        {2372, 24, 0x4e573c, UNTIMED, {F + 1036, F + 1196, F + 1036}},
+        {2396, 24, 0x4e5754, UNTIMED, {SCENE, 0x9f6c1d, 1}},
+        {2420, 24, 0x4e5754, UNTIMED, {SCENE, 0x9f6c1c, 1}},
+        {2444, 24, 0x4e573c, UNTIMED, {F + 956, F + 1196, F + 956}},
+        {2468, 20, 0x4e5770, UNTIMED, {SCENE, F + 2636}},
+        {2508, 20, 0x4e5760, UNTIMED, {SCENE, 2}},
+        {2528, 20, 0x4e5760, UNTIMED, {SCENE, 0}},
+        {2548, 20, 0x4e5760, UNTIMED, {SCENE, 1}},
+        {2568, 20, 0x4e5770, UNTIMED, {SCENE, 0}},
+        {2588, 16, 0x4e578c, -1, {F + 956}},
+        {2604, 16, 0x4e576c, UNTIMED, {SCENE}},
+        {2620, 16, 0x4e5768, UNTIMED, {SCENE}},
+        {2652, 16, 0x4e5788, -1, {F + 1036}},
+    };
+    for (const auto& k : commands) {
+        SCOPED_TRACE(k.at);
+        ASSERT_EQ(k.words.size(), (k.size - 12) / 4);
+        if (k.frames != UNTIMED) {
+            EXPECT_EQ(rd(k.at, 4), k.frames);
+            EXPECT_EQ(rd(k.at + 4, 4), k.frames);
+        }
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
+        for (uint32_t i = 0; i < k.words.size(); i++) {
+            if (k.words[i] == U)
+                continue;
+            const uint32_t want = k.words[i] >= F ? f + uint32_t(k.words[i] - F) : uint32_t(k.words[i]);
+            EXPECT_EQ(uint32_t(rd(k.at + 12 + 4 * i, 4)), want) << "+" << 12 + 4 * i;
+        }
+    }
+    // The button events: a wait-input without idle limit on the Scene, with the three counters.
+    EXPECT_EQ((std::vector<int32_t>{rd(1596, 4), rd(1600, 4), rd(1604, 4), rd(1608, 4), rd(1632, 1), rd(1633, 1),
+                                    rd(1634, 1)}),
+              (std::vector<int32_t>{-1, -1, 0x4e5748, int32_t(SCENE), 18, 19, 20}));
+    EXPECT_EQ((std::vector<int32_t>{rd(2636, 4), rd(2640, 4), rd(2644, 4), rd(2648, 4)}),
+              (std::vector<int32_t>{90, 5, 640, 475}));
+
+    // The actions, rows of one event and item joined: r run, x remove, a add, each with its command.
+    const struct {
+        uint32_t event, item;
+        const char* rows;
+    } joined[] = {
+        {7, 0, "r1636 r2620 r2568"}, {8, 0, "r1636 r2604 r2568"},
+        {17, 1436, "r1668 r1636 x1596 a2568 x2288 a1700 a1980"},
+        {17, 1356, "r1668 r1636 x1596 a2568 x2288 a1840 a2092"},
+        {3, 0, "r1668 r2568 x1596 a2528"}, {14, 0, "r1668 r2568 x1596 a2528"}, {17, 1116, "r1668 x1596 a2528"},
+        {18, 0, "r1668 r2420"}, {19, 0, "r1668 r2396"}, {15, 0, "r1668 x1596 a2548"},
+        {17, 1276, "r1668 x1596 a2548"}, {16, 0, "r1668 x1596 a2508"}, {17, 1516, "r1668 x1596 a2508"},
+        {0, 0, "a2468 a2568 a1812 a2120 r2260 r2372 r2444"}, {2, 1812, "r1636 r1952 a2176 a2288 x2568 a1596"},
+        {7, 788, "r2344 r2316"}, {8, 788, "r2344 r2316"}, {3, 788, "r2652 r2588"}, {14, 788, "r2652 r2588"},
+        {7, 872, "r1868 r1952"}, {8, 872, "r1868 r1952"}, {9, 0, "r1636 x1596 a2568 x2288 a1700 a1980"},
+        {2, 1980, "r2008 r2372 r2444 r2036 a2148"}, {2, 2148, "a2288 x2568 a1596"},
+        {10, 0, "r1636 x1596 a2568 x2288 a1840 a2092"}, {2, 2092, "r2260 r2372 r2444 r2232 a1728"},
+        {2, 1728, "a2288 x2568 a1596"}, {11, 0, "r1924 r1636 x1596 a2568 x2288 a1700 a1840 a1896"},
+        {2, 1896, "r2064 r2372 r2444 r1756 r1784 a2204"}, {2, 2204, "a2288 x2568 a1596"}, {2, 1596, "a2548"},
+    };
+    std::vector<std::string> want;
+    for (const auto& j : joined) {
+        for (const char* r = j.rows; *r;) {
+            const uint32_t kind = *r == 'a' ? 0 : *r == 'x' ? 1 : 2;
+            char* end = nullptr;
+            const uint32_t command = uint32_t(strtoul(r + 1, &end, 10));
+            want.push_back(call_line("scene_add_action", {SCENE, j.event, j.item ? f + j.item : 0, kind, f + command}));
+            r = *end ? end + 1 : end;
+        }
+    }
+    ASSERT_EQ(want.size(), 118u);
+    EXPECT_EQ(calls_of("scene_add_action"), want);
 }
 
 TEST_F(CarSelect, EachCommandKeepsToItsOwnRecordAndTheFrameToItself)

@@ -226,6 +226,14 @@ TEST_F(BossCar, ABossDriversStatsAreQuarteredAndHisWordCutBack)
     g_wr16(STATS + 64, 40);
     qolc_stats_done(STATS, 239); // not the boss's type
     qolc_stats_done(STATS + 4, 240); // no player's stats block
+    // The human slot past the two players is no player's.
+    const auto answer = log.answer;
+    log.answer = [answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "carsys_human_get" && w[0] == 2 ? 0x1105000 : answer(name, w);
+    };
+    g_wr16(0x1105000 + 312 + QC_SCALED_STATS[0], 100);
+    qolc_stats_done(0x1105000 + 312, 240);
+    EXPECT_EQ(g_rd16(0x1105000 + 312 + QC_SCALED_STATS[0]), 100u);
     EXPECT_EQ(int16_t(g_rd16(STATS + 62)), -6);
     qolc_stats_done(STATS, 240);
     for (uint32_t k = 0; k < 12; k++)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -145,6 +148,169 @@ TEST(AiSelectLayout, TheFrameRecordsWhole)
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
+// The frame as the first run finds it, every item and command, and the 122
+// actions as registered, all whole.
+TEST_F(AiSelect, TheItemsCommandsAndActionsWhole)
+{
+    constexpr uint32_t BUTTON = 0x4e5798, AREA = 0x4e57a0;
+    std::string built;
+    const auto answer = log.answer;
+    log.answer = [&, answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "sceneRun" && built.empty())
+            built = kit::guest_bytes(frame, 2400);
+        return answer(name, w);
+    };
+    runs = {{LEAVE_HOME, 0, 0, SCR_TITLE}};
+    call(2);
+    ASSERT_EQ(built.size(), 2400u);
+    const uint32_t f = frame;
+    auto rd = [&](uint32_t at, int bytes) {
+        int32_t v = 0;
+        memcpy(&v, built.data() + at, size_t(bytes));
+        return bytes == 2 ? int32_t(int16_t(v)) : v;
+    };
+    const struct {
+        uint32_t at, cls;
+        int32_t id, w12, w14, w16, pos[3], angles[3], hot[4];
+        bool has_hot;
+        uint32_t target;
+    } items[] = {
+        {488, BUTTON, 9001, 1, 0, 4094, {-1120, 0, 1440}, {0, 0, 0}, {-110, 165, 110, 195}, true, 0x480c8c},
+        {572, BUTTON, 9002, 1, 0, 4094, {1120, 0, 1072}, {0, 0, 0}, {-110, 119, 110, 149}, true, 0},
+        {404, BUTTON, 9003, 1, 0, 4094, {-1120, 0, 704}, {0, 0, 0}, {-110, 73, 110, 103}, true, 0x480c8c},
+        {1056, AREA, 9004, 1, 1, -1, {-256, -640, -240}, {0, 170, 0}, {-215, -165, -182, -90}, true, 0},
+        {1136, AREA, 9004, 1, 1, -1, {256, -640, -240}, {0, 170, 2048}, {182, -165, 215, -90}, true, 0},
+        {816, AREA, 9005, 1, 1, -1, {0, -880, -80}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {1216, AREA, 9006, 1, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {656, AREA, 9007, 0, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {308, 0x4e5740, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {896, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-300, -210, -170, -190}, true, 0},
+        {736, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
+        {976, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0},
+    };
+    for (const auto& k : items) {
+        SCOPED_TRACE(k.at);
+        EXPECT_EQ(rd(k.at, 2), k.id);
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
+        EXPECT_EQ(rd(k.at + 12, 2), k.w12);
+        EXPECT_EQ(rd(k.at + 14, 2), k.w14);
+        EXPECT_EQ(rd(k.at + 16, 2), k.w16);
+        EXPECT_EQ(rd(k.at + 20, 4), 1);
+        for (uint32_t a = 0; a < 3; a++) {
+            EXPECT_EQ(rd(k.at + 28 + 4 * a, 4), k.pos[a]) << a;
+            EXPECT_EQ(rd(k.at + 40 + 4 * a, 4), k.angles[a]) << a;
+        }
+        for (uint32_t h = 0; h < 4; h++)
+            EXPECT_EQ(rd(k.at + 52 + 4 * h, 4), k.hot[h]) << h;
+        EXPECT_EQ(rd(k.at + 68, 4), k.has_hot ? 1 : 0);
+        if (k.cls == BUTTON)
+            EXPECT_EQ(uint32_t(rd(k.at + 80, 4)), k.target);
+    }
+    // Commands: the words +0 and +4 (frames, where the command is timed), +8
+    // class, +12 target and on to the record's end; F marks a frame offset, U
+    // a word the command does not use.
+    constexpr int64_t F = int64_t(1) << 40, U = -F;
+    constexpr int32_t UNTIMED = INT32_MIN;
+    const struct {
+        uint32_t at, size, cls;
+        int32_t frames;
+        std::vector<int64_t> words; // from +12
+    } commands[] = {
+        {1296, 36, 0x4e575c, 30, {S, 0, 0, 0, 0, 0}},
+        {1332, 32, 0x4e5794, UNTIMED, {U, 29, 0, 0, BANK}},
+        {1364, 32, 0x4e5794, UNTIMED, {U, 28, 0, 0, BANK}},
+        {1396, 28, 0x4e5790, -1, {F + 404, 0, -1, 0}},
+        {1424, 28, 0x4e5790, -1, {F + 404, 0, 1, 0}},
+        {1452, 28, 0x4e5778, 8, {F + 1056, 0, 512, 0}},
+        {1480, 28, 0x4e577c, 5, {F + 816, 64, 0, 0}},
+        {1508, 28, 0x4e577c, 5, {F + 816, 64, 0, 0}},
+        {1536, 28, 0x4e577c, 7, {F + 572, -160, 0, 0}},
+        {1564, 28, 0x4e577c, 10, {F + 816, 0, -32, 8}},
+        {1592, 28, 0x4e577c, 7, {F + 488, 160, 0, 0}},
+        {1620, 28, 0x4e577c, 5, {F + 816, -64, 0, 0}},
+        {1648, 28, 0x4e5738, UNTIMED, {F + 308, F + 816, F + 308, 0x477b2c}},
+        {1676, 28, 0x4e5790, -1, {F + 488, 0, 1, 0}},
+        {1704, 28, 0x4e577c, 7, {F + 404, 160, 0, 0}},
+        {1732, 28, 0x4e5778, 8, {F + 1136, 0, 512, 0}},
+        {1760, 28, 0x4e577c, 5, {F + 816, -64, 0, 0}},
+        {1788, 28, 0x4e5790, -1, {F + 572, 0, 1, 0}},
+        {1816, 28, 0x4e5784, -1, {F + 816, 0, -640, -120}},
+        {1844, 28, 0x4e5790, -1, {F + 816, 2, 0, 0x47766c}},
+        {1872, 28, 0x4e5738, UNTIMED, {F + 308, F + 816, F + 308, 0x477b64}},
+        {1900, 28, 0x4e5790, -1, {F + 816, 0, 1, 0x47766c}},
+        {1928, 28, 0x4e5780, -1, {F + 816, 2048, 0, 0}},
+        {1956, 28, 0x4e5790, -1, {F + 572, 0, -1, 0}},
+        {1984, 28, 0x4e577c, 10, {F + 816, 0, 0, -320}},
+        {2012, 28, 0x4e5790, -1, {F + 816, 0, -1, 0x47766c}},
+        {2040, 28, 0x4e5784, -1, {F + 816, 320, -880, -80}},
+        {2068, 28, 0x4e5784, -1, {F + 816, -320, -880, -80}},
+        {2096, 28, 0x4e5790, -1, {F + 488, 0, -1, 0}},
+        {2124, 28, 0x4e5778, -1, {F + 816, 20, 0, 0}},
+        {2152, 24, 0x4e573c, UNTIMED, {F + 656, F + 816, F + 656}},
+        {2176, 24, 0x4e573c, UNTIMED, {F + 1216, F + 816, F + 1216}},
+        {2200, 20, 0x4e5770, UNTIMED, {S, 0}},
+        {2220, 20, 0x4e5760, UNTIMED, {S, 2}},
+        {2240, 20, 0x4e5760, UNTIMED, {S, 0}},
+        {2260, 20, 0x4e5764, UNTIMED, {S, 0}},
+        {2280, 20, 0x4e5760, UNTIMED, {S, 1}},
+        {2300, 20, 0x4e5770, UNTIMED, {S, F + 2336}},
+        {2320, 16, 0x4e578c, -1, {F + 656}},
+        {2352, 16, 0x4e5768, UNTIMED, {S}},
+        {2368, 16, 0x4e5788, -1, {F + 1216}},
+        {2384, 16, 0x4e576c, UNTIMED, {S}},
+    };
+    for (const auto& k : commands) {
+        SCOPED_TRACE(k.at);
+        ASSERT_EQ(k.words.size(), (k.size - 12) / 4);
+        if (k.frames != UNTIMED) {
+            EXPECT_EQ(rd(k.at, 4), k.frames);
+            EXPECT_EQ(rd(k.at + 4, 4), k.frames);
+        }
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
+        for (uint32_t i = 0; i < k.words.size(); i++) {
+            if (k.words[i] == U)
+                continue;
+            const uint32_t want = k.words[i] >= F ? f + uint32_t(k.words[i] - F) : uint32_t(k.words[i]);
+            EXPECT_EQ(uint32_t(rd(k.at + 12 + 4 * i, 4)), want) << "+" << 12 + 4 * i;
+        }
+    }
+    EXPECT_EQ((std::vector<int32_t>{rd(2336, 4), rd(2340, 4), rd(2344, 4), rd(2348, 4)}),
+              (std::vector<int32_t>{90, 150, 550, 430}));
+
+    // The actions, rows of one event and item joined: r run, x remove, a add, each with its command.
+    const struct {
+        uint32_t event, item;
+        const char* rows;
+    } joined[] = {
+        {7, 0, "r1364 r2352 r2200"}, {8, 0, "r1364 r2384 r2200"},
+        {17, 1056, "r1332 r1364 x1296 a2200 x2124 a1452 a1480"},
+        {17, 1136, "r1332 r1364 x1296 a2200 x2124 a1732 a1760"},
+        {17, 896, "r1332 x1296 a2240"}, {3, 0, "r1332 a2200 x1296 a2240"}, {14, 0, "r1332 a2200 x1296 a2240"},
+        {15, 0, "r1332 x1296 a2280"}, {17, 736, "r1332 x1296 a2280"}, {16, 0, "r1332 x1296 a2220"},
+        {17, 976, "r1332 x1296 a2220"}, {0, 0, "a2300 a2200 a1592 a1536 a1704 r1900 r2176 r2152 r1648"},
+        {2, 1592, "r1364 r1676 a2124 x2200 a1296"}, {7, 488, "r2096 r1424"}, {8, 488, "r2096 r1788"},
+        {3, 488, "r2368 r2320"}, {14, 488, "r2368 r2320"}, {7, 572, "r1956 r1676"}, {8, 572, "r1956 r1424"},
+        {7, 404, "r1396 r1788"}, {8, 404, "r1396 r1676"}, {9, 0, "r1364 x1296 a2200 x2124 a1452 a1480"},
+        {2, 1480, "r2012 r2176 r2152 r1648 r2068 a1508"}, {2, 1508, "a2124 x2200 a1296"},
+        {10, 0, "r1364 x1296 a2200 x2124 a1732 a1760"}, {2, 1760, "r1900 r2176 r2152 r1648 r2040 a1620"},
+        {2, 1620, "a2124 x2200 a1296"}, {11, 0, "r1872 r1364 x1296 a2200 x2124 a1452 a1732 a1984"},
+        {2, 1984, "r1844 r2176 r2152 r1816 r1928 a1564"}, {2, 1564, "a2124 x2200 a1296"}, {2, 1984, "r1648"},
+        {2, 1296, "a2280"},
+    };
+    std::vector<std::string> want;
+    for (const auto& j : joined) {
+        for (const char* r = j.rows; *r;) {
+            const uint32_t kind = *r == 'a' ? 0 : *r == 'x' ? 1 : 2;
+            char* end = nullptr;
+            const uint32_t command = uint32_t(strtoul(r + 1, &end, 10));
+            want.push_back(call_line("scene_add_action", {S, j.event, j.item ? f + j.item : 0, kind, f + command}));
+            r = *end ? end + 1 : end;
+        }
+    }
+    ASSERT_EQ(want.size(), 122u);
+    EXPECT_EQ(calls_of("scene_add_action"), want);
 }
 
 TEST_F(AiSelect, EachRunTakesACarEndsTheChoosingOrLeaves)
