@@ -114,6 +114,7 @@ TEST_F(CdMusic, TheMonitorReplaysAnEndedTrackAndAPauseEndsIt)
     EXPECT_EQ(cd_audio_end(), 20u);
 
     EXPECT_NE(g_rd32(PF_CD + CD_MONITOR), 0u);
+    EXPECT_NE(g_rd32(PF_CD + 20), 0u) << "the monitor's thread id, at K+20";
     EXPECT_EQ(call(PAUSE, {music, 5}), 5u);
     EXPECT_EQ(g_rd32(PF_CD + CD_MONITOR), 0u);
     EXPECT_EQ(cd_audio_state(), CD_PAUSED);

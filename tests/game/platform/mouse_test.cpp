@@ -179,6 +179,11 @@ TEST_F(Mouse, PollReadsTheButtonsTheCursorAndTheScreen)
     EXPECT_EQ(r.width, 800);
     EXPECT_EQ(pf_mouse_secondary_down(&c), 1u);
     EXPECT_EQ(pf_mouse_primary_down(&c), 0u);
+    keys_down = 1u << 1; // the primary button alone
+    pf_mouse_poll(&c, &r);
+    EXPECT_EQ((std::vector<int>{int(r.bits), r.primary_down, r.secondary_down, r.middle_down}),
+              (std::vector<int>{1, 1, 0, 0}));
+    keys_down = (1u << 2) | (1u << 4);
     to_client = 0;
     pf_mouse_poll(&c, &r);
     EXPECT_EQ(r.x, -1);

@@ -185,6 +185,7 @@ TEST_F(Bank, BanksBeyondTheLimitsAreRefusedBeforeAnythingIsMade)
         {"wrong magic", none, [](std::vector<uint8_t>& b) { b[0] ^= 1; }},
         {"magic only", none, [](std::vector<uint8_t>& b) { b.resize(4); }},
         {"cut in the programs", none, [](std::vector<uint8_t>& b) { b.resize(60); }},
+        {"cut in the first program's voice", none, [](std::vector<uint8_t>& b) { b.resize(41); }},
         {"cut in a waveform", none, [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }},
         {"absurd programs", [](mkgame::bank_def& d) { d.programs_count = 0x7fffffff; }, keep},
         {"absurd samples", [](mkgame::bank_def& d) { d.samples_count = 0x40000000; }, keep},

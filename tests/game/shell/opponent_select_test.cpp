@@ -376,6 +376,16 @@ TEST_F(AiSelect, BetweenRunsTheSceneStartsAfreshAndAPictureMovesTheFirstCar)
                   std::vector<std::string>{call_line("bg_tim_load", {0x4e9000u + c.car, 0, 0, 0})});
         ASSERT_EQ(found.size(), 2u);
         EXPECT_EQ(found[1], (std::vector<int32_t>{-1120, 1120, -1120, 1, 0, 0, 0, 0, 0}));
+        // The buttons back at their start heights; the word before their positions kept.
+        const struct {
+            uint32_t button;
+            int32_t z;
+        } buttons[] = {{AS_TAKE, 1440}, {AS_INFO, 1072}, {AS_DONE, 704}};
+        for (const auto& b : buttons) {
+            EXPECT_EQ(g_rd32(frame + b.button + 20), 1u) << b.button;
+            EXPECT_EQ(g_rd32(frame + b.button + IT_POS + 4), 0u) << b.button;
+            EXPECT_EQ(int32_t(g_rd32(frame + b.button + IT_POS + 8)), b.z) << b.button;
+        }
     }
     const std::vector<std::string> picture = {
         call_line("nop_46f780"),          call_line("nop_46f828", {0, 1}),

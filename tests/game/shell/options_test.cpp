@@ -199,6 +199,14 @@ TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
     EXPECT_EQ(log.starting("sceneInit"), (std::vector<std::string>{"sceneInit(50fad8,4780fc,4824c8,477b90,0)"}));
     // The back hot area starts at x 170 here, at 130 on the options screen.
     EXPECT_EQ(int32_t(g_rd32(frame + 936 + IT_HOT)), 170);
+    // The three hot areas whole: accept, title, back.
+    const struct {
+        uint32_t at;
+        int32_t hot[4];
+    } areas[] = {{776, {-300, -210, -170, -190}}, {856, {-100, -210, 100, -190}}, {936, {170, -210, 300, -190}}};
+    for (const auto& a : areas)
+        for (uint32_t h = 0; h < 4; h++)
+            EXPECT_EQ(int32_t(g_rd32(frame + a.at + IT_HOT + 4 * h)), a.hot[h]) << a.at << " " << h;
 }
 
 // Every way out by the player plays sound 29 (accept) once, after the sound

@@ -346,7 +346,7 @@ TEST_F(RoundEnd, ANetworkRoundTakesThePlayersAsTheyAreNowAndMovesToTheNextArena)
         uint32_t over;
     } cases[] = {
         {5, 3, 3, 4, 1, 0},  {5, 8, 3, 10, 1, 0}, {5, 12, 3, 1, 1, 0}, {6, 8, 3, 8, 1, 0},
-        {7, 8, 3, 8, 0, 0},  {5, 2, 1, 3, 1, 1},
+        {7, 8, 3, 8, 0, 0},  {5, 2, 1, 3, 1, 1}, {5, 2, 2, 3, 1, 0},
     };
     for (const auto& c : cases) {
         log.lines.clear();

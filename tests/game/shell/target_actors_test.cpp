@@ -141,6 +141,14 @@ TEST_F(Actors, AFlungActorLiesDownInFrame42AndStandsUpInFrame301)
         uint8_t state;
         int16_t timer;
     } frames[] = {{1, TA_FLUNG, 1}, {41, TA_FLUNG, 41}, {42, TA_DOWN, 43}, {300, TA_DOWN, 301}, {301, TA_STANDING, 0}};
+    // Each frame of the flight turns the vector (0, fling speed + 5, 0) by the fling matrix.
+    std::vector<std::vector<int32_t>> vectors;
+    const auto answer = log.answer;
+    log.answer = [&, answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "math_mat_vec_mul_row")
+            vectors.push_back({int32_t(g_rd32(w[1])), int32_t(g_rd32(w[1] + 4)), int32_t(g_rd32(w[1] + 8))});
+        return answer(name, w);
+    };
     int done = 0;
     for (const auto& f : frames) {
         for (; done < f.frame; done++) {
@@ -150,6 +158,9 @@ TEST_F(Actors, AFlungActorLiesDownInFrame42AndStandsUpInFrame301)
         EXPECT_EQ(state(0), f.state) << f.frame;
         EXPECT_EQ(timer(0), f.timer) << f.frame;
     }
+    ASSERT_EQ(vectors.size(), 42u);
+    EXPECT_EQ(vectors[0], (std::vector<int32_t>{0, 30, 0}));
+    EXPECT_EQ(vectors[41], (std::vector<int32_t>{0, 30, 0}));
     EXPECT_EQ(of({"animSetStep"}), std::vector<std::string>{call_line("animSetStep", {0x700002, 1})});
     // A weapon hit on an actor that is not standing is ignored.
     call(HIT, {0, DIRECTION});
@@ -260,7 +271,7 @@ TEST_F(Actors, AWalkerWithin79OfItsTargetTurnsToTheRowsOtherPoint)
 {
     constexpr uint32_t ROUTES = 0x4e7d58;
     for (uint32_t r = 0; r < 3; r++) {
-        const int32_t row[6] = {int32_t(100 * r), 0, 0, int32_t(1000 + 100 * r), 500, 7};
+        const int32_t row[6] = {int32_t(100 * r), int32_t(20 + r), int32_t(30 + r), int32_t(1000 + 100 * r), 500, 7};
         for (uint32_t i = 0; i < 6; i++)
             g_wr32(ROUTES + 24 * r + 4 * i, uint32_t(row[i]));
     }
@@ -282,6 +293,8 @@ TEST_F(Actors, AWalkerWithin79OfItsTargetTurnsToTheRowsOtherPoint)
         const bool turned = off < 80;
         EXPECT_EQ(g_rd8(actor(0) + TA_ROUTE_END), turned ? 0 : 1) << off;
         EXPECT_EQ(int32_t(g_rd32(actor(0) + TA_TARGET)), turned ? int32_t(100 * route) : int32_t(1000 + 100 * route));
+        EXPECT_EQ(int32_t(g_rd32(actor(0) + TA_TARGET + 4)), turned ? int32_t(20 + route) : 500) << off;
+        EXPECT_EQ(int32_t(g_rd32(actor(0) + TA_TARGET + 8)), turned ? int32_t(30 + route) : 7) << off;
         EXPECT_EQ(g_rd8(object(0) + SO_HEADING + 1), turned ? 8 : 0) << "a half turn after the heading's update";
     }
     // Where the event type has no route table, a walker reaching its target ends the frame's update.
@@ -372,6 +385,46 @@ TEST_F(Actors, InEventType5TheActorOfSlot1DoesNotFlyAndSplashesAtTimer10)
         EXPECT_EQ(count("fx_splash_at"), frame == 11 ? 1u : 0u) << frame;
     }
     EXPECT_EQ(int32_t(g_rd32(object(0) + SO_POS)), X);
+}
+
+// Each frame of its flight the actor moves by the turned fling vector, on all three axes.
+TEST_F(Actors, AFlungActorMovesByTheTurnedFlingVector)
+{
+    spawn(516, 2);
+    stand(0);
+    g_wr32(DIRECTION, 100);
+    g_wr32(DIRECTION + 4, 0);
+    call(HIT, {0, DIRECTION});
+    ASSERT_EQ(state(0), TA_FLUNG);
+    const auto answer = log.answer;
+    log.answer = [answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "math_mat_vec_mul_row") {
+            g_wr32(w[2], 3);
+            g_wr32(w[2] + 4, uint32_t(-5));
+            g_wr32(w[2] + 8, 7);
+        }
+        return answer(name, w);
+    };
+    call(UPDATE);
+    EXPECT_EQ((std::vector<int32_t>{int32_t(g_rd32(object(0) + SO_POS)), int32_t(g_rd32(object(0) + SO_POS + 4)),
+                                    int32_t(g_rd32(object(0) + SO_POS + 8))}),
+              (std::vector<int32_t>{X + 3, Y - 5, Z + 7}));
+}
+
+// A car that flings the actor of slot 1 in event type 5 leaves it where it
+// stood, though the car's position was just read into the frame.
+TEST_F(Actors, InEventType5ACarFlingsTheActorOfSlot1WithoutMovingIt)
+{
+    set_event_type(5);
+    spawn(516, 1);
+    stand(0);
+    humans = 1;
+    car_x = {X};
+    call(UPDATE);
+    EXPECT_EQ(state(0), TA_FLUNG);
+    EXPECT_EQ((std::vector<int32_t>{int32_t(g_rd32(object(0) + SO_POS)), int32_t(g_rd32(object(0) + SO_POS + 4)),
+                                    int32_t(g_rd32(object(0) + SO_POS + 8))}),
+              (std::vector<int32_t>{X, Y, Z}));
 }
 
 } // namespace
