@@ -31,13 +31,13 @@ struct TypedCodes : kit::guest_process {
     {
         ASSERT_NO_FATAL_FAILURE(start_program(en_test::engine_image()));
         cb = log.callbacks(FRAME);
-        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "49e108")
                 return a5d370;
             if (name == "4632b0")
                 return multiplayer;
-            if (name == "45afbc")
-                return car;
+            if (name == "45afbc") // the codes act on the first human car, the typing player's
+                return w.at(0) == 0 ? car : 0;
             if (name == "46f94c")
                 return 0x77;
             return 0;
