@@ -78,18 +78,23 @@ std::string accelerate_key(const std::string& registry)
 // - the options: five buttons at the left edge, the first lit, and right of
 //   the first two their values (the drivers' difficulty and the globe) as
 //   rows of two cyan blocks each;
-// - the input configuration: "CONTROLS" on a purple ground, the keyboard
-//   column's 16 key names at the left (one box for A), the joystick column's
-//   "NONE" at the right, the accept button's cyan focus frame at the bottom;
+// - the input configuration: "CONTROLS" on a purple ground, the buttons
+//   drawn with their pictures (blue faces, white frames and words): the lit
+//   yellow "KEYBOARD" over the left column's 16 rows with their key names
+//   (one box for A), the grey "JOYSTICK" (none plugged in) over the right
+//   column's rows with "NONE" shadowed, "DEFAULTS", "OK" in the focus's
+//   orange frame, "BACK", "DEFAULTS" at the bottom;
 // - the key dialog over it (grey frame, 320 x 340 at 160, 77): its caption
 //   "KEY" above the black panel with the five help lines, the action's name (ten boxes) and its key (one
 //   box) at the right, the white key field with A, the status "No key
-//   clash." below;
+//   clash." below, its "OK" and "BACK" buttons;
 // - the same with K in the key field (another glyph box);
-// - the configuration again, row 0's name now K in the cyan focus frame;
-// - the audio settings: "AUDIO", the mixer's combo box and three trackbars,
+// - the configuration again, row 0's name now K in the orange focus frame;
+// - the audio settings: "AUDIO", the picture labels DEVICE, SPEAKERS (lit
+//   yellow: its trackbar has the focus), WAVE, CD, BASS, TREBLE and the
+//   DEFAULTS button at the left, the mixer's combo box and three trackbars,
 //   the wave's thumb near the right end;
-// - the same, the wave's thumb a page further left;
+// - the same, the wave's thumb a page further left and WAVE lit;
 // - the options again; the single-player menu: three buttons top left, the
 //   first lit;
 // - the level select with the first arena between the yellow arrows, then
@@ -108,14 +113,14 @@ std::string accelerate_key(const std::string& registry)
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"title_mouse_resting", 0x746c028de3e50e82}, {"options", 0xae776f692fc17b93},
-    {"input_configuration", 0xc10f271d3f5340e5}, {"key_dialog", 0xfbee9d331a4959c0},
-    {"key_dialog_k", 0x1704b0038a0b2e38},        {"row_rebound", 0x1d856289c7ff9784},
-    {"audio_settings", 0x03ecb8bd3b435197},      {"audio_wave_lowered", 0xce459e1fe7aa8b3f},
+    {"input_configuration", 0x945960dc227bec5f}, {"key_dialog", 0xb163e0a0f0e4cc5e},
+    {"key_dialog_k", 0x1aa12e3629ba4736},        {"row_rebound", 0x481f0a5ae110e413},
+    {"audio_settings", 0xfd290c1b51deb6c0},      {"audio_wave_lowered", 0xfcc3d801fd149d40},
     {"options_again", 0xae776f692fc17b93},       {"single_player", 0x44bcea2c3b440620},
     {"level_select", 0xb18c69cb9cdf44d7},        {"level_select_next", 0x51448545c8065cc3},
     {"car_select_next", 0x18ca72699410ef06},     {"opponent_select", 0x8a624d280b3f94c9},
-    {"round_driven_with_k", 0x4b76df123cccb723}, {"key_dialog_default", 0xcfc48613c3725569},
-    {"row_restored", 0xed0c0b4d7584cfbc}};
+    {"round_driven_with_k", 0x4b76df123cccb723}, {"key_dialog_default", 0x3ebd388d16890cfb},
+    {"row_restored", 0xf06d66e41aa38623}};
 
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
 {
