@@ -32,7 +32,8 @@ namespace {
 //   accept or take (0, 180);
 //   input configuration: keyboard row 0 (16, 77, 140 x 20), accept (172, 449,
 //   140 x 23); key dialog: OK (172, 393, 140 x 23);
-//   audio settings: the wave trackbar (362, 206, 204 x 33), left of its thumb.
+//   audio settings: the wave trackbar (362, 206, 204 x 33), left of its thumb;
+//   the CD label (27, 249, 184 x 33), the defaults button (27, 378, 242 x 33).
 // Each screen part starts from the title (or the car select, or the round),
 // which a wait meets, so that a slow start does not shift the clicks.
 const char* const ROUTE[] = {
@@ -43,9 +44,11 @@ const char* const ROUTE[] = {
     "200:move/530/410,260:shot,300:click/530/410:10,550:shot,600:click/134/242:10,850:shot,900:click/86/87:10,"
     "1150:shot,1200:K:10,1350:shot,1400:click/242/404:10,1600:shot,1650:click/242/460:10,1900:click/320/440:10,"
     "1950:wait/screen/title",
-    // The audio settings: the wave volume a page down, Escape keeps it.
-    "150:click/530/410:10,400:click/134/288:10,650:shot,700:click/380/222:10,950:shot,1000:ESCAPE:10,1250:shot,"
-    "1300:click/320/440:10,1350:wait/screen/title",
+    // The audio settings: the defaults button (they are already the
+    // defaults), the CD label (its trackbar takes the focus), then the wave
+    // volume a page down; Escape keeps it.
+    "150:click/530/410:10,400:click/134/288:10,650:shot,680:click/148/394:10,720:click/119/265:10,"
+    "760:click/380/222:10,950:shot,1000:ESCAPE:10,1250:shot,1300:click/320/440:10,1350:wait/screen/title",
     // Single player, a single arena, the next arena and back, the level.
     "150:click/110/410:10,400:shot,450:click/134/196:10,700:shot,750:click/561/240:10,1000:shot,"
     "1050:click/82/240:10,1300:click/320/240:10,1350:wait/screen/car_select",
@@ -125,15 +128,17 @@ const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
 {
     kit::test_env env;
-    kit::temp_dir game, shots, out;
+    kit::temp_dir game, shots, out, calls;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::string keys;
     for (const char* part : ROUTE)
         keys += (keys.empty() ? "" : ",") + std::string(part);
     const std::string trace = out.file("car_trace.txt");
-    const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_KEYS_LOG=1", "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
-                                           "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_DIR=" + shots.path,
-                                           "KX5_CAR_TRACE=" + trace, "SDL_VIDEODRIVER=dummy",
+    const std::vector<std::string> vars = {"KX5_KEYS=" + keys,         "PELLVANE_CALL_COVERAGE=" + calls.path,
+                                           "KX5_KEYS_LOG=1",            "KX5_FRAME_CLOCK=1",
+                                           "KX5_SCALE=1",               "KX5_VSYNC=0",
+                                           "KX5_MSGBOX=6",              "KX5_SHOT_DIR=" + shots.path,
+                                           "KX5_CAR_TRACE=" + trace,    "SDL_VIDEODRIVER=dummy",
                                            "SDL_AUDIODRIVER=dummy"};
     // The registry file as the round starts, with K saved; a signal 0 sends nothing.
     std::string during_round;
@@ -173,6 +178,11 @@ TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
     EXPECT_GT(farthest, 1000);
 
     EXPECT_EQ(kit::find_pictures(shots.path, PICTURES, "screens"), "");
+    // The audio dialog's defaults and label handlers, each reached through
+    // the small function that gives its address.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"00489990", "00489078", "004899a0", "00488fd8"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
 } // namespace
