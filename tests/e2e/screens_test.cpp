@@ -31,7 +31,9 @@ namespace {
 //   car and opponent selects: right arrow (198, -127), left arrow (-198, -127),
 //   accept or take (0, 180);
 //   input configuration: keyboard row 0 (16, 77, 140 x 20), accept (172, 449,
-//   140 x 23); key dialog: OK (172, 393, 140 x 23);
+//   140 x 23), the keyboard's and the joystick's defaults (16 and 484, 449,
+//   140 x 23), the keyboard button (19, 47, 135 x 23); key dialog: OK (172,
+//   393, 140 x 23);
 //   audio settings: the wave trackbar (362, 206, 204 x 33), left of its thumb;
 //   the CD label (27, 249, 184 x 33), the defaults button (27, 378, 242 x 33).
 // Each screen part starts from the title (or the car select, or the round),
@@ -59,9 +61,12 @@ const char* const ROUTE[] = {
     // A, no longer bound, then K accelerate; the pause menu leaves the round.
     "100:A:200,700:K:300,1050:shot,1100:ESCAPE:10,1160:UP:10,1220:RETURN:10,1280:DOWN:10,1340:RETURN:10,"
     "1400:wait/screen/title",
-    // Row 0 again: F2 gives it its first key back, OK, accept; then quit.
+    // Row 0 again: F2 gives it its first key back, OK; the keyboard's and
+    // the joystick's defaults (the bindings they already hold), the keyboard
+    // button (it cannot be switched off: a box says so); accept; then quit.
     "150:click/530/410:10,400:click/134/242:10,650:click/86/87:10,900:F2:10,1050:shot,1100:click/242/404:10,"
-    "1300:shot,1350:click/242/460:10,1600:click/320/440:10,1650:wait/screen/title",
+    "1300:shot,1350:click/86/460:10,1450:click/554/460:10,1550:click/86/58:10,1750:click/242/460:10,"
+    "2000:click/320/440:10,2050:wait/screen/title",
     "150:ESCAPE:10",
 };
 
@@ -183,6 +188,10 @@ TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
     const std::string reached = kit::program_calls(calls);
     for (const char* fn : {"00489990", "00489078", "004899a0", "00488fd8"})
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+    // The input configuration's two defaults buttons and its keyboard button.
+    for (const char* fn : {"004619e4", "00461a68", "00461ae0"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] The keyboard stays on."), std::string::npos) << r.err;
 }
 
 } // namespace
