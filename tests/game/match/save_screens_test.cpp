@@ -280,6 +280,24 @@ TEST_F(SaveLoad, AnEmptyNameIsRefusedAndAFailedWriteKeepsTheLabel)
     EXPECT_TRUE(labels.empty());
 }
 
+// An edit field the game could not make gives no text: Enter then saves no
+// name, and nothing is stored.
+TEST_F(SaveLoad, WithoutItsEditFieldASlotStoresNothing)
+{
+    make_key();
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "alloc" && !w.empty() && w[0] == 104)
+            return 0;
+        return answer(name, w);
+    };
+    typed = "never read";
+    call(SLOT_CLICKS[4], {button(5)});
+    EXPECT_TRUE(log.starting("create_edit").empty());
+    EXPECT_EQ(stored("Slot5"), "");
+    EXPECT_TRUE(labels.empty());
+}
+
 TEST_F(SaveLoad, ACancelledOverwriteKeepsTheSlot)
 {
     store("Slot4", record("Old", 1, 2, 0));
