@@ -300,6 +300,9 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
         g_wr32(dis + 16, k.item_state);
         g_wr8(W + WG_PICTURE_FLAGS, uint8_t(k.flags));
         EXPECT_EQ(text_button_draw_item(&cb, W, dis), 1u);
+        // The state slot is asked with the widget and its class table.
+        EXPECT_EQ(log.starting(hex(SLOTS + WG_SLOT_DRAW_STATE)),
+                  std::vector<std::string>{hex(SLOTS + WG_SLOT_DRAW_STATE) + "(2000000,2010000)"});
         std::vector<std::string> got;
         for (const std::string& l : log.lines) {
             if (l.rfind("4aa2d8(", 0) == 0)
