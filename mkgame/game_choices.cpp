@@ -399,6 +399,31 @@ const game_choice GAME_CHOICES[] = {
      "static control and takes its set-up flag with en2_nop; the combo box's class (0x4e5bd0) passes its "
      "notifications to en4_widget_fire_a; the trackbar's (0x4e5970) has only the common widget slots",
      "the screens call those slots; the common slots answer every other message as the network screens' classes do"},
+    {"The text button's class (0x4e5d80) draws its owner-drawn window with en7_widget_draw_item (slot 160, "
+     "0x4a4e00): its twelve pictures through slot 228 (en7_widget_draw_bitmap), the focus frame as the default "
+     "picture (slot 232, en7_draw_focus_frame 0x4a5060, shown when the button has the focus) and its caption "
+     "through slot 236; the picture button's class (0x4e5e70) draws with en7_text_button_draw_item (slot 160, "
+     "0x4a45f4), which reads its four picture slots, with en2_button_state (slot 204) and the face for the "
+     "disabled state (slot 172)",
+     "the text buttons load their pictures into the twelve slots from +220 that only the first draws; the default "
+     "picture takes the focus flag and the button's frame colours, as the focus frame does"},
+    {"The executable holds a resource section at 0xca0000 with the bitmaps the screens load by id, 8 bits a pixel "
+     "with two colours, each as large as the button or label it is drawn on: a frame a pixel wide and the button's "
+     "word in the captions' 5 x 7 letters, centred (blue face and white ink; pressed or highlighted yellow with "
+     "dark ink; disabled grey): 117, 118 TITLE and 119, 120 BACK (140 x 23, pressed and normal); the save screen's "
+     "114, 116 GO ON and its slots' 211, 212 without a word (400 x 25); the connection and join screens' 121, 123 "
+     "JOIN (122 disabled) and 124, 125 HOST (209 disabled); the host screen's 126, 127 GO, the arena arrows 128, "
+     "129 and 130, 131 (40 x 100, a triangle), the game types 137, 138 DEATHMATCH, 135, 136 LAST CAR and 139, 140 "
+     "EVERY ARENA (260 x 19, the second lit); the lobby's 144, 146 START (145 disabled), 147, 148 READY, 157, 158 "
+     "NOT READY, 149, 150 REMOVE, 141, 142 OPEN, 155, 156 LOCKED, 151, 152 TO ALL and 153, 154 TO ONE (96 x 23), "
+     "and its image list's 132, 133, 134, 173 (20 x 20, plain colours); the input configuration's device buttons "
+     "180, 181 KEYBOARD and 176, 177 JOYSTICK (213 disabled; 135 x 23, off and on), 202, 199 OK, 179, 178 and 175, "
+     "174 DEFAULTS, its rows' 183, 182 without a word (140 x 20) and the key dialog's 206, 205 OK, the first of each "
+     "pair the normal face; the audio dialog's labels 224, 225 DEVICE "
+     "(202), 220, 221 SPEAKERS and 218, 219 WAVE (252), 216, 217 CD (184), 214, 215 BASS (95), 226, 227 TREBLE "
+     "(124) and 222, 223 DEFAULTS (242), 33 high, the first of each pair the highlight",
+     "the ids, sizes and which picture of a pair is which state are the screens' own; the looks and words are "
+     "made up, the network buttons having no caption of their own"},
     {"The mouse's swapped-buttons setting starts unread (the word 0x4e86a8 is 1)",
      "the first mouse object then assigns the primary button; with the word 0 no click on a front-end screen "
      "counts"},

@@ -3,6 +3,7 @@
 // data: texts, tables, class tables, initialisers and the start-up values of
 // its variables, each at the guest address where the game's code reads it.
 #include "mkgame/game.h"
+#include "mkgame/game_bitmaps.h"
 #include "mkgame/game_data.h"
 
 #include <algorithm>
@@ -273,6 +274,7 @@ pe_builder game_exe()
     pe_builder pe = game_image();
     add_imports(pe);
     game_data(pe);
+    bitmap_resources(pe);
     return pe;
 }
 

@@ -119,15 +119,24 @@ void picture_class(pe_builder& pe)
 
 void widget_classes(pe_builder& pe)
 {
-    // Base widget and picture button: no window of their own kind.
+    // Base widget: no window of its own kind.
     widget_class(pe, 0x4e5f54, {});
-    widget_class(pe, 0x4e5e70, {{196, 0x4a4a24}}); // create: the owner-drawn button
-    // Text button: the owner-drawn button, its drawing, its press.
+    // The picture button draws its four pictures, or the focus frame, and
+    // its caption itself.
+    widget_class(pe, 0x4e5e70,
+                 {
+                     {160, 0x4a45f4}, // WM_DRAWITEM: text_button_draw_item
+                     {172, 0x4a4204}, // disabled drawing: the face
+                     {196, 0x4a4a24}, // create: the owner-drawn button
+                     {204, 0x4a4a80}, // drawing state: button_state
+                 });
+    // Text button: the owner-drawn button, its drawing through its twelve
+    // pictures, its press.
     widget_class(pe, 0x4e5d80,
                  {
                      {44, 0x4a6020},  // WM_KEYDOWN: Enter presses, else navigation
                      {156, 0x4a4b04}, // BN_CLICKED: the state cycle, then the handler
-                     {160, 0x4a45f4}, // WM_DRAWITEM: text_button_draw_item
+                     {160, 0x4a4e00}, // WM_DRAWITEM: widget_draw_item
                      {172, 0x4a4204}, // disabled drawing: the face
                      {192, 0x4aabc4}, // set-up: lighting_nop
                      {196, 0x4a4a24}, // create: the owner-drawn button
@@ -135,7 +144,7 @@ void widget_classes(pe_builder& pe)
                      {208, 0x4a4a94}, // slot 52: the pressed state
                      {224, 0x4a4478}, // slot 56: the press handler
                      {228, 0x4a4eb4}, // the picture
-                     {232, 0x4a4204}, // the default picture: the face
+                     {232, 0x4a5060}, // the default picture: the focus frame, when focused
                      {236, 0x4a5110}, // the caption
                  });
     // List box: selection (event 1) and double click (event 2) handlers.

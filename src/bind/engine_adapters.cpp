@@ -580,9 +580,14 @@ RT_BIND_TABLE(gen_t)
     bind::bind_rows(ROWS);
     // Calls the game makes with fewer words than the function reads; the
     // missing words read as 0. The window dispatch hands the size and the
-    // movie notification slots (object, x, y) and (object, wParam, lParam);
-    // the heap's lock and unlock hooks run the do-nothing hook with nothing.
+    // movie notification slots (object, x, y) and (object, wParam, lParam),
+    // and the owner drawing slot (control, DRAWITEMSTRUCT): the generic
+    // drawing reads one word more only to pass it on to the class's state
+    // slot, which for every class that draws through it reads the widget
+    // alone; the heap's lock and unlock hooks run the do-nothing hook with
+    // nothing.
     rt_set_short_call(0x4a7924, 3); // wndproc_size
     rt_set_short_call(0x4acb1c, 3); // en2_4acb1c
+    rt_set_short_call(0x4a4e00, 2); // widget_draw_item
     rt_set_short_call(0x4bc7df, 0); // hook_nop
 }

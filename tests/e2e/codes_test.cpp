@@ -144,8 +144,9 @@ const char* const LOAD_SCREEN_KEYS = "30:SPACE:30,400:RETURN:30,550:DOWN:30,650:
 // else the next is tried, and after 12 comes 1). Before the network master
 // (LINK): ATLAS and BOG, then eight clicks. After it: BOG and NET (arenas 10
 // and 11), and BELL, ECHO and KING, which show nothing here; ten clicks.
-// ATLAS (all three arenas), eleven clicks; ATLAS again (none), eight clicks.
-// Back to the connection screen and the title, which quits.
+// ATLAS (all three arenas), eleven clicks; ATLAS again (none), eight clicks;
+// the left arrow once and two game types. Back to the connection screen and
+// the title, which quits.
 std::string host_keys()
 {
     std::string keys = "30:SPACE:30,31:wait/screen/title,270:RIGHT:30,330:RETURN:30,331:wait/screen/connection,"
@@ -171,8 +172,15 @@ std::string host_keys()
     clicks(3);
     type("ATLAS");
     clicks(8);
-    keys += "," + std::to_string(at) + ":shot," + std::to_string(at + 50) + ":click/554/460:10," +
-            std::to_string(at + 51) + ":wait/screen/connection,150:ESCAPE:20,151:wait/screen/title,150:ESCAPE:20";
+    keys += "," + std::to_string(at) + ":shot";
+    // The left arrow (1 goes back to 8), then the last and the first game
+    // type's buttons: the type the screen opened with is kept.
+    for (const char* click : {"click/124/294", "click/148/129", "click/148/77"}) {
+        at += 40;
+        keys += "," + std::to_string(at) + ":" + click + ":5";
+    }
+    keys += "," + std::to_string(at + 50) + ":click/554/460:10," + std::to_string(at + 51) +
+            ":wait/screen/connection,150:ESCAPE:20,151:wait/screen/title,150:ESCAPE:20";
     return keys;
 }
 
@@ -184,25 +192,27 @@ std::vector<std::string> vars(const std::string& keys, const std::string& shots,
 }
 
 // Reviewed at full size, in order: the load screen, dark red, its black
-// panel's two lines, the six slots "EMPTY" (five boxes each: the synthetic
-// VGA8X8.FNT draws a box per letter), the focus's cyan frame round its right
-// button; then the single-player menu with its first item lit.
+// panel's two lines, the six slots "EMPTY" (five boxes each, shadowed: the
+// synthetic VGA8X8.FNT draws a box per letter) on blue faces, "TITLE" and
+// "BACK", the focus's orange frame inside the right one; then the
+// single-player menu with its first item lit.
 const std::vector<std::pair<const char*, uint64_t>> LOAD_PICTURES = {
-    {"load_screen", 0x3e828df95190c535},
+    {"load_screen", 0x09417a2694c59fd9},
     {"single_player_menu", 0x44bcea2c3b440620},
 };
 
 // Reviewed at full size, in order: the host screen as it opens (purple, "HOST
-// A GAME", the session's name in its black field, the password's empty, the
-// focus's cyan frame round the left button; no arena picture yet: it is
-// drawn when the arrows change the arena); arena 10's picture in the middle
-// ("HIDDEN" on blue), the focus's frame round the right arrow; arena 1's
-// ("ARENA" on red) before the screen is left. The buttons' own pictures are
-// not drawn (the synthetic executable has no bitmaps).
+// A GAME", the game types DEATHMATCH (lit yellow: the type chosen), LAST CAR
+// and EVERY ARENA, the session's name in its black field, the password's
+// empty, the arrows' blue pictures, "GO" in the focus's orange frame, "TITLE"
+// and "BACK"; no arena picture yet: it is drawn when the arrows change the
+// arena); arena 10's picture in the middle ("HIDDEN" on blue), the focus's
+// frame inside the right arrow; arena 1's ("ARENA" on red) before the screen
+// is left.
 const std::vector<std::pair<const char*, uint64_t>> HOST_PICTURES = {
-    {"host_screen", 0xec35a52ee34da2ac},
-    {"hidden_arena", 0x29f54ec5aeb528a0},
-    {"arena_again", 0x3b5ded2337d0e941},
+    {"host_screen", 0xd3d539258bd97174},
+    {"hidden_arena", 0x57d2878e74b47aa1},
+    {"arena_again", 0x33346b78b5d675d8},
 };
 
 TEST(Codes, TheRoundAndHostScreenCodesActWhereTheGameReadsThemAndTheLoadScreenLeadsBack)
@@ -278,8 +288,14 @@ TEST(Codes, TheRoundAndHostScreenCodesActWhereTheGameReadsThemAndTheLoadScreenLe
                      "aaaaaaaa"            // 2 to 8 and 1
                      "aaaaaaa" "HH" "a"    // 2 to 8, 10, 11 and 1
                      "aaaaaaa" "HHH" "a"   // 2 to 8, 10 to 12 and 1
-                     "aaaaaaaa");          // 2 to 8 and 1
+                     "aaaaaaaa"            // 2 to 8 and 1
+                     "a");                 // back to 8
     EXPECT_EQ(kit::find_pictures(host_shots.path, HOST_PICTURES, "codes_host"), "");
+    // The arrows' and the type buttons' handlers: next and previous arena,
+    // game types 5 and 7.
+    const std::string host_reached = kit::program_calls(host_calls);
+    for (const char* fn : {"004685d4", "00468650", "00468774", "004686d4"})
+        EXPECT_NE(host_reached.find(fn), std::string::npos) << fn;
 }
 
 } // namespace

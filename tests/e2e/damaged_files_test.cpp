@@ -106,7 +106,9 @@ const row ROWS[] = {
      {"KX5.EXE: it is not a Windows program: copy KX5.EXE from the game's CD again.\n"}},
     {"KX5.EXE", damage::half, route::title, 1,
      {"KX5.EXE: it is damaged, shorter than its own headers say: copy KX5.EXE from the game's CD again.\n"}},
-    {"KX5.EXE", damage::bytes, route::round, 1, {stopped("KX5.EXE", DAMAGED), "kx5: world tables: "}},
+    // The bytes changed in the middle half of the executable take in its
+    // tables (its bitmaps at the end make it longer).
+    {"KX5.EXE", damage::bytes, route::round, 1, {"kx5math: atan table not found in ", TABLES}},
     {"SINTAB.DAT", damage::missing, route::title, 1, {TABLES}},
     {"SINTAB.DAT", damage::empty, route::title, 1, {TABLES}},
     {"SINTAB.DAT", damage::half, route::title, 1, {TABLES}},

@@ -535,8 +535,8 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     // - the first save screen, blue, darker in each lower quarter: the black
     //   message box's "The game is saved." and "Choose another slot or go
     //   on.", the six slots' texts down the middle, slot 1 "ace" (three boxes)
-    //   and the five others "EMPTY", the focus's cyan frame round the bottom
-    //   left button;
+    //   and the five others "EMPTY" on blue faces, the buttons' pictures
+    //   "TITLE" and "GO ON", the focus's orange frame inside the left one;
     // - the globe: the globe screen's striped picture, "THE WORLD" in yellow
     //   at the bottom with the second arena's name small across it, the
     //   place marker's red square in the middle (the globe's own model is not
@@ -550,12 +550,13 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     //   slot 1 "ace", the focus's frame round slot 2;
     // - the load screen, dark red, darker in each lower quarter: "Choose a
     //   saved game to load." and "Escape goes back.", slot 1 "ace", slot 2
-    //   "bo" in the focus's frame, the others "EMPTY".
-    expect_pictures({{"save_screen", 0xe9879487245f565e},
+    //   "bo" in the focus's frame, the others "EMPTY" (shadowed), "TITLE" and
+    //   "BACK".
+    expect_pictures({{"save_screen", 0xac5f136247efa835},
                      {"globe", 0x4187de7f81236ddf},
                      {"lineup", 0x65088adc66872fc7},
-                     {"second_save_screen", 0xf4ac2bf516cf860a},
-                     {"load_screen", 0x27f9bec0d802dc99}});
+                     {"second_save_screen", 0x5268029f3587f109},
+                     {"load_screen", 0x065318b665ef4be5}});
 }
 
 } // namespace

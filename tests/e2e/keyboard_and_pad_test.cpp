@@ -94,14 +94,17 @@ std::vector<std::string> common_vars(const std::string& shots)
 // - the history screen after the movie, the first button lit; the credits'
 //   first picture (small, "C1") in the top left corner over the history
 //   screen with its second button lit; the history screen;
-// - the input configuration with the accept button's cyan focus frame; the
-//   key dialog over it ("KEY" above its help panel) with row 15's "NONE"
-//   (four boxes) in the key field;
+// - the input configuration, its buttons drawn with their pictures (the lit
+//   "KEYBOARD", the grey "JOYSTICK": none plugged in) and the accept
+//   button's ("OK") orange focus frame; the key dialog over it ("KEY" above
+//   its help panel, its own "OK" and "BACK") with row 15's "NONE" (four
+//   boxes) in the key field;
 //   one box (K) there (the key field's caret blinks on the frame clock: a
 //   change of the route before it moves its phase); the configuration with
 //   the last keyboard row's name one box and the focus frame round it;
 // - the options after the configuration's accept, as before it;
-// - the audio settings, then the wave's thumb at the right end;
+// - the audio settings (the picture labels at the left, SPEAKERS lit), then
+//   the wave's thumb at the right end and WAVE lit;
 // - the car select: SCORCH turning; WARDEN (dark blue-grey) after the first
 //   code; NIGHTSHADE (tan) after the second; the opponent select with
 //   SCORCH, then WARDEN.
@@ -115,10 +118,10 @@ const std::vector<std::pair<const char*, uint64_t>> KEY_PICTURES = {
     {"history", 0x42f529a177b8f8d1},           {"credits_lit", 0x605a889bf0b44886},
     {"options_kept", 0x8c9d87247726438f},      {"history_after_movie", 0x42f529a177b8f8d1},
     {"credits", 0x2986bc807b5e1591},           {"history_after_credits", 0x42f529a177b8f8d1},
-    {"input_configuration", 0xc10f271d3f5340e5},
-    {"key_dialog", 0x75c593e65e0398fd},        {"key_dialog_k", 0xedc08cb05cf61c98},
-    {"row_15_k", 0xa557c5f63bc1102e},          {"options_after_accept", 0x8c9d87247726438f},
-    {"audio_settings", 0x03ecb8bd3b435197},    {"audio_wave_raised", 0xa6ccc29cc3be956e},
+    {"input_configuration", 0x945960dc227bec5f},
+    {"key_dialog", 0xb114413cf24d2fd3},        {"key_dialog_k", 0x55e2b910edc2ed82},
+    {"row_15_k", 0xb25ba4d88fe6ce4e},          {"options_after_accept", 0x8c9d87247726438f},
+    {"audio_settings", 0xfd290c1b51deb6c0},    {"audio_wave_raised", 0x7e83e04971953425},
     {"car_select", 0x89f68abb6c75d50b},        {"car_13_unlocked", 0x719043bda9424b73},
     {"car_12_unlocked", 0x55839ef3aada21bb},   {"opponent_select", 0x70327696142a7c21},
     {"opponent_car_13", 0x7994315b80c7c5ac}};
@@ -143,14 +146,15 @@ const char* const PAD =
 
 // Reviewed at full size, in order: the title with its options button lit;
 // the options with the input settings lit; the input configuration (with the
-// controller its joystick column is enabled, every row NONE); the options
+// controller its joystick column is enabled, every row NONE, "JOYSTICK" lit
+// beside the lit "KEYBOARD", "OK" in the focus frame); the options
 // with the history button lit; the history screen with its second button
 // lit; the single-player menu with its second button lit; the level select
 // on the second arena (SALTMARSH CAUSEWAY); the car select on VIPER, then on
 // ROOK, the random car; the opponent select on VIPER; the title again.
 const std::vector<std::pair<const char*, uint64_t>> PAD_PICTURES = {
     {"title_options_lit", 0xe1f799605e0a10f4},  {"options_input_lit", 0x16eba95273a28c25},
-    {"input_configuration", 0xc10f271d3f5340e5}, {"options_history_lit", 0x65bbf7e86b77e7d4},
+    {"input_configuration", 0x5959d3ec71ac9647}, {"options_history_lit", 0x65bbf7e86b77e7d4},
     {"history_credits_lit", 0x605a889bf0b44886}, {"single_arena_lit", 0x44ef32dc69217323},
     {"level_select_second", 0x51448545c8065cc3}, {"car_select_next", 0xceb50c07c79e3378},
     {"car_select_random", 0xd6457974f40e575c},   {"opponent_select_next", 0xef536d2dfd0b667c},

@@ -390,27 +390,29 @@ struct NetworkFront : testing::Test {
     }
 
     // Each lobby with both players, the host's state and the member's ready
-    // one, and both chat rows; each car select with both players' names, its
+    // one, and both chat rows, the buttons drawn with their pictures (the
+    // host's START, OPEN, REMOVE, TO ONE, TO ALL in the focus's orange frame,
+    // TITLE, BACK; the member's NOT READY in the frame); each car select with both players' names, its
     // own first, right of the menu bars, and SCORCH below the car, in whole
     // yellow letters on the screen's stripes.
-    static constexpr uint64_t HOST_LOBBY = 0xb2c0fdb021735242, MEMBER_LOBBY = 0x908a79dd0e3d15de,
+    static constexpr uint64_t HOST_LOBBY = 0x3bdad0353b26776a, MEMBER_LOBBY = 0x2fdadb9b801b3fba,
                               HOST_CAR_SELECT = 0x0dd7e93e855fc7bb, MEMBER_CAR_SELECT = 0xe1f4adc43278cf63;
     // The results of the one left: the three column heads and its own row,
     // HOSTA or JOINER, with one round won, 0 times destroyed, 0 kills.
     static constexpr uint64_t HOST_RESULTS = 0x2cdbe9c7966528c7, MEMBER_RESULTS = 0x2a02804c9c8affb5;
-    // The lobbies of the removal route (the buttons show only the focus's
-    // cyan frame: the synthetic game has no button pictures). The host's
-    // once the member's word came: the member READY, the chat rows "hi", "ok"
-    // and JNR's "qz" with HST in the recipient column, the focus on the send
-    // button; then with the member gone, its own row alone, the focus on the
-    // remove button. The member's: its own row first, READY (as in the
-    // lobby of the first case), then WAITING, the focus on button 180, the
-    // chat rows "hi" and "ok"; then, its word sent to the chosen host row,
-    // READY, the host's row chosen, "qz" with HST as recipient, the focus on
-    // the send-to-chosen button.
-    static constexpr uint64_t HOST_LOBBY_WORD = 0xeb4b06592148b922, HOST_LOBBY_REMOVED = 0xc0a69d47ed19f6c3,
-                              MEMBER_LOBBY_READY = 0x908a79dd0e3d15de, MEMBER_LOBBY_NOT_READY = 0xbb2e3bfa9117a572,
-                              MEMBER_LOBBY_WORD = 0xd757e7d6377be00e;
+    // The lobbies of the removal route (the buttons drawn with their
+    // pictures, the focus's orange frame inside one). The host's once the
+    // member's word came: the member READY, the chat rows "hi", "ok" and
+    // JNR's "qz" with HST in the recipient column, the focus on the send
+    // button (TO ALL); then with the member gone, its own row alone, the
+    // focus on REMOVE. The member's: its own row first, READY (as in the
+    // lobby of the first case), then WAITING, the focus on button 180 (its
+    // face READY), the chat rows "hi" and "ok"; then, its word sent to the
+    // chosen host row, READY, the host's row chosen, "qz" with HST as
+    // recipient, the focus on the send-to-chosen button (TO ONE).
+    static constexpr uint64_t HOST_LOBBY_WORD = 0x04eaf22e17bb4b4a, HOST_LOBBY_REMOVED = 0x10920bcc3026b0c7,
+                              MEMBER_LOBBY_READY = 0x2fdadb9b801b3fba, MEMBER_LOBBY_NOT_READY = 0x61e40a0a6629881e,
+                              MEMBER_LOBBY_WORD = 0x3b9a87aaa943ab6e;
     // A frame of the paced round on each side: its own car driving away from
     // the camera (the host's orange one, the member's green), HOSTA and
     // JOINER at the top, its own name first.

@@ -79,8 +79,10 @@ const char* const SAVE_AND_LOAD_KEYS =
 // boxes, a box per letter):
 // - the save screen as it shows, blue, darker in each lower quarter: the
 //   black panel's "Choose a slot to save the game in." and "Escape goes on
-//   without saving.", slot 1 "ACE" (three boxes), the five others "EMPTY",
-//   the focus's cyan frame round the right button (the one that goes on);
+//   without saving.", the slots drawn as blue faces in white frames, slot 1
+//   "ACE" (three boxes), the five others "EMPTY", the buttons' pictures
+//   "TITLE" at the left and "GO ON" at the right, the focus's orange frame
+//   inside the right one (the one that goes on);
 // - the same with slot 1 in the frame;
 // - slot 1's name field open in its place, black and empty; the panel says
 //   "Type a name for the saved game," and "then press Return (Escape keeps
@@ -95,17 +97,18 @@ const char* const SAVE_AND_LOAD_KEYS =
 // - the six slots: a&bc, zed, EMPTY, d4, e5, f6, the frame round slot 6;
 // - the frame round the left button;
 // - the load screen, dark red: "Choose a saved game to load." and "Escape
-//   goes back.", the slots as saved, the frame round the right button;
+//   goes back.", the slots as saved (slot 3's "EMPTY" shadowed: it cannot be
+//   loaded), "TITLE" and "BACK", the frame round the right button;
 //   then round the left button; the load screen again as first; the frame
 //   round slot 2.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"save_screen_first", 0xd036d012287fc53e}, {"save_screen", 0x0fee14f6758b266a},
-    {"name_field", 0x2ef9cf272f0b4c2e},        {"name_typed", 0xf1ddc31a5167501a},
-    {"slot_1_saved", 0x6689a57979ffca72},      {"half_typed", 0xbd2569321ebec226},
-    {"slot_3_kept", 0x0bce109ec6047c42},       {"six_slots", 0xdd03647555a857cd},
-    {"left_button", 0xcf97e32d1fdbbe2d},       {"load_screen", 0x1c304c8692c58884},
-    {"load_left_button", 0xbbe2f1f7f212d704},  {"load_screen_again", 0x1c304c8692c58884},
-    {"load_slot_2", 0x56b764003bffa2d0}};
+    {"save_screen_first", 0x95aee1f59ff28445}, {"save_screen", 0xdc8a1c2aea737d15},
+    {"name_field", 0x6845f9907bcf3447},        {"name_typed", 0x2b412c3d7d54034b},
+    {"slot_1_saved", 0x9b6ca22f9c728d6c},      {"half_typed", 0x16e937e3569f4911},
+    {"slot_3_kept", 0xa12b1a059a78cd10},       {"six_slots", 0x86094ee8e84d310b},
+    {"left_button", 0xcbf0d9529536b8cb},       {"load_screen", 0x2415a80c34248898},
+    {"load_left_button", 0x84ac019cd66b9d98},  {"load_screen_again", 0x2415a80c34248898},
+    {"load_slot_2", 0x86e35a7e522587c4}};
 
 TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
 {

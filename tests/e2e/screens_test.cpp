@@ -31,8 +31,11 @@ namespace {
 //   car and opponent selects: right arrow (198, -127), left arrow (-198, -127),
 //   accept or take (0, 180);
 //   input configuration: keyboard row 0 (16, 77, 140 x 20), accept (172, 449,
-//   140 x 23); key dialog: OK (172, 393, 140 x 23);
-//   audio settings: the wave trackbar (362, 206, 204 x 33), left of its thumb.
+//   140 x 23), the keyboard's and the joystick's defaults (16 and 484, 449,
+//   140 x 23), the keyboard button (19, 47, 135 x 23); key dialog: OK (172,
+//   393, 140 x 23);
+//   audio settings: the wave trackbar (362, 206, 204 x 33), left of its thumb;
+//   the CD label (27, 249, 184 x 33), the defaults button (27, 378, 242 x 33).
 // Each screen part starts from the title (or the car select, or the round),
 // which a wait meets, so that a slow start does not shift the clicks.
 const char* const ROUTE[] = {
@@ -43,9 +46,11 @@ const char* const ROUTE[] = {
     "200:move/530/410,260:shot,300:click/530/410:10,550:shot,600:click/134/242:10,850:shot,900:click/86/87:10,"
     "1150:shot,1200:K:10,1350:shot,1400:click/242/404:10,1600:shot,1650:click/242/460:10,1900:click/320/440:10,"
     "1950:wait/screen/title",
-    // The audio settings: the wave volume a page down, Escape keeps it.
-    "150:click/530/410:10,400:click/134/288:10,650:shot,700:click/380/222:10,950:shot,1000:ESCAPE:10,1250:shot,"
-    "1300:click/320/440:10,1350:wait/screen/title",
+    // The audio settings: the defaults button (they are already the
+    // defaults), the CD label (its trackbar takes the focus), then the wave
+    // volume a page down; Escape keeps it.
+    "150:click/530/410:10,400:click/134/288:10,650:shot,680:click/148/394:10,720:click/119/265:10,"
+    "760:click/380/222:10,950:shot,1000:ESCAPE:10,1250:shot,1300:click/320/440:10,1350:wait/screen/title",
     // Single player, a single arena, the next arena and back, the level.
     "150:click/110/410:10,400:shot,450:click/134/196:10,700:shot,750:click/561/240:10,1000:shot,"
     "1050:click/82/240:10,1300:click/320/240:10,1350:wait/screen/car_select",
@@ -56,9 +61,12 @@ const char* const ROUTE[] = {
     // A, no longer bound, then K accelerate; the pause menu leaves the round.
     "100:A:200,700:K:300,1050:shot,1100:ESCAPE:10,1160:UP:10,1220:RETURN:10,1280:DOWN:10,1340:RETURN:10,"
     "1400:wait/screen/title",
-    // Row 0 again: F2 gives it its first key back, OK, accept; then quit.
+    // Row 0 again: F2 gives it its first key back, OK; the keyboard's and
+    // the joystick's defaults (the bindings they already hold), the keyboard
+    // button (it cannot be switched off: a box says so); accept; then quit.
     "150:click/530/410:10,400:click/134/242:10,650:click/86/87:10,900:F2:10,1050:shot,1100:click/242/404:10,"
-    "1300:shot,1350:click/242/460:10,1600:click/320/440:10,1650:wait/screen/title",
+    "1300:shot,1350:click/86/460:10,1450:click/554/460:10,1550:click/86/58:10,1750:click/242/460:10,"
+    "2000:click/320/440:10,2050:wait/screen/title",
     "150:ESCAPE:10",
 };
 
@@ -78,18 +86,23 @@ std::string accelerate_key(const std::string& registry)
 // - the options: five buttons at the left edge, the first lit, and right of
 //   the first two their values (the drivers' difficulty and the globe) as
 //   rows of two cyan blocks each;
-// - the input configuration: "CONTROLS" on a purple ground, the keyboard
-//   column's 16 key names at the left (one box for A), the joystick column's
-//   "NONE" at the right, the accept button's cyan focus frame at the bottom;
+// - the input configuration: "CONTROLS" on a purple ground, the buttons
+//   drawn with their pictures (blue faces, white frames and words): the lit
+//   yellow "KEYBOARD" over the left column's 16 rows with their key names
+//   (one box for A), the grey "JOYSTICK" (none plugged in) over the right
+//   column's rows with "NONE" shadowed, "DEFAULTS", "OK" in the focus's
+//   orange frame, "BACK", "DEFAULTS" at the bottom;
 // - the key dialog over it (grey frame, 320 x 340 at 160, 77): its caption
 //   "KEY" above the black panel with the five help lines, the action's name (ten boxes) and its key (one
 //   box) at the right, the white key field with A, the status "No key
-//   clash." below;
+//   clash." below, its "OK" and "BACK" buttons;
 // - the same with K in the key field (another glyph box);
-// - the configuration again, row 0's name now K in the cyan focus frame;
-// - the audio settings: "AUDIO", the mixer's combo box and three trackbars,
+// - the configuration again, row 0's name now K in the orange focus frame;
+// - the audio settings: "AUDIO", the picture labels DEVICE, SPEAKERS (lit
+//   yellow: its trackbar has the focus), WAVE, CD, BASS, TREBLE and the
+//   DEFAULTS button at the left, the mixer's combo box and three trackbars,
 //   the wave's thumb near the right end;
-// - the same, the wave's thumb a page further left;
+// - the same, the wave's thumb a page further left and WAVE lit;
 // - the options again; the single-player menu: three buttons top left, the
 //   first lit;
 // - the level select with the first arena between the yellow arrows, then
@@ -108,27 +121,29 @@ std::string accelerate_key(const std::string& registry)
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"title_mouse_resting", 0x746c028de3e50e82}, {"options", 0xae776f692fc17b93},
-    {"input_configuration", 0xc10f271d3f5340e5}, {"key_dialog", 0xfbee9d331a4959c0},
-    {"key_dialog_k", 0x1704b0038a0b2e38},        {"row_rebound", 0x1d856289c7ff9784},
-    {"audio_settings", 0x03ecb8bd3b435197},      {"audio_wave_lowered", 0xce459e1fe7aa8b3f},
+    {"input_configuration", 0x945960dc227bec5f}, {"key_dialog", 0xb163e0a0f0e4cc5e},
+    {"key_dialog_k", 0x1aa12e3629ba4736},        {"row_rebound", 0x481f0a5ae110e413},
+    {"audio_settings", 0xfd290c1b51deb6c0},      {"audio_wave_lowered", 0xfcc3d801fd149d40},
     {"options_again", 0xae776f692fc17b93},       {"single_player", 0x44bcea2c3b440620},
     {"level_select", 0xb18c69cb9cdf44d7},        {"level_select_next", 0x51448545c8065cc3},
     {"car_select_next", 0x18ca72699410ef06},     {"opponent_select", 0x8a624d280b3f94c9},
-    {"round_driven_with_k", 0x4b76df123cccb723}, {"key_dialog_default", 0xcfc48613c3725569},
-    {"row_restored", 0xed0c0b4d7584cfbc}};
+    {"round_driven_with_k", 0x4b76df123cccb723}, {"key_dialog_default", 0x3ebd388d16890cfb},
+    {"row_restored", 0xf06d66e41aa38623}};
 
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
 {
     kit::test_env env;
-    kit::temp_dir game, shots, out;
+    kit::temp_dir game, shots, out, calls;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::string keys;
     for (const char* part : ROUTE)
         keys += (keys.empty() ? "" : ",") + std::string(part);
     const std::string trace = out.file("car_trace.txt");
-    const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_KEYS_LOG=1", "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
-                                           "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_DIR=" + shots.path,
-                                           "KX5_CAR_TRACE=" + trace, "SDL_VIDEODRIVER=dummy",
+    const std::vector<std::string> vars = {"KX5_KEYS=" + keys,         "PELLVANE_CALL_COVERAGE=" + calls.path,
+                                           "KX5_KEYS_LOG=1",            "KX5_FRAME_CLOCK=1",
+                                           "KX5_SCALE=1",               "KX5_VSYNC=0",
+                                           "KX5_MSGBOX=6",              "KX5_SHOT_DIR=" + shots.path,
+                                           "KX5_CAR_TRACE=" + trace,    "SDL_VIDEODRIVER=dummy",
                                            "SDL_AUDIODRIVER=dummy"};
     // The registry file as the round starts, with K saved; a signal 0 sends nothing.
     std::string during_round;
@@ -168,6 +183,15 @@ TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
     EXPECT_GT(farthest, 1000);
 
     EXPECT_EQ(kit::find_pictures(shots.path, PICTURES, "screens"), "");
+    // The audio dialog's defaults and label handlers, each reached through
+    // the small function that gives its address.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"00489990", "00489078", "004899a0", "00488fd8"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+    // The input configuration's two defaults buttons and its keyboard button.
+    for (const char* fn : {"004619e4", "00461a68", "00461ae0"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] The keyboard stays on."), std::string::npos) << r.err;
 }
 
 } // namespace

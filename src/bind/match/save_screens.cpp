@@ -29,10 +29,10 @@ uint32_t destroy(const rt_callbacks* cb)
     return save_destroy(cb, Load);
 }
 
+// 1 when the record was stored: the slot click shows the new name only then.
 uint32_t write_record(const rt_callbacks* cb, uint32_t name)
 {
-    save_record_write(cb, name);
-    return 0;
+    return save_record_write(cb, name);
 }
 
 uint32_t load_record(const rt_callbacks* cb)

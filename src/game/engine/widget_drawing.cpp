@@ -56,14 +56,14 @@ bool plain_loaded(uint32_t w, uint32_t k) { return g_rd8(w + WG_PICTURE_FLAGS) &
 
 void draw(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t rect)
 {
-    dib_stretch(cb, slot, dc, rect, rect);
+    en_call(cb, gf::dib_stretch, slot, dc, rect, rect);
 }
 
 // Loads one picture into slot k from the game executable; a zero identifier
 // is skipped, and the flag is set only for a picture that loaded.
 void load_into(const rt_callbacks* cb, uint32_t w, uint32_t k, uint32_t id)
 {
-    if (id == 0 || bitmap_load(cb, text_slot(w, k), 0, id) != 0)
+    if (id == 0 || en_call(cb, gf::bitmap_load, text_slot(w, k), 0, id) != 0)
         return;
     g_wr16(w + WG_PICTURE_FLAGS, uint16_t(g_rd16(w + WG_PICTURE_FLAGS) | SLOT_FLAG[k]));
 }
@@ -138,7 +138,7 @@ uint32_t bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uin
     }
     g_wr32(slot + WB_INFO, info);
     g_wr32(slot + WB_COLOURS, dib.colours);
-    palette_create(cb, slot);
+    en_call(cb, gf::palette_create, slot);
     g_wr32(slot + WB_BITS, info + dib.bits);
     return 0;
 }

@@ -11,7 +11,7 @@ namespace {
 
 // The adapter's frame: the key object, a size word, a value name, a record and texts.
 constexpr uint32_t KEY = 0, SIZE = 16, VALUE_NAME = 32, VALUE_NAME_ROOM = 64, RECORD = 128, TEXT = 512,
-                   NAME = 768;
+                   NAME = 768, ESCAPE_ROOM = 136;
 constexpr uint32_t VALUE_NAME_MAX = 7; // the game's value names fit 8 bytes
 constexpr uint32_t ENTER = 28, ESCAPE = 1, CANCEL = 2;
 
@@ -159,20 +159,23 @@ void run_loop(const rt_callbacks* cb, bool load)
 
 } // namespace
 
-void save::escape_amp(const char* in, char* out, size_t capacity)
+void save::whole_name(const char* escaped, char* out, size_t capacity)
 {
     if (capacity == 0)
         return;
-    size_t o = 0;
-    for (const char* p = in; *p; p++) {
-        const size_t need = *p == '&' ? 2 : 1;
-        if (o + need > capacity - 1)
-            break;
-        out[o++] = *p;
-        if (*p == '&')
-            out[o++] = '&';
+    size_t n = strlen(escaped);
+    if (n > capacity - 1) {
+        n = capacity - 1;
+        // Every "&" of an escaped text is doubled: an odd run at the cut is
+        // half a pair, which goes.
+        size_t run = 0;
+        while (run < n && escaped[n - 1 - run] == '&')
+            run++;
+        if (run % 2)
+            n--;
     }
-    out[o] = 0;
+    memcpy(out, escaped, n);
+    out[n] = 0;
 }
 
 uint32_t save_labels(const rt_callbacks* cb, int load)
@@ -308,12 +311,17 @@ uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
         if (field)
             en_call(cb, gf::window_get_text, field, buffer, NAME_SIZE);
         g_wr8(buffer + NAME_SIZE - 1, 0);
-        char escaped[NAME_SIZE];
-        escape_amp(text(buffer, NAME_SIZE).c_str(), escaped, sizeof escaped);
+        // The game's own escape doubles every "&" in room for 135 characters;
+        // the name then keeps the whole characters a record holds.
         const uint32_t name = cb->frame + NAME;
-        g_strput(name, escaped, strlen(escaped) + 1);
+        g_fill(name, 0, ESCAPE_ROOM);
+        g_strput(name, text(buffer, NAME_SIZE).c_str(), NAME_SIZE);
+        en_call(cb, gf::text_escape_amp, name, 1);
+        char whole[NAME_SIZE];
+        whole_name(text(name, ESCAPE_ROOM).c_str(), whole, sizeof whole);
+        g_strput(name, whole, strlen(whole) + 1);
         // The slot shows the new name only once its record is stored.
-        if (save_record_write(cb, name) && button)
+        if (en_call(cb, gf::save_game_write, name) && button)
             en_call(cb, gf::widget_set_label, button, name);
     }
     if (field)
@@ -338,7 +346,10 @@ uint32_t save_widgets(const rt_callbacks* cb, int load)
     for (uint32_t k = 1; k <= 6; k++)
         g_wr32(STATE + S_SLOTS + 4 * k, text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
                                                     146 + 47 * (k - 1), 400, 25, 212, 211));
-    save_labels(cb, load);
+    if (load)
+        en_call(cb, gf::load_screen_labels);
+    else
+        en_call(cb, gf::save_screen_labels);
     const uint32_t right = text_button(cb, parent, 183, sc.right_text, 380, 435, 140, 23, sc.right_keys[0],
                                        sc.right_keys[1]);
     const uint32_t left = text_button(cb, parent, 184, sc.left_text, 120, 435, 140, 23, 118, 117);
@@ -390,10 +401,10 @@ uint32_t save_run(const rt_callbacks* cb)
     en_call(cb, gf::reg_set_path, cb->frame + KEY, 0);
     en_call(cb, gf::input_poll);
     en_call(cb, gf::input_reset_all);
-    save_widgets(cb, 0);
+    en_call(cb, gf::save_screen_widgets);
     g_wr32(STATE + S_DONE, 0);
     run_loop(cb, false);
-    save_destroy(cb, 0);
+    en_call(cb, gf::save_screen_destroy);
     return st(S_SAVE_RESULT);
 }
 
@@ -402,10 +413,10 @@ uint32_t load_run(const rt_callbacks* cb)
     en_call(cb, gf::reg_set_path, cb->frame + KEY, 0);
     en_call(cb, gf::input_poll);
     en_call(cb, gf::input_reset_all);
-    save_widgets(cb, 1);
+    en_call(cb, gf::load_screen_widgets);
     g_wr32(STATE + S_DONE, 0);
     g_wr32(STATE + S_SLOT, 0);
     run_loop(cb, true);
-    save_destroy(cb, 1);
+    en_call(cb, gf::load_screen_destroy);
     return st(S_LOADED);
 }

@@ -29,9 +29,10 @@ constexpr uint32_t T_EDIT_LINES[2] = {0x4e1e22, 0x4e1e48}, T_DONE_LINES[2] = {0x
 constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 0x4e1eef, T_ASK_CAPTION = 0x4e1ee5,
                    T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
 
-// Doubles every "&" of `in` into `out` of `capacity` bytes, cutting whole
-// characters (never half of a doubled "&") so the terminator always fits.
-void escape_amp(const char* in, char* out, size_t capacity);
+// Copies a text whose every "&" is doubled into `out` of `capacity` bytes,
+// cutting whole characters (never half of a doubled "&") so the terminator
+// always fits.
+void whole_name(const char* escaped, char* out, size_t capacity);
 
 } // namespace save
 

@@ -139,7 +139,7 @@ uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list)
         return 0;
     const uint32_t index = call(gf::list_get_cursel, list);
     const uint32_t connections = g_rd32(S + NU_CONNECTIONS);
-    if (index == LB_ERR || !connections || int32_t(index) >= int32_t(g_rd32(connections + NU_LIST_COUNT)))
+    if (index == LB_ERR || !connections || int32_t(index) >= int32_t(call(gf::connection_count, connections)))
         return 0;
     enable_buttons(1);
     g_wr32(S + NU_CHOSEN, call(gf::list_select_current, list));

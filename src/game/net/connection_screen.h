@@ -12,7 +12,7 @@ constexpr uint32_t NU_FIRST_PASS = 0x4e7ae4, NU_DEFAULT_NAME = 0x4e7ae8, NU_DEFA
 // Results: the screen the shell goes to next.
 constexpr uint32_t NU_LEAVE_RESULT = 0, NU_CANCEL_RESULT = 1, NU_JOIN_RESULT = 2, NU_HOST_RESULT = 3;
 // A connection entry of the engine's list: its name and usable flag.
-constexpr uint32_t NU_ENTRY_NAME = 4, NU_ENTRY_USABLE = 140, NU_LIST_COUNT = 16;
+constexpr uint32_t NU_ENTRY_NAME = 4, NU_ENTRY_USABLE = 140;
 
 uint32_t netui_run(const rt_callbacks* cb);
 uint32_t mt2_netui_build(const rt_callbacks* cb);

@@ -69,9 +69,13 @@ struct Drawing : kit::guest_process {
     {
         std::vector<std::string> out;
         for (const std::string& l : log.lines) {
-            if (l.rfind("StretchDIBits(", 0) == 0) {
-                const size_t bits = l.find(",b00");
-                out.push_back("k" + std::to_string(std::stoul(l.substr(bits + 4, 1), nullptr, 16)));
+            // Each picture through the game's drawing of a slot, onto the
+            // rectangle from itself.
+            if (l.rfind("4aa2d8(", 0) == 0) {
+                const std::vector<uint32_t> w = kit::call_words(l);
+                const uint32_t k = (w.at(0) - W - WG_TEXT_PICTURES) / WG_PICTURE_SLOT;
+                EXPECT_EQ(w, (std::vector<uint32_t>{W + WG_TEXT_PICTURES + WG_PICTURE_SLOT * k, DC, RECT, RECT}));
+                out.push_back("k" + std::to_string(k));
             } else if (l.rfind(hex(SLOTS + WG_SLOT_DEFAULT_PICTURE), 0) == 0) {
                 out.push_back("default");
             }
@@ -296,10 +300,13 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
         g_wr32(dis + 16, k.item_state);
         g_wr8(W + WG_PICTURE_FLAGS, uint8_t(k.flags));
         EXPECT_EQ(text_button_draw_item(&cb, W, dis), 1u);
+        // The state slot is asked with the widget and its class table.
+        EXPECT_EQ(log.starting(hex(SLOTS + WG_SLOT_DRAW_STATE)),
+                  std::vector<std::string>{hex(SLOTS + WG_SLOT_DRAW_STATE) + "(2000000,2010000)"});
         std::vector<std::string> got;
         for (const std::string& l : log.lines) {
-            if (l.rfind("StretchDIBits(", 0) == 0)
-                got.push_back("k" + l.substr(l.find(",b00") + 4, 1));
+            if (l.rfind("4aa2d8(", 0) == 0)
+                got.push_back("k" + std::to_string((kit::call_words(l).at(0) - W - WG_PICTURES) / 20));
             else if (l.rfind("FrameRect", 0) == 0)
                 got.push_back("frame");
             else if (l.rfind(hex(SLOTS + WG_SLOT_DISABLED_DRAW), 0) == 0)

@@ -225,22 +225,42 @@ TEST_F(SaveLoad, ATypedNameIsStoredAsA160ByteRecordWithItsAmpersandsDoubled)
     EXPECT_TRUE(called(call_line("create_edit", {FIELD_MEMORY, 0, 120, T_FIELD + SLOT_TEXT_STRIDE, 0, 120, 193, 400, 25})));
 }
 
+// The typed name goes through the game's escape and its save write; what is
+// stored and shown keeps whole characters within the record's 127.
 TEST_F(SaveLoad, AmpersandsAreDoubledWithinTheNamesRoom)
 {
+    make_key();
     const struct {
         std::string in, out;
     } cases[] = {
         {"a&b", "a&&b"},
         {std::string(126, 'x') + "&", std::string(126, 'x')},
         {std::string(125, 'x') + "&y", std::string(125, 'x') + "&&"},
+        {std::string(120, 'x') + "&&&&", std::string(120, 'x') + "&&&&&&"},
         {std::string(200, 'z'), std::string(127, 'z')},
-        {"", ""},
     };
     for (const auto& c : cases) {
-        char out[NAME_SIZE];
-        escape_amp(c.in.c_str(), out, sizeof out);
-        EXPECT_EQ(out, c.out) << c.in.size();
+        SCOPED_TRACE(c.in.size());
+        kit::call_log seen;
+        seen.watch(0x46f66c, "escape");
+        seen.watch(0x46d17c, "write");
+        labels.clear();
+        typed = c.in;
+        call(SLOT_CLICKS[2], {button(3)});
+        EXPECT_EQ(stored("Slot3").substr(0, c.out.size() + 1), c.out + std::string(1, '\0'));
+        EXPECT_EQ(labels, std::vector<std::string>{c.out});
+        ASSERT_EQ(seen.lines.size(), 2u);
+        const std::vector<uint32_t> escape = kit::call_words(seen.lines[0]), write = kit::call_words(seen.lines[1]);
+        EXPECT_EQ(seen.lines[0].substr(0, 7), "escape(");
+        EXPECT_EQ(escape.size(), 2u);
+        EXPECT_EQ(escape[1], 1u);
+        EXPECT_EQ(seen.lines[1], call_line("write", {escape[0]}));
     }
+    // An empty name is no slot's new name.
+    labels.clear();
+    typed = "";
+    call(SLOT_CLICKS[2], {button(3)});
+    EXPECT_TRUE(labels.empty());
 }
 
 TEST_F(SaveLoad, AnEmptyNameIsRefusedAndAFailedWriteKeepsTheLabel)
@@ -257,6 +277,24 @@ TEST_F(SaveLoad, AnEmptyNameIsRefusedAndAFailedWriteKeepsTheLabel)
     typed = "";
     call(SLOT_CLICKS[0], {button(1)});
     EXPECT_EQ(stored("Slot1"), "");
+    EXPECT_TRUE(labels.empty());
+}
+
+// An edit field the game could not make gives no text: Enter then saves no
+// name, and nothing is stored.
+TEST_F(SaveLoad, WithoutItsEditFieldASlotStoresNothing)
+{
+    make_key();
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "alloc" && !w.empty() && w[0] == 104)
+            return 0;
+        return answer(name, w);
+    };
+    typed = "never read";
+    call(SLOT_CLICKS[4], {button(5)});
+    EXPECT_TRUE(log.starting("create_edit").empty());
+    EXPECT_EQ(stored("Slot5"), "");
     EXPECT_TRUE(labels.empty());
 }
 
@@ -381,6 +419,28 @@ TEST_F(SaveLoad, TheScreensBuildTheirWidgetsRunUntilTheirControlAndDestroyThem)
         EXPECT_TRUE(called(call_line("widget_method", {button(3), c.first_text == 0x4e1d9e ? 0x46e034u : 0x46f570u})));
         for (uint32_t n : {1u, 6u, 10u, 11u, 12u})
             EXPECT_TRUE(called(call_line("widget_method", {button(n), 2}))) << n;
+    }
+}
+
+// The run builds, labels and destroys its screen through the game's own
+// functions, in that order.
+TEST_F(SaveLoad, TheScreensReachTheirPartsThroughTheGamesFunctions)
+{
+    const struct {
+        uint32_t run, widgets, labels, destroy;
+    } screens[] = {
+        {0x46d8e4, 0x46d290, 0x46d000, 0x46d834},
+        {0x46f484, 0x46ee30, 0x46cd70, 0x46f3d4},
+    };
+    for (const auto& k : screens) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.run);
+        kit::call_log seen;
+        seen.watch(k.widgets, "widgets");
+        seen.watch(k.labels, "labels");
+        seen.watch(k.destroy, "destroy");
+        polls = 0;
+        call(k.run);
+        EXPECT_EQ(seen.lines, (std::vector<std::string>{"widgets()", "labels()", "destroy()"}));
     }
 }
 

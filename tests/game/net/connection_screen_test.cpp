@@ -259,6 +259,30 @@ TEST_F(Connection, TheWarnedConnectionStillConnects)
     EXPECT_NE(g_rd32(GN_SESSION + NS_DPLAY3), 0u);
 }
 
+// The selection is held against the count that the game's own function reads
+// from the engine's list: an item past it enables nothing.
+TEST_F(Connection, ASelectionPastTheGamesConnectionCountEnablesNothing)
+{
+    add_connection("LAN");
+    add_connection("Modem");
+    std::vector<std::string> counted;
+    bool join = true, host = true;
+    first = [&] {
+        kit::call_log seen;
+        seen.watch(0x4ace88, "count");
+        g_wr32(connections + 16, 1); // the engine's list now holds one
+        by_id(LIST)->selected = 1;
+        call(by_id(LIST)->on_select.at(0), {g_rd32(GN_SESSION + NU_WIDGETS)});
+        join = by_id(JOIN)->enabled;
+        host = by_id(HOST)->enabled;
+        counted = seen.lines;
+    };
+    actions.insert(20);
+    EXPECT_EQ(run(), NU_LEAVE_RESULT);
+    EXPECT_FALSE(join || host);
+    EXPECT_EQ(counted, std::vector<std::string>{kit::call_line("count", {connections})});
+}
+
 TEST_F(Connection, AButtonWithoutAChosenConnectionMakesNoObject)
 {
     add_connection("LAN");

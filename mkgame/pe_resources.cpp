@@ -1,9 +1,9 @@
-#include "kit/pe_resources.h"
+#include "mkgame/pe_resources.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace kit {
+namespace mkgame {
 
 namespace {
 
@@ -181,4 +181,4 @@ void pe_resources::add_to(pe_builder& pe, uint32_t va) const
     pe.data_directory(2, va, size);
 }
 
-} // namespace kit
+} // namespace mkgame
