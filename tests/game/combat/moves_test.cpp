@@ -651,6 +651,34 @@ TEST_F(Slam, ASwingThatHoldsNothingStrikesTheTargetsAtTheArmsTip)
                                         kit::call_line("target_damage", {34, 9, 25})}));
 }
 
+// The tip lies the arm's length plus 120 along the car's turned y axis (an upright car here): a target
+// 119 off on any axis is struck, 120 off is not.
+TEST_F(Slam, TheTipLiesAlongTheArmTurnedByTheCar)
+{
+    put3(ai(1) + AM + 32, 100, 200, 300);
+    g_fill(ai(1) + AM + 80, 0, 36);
+    for (uint32_t k : {0u, 4u, 8u})
+        g_wr32(ai(1) + AM + 80 + 4 * k, 4096);
+    g_wr16(ai(1) + AS + 78, 30);
+    const struct {
+        int32_t dx, dy, dz;
+        uint16_t object;
+    } targets[] = {{0, 0, -119, 40}, {0, 0, 119, 41}, {0, 119, 0, 42}, {-119, 0, 0, 43}, {0, -120, 0, 44}, {0, 0, -120, 45}};
+    for (int i = 0; i < 6; i++) {
+        g_wr16(target(i), targets[i].object);
+        g_wr16(target(i) + 2, 7);
+        g_wr16(target(i) + 4, 5);
+        put3(target(i) + 8, 100 + targets[i].dx, 350 + targets[i].dy, 300 + targets[i].dz);
+    }
+    g_wr8(REC + 1, 1);
+    g_wr16(REC + 4, 1);
+    arm = 900;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("target_damage"),
+              (std::vector<std::string>{kit::call_line("target_damage", {40, 7, 25}), kit::call_line("target_damage", {41, 7, 25}),
+                                        kit::call_line("target_damage", {42, 7, 25}), kit::call_line("target_damage", {43, 7, 25})}));
+}
+
 // A held car is struck once per squeeze, then dropped, and the claw opens home.
 TEST_F(Slam, TheGrabStrikesOncePerSqueeze)
 {
@@ -675,6 +703,88 @@ TEST_F(Slam, TheGrabStrikesOncePerSqueeze)
                   std::vector<std::string>{kit::call_line("spin_out_by_id", {0x30, 0, 0})});
         EXPECT_EQ(claw, 739);
         EXPECT_EQ(arm, -113);
+    }
+}
+
+// A frozen slam car does nothing but carry what it holds.
+TEST_F(Slam, AFrozenSlamCarOnlyCarriesWhatItHolds)
+{
+    for (uint8_t held : {0, 1}) {
+        log.lines.clear();
+        g_fill(REC, 0, 18);
+        g_wr8(REC + 1, 1);
+        g_wr8(REC + 3, 1);
+        g_wr8(REC + 7, held);
+        g_wr16(REC + 14, 0x30);
+        g_wr8(ai(1) + AC + 13, 1);
+        claw = 0;
+        call(0x430bb4);
+        EXPECT_EQ(log.lines, held ? std::vector<std::string>{kit::call_line("slam_carry",
+                                                                            {0x30, ai(1) + AS, ai(1) + AM, 0, 0})}
+                                  : std::vector<std::string>{})
+            << int(held);
+        EXPECT_EQ(claw, 0);
+        EXPECT_EQ(g_rd8(REC + 3), 1);
+    }
+}
+
+// Swinging up, a held car is carried with flags 0 and 0 below 911; an empty swing past 910 sounds 5.
+TEST_F(Slam, TheSwingCarriesItsCarAndAnEmptySwingSoundsAMiss)
+{
+    g_wr8(REC + 1, 1);
+    g_wr8(REC + 4, 1);
+    g_wr8(REC + 7, 1);
+    g_wr16(REC + 14, 0x30);
+    arm = 500;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("slam_carry"),
+              std::vector<std::string>{kit::call_line("slam_carry", {0x30, ai(1) + AS, ai(1) + AM, 0, 0})});
+    log.lines.clear();
+    g_wr8(REC + 4, 1);
+    g_wr8(REC + 7, 0);
+    arm = 900;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("sound_play"),
+              std::vector<std::string>{kit::call_line("sound_play", {5, 0x11, 0x22, 99})});
+}
+
+// A lifted car is squeezed for 10, or 5 with the halving flag.
+TEST_F(Slam, ASqueezeStrikesForTenOrFiveHalved)
+{
+    for (uint8_t halved : {0, 1}) {
+        log.lines.clear();
+        g_fill(REC, 0, 18);
+        g_wr8(REC + 2, 1);
+        g_wr8(REC + 7, 1);
+        g_wr8(REC + 8, 1);
+        g_wr8(REC + 11, halved);
+        g_wr16(REC + 12, 2);
+        g_wr16(REC + 14, 0x30);
+        arm = 950;
+        call(0x4316b4);
+        EXPECT_EQ(log.starting("car_damage"),
+                  std::vector<std::string>{kit::call_line(
+                      "car_damage", {0x42, halved ? 5u : 10u, human(1) + HM + 56, 2, 9})})
+            << int(halved);
+    }
+}
+
+// A tossed car sheds debris above 568 only while still held; a released toss does not.
+TEST_F(Slam, ATossShedsDebrisOnlyFromAHeldCar)
+{
+    for (uint8_t held : {0, 1}) {
+        log.lines.clear();
+        g_fill(REC, 0, 18);
+        g_wr8(REC + 2, 1);
+        g_wr8(REC + 7, held);
+        g_wr8(REC + 10, 1);
+        g_wr16(REC + 14, 0x30);
+        arm = 600;
+        call(0x4316b4);
+        EXPECT_EQ(log.starting("spin_out("),
+                  held ? std::vector<std::string>{kit::call_line("spin_out", {0x30, 0, 1})}
+                       : std::vector<std::string>{})
+            << int(held);
     }
 }
 
