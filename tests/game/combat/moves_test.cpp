@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -853,6 +854,22 @@ TEST_F(Steer, Kind41FarFromItsLaunchCountsDownTo2)
     }
 }
 
+// Far from its launch, a wandering projectile takes the model at +8 or +4 of the model record at random.
+TEST_F(Steer, Kind41FarFromItsLaunchTakesOneOfTwoModels)
+{
+    g_wr32(GAME_FPS, 30);
+    put3(OBJ + 232, 2408, 0, 0);
+    g_wr32(0x4f5d9c + 4, 0x11223344);
+    g_wr32(0x4f5d9c + 8, 0x55667788);
+    std::set<uint32_t> models;
+    for (int i = 0; i < 16; i++) {
+        g_wr16(REC + 10, 5);
+        steer(41, ahead);
+        models.insert(g_rd32(OBJ + 348));
+    }
+    EXPECT_EQ(models, (std::set<uint32_t>{0x11223344, 0x55667788}));
+}
+
 // A returning projectile (kind 51) that cannot take its yaw goal at once
 // banks its roll against the turn with the angle step 13 (13 hundredths of
 // the way to 1024: 133).
@@ -1096,6 +1113,77 @@ TEST_F(Roller, AHumansWeaponBurstsOnALevelTargetAComputersBounces)
     EXPECT_EQ(log.starting("target_damage"), std::vector<std::string>{kit::call_line("target_damage", {510, 0, 15})});
     EXPECT_EQ(r16(REC + 4), 0);
     EXPECT_EQ(g_rd8(OBJ + 8), 0);
+}
+
+// Only the three words of each position measure the reach: the words after them do not count.
+TEST_F(Roller, OnlyThePositionsThreeWordsMeasureTheReach)
+{
+    put3(human(0) + 1764, 5000, 0, 0);
+    g_wr32(human(0) + 1764 + 12, 100000);
+    launch(2, 1199, human(0) + 1764);
+    g_wr32(OBJ + 232 + 12, 0);
+    frame_();
+    EXPECT_EQ(count("weapon_apply_hit"), 1);
+}
+
+// An ended roller is hidden, raised by 80 (16 to 96) and bursts where it stands; the frame's ground step
+// then takes it 13 hundredths of the way back to the ground at 16 (10): 86.
+TEST_F(Roller, AnEndedRollerIsRaisedBy80AndBursts)
+{
+    put3(POINT, 50000, 50000, 0); // no car near
+    contact_hit = 1;
+    contact_code = 510;
+    launch(1, 1200, POINT);
+    frame_();
+    EXPECT_EQ(g_rd8(OBJ + 8), 0);
+    EXPECT_EQ(int32_t(r32(OBJ + 240)), 86);
+    EXPECT_EQ(log.starting("fx_explosion12"), std::vector<std::string>{kit::call_line("fx_explosion12", {OBJ + 232, 0})});
+}
+
+// Every record of the ten runs: the second moves by its local velocity turned by its heading (none: as
+// it is), keeping the place it left for the collision test.
+TEST_F(Roller, TheSecondRollerMovesByItsLocalVelocity)
+{
+    constexpr uint32_t REC1 = REC + 48, OBJ1 = 0x661000;
+    g_wr32(REC1 + 44, OBJ1);
+    g_wr8(OBJ1 + 8, 1);
+    g_wr16(REC1 + 2, 60);
+    g_wr16(REC1 + 4, 1000);
+    put3(REC1 + 8, 3, 5, 7);
+    put3(OBJ1 + 232, 70000, 80000, 9);
+    frame_();
+    EXPECT_EQ(r16(REC1 + 4), 999);
+    const int32_t position[3] = {70003, 80005, 16}, velocity[3] = {3, 5, 7}, before[3] = {70000, 80000, 9};
+    for (uint32_t k = 0; k < 3; k++) {
+        EXPECT_EQ(int32_t(r32(OBJ1 + 232 + 4 * k)), position[k]) << k;
+        EXPECT_EQ(int32_t(r32(REC1 + 20 + 4 * k)), velocity[k]) << k;
+        EXPECT_EQ(int32_t(r32(REC1 + 32 + 4 * k)), before[k]) << k;
+    }
+}
+
+// A target actor in use within 80 of the roller is hit; a free record is not.
+TEST_F(Roller, AnActorInUseWithinReachIsHit)
+{
+    for (uint16_t word : {uint16_t(0xffff), uint16_t(0)}) {
+        log.lines.clear();
+        g_wr16(actor(0) + 4, word);
+        launch(60, 1200, actor_obj(0) + 232);
+        put3(OBJ + 232, 0, 100000 + 79, 16);
+        frame_();
+        EXPECT_EQ(count("actor_hit"), word == 0 ? 1 : 0) << word;
+    }
+}
+
+// The roller ends when its life runs out (0 or below), not a tick before.
+TEST_F(Roller, ItEndsWhenItsLifeRunsOut)
+{
+    put3(POINT, 50000, 50000, 0); // no car near
+    for (auto [life, visible] : {std::pair{2, 1}, std::pair{1, 0}}) {
+        launch(60, int16_t(life), POINT);
+        g_wr8(OBJ + 8, 1);
+        frame_();
+        EXPECT_EQ(g_rd8(OBJ + 8), visible) << life;
+    }
 }
 
 // The launchers over a projectile engine whose services are logged here.
