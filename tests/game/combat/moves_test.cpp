@@ -1024,6 +1024,30 @@ TEST_F(Tornado, LevelTargetsSufferFromOwnersBelowHitCode50)
     }
 }
 
+// A caught car is held for 60 (a computer car's hold word at +1286) and tipped: 113 off each angle, 341 off
+// a computer car's third; an actor in use near the funnel is hit; at the end the humans are out of reach.
+TEST_F(Tornado, ACaughtCarIsHeldAndTippedAndLetGoAtTheEnd)
+{
+    near_owner(human(1) + 1764, 100);
+    near_owner(ai(0) + 1832, -100);
+    put3(human(1) + 1776, 1000, 1000, 1000);
+    put3(ai(0) + 1844, 1000, 1000, 1000);
+    g_wr16(actor(0) + 4, 0);
+    near_owner(actor_obj(0) + 232, 50);
+    frame_();
+    EXPECT_EQ(r16(ai(0) + 1286), 60);
+    const int32_t human_angles[3] = {887, 887, 887}, ai_angles[3] = {887, 887, 659};
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(int32_t(r32(human(1) + 1776 + 4 * i)), human_angles[i]) << i;
+        EXPECT_EQ(int32_t(r32(ai(0) + 1844 + 4 * i)), ai_angles[i]) << i;
+    }
+    EXPECT_EQ(count("actor_hit"), 1);
+    EXPECT_EQ(g_rd8(human(1) + 176), 1);
+    g_wr32(ai(1) + AS + 160, 0);
+    frame_();
+    EXPECT_EQ(g_rd8(human(1) + 176), 0);
+}
+
 // A level without a funnel object: nothing is written at the bottom of guest memory.
 TEST_F(Tornado, NoFunnelWritesNothingAtGuest0)
 {
