@@ -521,6 +521,30 @@ TEST_F(CarDamage, APlainKillLeavesABurningWreck)
     EXPECT_EQ(g_rd8(stats(AI1) + ST_LAST_ATTACKER), HUMAN_SLOT1);
 }
 
+// The car in object slot 0 is a killer like any other: only -1 credits nobody.
+TEST_F(CarDamage, AKillByObjectSlot0NamesIt)
+{
+    for (int attacker : {0, NO_ATTACKER}) {
+        car(AI1, 3, 32);
+        g_wr8(ctl(AI1, CTL_DOWN), 0);
+        g_wr8(stats(AI1) + ST_KILLER, 7);
+        hit(AI1, 12, 0, 0, attacker);
+        EXPECT_EQ(g_rd8(stats(AI1) + ST_KILLER), attacker == 0 ? 0 : 7) << attacker;
+    }
+}
+
+// While the word at 0x502f94 is set only the boss car (type 240) flickers and takes the rest of a hit.
+TEST_F(CarDamage, WithTheBossFlagOnlyTheBossTakesTheRestOfAHit)
+{
+    answers["flag_502f94_get"] = 1;
+    for (uint16_t type : {uint16_t(240), uint16_t(32)}) {
+        log.lines.clear();
+        car(AI1, 100, type);
+        hit(AI1, 5, 0, 0, NO_ATTACKER);
+        EXPECT_EQ(log.starting("lightFlickerStart").size(), type == 240 ? 1u : 0u) << type;
+    }
+}
+
 TEST_F(CarDamage, AnExemptCarInEventSixIsLeftAsItIs)
 {
     car(HUMAN0, 1);

@@ -165,6 +165,20 @@ TEST_F(Spins, RollingKindsNeverTurn)
     }
 }
 
+// The roll's forward change is +1 each only for a car going backwards; at speed 0 it is -1 each.
+TEST_F(Spins, ARollKicksForwardOnlyAtANegativeSpeed)
+{
+    for (int16_t speed : {int16_t(-1), int16_t(0)}) {
+        g_fill(HUMAN, 0, 2200);
+        g_wr16(H.m + 10, uint16_t(speed));
+        spin(H, 5);
+        if (speed < 0)
+            EXPECT_GE(r16(H.p + 186) + r16(H.p + 258), 3);
+        else
+            EXPECT_LE(r16(H.p + 186) + r16(H.p + 258), -3);
+    }
+}
+
 // The spin's size by kind and frame length: ticks 1, 2 and 5, weight 0 and 100.
 TEST_F(Spins, SizeByTicksAndWeight)
 {

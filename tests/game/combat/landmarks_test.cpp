@@ -115,6 +115,23 @@ TEST(LandmarkLayout, TheBlockRecordsAndFieldsWhole)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
+// The four kind-a landmarks' spin triples by slot, whole.
+TEST_F(Landmarks, EachKindALandmarkSpinsItsSlotsByItsOwnTriples)
+{
+    const int16_t spins[4][4][3] = {{{-7, 0, 0}, {7, 0, 0}, {-15, 0, 0}, {-20, 0, 0}},
+                                    {{0, 7, 0}, {0, -7, 0}, {0, 15, 0}, {0, 20, 0}},
+                                    {{7, 0, 0}, {-7, 0, 0}, {15, 0, 0}, {20, 0, 0}},
+                                    {{0, -7, 0}, {0, 7, 0}, {0, -15, 0}, {0, -20, 0}}};
+    for (uint32_t k = 1; k <= 4; k++) {
+        g_wr8(record(k) + LM_ACTIVE, 1);
+        call(0x410b34, {k});
+        for (uint32_t j = 0; j < 4; j++)
+            for (uint32_t i = 0; i < 3; i++)
+                EXPECT_EQ(int16_t(g_rd16(record(k) + LM_SPINS + 8 * j + 2 * i)), spins[k - 1][j][i])
+                    << k << " " << j << " " << i;
+    }
+}
+
 TEST_F(Landmarks, ABlastWithin800OfAPieceBreaksItOnce)
 {
     const struct {
@@ -355,6 +372,31 @@ TEST_F(Landmarks, TheMountTiltsFasterEveryFifthFrame)
         tilts.push_back(int16_t(g_rd16(MOUNT + MO_TILT)));
     }
     EXPECT_EQ(tilts, (std::vector<int16_t>{1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 18}));
+}
+
+// Before its fall the mount flares: each effect frame jitters its flare point twice, then fires at its
+// effect point once; at the fall time the four start points smoke, not the fall points after them.
+TEST_F(Landmarks, TheMountFlaresTwiceAnEffectFrameAndSmokesFourStartPoints)
+{
+    call(0x412564, {MOUNT_OBJECT});
+    g_wr8(MOUNT + MO_ACTIVE, 1);
+    g_wr8(MOUNT + MO_RATE, 2);
+    g_wr16(MOUNT + MO_FALL_TIME, 40);
+    log.lines.clear();
+    for (int i = 0; i < 39; i++)
+        call(0x411fcc);
+    const size_t flares = count(kit::call_line("math_jitter_pos", {0x4e66b0, 41, 81, 81}));
+    const size_t frames = count(kit::call_line("fx_explosion16", {0x4f003c, 0})) +
+                          count(kit::call_line("fx_explosion24", {0x4f003c, 0}));
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(flares, 2 * frames);
+    log.lines.clear();
+    call(0x411fcc); // t = 40
+    for (uint32_t at : {0x4e6644u, 0x4e6650u, 0x4e665cu, 0x4e6668u}) {
+        EXPECT_EQ(count(kit::call_line("fx_explosion48", {at, 0})), 1u) << at;
+        EXPECT_EQ(count(kit::call_line("fx_smoke", {at, 0})), 1u) << at;
+    }
+    EXPECT_EQ(count(kit::call_line("fx_explosion48", {0x4e6674, 0})), 0u);
 }
 
 TEST_F(Landmarks, TheBurningObjectIgnitesOnlyWithAnObject)

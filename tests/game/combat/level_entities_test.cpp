@@ -226,6 +226,20 @@ TEST_F(LevelEntities, PooledObjectsAreHandedOutWhenNotDrawn)
     EXPECT_EQ(g_rd32(t + 8), 1u);
 }
 
+// Slots 0 to 4 take pooled objects, the last at 0x502f64 + 16; a light in a later row is set in its own row.
+TEST_F(LevelEntities, TheLastPoolSlotAndALaterFlickerRowAreTheirOwn)
+{
+    const uint32_t a = object(1, 4);
+    call(POOL_REG, {a, 4});
+    EXPECT_EQ(g_rd32(0x502f64 + 16), a);
+    call(FLICKER, {0x900, 5});
+    call(FLICKER, {0x901, 6});
+    call(FLICKER, {0x901, 9});
+    EXPECT_EQ(g_rd32(0x5028c0), 5u);
+    EXPECT_EQ(g_rd32(0x5028c0 + 8), 9u);
+    EXPECT_EQ(g_rd32(0x5028c0 - 8), 0u);
+}
+
 TEST_F(LevelEntities, BodiesAndTheSlamArmGoThroughTheWorldAndMatrixCalls)
 {
     const uint32_t body = object(1, 5), other = object(2, 4);

@@ -306,5 +306,19 @@ TEST_F(WeaponObjects, DetachHidesAndResetForgets)
     }
 }
 
+// The reset forgets the held object (+24) of each of the 25 drop slots of 28 bytes, and keeps the word before it.
+TEST_F(WeaponObjects, ResetForgetsEachDropSlotsHeldObject)
+{
+    for (uint32_t k = 0; k < 25; k++) {
+        g_wr32(0x4ffb5c + 28 * k + 20, 0x11111111);
+        g_wr32(0x4ffb5c + 28 * k + 24, 0x950000);
+    }
+    call(RESET);
+    for (uint32_t k = 0; k < 25; k++) {
+        EXPECT_EQ(g_rd32(0x4ffb5c + 28 * k + 24), 0u) << k;
+        EXPECT_EQ(g_rd32(0x4ffb5c + 28 * k + 20), 0x11111111u) << k;
+    }
+}
+
 } // namespace
 } // namespace level_objects_test

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -651,6 +652,34 @@ TEST_F(Slam, ASwingThatHoldsNothingStrikesTheTargetsAtTheArmsTip)
                                         kit::call_line("target_damage", {34, 9, 25})}));
 }
 
+// The tip lies the arm's length plus 120 along the car's turned y axis (an upright car here): a target
+// 119 off on any axis is struck, 120 off is not.
+TEST_F(Slam, TheTipLiesAlongTheArmTurnedByTheCar)
+{
+    put3(ai(1) + AM + 32, 100, 200, 300);
+    g_fill(ai(1) + AM + 80, 0, 36);
+    for (uint32_t k : {0u, 4u, 8u})
+        g_wr32(ai(1) + AM + 80 + 4 * k, 4096);
+    g_wr16(ai(1) + AS + 78, 30);
+    const struct {
+        int32_t dx, dy, dz;
+        uint16_t object;
+    } targets[] = {{0, 0, -119, 40}, {0, 0, 119, 41}, {0, 119, 0, 42}, {-119, 0, 0, 43}, {0, -120, 0, 44}, {0, 0, -120, 45}};
+    for (int i = 0; i < 6; i++) {
+        g_wr16(target(i), targets[i].object);
+        g_wr16(target(i) + 2, 7);
+        g_wr16(target(i) + 4, 5);
+        put3(target(i) + 8, 100 + targets[i].dx, 350 + targets[i].dy, 300 + targets[i].dz);
+    }
+    g_wr8(REC + 1, 1);
+    g_wr16(REC + 4, 1);
+    arm = 900;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("target_damage"),
+              (std::vector<std::string>{kit::call_line("target_damage", {40, 7, 25}), kit::call_line("target_damage", {41, 7, 25}),
+                                        kit::call_line("target_damage", {42, 7, 25}), kit::call_line("target_damage", {43, 7, 25})}));
+}
+
 // A held car is struck once per squeeze, then dropped, and the claw opens home.
 TEST_F(Slam, TheGrabStrikesOncePerSqueeze)
 {
@@ -675,6 +704,88 @@ TEST_F(Slam, TheGrabStrikesOncePerSqueeze)
                   std::vector<std::string>{kit::call_line("spin_out_by_id", {0x30, 0, 0})});
         EXPECT_EQ(claw, 739);
         EXPECT_EQ(arm, -113);
+    }
+}
+
+// A frozen slam car does nothing but carry what it holds.
+TEST_F(Slam, AFrozenSlamCarOnlyCarriesWhatItHolds)
+{
+    for (uint8_t held : {0, 1}) {
+        log.lines.clear();
+        g_fill(REC, 0, 18);
+        g_wr8(REC + 1, 1);
+        g_wr8(REC + 3, 1);
+        g_wr8(REC + 7, held);
+        g_wr16(REC + 14, 0x30);
+        g_wr8(ai(1) + AC + 13, 1);
+        claw = 0;
+        call(0x430bb4);
+        EXPECT_EQ(log.lines, held ? std::vector<std::string>{kit::call_line("slam_carry",
+                                                                            {0x30, ai(1) + AS, ai(1) + AM, 0, 0})}
+                                  : std::vector<std::string>{})
+            << int(held);
+        EXPECT_EQ(claw, 0);
+        EXPECT_EQ(g_rd8(REC + 3), 1);
+    }
+}
+
+// Swinging up, a held car is carried with flags 0 and 0 below 911; an empty swing past 910 sounds 5.
+TEST_F(Slam, TheSwingCarriesItsCarAndAnEmptySwingSoundsAMiss)
+{
+    g_wr8(REC + 1, 1);
+    g_wr8(REC + 4, 1);
+    g_wr8(REC + 7, 1);
+    g_wr16(REC + 14, 0x30);
+    arm = 500;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("slam_carry"),
+              std::vector<std::string>{kit::call_line("slam_carry", {0x30, ai(1) + AS, ai(1) + AM, 0, 0})});
+    log.lines.clear();
+    g_wr8(REC + 4, 1);
+    g_wr8(REC + 7, 0);
+    arm = 900;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("sound_play"),
+              std::vector<std::string>{kit::call_line("sound_play", {5, 0x11, 0x22, 99})});
+}
+
+// A lifted car is squeezed for 10, or 5 with the halving flag.
+TEST_F(Slam, ASqueezeStrikesForTenOrFiveHalved)
+{
+    for (uint8_t halved : {0, 1}) {
+        log.lines.clear();
+        g_fill(REC, 0, 18);
+        g_wr8(REC + 2, 1);
+        g_wr8(REC + 7, 1);
+        g_wr8(REC + 8, 1);
+        g_wr8(REC + 11, halved);
+        g_wr16(REC + 12, 2);
+        g_wr16(REC + 14, 0x30);
+        arm = 950;
+        call(0x4316b4);
+        EXPECT_EQ(log.starting("car_damage"),
+                  std::vector<std::string>{kit::call_line(
+                      "car_damage", {0x42, halved ? 5u : 10u, human(1) + HM + 56, 2, 9})})
+            << int(halved);
+    }
+}
+
+// A tossed car sheds debris above 568 only while still held; a released toss does not.
+TEST_F(Slam, ATossShedsDebrisOnlyFromAHeldCar)
+{
+    for (uint8_t held : {0, 1}) {
+        log.lines.clear();
+        g_fill(REC, 0, 18);
+        g_wr8(REC + 2, 1);
+        g_wr8(REC + 7, held);
+        g_wr8(REC + 10, 1);
+        g_wr16(REC + 14, 0x30);
+        arm = 600;
+        call(0x4316b4);
+        EXPECT_EQ(log.starting("spin_out("),
+                  held ? std::vector<std::string>{kit::call_line("spin_out", {0x30, 0, 1})}
+                       : std::vector<std::string>{})
+            << int(held);
     }
 }
 
@@ -741,6 +852,22 @@ TEST_F(Steer, Kind41FarFromItsLaunchCountsDownTo2)
         steer(41, ahead);
         EXPECT_EQ(r16(REC + 10), after) << before;
     }
+}
+
+// Far from its launch, a wandering projectile takes the model at +8 or +4 of the model record at random.
+TEST_F(Steer, Kind41FarFromItsLaunchTakesOneOfTwoModels)
+{
+    g_wr32(GAME_FPS, 30);
+    put3(OBJ + 232, 2408, 0, 0);
+    g_wr32(0x4f5d9c + 4, 0x11223344);
+    g_wr32(0x4f5d9c + 8, 0x55667788);
+    std::set<uint32_t> models;
+    for (int i = 0; i < 16; i++) {
+        g_wr16(REC + 10, 5);
+        steer(41, ahead);
+        models.insert(g_rd32(OBJ + 348));
+    }
+    EXPECT_EQ(models, (std::set<uint32_t>{0x11223344, 0x55667788}));
 }
 
 // A returning projectile (kind 51) that cannot take its yaw goal at once
@@ -897,6 +1024,30 @@ TEST_F(Tornado, LevelTargetsSufferFromOwnersBelowHitCode50)
     }
 }
 
+// A caught car is held for 60 (a computer car's hold word at +1286) and tipped: 113 off each angle, 341 off
+// a computer car's third; an actor in use near the funnel is hit; at the end the humans are out of reach.
+TEST_F(Tornado, ACaughtCarIsHeldAndTippedAndLetGoAtTheEnd)
+{
+    near_owner(human(1) + 1764, 100);
+    near_owner(ai(0) + 1832, -100);
+    put3(human(1) + 1776, 1000, 1000, 1000);
+    put3(ai(0) + 1844, 1000, 1000, 1000);
+    g_wr16(actor(0) + 4, 0);
+    near_owner(actor_obj(0) + 232, 50);
+    frame_();
+    EXPECT_EQ(r16(ai(0) + 1286), 60);
+    const int32_t human_angles[3] = {887, 887, 887}, ai_angles[3] = {887, 887, 659};
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(int32_t(r32(human(1) + 1776 + 4 * i)), human_angles[i]) << i;
+        EXPECT_EQ(int32_t(r32(ai(0) + 1844 + 4 * i)), ai_angles[i]) << i;
+    }
+    EXPECT_EQ(count("actor_hit"), 1);
+    EXPECT_EQ(g_rd8(human(1) + 176), 1);
+    g_wr32(ai(1) + AS + 160, 0);
+    frame_();
+    EXPECT_EQ(g_rd8(human(1) + 176), 0);
+}
+
 // A level without a funnel object: nothing is written at the bottom of guest memory.
 TEST_F(Tornado, NoFunnelWritesNothingAtGuest0)
 {
@@ -986,6 +1137,77 @@ TEST_F(Roller, AHumansWeaponBurstsOnALevelTargetAComputersBounces)
     EXPECT_EQ(log.starting("target_damage"), std::vector<std::string>{kit::call_line("target_damage", {510, 0, 15})});
     EXPECT_EQ(r16(REC + 4), 0);
     EXPECT_EQ(g_rd8(OBJ + 8), 0);
+}
+
+// Only the three words of each position measure the reach: the words after them do not count.
+TEST_F(Roller, OnlyThePositionsThreeWordsMeasureTheReach)
+{
+    put3(human(0) + 1764, 5000, 0, 0);
+    g_wr32(human(0) + 1764 + 12, 100000);
+    launch(2, 1199, human(0) + 1764);
+    g_wr32(OBJ + 232 + 12, 0);
+    frame_();
+    EXPECT_EQ(count("weapon_apply_hit"), 1);
+}
+
+// An ended roller is hidden, raised by 80 (16 to 96) and bursts where it stands; the frame's ground step
+// then takes it 13 hundredths of the way back to the ground at 16 (10): 86.
+TEST_F(Roller, AnEndedRollerIsRaisedBy80AndBursts)
+{
+    put3(POINT, 50000, 50000, 0); // no car near
+    contact_hit = 1;
+    contact_code = 510;
+    launch(1, 1200, POINT);
+    frame_();
+    EXPECT_EQ(g_rd8(OBJ + 8), 0);
+    EXPECT_EQ(int32_t(r32(OBJ + 240)), 86);
+    EXPECT_EQ(log.starting("fx_explosion12"), std::vector<std::string>{kit::call_line("fx_explosion12", {OBJ + 232, 0})});
+}
+
+// Every record of the ten runs: the second moves by its local velocity turned by its heading (none: as
+// it is), keeping the place it left for the collision test.
+TEST_F(Roller, TheSecondRollerMovesByItsLocalVelocity)
+{
+    constexpr uint32_t REC1 = REC + 48, OBJ1 = 0x661000;
+    g_wr32(REC1 + 44, OBJ1);
+    g_wr8(OBJ1 + 8, 1);
+    g_wr16(REC1 + 2, 60);
+    g_wr16(REC1 + 4, 1000);
+    put3(REC1 + 8, 3, 5, 7);
+    put3(OBJ1 + 232, 70000, 80000, 9);
+    frame_();
+    EXPECT_EQ(r16(REC1 + 4), 999);
+    const int32_t position[3] = {70003, 80005, 16}, velocity[3] = {3, 5, 7}, before[3] = {70000, 80000, 9};
+    for (uint32_t k = 0; k < 3; k++) {
+        EXPECT_EQ(int32_t(r32(OBJ1 + 232 + 4 * k)), position[k]) << k;
+        EXPECT_EQ(int32_t(r32(REC1 + 20 + 4 * k)), velocity[k]) << k;
+        EXPECT_EQ(int32_t(r32(REC1 + 32 + 4 * k)), before[k]) << k;
+    }
+}
+
+// A target actor in use within 80 of the roller is hit; a free record is not.
+TEST_F(Roller, AnActorInUseWithinReachIsHit)
+{
+    for (uint16_t word : {uint16_t(0xffff), uint16_t(0)}) {
+        log.lines.clear();
+        g_wr16(actor(0) + 4, word);
+        launch(60, 1200, actor_obj(0) + 232);
+        put3(OBJ + 232, 0, 100000 + 79, 16);
+        frame_();
+        EXPECT_EQ(count("actor_hit"), word == 0 ? 1 : 0) << word;
+    }
+}
+
+// The roller ends when its life runs out (0 or below), not a tick before.
+TEST_F(Roller, ItEndsWhenItsLifeRunsOut)
+{
+    put3(POINT, 50000, 50000, 0); // no car near
+    for (auto [life, visible] : {std::pair{2, 1}, std::pair{1, 0}}) {
+        launch(60, int16_t(life), POINT);
+        g_wr8(OBJ + 8, 1);
+        frame_();
+        EXPECT_EQ(g_rd8(OBJ + 8), visible) << life;
+    }
 }
 
 // The launchers over a projectile engine whose services are logged here.
