@@ -287,7 +287,10 @@ bool paced_sleep(uint32_t ms)
 void run_due_sleepers()
 {
     paced_sleeps& p = ps();
-    const uint64_t now = w32_frame_clock_us();
+    // Only a peek: a reading would move the clock at every look into the
+    // queue and change the times the game reads. Under the network pacing the
+    // look stays one of the clock's readings, as that pacing has always had it.
+    const uint64_t now = paced_on.load() == 2 ? w32_frame_clock_us() : w32_frame_clock_peek_us();
     for (int rounds = 0; rounds < PACED_SLEEPERS; rounds++) {
         os_mutex_lock(p.m);
         paced_sleeper* due = nullptr;
