@@ -3,6 +3,7 @@
 #include "host/media/cd_image.h"
 #include "host/runtime/settings.h"
 #include "host/media/snd_mix.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/winmm/win32_mm.h"
 
 #include <atomic>
@@ -25,6 +26,17 @@ std::atomic<uint32_t> volume{0xFFFFFFFF};
 uint32_t loop_start;
 int frame_in_sector;
 
+// Under the frame clock (debug.frame_clock) a play moves on with that clock,
+// 75 sectors a second from the reading at its start, and not with what the
+// audio device has taken: so a track ends on the same frame of every run,
+// and the game's reaction to its end with it. The mix then sounds the play
+// from a cursor of its own.
+constexpr uint64_t SECTORS_PER_SECOND = 75;
+std::atomic<bool> by_clock;
+uint64_t clock_from_us;
+uint32_t clock_from_lba;
+uint32_t mix_pos;
+
 int32_t cache_start = -1;
 int cache_count;
 int16_t cache[CD_RUN * CD_SECTOR_SAMPLES];
@@ -42,6 +54,51 @@ bool cached(uint32_t lba)
 int track_at(uint32_t lba)
 {
     return image ? cd_image_track_at(image, int32_t(lba)) : 1;
+}
+
+void reached_end(uint32_t pos)
+{
+    state.store(CD_STOPPED);
+    finished.fetch_add(1);
+    if (log_flag > 0)
+        fprintf(stderr, "kx5 cd: play reached its end at LBA %u (track %d)\n", pos, track_at(pos ? pos - 1 : 0));
+}
+
+// Under the audio device lock: the play brought to the frame clock's time.
+void follow_clock()
+{
+    if (!by_clock.load() || state.load() != CD_PLAYING)
+        return;
+    const uint64_t now = w32_frame_clock_peek_us();
+    for (;;) {
+        const uint64_t played = now > clock_from_us ? (now - clock_from_us) * SECTORS_PER_SECOND / 1000000 : 0;
+        const uint32_t end = end_lba.load();
+        if (uint64_t(clock_from_lba) + played < end) {
+            position.store(clock_from_lba + uint32_t(played));
+            return;
+        }
+        if (qol_loop_music() && loop_start < end) {
+            // The microsecond at which the sector count reached the end.
+            clock_from_us += (uint64_t(end - clock_from_lba) * 1000000 + SECTORS_PER_SECOND - 1) / SECTORS_PER_SECOND;
+            clock_from_lba = loop_start;
+            continue;
+        }
+        position.store(end);
+        reached_end(end);
+        return;
+    }
+}
+
+// A reading of the player's state by the game: brought to the clock first.
+template <class T> T read_followed(const std::atomic<T>& value)
+{
+    if (!by_clock.load())
+        return value.load(std::memory_order_relaxed);
+    snd_audio_lock();
+    follow_clock();
+    const T v = value.load();
+    snd_audio_unlock();
+    return v;
 }
 
 } // namespace
@@ -71,6 +128,10 @@ void cd_audio_reset()
     volume.store(0xFFFFFFFF);
     loop_start = 0;
     frame_in_sector = 0;
+    by_clock.store(false);
+    clock_from_us = 0;
+    clock_from_lba = 0;
+    mix_pos = 0;
     cache_start = -1;
     cache_count = 0;
     total_frames = 0;
@@ -84,6 +145,7 @@ cd_image* cd_audio_init(const char** status)
         initialised = true;
         int log = cd_audio_log();
         qol_loop_music(); // read now: the audio thread only reads the cached value
+        by_clock.store(w32_frame_clock_on());
         char path[1024];
         const char* cue = nullptr;
         if (!snd_audio_open()) {
@@ -123,6 +185,8 @@ void cd_audio_play(uint32_t from, uint32_t to)
     position.store(from);
     end_lba.store(to);
     frame_in_sector = 0;
+    clock_from_us = w32_frame_clock_peek_us();
+    clock_from_lba = mix_pos = from;
     state.store(from < to ? CD_PLAYING : CD_STOPPED);
     snd_audio_unlock();
 }
@@ -130,6 +194,7 @@ void cd_audio_play(uint32_t from, uint32_t to)
 void cd_audio_stop()
 {
     snd_audio_lock();
+    follow_clock();
     state.store(CD_STOPPED);
     snd_audio_unlock();
 }
@@ -137,6 +202,7 @@ void cd_audio_stop()
 void cd_audio_pause()
 {
     snd_audio_lock();
+    follow_clock();
     if (state.load() == CD_PLAYING)
         state.store(CD_PAUSED);
     snd_audio_unlock();
@@ -145,8 +211,11 @@ void cd_audio_pause()
 void cd_audio_resume()
 {
     snd_audio_lock();
-    if (state.load() == CD_PAUSED && position.load() < end_lba.load())
+    if (state.load() == CD_PAUSED && position.load() < end_lba.load()) {
         state.store(CD_PLAYING);
+        clock_from_us = w32_frame_clock_peek_us();
+        clock_from_lba = mix_pos = position.load();
+    }
     snd_audio_unlock();
 }
 
@@ -154,6 +223,7 @@ void cd_audio_seek(uint32_t lba)
 {
     snd_audio_lock();
     position.store(lba);
+    mix_pos = lba;
     frame_in_sector = 0;
     state.store(CD_STOPPED);
     snd_audio_unlock();
@@ -161,12 +231,12 @@ void cd_audio_seek(uint32_t lba)
 
 int cd_audio_state()
 {
-    return state.load(std::memory_order_relaxed);
+    return read_followed(state);
 }
 
 uint32_t cd_audio_pos()
 {
-    return position.load(std::memory_order_relaxed);
+    return read_followed(position);
 }
 
 uint32_t cd_audio_end()
@@ -176,7 +246,7 @@ uint32_t cd_audio_end()
 
 int cd_audio_finished()
 {
-    return finished.load(std::memory_order_relaxed);
+    return read_followed(finished);
 }
 
 void cd_audio_set_volume(uint32_t v)
@@ -193,13 +263,15 @@ uint32_t cd_audio_get_volume()
 
 void cd_audio_mix(int32_t* acc, int frames)
 {
+    follow_clock();
     if (state.load(std::memory_order_relaxed) != CD_PLAYING || !image)
         return;
+    const bool clocked = by_clock.load();
     bool log = log_flag > 0;
     int64_t g = qol_music_gain();
     uint32_t v = volume.load(std::memory_order_relaxed);
     int64_t lg = g * (v & 0xFFFF) / 256, rg = g * (v >> 16) / 256;
-    uint32_t pos = position.load(std::memory_order_relaxed);
+    uint32_t pos = clocked ? mix_pos : position.load(std::memory_order_relaxed);
     uint32_t end = end_lba.load(std::memory_order_relaxed);
     int mixed = 0;
     while (mixed < frames) {
@@ -212,11 +284,8 @@ void cd_audio_mix(int32_t* acc, int frames)
                     fprintf(stderr, "kx5 cd: loop_music: play [%u, %u) starts again\n", loop_start, end);
                 continue;
             }
-            state.store(CD_STOPPED);
-            finished.fetch_add(1);
-            if (log)
-                fprintf(stderr, "kx5 cd: play reached its end at LBA %u (track %d)\n", pos,
-                        track_at(pos ? pos - 1 : 0));
+            if (!clocked) // under the clock the clock ends the play
+                reached_end(pos);
             break;
         }
         if (!cached(pos)) {
@@ -245,7 +314,10 @@ void cd_audio_mix(int32_t* acc, int frames)
             pos++;
         }
     }
-    position.store(pos, std::memory_order_relaxed);
+    if (clocked)
+        mix_pos = pos;
+    else
+        position.store(pos, std::memory_order_relaxed);
     total_frames += uint64_t(mixed);
     if (!log)
         return;

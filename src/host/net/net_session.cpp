@@ -88,6 +88,7 @@ struct engine {
 
 engine S;
 std::atomic<int> compat_bits{-1};
+std::atomic<bool> started_any; // S.started, for threads that do not take the engine's lock
 int queue_warned;
 
 os_mutex* mtx()
@@ -1093,6 +1094,7 @@ int start_locked()
     if (paced) {
         net_lockstep_set_engine(paced_step);
         S.started = 1;
+        started_any.store(true);
         fprintf(stderr, "pellvane net: network play on UDP port %u, paced\n", S.port);
         return 0;
     }
@@ -1105,6 +1107,7 @@ int start_locked()
         return -1;
     }
     S.started = 1;
+    started_any.store(true);
     fprintf(stderr, "pellvane net: network play on UDP port %u\n", S.port);
     return 0;
 }
@@ -1120,6 +1123,8 @@ int ns_start()
     unlock();
     return r;
 }
+
+bool ns_started() { return started_any.load(); }
 
 uint16_t ns_port() { return S.port; }
 
@@ -1693,6 +1698,7 @@ void ns_reset()
     else
         net_sock_close(S.sock);
     S = engine{};
+    started_any.store(false);
     unlock();
     compat_bits.store(-1);
     queue_warned = 0;

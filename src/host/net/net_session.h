@@ -67,6 +67,8 @@ struct ns_event {
 
 int ns_available();
 int ns_start();
+// Network play has started (ns_start succeeded); any thread may ask.
+bool ns_started();
 uint16_t ns_port();
 uint32_t ns_compat();
 uint32_t ns_build();

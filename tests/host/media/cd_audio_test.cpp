@@ -4,6 +4,8 @@
 #include "host/media/cd_image.h"
 #include "host/media/snd_mix.h"
 #include "host/media/snd_mixer.h"
+#include "host/runtime/settings.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/winmm/win32_mm.h"
 #include "kit/disc.h"
 #include "kit/env.h"
@@ -155,6 +157,54 @@ TEST_F(CdAudio, SeekStopPauseAndResume)
     cd_audio_stop();
     EXPECT_EQ(cd_audio_pos(), 5u);
     EXPECT_EQ(cd_audio_end(), 10u);
+}
+
+// Under the frame clock a play moves on with that clock, 75 sectors a second,
+// whatever the device has mixed: a track ends on the same frame of every run.
+TEST_F(CdAudio, UnderTheFrameClockThePlayEndsByTheClockNotByTheMix)
+{
+    env.set("KX5_FRAME_CLOCK", "1");
+    settings_reset();
+    w32_frame_clock_reset();
+    w32_frame_clock_own_thread();
+    init();
+    cd_audio_play(20, 22); // two sectors: 26,667 microseconds
+    std::vector<int16_t> out = mix(3 * CD_SECTOR_FRAMES);
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + CD_SECTOR_SAMPLES), file_samples(20, CD_SECTOR_FRAMES));
+    EXPECT_EQ(cd_audio_state(), CD_PLAYING);
+    EXPECT_EQ(cd_audio_pos(), 20u);
+    EXPECT_EQ(cd_audio_finished(), 0);
+    w32_frame_clock_present(); // 16,600
+    EXPECT_EQ(cd_audio_pos(), 21u);
+    EXPECT_EQ(cd_audio_state(), CD_PLAYING);
+    w32_frame_clock_present(); // 33,200
+    EXPECT_EQ(cd_audio_state(), CD_STOPPED);
+    EXPECT_EQ(cd_audio_pos(), 22u);
+    EXPECT_EQ(cd_audio_finished(), 1);
+    mix(CD_SECTOR_FRAMES);
+    EXPECT_EQ(cd_audio_finished(), 1);
+}
+
+TEST_F(CdAudio, UnderTheFrameClockPauseHoldsThePlaceAndLoopedMusicGoesRound)
+{
+    env.set("KX5_FRAME_CLOCK", "1");
+    env.set("KX5_LOOP_MUSIC", "1");
+    settings_reset();
+    w32_frame_clock_reset();
+    w32_frame_clock_own_thread();
+    init();
+    cd_audio_play(3, 6);
+    w32_frame_clock_present(); // 16,600: sector 4
+    cd_audio_pause();
+    for (int i = 0; i < 4; i++)
+        w32_frame_clock_present();
+    EXPECT_EQ(cd_audio_pos(), 4u);
+    cd_audio_resume(); // from 83,000
+    for (int i = 0; i < 3; i++)
+        w32_frame_clock_present(); // 132,800: 49,800 more, 3 sectors: 4, 5, then 3 again
+    EXPECT_EQ(cd_audio_state(), CD_PLAYING);
+    EXPECT_EQ(cd_audio_pos(), 4u);
+    EXPECT_EQ(cd_audio_finished(), 0);
 }
 
 TEST_F(CdAudio, WithoutAnImageTheStatusSaysWhy)

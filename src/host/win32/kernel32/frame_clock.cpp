@@ -63,6 +63,11 @@ uint32_t w32_frame_clock_peek_ms()
     return uint32_t(shown_us.load() / 1000);
 }
 
+uint64_t w32_frame_clock_peek_us()
+{
+    return shown_us.load();
+}
+
 void w32_frame_clock_present()
 {
     if (!own_thread)

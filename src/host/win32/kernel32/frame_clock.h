@@ -28,6 +28,8 @@ void w32_frame_clock_own_thread();
 uint64_t w32_frame_clock_us();
 // The time in milliseconds, never moving the clock.
 uint32_t w32_frame_clock_peek_ms();
+// The same in microseconds.
+uint64_t w32_frame_clock_peek_us();
 // Called by the presenter for every presented frame.
 void w32_frame_clock_present();
 // At a present and at each look into the message queue of the game's thread:

@@ -1,6 +1,7 @@
 #include "host/win32/kernel32/win32_threads.h"
 
 #include "host/net/net_lockstep.h"
+#include "host/net/net_session.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
@@ -44,9 +45,19 @@ thread_local uint32_t tls[TLS_SLOTS];
 // The calling thread holds the guest lock; a reset gives back what start-up took.
 thread_local bool holding;
 
+void note_parked();
+
+// A game thread other than the main one is about to give up the guest lock.
+void parking()
+{
+    if (self && !self->parked.load())
+        note_parked();
+}
+
 void release_big()
 {
     holding = false;
+    parking();
     os_mutex_unlock(gl().big);
 }
 
@@ -163,19 +174,22 @@ int take(uint32_t h)
     }
 }
 
-// Under the network pacing with the frame clock (debug.net_lockstep), a
-// Sleep of a game thread other than the main one (the session browser's
-// enumeration loop, say) ends on the frame clock, and only where the main
-// thread looks into its message queue: the main thread hands the guest lock
-// to each sleeper whose time has come, in a fixed order, and takes it back
-// when that one sleeps or blocks again. So what such a thread does falls
-// between the same two steps of the main thread in every run. While the
-// main thread itself waits for an object (a thread's end, say), sleepers
-// wake on wall time, lest they never get to end.
+// Under the frame clock (debug.frame_clock), a Sleep of a game thread other
+// than the main one (the CD monitor's poll, the session browser's
+// enumeration loop) ends on the frame clock, and only where the main thread
+// looks into its message queue: the main thread hands the guest lock to each
+// sleeper whose time has come (or that is to be terminated), in a fixed
+// order, and takes it back when that one sleeps or blocks again. A new
+// thread runs at once, till it first gives the lock up, while the main
+// thread that made it waits. So what such a thread does falls between the
+// same two steps of the main thread in every run. While the main thread
+// itself waits for an object (a thread's end, say), sleepers wake on wall
+// time, lest they never get to end.
 constexpr int PACED_SLEEPERS = 16;
 
 struct paced_sleeper {
     int32_t tid;
+    w32_thread* thread;
     uint64_t wake_us; // on the frame clock
     uint64_t wall_wake_ns;
     bool granted;
@@ -195,6 +209,7 @@ paced_sleeps& ps()
     return *p;
 }
 
+// 0: off; 1: under the frame clock; 2: also under the network pacing.
 std::atomic<int> paced_on{-1};
 
 // Decided on the main thread (the settings are read there); other threads
@@ -202,8 +217,35 @@ std::atomic<int> paced_on{-1};
 bool sleeps_paced()
 {
     if (paced_on.load() < 0 && w32_thread_id() == 1)
-        paced_on.store(w32_frame_clock_on() && net_lockstep_on() ? 1 : 0);
-    return paced_on.load() == 1;
+        paced_on.store(!w32_frame_clock_on() ? 0 : net_lockstep_on() ? 2 : 1);
+    // Network play without the network pacing runs on wall time anyway: the
+    // other program's own timing decides it, and its threads wait for that.
+    const int on = paced_on.load();
+    return on == 2 || (on == 1 && !ns_started());
+}
+
+void note_parked()
+{
+    paced_sleeps& p = ps();
+    os_mutex_lock(p.m);
+    self->parked.store(1);
+    os_cond_broadcast(p.c);
+    os_mutex_unlock(p.m);
+}
+
+// On the main thread, which holds the lock: lets the new thread t run till it
+// first gives the lock up (a stretch that would otherwise fall wherever the
+// scheduler put it), then takes the lock back.
+void run_new_thread(w32_thread* t)
+{
+    paced_sleeps& p = ps();
+    release_big();
+    const uint64_t give_up = os_clock_ns() + 2000000000u;
+    os_mutex_lock(p.m);
+    while (!t->parked.load() && os_clock_ns() < give_up)
+        os_cond_wait_until(p.c, p.m, os_clock_ns() + 5000000u);
+    os_mutex_unlock(p.m);
+    w32_lock();
 }
 
 // A sleep of a thread other than the main one while paced; false when there
@@ -211,7 +253,7 @@ bool sleeps_paced()
 bool paced_sleep(uint32_t ms)
 {
     paced_sleeps& p = ps();
-    paced_sleeper me = {int32_t(w32_thread_id()), w32_frame_clock_us() + uint64_t(ms) * 1000u,
+    paced_sleeper me = {int32_t(w32_thread_id()), self, w32_frame_clock_us() + uint64_t(ms) * 1000u,
                         os_clock_ns() + uint64_t(ms) * 1000000u, false};
     os_mutex_lock(p.m);
     int slot = 0;
@@ -225,7 +267,7 @@ bool paced_sleep(uint32_t ms)
     os_mutex_unlock(p.m);
     release_big();
     os_mutex_lock(p.m);
-    while (!me.granted && !(p.main_waiting && os_clock_ns() >= me.wall_wake_ns))
+    while (!me.granted && !((p.main_waiting || !sleeps_paced()) && os_clock_ns() >= me.wall_wake_ns))
         os_cond_wait_until(p.c, p.m, os_clock_ns() + 5000000u);
     p.sleepers[slot] = nullptr;
     const bool granted = me.granted;
@@ -245,13 +287,20 @@ bool paced_sleep(uint32_t ms)
 void run_due_sleepers()
 {
     paced_sleeps& p = ps();
-    const uint64_t now = w32_frame_clock_us();
+    // Only a peek: a reading would move the clock at every look into the
+    // queue and change the times the game reads. Under the network pacing the
+    // look stays one of the clock's readings, as that pacing has always had it.
+    const uint64_t now = paced_on.load() == 2 ? w32_frame_clock_us() : w32_frame_clock_peek_us();
     for (int rounds = 0; rounds < PACED_SLEEPERS; rounds++) {
         os_mutex_lock(p.m);
         paced_sleeper* due = nullptr;
+        // A thread to be terminated is due at once: it ends as soon as it wakes.
+        auto wake = [now](const paced_sleeper* s) {
+            return s->thread && s->thread->terminate_requested ? now : s->wake_us;
+        };
         for (paced_sleeper* s : p.sleepers)
-            if (s && !s->granted && s->wake_us <= now &&
-                (!due || s->wake_us < due->wake_us || (s->wake_us == due->wake_us && s->tid < due->tid)))
+            if (s && !s->granted && wake(s) <= now &&
+                (!due || wake(s) < wake(due) || (wake(s) == wake(due) && s->tid < due->tid)))
                 due = s;
         if (!due) {
             os_mutex_unlock(p.m);
@@ -345,6 +394,8 @@ uint64_t w32_create_thread(const uint32_t* w, int n)
         delete t;
         return 0;
     }
+    if (sleeps_paced() && w32_thread_id() == 1)
+        run_new_thread(t);
     return h;
 }
 
@@ -367,6 +418,10 @@ uint64_t w32_terminate_thread(const uint32_t* w, int n)
     if (!t->finished) {
         t->exit_code = int32_t(rt_arg(w, n, 1));
         t->terminate_requested = 1;
+        // A sleeping thread wakes to end.
+        os_mutex_lock(ps().m);
+        os_cond_broadcast(ps().c);
+        os_mutex_unlock(ps().m);
     }
     return 1;
 }
@@ -472,6 +527,7 @@ uint64_t w32_wait_for_single_object(const uint32_t* w, int n)
         os_cond_broadcast(ps().c);
         os_mutex_unlock(ps().m);
     }
+    parking();
     uint64_t result;
     for (;;) {
         uint64_t until = forever ? os_clock_ns() + RETEST_NS : deadline;
@@ -497,6 +553,20 @@ uint64_t w32_sleep(const uint32_t* w, int n)
 {
     uint32_t ms = rt_arg(w, n, 0);
     if (ms > 0 && sleeps_paced() && w32_thread_id() != 1 && paced_sleep(ms)) {
+        honour_terminate();
+        return 0;
+    }
+    if (ms > 0 && self) {
+        // Windows ends a terminated thread at once: a sleeping one must not
+        // keep its frame slice for the rest of its sleep.
+        release_big();
+        paced_sleeps& p = ps();
+        const uint64_t until = os_clock_ns() + uint64_t(ms) * 1000000u;
+        os_mutex_lock(p.m);
+        while (!self->terminate_requested.load() && os_clock_ns() < until)
+            os_cond_wait_until(p.c, p.m, until);
+        os_mutex_unlock(p.m);
+        w32_lock();
         honour_terminate();
         return 0;
     }

@@ -1,6 +1,7 @@
 // Game threads, events, mutexes, waits, sleeping, thread-local storage and
 // the process functions of the emulated KERNEL32, all under the guest lock.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // One record for mutexes and events.
@@ -21,9 +22,10 @@ struct w32_thread {
     int32_t exit_code;
     uint32_t handle;
     int32_t finished;
-    int32_t terminate_requested;
+    std::atomic<int32_t> terminate_requested; // set under the guest lock, read by a sleeper without it
     int32_t closed;
     uint32_t finish_order; // counts the finished threads whose handles were still open
+    std::atomic<int32_t> parked; // it has given up the guest lock once (slept, waited or ended)
 };
 
 // How many finished threads whose handles were never closed keep their entry

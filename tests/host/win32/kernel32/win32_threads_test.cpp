@@ -5,6 +5,8 @@
 #include "host/runtime/loader.h"
 #include "host/os/os.h"
 #include "host/os/os_thread.h"
+#include "host/runtime/settings.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 #include "kit/env.h"
@@ -184,6 +186,9 @@ struct Threads : kit::guest_process {
         rt_bind(T_TLS, t_tls, "t_tls");
         rt_bind(T_FRAME, t_frame, "t_frame");
         start_up();
+        // The settings are read (and written when missing) as the program's
+        // start-up does, before any thread starts.
+        w32_frame_clock_on();
     }
 };
 
@@ -489,6 +494,24 @@ TEST_F(Threads, TerminateEndsASleepingThreadWhenItsSleepReturns)
     EXPECT_EQ(call(w32_terminate_thread, {h, 5}), 1u); // finished: nothing more to do
 }
 
+// Windows ends a terminated thread at once: a sleeper does not hold its frame
+// slice for the rest of its sleep (the game terminates its CD monitor, which
+// sleeps three seconds at a time, whenever the music stops).
+TEST_F(Threads, TerminateWakesASleepingThreadAndItsSliceIsFreeAtOnce)
+{
+    uint32_t h = start(T_SLEEP, 60000);
+    ASSERT_TRUE(sleep_until(MARK));
+    const uint64_t t0 = os_clock_ns();
+    EXPECT_EQ(call(w32_terminate_thread, {h, 5}), 1u);
+    EXPECT_EQ(wait(h, 30000), W32_WAIT_OBJECT_0);
+    EXPECT_LT(os_clock_ns() - t0, 30000000000u);
+    EXPECT_EQ(record(h)->exit_code, 5);
+    uint32_t c = start(T_FRAME, 0);
+    ASSERT_EQ(wait(c, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(FRAMES), 0x36ffff0u);
+    EXPECT_EQ(g_rd32(AFTER), 0u);
+}
+
 TEST_F(Threads, TerminateEndsAThreadWhenItLeavesABlockingBracket)
 {
     uint32_t h = start(T_BLOCK, 100);
@@ -535,6 +558,54 @@ TEST_F(Threads, YieldLetsAQueuedThreadRunAndReturnsAtOnceWithoutOne)
     }
     EXPECT_EQ(g_rd32(MARK), 1u);
     wait(h, 5000); // it ends here, while guest memory is there
+}
+
+// Under the frame clock a game thread's steps fall between the same two steps
+// of the main thread in every run: a new one runs at once till it sleeps,
+// and a sleeper wakes only where the main thread looks into its queue once
+// the frame clock has passed its time, or, terminated, ends there.
+struct PacedThreads : Threads {
+    void SetUp() override
+    {
+        env.set("KX5_FRAME_CLOCK", "1");
+        settings_reset();
+        w32_frame_clock_reset();
+        w32_threads_reset();
+        w32_frame_clock_own_thread();
+        Threads::SetUp();
+    }
+    // Presents n frames of the clock and looks into the queue.
+    void frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            w32_frame_clock_present();
+        w32_yield();
+    }
+};
+
+TEST_F(PacedThreads, ANewThreadRunsTillItSleepsAndWakesOnTheFrameClock)
+{
+    const uint32_t h = start(T_SLEEP, 100);
+    EXPECT_EQ(g_rd32(MARK), 1u); // it ran while the main thread held on to the lock
+    os_sleep_us(200000);
+    frames(0);
+    EXPECT_EQ(g_rd32(AFTER), 0u) << "wall time woke it";
+    frames(6); // 99,600 microseconds
+    EXPECT_EQ(g_rd32(AFTER), 0u) << "woken before its time";
+    frames(1);
+    EXPECT_EQ(g_rd32(AFTER), 1u);
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+}
+
+TEST_F(PacedThreads, ATerminatedSleeperEndsWhereTheMainThreadLooksIntoItsQueue)
+{
+    const uint32_t h = start(T_SLEEP, 60000);
+    EXPECT_EQ(call(w32_terminate_thread, {h, 5}), 1u);
+    os_sleep_us(100000);
+    EXPECT_EQ(wait(h, 0), W32_WAIT_TIMEOUT);
+    frames(0);
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(AFTER), 0u);
 }
 
 TEST_F(Threads, TlsIndexesAndPerThreadSlots)
