@@ -65,7 +65,7 @@ uint64_t calls(void*, uint32_t address, int n, const uint32_t* w)
         cb_car_flag_84d(&actions, int32_t(a));
         return 0;
     case F_FIRE_SPECIAL:
-        cb_car_fire_0044342c(&actions, int32_t(a), n > 1 ? w[1] : 0);
+        car_fire_third(&actions, int32_t(a), n > 1 ? w[1] : 0);
         return 0;
     default:
         return 0;

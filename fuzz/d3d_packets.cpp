@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_wr32(PF_TEX_SQUARE_ONLY, data[20] & 1);
     g_wr32(PF_TEX_MAX_W, word(data + 24) & 0xffff);
     g_wr32(PF_TEX_MAX_H, word(data + 28) & 0xffff);
-    pf3_tex_fit_size(&cb, page, SCALES, SCALES + 4);
+    fit_texture_size(&cb, page, SCALES, SCALES + 4);
     g_wr32(entry + 44, data[32] & 0x80);
     g_wr32(EN_D3D_TEXTURES + 24 * page + 4, data[33]);
 

@@ -105,7 +105,7 @@ void bind_all()
     rt_bind(gf::session_flag, one, "flag");
     rt_bind(gf::session_hosting, get_hosting, "hosting");
     rt_bind(gf::session_set_hosting, set_hosting, "set_hosting");
-    rt_bind(gf::session_dplay3, get_dplay3, "dplay3");
+    rt_bind(gf::session_dplay_interface, get_dplay3, "dplay3");
     rt_bind(gf::round_runs, get_round, "round_runs");
     rt_bind(gf::human_car_by_id, car_by_id, "human_car_by_id");
     rt_bind(gf::carsys_human_get, car_of_slot, "human_car_of_slot");

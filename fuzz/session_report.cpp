@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (uint32_t n = g_rd32(WORKER + NW_FIRST); n; n = g_rd32(n + SN_NEXT), i++)
                 if (i < 6 && (op >> i & 1))
                     g_wr32(n + SN_STALE, 1);
-            en7_player_list_purge(&cb, WORKER);
+            purge_player_list(&cb, WORKER);
             check_list();
             continue;
         }

@@ -176,7 +176,7 @@ const guest_callee hud_callees[26] = {
     bridge_row(gf::net_is_multiplayer, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::game_get_type, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::game_get_mode, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::carsys_fx_451a5c, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::font_print_at, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::font_sprite_print_centered_xy, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::carsys_display_speed, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::score_overlay_draw, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),

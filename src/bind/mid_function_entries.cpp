@@ -7,7 +7,7 @@ namespace {
 
 constexpr uint32_t FRAME = 2048;
 
-uint64_t b_00473140(const uint32_t* w, int n)
+uint64_t b_first_word_entry(const uint32_t* w, int n)
 {
     rt_frame_push(FRAME);
     const uint32_t first = rt_arg(w, n, 0);
@@ -15,7 +15,7 @@ uint64_t b_00473140(const uint32_t* w, int n)
     return first;
 }
 
-uint64_t b_004ac9bc(const uint32_t*, int)
+uint64_t b_returns_two_entry(const uint32_t*, int)
 {
     rt_frame_push(FRAME);
     rt_frame_pop(FRAME);
@@ -26,6 +26,6 @@ uint64_t b_004ac9bc(const uint32_t*, int)
 
 RT_BIND_TABLE(unlisted6)
 {
-    rt_bind(0x473140, b_00473140, "mid_00473140_ret", 1);
-    rt_bind(0x4ac9bc, b_004ac9bc, "mid_004ac9bc_ret2", 0);
+    rt_bind(0x473140, b_first_word_entry, "mid_00473140_ret", 1);
+    rt_bind(0x4ac9bc, b_returns_two_entry, "mid_004ac9bc_ret2", 0);
 }

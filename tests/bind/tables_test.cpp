@@ -64,7 +64,7 @@ TEST(BindTables, GeneratedRowsCarryTheArityOfTheirAdapters)
         {0x4a1ee0, 0},
         {0x4a2054, 0},
         {0x4aabc4, 0},
-        {0x4ac134, 2}, // en7_net_thread: the game passes two words, the thread reads its record
+        {0x4ac134, 2}, // run_net_thread: the game passes two words, the thread reads its record
         {0x4ba39c, 1}, // movie_notify_done: listed with one word; the engine passes four
     };
     ASSERT_EQ(rt_mem_reserve(), 0);

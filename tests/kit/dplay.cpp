@@ -284,13 +284,13 @@ uint64_t list_free_all(const uint32_t* w, int n)
 }
 
 // The record setters the session code calls, as the 3D pipeline has them.
-uint64_t named_set_str5c(const uint32_t* w, int n)
+uint64_t worker_session_name_set(const uint32_t* w, int n)
 {
     en_named_set_str(arg(w, n, 0), arg(w, n, 1));
     return arg(w, n, 0);
 }
 
-uint64_t named_set_1dc(const uint32_t* w, int n)
+uint64_t worker_arena_set(const uint32_t* w, int n)
 {
     en_named_set32(arg(w, n, 0), arg(w, n, 1));
     return arg(w, n, 0);
@@ -312,8 +312,8 @@ void dplay_standin::install()
 void dplay_standin::install_list_doubles()
 {
     rt_bind_weak(LIST_FREE_ALL, list_free_all, "test list_free_all");
-    rt_bind_weak(NAMED_SET_STR5C, named_set_str5c, "test named_set_str5c");
-    rt_bind_weak(NAMED_SET_1DC, named_set_1dc, "test named_set_1dc");
+    rt_bind_weak(NAMED_SET_STR5C, worker_session_name_set, "test named_set_str5c");
+    rt_bind_weak(NAMED_SET_1DC, worker_arena_set, "test named_set_1dc");
 }
 
 uint32_t dplay_standin::make_dplay()

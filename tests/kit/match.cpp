@@ -23,11 +23,11 @@ namespace kit {
 
 namespace {
 
-using namespace mt2;
+using namespace loop_refs;
 
 const std::pair<uint32_t, const char*> CALLEES[] = {
     {gf::clock_us, "clock"},
-    {gf::frame_get_ticks60, "ticks"},
+    {gf::frame_ticks, "ticks"},
     {gf::session_set_current, "session_set_current"},
     {gf::net_wait_ready, "net_wait_ready"},
     {gf::net_is_multiplayer, "net_is_multiplayer"},

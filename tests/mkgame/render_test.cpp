@@ -63,7 +63,7 @@ TEST_F(GameProjection, ASpriteIsAsWideAsItsSizeInTheWorld)
 
     g_fill(REC, 0, 0x80);
     en_prim_init(REC, 5);
-    en_prim_set_mode36(REC, 0); // a billboard around corner 0
+    en_prim_set_corner_kind(REC, 0); // a billboard around corner 0
     g_wr32(REC + FP_SIZE_A, 20);
     g_wr32(REC + FP_SIZE_B, 20);
     g_wr32(REC + PR_CORNERS + 8, 1000);

@@ -390,13 +390,13 @@ uint64_t wf_call(void*, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3
 uint64_t b_weapon_fire_special(const uint32_t* w, int n)
 {
     sync();
-    gp3_context ctx{};
+    weapon_context ctx{};
     ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
     ctx.region_count = 1;
-    ctx.scratch = rt_frame_push(gp3_scratch::SIZE);
+    ctx.scratch = rt_frame_push(weapon_scratch::SIZE);
     ctx.call = wf_call;
-    gp3_weapon_fire_special(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
-    rt_frame_pop(gp3_scratch::SIZE);
+    fire_special_weapon(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
+    rt_frame_pop(weapon_scratch::SIZE);
     return 0;
 }
 
@@ -414,7 +414,7 @@ const guest_callee boss_callees[28] = {
     bridge_row(gf::carsys_human_get, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::proj_fire_morrowgast, "adbc", 1, 2, 3, 12, 12),
     bridge_row(gf::carsys_boss_defeated, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::music_call0, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::listener_locate, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::listener_pan, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::listener_volume, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::sound_play, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),

@@ -456,7 +456,7 @@ void up_pickup(void*, int32_t id, int32_t heading)
     game_call(gf::carsys_spin_out_by_id, uint32_t(id), uint32_t(heading), 1);
 }
 
-void up_453538(void*, uint32_t type, int32_t speed)
+void up_car_parts_spin(void*, uint32_t type, int32_t speed)
 {
     game_call(gf::car_parts_spin, type, uint32_t(speed));
 }
@@ -500,7 +500,7 @@ car_player_ops player_ops = {
     up_car<gf::ai_weapon_handler>,
     up_car<gf::carsys_skid_smoke>,
     up_pickup,
-    up_453538,
+    up_car_parts_spin,
     up_init_model,
     up_sound,
     up_respawn,

@@ -395,9 +395,9 @@ uint64_t b_fx_sprites_update(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_fx_451a5c(const uint32_t* w, int n)
+uint64_t b_font_print_at(const uint32_t* w, int n)
 {
-    return carsys_fx_451a5c(&WORLD, a(w, n, 0), s(w, n, 1), s(w, n, 2), a(w, n, 3));
+    return font_print_at(&WORLD, a(w, n, 0), s(w, n, 1), s(w, n, 2), a(w, n, 3));
 }
 
 uint64_t b_body_object_register(const uint32_t* w, int n)
@@ -527,7 +527,7 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x43b4b0, b_track_surface_index, "carsys_track_surface_index");
     rt_bind(0x44ee0c, b_player_one_reset, "carsys_player_one_reset");
     rt_bind(0x450454, b_fx_sprites_update, "carsys_fx_sprites_update");
-    rt_bind(0x451a5c, b_fx_451a5c, "carsys_fx_451a5c");
+    rt_bind(0x451a5c, b_font_print_at, "carsys_fx_451a5c");
     rt_bind(0x453c5c, b_body_object_register, "carsys_body_object_register");
     rt_bind(0x453c78, b_body_pose_update, "carsys_body_pose_update");
     rt_bind(0x453ec0, b_slam_arm, "carsys_slam_arm_angle");

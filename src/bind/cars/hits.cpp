@@ -66,29 +66,29 @@ uint32_t r_entity_type(void*, uint32_t object)
 uint8_t r_hit_entity(void*, uint32_t car, int h, int i)
 {
     const bool human = h != 0;
-    const uint32_t f = rt_frame_push(gp6_frame::SIZE);
+    const uint32_t f = rt_frame_push(hit_frame::SIZE);
     const uint32_t cb = car_block_at(car, human, CAR_CONTACT);
     const uint32_t rec = cb + car_contact::RECORDS + car_contact::RECORD_SIZE * uint32_t(i);
     const uint32_t slot = cb + car_contact::SLOTS + car_contact::SLOT_SIZE * uint32_t(i);
-    g_wr32(f + gp6_frame::SLOT, uint32_t(i));
-    g_wr32(f + gp6_frame::CAR, car);
-    g_wr32(f + gp6_frame::AI_DISTANCE, human ? 0 : g_rd32(car + car_field::AI_TARGET_DISTANCE));
-    g_wr32(f + gp6_frame::DIRECTION, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::DIRECTION)))));
-    g_wr32(f + gp6_frame::TURN, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::TURN)))));
-    g_wr32(f + gp6_frame::NUMBER, uint32_t(int32_t(int16_t(g_rd16(car + (human ? 0 : car_field::AI_INDEX))))));
-    g_wr32(f + gp6_frame::CONTROLS, car_block_at(car, human, CAR_CONTROLS));
-    g_wr32(f + gp6_frame::STATS, car_block_at(car, human, CAR_STATS));
-    g_wr32(f + gp6_frame::SPECIAL, car + car_weapons_at(human));
-    g_wr32(f + gp6_frame::SLOT_STATE, slot + 4);
-    g_wr32(f + gp6_frame::RECORD, rec);
-    g_wr16(f + gp6_frame::TYPE, g_rd16(car + car_type_at(human)));
-    g_wr8(f + gp6_frame::HUMAN, uint8_t(human));
+    g_wr32(f + hit_frame::SLOT, uint32_t(i));
+    g_wr32(f + hit_frame::CAR, car);
+    g_wr32(f + hit_frame::AI_DISTANCE, human ? 0 : g_rd32(car + car_field::AI_TARGET_DISTANCE));
+    g_wr32(f + hit_frame::DIRECTION, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::DIRECTION)))));
+    g_wr32(f + hit_frame::TURN, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::TURN)))));
+    g_wr32(f + hit_frame::NUMBER, uint32_t(int32_t(int16_t(g_rd16(car + (human ? 0 : car_field::AI_INDEX))))));
+    g_wr32(f + hit_frame::CONTROLS, car_block_at(car, human, CAR_CONTROLS));
+    g_wr32(f + hit_frame::STATS, car_block_at(car, human, CAR_STATS));
+    g_wr32(f + hit_frame::SPECIAL, car + car_weapons_at(human));
+    g_wr32(f + hit_frame::SLOT_STATE, slot + 4);
+    g_wr32(f + hit_frame::RECORD, rec);
+    g_wr16(f + hit_frame::TYPE, g_rd16(car + car_type_at(human)));
+    g_wr8(f + hit_frame::HUMAN, uint8_t(human));
     const uint32_t scratch = rt_frame_push(WORK_FRAME);
     const rt_callbacks c = rt_callbacks_for(scratch);
     car_object_hit(&c, f, car_block_at(car, human, CAR_MOTION));
     rt_frame_pop(WORK_FRAME);
-    const uint8_t r = g_rd8(f + gp6_frame::RESULT);
-    rt_frame_pop(gp6_frame::SIZE);
+    const uint8_t r = g_rd8(f + hit_frame::RESULT);
+    rt_frame_pop(hit_frame::SIZE);
     return r;
 }
 
@@ -119,9 +119,9 @@ void a_contacts(void*, uint32_t car, int h)
 void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
 {
     if (game_call(gf::camera_variant))
-        game_call(gf::music_call, position, uint32_t(-1));
+        game_call(gf::listener_locate_with, position, uint32_t(-1));
     else
-        game_call(gf::music_call0, position);
+        game_call(gf::listener_locate, position);
     if (!play)
         return;
     const int32_t values[2] = {a, b};

@@ -215,7 +215,7 @@ void st_li(void*, uint8_t* record, int32_t kind) { with_line(record, gf::prim_in
 
 void st_lm(void*, uint8_t* record, int32_t a, int32_t b)
 {
-    with_line(record, gf::prim_set_38, s_line, uint32_t(a), uint32_t(b));
+    with_line(record, gf::prim_set_fixed_depth, s_line, uint32_t(a), uint32_t(b));
 }
 
 void st_ff(void*, uint32_t word) { game_call(gf::flash_fade, word); }
@@ -316,7 +316,7 @@ uint32_t sc_call(void*, uint32_t function, uint32_t a, uint32_t b) { return game
 
 void sc_draw(void*, int32_t font, int32_t x, int32_t y, const char* text)
 {
-    gp_run(gf::carsys_fx_451a5c, uint32_t(font), uint32_t(x), uint32_t(y),
+    gp_run(gf::font_print_at, uint32_t(font), uint32_t(x), uint32_t(y),
                 gp_in{text, uint32_t(strlen(text) + 1)});
 }
 

@@ -73,7 +73,7 @@ uint64_t b_flag_84d(const uint32_t* w, int n)
 
 uint64_t b_fire_342c(const uint32_t* w, int n)
 {
-    cb_car_fire_0044342c(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
+    car_fire_third(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
     return 0;
 }
 

@@ -66,15 +66,15 @@ int32_t hu_split(void*) { return int32_t(game_call(gf::camera_variant)); }
 
 uint32_t hu_image_load(void*, uint32_t image, uint32_t rects, int32_t count)
 {
-    return game_call(gf::grutils_parse2_d_sprite, image, rects, uint32_t(count));
+    return game_call(gf::sprite_parse_2d, image, rects, uint32_t(count));
 }
 
 uint32_t hu_images(void*, uint32_t image, uint8_t* buffer, uint32_t rects, int32_t count)
 {
     if (rects == 0 && buffer)
-        return uint32_t(gp_run(gf::grutils_parse2_d_sprite, image,
+        return uint32_t(gp_run(gf::sprite_parse_2d, image,
                                     gp_out{buffer, std::max(8u, 8 * uint32_t(count))}, uint32_t(count)));
-    return game_call(gf::grutils_parse2_d_sprite, image, rects, uint32_t(count));
+    return game_call(gf::sprite_parse_2d, image, rects, uint32_t(count));
 }
 
 hud_panel_env panel_env()
@@ -276,8 +276,8 @@ void lm_place(void*, uint32_t object, uint32_t position, uint32_t direction, uin
 }
 
 int32_t lm_split(void*) { return int32_t(game_call(gf::camera_variant)); }
-void lm_locate(void*, uint32_t point) { game_call(gf::music_call0, point); }
-void lm_locate_split(void*, uint32_t point, int32_t b) { game_call(gf::music_call, point, uint32_t(b)); }
+void lm_locate(void*, uint32_t point) { game_call(gf::listener_locate, point); }
+void lm_locate_split(void*, uint32_t point, int32_t b) { game_call(gf::listener_locate_with, point, uint32_t(b)); }
 // The listener's volume and pan after a positioning, each by the cell it lies in.
 int32_t lm_volume(void*) { return int32_t(game_call(gf::listener_volume)); }
 int32_t lm_pan(void*) { return int32_t(game_call(gf::listener_pan)); }

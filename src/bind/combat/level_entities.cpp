@@ -95,7 +95,7 @@ uint64_t b_plat_vec(const uint32_t* w, int n) { return cb_platform_step_vec(sarg
 uint64_t b_plat_ang(const uint32_t* w, int n) { return cb_platform_step_angle(sarg(w, n, 0)); }
 uint64_t b_set_5c(const uint32_t* w, int n)
 {
-    cb_world_set_502f5c(arg(w, n, 0));
+    collapse_marker_set(arg(w, n, 0));
     return 0;
 }
 template <int P> uint64_t b_obj4(const uint32_t* w, int n)
@@ -116,7 +116,7 @@ uint64_t b_pool_reg(const uint32_t* w, int n)
 uint64_t b_pool_free(const uint32_t*, int) { return cb_pool_object_free(); }
 uint64_t b_set_80(const uint32_t* w, int n)
 {
-    cb_world_set_502f80(uint8_t(arg(w, n, 0)), sarg(w, n, 1));
+    fresh_start_set(uint8_t(arg(w, n, 0)), sarg(w, n, 1));
     return 0;
 }
 

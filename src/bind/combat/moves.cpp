@@ -144,10 +144,10 @@ uint64_t b_crush(const uint32_t* w, int n)
 }
 
 int32_t cb_snd_mode(void*) { return int32_t(game_call(gf::camera_variant)); }
-void cb_snd_loc0(void*, uint32_t position) { game_call(gf::music_call0, position); }
+void cb_snd_loc0(void*, uint32_t position) { game_call(gf::listener_locate, position); }
 void cb_snd_loc1(void*, uint32_t position, int32_t minus_one)
 {
-    game_call(gf::music_call, position, uint32_t(minus_one));
+    game_call(gf::listener_locate_with, position, uint32_t(minus_one));
 }
 // Named by the cell each getter reads: the volume at 0xc8500c, the pan at 0xc85058.
 int32_t cb_snd_vol(void*) { return int32_t(game_call(gf::listener_volume)); }

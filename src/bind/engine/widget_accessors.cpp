@@ -40,63 +40,63 @@ uint64_t b_pair_commit(const uint32_t*, int)
 }
 uint64_t b_pair_flags(const uint32_t* w, int n) { return en_wg_pair_flags(&W, a(w, n, 0)); }
 uint64_t b_pair_table(const uint32_t* w, int n) { return en_wg_pair_table(&W, a(w, n, 0)); }
-uint64_t b_t204c_get(const uint32_t* w, int n) { return en_wg_t204c_get(&W, a(w, n, 0)); }
-uint64_t b_t204c_clear(const uint32_t*, int)
+uint64_t b_mouse_binding_get(const uint32_t* w, int n) { return en_wg_mouse_binding_get(&W, a(w, n, 0)); }
+uint64_t b_mouse_bindings_clear(const uint32_t*, int)
 {
-    en_wg_t204c_clear(&W);
+    en_wg_mouse_bindings_clear(&W);
     return 0;
 }
-uint64_t b_t20cc_set(const uint32_t* w, int n)
+uint64_t b_mouse_edit_binding_set(const uint32_t* w, int n)
 {
-    en_wg_t20cc_set(&W, a(w, n, 0), a(w, n, 1));
+    en_wg_mouse_edit_binding_set(&W, a(w, n, 0), a(w, n, 1));
     return 0;
 }
-uint64_t b_t204c_commit(const uint32_t*, int)
+uint64_t b_mouse_bindings_commit(const uint32_t*, int)
 {
-    en_wg_t204c_commit(&W);
+    en_wg_mouse_bindings_commit(&W);
     return 0;
 }
-uint64_t b_t214c_clear(const uint32_t*, int)
+uint64_t b_mouse_inputs_clear(const uint32_t*, int)
 {
-    en_wg_t214c_clear(&W);
+    en_wg_mouse_inputs_clear(&W);
     return 0;
 }
-uint64_t b_t204c_map(const uint32_t* w, int n) { return en_wg_t204c_map(&W, a(w, n, 0)); }
-uint64_t b_t204c_table(const uint32_t* w, int n) { return en_wg_t204c_table(&W, a(w, n, 0)); }
-uint64_t b_t23fc_set(const uint32_t* w, int n)
+uint64_t b_mouse_action_input(const uint32_t* w, int n) { return en_wg_mouse_action_input(&W, a(w, n, 0)); }
+uint64_t b_mouse_bindings_table(const uint32_t* w, int n) { return en_wg_mouse_bindings_table(&W, a(w, n, 0)); }
+uint64_t b_joy_binding_set(const uint32_t* w, int n)
 {
-    en_wg_t23fc_set(&W, a(w, n, 0), a(w, n, 1));
+    en_wg_joy_binding_set(&W, a(w, n, 0), a(w, n, 1));
     return 0;
 }
-uint64_t b_t23fc_get(const uint32_t* w, int n) { return en_wg_t23fc_get(&W, a(w, n, 0)); }
-uint64_t b_t23fc_clear(const uint32_t*, int)
+uint64_t b_joy_binding_get(const uint32_t* w, int n) { return en_wg_joy_binding_get(&W, a(w, n, 0)); }
+uint64_t b_joy_bindings_clear(const uint32_t*, int)
 {
-    en_wg_t23fc_clear(&W);
+    en_wg_joy_bindings_clear(&W);
     return 0;
 }
-uint64_t b_t247c_set(const uint32_t* w, int n)
+uint64_t b_joy_edit_binding_set(const uint32_t* w, int n)
 {
-    en_wg_t247c_set(&W, a(w, n, 0), a(w, n, 1));
+    en_wg_joy_edit_binding_set(&W, a(w, n, 0), a(w, n, 1));
     return 0;
 }
-uint64_t b_t247c_get(const uint32_t* w, int n) { return en_wg_t247c_get(&W, a(w, n, 0)); }
-uint64_t b_t23fc_commit(const uint32_t*, int)
+uint64_t b_joy_edit_binding_get(const uint32_t* w, int n) { return en_wg_joy_edit_binding_get(&W, a(w, n, 0)); }
+uint64_t b_joy_bindings_commit(const uint32_t*, int)
 {
-    en_wg_t23fc_commit(&W);
+    en_wg_joy_bindings_commit(&W);
     return 0;
 }
-uint64_t b_t24fc_clear(const uint32_t*, int)
+uint64_t b_joy_inputs_clear(const uint32_t*, int)
 {
-    en_wg_t24fc_clear(&W);
+    en_wg_joy_inputs_clear(&W);
     return 0;
 }
-uint64_t b_t23fc_map(const uint32_t* w, int n) { return en_wg_t23fc_map(&W, a(w, n, 0)); }
-uint64_t b_t23fc_table(const uint32_t* w, int n) { return en_wg_t23fc_table(&W, a(w, n, 0)); }
+uint64_t b_joy_action_input(const uint32_t* w, int n) { return en_wg_joy_action_input(&W, a(w, n, 0)); }
+uint64_t b_joy_bindings_table(const uint32_t* w, int n) { return en_wg_joy_bindings_table(&W, a(w, n, 0)); }
 uint64_t b_field4_addr(const uint32_t* w, int n) { return en_wg_field4_addr(&W, a(w, n, 0)); }
 uint64_t b_entry(const uint32_t* w, int n) { return en_wg_entry(&W, a(w, n, 0), a(w, n, 1)); }
-uint64_t b_set_c8b9f0(const uint32_t*, int)
+uint64_t b_default_handler_slot_set(const uint32_t*, int)
 {
-    en_wg_set_c8b9f0(&W);
+    default_handler_slot_set(&W);
     return 0;
 }
 uint64_t b_list_push(const uint32_t* w, int n)
@@ -110,14 +110,20 @@ uint64_t b_word0(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 0
 uint64_t b_word1(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 1); }
 uint64_t b_word3(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 3); }
 uint64_t b_reset_b(const uint32_t* w, int n) { return en_wg_reset_b(&W, a(w, n, 0)); }
-uint64_t b_clear_2a4(const uint32_t* w, int n)
+uint64_t b_key_states_clear(const uint32_t* w, int n)
 {
-    en_wg_clear_2a4(&W, a(w, n, 0));
+    en_wg_key_states_clear(&W, a(w, n, 0));
     return 0;
 }
-uint64_t b_find_80(const uint32_t* w, int n) { return en_wg_find_80(&W, a(w, n, 0)); }
-uint64_t b_set_3c(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), WG_TEXT_COLOUR, a(w, n, 1)); }
-uint64_t b_set_40(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), WG_FACE_COLOUR, a(w, n, 1)); }
+uint64_t b_key_state_find_pressed(const uint32_t* w, int n) { return en_wg_key_state_find_pressed(&W, a(w, n, 0)); }
+uint64_t b_widget_text_colour_set(const uint32_t* w, int n)
+{
+    return en_wg_set_field(&W, a(w, n, 0), WG_TEXT_COLOUR, a(w, n, 1));
+}
+uint64_t b_widget_face_colour_set(const uint32_t* w, int n)
+{
+    return en_wg_set_field(&W, a(w, n, 0), WG_FACE_COLOUR, a(w, n, 1));
+}
 uint64_t b_set_44(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), WG_BRUSH, a(w, n, 1)); }
 uint64_t b_set_48(const uint32_t* w, int n) { return en_wg_set_bk_mode(&W, a(w, n, 0), a(w, n, 1)); }
 uint64_t b_set_54_5c(const uint32_t* w, int n)
@@ -164,12 +170,12 @@ uint64_t b_set_nav_links(const uint32_t* w, int n)
     return en_wg_set_nav_links(&W, a(w, n, 0), links);
 }
 uint64_t b_nav_link(const uint32_t* w, int n) { return en_wg_nav_link(&W, a(w, n, 0), a(w, n, 1)); }
-uint64_t b_set_bdfaec(const uint32_t* w, int n)
+uint64_t b_widget_lock_set(const uint32_t* w, int n)
 {
-    en_wg_set_bdfaec(&W, a(w, n, 0));
+    widget_lock_set(&W, a(w, n, 0));
     return 0;
 }
-uint64_t b_flag_2a4(const uint32_t* w, int n) { return en_wg_flag_2a4(&W, a(w, n, 0), a(w, n, 1)); }
+uint64_t b_joy_button_down(const uint32_t* w, int n) { return en_wg_joy_button_down(&W, a(w, n, 0), a(w, n, 1)); }
 template <uint32_t AXIS>
 uint64_t b_axis_pos(const uint32_t* w, int n)
 {
@@ -180,16 +186,16 @@ uint64_t b_axis_neg(const uint32_t* w, int n)
 {
     return en_wg_axis_neg(&W, a(w, n, 0), AXIS);
 }
-uint64_t b_slot_294(const uint32_t* w, int n)
+uint64_t b_joy_pov_matches(const uint32_t* w, int n)
 {
     const en_wg_pov pov = {a(w, n, 1), a(w, n, 2)};
-    return en_wg_slot_294(&W, a(w, n, 0), pov);
+    return en_wg_joy_pov_matches(&W, a(w, n, 0), pov);
 }
 uint64_t b_cur_block(const uint32_t* w, int n) { return en_wg_cur_block(&W, a(w, n, 0)); }
-uint64_t b_cur_52c(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_AXES); }
-uint64_t b_cur_530(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_BUTTONS); }
-uint64_t b_cur_53b0(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_GAMEPAD); }
-uint64_t b_get_bdfb24(const uint32_t*, int) { return en_wg_get_bdfb24(&W); }
+uint64_t b_joy_axis_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_AXES); }
+uint64_t b_joy_button_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_BUTTONS); }
+uint64_t b_joy_is_gamepad(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_GAMEPAD); }
+uint64_t b_app_instance(const uint32_t*, int) { return app_instance_get(&W); }
 uint64_t b_get_focus(const uint32_t* w, int n) { return en_wg_get_focus(&W, a(w, n, 0), a(w, n, 1)); }
 
 } // namespace
@@ -203,35 +209,35 @@ RT_BIND_TABLE(engine_widget)
     rt_bind(0x4a2018, b_pair_commit, "pair_table_commit");
     rt_bind(0x4a2084, b_pair_flags, "pair_table_flags");
     rt_bind(0x4a217c, b_pair_table, "pair_table_get");
-    rt_bind(0x4a2214, b_t204c_get, "table_204c_get");
-    rt_bind(0x4a2220, b_t204c_clear, "table_204c_clear");
-    rt_bind(0x4a2278, b_t20cc_set, "table_20cc_set");
-    rt_bind(0x4a2290, b_t204c_commit, "table_204c_commit");
-    rt_bind(0x4a22cc, b_t214c_clear, "table_214c_clear");
-    rt_bind(0x4a244c, b_t204c_map, "table_204c_map");
-    rt_bind(0x4a25ec, b_t204c_table, "table_204c_info");
-    rt_bind(0x4a274c, b_t23fc_set, "table_23fc_set");
-    rt_bind(0x4a2758, b_t23fc_get, "widget_get_prev");
-    rt_bind(0x4a2764, b_t23fc_clear, "table_23fc_clear");
-    rt_bind(0x4a27bc, b_t247c_set, "table_247c_set");
-    rt_bind(0x4a27c8, b_t247c_get, "widget_get_value");
-    rt_bind(0x4a27d4, b_t23fc_commit, "table_23fc_commit");
-    rt_bind(0x4a2810, b_t24fc_clear, "table_24fc_clear");
-    rt_bind(0x4a28ac, b_t23fc_map, "table_23fc_map");
-    rt_bind(0x4a2d9c, b_t23fc_table, "table_23fc_info");
+    rt_bind(0x4a2214, b_mouse_binding_get, "table_204c_get");
+    rt_bind(0x4a2220, b_mouse_bindings_clear, "table_204c_clear");
+    rt_bind(0x4a2278, b_mouse_edit_binding_set, "table_20cc_set");
+    rt_bind(0x4a2290, b_mouse_bindings_commit, "table_204c_commit");
+    rt_bind(0x4a22cc, b_mouse_inputs_clear, "table_214c_clear");
+    rt_bind(0x4a244c, b_mouse_action_input, "table_204c_map");
+    rt_bind(0x4a25ec, b_mouse_bindings_table, "table_204c_info");
+    rt_bind(0x4a274c, b_joy_binding_set, "table_23fc_set");
+    rt_bind(0x4a2758, b_joy_binding_get, "widget_get_prev");
+    rt_bind(0x4a2764, b_joy_bindings_clear, "table_23fc_clear");
+    rt_bind(0x4a27bc, b_joy_edit_binding_set, "table_247c_set");
+    rt_bind(0x4a27c8, b_joy_edit_binding_get, "widget_get_value");
+    rt_bind(0x4a27d4, b_joy_bindings_commit, "table_23fc_commit");
+    rt_bind(0x4a2810, b_joy_inputs_clear, "table_24fc_clear");
+    rt_bind(0x4a28ac, b_joy_action_input, "table_23fc_map");
+    rt_bind(0x4a2d9c, b_joy_bindings_table, "table_23fc_info");
     rt_bind(0x4a2e28, b_field4_addr, "obj_field4_addr");
     rt_bind(0x4a2e2c, b_entry, "obj_entry");
-    rt_bind(0x4a2e38, b_set_c8b9f0, "set_c8b9f0");
+    rt_bind(0x4a2e38, b_default_handler_slot_set, "set_c8b9f0");
     rt_bind(0x4a2e43, b_list_push, "list_push_4e91e8");
     rt_bind(0x4a2e60, b_reset_a, "obj_reset_a");
     rt_bind(0x4a2ff0, b_zero, "return_zero");
     rt_bind(0x4a2ff4, b_word0, "obj_word0");
     rt_bind(0x4a2ff8, b_word1, "obj_word1");
     rt_bind(0x4a3620, b_reset_b, "obj_reset_b");
-    rt_bind(0x4a3d88, b_clear_2a4, "obj_clear_2a4");
-    rt_bind(0x4a3e24, b_find_80, "obj_find_80");
-    rt_bind(0x4a4168, b_set_3c, "obj_set_3c");
-    rt_bind(0x4a4174, b_set_40, "obj_set_40");
+    rt_bind(0x4a3d88, b_key_states_clear, "obj_clear_2a4");
+    rt_bind(0x4a3e24, b_key_state_find_pressed, "obj_find_80");
+    rt_bind(0x4a4168, b_widget_text_colour_set, "obj_set_3c");
+    rt_bind(0x4a4174, b_widget_face_colour_set, "obj_set_40");
     rt_bind(0x4a41ac, b_set_44, "obj_set_44");
     rt_bind(0x4a41b8, b_set_48, "obj_set_48");
     rt_bind(0x4a4458, b_set_54_5c, "obj_set_54_5c");
@@ -247,8 +253,8 @@ RT_BIND_TABLE(engine_widget)
     rt_bind(0x4a6dd4, b_word3, "ddraw_get_accel");
     rt_bind(0x4a70ac, b_set_nav_links, "widget_set_nav_links");
     rt_bind(0x4a70fc, b_nav_link, "widget_get_nav_link");
-    rt_bind(0x4a7110, b_set_bdfaec, "set_bdfaec");
-    rt_bind(0x4a8078, b_flag_2a4, "obj_flag_2a4");
+    rt_bind(0x4a7110, b_widget_lock_set, "set_bdfaec");
+    rt_bind(0x4a8078, b_joy_button_down, "obj_flag_2a4");
     rt_bind(0x4a809c, b_axis_pos<0>, "obj_axis0_pos");
     rt_bind(0x4a80b0, b_axis_neg<0>, "obj_axis0_neg");
     rt_bind(0x4a80cc, b_axis_pos<1>, "obj_axis1_pos");
@@ -261,11 +267,11 @@ RT_BIND_TABLE(engine_widget)
     rt_bind(0x4a816c, b_axis_neg<4>, "obj_axis4_neg");
     rt_bind(0x4a818c, b_axis_pos<5>, "obj_axis5_pos");
     rt_bind(0x4a81a0, b_axis_neg<5>, "obj_axis5_neg");
-    rt_bind(0x4a81b8, b_slot_294, "obj_slot_294");
+    rt_bind(0x4a81b8, b_joy_pov_matches, "obj_slot_294");
     rt_bind(0x4a81e8, b_cur_block, "obj_cur_block");
-    rt_bind(0x4a822c, b_cur_52c, "obj_cur_52c");
-    rt_bind(0x4a8240, b_cur_530, "obj_cur_530");
-    rt_bind(0x4a825c, b_cur_53b0, "obj_cur_53b0");
-    rt_bind(0x4a8f40, b_get_bdfb24, "get_bdfb24");
+    rt_bind(0x4a822c, b_joy_axis_count, "obj_cur_52c");
+    rt_bind(0x4a8240, b_joy_button_count, "obj_cur_530");
+    rt_bind(0x4a825c, b_joy_is_gamepad, "obj_cur_53b0");
+    rt_bind(0x4a8f40, b_app_instance, "get_bdfb24");
     rt_bind(0x4a8fe8, b_get_focus, "widget_mgr_get_focus");
 }

@@ -18,15 +18,15 @@ constexpr rt_host_fn b_window_dispatch = bind::gen<wndproc>;
 constexpr rt_host_fn b_game_loop_run = bind::gen<game_loop_run>;
 constexpr rt_host_fn b_window_paint = bind::gen<window_paint>;
 constexpr rt_host_fn b_button_key_activate = bind::gen<button_key_activate>;
-constexpr rt_host_fn b_widget_navigate = bind::gen<en7_widget_navigate>;
-constexpr rt_host_fn b_keyboard_read_state = bind::gen<en7_keyboard_read_state>;
-constexpr rt_host_fn b_dinput_release = bind::gen<en4_dinput_device_release>;
-constexpr rt_host_fn b_dinput_poll = bind::gen<en4_dinput_device_poll>;
+constexpr rt_host_fn b_widget_navigate = bind::gen<navigate_widgets>;
+constexpr rt_host_fn b_keyboard_read_state = bind::gen<read_keyboard_state>;
+constexpr rt_host_fn b_dinput_release = bind::gen<release_input_device>;
+constexpr rt_host_fn b_dinput_poll = bind::gen<poll_input_device>;
 constexpr rt_host_fn b_dialog_show = bind::gen<dialog_show>;
-constexpr rt_host_fn b_dsound_sound_free = bind::gen<en4_dsound_sound_free>;
+constexpr rt_host_fn b_dsound_sound_free = bind::gen<free_session_sound>;
 constexpr rt_host_fn b_dsound_buffer_release = bind::gen<dsound_buffer_release>;
 constexpr rt_host_fn b_thread_stop = bind::gen<thread_stop>;
-constexpr rt_host_fn b_session_find_player = bind::gen<en4_session_find_player>;
+constexpr rt_host_fn b_session_find_player = bind::gen<find_session_player>;
 
 // A variadic function: the words after the format are copied into a block of
 // their own, which the function receives as its argument list.

@@ -97,12 +97,12 @@ uint64_t b_car_type_index(const uint32_t* w, int n)
 {
     return uint32_t(mt_car_type_index(env(), int16_t(rt_arg(w, n, 0))));
 }
-uint64_t b_car_pair_i16(const uint32_t* w, int n)
+uint64_t b_car_pair_bearing(const uint32_t* w, int n)
 {
     const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
     return g_rd16(uint32_t(mtc::PAIR_BEARINGS + 30 * s + 2 * t));
 }
-uint64_t b_car_pair_i32(const uint32_t* w, int n)
+uint64_t b_car_pair_distance(const uint32_t* w, int n)
 {
     const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
     return g_rd32(uint32_t(mtc::PAIR_DISTANCES + 60 * s + 4 * t));
@@ -137,8 +137,8 @@ RT_BIND_TABLE(match_cars)
     rt_bind(0x45bab8, b_cars_alive, "cars_alive_count", 0);
     rt_bind(0x45bb20, b_car_type_index, "car_type_index", 1);
     rt_bind(0x45bb50, b_byte<&car_query_env::no_ai_event>, "flag_502f94_get", 0);
-    rt_bind(0x45c1f4, b_car_pair_i16, "car_pair_i16", 2);
-    rt_bind(0x45c20c, b_car_pair_i32, "car_pair_i32", 2);
+    rt_bind(0x45c1f4, b_car_pair_bearing, "car_pair_i16", 2);
+    rt_bind(0x45c20c, b_car_pair_distance, "car_pair_i32", 2);
     rt_bind(0x45c328, b_game_set_mode, "game_set_mode", 1);
     rt_bind(0x45c340, b_word<&car_query_env::round_over>, "state_502f78_get", 0);
     rt_bind(0x45c348, b_byte<&car_query_env::demo>, "is_singleplayer", 0);

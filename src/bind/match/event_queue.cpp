@@ -33,26 +33,26 @@ uint64_t b_buffers_init(const uint32_t*, int)
     mt_rt_buffers_init(env());
     return 0;
 }
-uint64_t b_get_520e94(const uint32_t*, int) { return uint32_t(mt_rt_get_520e94(env())); }
-uint64_t b_get_510dc4(const uint32_t*, int) { return uint32_t(mt_rt_get_510dc4(env())); }
-uint64_t b_get_520e90(const uint32_t*, int) { return uint32_t(mt_rt_get_520e90(env())); }
+uint64_t b_round_runs(const uint32_t*, int) { return uint32_t(round_runs_get(env())); }
+uint64_t b_pause_open(const uint32_t*, int) { return uint32_t(pause_open_get(env())); }
+uint64_t b_camera_variant(const uint32_t*, int) { return uint32_t(camera_variant_get(env())); }
 uint64_t b_cur_buffer(const uint32_t*, int) { return mt_rt_cur_buffer(env()); }
 uint64_t b_screen_buffer(const uint32_t*, int) { return mt_rt_screen_buffer(); }
-uint64_t b_buffer_520e9c(const uint32_t*, int) { return mt_rt_buffer_520e9c(); }
-uint64_t b_buffer_58291c(const uint32_t*, int) { return mt_rt_buffer_58291c(); }
+uint64_t b_packet_buffer(const uint32_t*, int) { return packet_buffer(); }
+uint64_t b_ordering_table_entries(const uint32_t*, int) { return ordering_table_entries(); }
 
 } // namespace
 
 RT_BIND_TABLE(match_rt)
 {
-    rt_bind(0x46be2c, b_get_510dc4, "rt_get_510dc4", 0);
-    rt_bind(0x46ca60, b_get_520e94, "rt_get_520e94", 0);
+    rt_bind(0x46be2c, b_pause_open, "rt_get_510dc4", 0);
+    rt_bind(0x46ca60, b_round_runs, "rt_get_520e94", 0);
     rt_bind(0x46ca68, b_schedule_event, "rtScheduleEvent", 2);
     rt_bind(0x46cb44, b_events_reset, "rt_events_reset", 0);
     rt_bind(0x46cb9c, b_screen_buffer, "rt_screen_buffer", 0);
     rt_bind(0x46cba4, b_cur_buffer, "rt_cur_buffer", 0);
-    rt_bind(0x46cbec, b_buffer_520e9c, "rt_buffer_520e9c", 0);
-    rt_bind(0x46cbf4, b_buffer_58291c, "rt_buffer_58291c", 0);
+    rt_bind(0x46cbec, b_packet_buffer, "rt_buffer_520e9c", 0);
+    rt_bind(0x46cbf4, b_ordering_table_entries, "rt_buffer_58291c", 0);
     rt_bind(0x46cbfc, b_buffers_init, "rt_buffers_init", 0);
-    rt_bind(0x46cc54, b_get_520e90, "get_flag_520e90", 0);
+    rt_bind(0x46cc54, b_camera_variant, "get_flag_520e90", 0);
 }

@@ -10,7 +10,7 @@ uint64_t b_scene_select(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    pf8_0046ac4c(&cb, rt_arg(w, n, 0));
+    scene_select(&cb, rt_arg(w, n, 0));
     rt_frame_pop(FRAME);
     return 0;
 }

@@ -18,7 +18,7 @@ template <class F> uint64_t with_frame(F f)
 uint64_t b_scene_flag(const uint32_t* w, int n)
 {
     return with_frame([&](const rt_callbacks* cb) {
-        pf8_00485480(cb, rt_arg(w, n, 0));
+        scene_flag(cb, rt_arg(w, n, 0));
         return uint64_t(0);
     });
 }
@@ -26,20 +26,21 @@ uint64_t b_scene_flag(const uint32_t* w, int n)
 uint64_t b_scene_draw(const uint32_t* w, int n)
 {
     return with_frame([&](const rt_callbacks* cb) {
-        pf8_004854c0(cb, rt_arg(w, n, 0), rt_arg(w, n, 1));
+        scene_text_draw(cb, rt_arg(w, n, 0), rt_arg(w, n, 1));
         return uint64_t(0);
     });
 }
 
 uint64_t b_scene_next(const uint32_t* w, int n)
 {
-    return with_frame([&](const rt_callbacks* cb) { return uint64_t(pf8_004858d0(cb, rt_arg(w, n, 0))); });
+    return with_frame([&](const rt_callbacks* cb) { return uint64_t(scene_next(cb, rt_arg(w, n, 0))); });
 }
 
 uint64_t b_object_ctor(const uint32_t* w, int n)
 {
     return with_frame([&](const rt_callbacks* cb) {
-        return uint64_t(pf8_004a5234(cb, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3)));
+        return uint64_t(
+            audio_screen_widget_ctor(cb, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3)));
     });
 }
 

@@ -117,7 +117,7 @@ template <int K, uint8_t V> uint64_t b_flag_put(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_music_set_20(const uint32_t* w, int n)
+uint64_t b_music_end_callback_set(const uint32_t* w, int n)
 {
     mt_music_set_end(bind_match_sound_env(), rt_arg(w, n, 0));
     return 0;
@@ -206,7 +206,7 @@ RT_BIND_TABLE(match_audio)
     rt_bind(0x46fc90, b_set<&match_sound_env::sound_arena>, "set_621168", 1);
     rt_bind(0x46fca0, b_flag_set<0>, "flag80_set", 1);
     rt_bind(0x46fca8, b_flag_get<0>, "flag80_get", 0);
-    rt_bind(0x46fcb0, b_music_set_20, "music_set_20", 1);
+    rt_bind(0x46fcb0, b_music_end_callback_set, "music_set_20", 1);
     rt_bind(0x46fcc0, b_alternate_track, "audioAlternateMusicTrack", 0);
     rt_bind(0x46fdf8, b_fade_out, "audioFadeOutMusic", 1);
     rt_bind(0x46fea4, b_countdown_start, "countdown_start", 0);

@@ -14,9 +14,9 @@ template <auto F> void row(uint32_t address, const char* name)
 RT_BIND_TABLE(match_mt2_netui)
 {
     row<netui_run>(0x465110, "netui_run");
-    row<mt2_netui_build>(0x4653d4, "netui_build");
-    row<mt2_netui_free>(0x4658f0, "netui_free");
+    row<build_connection_screen>(0x4653d4, "netui_build");
+    row<free_connection_screen>(0x4658f0, "netui_free");
     row<netui_connect_join>(0x465a3c, "netui_connect_a");
     row<netui_connect_host>(0x465b7c, "netui_connect_b");
-    row<mt2_netui_select>(0x465cd4, "netui_select");
+    row<select_connection>(0x465cd4, "netui_select");
 }

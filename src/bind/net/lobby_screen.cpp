@@ -13,9 +13,9 @@ template <auto F> void row(uint32_t address, const char* name)
 
 RT_BIND_TABLE(unlisted15)
 {
-    row<pf8_0047a308>(0x47a308, "unlisted_screen_network");
-    row<pf8_004a616c>(0x4a616c, "unlisted_listview_ctor");
-    row<pf8_004a6390>(0x4a6390, "unlisted_listview_item_data");
-    row<pf8_004a641c>(0x4a641c, "unlisted_listview_item_text");
-    row<pf8_004a6480>(0x4a6480, "unlisted_listview_insert_column");
+    row<lobby_screen>(0x47a308, "unlisted_screen_network");
+    row<listview_ctor>(0x4a616c, "unlisted_listview_ctor");
+    row<listview_item_data>(0x4a6390, "unlisted_listview_item_data");
+    row<listview_item_text>(0x4a641c, "unlisted_listview_item_text");
+    row<listview_insert_column>(0x4a6480, "unlisted_listview_insert_column");
 }

@@ -7,7 +7,7 @@ namespace {
 uint32_t audio_screen(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32_t c)
 {
     const uint32_t w[4] = {t, a, b, c};
-    return pf8_00485ebc(cb, w);
+    return audio_screen_ctor(cb, w);
 }
 
 } // namespace

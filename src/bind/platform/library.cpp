@@ -31,7 +31,7 @@ uint64_t b_free(const uint32_t* w, int n)
     return r;
 }
 
-constexpr rt_host_fn b_crt_init_rtns = bind::gen<pf5_crt_init_rtns>;
+constexpr rt_host_fn b_crt_init_rtns = bind::gen<run_crt_initialisers>;
 
 } // namespace
 

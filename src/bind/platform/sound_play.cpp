@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr rt_host_fn b_sound_play = bind::gen<pf8_00485af0>;
+constexpr rt_host_fn b_sound_play = bind::gen<sound_object_play>;
 
 } // namespace
 

@@ -9,7 +9,7 @@ uint64_t b_cheat_codes(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = pf8_0044e1cc(&cb, rt_arg(w, n, 0));
+    const uint32_t r = typed_code_check(&cb, rt_arg(w, n, 0));
     rt_frame_pop(bind::FRAME);
     return r;
 }

@@ -49,9 +49,9 @@ uint64_t b_prim_nop(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_prim_mode36(const uint32_t* w, int n)
+uint64_t b_prim_corner_kind(const uint32_t* w, int n)
 {
-    en_prim_set_mode36(arg(w, n, 0), uint8_t(arg(w, n, 1)));
+    en_prim_set_corner_kind(arg(w, n, 0), uint8_t(arg(w, n, 1)));
     return 0;
 }
 
@@ -111,10 +111,10 @@ uint64_t b_check_f170(const uint32_t* w, int n)
 RT_BIND_TABLE(engine_prim)
 {
     rt_bind(0x48e468, b2<en_prim_init>, "prim_init");
-    rt_bind(0x48e6c0, b2<en_prim_set_flag3c>, "prim_set_flag3c");
+    rt_bind(0x48e6c0, b2<en_prim_set_semi_transparent>, "prim_set_flag3c");
     rt_bind(0x48e6cc, b_prim_nop, "prim_nop");
-    rt_bind(0x48e6d4, b3<en_prim_set_38>, "prim_set_38");
-    rt_bind(0x48e700, b_prim_mode36, "prim_set_mode36");
+    rt_bind(0x48e6d4, b3<en_prim_set_fixed_depth>, "prim_set_38");
+    rt_bind(0x48e700, b_prim_corner_kind, "prim_set_mode36");
     rt_bind(0x48e74c, b_prim_mode36b, "prim_set_mode36b");
     rt_bind(0x48e798, b2<en_prim_set_word>, "prim_set_word");
     rt_bind(0x48e7b8, b5<en_prim_set_rgb>, "prim_set_rgb");

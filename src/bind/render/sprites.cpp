@@ -45,9 +45,9 @@ uint64_t b_sprite_print_number2(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_sprite_get_a36c54(const uint32_t*, int)
+uint64_t b_sprite_next_page(const uint32_t*, int)
 {
-    return en_sprite_get_a36c54();
+    return en_sprite_next_page();
 }
 
 // The engine's file services, each through a frame of its own for its out-words.
@@ -122,5 +122,5 @@ RT_BIND_TABLE(engine_sprite)
     rt_bind(0x496da0, b_sprite_parse_2d, "grutilsParse2DSprite", 3);
     rt_bind(0x496dcc, b_sprite_print_number, "fontSpritePrintCenteredXY", 3);
     rt_bind(0x496ee8, b_sprite_print_number2, "fontSpritePrintNumber", 3);
-    rt_bind(0x496fac, b_sprite_get_a36c54, "get_a36c54", 0);
+    rt_bind(0x496fac, b_sprite_next_page, "get_a36c54", 0);
 }

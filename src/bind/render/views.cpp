@@ -51,7 +51,7 @@ uint64_t b_view_create(const uint32_t* w, int n)
 
 uint64_t b_level_setup_viewport(const uint32_t* w, int n)
 {
-    en10_level_setup_viewport(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5));
+    setup_level_viewport(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5));
     return 0;
 }
 

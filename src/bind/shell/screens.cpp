@@ -67,7 +67,7 @@ constexpr rt_host_fn b_target_damage =
     adapt<target_damage, form{TG_DEBRIS_FRAME, frame_at::argument, result::low8}, w32<0>, w32<1>, w32<2>>;
 constexpr rt_host_fn b_target_actors_reset = adapt<sh_target_actors_reset, form{}>;
 constexpr rt_host_fn b_target_actor_spawn = adapt<sh_target_actor_spawn, math_first, w32<0>, i16<1>, w32<2>>;
-constexpr rt_host_fn b_target_actor_place = adapt<sh2_target_actor_place, form{}, w32<0>>;
+constexpr rt_host_fn b_target_actor_place = adapt<place_target_actor, form{}, w32<0>>;
 constexpr rt_host_fn b_target_actors_update = adapt<target_actors_update, form{TA_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_target_actor_hit = adapt<sh_target_actor_hit, math_first, w32<0>, w32<1>>;
 constexpr rt_host_fn b_target_timed_event_init = adapt<sh_target_timed_event_init, math_first, w32<0>>;
@@ -88,7 +88,7 @@ constexpr rt_host_fn b_net_msg_abc = adapt<sh_net_msg_abc, form{}, u8<0>, u8<1>,
 constexpr rt_host_fn b_net_msg_a16_32 = adapt<sh_net_msg_a16_32, form{}, u8<0>, u16<1>, w32<2>>;
 constexpr rt_host_fn b_net_car_state_apply =
     adapt<net_car_apply, form{CS_APPLY_FRAME, frame_at::argument}, w32<0>, w32<1>, w32<2>>;
-constexpr rt_host_fn b_game_flow_init = adapt<sh5_game_main, form{SH_FLOW_FRAME, frame_at::argument}>;
+constexpr rt_host_fn b_game_flow_init = adapt<run_game_flow, form{SH_FLOW_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_display_init_once = adapt<sh_display_init_once, form{}>;
 constexpr rt_host_fn b_shell_loop = adapt<shell_loop, form{}>;
 constexpr rt_host_fn b_render_reset = adapt<sh_render_reset, form{}>;
@@ -130,12 +130,12 @@ constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, for
 constexpr rt_host_fn b_session_cars = adapt<session_cars, form{0, frame_at::none, result::zero}, w32<0>>;
 constexpr rt_host_fn b_screen_level_select =
     adapt<level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
-constexpr rt_host_fn b_challenge_result = adapt<sh2_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
+constexpr rt_host_fn b_challenge_result = adapt<show_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
 constexpr rt_host_fn b_session_run = adapt<session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
 constexpr rt_host_fn b_round_start_music = adapt<sh_round_start_music, form{}, u8<0>>;
 constexpr rt_host_fn b_message_pages = adapt<message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
                                              w32<6>, w32<7>, w32<8>, w32<9>, w32<10>, w32<11>, w32<12>>;
-constexpr rt_host_fn b_clear_624db8 = adapt<sh_clear_624db8, form{}>;
+constexpr rt_host_fn b_results_clear = adapt<results_clear, form{}>;
 constexpr rt_host_fn b_model_display_update =
     adapt<sh_model_display_update, form{.res = result::zero, .math_first = true}, w32<0>, w32<1>>;
 constexpr rt_host_fn b_attract_demo = adapt<attract_demo, form{}, w32<0>>;
@@ -181,7 +181,7 @@ uint64_t b_screen_car_select(const uint32_t* w, int n)
 {
     if (qolc_car_select_enter)
         qolc_car_select_enter();
-    return adapt<sh3_car_select, form{SH_CAR_SELECT_FRAME, frame_at::argument}>(w, n);
+    return adapt<run_car_select, form{SH_CAR_SELECT_FRAME, frame_at::argument}>(w, n);
 }
 
 constexpr form none_zero{0, frame_at::none, result::zero}, frame_zero{4096, frame_at::slot47, result::zero};
@@ -190,7 +190,7 @@ constexpr rt_host_fn b_audio_init_user_volume = adapt<sh_audio_init_user_volume,
 constexpr rt_host_fn b_audio_commit = adapt<sh_audio_commit, none_zero, w32<0>>;
 constexpr rt_host_fn b_audio_read_registry = adapt<audio_read_settings, frame_zero, w32<0>>;
 constexpr rt_host_fn b_audio_defaults = adapt<sh_audio_defaults, none_zero, w32<0>>;
-constexpr rt_host_fn b_audio_apply_volume = adapt<sh2_audio_apply_volume, frame_zero, w32<0>, w32<1>>;
+constexpr rt_host_fn b_audio_apply_volume = adapt<apply_audio_volume, frame_zero, w32<0>, w32<1>>;
 
 constexpr form small_screen{4096, frame_at::slot47};
 constexpr rt_host_fn b_timer_wait = adapt<sh_timer_wait, form{}, w32<0>, w32<1>>;
@@ -274,7 +274,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x475d34, b_session_run, "sessionRun");
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
-    rt_bind(0x4775f8, b_clear_624db8, "clear624db8");
+    rt_bind(0x4775f8, b_results_clear, "clear624db8");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
     rt_bind(0x4777f4, b_skip_check, "skipCheck");
     rt_bind(0x47791c, b_model_display_update, "modelDisplayUpdate");

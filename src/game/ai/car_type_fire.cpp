@@ -16,21 +16,21 @@ constexpr uint32_t ST_MUZZLE_HEIGHT = 68, ST_SIDE = 212, ST_LAUNCH_Y = 214, ST_L
 bool fired(uint32_t result) { return int16_t(result) >= 0; }
 
 struct launcher {
-    const gp3_context* c;
+    const weapon_context* c;
     const special_launch* l;
 
-    int32_t stat(uint32_t offset) const { return gp3_rd16(c, l->stats + offset); }
-    uint32_t hit_code() const { return uint32_t(gp3_rd32(c, l->body + OBJ_ID)); }
+    int32_t stat(uint32_t offset) const { return weapon_rd16(c, l->stats + offset); }
+    uint32_t hit_code() const { return uint32_t(weapon_rd32(c, l->body + OBJ_ID)); }
     uint32_t owner() const { return uint32_t(int32_t(l->owner)); }
-    uint32_t point() const { return c->scratch + gp3_scratch::POINT; }
+    uint32_t point() const { return c->scratch + weapon_scratch::POINT; }
     void place(const int32_t* offset) const { mtv(c, l, offset, point()); }
-    void raise(int32_t by) const { gp3_wr32(c, point() + 8, gp3_rd32(c, point() + 8) + by); }
+    void raise(int32_t by) const { weapon_wr32(c, point() + 8, weapon_rd32(c, point() + 8) + by); }
     template <class F> uint32_t fire(F function, uint32_t first, uint32_t value, uint32_t sixth) const
     {
-        const uint32_t target = uint32_t(gp3_rd32(c, c->scratch + gp3_scratch::TARGET));
-        return gp3_call(c, function, first, target, c->scratch + gp3_scratch::ANGLES, point(), value, sixth);
+        const uint32_t target = uint32_t(weapon_rd32(c, c->scratch + weapon_scratch::TARGET));
+        return weapon_call(c, function, first, target, c->scratch + weapon_scratch::ANGLES, point(), value, sixth);
     }
-    bool ai_in_range() const { return gp3_rd8(c, l->car + AI_IN_RANGE) != 0; }
+    bool ai_in_range() const { return weapon_rd8(c, l->car + AI_IN_RANGE) != 0; }
     uint32_t position() const { return l->motion + MOTION_POSITION; }
 };
 
@@ -62,17 +62,18 @@ template <class F> void nose_shot(const launcher& f, F function, uint32_t value,
 
 } // namespace
 
-void special(const gp3_context* c, special_launch* l)
+void special(const weapon_context* c, special_launch* l)
 {
     using namespace special_data;
-    if (gp3_rd16(c, l->weapons + W_COUNT) < 1)
+    if (weapon_rd16(c, l->weapons + W_COUNT) < 1)
         return;
     const launcher f{c, l};
     snd_pos(c, f.position());
     const int32_t launch_offset[3] = {0, f.stat(ST_LAUNCH_Y), f.stat(ST_LAUNCH_Z)};
     f.place(launch_offset);
     f.raise(24);
-    const int32_t heading = gp3_rd32(c, l->motion + MOTION_HEADING), pitch = gp3_rd32(c, l->motion + MOTION_PITCH);
+    const int32_t heading = weapon_rd32(c, l->motion + MOTION_HEADING),
+                  pitch = weapon_rd32(c, l->motion + MOTION_PITCH);
     // The pitch word negates before it shifts: a sine of 100 gives -2.
     l->work[0] = kx5_sin(heading) >> 6;
     l->work[1] = kx5_cos(heading) >> 6;
@@ -86,7 +87,7 @@ void special(const gp3_context* c, special_launch* l)
         break;
     case 32:
         // The weapon fire's own decrement leaves the count as it was.
-        gp3_wr16(c, l->weapons + W_COUNT, int16_t(gp3_rd16(c, l->weapons + W_COUNT) + 1));
+        weapon_wr16(c, l->weapons + W_COUNT, int16_t(weapon_rd16(c, l->weapons + W_COUNT) + 1));
         return;
     case 48:
         special_arc(c, l);
@@ -103,7 +104,7 @@ void special(const gp3_context* c, special_launch* l)
         // The plain shot's launcher takes no target: handed the target word
         // before its angles it would read the target's position as its
         // angles and the car's angles as its point.
-        if (fired(gp3_call(c, gf::proj_spawn_plain, f.owner(), c->scratch + gp3_scratch::ANGLES, f.point(), 40)))
+        if (fired(weapon_call(c, gf::proj_spawn_plain, f.owner(), c->scratch + weapon_scratch::ANGLES, f.point(), 40)))
             launch_sound(c, l, 43, f.position());
         break;
     }
@@ -145,5 +146,5 @@ void special(const gp3_context* c, special_launch* l)
     default:
         break;
     }
-    gp3_wr8(c, l->controls + CTL_FIRED, 1);
+    weapon_wr8(c, l->controls + CTL_FIRED, 1);
 }

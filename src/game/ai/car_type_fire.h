@@ -10,4 +10,4 @@ constexpr uint32_t COLOUR_A = 0x4e69dc, COLOUR_B = 0x4e69e4, COLOUR_C = 0x4e69ec
                    COLOUR_E = 0x4e69fc;
 } // namespace special_data
 
-void special(const gp3_context* ctx, special_launch* launch);
+void special(const weapon_context* ctx, special_launch* launch);

@@ -19,98 +19,98 @@ constexpr uint32_t W_INVISIBLE = 4, W_REAR = 5, W_COUNT = 14, W_COOLDOWN = 38, W
 
 uint32_t position(const special_launch* c) { return c->motion + MOTION_POSITION; }
 
-uint32_t own_object(const gp3_context* e, const special_launch* c)
+uint32_t own_object(const weapon_context* e, const special_launch* c)
 {
-    return c->is_human ? gp3_call(e, gf::carsys_human_object, uint32_t(gp3_rd16(e, c->car)))
-                       : gp3_call(e, gf::ai_car_object, uint32_t(gp3_rd16(e, c->car + 4)));
+    return c->is_human ? weapon_call(e, gf::carsys_human_object, uint32_t(weapon_rd16(e, c->car)))
+                       : weapon_call(e, gf::ai_car_object, uint32_t(weapon_rd16(e, c->car + 4)));
 }
 
-void chase_request(const gp3_context* e, const special_launch* c)
+void chase_request(const weapon_context* e, const special_launch* c)
 {
-    if (!c->is_human && gp3_rd8(e, c->car + AI_MODE) == 1)
-        gp3_wr8(e, c->car + AI_CHASE, 1);
+    if (!c->is_human && weapon_rd8(e, c->car + AI_MODE) == 1)
+        weapon_wr8(e, c->car + AI_CHASE, 1);
 }
 
 // The weapon fire's decrement then leaves the count unchanged.
-void refund(const gp3_context* e, const special_launch* c)
+void refund(const weapon_context* e, const special_launch* c)
 {
-    gp3_wr16(e, c->weapons + W_COOLDOWN, 1);
-    gp3_wr16(e, c->weapons + W_COUNT, int16_t(gp3_rd16(e, c->weapons + W_COUNT) + 1));
+    weapon_wr16(e, c->weapons + W_COOLDOWN, 1);
+    weapon_wr16(e, c->weapons + W_COUNT, int16_t(weapon_rd16(e, c->weapons + W_COUNT) + 1));
 }
 
 } // namespace
 
-void type60_pick(const gp3_context* e, uint32_t motion, uint32_t obj, int32_t* best, int32_t own)
+void type60_pick(const weapon_context* e, uint32_t motion, uint32_t obj, int32_t* best, int32_t own)
 {
-    const gp3_context* m = e;
+    const weapon_context* m = e;
     const int32_t d = dist_to(m, motion + MOTION_POSITION, obj + OBJ_POSITION) >> 3;
-    int32_t dy = gp3_rd32(m, obj + OBJ_POSITION + 4) - gp3_rd32(m, motion + MOTION_POSITION + 4);
+    int32_t dy = weapon_rd32(m, obj + OBJ_POSITION + 4) - weapon_rd32(m, motion + MOTION_POSITION + 4);
     if (dy == 0)
         dy = 1;
-    const int32_t angle = kx5_atan2(gp3_rd32(m, obj + OBJ_POSITION) - gp3_rd32(m, motion + MOTION_POSITION), dy);
-    const int32_t code = gp3_rd32(m, obj + OBJ_ID);
+    const int32_t angle = kx5_atan2(weapon_rd32(m, obj + OBJ_POSITION) - weapon_rd32(m, motion + MOTION_POSITION), dy);
+    const int32_t code = weapon_rd32(m, obj + OBJ_ID);
     if (code == own || d >= 400 || d >= *best)
         return;
     // The heading difference is taken on the plain values, as the game does.
-    if (gp_abs64(int64_t(gp3_rd32(m, motion + 52)) - angle) > 511)
+    if (gp_abs64(int64_t(weapon_rd32(m, motion + 52)) - angle) > 511)
         return;
-    if (gp3_call(e, gf::game_get_event_type) == 8 && gp_abs64(gp3_rd32(m, motion + MOTION_POSITION)) < 3200 &&
-        gp_abs64(gp3_rd32(m, motion + MOTION_POSITION + 4)) < 3200 && gp3_rd32(m, obj + OBJ_POSITION + 8) < 1065)
+    if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(weapon_rd32(m, motion + MOTION_POSITION)) < 3200 &&
+        gp_abs64(weapon_rd32(m, motion + MOTION_POSITION + 4)) < 3200 && weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
         return;
-    gp3_wr8(m, LEAP_STATE, 1);
-    gp3_wr16(m, LEAP_STATE + 14, 0);
+    weapon_wr8(m, LEAP_STATE, 1);
+    weapon_wr16(m, LEAP_STATE + 14, 0);
     *best = d;
-    gp3_wr16(m, LEAP_STATE + 16, int16_t(code));
+    weapon_wr16(m, LEAP_STATE + 16, int16_t(code));
 }
 
-void type60(const gp3_context* e, const special_launch* c)
+void type60(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
+    const weapon_context* m = e;
     const uint32_t s = LEAP_STATE, car = c->car;
     const bool h = c->is_human;
-    gp3_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
+    weapon_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
-    gp3_wr16(m, s + 12, gp3_rd16(m, car + (h ? 2 : 6)));
-    gp3_wr32(m, s + 20, gp3_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
-    gp3_wr32(m, s + 24, int32_t(car + (h ? 472 : 1420)));
-    gp3_wr32(m, s + 28, gp3_rd32(m, car + (h ? 472 : 1420)));
-    gp3_wr32(m, s + 44, int32_t(car + (h ? 1764 : 1832)));
-    gp3_wr32(m, s + 48, int32_t(car + (h ? 1776 : 1844)));
-    gp3_wr32(m, s + 4, int32_t(car + (h ? 556 : 220)));
-    const int32_t humans = int32_t(gp3_call(e, gf::carsys_human_count)),
-                  ais = int32_t(gp3_call(e, gf::carsys_ai_count));
-    const int32_t own_code = gp3_rd32(m, own + OBJ_ID);
+    weapon_wr16(m, s + 12, weapon_rd16(m, car + (h ? 2 : 6)));
+    weapon_wr32(m, s + 20, weapon_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
+    weapon_wr32(m, s + 24, int32_t(car + (h ? 472 : 1420)));
+    weapon_wr32(m, s + 28, weapon_rd32(m, car + (h ? 472 : 1420)));
+    weapon_wr32(m, s + 44, int32_t(car + (h ? 1764 : 1832)));
+    weapon_wr32(m, s + 48, int32_t(car + (h ? 1776 : 1844)));
+    weapon_wr32(m, s + 4, int32_t(car + (h ? 556 : 220)));
+    const int32_t humans = int32_t(weapon_call(e, gf::carsys_human_count)),
+                  ais = int32_t(weapon_call(e, gf::carsys_ai_count));
+    const int32_t own_code = weapon_rd32(m, own + OBJ_ID);
     for (uint32_t k = 32; k <= 40; k += 4)
-        gp3_wr32(m, s + k, 0);
+        weapon_wr32(m, s + k, 0);
     int32_t best = 400;
-    gp3_wr8(m, s + 1, h ? 1 : 0);
+    weapon_wr8(m, s + 1, h ? 1 : 0);
     for (int32_t i = 0; i < humans; i++) {
-        const uint32_t obj = gp3_call(e, gf::carsys_human_object, uint32_t(i));
+        const uint32_t obj = weapon_call(e, gf::carsys_human_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp3_wr32(m, s + 52, int32_t(gp3_call(e, gf::carsys_human_get, uint32_t(i)) + 1764));
-            gp3_call(e, gf::light_flicker_start, own, 60);
+            weapon_wr32(m, s + 52, int32_t(weapon_call(e, gf::carsys_human_get, uint32_t(i)) + 1764));
+            weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
     for (int32_t i = 0; i < ais; i++) {
-        if (gp3_rd32(m, gp3_call(e, gf::carsys_ai_get, uint32_t(i)) + 1420) <= 0)
+        if (weapon_rd32(m, weapon_call(e, gf::carsys_ai_get, uint32_t(i)) + 1420) <= 0)
             continue;
-        const uint32_t obj = gp3_call(e, gf::ai_car_object, uint32_t(i));
+        const uint32_t obj = weapon_call(e, gf::ai_car_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp3_wr32(m, s + 52, int32_t(gp3_call(e, gf::carsys_ai_get, uint32_t(i)) + 1832));
-            gp3_call(e, gf::light_flicker_start, own, 60);
+            weapon_wr32(m, s + 52, int32_t(weapon_call(e, gf::carsys_ai_get, uint32_t(i)) + 1832));
+            weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
     launch_sound(e, c, 45, position(c));
 }
 
-void special_arc(const gp3_context* e, const special_launch* c)
+void special_arc(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
-    const int32_t own_code = gp3_rd32(m, own_object(e, c) + OBJ_ID);
+    const weapon_context* m = e;
+    const int32_t own_code = weapon_rd32(m, own_object(e, c) + OBJ_ID);
     const int32_t k = link_find(e, c->owner);
     if (k < 0)
         return;
@@ -118,21 +118,22 @@ void special_arc(const gp3_context* e, const special_launch* c)
     int32_t best = 80, found = -1;
     uint32_t target = 0, target_human = 0;
     const auto search = [&](bool humans) {
-        const int32_t n = int32_t((humans ? gp3_call(e, gf::carsys_human_count) : gp3_call(e, gf::carsys_ai_count)));
+        const int32_t n =
+            int32_t((humans ? weapon_call(e, gf::carsys_human_count) : weapon_call(e, gf::carsys_ai_count)));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t car = (humans ? gp3_call(e, gf::carsys_human_get, uint32_t(i))
-                : gp3_call(e, gf::carsys_ai_get, uint32_t(i)));
-            if (!humans && gp3_rd32(m, car + 1420) <= 0)
+            const uint32_t car = (humans ? weapon_call(e, gf::carsys_human_get, uint32_t(i))
+                : weapon_call(e, gf::carsys_ai_get, uint32_t(i)));
+            if (!humans && weapon_rd32(m, car + 1420) <= 0)
                 continue;
-            const uint32_t obj = (humans ? gp3_call(e, gf::carsys_human_object, uint32_t(i))
-                : gp3_call(e, gf::ai_car_object, uint32_t(i)));
-            if (gp3_rd32(m, obj + OBJ_ID) == own_code)
+            const uint32_t obj = (humans ? weapon_call(e, gf::carsys_human_object, uint32_t(i))
+                : weapon_call(e, gf::ai_car_object, uint32_t(i)));
+            if (weapon_rd32(m, obj + OBJ_ID) == own_code)
                 continue;
             const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
             if (d <= 639 && (d >> 3) < best) {
-                found = gp3_rd32(m, obj + OBJ_ID);
+                found = weapon_rd32(m, obj + OBJ_ID);
                 target = car + (humans ? 1764 : 1832);
-                gp3_wr32(m, ARC_TARGET_CAR, int32_t(car));
+                weapon_wr32(m, ARC_TARGET_CAR, int32_t(car));
                 target_human = humans ? 1 : 0;
                 best = d >> 3;
             }
@@ -141,172 +142,173 @@ void special_arc(const gp3_context* e, const special_launch* c)
     search(true);
     search(false);
     const uint32_t arc = WEAPON_ARCS + 20 * uint32_t(k);
-    gp3_wr16(m, arc + 4, 120);
+    weapon_wr16(m, arc + 4, 120);
     if (found < 0) {
-        gp3_wr16(m, arc + 2, -1);
-        gp3_wr32(m, arc + 8, -1);
-        gp3_wr16(m, arc, -1);
-        gp3_wr32(m, arc + 16, 0);
+        weapon_wr16(m, arc + 2, -1);
+        weapon_wr32(m, arc + 8, -1);
+        weapon_wr16(m, arc, -1);
+        weapon_wr32(m, arc + 16, 0);
     } else {
-        gp3_wr16(m, arc, c->owner);
-        gp3_wr16(m, arc + 2, c->body_slot);
-        gp3_call(e, gf::car_spin_hit, uint32_t(gp3_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0);
-        gp3_wr32(m, arc + 8, found);
-        gp3_wr32(m, arc + 16, int32_t(target));
+        weapon_wr16(m, arc, c->owner);
+        weapon_wr16(m, arc + 2, c->body_slot);
+        weapon_call(e, gf::car_spin_hit, uint32_t(weapon_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0);
+        weapon_wr32(m, arc + 8, found);
+        weapon_wr32(m, arc + 16, int32_t(target));
     }
-    gp3_wr32(m, arc + 12, int32_t(source));
-    gp3_wr16(m, arc + 6, 0);
+    weapon_wr32(m, arc + 12, int32_t(source));
+    weapon_wr16(m, arc + 6, 0);
     launch_sound(e, c, 39, position(c));
     chase_request(e, c);
 }
 
-void special_flame(const gp3_context* e, const special_launch* c)
+void special_flame(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
+    const weapon_context* m = e;
     const uint32_t own = own_object(e, c);
     uint32_t slot = FLAME_SLOTS;
-    if (gp3_rd16(m, slot) >= 1) {
+    if (weapon_rd16(m, slot) >= 1) {
         slot += 32;
-        if (gp3_rd16(m, slot) >= 1)
+        if (weapon_rd16(m, slot) >= 1)
             return;
     }
-    gp3_wr32(m, slot + 28, int32_t(own));
+    weapon_wr32(m, slot + 28, int32_t(own));
     for (uint32_t k = 0; k < 3; k++)
-        gp3_wr32(m, slot + 4 + 4 * k, c->work[k]);
-    gp3_wr16(m, slot, 180);
+        weapon_wr32(m, slot + 4 + 4 * k, c->work[k]);
+    weapon_wr16(m, slot, 180);
     for (uint32_t k = 0; k < 3; k++)
-        gp3_wr32(m, slot + 16 + 4 * k,
-                int32_t(uint32_t(c->work[k]) + uint32_t(gp3_rd32(m, own + OBJ_POSITION + 4 * k))));
+        weapon_wr32(m, slot + 16 + 4 * k,
+                int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k))));
     launch_sound(e, c, 47, slot + 16);
-    gp3_wr16(m, slot + 2, 0);
+    weapon_wr16(m, slot + 2, 0);
 }
 
-void special_tornado(const gp3_context* e, const special_launch* c)
+void special_tornado(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
+    const weapon_context* m = e;
     const uint32_t s = TORNADO_STATE_AT;
-    if (gp3_rd16(m, s + 4) >= 1) {
+    if (weapon_rd16(m, s + 4) >= 1) {
         refund(e, c);
         return;
     }
-    gp3_wr32(m, c->body + OBJ_VISIBLE, 0);
+    weapon_wr32(m, c->body + OBJ_VISIBLE, 0);
     // A level without a tornado object leaves the word 0: its fields are then left alone.
-    const uint32_t funnel = uint32_t(gp3_rd32(m, s));
-    if (funnel && gp3_rd8(m, c->weapons + W_INVISIBLE) == 0)
-        gp3_wr32(m, funnel + OBJ_VISIBLE, 1);
-    gp3_wr16(m, s + 8, 2);
-    gp3_wr32(m, s + 16, int32_t(c->controls));
-    gp3_wr32(m, s + 20, int32_t(c->body));
-    gp3_wr32(m, s + 12, int32_t(c->stats + ST_HEALTH));
+    const uint32_t funnel = uint32_t(weapon_rd32(m, s));
+    if (funnel && weapon_rd8(m, c->weapons + W_INVISIBLE) == 0)
+        weapon_wr32(m, funnel + OBJ_VISIBLE, 1);
+    weapon_wr16(m, s + 8, 2);
+    weapon_wr32(m, s + 16, int32_t(c->controls));
+    weapon_wr32(m, s + 20, int32_t(c->body));
+    weapon_wr32(m, s + 12, int32_t(c->stats + ST_HEALTH));
     if (funnel)
         for (uint32_t k = 0; k < 12; k += 4)
-            gp3_wr32(m, funnel + OBJ_POSITION + k, gp3_rd32(m, c->body + OBJ_POSITION + k));
-    gp3_wr16(m, s + 4, 300);
+            weapon_wr32(m, funnel + OBJ_POSITION + k, weapon_rd32(m, c->body + OBJ_POSITION + k));
+    weapon_wr16(m, s + 4, 300);
     if (funnel)
         for (uint32_t k = 0; k < 8; k += 4)
-            gp3_wr32(m, funnel + OBJ_ANGLES + k, gp3_rd32(m, c->body + OBJ_ANGLES + k));
-    gp3_call(e, gf::car_body_object_hide, 160);
+            weapon_wr32(m, funnel + OBJ_ANGLES + k, weapon_rd32(m, c->body + OBJ_ANGLES + k));
+    weapon_call(e, gf::car_body_object_hide, 160);
     launch_sound(e, c, 53, position(c));
     chase_request(e, c);
 }
 
-void special_freeze_blast(const gp3_context* e, const special_launch* c)
+void special_freeze_blast(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
-    gp3_call(e, gf::obj_registry_set_step, 2324, 0, 1);
-    gp3_call(e, gf::fx_freeze_burst, position(c), 0);
+    const weapon_context* m = e;
+    weapon_call(e, gf::obj_registry_set_step, 2324, 0, 1);
+    weapon_call(e, gf::fx_freeze_burst, position(c), 0);
     const uint32_t flag = e->scratch + 28;
-    for (int32_t i = 0; i < int32_t(gp3_call(e, gf::carsys_object_count)); i++) {
+    for (int32_t i = 0; i < int32_t(weapon_call(e, gf::carsys_object_count)); i++) {
         if (i == c->body_slot)
             continue;
-        const uint32_t rec = gp3_call(e, gf::carsys_from_slot, uint32_t(i), flag);
+        const uint32_t rec = weapon_call(e, gf::carsys_from_slot, uint32_t(i), flag);
         if (!rec)
             continue;
-        const uint8_t human = gp3_rd8(m, flag);
+        const uint8_t human = weapon_rd8(m, flag);
         const uint32_t pos = rec + (human ? 1764 : 1832), ctl = rec + (human ? 154 : 104);
-        const int16_t slot = gp3_rd16(m, rec + (human ? 2 : 6));
-        const uint32_t object = human ? gp3_call(e, gf::carsys_human_object, uint32_t(gp3_rd16(m, rec)))
-                                      : gp3_call(e, gf::ai_car_object, uint32_t(gp3_rd16(m, rec + 4)));
-        if (int32_t(gp3_call(e, gf::car_pair_i32, uint32_t(c->body_slot), uint32_t(slot))) >= 800 ||
-            gp3_rd8(m, ctl + CTL_DOWN) ||
-            gp_abs64(int64_t(gp3_rd32(m, pos + 8)) - gp3_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
+        const int16_t slot = weapon_rd16(m, rec + (human ? 2 : 6));
+        const uint32_t object = human ? weapon_call(e, gf::carsys_human_object, uint32_t(weapon_rd16(m, rec)))
+                                      : weapon_call(e, gf::ai_car_object, uint32_t(weapon_rd16(m, rec + 4)));
+        if (int32_t(weapon_call(e, gf::car_pair_distance, uint32_t(c->body_slot), uint32_t(slot))) >= 800 ||
+            weapon_rd8(m, ctl + CTL_DOWN) ||
+            gp_abs64(int64_t(weapon_rd32(m, pos + 8)) - weapon_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
             continue;
-        gp3_call(e, gf::fx_explosion16, pos, 0);
-        gp3_call(e, gf::car_spin_hit, rec, human, 7, 1);
-        gp3_call(e, gf::car_damage, uint32_t(gp3_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot)));
+        weapon_call(e, gf::fx_explosion16, pos, 0);
+        weapon_call(e, gf::car_spin_hit, rec, human, 7, 1);
+        weapon_call(e, gf::car_damage, uint32_t(weapon_rd32(m, object + OBJ_ID)), 15, 0, 2,
+                    uint32_t(int32_t(c->body_slot)));
     }
     if (c->is_human) {
-        const uint32_t pool = gp3_call(e, gf::target_pool_get);
+        const uint32_t pool = weapon_call(e, gf::target_pool_get);
         for (uint32_t i = 0; i < 50; i++) {
             const uint32_t t = pool + 20 * i;
-            if (gp3_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
-                gp3_call(e, gf::target_damage, uint32_t(gp3_rd16(m, t)), uint32_t(gp3_rd16(m, t + 2)), 15);
+            if (weapon_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
+                weapon_call(e, gf::target_damage, uint32_t(weapon_rd16(m, t)), uint32_t(weapon_rd16(m, t + 2)), 15);
         }
     }
-    const uint32_t actors = gp3_call(e, gf::carsys_target_actors);
+    const uint32_t actors = weapon_call(e, gf::carsys_target_actors);
     for (uint32_t k = 0; k < 6; k++) {
         const uint32_t a = actors + 76 * k;
-        if (gp3_rd16(m, a + 4) == -1)
+        if (weapon_rd16(m, a + 4) == -1)
             continue;
-        memmove(gp3_host(m, e->scratch + 32, 12), gp3_host(m, ACTOR_HIT_RECORD, 12), 12);
-        if (dist_to(m, position(c), uint32_t(gp3_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
-            gp3_call(e, gf::target_actor_hit, k, e->scratch + 32);
+        memmove(weapon_host_bytes(m, e->scratch + 32, 12), weapon_host_bytes(m, ACTOR_HIT_RECORD, 12), 12);
+        if (dist_to(m, position(c), uint32_t(weapon_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
+            weapon_call(e, gf::target_actor_hit, k, e->scratch + 32);
     }
     launch_sound(e, c, 55, position(c));
 }
 
-void special_slam(const gp3_context* e, const special_launch* c)
+void special_slam(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
-    const uint32_t s = uint32_t(gp3_rd32(m, c->weapons + W_SLAM));
-    if (!s || gp3_rd8(m, s))
+    const weapon_context* m = e;
+    const uint32_t s = uint32_t(weapon_rd32(m, c->weapons + W_SLAM));
+    if (!s || weapon_rd8(m, s))
         return;
     for (auto [f, v] : {std::pair{0u, 0}, std::pair{1u, 1}, std::pair{2u, 0}, std::pair{7u, 0}, std::pair{3u, 1}})
-        gp3_wr8(m, s + f, uint8_t(v));
-    gp3_wr16(m, s + 16, 0);
-    gp3_wr8(m, s + 11, 0);
-    gp3_wr8(m, s, 1);
+        weapon_wr8(m, s + f, uint8_t(v));
+    weapon_wr16(m, s + 16, 0);
+    weapon_wr8(m, s + 11, 0);
+    weapon_wr8(m, s, 1);
     if (!c->is_human)
-        gp3_wr8(m, c->car + AI_CHASE, 1);
+        weapon_wr8(m, c->car + AI_CHASE, 1);
 }
 
-void special_strike(const gp3_context* e, const special_launch* c)
+void special_strike(const weapon_context* e, const special_launch* c)
 {
-    const gp3_context* m = e;
-    const uint32_t s = STRIKE_STATE, object = uint32_t(gp3_rd32(m, s + 96));
+    const weapon_context* m = e;
+    const uint32_t s = STRIKE_STATE, object = uint32_t(weapon_rd32(m, s + 96));
     if (!object)
         return;
-    gp3_wr8(m, s, c->is_human ? 1 : 0);
-    if (gp3_rd16(m, s + 4) == 0 || !c->is_human) {
-        gp3_wr32(m, s + 92, int32_t(c->weapons));
-        gp3_wr16(m, s + 4, 1);
-        gp3_wr16(m, s + 2, c->owner);
-        gp3_wr16(m, s + 6, 240);
-        gp3_call(e, gf::obj_registry_set_step, 2325, 0, 1);
+    weapon_wr8(m, s, c->is_human ? 1 : 0);
+    if (weapon_rd16(m, s + 4) == 0 || !c->is_human) {
+        weapon_wr32(m, s + 92, int32_t(c->weapons));
+        weapon_wr16(m, s + 4, 1);
+        weapon_wr16(m, s + 2, c->owner);
+        weapon_wr16(m, s + 6, 240);
+        weapon_call(e, gf::obj_registry_set_step, 2325, 0, 1);
         refund(e, c);
-        gp3_wr32(m, object + OBJ_VISIBLE, 1);
-        gp3_wr32(m, object + 12, 0);
-        const int32_t pitch = gp3_rd32(m, c->motion + 44), roll = gp3_rd32(m, c->motion + 48),
-                      heading = gp3_rd32(m, c->motion + 52);
-        if (gp3_rd8(m, c->weapons + W_REAR) == 0) {
-            gp3_wr16(m, object + OBJ_ANGLES, int16_t(pitch));
-            gp3_wr16(m, object + OBJ_ANGLES + 2, int16_t(roll));
-            gp3_wr16(m, object + OBJ_ANGLES + 4, int16_t(heading));
+        weapon_wr32(m, object + OBJ_VISIBLE, 1);
+        weapon_wr32(m, object + 12, 0);
+        const int32_t pitch = weapon_rd32(m, c->motion + 44), roll = weapon_rd32(m, c->motion + 48),
+                      heading = weapon_rd32(m, c->motion + 52);
+        if (weapon_rd8(m, c->weapons + W_REAR) == 0) {
+            weapon_wr16(m, object + OBJ_ANGLES, int16_t(pitch));
+            weapon_wr16(m, object + OBJ_ANGLES + 2, int16_t(roll));
+            weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t(heading));
         } else {
-            gp3_wr16(m, object + OBJ_ANGLES, int16_t((pitch + 2048) & 4095));
-            gp3_wr16(m, object + OBJ_ANGLES + 2, 0);
-            gp3_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
+            weapon_wr16(m, object + OBJ_ANGLES, int16_t((pitch + 2048) & 4095));
+            weapon_wr16(m, object + OBJ_ANGLES + 2, 0);
+            weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
         }
-        gp3_wr32(m, s + 12, 10);
+        weapon_wr32(m, s + 12, 10);
         for (uint32_t k = 0; k < 12; k += 4)
-            gp3_wr32(m, object + OBJ_POSITION + k, gp3_rd32(m, position(c) + k));
+            weapon_wr32(m, object + OBJ_POSITION + k, weapon_rd32(m, position(c) + k));
         launch_sound(e, c, 59, position(c));
         return;
     }
-    gp3_wr16(m, s + 4, 0);
-    gp3_wr16(m, s + 6, 0);
-    gp3_call(e, gf::obj_registry_set_step, 2325, 0, 0);
-    gp3_wr32(m, object + OBJ_VISIBLE, 0);
-    gp3_call(e, gf::fx_explosion24, object + OBJ_POSITION, 0);
-    gp3_call(e, gf::area_damage, object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0);
+    weapon_wr16(m, s + 4, 0);
+    weapon_wr16(m, s + 6, 0);
+    weapon_call(e, gf::obj_registry_set_step, 2325, 0, 0);
+    weapon_wr32(m, object + OBJ_VISIBLE, 0);
+    weapon_call(e, gf::fx_explosion24, object + OBJ_POSITION, 0);
+    weapon_call(e, gf::area_damage, object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0);
 }

@@ -9,11 +9,11 @@
 constexpr uint32_t LEAP_STATE = 0x4ffe34, STRIKE_STATE = 0x4ffe70, TORNADO_STATE_AT = 0x4ffe1c,
                    FLAME_SLOTS = 0x4ff7b8, WEAPON_ARCS = weapon_arc::TABLE, ARC_TARGET_CAR = 0x4fef54;
 
-void special_arc(const gp3_context* e, const special_launch* c);
-void type60(const gp3_context* e, const special_launch* c);
-void type60_pick(const gp3_context* e, uint32_t motion, uint32_t candidate, int32_t* best, int32_t own);
-void special_flame(const gp3_context* e, const special_launch* c);
-void special_tornado(const gp3_context* e, const special_launch* c);
-void special_freeze_blast(const gp3_context* e, const special_launch* c);
-void special_slam(const gp3_context* e, const special_launch* c);
-void special_strike(const gp3_context* e, const special_launch* c);
+void special_arc(const weapon_context* e, const special_launch* c);
+void type60(const weapon_context* e, const special_launch* c);
+void type60_pick(const weapon_context* e, uint32_t motion, uint32_t candidate, int32_t* best, int32_t own);
+void special_flame(const weapon_context* e, const special_launch* c);
+void special_tornado(const weapon_context* e, const special_launch* c);
+void special_freeze_blast(const weapon_context* e, const special_launch* c);
+void special_slam(const weapon_context* e, const special_launch* c);
+void special_strike(const weapon_context* e, const special_launch* c);

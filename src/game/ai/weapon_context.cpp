@@ -14,7 +14,7 @@ constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MO
                    MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;
 constexpr uint32_t HUMAN_POSITION = 1764, AI_POSITION = 1832, AI_HEALTH = 1420;
 
-alignas(8) uint8_t s_sink[GP3_SINK_SIZE];
+alignas(8) uint8_t s_sink[WEAPON_SINK_SIZE];
 
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
@@ -22,135 +22,135 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 uint8_t* sink() { return s_sink; }
 
-uint32_t call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words)
+uint32_t call_at(const weapon_context* c, uint32_t function, std::initializer_list<uint32_t> words)
 {
     uint32_t w[6] = {};
     std::copy_n(words.begin(), std::min<size_t>(words.size(), 6), w);
     return uint32_t(c->call(c->user, function, w[0], w[1], w[2], w[3], w[4], w[5]));
 }
 
-int32_t dist_to(const gp3_context* c, uint32_t a, uint32_t b)
+int32_t dist_to(const weapon_context* c, uint32_t a, uint32_t b)
 {
     int64_t d = 0;
     for (uint32_t k = 0; k < 12; k += 4)
-        d = std::max(d, abs64(int64_t(gp3_rd32(c, a + k)) - gp3_rd32(c, b + k)));
+        d = std::max(d, abs64(int64_t(weapon_rd32(c, a + k)) - weapon_rd32(c, b + k)));
     return int32_t(std::min<int64_t>(d, INT32_MAX));
 }
 
-int32_t link_find(const gp3_context* c, int32_t key)
+int32_t link_find(const weapon_context* c, int32_t key)
 {
     using namespace weapon_arc;
     for (uint32_t i = 0; i < COUNT; i++) {
         const uint32_t arc = TABLE + SIZE * i;
-        if (gp3_rd16(c, arc + TIMER) <= 0)
+        if (weapon_rd16(c, arc + TIMER) <= 0)
             return int32_t(i);
-        if (gp3_rd16(c, arc + KEY) == key)
+        if (weapon_rd16(c, arc + KEY) == key)
             return -1;
     }
     return -1;
 }
 
-void link_set(const gp3_context* c, int32_t index, int32_t target_code, uint32_t target, uint32_t source)
+void link_set(const weapon_context* c, int32_t index, int32_t target_code, uint32_t target, uint32_t source)
 {
     using namespace weapon_arc;
     const uint32_t arc = TABLE + SIZE * uint32_t(index);
-    gp3_wr16(c, arc + TIMER, 120);
+    weapon_wr16(c, arc + TIMER, 120);
     if (target_code < 0) {
-        gp3_wr32(c, arc + TARGET, 0);
-        gp3_wr16(c, arc + TARGET_CODE, -1);
+        weapon_wr32(c, arc + TARGET, 0);
+        weapon_wr16(c, arc + TARGET_CODE, -1);
     } else {
-        gp3_wr16(c, arc + TARGET_CODE, int16_t(target_code));
-        gp3_wr32(c, arc + TARGET, int32_t(target));
+        weapon_wr16(c, arc + TARGET_CODE, int16_t(target_code));
+        weapon_wr32(c, arc + TARGET, int32_t(target));
     }
-    gp3_wr32(c, arc + SOURCE, int32_t(source));
-    gp3_wr16(c, arc + COLOUR, 1);
+    weapon_wr32(c, arc + SOURCE, int32_t(source));
+    weapon_wr16(c, arc + COLOUR, 1);
 }
 
-void pick(const gp3_context* c, const special_launch* l)
+void pick(const weapon_context* c, const special_launch* l)
 {
     const uint32_t s = c->scratch, m = l->motion;
-    const bool rear = gp3_rd8(c, l->weapons + REAR_FLAG) != 0;
+    const bool rear = weapon_rd8(c, l->weapons + REAR_FLAG) != 0;
     if (rear)
-        gp3_call(c, gf::weapon_target_rear, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
+        weapon_call(c, gf::weapon_target_rear, uint32_t(l->index), s + weapon_scratch::TARGET, l->is_human);
     else
-        gp3_call(c, gf::weapon_target_front, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
-    gp3_wr32(c, s, gp3_rd32(c, m + MOTION_PITCH));
+        weapon_call(c, gf::weapon_target_front, uint32_t(l->index), s + weapon_scratch::TARGET, l->is_human);
+    weapon_wr32(c, s, weapon_rd32(c, m + MOTION_PITCH));
     if (!rear) {
-        gp3_wr32(c, s + 4, gp3_rd32(c, m + MOTION_ROLL));
-        gp3_wr32(c, s + 8, gp3_rd32(c, m + MOTION_HEADING));
+        weapon_wr32(c, s + 4, weapon_rd32(c, m + MOTION_ROLL));
+        weapon_wr32(c, s + 8, weapon_rd32(c, m + MOTION_HEADING));
     } else {
-        gp3_wr32(c, s + 4, 0);
-        gp3_wr32(c, s + 8, (gp3_rd32(c, m + MOTION_HEADING) + 2048) & 4095);
+        weapon_wr32(c, s + 4, 0);
+        weapon_wr32(c, s + 8, (weapon_rd32(c, m + MOTION_HEADING) + 2048) & 4095);
     }
 }
 
-void mtv(const gp3_context* c, const special_launch* l, const int32_t* offset, uint32_t out)
+void mtv(const weapon_context* c, const special_launch* l, const int32_t* offset, uint32_t out)
 {
     kx5_matrix matrix;
-    memcpy(&matrix, gp3_host(c, l->motion + MOTION_MATRIX, sizeof matrix), sizeof matrix);
+    memcpy(&matrix, weapon_host_bytes(c, l->motion + MOTION_MATRIX, sizeof matrix), sizeof matrix);
     const kx5_vector in{{offset[0], offset[1], offset[2]}};
     kx5_vector v;
     kx5_mat_vec_mul_row(&matrix, &in, &v);
     for (uint32_t i = 0; i < 3; i++)
-        gp3_wr32(c, out + 4 * i,
-                 int32_t(uint32_t(v.v[i]) + uint32_t(gp3_rd32(c, l->motion + MOTION_POSITION + 4 * i))));
+        weapon_wr32(c, out + 4 * i,
+                 int32_t(uint32_t(v.v[i]) + uint32_t(weapon_rd32(c, l->motion + MOTION_POSITION + 4 * i))));
 }
 
-void snd_pos(const gp3_context* c, uint32_t position)
+void snd_pos(const weapon_context* c, uint32_t position)
 {
-    if (gp3_call(c, GET_SOUND_MODE))
-        gp3_call(c, gf::music_call, position, uint32_t(-1));
+    if (weapon_call(c, GET_SOUND_MODE))
+        weapon_call(c, gf::listener_locate_with, position, uint32_t(-1));
     else
-        gp3_call(c, gf::music_call0, position);
+        weapon_call(c, gf::listener_locate, position);
 }
 
-void snd_play(const gp3_context* c, uint32_t position, int32_t id)
+void snd_play(const weapon_context* c, uint32_t position, int32_t id)
 {
     snd_pos(c, position);
-    const uint32_t pan = gp3_call(c, gf::listener_pan);
-    const uint32_t volume = gp3_call(c, gf::listener_volume);
-    gp3_call(c, gf::sound_play, uint32_t(id), volume, pan, 99);
+    const uint32_t pan = weapon_call(c, gf::listener_pan);
+    const uint32_t volume = weapon_call(c, gf::listener_volume);
+    weapon_call(c, gf::sound_play, uint32_t(id), volume, pan, 99);
 }
 
-void launch_sound(const gp3_context* c, const special_launch* l, int32_t id, uint32_t position)
+void launch_sound(const weapon_context* c, const special_launch* l, int32_t id, uint32_t position)
 {
     if (l->is_human && l->index == 0)
-        gp3_call(c, gf::sound_play, uint32_t(id), 0, 0, 99);
+        weapon_call(c, gf::sound_play, uint32_t(id), 0, 0, 99);
     else
         snd_play(c, position, id);
 }
 
-int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
+int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
 {
-    const bool yard = int32_t(gp3_call(c, gf::game_get_event_type)) == 1;
+    const bool yard = int32_t(weapon_call(c, gf::game_get_event_type)) == 1;
     const int32_t centre[3] = {yard ? -4608 : 0, yard ? -2192 : 0, yard ? 800 : 2560};
     for (uint32_t k = 0; k < 3; k++)
-        gp3_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
+        weapon_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
     const int32_t range = yard ? 250 : 350;
     const auto strike = [&](bool human, int32_t i) {
-        const uint32_t obj = (human ? gp3_call(c, gf::carsys_human_object, uint32_t(i))
-            : gp3_call(c, gf::ai_car_object, uint32_t(i)));
-        const int32_t code = gp3_rd32(c, obj + OBJ_ID);
-        const uint32_t car = (human ? gp3_call(c, gf::carsys_human_get, uint32_t(i))
-            : gp3_call(c, gf::carsys_ai_get, uint32_t(i)));
+        const uint32_t obj = (human ? weapon_call(c, gf::carsys_human_object, uint32_t(i))
+            : weapon_call(c, gf::ai_car_object, uint32_t(i)));
+        const int32_t code = weapon_rd32(c, obj + OBJ_ID);
+        const uint32_t car = (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
+            : weapon_call(c, gf::carsys_ai_get, uint32_t(i)));
         const uint32_t position = car + (human ? HUMAN_POSITION : AI_POSITION);
-        gp3_wr32(c, RADIUS_CAR, int32_t(position));
+        weapon_wr32(c, RADIUS_CAR, int32_t(position));
         if (dist_to(c, RADIUS_CENTRE, position) >> 3 >= range)
             return;
         const int32_t k = link_find(c, human ? i : 100 + i);
         if (k < 0)
             return;
         link_set(c, k, code, position, RADIUS_CENTRE);
-        gp3_call(c, gf::fx_lightning, obj + OBJ_POSITION, 1);
-        gp3_call(c, gf::car_spin_hit, (human ? gp3_call(c, gf::carsys_human_get, uint32_t(i))
-            : gp3_call(c, gf::carsys_ai_get, uint32_t(i))),
+        weapon_call(c, gf::fx_lightning, obj + OBJ_POSITION, 1);
+        weapon_call(c, gf::car_spin_hit, (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
+            : weapon_call(c, gf::carsys_ai_get, uint32_t(i))),
                                    human ? 1u : 0u, 6, 0);
-        gp3_call(c, gf::fx_explosion16, position, 0);
+        weapon_call(c, gf::fx_explosion16, position, 0);
     };
     for (int32_t i = 0; i < humans; i++)
         strike(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (gp3_rd32(c, gp3_call(c, gf::carsys_ai_get, uint32_t(i)) + AI_HEALTH) > 0)
+        if (weapon_rd32(c, weapon_call(c, gf::carsys_ai_get, uint32_t(i)) + AI_HEALTH) > 0)
             strike(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-struct gp3_context {
+struct weapon_context {
     guest_region regions[8];
     int32_t region_count;
     uint32_t scratch;   // 64 bytes of zeroed guest memory for out-values
@@ -35,7 +35,7 @@ namespace fn {
 } // namespace fn
 
 // Scratch-frame cells.
-namespace gp3_scratch {
+namespace weapon_scratch {
 constexpr uint32_t ANGLES = 0, POINT = 12, TARGET = 24, FLAG = 28, HIT = 32, SIZE = 64;
 }
 
@@ -46,12 +46,12 @@ constexpr uint32_t KEY = 0, SHOOTER_SLOT = 2, TIMER = 4, COLOUR = 6, TARGET_CODE
 } // namespace weapon_arc
 
 // The widest single access through one look-up (mtv's matrix is 36 bytes).
-constexpr uint32_t GP3_SINK_SIZE = 64;
+constexpr uint32_t WEAPON_SINK_SIZE = 64;
 uint8_t* sink();
 
 // Host memory of the width bytes at guest address a: the first region that
 // holds all of them, else the sink, so no access runs past a region's end.
-inline uint8_t* gp3_host(const gp3_context* c, uint32_t a, uint32_t width)
+inline uint8_t* weapon_host_bytes(const weapon_context* c, uint32_t a, uint32_t width)
 {
     const int32_t n = c->region_count < 8 ? c->region_count : 8;
     for (int32_t i = 0; i < n; i++) {
@@ -63,50 +63,50 @@ inline uint8_t* gp3_host(const gp3_context* c, uint32_t a, uint32_t width)
     return sink();
 }
 
-inline uint8_t gp3_rd8(const gp3_context* c, uint32_t a) { return *gp3_host(c, a, 1); }
-inline int16_t gp3_rd16(const gp3_context* c, uint32_t a)
+inline uint8_t weapon_rd8(const weapon_context* c, uint32_t a) { return *weapon_host_bytes(c, a, 1); }
+inline int16_t weapon_rd16(const weapon_context* c, uint32_t a)
 {
     int16_t v;
-    memcpy(&v, gp3_host(c, a, 2), 2);
+    memcpy(&v, weapon_host_bytes(c, a, 2), 2);
     return v;
 }
-inline int32_t gp3_rd32(const gp3_context* c, uint32_t a)
+inline int32_t weapon_rd32(const weapon_context* c, uint32_t a)
 {
     int32_t v;
-    memcpy(&v, gp3_host(c, a, 4), 4);
+    memcpy(&v, weapon_host_bytes(c, a, 4), 4);
     return v;
 }
-inline void gp3_wr8(const gp3_context* c, uint32_t a, uint8_t v) { *gp3_host(c, a, 1) = v; }
-inline void gp3_wr16(const gp3_context* c, uint32_t a, int16_t v) { memcpy(gp3_host(c, a, 2), &v, 2); }
-inline void gp3_wr32(const gp3_context* c, uint32_t a, int32_t v) { memcpy(gp3_host(c, a, 4), &v, 4); }
+inline void weapon_wr8(const weapon_context* c, uint32_t a, uint8_t v) { *weapon_host_bytes(c, a, 1) = v; }
+inline void weapon_wr16(const weapon_context* c, uint32_t a, int16_t v) { memcpy(weapon_host_bytes(c, a, 2), &v, 2); }
+inline void weapon_wr32(const weapon_context* c, uint32_t a, int32_t v) { memcpy(weapon_host_bytes(c, a, 4), &v, 4); }
 
 // A game function at an address known only at run time, with up to six words,
 // the rest 0; the low 32 bits of its result.
-uint32_t call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
+uint32_t call_at(const weapon_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
 
 // A declared game function with its words (at most six).
 template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))> && (sizeof...(W) <= 6)
-inline uint32_t gp3_call(const gp3_context* c, game_fn<A, C...> f, W... words)
+inline uint32_t weapon_call(const weapon_context* c, game_fn<A, C...> f, W... words)
 {
     (void)game_args(f, words...);
     return call_at(c, A, {uint32_t(words)...});
 }
 
 // The largest of the three axis differences of two positions, taken in 64 bits.
-int32_t dist_to(const gp3_context* c, uint32_t a, uint32_t b);
+int32_t dist_to(const weapon_context* c, uint32_t a, uint32_t b);
 // The weapon arc to use for key: the first free one, unless a live arc with the
 // key comes first; -1 then, or when all five are live.
-int32_t link_find(const gp3_context* c, int32_t key);
-void link_set(const gp3_context* c, int32_t index, int32_t target_code, uint32_t target, uint32_t source);
+int32_t link_find(const weapon_context* c, int32_t key);
+void link_set(const weapon_context* c, int32_t index, int32_t target_code, uint32_t target, uint32_t source);
 // The launch target (scratch +24) and launch angles (scratch +0), ahead or, with
 // the rear flag, behind.
-void pick(const gp3_context* c, const special_launch* l);
+void pick(const weapon_context* c, const special_launch* l);
 // The point at offset in the car's own frame, in the world, into out.
-void mtv(const gp3_context* c, const special_launch* l, const int32_t* offset, uint32_t out);
-void snd_pos(const gp3_context* c, uint32_t position);
-void snd_play(const gp3_context* c, uint32_t position, int32_t id);
+void mtv(const weapon_context* c, const special_launch* l, const int32_t* offset, uint32_t out);
+void snd_pos(const weapon_context* c, uint32_t position);
+void snd_play(const weapon_context* c, uint32_t position, int32_t id);
 // The local player's own launch sounds plain; every other car's at the position.
-void launch_sound(const gp3_context* c, const special_launch* l, int32_t id, uint32_t position);
+void launch_sound(const weapon_context* c, const special_launch* l, int32_t id, uint32_t position);
 // Weapon slot 7's lightning about the event's centre; always 1.
-int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais);
+int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais);

@@ -12,4 +12,4 @@ constexpr uint32_t AI_RELOAD = 0x4ffed8, ROLLER_OBJECTS = 0x4ff8a8, ROLLERS = 0x
 constexpr int16_t HUMAN_RELOAD = 60;
 } // namespace weapon_fire
 
-void gp3_weapon_fire_special(const gp3_context* ctx, uint32_t car, uint8_t human);
+void fire_special_weapon(const weapon_context* ctx, uint32_t car, uint8_t human);

@@ -242,7 +242,7 @@ void handler::boss() const
     gp_wr32(mem(), st + B_REST, call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24);
     const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
     const auto sound = [&](uint32_t number, int32_t divisor) {
-        call(gf::music_call0, claw + CLAW_POS);
+        call(gf::listener_locate, claw + CLAW_POS);
         const uint32_t pan = uint32_t(call(gf::listener_pan));
         const uint32_t volume = uint32_t(int32_t(call(gf::listener_volume)) / divisor);
         call(gf::sound_play, number, volume, pan, 99);

@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace gp6_call;
-
 template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
 uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
@@ -134,8 +132,8 @@ void start_roll(const side& s, int32_t travel, bool turn_left)
 void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t object, uint32_t rec)
 {
     const uint32_t kind = g_rd32(object + 344);
-    if ((kind != 100 && kind != 101) || g_s32(frame + gp6_frame::AI_DISTANCE) > 4000) {
-        g_wr8(frame + gp6_frame::RESULT, 1);
+    if ((kind != 100 && kind != 101) || g_s32(frame + hit_frame::AI_DISTANCE) > 4000) {
+        g_wr8(frame + hit_frame::RESULT, 1);
         return;
     }
     const uint32_t k = kind - 100;
@@ -144,14 +142,14 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
                                 g_s32(own.mb + car_motion::POSITION + 4) - g_s32(at + 4));
     const int32_t hp = int32_t(call(cb, gf::platform_height, k));
     const int32_t d = kx5_angle_wrapped(hp - a);
-    const int32_t ticks = int32_t(call(cb, gf::frame_get_ticks60));
+    const int32_t ticks = int32_t(call(cb, gf::frame_ticks));
     const int32_t lock = g_s16(own.sb + SB_LOCK);
     const auto thrown = [&] {
         const int32_t r = int32_t(call(cb, gf::crt_rand)) % 682;
         const bool left = d < 1;
         g_wr32(own.mb + MB_TRAVEL, uint32_t(left ? hp + r : hp - r));
         g_wr16(own.mb + MB_STEER, uint16_t(left ? lock / 2 : -(lock / 2)));
-        g_wr8(frame + gp6_frame::RESULT, 1);
+        g_wr8(frame + hit_frame::RESULT, 1);
         g_wr8(own.ctl + CTL_FREE, 1);
     };
     int32_t value;
@@ -195,9 +193,9 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
 void rumble_at(const rt_callbacks* cb, uint32_t position)
 {
     if (call(cb, gf::camera_variant))
-        call(cb, gf::music_call, position, uint32_t(-1));
+        call(cb, gf::listener_locate_with, position, uint32_t(-1));
     else
-        call(cb, gf::music_call0, position);
+        call(cb, gf::listener_locate, position);
 }
 
 namespace {
@@ -242,7 +240,7 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
     g_wr16(own.sb + SB_HOLD_X,
            uint16_t(g_s16(own.sb + SB_BASE) / 2 + std::max(g_s16(other.sb + SB_FRONT), g_s16(other.sb + SB_REAR))));
     g_wr16(own.sb + SB_HOLD_Z, uint16_t(std::min(g_s16(other.sb + SB_RIDE) + g_s16(other.sb + SB_ROOF) + 24, 104)));
-    const int32_t ride = g_s16(other.sb + SB_RIDE), ticks = int32_t(call(cb, gf::frame_get_ticks60));
+    const int32_t ride = g_s16(other.sb + SB_RIDE), ticks = int32_t(call(cb, gf::frame_ticks));
     for (int n = 0; n < 8; n++) {
         const int32_t r = ride == 0 || ride == -1 ? 0 : int32_t(call(cb, gf::crt_rand)) % ride;
         const side& s = n < 4 ? own : other;
@@ -336,7 +334,7 @@ void shared_motion(const meeting& m, int32_t f_o, int32_t f_x)
     const int32_t vx = (f_x * m.other.move(0) + f_o * m.own.move(0)) / 200;
     const int32_t vy = (f_x * m.other.move(1) + f_o * m.own.move(1)) / 200;
     const int32_t dir = kx5_atan2(vx, vy);
-    const int32_t ticks = int32_t(call(m.cb, gf::frame_get_ticks60));
+    const int32_t ticks = int32_t(call(m.cb, gf::frame_ticks));
     const int64_t sq = int64_t(vx) * vx + int64_t(vy) * vy;
     const int32_t v = std::max(int32_t(collide_isqrt(uint32_t(std::min<int64_t>(sq, 0xffffffff)))) * 32,
                                ticks * 190 / 100 * 32);
@@ -484,11 +482,11 @@ void settle_contacts(const meeting& m, bool held)
 
 void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
 {
-    const int point = g_s32(frame + gp6_frame::SLOT);
-    const side own(g_rd32(frame + gp6_frame::CAR), g_rd8(frame + gp6_frame::HUMAN) != 0);
-    const uint32_t rec = g_rd32(frame + gp6_frame::RECORD);
-    const uint32_t slot = g_rd32(frame + gp6_frame::SLOT_STATE) - 4;
-    const uint32_t special = g_rd32(frame + gp6_frame::SPECIAL);
+    const int point = g_s32(frame + hit_frame::SLOT);
+    const side own(g_rd32(frame + hit_frame::CAR), g_rd8(frame + hit_frame::HUMAN) != 0);
+    const uint32_t rec = g_rd32(frame + hit_frame::RECORD);
+    const uint32_t slot = g_rd32(frame + hit_frame::SLOT_STATE) - 4;
+    const uint32_t special = g_rd32(frame + hit_frame::SPECIAL);
     g_wr8(rec + hit_rec::VALID, 0);
     g_wr8(rec + hit_rec::SOLID, 0);
     const uint32_t object = g_rd32(slot + 24);
@@ -513,5 +511,5 @@ void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     if (!held)
         held = knock(m);
     settle_contacts(m, held);
-    g_wr8(frame + gp6_frame::RESULT, held ? 1 : 0);
+    g_wr8(frame + hit_frame::RESULT, held ? 1 : 0);
 }

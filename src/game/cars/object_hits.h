@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The guest working record the hit runs on (448 bytes).
-namespace gp6_frame {
+namespace hit_frame {
 constexpr uint32_t SIZE = 448;
 constexpr uint32_t SLOT = 108;        // int32 hit slot index
 constexpr uint32_t CAR = 112;         // the car record
@@ -23,11 +23,7 @@ constexpr uint32_t RECORD = 156;     // address of the hit record
 constexpr uint32_t TYPE = 368;       // int16 car-type id
 constexpr uint32_t HUMAN = 436;      // byte
 constexpr uint32_t RESULT = 440;     // byte: 1 when the hit slot is consumed
-} // namespace gp6_frame
-
-// Game functions the hit calls.
-namespace gp6_call {
-} // namespace gp6_call
+} // namespace hit_frame
 
 void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t motion);
 // Places the crash sound at a guest position, as the game positions its sounds.

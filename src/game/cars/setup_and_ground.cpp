@@ -167,7 +167,7 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
             const bool slow = std::abs(g_s16(speed)) < g_s32(c.S + car_stats::ACCEL_10);
             call(cb, gf::carsys_wheels_spawn_fx, c.P, slow ? 1u : 2u);
         }
-        const uint32_t counter = g_rd8(c.S + car_stats::SURFACE_COUNTER) + call(cb, gf::frame_get_ticks60);
+        const uint32_t counter = g_rd8(c.S + car_stats::SURFACE_COUNTER) + call(cb, gf::frame_ticks);
         g_put8(c.S + car_stats::SURFACE_COUNTER, counter);
         if (int32_t(uint8_t(counter)) > 60) {
             g_put8(c.S + car_stats::SURFACE_COUNTER, 0);
@@ -216,7 +216,7 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     }
     if (c.on(car_ctl::SINKING)) {
         c.set(car_ctl::TIMED, 1);
-        g_put32(health, int64_t(g_s32(health)) - int32_t(call(cb, gf::frame_get_ticks60)));
+        g_put32(health, int64_t(g_s32(health)) - int32_t(call(cb, gf::frame_ticks)));
         g_put16(speed, g_s16(speed) / 2);
         g_put16(c.M + car_motion::STEERING, g_s16(c.M + car_motion::STEERING) / 2);
         auto sink = [&](int i, int by) { g_put16(c.W(i) + wheel::HEIGHT, g_s16(c.W(i) + wheel::HEIGHT) - by); };

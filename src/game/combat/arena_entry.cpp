@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-const arena_row CB2_ARENAS[12] = {
+const arena_row ARENA_ROWS[12] = {
     {104, 88, 72, 0, {0x43be70, 0x43b940, 0x43b4c0, 0}},
     {100, 100, 93, 0, {0x43bffc, 0x43b9a0, 0x43b528, 0}},
     {80, 105, 110, 1, {0x43c470, 0x43bac0, 0x43b660, 0x4125b0}},
@@ -19,20 +19,18 @@ const arena_row CB2_ARENAS[12] = {
     {110, 110, 100, -1, {0x43cb48, 0x43bc9c, 0x43b868, 0}},
     {0, 20, 0, -1, {0x43ccc0, 0x43bcf8, 0x43b8d0, 0}},
 };
-const arena_row CB2_ARENA_DEFAULT = {143, 111, 80, 1, {0x43c8f8, 0x43bbe0, 0x43b798, 0}};
+const arena_row ARENA_ROW_DEFAULT = {143, 111, 80, 1, {0x43c8f8, 0x43bbe0, 0x43b798, 0}};
 
 const arena_row& arena_row_of(int32_t arena)
 {
-    if (arena < 1 || arena > 12 || CB2_ARENAS[arena - 1].calls[0] == 0)
-        return CB2_ARENA_DEFAULT;
-    return CB2_ARENAS[arena - 1];
+    if (arena < 1 || arena > 12 || ARENA_ROWS[arena - 1].calls[0] == 0)
+        return ARENA_ROW_DEFAULT;
+    return ARENA_ROWS[arena - 1];
 }
 
 namespace {
 
 using namespace cb;
-using namespace cb2;
-
 } // namespace
 
 void arena_setup(int32_t arena, const cb_env* e)
@@ -64,7 +62,7 @@ void arena_setup(int32_t arena, const cb_env* e)
         for (uint32_t i = 0; i < 3; i++)
             cb_call(e, gf::light_set_pos, 0, i, 75, 75, 75);
         const arena_row& row = arena_row_of(arena);
-        const bool fallback = &row == &CB2_ARENA_DEFAULT;
+        const bool fallback = &row == &ARENA_ROW_DEFAULT;
         if (fallback)
             g_wr8(ARENA_BYTE, 1);
         else if (row.arena_byte >= 0)

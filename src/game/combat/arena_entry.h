@@ -12,12 +12,9 @@ struct arena_row {
     uint32_t calls[4];
 };
 // Rows for arena ids 1..12; a row whose first call is 0 is missing.
-extern const arena_row CB2_ARENAS[12];
-extern const arena_row CB2_ARENA_DEFAULT;
+extern const arena_row ARENA_ROWS[12];
+extern const arena_row ARENA_ROW_DEFAULT;
 // The row an arena id takes: its own, or the default one.
 const arena_row& arena_row_of(int32_t arena);
-
-namespace cb2 {
-} // namespace cb2
 
 void arena_setup(int32_t arena, const cb_env* e);

@@ -87,7 +87,7 @@ void update_slot(const cb_env* e, uint32_t slot)
         if (object != 0)
             g_wr32(object + OBJ_Z, g_rd32(z));
     }
-    const int32_t life = g_s16(slot + LIFE) - int32_t(cb_call(e, gf::frame_get_ticks60));
+    const int32_t life = g_s16(slot + LIFE) - int32_t(cb_call(e, gf::frame_ticks));
     g_put16(slot + LIFE, life);
     const uint8_t kind = g_rd8(slot + KIND);
     const int32_t owner = g_s16(slot + OWNER);
@@ -136,9 +136,9 @@ void cb_drop_place(const cb_env* e, uint32_t car, int32_t kind, bool human)
     const guest_point p(at);
     const int32_t ground = int32_t(cb_call(e, gf::grp_ground_height, p.at));
     if (cb_call(e, gf::camera_variant) != 0)
-        cb_call(e, gf::music_call, p.at, cb_word(-1));
+        cb_call(e, gf::listener_locate_with, p.at, cb_word(-1));
     else
-        cb_call(e, gf::music_call0, p.at);
+        cb_call(e, gf::listener_locate, p.at);
     if (kind == PLACE_MINE) {
         const int i = first_free_slot();
         if (i < 0)

@@ -37,7 +37,7 @@ uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
 
 void update_record(const cb_env* e, uint32_t r)
 {
-    g_put16(r + LIFE, g_s16(r + LIFE) - int32_t(cb_call(e, gf::frame_get_ticks60)));
+    g_put16(r + LIFE, g_s16(r + LIFE) - int32_t(cb_call(e, gf::frame_ticks)));
     const uint32_t object = g_rd32(r + OBJECT);
     kx5_matrix m;
     for (uint32_t k = 0; k < 9; k++)

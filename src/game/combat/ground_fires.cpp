@@ -81,7 +81,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
 
 void ground_fires_update(const cb_env* e)
 {
-    const int32_t ticks = int32_t(cb_call(e, gf::frame_get_ticks60));
+    const int32_t ticks = int32_t(cb_call(e, gf::frame_ticks));
     for (int i = 0; i < COUNT; i++) {
         const uint32_t f = FIRES + FIRE_SIZE * uint32_t(i);
         if (g_rd8(f + ACTIVE) == 0)

@@ -40,7 +40,7 @@ void cb_homing_leap_update(const cb_env* e)
     const int32_t yaw = kx5_atan2(dx, dy == 0 ? 1 : dy);
     const int32_t pitch = kx5_atan2(dz, h == 0 ? 1 : h);
     g_put32(angles + 8, kx5_angle_interp(g_s32(angles + 8), yaw, 11));
-    g_put16(r + FLIGHT, g_s16(r + FLIGHT) + int32_t(cb_call(e, gf::frame_get_ticks60)));
+    g_put16(r + FLIGHT, g_s16(r + FLIGHT) + int32_t(cb_call(e, gf::frame_ticks)));
     kx5_vector step = {{0, 0, 0}};
     if (g_s16(r + FLIGHT) > STILL_UNTIL) {
         g_put32(r + FORWARD, kx5_angle_step(g_s32(r + FORWARD), g_s32(r + CRUISE), 5));

@@ -13,9 +13,9 @@ void sparkle(const cb_env* e, uint32_t object)
     const uint32_t pos = object + OBJ_POS;
     const uint32_t q = cb_call(e, gf::math_jitter_pos, pos, uint32_t(JITTER), uint32_t(JITTER), uint32_t(JITTER));
     if (cb_call(e, gf::camera_variant) != 0)
-        cb_call(e, gf::music_call, pos, cb_word(-1));
+        cb_call(e, gf::listener_locate_with, pos, cb_word(-1));
     else
-        cb_call(e, gf::music_call0, pos);
+        cb_call(e, gf::listener_locate, pos);
     const uint32_t volume = cb_call(e, gf::listener_volume), pan = cb_call(e, gf::listener_pan);
     cb_call(e, gf::sound_play, uint32_t(SPARKLE_SOUND), volume, pan, uint32_t(PRIORITY));
     cb_call(e, gf::fx_spark_blue, q, 1);
@@ -42,7 +42,7 @@ void cb_invisibility_update(const cb_env* e)
             cb_call(e, gf::car_body_object_show, type);
             g_wr32(object + OBJ_SHOWN, 1);
         }
-        t -= int32_t(cb_call(e, gf::frame_get_ticks60));
+        t -= int32_t(cb_call(e, gf::frame_ticks));
         g_put16(wb + weapon_block::INVISIBLE_TIMER, t);
         t = int16_t(t);
         if (t < HIDDEN_FROM || t > HIDDEN_UNTIL - 1)

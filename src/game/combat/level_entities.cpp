@@ -209,8 +209,8 @@ uint32_t cb_platform_target_pos(int32_t n) { return g_rd32(track_vehicle(n) + 52
 uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n) + 40; }
 uint32_t cb_platform_step_angle(int32_t n) { return g_rd32(track_vehicle(n) + 8); }
 
-void cb_world_set_502f5c(uint32_t v) { g_wr32(cbl::COLLAPSE_MARKER, v); }
-void cb_world_set_502f80(uint8_t v, int32_t slot) { g_wr8(cbl::FRESH_START + uint32_t(slot), v); }
+void collapse_marker_set(uint32_t v) { g_wr32(cbl::COLLAPSE_MARKER, v); }
+void fresh_start_set(uint8_t v, int32_t slot) { g_wr8(cbl::FRESH_START + uint32_t(slot), v); }
 
 int32_t cb_render_mode_set(int32_t i)
 {

@@ -60,8 +60,8 @@ uint32_t cb_platform_target_pos(int32_t vehicle);
 uint32_t cb_platform_step_vec(int32_t vehicle);
 uint32_t cb_platform_step_angle(int32_t vehicle);
 
-void cb_world_set_502f5c(uint32_t value);
-void cb_world_set_502f80(uint8_t value, int32_t slot);
+void collapse_marker_set(uint32_t value);
+void fresh_start_set(uint8_t value, int32_t slot);
 int32_t cb_render_mode_set(int32_t index);
 void cb_fx_counter_clear();
 void cb_nothing();

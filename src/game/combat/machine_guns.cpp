@@ -36,9 +36,9 @@ void gun_sound(const cb_env* e, const car_view& c, int32_t id)
 {
     const uint32_t pos = c.M + car_motion::POSITION;
     if (cb_call(e, gf::camera_variant))
-        cb_call(e, gf::music_call, pos, uint32_t(-1));
+        cb_call(e, gf::listener_locate_with, pos, uint32_t(-1));
     else
-        cb_call(e, gf::music_call0, pos);
+        cb_call(e, gf::listener_locate, pos);
     if (c.human && id == 0) {
         cb_call(e, gf::rumble_play, GUN_SOUND, 0, 0, PRIORITY, 0);
     } else if (c.human) {

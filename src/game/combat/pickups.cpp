@@ -26,7 +26,7 @@ void hud(const cb_env* e, int message, int priority)
 void refuse(const cb_env* e)
 {
     hud(e, cbp::MSG_FULL, 3);
-    cb_call(e, gf::flag80_set, 1);
+    cb_call(e, gf::queued_sound_set, 1);
 }
 
 int16_t rd16s(uint32_t a) { return int16_t(g_rd16(a)); }

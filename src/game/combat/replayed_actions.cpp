@@ -63,7 +63,7 @@ void cb_car_flag_84d(const cb_env* e, int32_t slot)
     g_wr8(human_car(e, slot).weapons() + weapon_block::REAR_FIRE_FLAG, 1);
 }
 
-void cb_car_fire_0044342c(const cb_env* e, int32_t slot, uint32_t kind)
+void car_fire_third(const cb_env* e, int32_t slot, uint32_t kind)
 {
     using namespace weapon_block;
     const car_view c = human_car(e, slot);

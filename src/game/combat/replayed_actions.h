@@ -17,4 +17,4 @@ constexpr uint32_t INPUT_SLOT_FIRE = 27, INPUT_SPECIAL = 29, INPUT_FIRE = 30;
 void cb_car_fire_special_slot(const cb_env* e, int32_t slot, uint32_t weapon_slot);
 void cb_car_fire_guns(const cb_env* e, int32_t slot, uint32_t side);
 void cb_car_flag_84d(const cb_env* e, int32_t slot);
-void cb_car_fire_0044342c(const cb_env* e, int32_t slot, uint32_t kind);
+void car_fire_third(const cb_env* e, int32_t slot, uint32_t kind);

@@ -108,7 +108,7 @@ void cb_round_start(const cb_env* e)
         g_wr8(START_CHOSEN, 0);
         g_wr32(NET_START_FRAMES, 0);
         wait_point(e, 13);
-        if (cb_call(e, gf::net_flag_0c) != 0) {
+        if (cb_call(e, gf::net_hosting) != 0) {
             cb_call(e, round_steps::type<3>{});
             g_wr8(START_CHOSEN, 1);
         } else {

@@ -36,7 +36,7 @@ void cb_strike_update(const cb_env* e)
     if (g_s16(r + TIME) < 1)
         return;
     const uint32_t object = g_rd32(r + OBJECT), pos = object + OBJ_POS;
-    const int32_t t = int32_t(cb_call(e, gf::frame_get_ticks60));
+    const int32_t t = int32_t(cb_call(e, gf::frame_ticks));
     g_put16(r + TIME, g_s16(r + TIME) - t);
     kx5_matrix m = rebuild(object);
     // The forward speed is scaled by the ticks here and again in the move below.
@@ -48,7 +48,7 @@ void cb_strike_update(const cb_env* e)
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(r + BEFORE + 4 * k, g_rd32(pos + 4 * k));
     for (uint32_t k = 0; k < 3; k++) {
-        const int64_t ticks = int32_t(cb_call(e, gf::frame_get_ticks60));
+        const int64_t ticks = int32_t(cb_call(e, gf::frame_ticks));
         g_put32(pos + 4 * k, int64_t(g_s32(pos + 4 * k)) + ticks * w.v[k]);
     }
     int32_t g[4];

@@ -93,9 +93,9 @@ int32_t cost_of(uint8_t kind)
 void cb_sound_position(const cb_env* e, uint32_t point)
 {
     if (cb_call(e, gf::camera_variant))
-        cb_call(e, gf::music_call, point, uint32_t(-1));
+        cb_call(e, gf::listener_locate_with, point, uint32_t(-1));
     else
-        cb_call(e, gf::music_call0, point);
+        cb_call(e, gf::listener_locate, point);
 }
 
 void cb_positioned_sound(const cb_env* e, uint32_t point, int32_t sound)
@@ -158,7 +158,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     }
     if (energy < cost) {
         if (human)
-            cb_call(e, gf::flag80_set, 1);
+            cb_call(e, gf::queued_sound_set, 1);
         end();
         return;
     }

@@ -47,13 +47,13 @@ void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
     if (g_s16(arc + VICTIM) >= 0 && life == STRIKE_LIFE)
         cb_call(e, gf::car_damage, cb_word(g_s16(arc + VICTIM)), uint32_t(DAMAGE), 0, 2,
                 cb_word(g_s16(arc + ATTACKER)));
-    const int32_t left = life - int32_t(cb_call(e, gf::frame_get_ticks60));
+    const int32_t left = life - int32_t(cb_call(e, gf::frame_ticks));
     g_put16(arc + LIFE, left < 0 ? 0 : left);
     const bool blue = g_s16(arc + COLOUR) == 0;
     const uint32_t prim = rt_frame_push(PRIM_SIZE);
     for (int i = 0; i < SEGMENTS; i++) {
         en_prim_init(prim, 0);
-        en_prim_set_38(prim, 0, 0);
+        en_prim_set_fixed_depth(prim, 0, 0);
         en_prim_set_vec(prim, 0, uint32_t(p[i][0]), uint32_t(p[i][1]), uint32_t(p[i][2]));
         en_prim_set_vec(prim, 1, uint32_t(p[i + 1][0]), uint32_t(p[i + 1][1]), uint32_t(p[i + 1][2]));
         if (blue)

@@ -245,7 +245,7 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         else
             l.call(gf::fx_register_object4_b, n);
     } else if (t == 688) {
-        l.call(gf::nothing_004570a0);
+        l.call(gf::level_object_nop);
     } else if (t == 692) {
         l.call(gf::obj_registry_set_car_template, n);
     } else if (t == 693) {

@@ -105,7 +105,7 @@ uint32_t clock_us_mark(const rt_callbacks* cb)
     return r;
 }
 
-uint32_t frame_get_ticks60(const rt_callbacks*)
+uint32_t frame_ticks(const rt_callbacks*)
 {
     return g_rd16(GAME_TICKS60);
 }

@@ -12,7 +12,7 @@ constexpr uint32_t EN_TIMER_RES = 0xa0366c;
 uint32_t timer_init(const rt_callbacks* cb);
 uint32_t clock_us(const rt_callbacks* cb);
 uint32_t clock_us_mark(const rt_callbacks* cb);
-uint32_t frame_get_ticks60(const rt_callbacks* cb);
+uint32_t frame_ticks(const rt_callbacks* cb);
 uint32_t frame_get_fps(const rt_callbacks* cb);
 uint32_t frame_parity(const rt_callbacks* cb);
 uint32_t timer_check_timeout(const rt_callbacks* cb);

@@ -82,8 +82,8 @@ uint32_t input_check(const rt_callbacks* cb, uint32_t action, uint32_t source)
     if (a == EN_ACTION_ANY_INPUT)
         return low(en_call(cb, gf::carsys_input_mouse_button) | en_call(cb, gf::carsys_session_mode) |
                    en_call(cb, gf::first_key));
-    const uint32_t k = low(en_call(cb, gf::pair_table_flags, a) | en_call(cb, gf::table_204c_map, a) |
-                           en_call(cb, gf::table_23fc_map, a));
+    const uint32_t k = low(en_call(cb, gf::pair_table_flags, a) | en_call(cb, gf::mouse_action_input, a) |
+                           en_call(cb, gf::joy_action_input, a));
     if (action_ok(a))
         g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, uint8_t(k));
     return k;
@@ -97,8 +97,8 @@ uint32_t input_poll(const rt_callbacks* cb)
         en_call(cb, gf::input_nop);
     en_call(cb, gf::key_counters_clear);
     en_call(cb, gf::keys_clear);
-    en_call(cb, gf::table_214c_clear);
-    en_call(cb, gf::table_24fc_clear);
+    en_call(cb, gf::mouse_inputs_clear);
+    en_call(cb, gf::joy_inputs_clear);
     en_call(cb, gf::joystick_poll);
     en_call(cb, gf::joy_state_read);
     en_call(cb, gf::joy_snapshot);
@@ -114,8 +114,8 @@ uint32_t input_reset_all(const rt_callbacks* cb)
     for (uint32_t a = 0; a < EN_ACTIONS; a++)
         g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, 0);
     en_call(cb, gf::keys_clear);
-    en_call(cb, gf::table_214c_clear);
-    en_call(cb, gf::table_24fc_clear);
+    en_call(cb, gf::mouse_inputs_clear);
+    en_call(cb, gf::joy_inputs_clear);
     en_call(cb, gf::input_mode_reset);
     return 0;
 }
@@ -203,7 +203,7 @@ void en_read_done(const rt_callbacks* cb, uint32_t rd)
 }
 
 // In menus the mouse is read at most once per interval; in play every frame.
-uint32_t en7_joy_state_read(const rt_callbacks* cb)
+uint32_t read_mouse_state(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_MOUSE))
         return 0;
@@ -301,83 +301,83 @@ uint32_t en_wg_pair_table(const rt_callbacks*, uint32_t size_word)
     return EN_KEY_PAIRS;
 }
 
-uint8_t en_wg_t204c_get(const rt_callbacks*, uint32_t action)
+uint8_t en_wg_mouse_binding_get(const rt_callbacks*, uint32_t action)
 {
     return table_byte(EN_MOUSE_BINDINGS, action);
 }
 
-void en_wg_t20cc_set(const rt_callbacks*, uint32_t action, uint32_t input)
+void en_wg_mouse_edit_binding_set(const rt_callbacks*, uint32_t action, uint32_t input)
 {
     set_table_byte(EN_MOUSE_BINDINGS_EDIT, action, input);
 }
 
-void en_wg_t204c_clear(const rt_callbacks*)
+void en_wg_mouse_bindings_clear(const rt_callbacks*)
 {
     g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
 }
 
-void en_wg_t204c_commit(const rt_callbacks*)
+void en_wg_mouse_bindings_commit(const rt_callbacks*)
 {
     commit(EN_MOUSE_BINDINGS, EN_MOUSE_BINDINGS_EDIT, EN_ACTIONS);
 }
 
-void en_wg_t214c_clear(const rt_callbacks*)
+void en_wg_mouse_inputs_clear(const rt_callbacks*)
 {
     g_fill(EN_MOUSE_INPUTS, 0, EN_MOUSE_INPUT_COUNT);
 }
 
-uint8_t en_wg_t204c_map(const rt_callbacks*, uint32_t action)
+uint8_t en_wg_mouse_action_input(const rt_callbacks*, uint32_t action)
 {
     return input_byte(EN_MOUSE_INPUTS, EN_MOUSE_INPUT_COUNT, table_byte(EN_MOUSE_BINDINGS, action));
 }
 
-uint32_t en_wg_t204c_table(const rt_callbacks*, uint32_t size_word)
+uint32_t en_wg_mouse_bindings_table(const rt_callbacks*, uint32_t size_word)
 {
     g_wr32(size_word, EN_ACTIONS);
     return EN_MOUSE_BINDINGS;
 }
 
-void en_wg_t23fc_set(const rt_callbacks*, uint32_t action, uint32_t input)
+void en_wg_joy_binding_set(const rt_callbacks*, uint32_t action, uint32_t input)
 {
     set_table_byte(EN_JOY_BINDINGS, action, input);
 }
 
-uint8_t en_wg_t23fc_get(const rt_callbacks*, uint32_t action)
+uint8_t en_wg_joy_binding_get(const rt_callbacks*, uint32_t action)
 {
     return table_byte(EN_JOY_BINDINGS, action);
 }
 
-void en_wg_t23fc_clear(const rt_callbacks*)
+void en_wg_joy_bindings_clear(const rt_callbacks*)
 {
     g_fill(EN_JOY_BINDINGS, 0, EN_ACTIONS);
 }
 
-void en_wg_t247c_set(const rt_callbacks*, uint32_t action, uint32_t input)
+void en_wg_joy_edit_binding_set(const rt_callbacks*, uint32_t action, uint32_t input)
 {
     set_table_byte(EN_JOY_BINDINGS_EDIT, action, input);
 }
 
-uint8_t en_wg_t247c_get(const rt_callbacks*, uint32_t action)
+uint8_t en_wg_joy_edit_binding_get(const rt_callbacks*, uint32_t action)
 {
     return table_byte(EN_JOY_BINDINGS_EDIT, action);
 }
 
-void en_wg_t23fc_commit(const rt_callbacks*)
+void en_wg_joy_bindings_commit(const rt_callbacks*)
 {
     commit(EN_JOY_BINDINGS, EN_JOY_BINDINGS_EDIT, EN_ACTIONS);
 }
 
-void en_wg_t24fc_clear(const rt_callbacks*)
+void en_wg_joy_inputs_clear(const rt_callbacks*)
 {
     g_fill(EN_JOY_INPUTS, 0, EN_JOY_INPUT_COUNT);
 }
 
-uint8_t en_wg_t23fc_map(const rt_callbacks*, uint32_t action)
+uint8_t en_wg_joy_action_input(const rt_callbacks*, uint32_t action)
 {
     return input_byte(EN_JOY_INPUTS, EN_JOY_INPUT_COUNT, table_byte(EN_JOY_BINDINGS, action));
 }
 
-uint32_t en_wg_t23fc_table(const rt_callbacks*, uint32_t size_word)
+uint32_t en_wg_joy_bindings_table(const rt_callbacks*, uint32_t size_word)
 {
     g_wr32(size_word, EN_ACTIONS);
     return EN_JOY_BINDINGS;

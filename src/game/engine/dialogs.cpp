@@ -97,7 +97,7 @@ uint32_t dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg)
     return g_rd32(d + DLG_MODAL) ? 0 : en_win(cb, "IsDialogMessageA", {g_rd32(d + WO_HWND), msg});
 }
 
-uint32_t en2_4acb1c(const rt_callbacks* cb, uint32_t object, uint32_t code, uint32_t a, uint32_t b)
+uint32_t movie_window_handler(const rt_callbacks* cb, uint32_t object, uint32_t code, uint32_t a, uint32_t b)
 {
     if (code != 1)
         return PASS;

@@ -20,4 +20,4 @@ uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t
                          uint32_t lparam);
 uint32_t dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uint32_t third);
 uint32_t dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg);
-uint32_t en2_4acb1c(const rt_callbacks* cb, uint32_t object, uint32_t code, uint32_t a, uint32_t b);
+uint32_t movie_window_handler(const rt_callbacks* cb, uint32_t object, uint32_t code, uint32_t a, uint32_t b);

@@ -56,7 +56,7 @@ uint32_t display_flip_n(const rt_callbacks* cb, uint32_t n)
 
 uint32_t display_lock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_lock, D, 0, 0, 0, 0); }
 uint32_t display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_unlock, D, 0, 0); }
-uint32_t display_496190(const rt_callbacks* cb, uint32_t flag)
+uint32_t display_show_cursor(const rt_callbacks* cb, uint32_t flag)
 {
     return en_call(cb, gf::ddraw_show_cursor, D, flag);
 }
@@ -69,7 +69,7 @@ uint32_t picture_release(const rt_callbacks* cb, uint32_t object)
     en_call(cb, gf::ddraw_release_surface, D, object + PIC_SURFACE);
     return 0;
 }
-uint32_t display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
+uint32_t display_set_client_origin(const rt_callbacks* cb, uint32_t x, uint32_t y)
 {
     return en_call(cb, gf::ddraw_set_client_origin, D, x, y);
 }
@@ -136,10 +136,10 @@ uint32_t texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
     return bu - au;
 }
 
-uint32_t set_4e8288(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
+uint32_t probe_shift_set(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
 uint32_t input_device_bits(const rt_callbacks*) { return g_rd32(EN_INPUT_DEVICES); }
-uint32_t flag_a03a7c(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
-uint32_t flag_a03a80(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
+uint32_t keyboard_available(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
+uint32_t mouse_available(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
 uint32_t joystick_available(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
 uint32_t input_spare_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
 uint32_t display_pixel_mode(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
@@ -175,9 +175,9 @@ uint32_t crt_rand_state_ptr(const rt_callbacks* cb)
 }
 uint32_t cd_drive_letter(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
 
-uint32_t set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
+uint32_t collide_shift_set(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
 uint32_t input_mode_get(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }
-uint32_t set_a5da20(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
+uint32_t message_shift_down_set(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
 uint32_t dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(EN_MODEL_BASE, v); return v; }
 uint32_t dpc_get_base(const rt_callbacks*) { return g_rd32(EN_MODEL_BASE); }
 
@@ -195,7 +195,7 @@ uint32_t mouse_setup(const rt_callbacks* cb)
     return en_call(cb, gf::lib_mouse_open, EN_MOUSE);
 }
 
-uint32_t thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, gf::input_mode_reset); }
+uint32_t input_mode_reset_thunk(const rt_callbacks* cb) { return en_call(cb, gf::input_mode_reset); }
 
 uint32_t game_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
 {

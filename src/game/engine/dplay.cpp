@@ -105,16 +105,16 @@ uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t node)
     const uint32_t name = cb->frame + FRAME_NAME;
     g_fill(name, 0, NW_NAME_SIZE);
     en_copy_name(name, node + SN_NAME, NW_NAME_SIZE);
-    en_call(cb, gf::named_set_str5c, w, name);
+    en_call(cb, gf::worker_session_name_set, w, name);
     set_58(cb, w, g_rd32(node + SN_USER));
-    en_call(cb, gf::named_set_1dc, w, g_rd32(node + SN_USER + 4));
+    en_call(cb, gf::worker_arena_set, w, g_rd32(node + SN_USER + 4));
     uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_JOIN});
     if (r == 0)
         r = en_call(cb, gf::dplay_create_player, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
-uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint32_t dp)
+uint32_t create_local_player(const rt_callbacks* cb, uint32_t players, uint32_t dp)
 {
     const uint32_t record = cb->frame + FRAME_RECORD, dpname = cb->frame + FRAME_DPNAME;
     en_call(cb, gf::name_init, record);
@@ -154,7 +154,7 @@ uint32_t dperr_name(const rt_callbacks*, uint32_t record, uint32_t code)
     return 0;
 }
 
-uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t slot)
+uint32_t find_session_player(const rt_callbacks* cb, uint32_t list, uint32_t slot)
 {
     const int32_t k = int32_t(slot);
     if (k < 1 || k > int32_t(g_rd32(list + PS_COUNT))) {
@@ -196,7 +196,7 @@ uint32_t node_list_free(const rt_callbacks* cb, uint32_t list)
     return list;
 }
 
-uint32_t session_dplay3(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_DPLAY3); }
+uint32_t session_dplay_interface(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_DPLAY3); }
 uint32_t session_flag(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_OBJECTS); }
 uint32_t session_hosting(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_HOSTING); }
 uint32_t session_set_hosting(const rt_callbacks*, uint32_t s)
@@ -225,7 +225,7 @@ uint32_t set_on_success(const rt_callbacks*, uint32_t w, uint32_t address)
 }
 uint32_t addr_5c(const rt_callbacks*, uint32_t w) { return w + NW_SESSION_NAME; }
 uint32_t addr_dc(const rt_callbacks*, uint32_t w) { return w + NW_PASSWORD; }
-uint32_t strcpy_dc(const rt_callbacks*, uint32_t w, uint32_t text)
+uint32_t worker_password_set(const rt_callbacks*, uint32_t w, uint32_t text)
 {
     g_move(w + NW_PASSWORD, text, g_strnlen(text, g_room(text)) + 1);
     return w;

@@ -25,14 +25,14 @@ constexpr uint32_t EN_MSG_SLOT_MISSING = 28, EN_MSG_SLOT_RANGE = 29;
 
 uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t session);
 uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t session, uint32_t node);
-uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint32_t dplay);
+uint32_t create_local_player(const rt_callbacks* cb, uint32_t players, uint32_t dplay);
 uint32_t dplay_report(const rt_callbacks* cb, uint32_t session, uint32_t allow);
 uint32_t dperr_name(const rt_callbacks* cb, uint32_t record, uint32_t code);
-uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t slot);
+uint32_t find_session_player(const rt_callbacks* cb, uint32_t list, uint32_t slot);
 uint32_t slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t box);
 uint32_t node_list_free(const rt_callbacks* cb, uint32_t list);
 
-uint32_t session_dplay3(const rt_callbacks* cb, uint32_t session);
+uint32_t session_dplay_interface(const rt_callbacks* cb, uint32_t session);
 uint32_t session_flag(const rt_callbacks* cb, uint32_t session);
 uint32_t session_hosting(const rt_callbacks* cb, uint32_t session);
 uint32_t session_set_hosting(const rt_callbacks* cb, uint32_t session);
@@ -43,7 +43,7 @@ uint32_t set_on_failure(const rt_callbacks* cb, uint32_t worker, uint32_t addres
 uint32_t set_on_success(const rt_callbacks* cb, uint32_t worker, uint32_t address);
 uint32_t addr_5c(const rt_callbacks* cb, uint32_t worker);
 uint32_t addr_dc(const rt_callbacks* cb, uint32_t worker);
-uint32_t strcpy_dc(const rt_callbacks* cb, uint32_t worker, uint32_t text);
+uint32_t worker_password_set(const rt_callbacks* cb, uint32_t worker, uint32_t text);
 uint32_t set_58(const rt_callbacks* cb, uint32_t worker, uint32_t value);
 uint32_t worker_type(const rt_callbacks* cb, uint32_t worker);
 uint32_t worker_arena_get(const rt_callbacks* cb, uint32_t worker);

@@ -59,7 +59,7 @@ void read_from(uint32_t handle, uint32_t buffer, uint32_t count, uint32_t got)
 
 } // namespace
 
-uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size)
+uint32_t open_game_file(const rt_callbacks* cb, uint32_t path, uint32_t size)
 {
     const uint32_t h = open_read(cb, path);
     const uint32_t bytes = h == INVALID_HANDLE ? 0 : en_win(cb, "GetFileSize", {h, 0});
@@ -77,7 +77,7 @@ uint32_t file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uin
     return g_rd32(got);
 }
 
-uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
+uint32_t start_load_thread(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
 {
     if (g_rd32(EN_LOAD_THREAD) != 0 || g_rd32(EN_LOAD_DONE) != 1)
         return handle;
@@ -105,7 +105,7 @@ uint32_t load_thread_proc(const rt_callbacks* cb, uint32_t block)
     return 0;
 }
 
-uint32_t en2_handle_close(const rt_callbacks* cb)
+uint32_t close_load_handle(const rt_callbacks* cb)
 {
     if (g_rd32(EN_LOAD_DONE) == 1) {
         en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_THREAD)});

@@ -18,11 +18,11 @@ constexpr uint32_t LB_HANDLE = 0, LB_BUFFER = 4, LB_COUNT = 8;
 constexpr uint32_t EN_SCRATCH_BUFFER = 0xa3a5c8;
 constexpr uint32_t EN_SCRATCH_OTHER = 0xa3a5cc;
 
-uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size);
+uint32_t open_game_file(const rt_callbacks* cb, uint32_t path, uint32_t size);
 uint32_t file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);
-uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);
+uint32_t start_load_thread(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);
 uint32_t load_thread_proc(const rt_callbacks* cb, uint32_t block);
-uint32_t en2_handle_close(const rt_callbacks* cb);
+uint32_t close_load_handle(const rt_callbacks* cb);
 uint32_t close_handle(const rt_callbacks* cb, uint32_t handle);
 uint32_t file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path);
 uint32_t load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer);

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr auto F_KEYBOARD_SETUP = gf::pairs_reset;
-constexpr auto F_MOUSE_SET = gf::table_20cc_set;
-constexpr auto F_JOY_SET = gf::table_247c_set;
+constexpr auto F_MOUSE_SET = gf::mouse_edit_binding_set;
+constexpr auto F_JOY_SET = gf::joy_edit_binding_set;
 constexpr uint32_t FAILED = 0xffffffff;
 
 // The frame of a load or a save: the key, a value read, a size word and
@@ -108,11 +108,11 @@ uint32_t input_setup(const rt_callbacks* cb)
     // The edit copies keep the defaults after the commits.
     en_call(cb, gf::key_defaults);
     en_call(cb, gf::pair_table_clear);
-    en_call(cb, gf::table_204c_clear);
-    en_call(cb, gf::table_23fc_clear);
+    en_call(cb, gf::mouse_bindings_clear);
+    en_call(cb, gf::joy_bindings_clear);
     en_call(cb, gf::pair_table_commit);
-    en_call(cb, gf::table_204c_commit);
-    en_call(cb, gf::table_23fc_commit);
+    en_call(cb, gf::mouse_bindings_commit);
+    en_call(cb, gf::joy_bindings_commit);
     g_fill(EN_ACTION_STATES, 0, EN_ACTION_ENTRY * EN_ACTIONS);
     en_call(cb, gf::input_settings_load);
     return g_rd32(EN_INPUT_AVAILABLE);
@@ -120,7 +120,7 @@ uint32_t input_setup(const rt_callbacks* cb)
 
 // At the first missing value the load stops: what was applied stays, and
 // the tables not read come back to the defaults of their edit copies.
-uint32_t en8_input_settings_load(const rt_callbacks* cb)
+uint32_t load_input_settings(const rt_callbacks* cb)
 {
     const uint32_t f = cb->frame;
     const reg_key key = {cb, f + FS_KEY};
@@ -178,24 +178,24 @@ uint32_t en8_input_settings_load(const rt_callbacks* cb)
     // size than the table's puts the defaults back.
     if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, gf::pair_table_get, size), size)) {
         en_call(cb, gf::pair_table_commit);
-        en_call(cb, gf::table_23fc_commit);
-        en_call(cb, gf::table_204c_commit);
+        en_call(cb, gf::joy_bindings_commit);
+        en_call(cb, gf::mouse_bindings_commit);
         return fail();
     }
     g_wr8(EN_LOADED_KEY_PAIRS, 1);
-    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, gf::table_23fc_info, size), size)) {
-        en_call(cb, gf::table_23fc_commit);
-        en_call(cb, gf::table_204c_commit);
+    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, gf::joy_bindings_table, size), size)) {
+        en_call(cb, gf::joy_bindings_commit);
+        en_call(cb, gf::mouse_bindings_commit);
         return fail();
     }
     g_wr8(EN_LOADED_JOYSTICK, 1);
-    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::table_204c_info, size), size)) {
-        en_call(cb, gf::table_204c_commit);
+    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::mouse_bindings_table, size), size)) {
+        en_call(cb, gf::mouse_bindings_commit);
         return fail();
     }
     g_wr8(EN_LOADED_MOUSE, 1);
     if (changed)
-        en_call(cb, gf::table_23fc_commit); // the bindings were made with another joystick
+        en_call(cb, gf::joy_bindings_commit); // the bindings were made with another joystick
     g_wr8(EN_LOADED_ALL, 1);
     key.close();
     return 1;
@@ -225,8 +225,8 @@ uint32_t input_config_save(const rt_callbacks* cb)
         r = key.write_data(name_pointer, data, g_rd32(size));
     };
     write_table(EN_NAME_KEY_PAIRS, en_call(cb, gf::pair_table_get, size));
-    write_table(EN_NAME_JOY_BINDINGS, en_call(cb, gf::table_23fc_info, size));
-    write_table(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::table_204c_info, size));
+    write_table(EN_NAME_JOY_BINDINGS, en_call(cb, gf::joy_bindings_table, size));
+    write_table(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::mouse_bindings_table, size));
     key.close();
     return r;
 }

@@ -24,5 +24,5 @@ constexpr uint32_t EN_LOADED_ALL = 0xbdfb30, EN_LOADED_KEY_PAIRS = 0xbdfb31, EN_
                    EN_LOADED_JOYSTICK = 0xbdfb33;
 
 uint32_t input_setup(const rt_callbacks* cb);
-uint32_t en8_input_settings_load(const rt_callbacks* cb);
+uint32_t load_input_settings(const rt_callbacks* cb);
 uint32_t input_config_save(const rt_callbacks* cb);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint32_t F_ENUM_DEVICE_CB = 0x4a8284;
 constexpr uint32_t F_ENUM_OBJECT = 0x4a8330;
-constexpr auto F_BUTTON = gf::obj_flag_2a4;
-constexpr auto F_POV = gf::obj_slot_294;
+constexpr auto F_BUTTON = gf::joy_button_down;
+constexpr auto F_POV = gf::joy_pov_matches;
 
 // Buttons are read in groups, each only when the device has more buttons
 // than the groups before: 0..3, 4..9, 10..17, 18..31.
@@ -93,7 +93,7 @@ uint32_t joy_open(const rt_callbacks* cb)
 }
 
 // Only the first device found becomes the current one.
-uint32_t en7_joy_open_device(const rt_callbacks* cb, uint32_t o)
+uint32_t open_joystick_device(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t instance = en_call(cb, gf::app_instance);
     en_call(cb, gf::dinput_device_release, o);
@@ -153,7 +153,7 @@ uint32_t joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint32_t 
     return 1;
 }
 
-uint32_t en7_joy_device_add(const rt_callbacks* cb, uint32_t o, uint32_t device, uint32_t instance)
+uint32_t add_joystick_device(const rt_callbacks* cb, uint32_t o, uint32_t device, uint32_t instance)
 {
     const uint32_t n = g_rd32(o + JOY_COUNT);
     if (n >= JOY_MAX_DEVICES)
@@ -225,7 +225,7 @@ uint32_t joy_enum_object(const rt_callbacks* cb, uint32_t instance, uint32_t o)
     return 1;
 }
 
-uint32_t en4_dinput_device_release(const rt_callbacks* cb, uint32_t o)
+uint32_t release_input_device(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t dev = g_rd32(o + JOY_DEVICE);
     if (g_rd32(o + JOY_ACQUIRED)) {
@@ -244,7 +244,7 @@ uint32_t en4_dinput_device_release(const rt_callbacks* cb, uint32_t o)
     return 0;
 }
 
-uint32_t en4_dinput_device_poll(const rt_callbacks* cb, uint32_t o)
+uint32_t poll_input_device(const rt_callbacks* cb, uint32_t o)
 {
     if (g_rd32(o + JOY_OPENED) == 0)
         return o;
@@ -270,7 +270,7 @@ uint32_t en4_dinput_device_poll(const rt_callbacks* cb, uint32_t o)
 }
 
 // In menus the joystick is read at most once per interval; in play every frame.
-uint32_t en8_joy_snapshot(const rt_callbacks* cb)
+uint32_t snapshot_joystick(const rt_callbacks* cb)
 {
     if (low(en_call(cb, gf::carsys_input_device_type, INPUT_JOYSTICK)) != 1)
         return 0;
@@ -279,8 +279,8 @@ uint32_t en8_joy_snapshot(const rt_callbacks* cb)
         return 0;
     const uint32_t j = EN_JOYSTICK, in = EN_JOY_INPUTS;
     en_call(cb, gf::dinput_device_poll, j);
-    const uint32_t buttons = en_call(cb, gf::obj_cur_530, j);
-    en_call(cb, gf::obj_cur_52c, j);
+    const uint32_t buttons = en_call(cb, gf::joy_button_count, j);
+    en_call(cb, gf::joy_axis_count, j);
     for (const button_group& g : BUTTON_GROUPS) {
         if (g.needs_more_than != 0 && buttons <= g.needs_more_than)
             break;
@@ -316,7 +316,7 @@ uint32_t pad_last_button(const rt_callbacks* cb)
     for (uint32_t i = JI_BUTTONS; i < JI_AXES; i++)
         if (g_rd8(in + i))
             r = i;
-    const bool pad = en_call(cb, gf::obj_cur_53b0, EN_JOYSTICK) != 0;
+    const bool pad = en_call(cb, gf::joy_is_gamepad, EN_JOYSTICK) != 0;
     for (uint32_t i = JI_AXES; i < JI_POV; i++)
         if (pad ? g_rd8(in + i) != 0 : g_rd8(in + i) >= JI_LEARN_THRESHOLD)
             r = i;
@@ -326,7 +326,7 @@ uint32_t pad_last_button(const rt_callbacks* cb)
     return r;
 }
 
-uint32_t en_wg_flag_2a4(const rt_callbacks*, uint32_t o, uint32_t button)
+uint32_t en_wg_joy_button_down(const rt_callbacks*, uint32_t o, uint32_t button)
 {
     return button < JOY_BUTTON_COUNT && g_rd8(o + JOY_STATE_BUTTONS + button) != 0;
 }
@@ -344,7 +344,7 @@ uint16_t en_wg_axis_neg(const rt_callbacks*, uint32_t o, uint32_t axis)
     return v > 0 ? 0 : uint16_t((uint32_t(v) & 0xff) * 255);
 }
 
-uint32_t en_wg_slot_294(const rt_callbacks*, uint32_t o, const en_wg_pov& pov)
+uint32_t en_wg_joy_pov_matches(const rt_callbacks*, uint32_t o, const en_wg_pov& pov)
 {
     if (pov.n >= JOY_POV_COUNT)
         return 0;

@@ -21,13 +21,13 @@ constexpr uint32_t JI_BUTTONS = 1, JI_AXES = 33, JI_POV = 45, JI_POV_CENTRE = 49
 constexpr uint32_t JI_LEARN_THRESHOLD = 76;
 
 uint32_t joy_open(const rt_callbacks* cb);
-uint32_t en7_joy_open_device(const rt_callbacks* cb, uint32_t object);
+uint32_t open_joystick_device(const rt_callbacks* cb, uint32_t object);
 uint32_t joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint32_t object);
-uint32_t en7_joy_device_add(const rt_callbacks* cb, uint32_t object, uint32_t device, uint32_t instance);
+uint32_t add_joystick_device(const rt_callbacks* cb, uint32_t object, uint32_t device, uint32_t instance);
 uint32_t joy_enum_object(const rt_callbacks* cb, uint32_t instance, uint32_t object);
-uint32_t en4_dinput_device_release(const rt_callbacks* cb, uint32_t object);
-uint32_t en4_dinput_device_poll(const rt_callbacks* cb, uint32_t object);
-uint32_t en8_joy_snapshot(const rt_callbacks* cb);
+uint32_t release_input_device(const rt_callbacks* cb, uint32_t object);
+uint32_t poll_input_device(const rt_callbacks* cb, uint32_t object);
+uint32_t snapshot_joystick(const rt_callbacks* cb);
 uint32_t pad_last_button(const rt_callbacks* cb);
 
 // The current device's words as the word reader is given them: from the
@@ -39,9 +39,9 @@ constexpr uint32_t EN_CUR_AXES = JOY_BLOCKS + JB_AXES, EN_CUR_BUTTONS = JOY_BLOC
 struct en_wg_pov {
     uint32_t n, value;
 };
-uint32_t en_wg_flag_2a4(const rt_callbacks* cb, uint32_t object, uint32_t button);
+uint32_t en_wg_joy_button_down(const rt_callbacks* cb, uint32_t object, uint32_t button);
 uint8_t en_wg_axis_pos(const rt_callbacks* cb, uint32_t object, uint32_t axis);
 uint16_t en_wg_axis_neg(const rt_callbacks* cb, uint32_t object, uint32_t axis);
-uint32_t en_wg_slot_294(const rt_callbacks* cb, uint32_t object, const en_wg_pov& pov);
+uint32_t en_wg_joy_pov_matches(const rt_callbacks* cb, uint32_t object, const en_wg_pov& pov);
 uint32_t en_wg_cur_block(const rt_callbacks* cb, uint32_t object);
 uint32_t en_wg_cur_word(const rt_callbacks* cb, uint32_t object, uint32_t offset);

@@ -189,7 +189,7 @@ uint32_t dinput_keyboard_init(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en5_keyboard_read(const rt_callbacks* cb)
+uint32_t read_keyboard(const rt_callbacks* cb)
 {
     if (g_rd32(EN_KEYS_OVERFLOW) == 1)
         g_wr32(EN_KEYS_OVERFLOW, 0);
@@ -237,7 +237,7 @@ uint32_t en5_keyboard_read(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en7_keyboard_read_state(const rt_callbacks* cb)
+uint32_t read_keyboard_state(const rt_callbacks* cb)
 {
     const uint32_t dev = g_rd32(EN_KEYBOARD);
     if (dev == 0)
@@ -259,7 +259,7 @@ uint32_t en7_keyboard_read_state(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t en4_key_state_snapshot(const rt_callbacks* cb)
+uint32_t snapshot_key_states(const rt_callbacks* cb)
 {
     uint32_t table;
     switch (keyboard_mode()) {
@@ -351,7 +351,7 @@ uint32_t keys_clear(const rt_callbacks*)
     return 0;
 }
 
-uint32_t en2_key_queue_push(const rt_callbacks*, uint32_t code)
+uint32_t push_key_code(const rt_callbacks*, uint32_t code)
 {
     queue_put(GLOBAL_QUEUE, code & 0xff);
     return 0;
@@ -434,7 +434,7 @@ uint32_t input_mode_set(const rt_callbacks* cb, uint32_t mode)
     return mode;
 }
 
-uint32_t en2_input_release(const rt_callbacks* cb)
+uint32_t release_input_devices(const rt_callbacks* cb)
 {
     return en_call(cb, gf::ddraw_flip_to_gdi, EN_DISPLAY);
 }

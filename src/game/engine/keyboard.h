@@ -8,9 +8,9 @@
 #include <cstdint>
 
 uint32_t dinput_keyboard_init(const rt_callbacks* cb);
-uint32_t en5_keyboard_read(const rt_callbacks* cb);
-uint32_t en7_keyboard_read_state(const rt_callbacks* cb);
-uint32_t en4_key_state_snapshot(const rt_callbacks* cb);
+uint32_t read_keyboard(const rt_callbacks* cb);
+uint32_t read_keyboard_state(const rt_callbacks* cb);
+uint32_t snapshot_key_states(const rt_callbacks* cb);
 uint32_t input_mode_reset(const rt_callbacks* cb);
 uint32_t key_clear(const rt_callbacks* cb, uint32_t key);
 uint32_t key_get(const rt_callbacks* cb, uint32_t key);
@@ -19,13 +19,13 @@ uint32_t key_down(const rt_callbacks* cb, uint32_t key);
 uint32_t key_take(const rt_callbacks* cb, uint32_t key);
 uint32_t key_counters_clear(const rt_callbacks* cb);
 uint32_t keys_clear(const rt_callbacks* cb);
-uint32_t en2_key_queue_push(const rt_callbacks* cb, uint32_t code);
+uint32_t push_key_code(const rt_callbacks* cb, uint32_t code);
 uint32_t key_event(const rt_callbacks* cb, uint32_t vk);
 uint32_t key_release(const rt_callbacks* cb, uint32_t vk);
 uint32_t f10_key(const rt_callbacks* cb, uint32_t flag);
 uint32_t joystick_poll(const rt_callbacks* cb);
 uint32_t first_key(const rt_callbacks* cb);
 uint32_t input_mode_set(const rt_callbacks* cb, uint32_t mode);
-uint32_t en2_input_release(const rt_callbacks* cb);
+uint32_t release_input_devices(const rt_callbacks* cb);
 uint32_t dinput_release(const rt_callbacks* cb);
 uint32_t kbdev_update(const rt_callbacks* cb, uint32_t object);

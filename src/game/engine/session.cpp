@@ -59,7 +59,7 @@ uint32_t dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
     return r;
 }
 
-uint32_t en4_dsound_sound_free(const rt_callbacks* cb, uint32_t s)
+uint32_t free_session_sound(const rt_callbacks* cb, uint32_t s)
 {
     const uint32_t dp = g_rd32(s + NS_DPLAY3);
     if (!dp)

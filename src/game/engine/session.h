@@ -26,6 +26,6 @@ constexpr uint32_t SESSION_DESC_BYTES = 80, GUID_BYTES = 16;
 constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;
 
 uint32_t dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider);
-uint32_t en4_dsound_sound_free(const rt_callbacks* cb, uint32_t session);
+uint32_t free_session_sound(const rt_callbacks* cb, uint32_t session);
 uint32_t dsound_buffer_release(const rt_callbacks* cb, uint32_t session);
 uint32_t sound_object_free(const rt_callbacks* cb, uint32_t session);

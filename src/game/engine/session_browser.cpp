@@ -128,7 +128,7 @@ uint32_t thread_entry(const rt_callbacks* cb, uint32_t w)
     return en_call(cb, gf::net_thread, w);
 }
 
-uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
+uint32_t run_net_thread(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t msg = cb->frame;
     g_wr32(w + NW_RUNNING, 1);
@@ -162,7 +162,7 @@ uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
     return 0;
 }
 
-uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
+uint32_t enumerate_sessions(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t record = cb->frame;
     en_call(cb, gf::name_init, record);
@@ -224,7 +224,7 @@ uint32_t enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, uint3
     return 1;
 }
 
-uint32_t en7_player_list_purge(const rt_callbacks* cb, uint32_t w)
+uint32_t purge_player_list(const rt_callbacks* cb, uint32_t w)
 {
     lock(cb, w, NW_LIST_MUTEX);
     uint32_t kept = 0;

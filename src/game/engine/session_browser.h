@@ -36,8 +36,8 @@ uint32_t net_session_start(const rt_callbacks* cb, uint32_t worker, uint32_t dpl
 uint32_t thread_stop(const rt_callbacks* cb, uint32_t worker);
 uint32_t net_session_destroy(const rt_callbacks* cb, uint32_t worker);
 uint32_t thread_entry(const rt_callbacks* cb, uint32_t worker);
-uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t worker);
-uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t worker);
+uint32_t run_net_thread(const rt_callbacks* cb, uint32_t worker);
+uint32_t enumerate_sessions(const rt_callbacks* cb, uint32_t worker);
 uint32_t enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t timeout, uint32_t flags,
                               uint32_t worker);
-uint32_t en7_player_list_purge(const rt_callbacks* cb, uint32_t worker);
+uint32_t purge_player_list(const rt_callbacks* cb, uint32_t worker);

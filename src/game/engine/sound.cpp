@@ -87,7 +87,7 @@ uint32_t dsound_close(const rt_callbacks* cb, uint32_t o)
     return result;
 }
 
-uint32_t obj_489078(const rt_callbacks* cb, uint32_t o)
+uint32_t audio_settings_ctor(const rt_callbacks* cb, uint32_t o)
 {
     en_call(cb, gf::overlay_draw, 29);
     g_wr32(o + AR_CD, 39321);

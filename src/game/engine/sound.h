@@ -22,4 +22,4 @@ constexpr uint32_t AR_WAVE = 140, AR_CD = 144, AR_BASS = 148, AR_TREBLE = 152;
 uint32_t dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3);
 uint32_t dsound_device_dtor(const rt_callbacks* cb, uint32_t object);
 uint32_t dsound_close(const rt_callbacks* cb, uint32_t object);
-uint32_t obj_489078(const rt_callbacks* cb, uint32_t object);
+uint32_t audio_settings_ctor(const rt_callbacks* cb, uint32_t object);

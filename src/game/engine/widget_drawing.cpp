@@ -215,13 +215,13 @@ uint32_t widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, u
     return 0;
 }
 
-uint32_t widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+uint32_t widget_set_second_flag_pictures(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
 {
     load_three(cb, w, SECOND, id1, id2, id3);
     return 0;
 }
 
-uint32_t en4_widget_set_nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
+uint32_t load_state0_pictures(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
                                  uint32_t second, uint32_t disabled)
 {
     load_into(cb, w, BASE, base);
@@ -231,10 +231,10 @@ uint32_t en4_widget_set_nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t ba
     return 0;
 }
 
-uint32_t en2_widget_4a4bdc(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
+uint32_t load_state0_picture_ids(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
                            uint32_t disabled)
 {
-    return en4_widget_set_nav_keys(cb, w, base & 0xffff, first & 0xffff, second & 0xffff, disabled & 0xffff);
+    return load_state0_pictures(cb, w, base & 0xffff, first & 0xffff, second & 0xffff, disabled & 0xffff);
 }
 
 uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,

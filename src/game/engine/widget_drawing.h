@@ -23,10 +23,10 @@ uint32_t gdi_free(const rt_callbacks* cb, uint32_t slot);
 uint32_t dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src);
 uint32_t widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
 uint32_t widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
-uint32_t widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
-uint32_t en4_widget_set_nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
+uint32_t widget_set_second_flag_pictures(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t load_state0_pictures(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
                                  uint32_t second, uint32_t disabled);
-uint32_t en2_widget_4a4bdc(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
+uint32_t load_state0_picture_ids(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
                            uint32_t disabled);
 uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
                                 uint32_t disabled, uint32_t first, uint32_t second);

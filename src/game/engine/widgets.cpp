@@ -131,7 +131,7 @@ uint32_t window_subclass(const rt_callbacks* cb, uint32_t w)
     return en_win(cb, "SetPropA", {h, T_SET_PROP, w});
 }
 
-uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags)
+uint32_t destroy_widget_record(const rt_callbacks* cb, uint32_t w, uint32_t flags)
 {
     if (flags & 4) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, w, WIDGET_ARRAY));
@@ -161,7 +161,7 @@ uint32_t widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags)
     return r;
 }
 
-uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descriptor)
+uint32_t destroy_array_block(const rt_callbacks* cb, uint32_t array, uint32_t descriptor)
 {
     if (!array)
         return 0;
@@ -175,7 +175,7 @@ uint32_t main_window_get(const rt_callbacks* cb)
     return en_call(cb, gf::ddraw_get_hwnd, EN_APP);
 }
 
-uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w)
+uint32_t focus_widget(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t previous = en_win(cb, "SetFocus", {hwnd(w)});
     return en_win(cb, "GetPropA", {previous, T_PROP});
@@ -186,14 +186,14 @@ uint32_t has_focus(const rt_callbacks* cb, uint32_t w)
     return en_win(cb, "GetFocus") == hwnd(w);
 }
 
-uint32_t widget_4a41f0(const rt_callbacks* cb, uint32_t w)
+uint32_t widget_focus_on_activate(const rt_callbacks* cb, uint32_t w)
 {
     if (g_rd32(w + WG_FOCUS_ON_ACTIVATE) == 1)
         en_call(cb, gf::widget_set_focus, w);
     return PASS;
 }
 
-uint32_t en2_window_enabled(const rt_callbacks* cb, uint32_t w)
+uint32_t is_window_enabled(const rt_callbacks* cb, uint32_t w)
 {
     return window_enabled(cb, w);
 }
@@ -208,7 +208,7 @@ uint32_t invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t 
     return en_win(cb, "InvalidateRect", {hwnd(w), rect, erase});
 }
 
-uint32_t en7_widget_navigate(const rt_callbacks* cb, uint32_t w, uint32_t key)
+uint32_t navigate_widgets(const rt_callbacks* cb, uint32_t w, uint32_t key)
 {
     if (g_rd32(w + WG_NAV_FLAG) == 0 || g_rd32(EN_WIDGET_LOCK) != 0)
         return PASS;
@@ -278,7 +278,7 @@ uint32_t button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, u
     return en_call(cb, gf::widget_navigate, w, key, extra, w);
 }
 
-uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra)
+uint32_t activate_widget(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra)
 {
     const wg_handler_fields& at = WG_BUTTON_HANDLER;
     if (notification != 0) // only BN_CLICKED
@@ -359,7 +359,7 @@ uint32_t en_wg_entry(const rt_callbacks*, uint32_t object, uint32_t i)
     return g_rd32(g_rd32(object + OBJ_TABLE) + OBJ_ENTRY_SIZE * i);
 }
 
-void en_wg_set_c8b9f0(const rt_callbacks*)
+void default_handler_slot_set(const rt_callbacks*)
 {
     g_wr32(EH_DEFAULT_SLOT, EH_DEFAULT);
 }
@@ -398,13 +398,13 @@ uint32_t en_wg_reset_b(const rt_callbacks*, uint32_t object)
     return object;
 }
 
-void en_wg_clear_2a4(const rt_callbacks*, uint32_t object)
+void en_wg_key_states_clear(const rt_callbacks*, uint32_t object)
 {
     for (uint32_t i = 0; i < ID_KEY_COUNT; i++)
         g_wr8(object + ID_KEYS + i, 0);
 }
 
-uint8_t en_wg_find_80(const rt_callbacks*, uint32_t object)
+uint8_t en_wg_key_state_find_pressed(const rt_callbacks*, uint32_t object)
 {
     for (uint32_t i = 0; i < ID_KEY_COUNT; i++)
         if (g_rd8(object + ID_KEYS + i) == 0x80)
@@ -473,12 +473,12 @@ uint32_t en_wg_nav_link(const rt_callbacks*, uint32_t w, uint32_t i)
     return i <= 5 ? g_rd32(w + WG_NAV_UP + 4 * i) : 0;
 }
 
-void en_wg_set_bdfaec(const rt_callbacks*, uint32_t value)
+void widget_lock_set(const rt_callbacks*, uint32_t value)
 {
     g_wr32(EN_WIDGET_LOCK, value);
 }
 
-uint32_t en_wg_get_bdfb24(const rt_callbacks*)
+uint32_t app_instance_get(const rt_callbacks*)
 {
     return g_rd32(EN_INSTANCE);
 }

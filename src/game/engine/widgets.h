@@ -35,21 +35,21 @@ uint32_t control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_name,
                             uint32_t window_name, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                             uint32_t height);
 uint32_t window_subclass(const rt_callbacks* cb, uint32_t w);
-uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags);
+uint32_t destroy_widget_record(const rt_callbacks* cb, uint32_t w, uint32_t flags);
 uint32_t widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags);
-uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descriptor);
+uint32_t destroy_array_block(const rt_callbacks* cb, uint32_t array, uint32_t descriptor);
 uint32_t main_window_get(const rt_callbacks* cb);
-uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w);
+uint32_t focus_widget(const rt_callbacks* cb, uint32_t w);
 uint32_t has_focus(const rt_callbacks* cb, uint32_t w);
-uint32_t widget_4a41f0(const rt_callbacks* cb, uint32_t w);
-uint32_t en2_window_enabled(const rt_callbacks* cb, uint32_t w);
+uint32_t widget_focus_on_activate(const rt_callbacks* cb, uint32_t w);
+uint32_t is_window_enabled(const rt_callbacks* cb, uint32_t w);
 uint32_t show_window(const rt_callbacks* cb, uint32_t w, uint32_t command);
 uint32_t invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t erase);
-uint32_t en7_widget_navigate(const rt_callbacks* cb, uint32_t w, uint32_t key);
+uint32_t navigate_widgets(const rt_callbacks* cb, uint32_t w, uint32_t key);
 uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y);
 uint32_t button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
 uint32_t button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
-uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
+uint32_t activate_widget(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
 uint32_t widget_fire_a(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
 uint32_t widget_fire_b(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
 uint32_t widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
@@ -68,14 +68,14 @@ struct en_wg_links {
 
 uint32_t en_wg_field4_addr(const rt_callbacks* cb, uint32_t object);
 uint32_t en_wg_entry(const rt_callbacks* cb, uint32_t object, uint32_t i);
-void en_wg_set_c8b9f0(const rt_callbacks* cb);
+void default_handler_slot_set(const rt_callbacks* cb);
 void en_wg_list_push(const rt_callbacks* cb, uint32_t record);
 uint32_t en_wg_reset_a(const rt_callbacks* cb, uint32_t object);
 uint32_t en_wg_zero(const rt_callbacks* cb);
 uint32_t en_wg_word(const rt_callbacks* cb, uint32_t object, uint32_t index);
 uint32_t en_wg_reset_b(const rt_callbacks* cb, uint32_t object);
-void en_wg_clear_2a4(const rt_callbacks* cb, uint32_t object);
-uint8_t en_wg_find_80(const rt_callbacks* cb, uint32_t object);
+void en_wg_key_states_clear(const rt_callbacks* cb, uint32_t object);
+uint8_t en_wg_key_state_find_pressed(const rt_callbacks* cb, uint32_t object);
 uint32_t en_wg_set_field(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value);
 uint32_t en_wg_set_bk_mode(const rt_callbacks* cb, uint32_t w, uint32_t mode);
 uint32_t en_wg_set_member(const rt_callbacks* cb, uint32_t w, const wg_handler_fields& at, const en_wg_member& m);
@@ -85,6 +85,6 @@ void en_wg_set_colors(const rt_callbacks* cb, uint32_t w, uint32_t b, uint32_t c
 void en_wg_store_instance(const rt_callbacks* cb, uint32_t instance);
 uint32_t en_wg_set_nav_links(const rt_callbacks* cb, uint32_t w, const en_wg_links& links);
 uint32_t en_wg_nav_link(const rt_callbacks* cb, uint32_t w, uint32_t i);
-void en_wg_set_bdfaec(const rt_callbacks* cb, uint32_t value);
-uint32_t en_wg_get_bdfb24(const rt_callbacks* cb);
+void widget_lock_set(const rt_callbacks* cb, uint32_t value);
+uint32_t app_instance_get(const rt_callbacks* cb);
 uint8_t en_wg_get_focus(const rt_callbacks* cb, uint32_t kind, uint32_t i);

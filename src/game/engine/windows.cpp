@@ -345,7 +345,7 @@ uint32_t game_loop_run(const rt_callbacks* cb)
     }
 }
 
-uint32_t en2_game_tick(const rt_callbacks*, uint32_t o)
+uint32_t run_game_tick(const rt_callbacks*, uint32_t o)
 {
     return g_rd32(o + AO_ACTIVE);
 }

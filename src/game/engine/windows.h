@@ -50,7 +50,7 @@ uint32_t window_paint(const rt_callbacks* cb, uint32_t object);
 uint32_t window_frame_sizes(const rt_callbacks* cb, uint32_t object, uint32_t info);
 uint32_t game_loop_run(const rt_callbacks* cb);
 
-uint32_t en2_game_tick(const rt_callbacks* cb, uint32_t object);
+uint32_t run_game_tick(const rt_callbacks* cb, uint32_t object);
 uint32_t window_activate(const rt_callbacks* cb, uint32_t object, uint32_t active);
 uint32_t timer_cb_60(const rt_callbacks* cb, uint32_t object);
 uint32_t ui_resume_64(const rt_callbacks* cb, uint32_t object, uint32_t value);

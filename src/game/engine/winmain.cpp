@@ -33,7 +33,7 @@ int32_t on_screen(int32_t pos, int32_t size, int32_t screen)
 
 } // namespace
 
-uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint32_t, uint32_t, uint32_t show)
+uint32_t run_win_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint32_t, uint32_t, uint32_t show)
 {
     const uint32_t f = cb->frame;
     const uint32_t app = f + WM_F_APP, client = f + WM_F_CLIENT, rect = f + WM_F_RECT, key = f + WM_F_KEY,

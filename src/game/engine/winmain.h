@@ -20,7 +20,7 @@ constexpr int32_t EN_WINDOW_DEFAULT_POS = 48;
 // Guest functions of the game flow that WinMain calls.
 constexpr auto GAME_EXIT_CLEANUP = gf::display_init_once;
 
-uint32_t en8_game_main(const rt_callbacks* cb, uint32_t unused, uint32_t instance, uint32_t prev, uint32_t cmdline,
+uint32_t run_win_main(const rt_callbacks* cb, uint32_t unused, uint32_t instance, uint32_t prev, uint32_t cmdline,
                        uint32_t show);
 uint32_t game_longjmp_quit(const rt_callbacks* cb);
 uint32_t debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args);

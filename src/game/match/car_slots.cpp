@@ -88,8 +88,8 @@ void mt_key_defaults(const shell_misc_env* e)
         const uint8_t* d = e->key_defaults + 5 * i;
         call(e, gf::pair_table_set_b, d[0], d[1], 0);
         call(e, gf::pair_table_set_b, d[0], d[4], 1);
-        call(e, gf::table_20cc_set, d[0], d[2], 0);
-        call(e, gf::table_247c_set, d[0], d[3], 0);
+        call(e, gf::mouse_edit_binding_set, d[0], d[2], 0);
+        call(e, gf::joy_edit_binding_set, d[0], d[3], 0);
     }
 }
 
@@ -111,9 +111,9 @@ void mt_page_dispatch(const shell_extra_env* e, uint32_t d)
     if (k == 1)
         call(e, gf::keydlg_read_keyboard, d);
     else if (k == 2)
-        call(e, gf::keydlg_read_dev2, d);
+        call(e, gf::keydlg_read_mouse, d);
     else if (k == 4)
-        call(e, gf::keydlg_read_dev4, d);
+        call(e, gf::keydlg_read_joystick, d);
 }
 
 void mt_net_set_flag(const shell_extra_env* e, int32_t v)

@@ -390,7 +390,7 @@ void ai_cars_respawn(const respawn_env* e)
         call(e, gf::ai_place_on_route_node, car_ai_at(j));
 }
 
-const respawn_table* mt2_respawn_table() { return loaded ? &table : nullptr; }
+const respawn_table* ai_respawn_table() { return loaded ? &table : nullptr; }
 
 void respawn_reset()
 {

@@ -49,6 +49,6 @@ int respawn_table_load(respawn_table* table, const uint8_t* copy, uint64_t size,
 // Builds the table on the first call (a table that cannot be built stops the
 // program), then starts the computer cars afresh at the next start set.
 void ai_cars_respawn(const respawn_env* e);
-const respawn_table* mt2_respawn_table();
+const respawn_table* ai_respawn_table();
 // Forgets the table, as a fresh process has none.
 void respawn_reset();

@@ -29,10 +29,10 @@ void mt_rt_buffers_init(const rt_env* e)
     *e->cur_table = MT_MAIN_TABLE;
 }
 
-int32_t mt_rt_get_520e94(const rt_env* e) { return *e->in_loop; }
-int32_t mt_rt_get_510dc4(const rt_env* e) { return *e->pause_open; }
-int32_t mt_rt_get_520e90(const rt_env* e) { return *e->camera_variant; }
+int32_t round_runs_get(const rt_env* e) { return *e->in_loop; }
+int32_t pause_open_get(const rt_env* e) { return *e->pause_open; }
+int32_t camera_variant_get(const rt_env* e) { return *e->camera_variant; }
 uint32_t mt_rt_cur_buffer(const rt_env* e) { return *e->cur_table; }
 uint32_t mt_rt_screen_buffer() { return MT_MAIN_TABLE; }
-uint32_t mt_rt_buffer_520e9c() { return MT_BUFFER_A; }
-uint32_t mt_rt_buffer_58291c() { return MT_TABLE_ENTRIES; }
+uint32_t packet_buffer() { return MT_BUFFER_A; }
+uint32_t ordering_table_entries() { return MT_TABLE_ENTRIES; }

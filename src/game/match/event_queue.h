@@ -48,10 +48,10 @@ struct rt_env {
 int mt_rt_schedule_event(const rt_env* e, uint8_t code, int32_t delay);
 void mt_rt_events_reset(const rt_env* e);
 void mt_rt_buffers_init(const rt_env* e);
-int32_t mt_rt_get_520e94(const rt_env* e);
-int32_t mt_rt_get_510dc4(const rt_env* e);
-int32_t mt_rt_get_520e90(const rt_env* e);
+int32_t round_runs_get(const rt_env* e);
+int32_t pause_open_get(const rt_env* e);
+int32_t camera_variant_get(const rt_env* e);
 uint32_t mt_rt_cur_buffer(const rt_env* e);
 uint32_t mt_rt_screen_buffer();
-uint32_t mt_rt_buffer_520e9c();
-uint32_t mt_rt_buffer_58291c();
+uint32_t packet_buffer();
+uint32_t ordering_table_entries();

@@ -129,7 +129,7 @@ void relabel(const rt_callbacks* cb, uint32_t row, uint32_t names, uint8_t code)
 void defaults(const rt_callbacks* cb, uint32_t column)
 {
     if (column)
-        en_call(cb, gf::table_23fc_commit);
+        en_call(cb, gf::joy_bindings_commit);
     else
         en_call(cb, gf::pair_table_commit);
     for (uint32_t k = 0; k < ROWS; k++) {
@@ -170,7 +170,7 @@ void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
     while (g_rd32(DLG + D_WAITING) != 0) {
         en_call(cb, gf::game_loop_run);
         if (column)
-            en_call(cb, gf::inputcfg_read_dev4, k);
+            en_call(cb, gf::inputcfg_read_joystick, k);
         else
             en_call(cb, gf::inputcfg_read_keyboard, k);
     }

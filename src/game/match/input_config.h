@@ -29,7 +29,7 @@ constexpr uint32_t T_KB_REFUSE_HEAD = 0x4e0952, T_KB_REFUSE = 0x4e096e, T_JOY_RE
                    T_JOY_REFUSE = 0x4e09d1;
 
 constexpr uint32_t F_COLOR_METHOD = 176, F_CHECK_READ = 200, F_CHECK_SET = 208;
-constexpr auto F_JOY_SET = gf::table_23fc_set;
+constexpr auto F_JOY_SET = gf::joy_binding_set;
 constexpr auto F_KB_BOUND = gf::widget_get_label;
 constexpr auto F_KB_DEFAULT = gf::widget_get_next;
 constexpr auto F_JOY_BOUND = gf::widget_get_prev;
@@ -71,7 +71,7 @@ uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button);
 uint32_t icfg_create_widgets(const rt_callbacks* cb);
 uint32_t icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t row);
 uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t row);
-uint32_t icfg_read_dev4(const rt_callbacks* cb, uint32_t row);
+uint32_t icfg_read_joystick(const rt_callbacks* cb, uint32_t row);
 // The dialog's UI sound: accept or refuse, with its counter.
 void icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter);
 
@@ -89,7 +89,7 @@ constexpr uint32_t MOUSE_ROWS = 0x50e314;
 uint32_t icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory);
 uint32_t icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags);
 uint32_t icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object);
-uint32_t icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object);
-uint32_t icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_read_joystick(const rt_callbacks* cb, uint32_t object);
+uint32_t icfg_dlg_read_mouse(const rt_callbacks* cb, uint32_t object);
 uint32_t icfg_dlg_build(const rt_callbacks* cb, uint32_t object);
 uint32_t icfg_dlg_ok(const rt_callbacks* cb, uint32_t object);

@@ -118,7 +118,7 @@ uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
     return 0;
 }
 
-uint32_t icfg_read_dev4(const rt_callbacks* cb, uint32_t k)
+uint32_t icfg_read_joystick(const rt_callbacks* cb, uint32_t k)
 {
     if (k >= ROWS)
         return 0;

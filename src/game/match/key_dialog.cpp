@@ -200,8 +200,8 @@ uint32_t icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
     for (uint32_t off : {O_OPENING, O_CANDIDATE, O_SHOWN})
         g_wr8(object + off, uint8_t(code));
     en_call(cb, gf::brush_set, object + O_LABEL, 0xffffff);
-    en_call(cb, gf::obj_set_40, object + O_LABEL, 0xffffff);
-    en_call(cb, gf::obj_set_3c, object + O_LABEL, 0);
+    en_call(cb, gf::widget_face_colour_set, object + O_LABEL, 0xffffff);
+    en_call(cb, gf::widget_text_colour_set, object + O_LABEL, 0);
     if (const device* d = device_of(kind)) {
         set_text(cb, object, O_HELP, d->help);
         set_text(cb, object, O_CURRENT, name_of(*d, uint8_t(code)));
@@ -215,8 +215,8 @@ uint32_t icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
 
 uint32_t icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
 {
-    const uint32_t key = uint8_t(en_call(cb, gf::obj_find_80, KEYBOARD));
-    en_call(cb, gf::obj_clear_2a4, KEYBOARD);
+    const uint32_t key = uint8_t(en_call(cb, gf::key_state_find_pressed, KEYBOARD));
+    en_call(cb, gf::key_states_clear, KEYBOARD);
     if (key != 0 && key != byte(object, O_SHOWN)) {
         if (g_rd8(KEY_TABLE + key)) {
             accept(cb);
@@ -251,12 +251,12 @@ uint32_t icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
     return 0;
 }
 
-uint32_t icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_read_joystick(const rt_callbacks* cb, uint32_t object)
 {
     return read_device(cb, object, {DEVICES[1], O_JOY, JOY_TABLE, JOY_HIGHEST, 0x4e0ad1, 0x4e0aed, true});
 }
 
-uint32_t icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object)
+uint32_t icfg_dlg_read_mouse(const rt_callbacks* cb, uint32_t object)
 {
     return read_device(cb, object, {DEVICES[2], O_MOUSE, MOUSE_TABLE, 7, 0x4e0af6, 0x4e0b12, false});
 }

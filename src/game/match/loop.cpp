@@ -8,7 +8,7 @@ struct loop {
     const main_loop_env* e;
     template <class F, class... W> uint32_t call(F f, W... words) const { return cb_call(&e->call, f, words...); }
     uint32_t table() const { return *e->cur_table; }
-    int32_t ticks() const { return int16_t(call(gf::frame_get_ticks60)); }
+    int32_t ticks() const { return int16_t(call(gf::frame_ticks)); }
     uint32_t entry_array() const
     {
         const void* p = e->r_resolve(e->call.user, table());
@@ -90,7 +90,7 @@ void draw(const loop& l)
     }
     // On the hardware path the HUD and the banner come after the flush.
     if (*l.e->no_2d_during_3d == 1)
-        l.call(gf::d3d_clear_fog, mt2::DISPLAY_OBJECT);
+        l.call(gf::d3d_clear_fog, loop_refs::DISPLAY_OBJECT);
     l.call(gf::gpu_viewport_select, 0);
     l.call(gf::display_list_flush, l.entry_array());
     l.call(gf::viewport_outline, 0, 180);
@@ -101,7 +101,7 @@ void draw(const loop& l)
 
 } // namespace
 
-int32_t mt2_frame_cap(uint32_t refresh)
+int32_t frame_cap_for_refresh(uint32_t refresh)
 {
     // Below 20 Hz no whole refresh period fits a twentieth of a second.
     if (refresh < 20)
@@ -120,14 +120,14 @@ uint8_t rt_main_loop(const main_loop_env* e)
     }
     l.call(gf::cars_update_all);
     l.call(gf::scene_anim_queue_on);
-    *e->frame_cap = mt2_frame_cap(l.call(gf::ddraw_get_refresh_rate, mt2::DISPLAY_OBJECT));
+    *e->frame_cap = frame_cap_for_refresh(l.call(gf::ddraw_get_refresh_rate, loop_refs::DISPLAY_OBJECT));
     for (;;) {
         uint8_t code = 0;
         if (event_step(l, &code))
             return code;
         e->buffer_a[1] = e->buffer_a[0];
         *e->cur_table = MT_MAIN_TABLE;
-        l.call(mt2::TABLE_CLEAR, MT_MAIN_TABLE, 4096);
+        l.call(loop_refs::TABLE_CLEAR, MT_MAIN_TABLE, 4096);
         l.call(gf::input_poll);
         l.call(gf::pause_keys);
         l.call(gf::pause_menu);

@@ -24,12 +24,12 @@ struct main_loop_env {
 };
 
 // Game functions the loop calls.
-namespace mt2 {
+namespace loop_refs {
 constexpr uint32_t DISPLAY_OBJECT = 0xc84840;
 constexpr auto TABLE_CLEAR = gf::texture_setup;
-} // namespace mt2
+} // namespace loop_refs
 
 // Frames a second the loop holds a display of this refresh rate to.
-int32_t mt2_frame_cap(uint32_t refresh);
+int32_t frame_cap_for_refresh(uint32_t refresh);
 // Runs one round; the code of the event that ended it.
 uint8_t rt_main_loop(const main_loop_env* env);

@@ -23,25 +23,27 @@ uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 
 } // namespace
 
-void pf8_00485480(const rt_callbacks* cb, uint32_t command)
+void scene_flag(const rt_callbacks* cb, uint32_t command)
 {
-    const uint32_t value = call(cb, gf::scene_choice_get, g_rd32(command + pf8::CMD_FROM));
-    call(cb, gf::carsys_scene_choice_set, g_rd32(command + pf8::CMD_TO), value);
+    const uint32_t value = call(cb, gf::scene_choice_get, g_rd32(command + scene_ops::CMD_FROM));
+    call(cb, gf::carsys_scene_choice_set, g_rd32(command + scene_ops::CMD_TO), value);
 }
 
-void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
+void scene_text_draw(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
 {
-    if (g_rd16(entry + pf8::TX_VISIBLE) == 0)
+    if (g_rd16(entry + scene_ops::TX_VISIBLE) == 0)
         return;
-    const uint32_t font = g_rd8(entry + pf8::TX_FONT), x = uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_X)))),
-                   y = uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_Y)))), text = g_rd32(entry + pf8::TX_TEXT);
-    if (g_rd8(entry + pf8::TX_CENTERED))
-        call(cb, gf::font_sprite_print_centered, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
+    const uint32_t font = g_rd8(entry + scene_ops::TX_FONT),
+                   x = uint32_t(int32_t(int16_t(g_rd16(entry + scene_ops::TX_X)))),
+                   y = uint32_t(int32_t(int16_t(g_rd16(entry + scene_ops::TX_Y)))),
+                   text = g_rd32(entry + scene_ops::TX_TEXT);
+    if (g_rd8(entry + scene_ops::TX_CENTERED))
+        call(cb, gf::font_sprite_print_centered, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, g_rd32(ot));
     else
-        call(cb, gf::font_sprite_print_xy, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
+        call(cb, gf::font_sprite_print_xy, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, g_rd32(ot));
 }
 
-uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)
+uint32_t scene_next(const rt_callbacks*, uint32_t command)
 {
     const uint32_t scene = g_rd32(command + CM_TARGET);
     const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
@@ -53,10 +55,10 @@ uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)
     return uint32_t(next / items);
 }
 
-uint32_t pf8_004a5234(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t audio_screen_widget_ctor(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     const uint32_t object = call(cb, gf::widget_base_create, a, b, c, d);
-    g_wr32(object + 52, pf8::WIDGET_CLASS);
+    g_wr32(object + 52, scene_ops::WIDGET_CLASS);
     g_fill(object + 84, 0, 40);
     return object;
 }

@@ -7,20 +7,20 @@
 
 #include <cstdint>
 
-namespace pf8 {
+namespace scene_ops {
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
 constexpr uint32_t CMD_MODE = 16, CMD_FROM = 16, CMD_TO = 20;
 constexpr uint32_t TX_VISIBLE = 12, TX_FONT = 80, TX_TEXT = 84, TX_CENTERED = 88, TX_X = 90, TX_Y = 92;
-} // namespace pf8
+} // namespace scene_ops
 
 // unlisted_scene_select: marks the command's Scene done with its exit mode
 // and the screen that mode leads to.
-void pf8_0046ac4c(const rt_callbacks* cb, uint32_t command);
+void scene_select(const rt_callbacks* cb, uint32_t command);
 // unlisted_scene_flag: copies the first item's current choice to the second.
-void pf8_00485480(const rt_callbacks* cb, uint32_t command);
+void scene_flag(const rt_callbacks* cb, uint32_t command);
 // unlisted_scene_draw: prints a text entry into the ordering table.
-void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot);
+void scene_text_draw(const rt_callbacks* cb, uint32_t entry, uint32_t ot);
 // unlisted_scene_next: moves the focus on by one; the number of wraps.
-uint32_t pf8_004858d0(const rt_callbacks* cb, uint32_t command);
+uint32_t scene_next(const rt_callbacks* cb, uint32_t command);
 // unlisted_object_ctor: the audio screen's widget; the object.
-uint32_t pf8_004a5234(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t audio_screen_widget_ctor(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

@@ -3,10 +3,10 @@
 #include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 
-void pf8_0046ac4c(const rt_callbacks*, uint32_t command)
+void scene_select(const rt_callbacks*, uint32_t command)
 {
     const uint32_t scene = g_rd32(command + CM_TARGET);
-    const uint8_t mode = g_rd8(command + pf8::CMD_MODE);
+    const uint8_t mode = g_rd8(command + scene_ops::CMD_MODE);
     g_wr32(scene + SC_DONE, 1);
     g_wr8(scene + SC_LEAVE_KIND, mode);
     uint32_t result;

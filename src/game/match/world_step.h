@@ -62,16 +62,16 @@ using world_callees = game_fn_table<
     gf::car_set_view_mode, gf::toggle_a, gf::toggle_b, gf::cycle, gf::car_player_update, gf::copy_words,
     gf::net_is_multiplayer, gf::car_net_state_snapshot, gf::net_receive_pump, gf::net_flush, gf::player_car_setup,
     gf::obj_registry_choice_state, gf::crt_rand, gf::radar_blip, gf::car_sound_update, gf::car_body_object_show,
-    gf::car_body_object_hide, gf::fx_smoke_small, gf::car_destroyed, gf::rt_schedule_event, gf::net_flag_0c,
-    gf::cars_pick_spawns, gf::cars_spawn_events, gf::frame_get_ticks60, gf::math_angle_step, gf::camera_variant,
+    gf::car_body_object_hide, gf::fx_smoke_small, gf::car_destroyed, gf::rt_schedule_event, gf::net_hosting,
+    gf::cars_pick_spawns, gf::cars_spawn_events, gf::frame_ticks, gf::math_angle_step, gf::camera_variant,
     gf::car_chase_camera, gf::view_set_viewer_pos, gf::ai_cars_respawn, gf::demo_watch_next_ai_car,
     gf::timer_check_timeout, gf::ai_car_update, gf::sound_stop, gf::ai_route_patch_landmark_tower,
     gf::car_stats_boss_preset, gf::car_collision_box, gf::car_spin_hit, gf::sound_loop_stop, gf::target_object,
     gf::pickup_respawn_tick, gf::car_collide, gf::car_hits_resolve, gf::car_hits_gather, gf::car_hit_push,
     gf::car_hit_recover, gf::vec_normalize_4096, gf::math_atan2, gf::math_angle_wrap32, gf::carsys_morrowgast_music,
-    gf::music_set_20, gf::clock_us, gf::flag80_get, gf::flag80_set, gf::sound_play, gf::sound_flush, gf::sound_method1,
-    gf::clock_us, gf::ground_fires_update, gf::rolling_weapon_update, gf::shields_update,
-    gf::weapon_invisibility_update, gf::weapon_tornado_update, gf::weapon_homing_leap_update,
+    gf::music_end_callback_set, gf::clock_us, gf::queued_sound_get, gf::queued_sound_set, gf::sound_play,
+    gf::sound_flush, gf::sound_method1, gf::clock_us, gf::ground_fires_update, gf::rolling_weapon_update,
+    gf::shields_update, gf::weapon_invisibility_update, gf::weapon_tornado_update, gf::weapon_homing_leap_update,
     gf::weapon_shadow_strike_update, gf::world_warps_update, gf::world_collapse_update>;
 static_assert(world_callees::size == WORLD_CALLBACKS);
 // Their guest addresses, slot by slot.

@@ -62,7 +62,7 @@ void enable_buttons(uint32_t enable)
 
 } // namespace
 
-uint32_t mt2_netui_build(const rt_callbacks* cb)
+uint32_t build_connection_screen(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
@@ -130,7 +130,7 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list)
+uint32_t select_connection(const rt_callbacks* cb, uint32_t list)
 {
     if (!list)
         return 0;
@@ -179,7 +179,7 @@ uint32_t netui_connect(const rt_callbacks* cb, uint32_t code)
 uint32_t netui_connect_join(const rt_callbacks* cb) { return netui_connect(cb, NU_JOIN_RESULT); }
 uint32_t netui_connect_host(const rt_callbacks* cb) { return netui_connect(cb, NU_HOST_RESULT); }
 
-uint32_t mt2_netui_free(const rt_callbacks*)
+uint32_t free_connection_screen(const rt_callbacks*)
 {
     if (widget(NU_LIST))
         call(gf::list_reset, widget(NU_LIST));

@@ -15,9 +15,9 @@ constexpr uint32_t NU_LEAVE_RESULT = 0, NU_CANCEL_RESULT = 1, NU_JOIN_RESULT = 2
 constexpr uint32_t NU_ENTRY_NAME = 4, NU_ENTRY_USABLE = 140;
 
 uint32_t netui_run(const rt_callbacks* cb);
-uint32_t mt2_netui_build(const rt_callbacks* cb);
-uint32_t mt2_netui_free(const rt_callbacks* cb);
+uint32_t build_connection_screen(const rt_callbacks* cb);
+uint32_t free_connection_screen(const rt_callbacks* cb);
 uint32_t netui_connect(const rt_callbacks* cb, uint32_t code);
 uint32_t netui_connect_join(const rt_callbacks* cb);
 uint32_t netui_connect_host(const rt_callbacks* cb);
-uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list);
+uint32_t select_connection(const rt_callbacks* cb, uint32_t list);

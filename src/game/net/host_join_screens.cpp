@@ -14,9 +14,9 @@ using namespace netui;
 constexpr uint32_t S = EN_NET_SESSION;
 
 constexpr auto F_PICTURE_INIT = gf::obj_reset_a;
-constexpr auto F_WORKER_ARENA = gf::named_set_1dc;
-constexpr auto F_WORKER_NAME = gf::named_set_str5c;
-constexpr auto F_WORKER_PASSWORD = gf::strcpy_dc;
+constexpr auto F_WORKER_ARENA = gf::worker_arena_set;
+constexpr auto F_WORKER_NAME = gf::worker_session_name_set;
+constexpr auto F_WORKER_PASSWORD = gf::worker_password_set;
 constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
 // The screen's own functions and the handlers of its buttons.
 constexpr uint32_t F_HOST_START = 0x4684ec;

@@ -171,7 +171,7 @@ uint32_t arena_name(const rt_callbacks* cb, uint32_t worker)
 
 } // namespace
 
-uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
+uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     const uint32_t main = call(gf::main_window_get);
     const bool host = hosting();
@@ -289,7 +289,7 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
     return 0;
 }
 
-uint32_t pf8_00466e94(const rt_callbacks*)
+uint32_t lobby_hide(const rt_callbacks*)
 {
     uint32_t at[3 + BUTTON_COUNT] = {LB_PLAYER_VIEW, LB_CHAT_EDIT, LB_CHAT_VIEW};
     for (uint32_t b = 0; b < BUTTON_COUNT; b++)
@@ -303,7 +303,7 @@ uint32_t pf8_00466e94(const rt_callbacks*)
     return 0;
 }
 
-uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     g_wr32(S + LB_READY, 0);
     call(gf::net_dialog_build, a, b, c, d);
@@ -352,7 +352,7 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
         call(gf::session_copy_players, S);
         // The match has begun: newcomers are refused from now on.
         call(F_REFUSE_NEW, S, 0);
-        const uint32_t count = std::min<uint32_t>(call(gf::obj_word_24, list), uint32_t(GN_SLOTS));
+        const uint32_t count = std::min<uint32_t>(call(gf::player_count, list), uint32_t(GN_SLOTS));
         g_wr8(GAME_SETUP + SETUP_COUNT, uint8_t(count));
         g_wr8(GAME_SETUP + SETUP_WORD_3, 0);
         for (uint32_t i = SETUP_SLOTS; i < SETUP_SLOTS_END; i++)
@@ -371,7 +371,7 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
     return result;
 }
 
-uint32_t pf8_00467244(const rt_callbacks*)
+uint32_t lobby_start_enable(const rt_callbacks*)
 {
     if (!hosting())
         return 0;
@@ -397,7 +397,7 @@ uint32_t pf8_00467244(const rt_callbacks*)
     return 0;
 }
 
-uint32_t pf8_004672fc(const rt_callbacks*)
+uint32_t lobby_start_button(const rt_callbacks*)
 {
     if (hosting()) {
         call(gf::net_msg_all, LB_START_MSG, 0, 0, 0, 0);
@@ -444,7 +444,7 @@ uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16
 
 } // namespace
 
-uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+uint32_t net_msg_to_all(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
                       uint32_t v28)
 {
     const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
@@ -452,7 +452,7 @@ uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, u
     return 0;
 }
 
-uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
+uint32_t net_msg_to_player(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
                       uint32_t v24, uint32_t v28)
 {
     const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
@@ -460,7 +460,7 @@ uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type
     return 0;
 }
 
-uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
+uint32_t lobby_chat_send(const rt_callbacks* cb, uint32_t edit)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ALL);
     call(gf::net_send, GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length);
@@ -469,7 +469,7 @@ uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
     return 0;
 }
 
-uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player)
+uint32_t lobby_chat_to(const rt_callbacks* cb, uint32_t edit, uint32_t player)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ONE);
     call(gf::net_send_to, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
@@ -480,21 +480,21 @@ uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player)
     return 0;
 }
 
-uint32_t pf8_004670fc(const rt_callbacks* cb, uint32_t name, uint32_t text)
+uint32_t lobby_chat_list_add(const rt_callbacks* cb, uint32_t name, uint32_t text)
 {
     add_row(word(LB_CHAT_VIEW), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
             bounded(cb->frame + SC_LINE, text), T_RECEIVED_NO_RECIPIENT);
     return 0;
 }
 
-uint32_t pf8_00467160(const rt_callbacks* cb, uint32_t name, uint32_t text)
+uint32_t lobby_chat_list_add_private(const rt_callbacks* cb, uint32_t name, uint32_t text)
 {
     add_row(word(LB_CHAT_VIEW), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
             bounded(cb->frame + SC_LINE, text), bounded(cb->frame + SC_OTHER, players() + CALLSIGN));
     return 0;
 }
 
-uint32_t pf8_004675c0(const rt_callbacks*)
+uint32_t lobby_chat_private(const rt_callbacks*)
 {
     const uint32_t edit = word(LB_CHAT_EDIT);
     for_chosen([edit](uint32_t id) { call(gf::net_chat_to, edit, id); });
@@ -503,7 +503,7 @@ uint32_t pf8_004675c0(const rt_callbacks*)
     return 0;
 }
 
-uint32_t pf8_00467638(const rt_callbacks*)
+uint32_t lobby_ready_toggle(const rt_callbacks*)
 {
     const uint32_t lock = word(LB_LOCK);
     if (word(LB_LOCKED) == 1) {
@@ -520,7 +520,7 @@ uint32_t pf8_00467638(const rt_callbacks*)
     return 0;
 }
 
-uint32_t pf8_004676d0(const rt_callbacks*)
+uint32_t lobby_kick(const rt_callbacks*)
 {
     if (!hosting())
         return 0;

@@ -17,19 +17,19 @@ constexpr uint8_t LB_CHAT_ALL = 2, LB_CHAT_ONE = 3, LB_REMOVED_MSG = 13, LB_LOCK
 // A player node's state numbers.
 constexpr uint32_t LB_WAITING = 1, LB_IS_READY = 2, LB_IS_HOST = 4;
 
-uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-uint32_t pf8_00466e94(const rt_callbacks* cb);
-uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit);
-uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player);
-uint32_t pf8_004670fc(const rt_callbacks* cb, uint32_t name, uint32_t text);
-uint32_t pf8_00467160(const rt_callbacks* cb, uint32_t name, uint32_t text);
-uint32_t pf8_00467244(const rt_callbacks* cb);
-uint32_t pf8_004672fc(const rt_callbacks* cb);
-uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t build_lobby(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t lobby_hide(const rt_callbacks* cb);
+uint32_t lobby_chat_send(const rt_callbacks* cb, uint32_t edit);
+uint32_t lobby_chat_to(const rt_callbacks* cb, uint32_t edit, uint32_t player);
+uint32_t lobby_chat_list_add(const rt_callbacks* cb, uint32_t name, uint32_t text);
+uint32_t lobby_chat_list_add_private(const rt_callbacks* cb, uint32_t name, uint32_t text);
+uint32_t lobby_start_enable(const rt_callbacks* cb);
+uint32_t lobby_start_button(const rt_callbacks* cb);
+uint32_t net_msg_to_all(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
                       uint32_t v28);
-uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
+uint32_t net_msg_to_player(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
                       uint32_t v24, uint32_t v28);
-uint32_t pf8_004675c0(const rt_callbacks* cb);
-uint32_t pf8_00467638(const rt_callbacks* cb);
-uint32_t pf8_004676d0(const rt_callbacks* cb);
+uint32_t lobby_chat_private(const rt_callbacks* cb);
+uint32_t lobby_ready_toggle(const rt_callbacks* cb);
+uint32_t lobby_kick(const rt_callbacks* cb);

@@ -32,7 +32,7 @@ uint32_t lobby_next_screen(uint32_t result)
     }
 }
 
-uint32_t pf8_0047a308(const rt_callbacks* cb)
+uint32_t lobby_screen(const rt_callbacks* cb)
 {
     const uint32_t path = cb->frame;
     g_fill(path, 0, 260);
@@ -45,7 +45,7 @@ uint32_t pf8_0047a308(const rt_callbacks* cb)
     return next;
 }
 
-uint32_t pf8_004a616c(const rt_callbacks*, uint32_t object, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t listview_ctor(const rt_callbacks*, uint32_t object, uint32_t parent, uint32_t id, uint32_t style,
                       uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     call(gf::widget_base_create, object, parent);
@@ -55,7 +55,7 @@ uint32_t pf8_004a616c(const rt_callbacks*, uint32_t object, uint32_t parent, uin
     return object;
 }
 
-uint32_t pf8_004a6390(const rt_callbacks* cb, uint32_t view, uint32_t item)
+uint32_t listview_item_data(const rt_callbacks* cb, uint32_t view, uint32_t item)
 {
     const uint32_t it = cb->frame;
     g_fill(it, 0, LI_SIZE);
@@ -65,7 +65,7 @@ uint32_t pf8_004a6390(const rt_callbacks* cb, uint32_t view, uint32_t item)
     return g_rd32(it + LI_PARAM);
 }
 
-uint32_t pf8_004a641c(const rt_callbacks* cb, uint32_t view, uint32_t item, uint32_t sub_item, uint32_t buffer,
+uint32_t listview_item_text(const rt_callbacks* cb, uint32_t view, uint32_t item, uint32_t sub_item, uint32_t buffer,
                       uint32_t capacity)
 {
     const uint32_t it = cb->frame;
@@ -79,7 +79,7 @@ uint32_t pf8_004a641c(const rt_callbacks* cb, uint32_t view, uint32_t item, uint
     return 0;
 }
 
-uint32_t pf8_004a6480(const rt_callbacks* cb, uint32_t view, uint32_t format, uint32_t width, uint32_t title,
+uint32_t listview_insert_column(const rt_callbacks* cb, uint32_t view, uint32_t format, uint32_t width, uint32_t title,
                       uint32_t column)
 {
     const uint32_t c = cb->frame;

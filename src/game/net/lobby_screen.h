@@ -12,11 +12,11 @@ constexpr uint32_t LV_CLASS = 0x4e5a38;
 // The next screen's function for a result of the lobby.
 uint32_t lobby_next_screen(uint32_t result);
 
-uint32_t pf8_0047a308(const rt_callbacks* cb);
-uint32_t pf8_004a616c(const rt_callbacks* cb, uint32_t object, uint32_t parent, uint32_t id, uint32_t style,
+uint32_t lobby_screen(const rt_callbacks* cb);
+uint32_t listview_ctor(const rt_callbacks* cb, uint32_t object, uint32_t parent, uint32_t id, uint32_t style,
                       uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t pf8_004a6390(const rt_callbacks* cb, uint32_t view, uint32_t item);
-uint32_t pf8_004a641c(const rt_callbacks* cb, uint32_t view, uint32_t item, uint32_t sub_item, uint32_t buffer,
+uint32_t listview_item_data(const rt_callbacks* cb, uint32_t view, uint32_t item);
+uint32_t listview_item_text(const rt_callbacks* cb, uint32_t view, uint32_t item, uint32_t sub_item, uint32_t buffer,
                       uint32_t capacity);
-uint32_t pf8_004a6480(const rt_callbacks* cb, uint32_t view, uint32_t format, uint32_t width, uint32_t title,
+uint32_t listview_insert_column(const rt_callbacks* cb, uint32_t view, uint32_t format, uint32_t width, uint32_t title,
                       uint32_t column);

@@ -41,7 +41,7 @@ uint32_t local_id()
 
 int32_t slot_of(const rt_callbacks* cb, uint32_t id)
 {
-    return int32_t(en_call(cb, gf::table_find_114, gn_player_list(), id));
+    return int32_t(en_call(cb, gf::player_slot_find, gn_player_list(), id));
 }
 
 uint32_t member_of(const rt_callbacks* cb, uint32_t id)
@@ -63,7 +63,7 @@ void claim(const rt_callbacks* cb, int32_t i, int32_t car, int32_t slot)
 {
     g_wr32(GN_CAR_TAKEN + 4 * uint32_t(car), 1);
     g_wr32(GN_CAR_OWNER + 4 * uint32_t(car), uint32_t(slot));
-    en_call(cb, gf::table_set_11c, gn_player_list(), uint32_t(i), uint32_t(car));
+    en_call(cb, gf::player_car_set, gn_player_list(), uint32_t(i), uint32_t(car));
     if (const uint32_t n = gn_node(i))
         g_wr32(n + KN_FLAG, CLAIM_GRANTED);
 }
@@ -255,7 +255,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         if (in(car, GN_CARS) && i >= 0) {
             g_wr32(GN_CAR_TAKEN + 4 * w16, 0);
             g_wr32(GN_CAR_OWNER + 4 * w16, 0xffffffff);
-            en_call(cb, gf::table_set_11c, gn_player_list(), uint32_t(i), 0xffffffff);
+            en_call(cb, gf::player_car_set, gn_player_list(), uint32_t(i), 0xffffffff);
             g_wr32(gn_node(i) + KN_FLAG, 0);
         }
         break;

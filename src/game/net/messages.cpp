@@ -40,7 +40,7 @@ void stamp(uint8_t cls)
 // stays held while it is asked.
 void send_buffer(const rt_callbacks* cb, uint32_t to, uint32_t flags, uint32_t length)
 {
-    const uint32_t dp = en_call(cb, gf::session_dplay3, GN_SESSION);
+    const uint32_t dp = en_call(cb, gf::session_dplay_interface, GN_SESSION);
     const uint32_t from = g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
     if (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) != GN_DPERR_BUSY)
         return;
@@ -143,7 +143,7 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
     open_records[open_count++] = record;
     for (;;) {
         g_wr32(size, GN_MSG_SIZE);
-        const uint32_t dp = en_call(cb, gf::session_dplay3, GN_SESSION);
+        const uint32_t dp = en_call(cb, gf::session_dplay_interface, GN_SESSION);
         const uint32_t r = en_method(cb, dp, GN_DP_RECEIVE, {from, to, GN_DPRECEIVE_ALL, GN_MSG_BUFFER, size});
         if (r != 0) {
             if (r != GN_DPERR_NOMESSAGES)
@@ -157,7 +157,7 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
         } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CONTROL) {
             en_call(cb, gf::net_game_msg, sender, g_rd32(to), length);
         } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CAR_STATE) {
-            const int32_t slot = int32_t(en_call(cb, gf::table_find_114, gn_player_list(), sender));
+            const int32_t slot = int32_t(en_call(cb, gf::player_slot_find, gn_player_list(), sender));
             if (slot > 0)
                 en_call(cb, gf::net_car_state_apply, GN_MSG_BUFFER + GN_HEADER, length, uint32_t(slot));
         }

@@ -62,15 +62,15 @@ uint32_t net_is_multiplayer(const rt_callbacks*)
 
 uint32_t session_player_count(const rt_callbacks* cb)
 {
-    return en_call(cb, gf::obj_word_24, gn_player_list());
+    return en_call(cb, gf::player_count, gn_player_list());
 }
 
-uint32_t net_flag_0c(const rt_callbacks*)
+uint32_t net_hosting(const rt_callbacks*)
 {
     return g_rd32(GN_SESSION + NS_HOSTING);
 }
 
-uint32_t session_call_498634(const rt_callbacks* cb, uint32_t i)
+uint32_t session_player_name(const rt_callbacks* cb, uint32_t i)
 {
     return en_call(cb, gf::table_entry_block, gn_player_list(), i);
 }
@@ -166,14 +166,14 @@ uint32_t session_copy_names(const rt_callbacks*)
     return 0;
 }
 
-uint32_t flags_50f8e0_reset(const rt_callbacks*)
+uint32_t net_flags_reset(const rt_callbacks*)
 {
     g_fill(GN_STATS_ARRIVED, 0, GN_SLOTS);
     g_wr8(GN_STATS_ARRIVED, 1);
     return 0;
 }
 
-uint32_t flags_50f8e8_clear(const rt_callbacks*)
+uint32_t net_flags_clear(const rt_callbacks*)
 {
     g_fill(GN_SPAWN_KNOWN, 0, GN_SLOTS);
     return 0;
@@ -190,7 +190,7 @@ uint32_t obj_call_c8(const rt_callbacks* cb, uint32_t object)
     return 0;
 }
 
-uint32_t screen_4618f8(const rt_callbacks* cb)
+uint32_t input_screen_cancel(const rt_callbacks* cb)
 {
     if (!g_rd32(SCREEN_FOCUS_ON)) {
         g_wr32(SCREEN_FOCUS_LATER, 1);
@@ -201,27 +201,27 @@ uint32_t screen_4618f8(const rt_callbacks* cb)
     return 0;
 }
 
-uint32_t screen_461f6c(const rt_callbacks*) { return two_words(SCREEN_A, 0, 1); }
-uint32_t screen_461f84(const rt_callbacks*) { return two_words(SCREEN_A, 0, 0); }
-uint32_t screen_465cbc(const rt_callbacks*) { return two_words(SCREEN_B, 1, 0); }
-uint32_t screen_4671c8(const rt_callbacks*)
+uint32_t key_dialog_ok(const rt_callbacks*) { return two_words(SCREEN_A, 0, 1); }
+uint32_t key_dialog_cancel(const rt_callbacks*) { return two_words(SCREEN_A, 0, 0); }
+uint32_t connection_screen_cancel(const rt_callbacks*) { return two_words(SCREEN_B, 1, 0); }
+uint32_t lobby_removed(const rt_callbacks*)
 {
     g_wr32(SCREEN_C + 4, 1);
     g_wr32(SCREEN_C + 8, 0);
     g_wr32(SCREEN_C + 12, 1);
     return 0;
 }
-uint32_t screen_467224(const rt_callbacks*, uint32_t value)
+uint32_t lobby_start(const rt_callbacks*, uint32_t value)
 {
     g_wr32(SCREEN_C, value);
     g_wr32(SCREEN_C + 4, 1);
     g_wr32(SCREEN_C + 8, 5);
     return 0;
 }
-uint32_t screen_4684c0(const rt_callbacks*) { return two_words(SCREEN_D, 1, 0); }
-uint32_t screen_4684d8(const rt_callbacks*) { return two_words(SCREEN_D, 1, 1); }
-uint32_t screen_469a60(const rt_callbacks*) { return two_words(SCREEN_E, 1, 1); }
-uint32_t screen_469a74(const rt_callbacks*) { return two_words(SCREEN_E, 1, 0); }
+uint32_t host_screen_cancel(const rt_callbacks*) { return two_words(SCREEN_D, 1, 0); }
+uint32_t host_screen_ok(const rt_callbacks*) { return two_words(SCREEN_D, 1, 1); }
+uint32_t join_screen_ok(const rt_callbacks*) { return two_words(SCREEN_E, 1, 1); }
+uint32_t join_screen_cancel(const rt_callbacks*) { return two_words(SCREEN_E, 1, 0); }
 
 uint32_t unlisted_enum_players(const rt_callbacks* cb, uint32_t list, uint32_t dplay3)
 {

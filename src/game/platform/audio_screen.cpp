@@ -50,7 +50,7 @@ uint32_t read_tone(const rt_callbacks* cb, uint32_t t, uint32_t type, const tone
 
 } // namespace
 
-uint32_t pf8_00485ebc(const rt_callbacks* cb, const uint32_t* w)
+uint32_t audio_screen_ctor(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t t = w[0];
     en_call(cb, gf::window_obj_init, t, w[1], w[2], w[3]);

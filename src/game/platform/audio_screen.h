@@ -7,4 +7,4 @@
 #include <cstdint>
 
 // Words: the object, then three words for the window constructor. Returns the object.
-uint32_t pf8_00485ebc(const rt_callbacks* cb, const uint32_t* words);
+uint32_t audio_screen_ctor(const rt_callbacks* cb, const uint32_t* words);

@@ -118,7 +118,7 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
 
 } // namespace
 
-uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset)
+uint32_t run_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset)
 {
     kind &= 0xff;
     for (;;) {

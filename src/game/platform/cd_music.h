@@ -24,7 +24,7 @@ constexpr uint32_t MCIERR_CD_RETRY = 291; // the one error the user is asked abo
 enum : uint32_t { CDC_OPEN, CDC_PLAY, CDC_RESUME, CDC_PAUSE, CDC_STOP, CDC_SEEK, CDC_DOOR_OPEN, CDC_DOOR_CLOSE,
                   CDC_POLL };
 
-uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset);
+uint32_t run_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset);
 uint32_t cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter);
 uint32_t cd_play(const rt_callbacks* cb, uint32_t cd);
 uint32_t cd_close(const rt_callbacks* cb, uint32_t cd);

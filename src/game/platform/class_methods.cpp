@@ -43,7 +43,7 @@ uint32_t dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags)
     return r;
 }
 
-uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags)
+uint32_t delete_dialog_with_pictures(const rt_callbacks* cb, uint32_t t, uint32_t flags)
 {
     if (!(flags & DTOR_ARRAY)) {
         // Each free returns its member, the next lies 20 bytes below.
@@ -61,7 +61,7 @@ uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_
     return r;
 }
 
-uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
+uint32_t ctor_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
     for (uint32_t at : {84u, 92u, 96u, 100u, 88u})
@@ -69,7 +69,7 @@ uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
     return r;
 }
 
-uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* w)
+uint32_t combo_ctor(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5bd0);
     for (uint32_t at = 84; at <= 120; at += 4)
@@ -77,7 +77,7 @@ uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* w)
     return r;
 }
 
-uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
+uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* w)
 {
     uint32_t a, b, c;
     const uint32_t t = words4(w, a, b, c);
@@ -96,39 +96,42 @@ uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
     return r;
 }
 
-uint32_t pf7_004ba49c(const rt_callbacks*, uint32_t t)
+uint32_t sample_record_ctor(const rt_callbacks*, uint32_t t)
 {
     g_wr32(t + 0x40, 0);
     g_wr32(t, 0xffffffff);
     return t;
 }
-uint32_t pf7_004baa68(const rt_callbacks*, uint32_t t) { return clear(t, {0x14, 0x10}); }
-uint32_t pf7_004bae1c(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0}); }
-uint32_t pf7_004bba30(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0xc, 0x1c, 0x20, 0x24, 0}); }
-uint32_t pf7_004bfed8(const rt_callbacks*, uint32_t t) { return clear(t, {8, 0x10, 0, 0x14, 0xc}); }
-uint32_t pf7_004bfefc(const rt_callbacks*, uint32_t t) { return clear(t, {0}); }
-uint32_t pf7_004a2e33(const rt_callbacks*, uint32_t t)
+uint32_t voice_record_ctor(const rt_callbacks*, uint32_t t) { return clear(t, {0x14, 0x10}); }
+uint32_t ctor_004bae1c(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0}); }
+uint32_t sfx_slot_record_ctor(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0xc, 0x1c, 0x20, 0x24, 0}); }
+uint32_t ctor_004bfed8(const rt_callbacks*, uint32_t t) { return clear(t, {8, 0x10, 0, 0x14, 0xc}); }
+uint32_t ctor_004bfefc(const rt_callbacks*, uint32_t t) { return clear(t, {0}); }
+uint32_t ctor_004a2e33(const rt_callbacks*, uint32_t t)
 {
     g_wr8(t + 8, 0);
     return t;
 }
 
-uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, gf::picture_destroy, t, 1); }
-uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, gf::sound_bank_destruct, t, 1); }
+uint32_t picture_destroy_method(const rt_callbacks* cb, uint32_t t) { return en_call(cb, gf::picture_destroy, t, 1); }
+uint32_t sound_bank_destroy_method(const rt_callbacks* cb, uint32_t t)
+{
+    return en_call(cb, gf::sound_bank_destruct, t, 1);
+}
 
-uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t)
+uint32_t texture_records_destroy(const rt_callbacks* cb, uint32_t t)
 {
     return en_call(cb, gf::crt_array_destroy, t, TEXTURE_RECORDS_COUNT, TEXTURE_DESCRIPTOR);
 }
 
-uint32_t pf7_004ba4ac(const rt_callbacks* cb, uint32_t t)
+uint32_t sample_record_dtor(const rt_callbacks* cb, uint32_t t)
 {
     if (const uint32_t buffer = g_rd32(t + 0x40))
         en_call(cb, gf::dsbuf_release, SOUND, buffer);
     return t;
 }
 
-uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
+uint32_t program_record_dtor(const rt_callbacks* cb, uint32_t t)
 {
     if (const uint32_t data = g_rd32(t + 8)) {
         en_call(cb, gf::mem_free, data);
@@ -137,7 +140,7 @@ uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
     return t;
 }
 
-uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
+uint32_t scene_choice_dispatch(const rt_callbacks* cb, uint32_t t)
 {
     const uint32_t c = en_call(cb, gf::scene_choice_get, g_rd32(t + 16)) & 0xff;
     const uint32_t r = en_call_at(cb, g_rd32(t + 24), {c, t});
@@ -145,79 +148,79 @@ uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
     return r;
 }
 
-uint32_t pf7_00485530(const rt_callbacks* cb, uint32_t t)
+uint32_t text_colour_apply(const rt_callbacks* cb, uint32_t t)
 {
     g_wr32(t + 8, 0x4e5740);
     en_call(cb, gf::font_color_byte_set, g_rd8(t + 80));
     return t;
 }
 
-uint32_t pf7_00485610(const rt_callbacks*, uint32_t t)
+uint32_t method_00485610(const rt_callbacks*, uint32_t t)
 {
     const uint8_t v = g_rd8(t + 20);
     g_wr8(g_rd32(t + 16), v);
     return v;
 }
 
-uint32_t pf7_00485900(const rt_callbacks* cb, uint32_t t)
+uint32_t scene_redraw_forward(const rt_callbacks* cb, uint32_t t)
 {
     return en_call(cb, gf::scene_request_redraw, g_rd32(t + 12), g_rd32(t + 16));
 }
 
-uint32_t pf7_00485a50(const rt_callbacks*, uint32_t t)
+uint32_t method_00485a50(const rt_callbacks*, uint32_t t)
 {
     const uint32_t p = g_rd32(t + 12);
     g_wr16(p + 12, 0);
     return p;
 }
 
-uint32_t pf7_00485a80(const rt_callbacks*, uint32_t t)
+uint32_t method_00485a80(const rt_callbacks*, uint32_t t)
 {
     const uint32_t p = g_rd32(t + 12);
     g_wr16(p + 12, 1);
     return p;
 }
 
-uint32_t pf7_00485dc0(const rt_callbacks*, uint32_t t, uint32_t v)
+uint32_t method_00485dc0(const rt_callbacks*, uint32_t t, uint32_t v)
 {
     g_wr32(t + 4, v);
     return t;
 }
 
-uint32_t pf7_00498534(const rt_callbacks*, uint32_t t, uint32_t i) { return i < 8 ? g_rd32(t + 4 + 4 * i) : 0; }
+uint32_t player_node_at(const rt_callbacks*, uint32_t t, uint32_t i) { return i < 8 ? g_rd32(t + 4 + 4 * i) : 0; }
 
-uint32_t pf7_00467594(const rt_callbacks*, uint32_t t)
+uint32_t lobby_done_accept(const rt_callbacks*, uint32_t t)
 {
     g_wr32(0x50fa14, 1);
     g_wr32(0x50fa10, 1);
     return t;
 }
 
-uint32_t pf7_004675a8(const rt_callbacks*, uint32_t t)
+uint32_t lobby_done_cancel(const rt_callbacks*, uint32_t t)
 {
     g_wr32(0x50fa14, 0);
     g_wr32(0x50fa10, 1);
     return t;
 }
 
-uint32_t pf7_0046761c(const rt_callbacks* cb, uint32_t)
+uint32_t lobby_chat_send_all(const rt_callbacks* cb, uint32_t)
 {
     const uint32_t edit = g_rd32(0x50fa3c);
     en_call(cb, gf::net_chat_send, edit);
     return en_call(cb, gf::widget_set_label, edit, 0x4e16d5);
 }
 
-uint32_t pf7_004a6244(const rt_callbacks* cb, uint32_t t, uint32_t i)
+uint32_t listview_item_delete(const rt_callbacks* cb, uint32_t t, uint32_t i)
 {
     return en_win(cb, "SendMessageA", {g_rd32(t), LVM_DELETEITEM, i, 0});
 }
 
-uint32_t pf7_004a6404(const rt_callbacks* cb, uint32_t t, uint32_t i)
+uint32_t listview_item_state_get(const rt_callbacks* cb, uint32_t t, uint32_t i)
 {
     return en_win(cb, "SendMessageA", {g_rd32(t), LVM_GETITEMSTATE, i, LVIS_ALL});
 }
 
-uint32_t pf7_004a6540(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state)
+uint32_t listview_item_state_set(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state)
 {
     // The item record lies in the adapter's frame: only its state fields are set.
     const uint32_t item = cb->frame;
@@ -226,7 +229,7 @@ uint32_t pf7_004a6540(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t m
     return en_win(cb, "SendMessageA", {g_rd32(t), LVM_SETITEMSTATE, i, item});
 }
 
-uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t)
+uint32_t fatal_once(const rt_callbacks* cb, uint32_t t)
 {
     // Only the first call ends the program.
     if (g_rd16(0x4e91e4) != 0)
@@ -235,4 +238,4 @@ uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t)
     return en_call(cb, gf::crt_fatal_exit, 0x4e3174, 1);
 }
 
-uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t) { return en_call(cb, gf::crt_fatal_exit, 0x4e3344, 1); }
+uint32_t fatal_exit_message(const rt_callbacks* cb, uint32_t) { return en_call(cb, gf::crt_fatal_exit, 0x4e3344, 1); }

@@ -28,7 +28,7 @@ uint32_t deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, game_
 }
 
 // The dialog's, which first frees its four drawing members.
-uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags);
+uint32_t delete_dialog_with_pictures(const rt_callbacks* cb, uint32_t t, uint32_t flags);
 
 // A constructor that runs its base with the four argument words and stores
 // its method table at `at` of the result.
@@ -43,39 +43,39 @@ uint32_t ctor_on_base(const rt_callbacks* cb, const uint32_t* words, game_fn<A, 
 
 // The two widget constructors that then reach the common-controls import.
 uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* words, uint32_t table);
-uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* words);
-uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* words);
-uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* words);
+uint32_t ctor_004a5f0c(const rt_callbacks* cb, const uint32_t* words);
+uint32_t combo_ctor(const rt_callbacks* cb, const uint32_t* words);
+uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* words);
 
 // Element constructors that clear their fields (the sample, voice, program
 // and sound-effect slot records among them).
-uint32_t pf7_004ba49c(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004baa68(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004bae1c(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004bba30(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004bfed8(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004bfefc(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004a2e33(const rt_callbacks* cb, uint32_t t);
+uint32_t sample_record_ctor(const rt_callbacks* cb, uint32_t t);
+uint32_t voice_record_ctor(const rt_callbacks* cb, uint32_t t);
+uint32_t ctor_004bae1c(const rt_callbacks* cb, uint32_t t);
+uint32_t sfx_slot_record_ctor(const rt_callbacks* cb, uint32_t t);
+uint32_t ctor_004bfed8(const rt_callbacks* cb, uint32_t t);
+uint32_t ctor_004bfefc(const rt_callbacks* cb, uint32_t t);
+uint32_t ctor_004a2e33(const rt_callbacks* cb, uint32_t t);
 
-uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004ba4ac(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t);
+uint32_t picture_destroy_method(const rt_callbacks* cb, uint32_t t);
+uint32_t sound_bank_destroy_method(const rt_callbacks* cb, uint32_t t);
+uint32_t texture_records_destroy(const rt_callbacks* cb, uint32_t t);
+uint32_t sample_record_dtor(const rt_callbacks* cb, uint32_t t);
+uint32_t program_record_dtor(const rt_callbacks* cb, uint32_t t);
 
-uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00485530(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00485610(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00485900(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00485a50(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00485a80(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_00485dc0(const rt_callbacks* cb, uint32_t t, uint32_t v);
-uint32_t pf7_00498534(const rt_callbacks* cb, uint32_t t, uint32_t i);
-uint32_t pf7_00467594(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004675a8(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_0046761c(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004a6244(const rt_callbacks* cb, uint32_t t, uint32_t i);
-uint32_t pf7_004a6404(const rt_callbacks* cb, uint32_t t, uint32_t i);
-uint32_t pf7_004a6540(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state);
-uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t);
-uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t t);
+uint32_t scene_choice_dispatch(const rt_callbacks* cb, uint32_t t);
+uint32_t text_colour_apply(const rt_callbacks* cb, uint32_t t);
+uint32_t method_00485610(const rt_callbacks* cb, uint32_t t);
+uint32_t scene_redraw_forward(const rt_callbacks* cb, uint32_t t);
+uint32_t method_00485a50(const rt_callbacks* cb, uint32_t t);
+uint32_t method_00485a80(const rt_callbacks* cb, uint32_t t);
+uint32_t method_00485dc0(const rt_callbacks* cb, uint32_t t, uint32_t v);
+uint32_t player_node_at(const rt_callbacks* cb, uint32_t t, uint32_t i);
+uint32_t lobby_done_accept(const rt_callbacks* cb, uint32_t t);
+uint32_t lobby_done_cancel(const rt_callbacks* cb, uint32_t t);
+uint32_t lobby_chat_send_all(const rt_callbacks* cb, uint32_t t);
+uint32_t listview_item_delete(const rt_callbacks* cb, uint32_t t, uint32_t i);
+uint32_t listview_item_state_get(const rt_callbacks* cb, uint32_t t, uint32_t i);
+uint32_t listview_item_state_set(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state);
+uint32_t fatal_once(const rt_callbacks* cb, uint32_t t);
+uint32_t fatal_exit_message(const rt_callbacks* cb, uint32_t t);

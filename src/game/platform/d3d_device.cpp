@@ -132,7 +132,7 @@ uint32_t d3d_end_scene(const rt_callbacks* cb, uint32_t d)
     return en_call(cb, gf::dev_end_scene, rd(d, DSP_DEVICE));
 }
 
-uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t d)
+uint32_t apply_render_states(const rt_callbacks* cb, uint32_t d)
 {
     if (!rd(d, DSP_VIEWPORT))
         return 1;
@@ -158,7 +158,7 @@ uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t d)
     return en_call(cb, gf::dev_end_scene, device);
 }
 
-uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t d)
+uint32_t create_materials(const rt_callbacks* cb, uint32_t d)
 {
     uint32_t r = en_call(cb, gf::d3d_create_material, rd(d, DSP_D3D), d + DSP_BG_MATERIAL, 0);
     if (r != 0)

@@ -22,7 +22,7 @@ uint32_t d3d_device_create(const rt_callbacks* cb, uint32_t display);
 uint32_t d3d_get_device(const rt_callbacks* cb, uint32_t display);
 uint32_t d3d_begin_scene(const rt_callbacks* cb, uint32_t display);
 uint32_t d3d_end_scene(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t display);
-uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t display);
+uint32_t apply_render_states(const rt_callbacks* cb, uint32_t display);
+uint32_t create_materials(const rt_callbacks* cb, uint32_t display);
 uint32_t d3d_set_background_color(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
                                       uint32_t blue);

@@ -151,7 +151,7 @@ uint32_t tex_format_enum_cb(const rt_callbacks*, uint32_t desc, uint32_t x)
 
 uint32_t tex_format_bits(const rt_callbacks*) { return g_rd32(PF_TEX_FORMAT + PX_BITS); }
 
-uint32_t pf3_tex_fit_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint32_t sy)
+uint32_t fit_texture_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint32_t sy)
 {
     const uint32_t p = EN_TEXTURE_PAGES + PF_PAGE_SIZE * page;
     // Wide sizes: doubling a side toward a side near 2^31 must not overflow.
@@ -191,10 +191,10 @@ uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint
     uint32_t dd = 0;
     if (en_call(cb, gf::dev_get_render_target, device, f + FR_TARGET) == 0 && g_rd32(f + FR_TARGET) &&
         en_call(cb, gf::rt_query_interface, g_rd32(f + FR_TARGET), IID_SURFACE2, f + FR_SURFACE2) == 0 &&
-        g_rd32(f + FR_SURFACE2) && en_call(cb, gf::s2_get_dd, g_rd32(f + FR_SURFACE2), f + FR_DDRAW) == 0)
+        g_rd32(f + FR_SURFACE2) && en_call(cb, gf::surface2_get_ddraw, g_rd32(f + FR_SURFACE2), f + FR_DDRAW) == 0)
         dd = g_rd32(f + FR_DDRAW);
     on(cb, gf::dd_release, dd);
-    on(cb, gf::s2_release, g_rd32(f + FR_SURFACE2));
+    on(cb, gf::surface2_release, g_rd32(f + FR_SURFACE2));
     on(cb, gf::d3d_release, g_rd32(f + FR_TARGET));
     if (!dd)
         return 0;

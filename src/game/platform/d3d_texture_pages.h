@@ -40,5 +40,5 @@ uint32_t tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, 
 uint32_t tex_format_enum_cb(const rt_callbacks* cb, uint32_t desc, uint32_t context);
 uint32_t tex_format_bits(const rt_callbacks* cb);
 // Fits the page's size to the device, scaling the two floats at sx and sy.
-uint32_t pf3_tex_fit_size(const rt_callbacks* cb, uint32_t page, uint32_t sx, uint32_t sy);
+uint32_t fit_texture_size(const rt_callbacks* cb, uint32_t page, uint32_t sx, uint32_t sy);
 uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint32_t sx, uint32_t sy);

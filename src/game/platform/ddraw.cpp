@@ -186,7 +186,7 @@ uint32_t mode_compare(const rt_callbacks*, uint32_t a, uint32_t b)
     return 0;
 }
 
-uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
+uint32_t read_ddraw_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 {
     const uint32_t driver = base + CAPS_DRIVER_AT, emulation = base + CAPS_EMULATION_AT;
     for (uint32_t caps : {driver, emulation}) {
@@ -205,7 +205,7 @@ uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
     return 0;
 }
 
-uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, uint32_t height, uint32_t bits,
+uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, uint32_t height, uint32_t bits,
                             uint32_t refresh)
 {
     en_call(cb, gf::clear_and_present, 0);
@@ -275,7 +275,7 @@ uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, 
     return result;
 }
 
-uint32_t pf3_ddraw_enter_fullscreen(const rt_callbacks* cb, uint32_t d)
+uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t d)
 {
     g_wr32(d + DSP_FULL_SCREEN, 1);
     en_call(cb, gf::ddraw_release_surfaces, d, 0);
@@ -305,7 +305,7 @@ uint32_t pf3_ddraw_enter_fullscreen(const rt_callbacks* cb, uint32_t d)
     return result;
 }
 
-uint32_t pf6_ddraw_measure_refresh(const rt_callbacks* cb, uint32_t d)
+uint32_t measure_refresh_rate(const rt_callbacks* cb, uint32_t d)
 {
     const uint32_t dd2 = rd(d, DSP_DDRAW2);
     if (!dd2)
@@ -380,7 +380,7 @@ uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, ui
 uint32_t ddraw_get_refresh_rate(const rt_callbacks*, uint32_t d) { return rd(d, DSP_REFRESH); }
 uint32_t d3d_is_active(const rt_callbacks*) { return g_rd32(D3D_FLAG); }
 
-uint32_t pf4_d3d_release_device(const rt_callbacks* cb, uint32_t d)
+uint32_t release_d3d_device(const rt_callbacks* cb, uint32_t d)
 {
     release_field(cb, d, DSP_BG_MATERIAL, gf::mat_release);
     release_field(cb, d, DSP_WHITE_MATERIAL, gf::mat_release);

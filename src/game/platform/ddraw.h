@@ -19,18 +19,18 @@ constexpr uint32_t DDERR_NODIRECTDRAWSUPPORT = 0x887600de, DDERR_NODIRECTDRAWHW 
                    DDERR_HWNDALREADYSET = 0x8876023b;
 
 uint32_t ddraw_init(const rt_callbacks* cb, uint32_t display, uint32_t request);
-uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t display, uint32_t width, uint32_t height,
+uint32_t set_display_mode(const rt_callbacks* cb, uint32_t display, uint32_t width, uint32_t height,
                             uint32_t bits, uint32_t refresh);
-uint32_t pf3_ddraw_enter_fullscreen(const rt_callbacks* cb, uint32_t display);
+uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t display);
 uint32_t ddraw_release(const rt_callbacks* cb, uint32_t display, uint32_t all);
 uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t display, uint32_t unused1, uint32_t unused2,
                                     uint32_t pass);
 uint32_t ddraw_enum_modes_cb(const rt_callbacks* cb, uint32_t desc, uint32_t table);
 uint32_t mode_compare(const rt_callbacks* cb, uint32_t a, uint32_t b);
-uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t display, uint32_t base);
+uint32_t read_ddraw_caps(const rt_callbacks* cb, uint32_t display, uint32_t base);
 uint32_t ddraw_get_refresh_rate(const rt_callbacks* cb, uint32_t display);
-uint32_t pf6_ddraw_measure_refresh(const rt_callbacks* cb, uint32_t display);
+uint32_t measure_refresh_rate(const rt_callbacks* cb, uint32_t display);
 uint32_t d3d_is_active(const rt_callbacks* cb);
 // Releases the Direct3D device, its viewport, materials and textures; each
 // release only of an interface that is there.
-uint32_t pf4_d3d_release_device(const rt_callbacks* cb, uint32_t display);
+uint32_t release_d3d_device(const rt_callbacks* cb, uint32_t display);

@@ -76,7 +76,7 @@ uint32_t movie_set_double_size(const rt_callbacks*, uint32_t flag)
     return flag;
 }
 
-uint32_t pf6_movie_set_window(const rt_callbacks* cb, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+uint32_t set_movie_window(const rt_callbacks* cb, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     const uint32_t reply = cb->frame + S_REPLY;
     g_fill(reply, 0, PF_MOVIE_REPLY);
@@ -98,7 +98,7 @@ uint32_t pf6_movie_set_window(const rt_callbacks* cb, uint32_t x, uint32_t y, ui
     return send(cb, command);
 }
 
-uint32_t pf6_movie_open(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
+uint32_t open_movie(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height)
 {
     close_movie(cb);

@@ -28,8 +28,8 @@ constexpr uint32_t MOVIE_FLIP_TO_GDI = 1, MOVIE_PLAY = 2, MOVIE_UNINTERRUPTIBLE 
 // result.
 uint32_t movie_init(const rt_callbacks* cb);
 uint32_t movie_set_double_size(const rt_callbacks* cb, uint32_t flag);
-uint32_t pf6_movie_set_window(const rt_callbacks* cb, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
-uint32_t pf6_movie_open(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
+uint32_t set_movie_window(const rt_callbacks* cb, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t open_movie(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height);
 uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height, uint32_t flags);

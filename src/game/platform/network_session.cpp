@@ -28,27 +28,27 @@ uint32_t make(const rt_callbacks* cb, uint32_t size, uint32_t (*ctor)(const rt_c
     return block ? ctor(cb, block, guid) : 0;
 }
 
-uint32_t list_ctor(const rt_callbacks* cb, uint32_t l, uint32_t) { return pf7_004acd40(cb, l); }
-uint32_t players_ctor(const rt_callbacks* cb, uint32_t p, uint32_t) { return pf8_00498498(cb, p); }
+uint32_t list_ctor(const rt_callbacks* cb, uint32_t l, uint32_t) { return provider_list_init(cb, l); }
+uint32_t players_ctor(const rt_callbacks* cb, uint32_t p, uint32_t) { return player_list_ctor(cb, p); }
 
 } // namespace
 
-uint32_t pf8_004aa3c0(const rt_callbacks* cb, uint32_t s, uint32_t guid)
+uint32_t net_session_ctor(const rt_callbacks* cb, uint32_t s, uint32_t guid)
 {
     g_wr32(s + NS_DPLAY3, 0);
     g_wr32(s + 0x04, 0);
     g_wr32(s + NS_GUID, guid);
     g_wr32(s + NS_PROVIDERS, make(cb, NS_SIZE_PROVIDERS, list_ctor, 0));
-    g_wr32(s + NS_WORKER, make(cb, NS_SIZE_WORKER, pf8_004ab73c, g_rd32(s + NS_GUID)));
+    g_wr32(s + NS_WORKER, make(cb, NS_SIZE_WORKER, net_worker_ctor, g_rd32(s + NS_GUID)));
     g_wr32(s + NS_PLAYERS, make(cb, NS_SIZE_PLAYERS, players_ctor, 0));
     g_wr32(s + 0x38, 0);
-    const uint32_t n = pf8_004acdb8(cb, g_rd32(s + NS_PROVIDERS));
+    const uint32_t n = provider_list_free(cb, g_rd32(s + NS_PROVIDERS));
     zero(s, {NS_HOSTING, 0x14, NS_DPLAY, 0x1c, 0x10});
     g_wr32(s + NS_PROVIDER_COUNT, n);
     return s;
 }
 
-uint32_t pf8_004ab73c(const rt_callbacks* cb, uint32_t w, uint32_t guid)
+uint32_t net_worker_ctor(const rt_callbacks* cb, uint32_t w, uint32_t guid)
 {
     zero(w, {0x00, 0x1e0, 0x1e4, 0x1e8, 0x1ec, 0x214, 0x218, 0x21c, 0x220, 0x1f0});
     g_wr32(w + 0x04, guid);
@@ -71,7 +71,7 @@ uint32_t pf8_004ab73c(const rt_callbacks* cb, uint32_t w, uint32_t guid)
     return w;
 }
 
-uint32_t pf8_00498498(const rt_callbacks* cb, uint32_t p)
+uint32_t player_list_ctor(const rt_callbacks* cb, uint32_t p)
 {
     g_wr32(p + 0x28, 0);
     g_wr32(p + 0x2c, 1);
@@ -83,7 +83,7 @@ uint32_t pf8_00498498(const rt_callbacks* cb, uint32_t p)
     return p;
 }
 
-uint32_t pf7_004acd40(const rt_callbacks*, uint32_t l)
+uint32_t provider_list_init(const rt_callbacks*, uint32_t l)
 {
     zero(l, {0x0c, SPL_KINDS});
     for (uint32_t at : {SPL_INDEX_2, SPL_INDEX_4, SPL_INDEX_1})
@@ -92,7 +92,7 @@ uint32_t pf7_004acd40(const rt_callbacks*, uint32_t l)
     return l;
 }
 
-uint32_t pf8_004acdb8(const rt_callbacks* cb, uint32_t l)
+uint32_t provider_list_free(const rt_callbacks* cb, uint32_t l)
 {
     // A list whose allocation failed stays empty rather than being built at address 0.
     if (!l)
@@ -105,11 +105,11 @@ uint32_t pf8_004acdb8(const rt_callbacks* cb, uint32_t l)
     g_wr32(l + SPL_FIRST, 0);
     g_wr32(l + SPL_LAST, 0);
     en_call(cb, gf::thunk_dp_enumerate, PF_NET_ENUM_CALLBACK, l);
-    pf8_004acb70(cb, l);
+    provider_list_probe(cb, l);
     return g_rd32(l + SPL_COUNT);
 }
 
-uint32_t pf8_004acc54(const rt_callbacks* cb, uint32_t l)
+uint32_t provider_list_add(const rt_callbacks* cb, uint32_t l)
 {
     if (int32_t(g_rd32(l + SPL_COUNT)) >= int32_t(SPL_MAX))
         return 0;
@@ -131,10 +131,10 @@ uint32_t pf8_004acc54(const rt_callbacks* cb, uint32_t l)
     return n;
 }
 
-uint32_t pf8_004acf14(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint32_t major, uint32_t minor,
+uint32_t provider_enum_callback(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint32_t major, uint32_t minor,
                       uint32_t l)
 {
-    const uint32_t n = pf8_004acc54(cb, l);
+    const uint32_t n = provider_list_add(cb, l);
     if (!n)
         return 0;
     // The name comes from DirectPlay: cut to the node's room.
@@ -157,7 +157,7 @@ uint32_t pf8_004acf14(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint
     return 1;
 }
 
-uint32_t pf8_004acb70(const rt_callbacks* cb, uint32_t l)
+uint32_t provider_list_probe(const rt_callbacks* cb, uint32_t l)
 {
     const uint32_t f = cb->frame, dplay = f + PROBE_DPLAY;
     g_wr32(dplay, 0);

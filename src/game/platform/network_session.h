@@ -25,12 +25,12 @@ constexpr uint32_t NPL_FIRST_NODE = 0x30, NPL_NODE_SIZE = 312, NPL_NODES = 8;
 // Guest addresses of the routines the game reaches.
 constexpr uint32_t PF_NET_SESSION_CTOR = 0x4aa3c0, PF_NET_ENUM_CALLBACK = 0x4acf14;
 
-uint32_t pf8_004aa3c0(const rt_callbacks* cb, uint32_t session, uint32_t guid);
-uint32_t pf8_004ab73c(const rt_callbacks* cb, uint32_t worker, uint32_t guid);
-uint32_t pf8_00498498(const rt_callbacks* cb, uint32_t players);
-uint32_t pf7_004acd40(const rt_callbacks* cb, uint32_t list);
-uint32_t pf8_004acdb8(const rt_callbacks* cb, uint32_t list);
-uint32_t pf8_004acc54(const rt_callbacks* cb, uint32_t list);
-uint32_t pf8_004acf14(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint32_t major, uint32_t minor,
+uint32_t net_session_ctor(const rt_callbacks* cb, uint32_t session, uint32_t guid);
+uint32_t net_worker_ctor(const rt_callbacks* cb, uint32_t worker, uint32_t guid);
+uint32_t player_list_ctor(const rt_callbacks* cb, uint32_t players);
+uint32_t provider_list_init(const rt_callbacks* cb, uint32_t list);
+uint32_t provider_list_free(const rt_callbacks* cb, uint32_t list);
+uint32_t provider_list_add(const rt_callbacks* cb, uint32_t list);
+uint32_t provider_enum_callback(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint32_t major, uint32_t minor,
                       uint32_t list);
-uint32_t pf8_004acb70(const rt_callbacks* cb, uint32_t list);
+uint32_t provider_list_probe(const rt_callbacks* cb, uint32_t list);

@@ -117,7 +117,7 @@ uint32_t crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, u
     return n;
 }
 
-uint32_t pf7_004b27d3(const rt_callbacks*, uint32_t record, uint32_t ch)
+uint32_t output_put_char(const rt_callbacks*, uint32_t record, uint32_t ch)
 {
     const uint32_t out = g_rd32(record);
     g_wr8(out, uint8_t(ch));
@@ -143,7 +143,7 @@ uint32_t error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t
     return r;
 }
 
-uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module)
+uint32_t run_crt_initialisers(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module)
 {
     const uint32_t f = cb->frame;
     g_wr32(PF_CRT_IS_DLL, is_dll);
@@ -194,12 +194,12 @@ uint32_t crt_exit(const rt_callbacks* cb, uint32_t code)
 uint32_t thread_data(const rt_callbacks*) { return g_rd32(PF_CRT_THREAD_DATA); }
 uint32_t hook_nop(const rt_callbacks*, uint32_t word) { return word; }
 
-uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t fd_add_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return en_call(cb, gf::fd_add, a, b, c, d);
 }
 
-uint32_t pf5_fd_clear(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t fd_clear_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return en_call(cb, gf::fd_clear, a, b, c, d);
 }

@@ -32,12 +32,12 @@ uint32_t crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint3
 // the game's message box; the box's result.
 uint32_t error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2);
 // Stores ch through the output record's pointer (+0) and counts it (+16).
-uint32_t pf7_004b27d3(const rt_callbacks* cb, uint32_t record, uint32_t ch);
+uint32_t output_put_char(const rt_callbacks* cb, uint32_t record, uint32_t ch);
 
-uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module);
+uint32_t run_crt_initialisers(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module);
 uint32_t crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1);
 uint32_t crt_exit(const rt_callbacks* cb, uint32_t code);
 uint32_t thread_data(const rt_callbacks* cb);
 uint32_t hook_nop(const rt_callbacks* cb, uint32_t word);
-uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-uint32_t pf5_fd_clear(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t fd_add_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t fd_clear_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

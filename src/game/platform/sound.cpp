@@ -125,7 +125,7 @@ template <typename Op> uint32_t on_game(Op op)
 const ds_be s_ds_be = {nullptr,   sb_play,   sb_stop,   sb_setpos,  sb_release, sb_lock,   sb_unlock,   sb_status,
                        sb_setvol, sb_getvol, sb_setpan, sb_setfreq, sb_getfreq, sb_dup,    sb_sfx_start};
 
-uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
+uint32_t init_direct_sound(const rt_callbacks* cb, uint32_t o)
 {
     // The game reaches DirectSoundCreate through its thunk, a jump through the import slot.
     const bool jump = g_rd8(F_DSOUND_CREATE_THUNK) == 0xff && g_rd8(F_DSOUND_CREATE_THUNK + 1) == 0x25;

@@ -64,7 +64,7 @@ struct sample_snapshot {
 };
 
 // Translated functions.
-uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t object);
+uint32_t init_direct_sound(const rt_callbacks* cb, uint32_t object);
 uint32_t sound_startup(const rt_callbacks* cb);
 uint32_t sound_get_level(const rt_callbacks* cb);
 uint32_t dsound_create_buffer(const rt_callbacks* cb, uint32_t object, uint32_t out, uint32_t bytes,

@@ -187,7 +187,7 @@ uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uin
     return total;
 }
 
-uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
+uint32_t create_sample(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
                            uint32_t index)
 {
     g_wr16(sample + SM_FORMAT, 1);
@@ -212,7 +212,7 @@ uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t hea
     return 0;
 }
 
-uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t path)
+uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
 {
     const std::string name = g_str(path, 260);
     const uint32_t f = cb->frame;

@@ -43,7 +43,7 @@ struct pf_bank_layout {
 int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const char** why);
 
 uint32_t sound_bank_construct(const rt_callbacks* cb, uint32_t bank);
-uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t path);
+uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path);
 uint32_t sound_bank_free(const rt_callbacks* cb, uint32_t bank);
 uint32_t sound_bank_destruct(const rt_callbacks* cb, uint32_t bank);
 uint32_t bank_program(const rt_callbacks* cb, uint32_t bank, uint32_t index);
@@ -51,6 +51,6 @@ uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uin
                         uint32_t sample_slot);
 uint32_t voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint32_t sample_slot);
 uint32_t sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t file);
-uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
+uint32_t create_sample(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
                            uint32_t index);
 uint32_t sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

@@ -210,7 +210,7 @@ int32_t sfx_slot_alloc(uint32_t manager, int32_t before)
     return -1;
 }
 
-uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key)
+uint32_t find_sfx_slot(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key)
 {
     const slots L{manager};
     int32_t n = L.next(HEAD);
@@ -268,13 +268,13 @@ uint32_t sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume,
     return 0;
 }
 
-uint32_t pf5_sfx_update(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
+uint32_t update_sfx(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     update_list(cb, PF_SFX);
     return 0;
 }
 
-uint32_t pf5_sfx_stop_all()
+uint32_t stop_all_sfx()
 {
     const slots L{PF_SFX};
     for (int steps = 0; L.next(HEAD) != TAIL && steps < PF_SFX_SLOTS; steps++) {
@@ -383,7 +383,7 @@ uint64_t b_sfx_start(const uint32_t* w, int n)
                          rt_arg(w, n, 5));
 }
 
-uint64_t b_sfx_stop_all(const uint32_t*, int) { return pf5_sfx_stop_all(); }
+uint64_t b_sfx_stop_all(const uint32_t*, int) { return stop_all_sfx(); }
 
 uint64_t b_sfx_apply(const uint32_t* w, int n)
 {

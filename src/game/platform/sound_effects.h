@@ -57,14 +57,14 @@ extern const sfx_be s_sfx_be;
 // A volume of the game's 0..127 scale in hundredths of a decibel.
 int32_t pf_sfx_volume_db(int32_t v);
 
-uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key);
-uint32_t pf5_sfx_update(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+uint32_t find_sfx_slot(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key);
+uint32_t update_sfx(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
 uint32_t sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
 uint32_t sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
 
 int32_t sfx_slot_alloc(uint32_t manager, int32_t before);
 uint32_t sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch);
-uint32_t pf5_sfx_stop_all();
+uint32_t stop_all_sfx();
 uint32_t pf_sfx_slot_apply(sfx_slot_snapshot* s, const sfx_be* be);
 uint32_t pf_sfx_request_play(sfx_slot_snapshot* s);
 uint32_t pf_sfx_request_2(sfx_slot_snapshot* s);

@@ -37,22 +37,28 @@ uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
 
 } // namespace
 
-uint32_t pf7_0046b330(const rt_callbacks* cb) { return build(cb, 0x4e7ba0, PF_PAUSE_TEXT_STYLE, gf::text_style_ctor); }
-uint32_t pf7_00473da0(const rt_callbacks* cb) { return build(cb, 0x4e7ffc, PF_AUDIO_SCREEN, gf::audio_screen_ctor); }
-uint32_t pf7_004a21b0(const rt_callbacks* cb) { return build(cb, 0x4e848c, EN_MOUSE, gf::lib_mouse_ctor); }
-uint32_t pf7_004a2620(const rt_callbacks* cb) { return build(cb, 0x4e849c, PF_JOYSTICK, gf::joystick_ctor); }
-uint32_t pf7_004a8ae0(const rt_callbacks* cb) { return build(cb, 0x4e84d4, EN_LIBRARY, gf::lib_slot_ctor); }
-uint32_t pf7_004ac680(const rt_callbacks* cb) { return build(cb, 0x4e852c, EN_APP, gf::application_ctor); }
-uint32_t pf7_004b8550(const rt_callbacks* cb) { return build(cb, 0x4e86b4, PF_CD_AUDIO, gf::cd_audio_ctor); }
-uint32_t pf7_004b9390(const rt_callbacks* cb) { return build(cb, 0x4e86c0, PF_SOUND, gf::sound_ctor); }
-uint32_t pf7_00477640(const rt_callbacks* cb) { return build_dialog(cb, 0x4e8014, PF_DIALOG_A); }
-uint32_t pf7_00485e90(const rt_callbacks* cb) { return build_dialog(cb, 0x4e827c, PF_DIALOG_B); }
-uint32_t pf7_00463240(const rt_callbacks* cb)
+uint32_t build_pause_text_style(const rt_callbacks* cb)
+{
+    return build(cb, 0x4e7ba0, PF_PAUSE_TEXT_STYLE, gf::text_style_ctor);
+}
+uint32_t build_audio_screen(const rt_callbacks* cb)
+{
+    return build(cb, 0x4e7ffc, PF_AUDIO_SCREEN, gf::audio_screen_ctor);
+}
+uint32_t build_mouse_library(const rt_callbacks* cb) { return build(cb, 0x4e848c, EN_MOUSE, gf::lib_mouse_ctor); }
+uint32_t build_joystick(const rt_callbacks* cb) { return build(cb, 0x4e849c, PF_JOYSTICK, gf::joystick_ctor); }
+uint32_t build_library_slot(const rt_callbacks* cb) { return build(cb, 0x4e84d4, EN_LIBRARY, gf::lib_slot_ctor); }
+uint32_t build_application(const rt_callbacks* cb) { return build(cb, 0x4e852c, EN_APP, gf::application_ctor); }
+uint32_t build_cd_audio(const rt_callbacks* cb) { return build(cb, 0x4e86b4, PF_CD_AUDIO, gf::cd_audio_ctor); }
+uint32_t build_sound(const rt_callbacks* cb) { return build(cb, 0x4e86c0, PF_SOUND, gf::sound_ctor); }
+uint32_t build_dialog_a(const rt_callbacks* cb) { return build_dialog(cb, 0x4e8014, PF_DIALOG_A); }
+uint32_t build_dialog_b(const rt_callbacks* cb) { return build_dialog(cb, 0x4e827c, PF_DIALOG_B); }
+uint32_t build_net_session(const rt_callbacks* cb)
 {
     return build(cb, 0x4e7ac4, PF_NET_SESSION, gf::net_session_ctor, APP_GUID);
 }
 
-uint32_t pf8_00496b60(const rt_callbacks* cb)
+uint32_t build_loader_text_and_textures(const rt_callbacks* cb)
 {
     constexpr uint32_t record = 0x4e83f8;
     build(cb, record, PF_LOADER_TEXT_STYLE, gf::text_style_ctor);
@@ -62,9 +68,9 @@ uint32_t pf8_00496b60(const rt_callbacks* cb)
     return r;
 }
 
-uint32_t pf8_004b3cc0(const rt_callbacks* cb) { return en_call(cb, gf::display_ctor, EN_DISPLAY); }
+uint32_t build_display(const rt_callbacks* cb) { return en_call(cb, gf::display_ctor, EN_DISPLAY); }
 
-uint32_t pf8_004ba410(const rt_callbacks* cb)
+uint32_t build_slot_manager(const rt_callbacks* cb)
 {
     const uint32_t m = PF_SLOT_MANAGER;
     en_call(cb, gf::array_construct, m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR);
@@ -81,7 +87,7 @@ uint32_t pf8_004ba410(const rt_callbacks* cb)
     return m;
 }
 
-uint32_t pf8_004b2f80(const rt_callbacks* cb, uint32_t style)
+uint32_t construct_text_style(const rt_callbacks* cb, uint32_t style)
 {
     // White text, black background and shadow, transparent background, no
     // shadow (offset 2), no font.
@@ -92,7 +98,7 @@ uint32_t pf8_004b2f80(const rt_callbacks* cb, uint32_t style)
     return style;
 }
 
-uint32_t pf8_004a7b4c(const rt_callbacks*, uint32_t j)
+uint32_t construct_joystick(const rt_callbacks*, uint32_t j)
 {
     g_wr32(j, 0);
     for (uint32_t i = 0; i < 17; i++)
@@ -102,7 +108,7 @@ uint32_t pf8_004a7b4c(const rt_callbacks*, uint32_t j)
     return j;
 }
 
-uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+uint32_t construct_application(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     const uint32_t r = en_call(cb, gf::window_obj_init, a, b, c, d);
     for (uint32_t i = 0; i < 10; i++)
@@ -114,7 +120,7 @@ uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
     return r;
 }
 
-uint32_t pf7_004b8574(const rt_callbacks*, uint32_t cd)
+uint32_t construct_cd_audio(const rt_callbacks*, uint32_t cd)
 {
     g_wr32(cd + 0x1c, 1); // the aux volume is used
     g_wr32(cd + 0x20, 0); // no end-of-track function
@@ -122,7 +128,7 @@ uint32_t pf7_004b8574(const rt_callbacks*, uint32_t cd)
     return cd;
 }
 
-uint32_t pf7_004b93b4(const rt_callbacks*, uint32_t sound)
+uint32_t construct_sound(const rt_callbacks*, uint32_t sound)
 {
     g_wr32(sound + 0x10, uint32_t(-1)); // the device volume is not read yet
     g_wr32(sound + 0x1c, 0);            // pan not reversed
@@ -130,7 +136,7 @@ uint32_t pf7_004b93b4(const rt_callbacks*, uint32_t sound)
     return sound;
 }
 
-uint32_t pf8_004b3ccc(const rt_callbacks* cb, uint32_t d)
+uint32_t construct_display(const rt_callbacks* cb, uint32_t d)
 {
     g_wr32(d + 0x68, 0);
     g_wr32(d + DSP_FLIP_ENABLE, 1);

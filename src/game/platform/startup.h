@@ -36,26 +36,26 @@ constexpr uint32_t TS_FACE = 0x44;
 constexpr uint32_t PF_FACE_NAME = 0x4e3670;
 
 // Start-up routines with a record on the static object list.
-uint32_t pf7_0046b330(const rt_callbacks* cb);
-uint32_t pf7_00473da0(const rt_callbacks* cb);
-uint32_t pf7_004a21b0(const rt_callbacks* cb);
-uint32_t pf7_004a2620(const rt_callbacks* cb);
-uint32_t pf7_004a8ae0(const rt_callbacks* cb);
-uint32_t pf7_004ac680(const rt_callbacks* cb);
-uint32_t pf7_004b8550(const rt_callbacks* cb);
-uint32_t pf7_004b9390(const rt_callbacks* cb);
-uint32_t pf7_00477640(const rt_callbacks* cb);
-uint32_t pf7_00485e90(const rt_callbacks* cb);
-uint32_t pf7_00463240(const rt_callbacks* cb);
-uint32_t pf8_00496b60(const rt_callbacks* cb);
+uint32_t build_pause_text_style(const rt_callbacks* cb);
+uint32_t build_audio_screen(const rt_callbacks* cb);
+uint32_t build_mouse_library(const rt_callbacks* cb);
+uint32_t build_joystick(const rt_callbacks* cb);
+uint32_t build_library_slot(const rt_callbacks* cb);
+uint32_t build_application(const rt_callbacks* cb);
+uint32_t build_cd_audio(const rt_callbacks* cb);
+uint32_t build_sound(const rt_callbacks* cb);
+uint32_t build_dialog_a(const rt_callbacks* cb);
+uint32_t build_dialog_b(const rt_callbacks* cb);
+uint32_t build_net_session(const rt_callbacks* cb);
+uint32_t build_loader_text_and_textures(const rt_callbacks* cb);
 // The display object and the slot manager, built without a record.
-uint32_t pf8_004b3cc0(const rt_callbacks* cb);
-uint32_t pf8_004ba410(const rt_callbacks* cb);
+uint32_t build_display(const rt_callbacks* cb);
+uint32_t build_slot_manager(const rt_callbacks* cb);
 
 // Constructors; each returns its object.
-uint32_t pf8_004b2f80(const rt_callbacks* cb, uint32_t style);
-uint32_t pf8_004a7b4c(const rt_callbacks* cb, uint32_t joystick);
-uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-uint32_t pf7_004b8574(const rt_callbacks* cb, uint32_t cd);
-uint32_t pf7_004b93b4(const rt_callbacks* cb, uint32_t sound);
-uint32_t pf8_004b3ccc(const rt_callbacks* cb, uint32_t display);
+uint32_t construct_text_style(const rt_callbacks* cb, uint32_t style);
+uint32_t construct_joystick(const rt_callbacks* cb, uint32_t joystick);
+uint32_t construct_application(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t construct_cd_audio(const rt_callbacks* cb, uint32_t cd);
+uint32_t construct_sound(const rt_callbacks* cb, uint32_t sound);
+uint32_t construct_display(const rt_callbacks* cb, uint32_t display);

@@ -47,7 +47,7 @@ void pf_error_quit(const rt_callbacks* cb, uint32_t number, uint32_t word)
     pf_quit(cb);
 }
 
-uint32_t pf2_ddraw_create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
+uint32_t create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
                                   uint32_t height, uint32_t caps, uint32_t backs)
 {
     const uint32_t desc = cb->frame;
@@ -83,7 +83,7 @@ uint32_t ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_
     return r;
 }
 
-uint32_t pf2_ddraw_release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep)
+uint32_t release_display_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep)
 {
     uint32_t r = en_call(cb, gf::ddraw_detach_clipper, display);
     bool released = false;
@@ -186,7 +186,7 @@ uint32_t ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display)
     return 0;
 }
 
-uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display)
+uint32_t detach_clipper(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = 0;
     if (const uint32_t primary = rd(display, DSP_PRIMARY)) {

@@ -20,14 +20,14 @@ void pf_error_quit(const rt_callbacks* cb, uint32_t number, uint32_t word);
 uint32_t pf_error_box(const rt_callbacks* cb, uint32_t number, uint32_t word);
 uint32_t pf_quit(const rt_callbacks* cb);
 
-uint32_t pf2_ddraw_create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
+uint32_t create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
                                   uint32_t height, uint32_t caps, uint32_t backs);
 uint32_t ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot);
-uint32_t pf2_ddraw_release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep);
+uint32_t release_display_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep);
 uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display);
 uint32_t ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display);
 uint32_t ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display);
-uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display);
+uint32_t detach_clipper(const rt_callbacks* cb, uint32_t display);
 uint32_t ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display);
 uint32_t ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface);
 uint32_t ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface);

@@ -239,7 +239,7 @@ void flag_code(const handler& h, uint32_t index, bool e, bool f, bool gate)
 
 } // namespace
 
-uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
+uint32_t typed_code_check(const rt_callbacks* cb, uint32_t index)
 {
     const handler h{cb};
     const uint32_t g = g_rd32(PF_CODE_GATE);

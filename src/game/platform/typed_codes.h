@@ -18,4 +18,4 @@ constexpr uint32_t PF_CODE_HANDLER = 0x44e1cc;
 constexpr uint32_t CAR_CODE_1DC = 0x1dc, CAR_CODE_SPECIAL = 0x848, CAR_CODE_850 = 0x850, CAR_CODE_851 = 0x851;
 constexpr uint32_t CAR_CODE_STATS[5] = {0x85a, 0x85e, 0x860, 0x85c, 0x862};
 
-uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index);
+uint32_t typed_code_check(const rt_callbacks* cb, uint32_t index);

@@ -75,7 +75,7 @@ uint32_t sound_stop_by_key(const rt_callbacks* cb, uint32_t bank, uint32_t index
     return voice ? voice_stop(cb, voice, 0) : 0;
 }
 
-uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object)
+uint32_t sound_object_play(const rt_callbacks* cb, uint32_t object)
 {
     const uint32_t bank = g_rd32(object + SO_BANK_OBJECT);
     if (!bank)

@@ -22,4 +22,4 @@ uint32_t sample_stop(const rt_callbacks* cb, uint32_t sample);
 uint32_t sound_stop_by_key(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key);
 // The play entry of the game's sound objects (object: its effect index at
 // +16, volume +20, pan +24, the game's sound-bank object +28).
-uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object);
+uint32_t sound_object_play(const rt_callbacks* cb, uint32_t object);

@@ -154,7 +154,7 @@ namespace {
 
 } // namespace
 
-uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count)
+uint32_t chain_table_entries(const rt_callbacks*, uint32_t record, uint32_t count)
 {
     const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
     for (uint32_t i = count - 1; int32_t(i) >= 1; i--) {

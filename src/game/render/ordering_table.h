@@ -52,6 +52,6 @@ void en_ot_flush_hw(const ot_window& w, uint32_t entries);
 
 // The table's entries chained for a new frame: each to the one before it, or,
 // in the forward form that the texture set-up also enters, to the one after it.
-uint32_t en4_slot_list_init(const rt_callbacks* cb, uint32_t record, uint32_t count);
+uint32_t chain_table_entries(const rt_callbacks* cb, uint32_t record, uint32_t count);
 uint32_t slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count);
 uint32_t texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count);

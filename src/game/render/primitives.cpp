@@ -47,7 +47,7 @@ void en_prim_init(uint32_t record, uint32_t kind)
         g_wr8(record + PR_COLOUR0 + 3 + 4 * c, t.command);
 }
 
-void en_prim_set_flag3c(uint32_t record, uint32_t on)
+void en_prim_set_semi_transparent(uint32_t record, uint32_t on)
 {
     const uint8_t b = g_rd8(record + PR_COLOUR0 + 3);
     g_wr8(record + PR_COLOUR0 + 3, uint8_t((b & ~2u) | (on != 0 ? 2u : 0u)));
@@ -55,13 +55,13 @@ void en_prim_set_flag3c(uint32_t record, uint32_t on)
 
 void en_prim_nop(uint32_t) {}
 
-void en_prim_set_38(uint32_t record, uint32_t a, uint32_t b)
+void en_prim_set_fixed_depth(uint32_t record, uint32_t a, uint32_t b)
 {
     const uint32_t f = g_rd32(record + PR_F) & ~(0x40u | 0x1f80u);
     g_wr32(record + PR_F, f | (a & 1) << 6 | (b & 0x3f) << 7);
 }
 
-void en_prim_set_mode36(uint32_t record, uint8_t mode)
+void en_prim_set_corner_kind(uint32_t record, uint8_t mode)
 {
     const uint32_t w = g_rd32(record + PR_W) & ~(7u << 16);
     g_wr32(record + PR_W, w | (mode == 0 ? 0u : 1u) << 16);

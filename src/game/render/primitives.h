@@ -22,10 +22,10 @@ constexpr uint32_t RC_29C = 0x00, RC_DRAW_VIEWER = 0x14, RC_FAR = 0x18, RC_TEX_L
 constexpr uint32_t RC_MODE = 0x4e8434;
 
 void en_prim_init(uint32_t record, uint32_t kind);
-void en_prim_set_flag3c(uint32_t record, uint32_t on);
+void en_prim_set_semi_transparent(uint32_t record, uint32_t on);
 void en_prim_nop(uint32_t record);
-void en_prim_set_38(uint32_t record, uint32_t a, uint32_t b);
-void en_prim_set_mode36(uint32_t record, uint8_t mode);
+void en_prim_set_fixed_depth(uint32_t record, uint32_t a, uint32_t b);
+void en_prim_set_corner_kind(uint32_t record, uint8_t mode);
 void en_prim_set_mode36b(uint32_t record, uint8_t mode);
 void en_prim_set_word(uint32_t record, uint32_t value);
 void en_prim_set_rgb(uint32_t record, uint32_t k, uint32_t c0, uint32_t c1, uint32_t c2);

@@ -87,7 +87,7 @@ void en_sprite_print_number2(const sprite_ctx* ctx, int32_t number, uint32_t pac
     print(ctx, number, packet, rects, false);
 }
 
-uint32_t en_sprite_get_a36c54()
+uint32_t en_sprite_next_page()
 {
     return g_rd32(SPR_NEXT_PAGE);
 }

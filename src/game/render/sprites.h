@@ -36,7 +36,7 @@ void en_sprite_print_number(const sprite_ctx* ctx, int32_t number, uint32_t pack
 // Fills only size and position of the packets, the second placed a pixel
 // right of the first.
 void en_sprite_print_number2(const sprite_ctx* ctx, int32_t number, uint32_t packet, uint32_t rects);
-uint32_t en_sprite_get_a36c54();
+uint32_t en_sprite_next_page();
 
 struct image_io {
     uint32_t (*open)(void* user, uint32_t name); // a handle, or 0xffffffff

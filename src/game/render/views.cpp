@@ -94,7 +94,7 @@ uint32_t pv_record(uint32_t view)
     return pv_record_at(g_rd32(PV_INDEX + 4 * view));
 }
 
-void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle)
+void setup_level_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle)
 {
     const uint32_t r = pv_record_at(v);
     const int32_t width = rd(PV_SCREEN_W), height = rd(PV_SCREEN_H);
@@ -111,7 +111,7 @@ void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, u
     wr(r + VW_CX, trunc32(double(std::bit_cast<float>(w)) * width * k2 + k3));
     wr(r + VW_CY, rd(r + VW_H) / 2);
     double theta = keep_float(PV_THETA, int32_t(angle) * k1);
-    if (en10_widescreen_aspect > 0 && 3 * int64_t(width) > 4 * int64_t(height))
+    if (view_widescreen_aspect > 0 && 3 * int64_t(width) > 4 * int64_t(height))
         theta = keep_float(PV_THETA, std::atan(std::tan(theta) * (double(width) / height) * 0.75));
     wr(r + VW_VANGLE, trunc32(std::atan(rd(r + VW_H) * std::tan(theta) / rd(r + VW_W)) * k4 * k5));
     wr(r + VW_SCALE_X, trunc32(s / std::tan(theta)));

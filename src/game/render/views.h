@@ -54,7 +54,7 @@ void pv_fog_set(uint32_t red, uint32_t green, uint32_t blue);
 // The fog's colour as 0xRRGGBB.
 uint32_t pv_fog_colour();
 uint32_t pv_record(uint32_t view); // the record named by the view index table
-void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle);
+void setup_level_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle);
 void view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle, uint32_t extra);
 void view_set_border(uint32_t v, int32_t border);
 void en_view_resize_all(int32_t width, int32_t height);

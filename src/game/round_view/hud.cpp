@@ -218,7 +218,7 @@ void mode_digit(const hud& h)
         digit = m >= 1 && m <= 5 ? uint8_t('0' + m - 1) : '2';
     }
     h.wr8(MODE_DIGIT, digit);
-    h.call(gf::carsys_fx_451a5c, 2, uint32_t(h.x(4)), uint32_t(h.y(4) - 30), MODE_TEXT);
+    h.call(gf::font_print_at, 2, uint32_t(h.x(4)), uint32_t(h.y(4) - 30), MODE_TEXT);
 }
 
 void energy(const hud& h, uint32_t car, bool hw)

@@ -137,7 +137,7 @@ void names_and_cars(const score& s, int32_t w)
     for (int32_t i = 0; i < players; i++) {
         const int32_t y = 26 + 11 * i;
         s.cut_draw(s.call(gf::player_name, uint32_t(i)), length, e, x0, y);
-        const uint32_t car = uint8_t(s.call(gf::table_get_11c, *s.env->player_list, uint32_t(i)));
+        const uint32_t car = uint8_t(s.call(gf::player_car_get, *s.env->player_list, uint32_t(i)));
         s.cut_draw(s.call(gf::car_display_name, GAME_SETUP, car), length, e, x0 + length, y);
     }
 }

@@ -216,7 +216,7 @@ uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
     return 1;
 }
 
-uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
+uint32_t run_audio_dialog(const rt_callbacks* cb, uint32_t r)
 {
     for (uint32_t pass = 0; g_rd32(r + AU_DONE) == 0;) {
         en_call(cb, gf::input_poll);
@@ -243,7 +243,7 @@ uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
     return 0;
 }
 
-uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t r)
+uint32_t set_audio_labels(const rt_callbacks* cb, uint32_t r)
 {
     for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
         en_call(cb, gf::widget_highlight, r + at, 0);
@@ -277,7 +277,7 @@ uint32_t audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
     return 0;
 }
 
-uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
+uint32_t read_audio_sliders(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
         g_wr32(r + l.word, en_call(cb, gf::mixer_get, r, l.component));

@@ -130,7 +130,7 @@ void sh_audio_defaults(const ShellContext* c, uint32_t record)
             sh_wr32(c, record + AU_SAVED_SETS + AU_SET_SIZE * set + at, sh_rd32(c, last + at));
 }
 
-void sh2_audio_apply_volume(ShellContext52* c52, uint32_t record, uint32_t mode)
+void apply_audio_volume(ShellContext52* c52, uint32_t record, uint32_t mode)
 {
     const ShellContext* c = &c52->base;
     const uint32_t area = uint32_t(c->frame), set = area + APPLY_AREA - AU_SET_SIZE;

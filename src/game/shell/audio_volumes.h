@@ -18,6 +18,6 @@ constexpr uint32_t AU_APPLY_STARTUP = 0, AU_APPLY_SAVED = 1, AU_APPLY_DIALOG = 2
 void sh_audio_init_user_volume(const ShellContext* c, uint32_t record);
 void audio_read_settings(ShellContext52* c, uint32_t record);
 void sh_audio_defaults(const ShellContext* c, uint32_t record);
-void sh2_audio_apply_volume(ShellContext52* c, uint32_t record, uint32_t mode);
+void apply_audio_volume(ShellContext52* c, uint32_t record, uint32_t mode);
 void sh_audio_commit(const ShellContext* c, uint32_t record);
 uint32_t audio_cfg_destroy(ShellContext52* c, uint32_t record, uint8_t flags);

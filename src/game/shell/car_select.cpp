@@ -329,7 +329,7 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 
 } // namespace
 
-uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
+uint32_t run_car_select(const ShellContext* c, uint32_t frame)
 {
     screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
     sh_call(c, gf::session_slots_reset);

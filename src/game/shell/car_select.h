@@ -21,4 +21,4 @@ constexpr uint32_t SH_SYNC_CAR_SELECT = 19;
 constexpr uint32_t SH_CAR_GRANTED = 2, SH_CAR_HELD = 1;
 
 // Runs the car select; the next screen.
-uint32_t sh3_car_select(const ShellContext* c, uint32_t frame);
+uint32_t run_car_select(const ShellContext* c, uint32_t frame);

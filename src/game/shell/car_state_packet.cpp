@@ -109,18 +109,18 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
     const uint32_t s2 = uint32_t(int32_t(int8_t(b2)));
     switch (tag) {
     case 0:
-        if (!sh_call(c, gf::net_flag_0c))
+        if (!sh_call(c, gf::net_hosting))
             sh_call(c, gf::player_car_reset, k);
         break;
     case 1: {
-        if (sh_call(c, gf::net_flag_0c))
+        if (sh_call(c, gf::net_hosting))
             break;
         // Spawn points are the host's to give: from any other machine the message is ignored.
         const uint32_t host = sh_rd32(c, NET_HOST_ID);
         if (host == ~0u || sh_rd32(c, car + CAR_NET_ID) != host)
             break;
         const uint32_t id = sh_rd32(c, m + 4);
-        const uint32_t x = sh_call(c, gf::table_find_114, list, id);
+        const uint32_t x = sh_call(c, gf::player_slot_find, list, id);
         const uint32_t target = sh_call(c, gf::human_car_by_id, x);
         sh_wr32(c, target + CAR_SPAWN, sh_rd16(c, m + 2));
         if (id == sh_rd32(c, list + NET_OWN_ID))
@@ -181,9 +181,9 @@ void car_net_state(ShellContext52* c52, uint32_t car, uint8_t is_human)
     for (uint32_t i = 0; i < 3; i++)
         sh_wr32(c, r + CP_POS + 4 * i, sh_rd32(c, car + CAR_POS + 4 * i));
     const int16_t speed = int16_t(ratio(i16(c, car + CAR_SPEED) * 100, int32_t(sh_rd32(c, car + CAR_STAT_492))));
-    sh_wr16(c, r + CP_SPEED, uint16_t(ratio(speed, int16_t(sh_call(c, gf::frame_get_ticks60)))));
+    sh_wr16(c, r + CP_SPEED, uint16_t(ratio(speed, int16_t(sh_call(c, gf::frame_ticks)))));
     const int16_t motion = int16_t(ratio(i16(c, car + CAR_FIRST_MOTION_WORD) * 100, i16(c, car + CAR_STAT_412)));
-    sh_wr16(c, r + CP_MOTION, uint16_t(ratio(motion, int16_t(sh_call(c, gf::frame_get_ticks60)))));
+    sh_wr16(c, r + CP_MOTION, uint16_t(ratio(motion, int16_t(sh_call(c, gf::frame_ticks)))));
     uint16_t bits = sh_rd16(c, r + CP_BITS) & CP_KEPT_BITS;
     for (uint32_t k = 0; k < 14; k++)
         bits |= uint16_t((sh_rd8(c, car + CP_CONTROL_BYTES[k]) & 1u) << k);
@@ -291,10 +291,10 @@ void net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32_t l
     // The sender's ratios scaled back with this machine's statistics and frame length.
     const int16_t speed = int16_t(product(i16(c, r + CP_SPEED), int32_t(sh_rd32(c, car + CAR_STAT_492))) / 100);
     sh_wr16(c, car + CAR_SPEED, uint16_t(speed));
-    sh_wr16(c, car + CAR_SPEED, uint16_t(product(speed, int32_t(sh_call(c, gf::frame_get_ticks60)))));
+    sh_wr16(c, car + CAR_SPEED, uint16_t(product(speed, int32_t(sh_call(c, gf::frame_ticks)))));
     const int16_t motion = int16_t(i16(c, r + CP_MOTION) * i16(c, car + CAR_STAT_412) / 100);
     sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(motion));
-    sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(product(motion, int32_t(sh_call(c, gf::frame_get_ticks60)))));
+    sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(product(motion, int32_t(sh_call(c, gf::frame_ticks)))));
 
     // Messages are read only from the bytes this packet brought, never from an older one's.
     uint32_t o = 0;

@@ -93,7 +93,7 @@ void label(const ShellContext* c, uint32_t record, uint32_t offset, uint32_t id,
     sh_call(c, gf::widget_style_finalize, w, sh_rd32(c, record), id, text, kind, 27, y, width, 33);
     if (kind == 3) {
         sh_call(c, gf::widget_set_keys, w, picture1, picture2, picture2);
-        sh_call(c, gf::widget_set_keys_3, w, picture1, picture2, picture2);
+        sh_call(c, gf::widget_set_second_flag_pictures, w, picture1, picture2, picture2);
     } else {
         sh_call(c, gf::widget_set_nav_keys, w, picture1, picture2, picture2, 0);
     }

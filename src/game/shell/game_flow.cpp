@@ -70,7 +70,7 @@ void default_setup(const ShellContext* c)
 
 } // namespace
 
-uint32_t sh5_game_main(const ShellContext* c, uint32_t frame)
+uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
 {
     const uint32_t bank = frame + GF_SOUND_BANK, music = frame + GF_CD_MUSIC, key = frame + GF_REG_KEY;
     sh_call(c, gf::audio_init_user_volume, SH_AUDIO_RECORD);

@@ -52,7 +52,7 @@ inline constexpr const auto& SH_SCENE_MODULES = sh_scene_modules::addresses;
 // Brings the game up, runs the front-end loop until the player confirms the
 // quit, and shuts down: 0; 1 or the mode change's result when the display
 // cannot be set up. frame: the 948 bytes held for the whole flow.
-uint32_t sh5_game_main(const ShellContext* c, uint32_t frame);
+uint32_t run_game_flow(const ShellContext* c, uint32_t frame);
 // Chains screen functions from the title until the quit is confirmed.
 void shell_loop(ShellContext52* c);
 // The shut-down steps, unless they have run.

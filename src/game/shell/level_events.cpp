@@ -224,7 +224,7 @@ void target_player_events(ShellContext52* c52)
         if (at_once) {
             finale_flash(c, pos);
             sh_call(c, gf::obj_registry_set_step, 510, target_of(c, r + EV_TARGET), 1);
-            sh_call(c, gf::music_call, pos, ~0u);
+            sh_call(c, gf::listener_locate_with, pos, ~0u);
             end_sound(c);
             player_ends(c, n, r);
             continue;

@@ -156,7 +156,7 @@ uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
     return 0;
 }
 
-uint32_t sh_clear_624db8(const ShellContext* c)
+uint32_t results_clear(const ShellContext* c)
 {
     for (uint32_t k = 0; k < SH_PLAYER_RESULTS_BYTES; k += 4)
         sh_wr32(c, SH_PLAYER_RESULTS + k, 0);

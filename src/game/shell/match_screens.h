@@ -30,7 +30,7 @@ uint32_t sh_match_tournament_start(const ShellContext* c);
 // lowers the count to what it drew, when no car is left to draw.
 void sh_pick_opponents(const ShellContext* c);
 uint32_t sh_round_start_music(const ShellContext* c, uint8_t level);
-uint32_t sh_clear_624db8(const ShellContext* c);
+uint32_t results_clear(const ShellContext* c);
 // Three passes, each drawing one line more; an address of 0 draws no line.
 uint32_t message_pages(const ShellContext* c, uint32_t setup, uint32_t font1, uint32_t text1, uint32_t x1,
                            uint32_t y1, uint32_t font2, uint32_t text2, uint32_t x2, uint32_t y2, uint32_t font3,

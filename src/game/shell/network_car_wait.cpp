@@ -84,7 +84,7 @@ uint32_t net_wait(const ShellContext* c, uint32_t frame)
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     sh_call(c, gf::session_player_bytes);
     // The host gives the others a second to start before it does.
-    if (sh_call(c, gf::net_flag_0c) != 0)
+    if (sh_call(c, gf::net_hosting) != 0)
         sh_call(c, gf::timer_wait, 1000000, 1000000);
     const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
     screen_label_teardown(c, frame + NW_LABEL);
@@ -114,7 +114,7 @@ void net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
             sh_wr8(c, buffer + 11, 0);
         }
         print(c, 450, y, buffer, sh_rd32(c, w));
-        const uint32_t car = sh_call(c, gf::table_get_11c, sh_rd32(c, NET_PLAYER_LIST), k);
+        const uint32_t car = sh_call(c, gf::player_car_get, sh_rd32(c, NET_PLAYER_LIST), k);
         print(c, 550, y, sh_call(c, gf::car_display_name, GS_BLOCK, car), sh_rd32(c, w));
     }
 }

@@ -29,7 +29,7 @@ enum : uint16_t {
     O_FIRST_ON = 1984, O_FIRST_OFF = 2012, O_SECOND_ON = 2040, O_AUDIO_ON = 2068, O_LEAVE_BACK = 2096,
     O_LEAVE_TARGET = 2116, O_REDRAW = 2136, O_LEAVE_HOME = 2156, O_SELECT_NEXT = 2176, O_SELECT_PREVIOUS = 2192,
 };
-static_assert(O_SELECT_PREVIOUS + 16 == EN3_OPTIONS_FRAME, "the adapter's frame holds every record");
+static_assert(O_SELECT_PREVIOUS + 16 == OPTIONS_FRAME, "the adapter's frame holds every record");
 
 // Left and right on a value button step its value; a click or accept steps it up.
 #define VALUE_ROWS(button, up, down)                                                                         \

@@ -8,7 +8,7 @@
 #include "game/shell/sound_manager.h"
 #include "host/runtime/front_screen.h"
 
-uint32_t sh2_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uint16_t wins, uint16_t losses)
+uint32_t show_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uint16_t wins, uint16_t losses)
 {
     const uint32_t w = sh_call(c, gf::screen_get_width) / 2, h = sh_call(c, gf::screen_get_height) / 2;
     sh_call(c, gf::frame_begin_3d);

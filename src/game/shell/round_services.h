@@ -49,7 +49,7 @@ inline void sh_fx_at(const ShellContext* c, sh_fx f, uint32_t p)
 inline void sh_sound_place(const ShellContext* c, uint32_t position)
 {
     if (sh_call(c, gf::camera_variant))
-        sh_call(c, gf::music_call, position, ~0u);
+        sh_call(c, gf::listener_locate_with, position, ~0u);
     else
-        sh_call(c, gf::music_call0, position);
+        sh_call(c, gf::listener_locate, position);
 }

@@ -187,7 +187,7 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     font_colours(c);
     for (uint32_t at : {GS_BOSS_SECOND, GS_BOSS_GAME, GS_CAR13_ROUND})
         sh_wr8(c, setup + at, 0);
-    sh_call(c, gf::flag81_clear);
+    sh_call(c, gf::boss_music_clear);
     sh_call(c, gf::carsys_world_teardown);
     return uint32_t(int32_t(int8_t(sh_rd8(c, frame + SF_CODE))));
 }

@@ -280,7 +280,7 @@ void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, u
     sh_wr32(c, TA_COUNT, uint32_t(e + 1));
 }
 
-void sh2_target_actor_place(ShellContext52* c52, uint32_t a)
+void place_target_actor(ShellContext52* c52, uint32_t a)
 {
     const ShellContext* c = &c52->base;
     const uint8_t t = uint8_t(sh_call(c, gf::game_get_event_type));

@@ -21,6 +21,6 @@ constexpr uint32_t TF_VECTOR = 0, TF_OUT = 12, TF_HUMAN = 24, TF_ACTOR = 28, TF_
 
 void sh_target_actors_reset(const ShellContext* c);
 void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, uint32_t node);
-void sh2_target_actor_place(ShellContext52* c, uint32_t actor);
+void place_target_actor(ShellContext52* c, uint32_t actor);
 void target_actors_update(const ShellContext* c, uint32_t frame);
 void sh_target_actor_hit(const ShellContext* c, uint32_t index, uint32_t direction);

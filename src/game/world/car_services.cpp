@@ -164,7 +164,7 @@ int32_t carsys_track_surface_index(int32_t i)
     return i32(int64_t(g_s32(RAMP_TILE_COUNT)) - 1 - i);
 }
 
-uint32_t carsys_fx_451a5c(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b)
+uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b)
 {
     g_put32(TEXT_POSITION, x);
     g_put32(TEXT_POSITION + 4, y);

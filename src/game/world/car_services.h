@@ -35,7 +35,7 @@ void carsys_freeze_set_state(const cb_env* e, int32_t type, int32_t value);
 void carsys_world_teardown(const cb_env* e);
 void carsys_landmark_tower_fallen_surfaces();
 int32_t carsys_track_surface_index(int32_t i);
-uint32_t carsys_fx_451a5c(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b);
+uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b);
 void carsys_body_object_register(int32_t type, uint32_t object);
 void carsys_scene_choice_set(uint32_t item, uint8_t value);
 uint32_t carsys_obj_finish_if_8(const cb_env* e, uint32_t object);

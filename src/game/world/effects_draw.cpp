@@ -45,8 +45,8 @@ void cb_fx_particles_draw(const cb_env* e, uint32_t prim, uint32_t view)
 {
     cb_call(e, gf::prim_init, prim, KIND_SPRITE);
     cb_call(e, gf::prim_set_vec, prim, 1, PARTICLE_SIZE, PARTICLE_SIZE, 0);
-    cb_call(e, gf::prim_set_mode36, prim, 0);
-    cb_call(e, gf::prim_set_38, prim, 0, 0);
+    cb_call(e, gf::prim_set_corner_kind, prim, 0);
+    cb_call(e, gf::prim_set_fixed_depth, prim, 0, 0);
     cb_call(e, gf::prim_set_rgb, prim, 0, 255, 255, 255);
     for (int i = 0; i < impact_particle::COUNT; i++) {
         const uint32_t q = impact_particle::at(i);
@@ -62,7 +62,7 @@ void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t s
 {
     using namespace fx_sprite;
     cb_call(e, gf::prim_init, prim, KIND_SPRITE);
-    cb_call(e, gf::prim_set_flag3c, prim, 1);
+    cb_call(e, gf::prim_set_semi_transparent, prim, 1);
     cb_call(e, gf::fx_impact_particles_draw, view, uint32_t(skip));
     for (int i = 0; i < COUNT; i++) {
         const uint32_t s = at(i);
@@ -72,7 +72,7 @@ void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t s
         if (g_rd8(s + FOLLOW))
             g_move(s + POSITION, g_rd32(s + SOURCE), 12);
         const uint8_t mode = g_rd8(s + DRAW_MODE);
-        cb_call(e, gf::prim_set_38, prim, mode == 8 ? 1u : 0u, mode == 1 ? uint32_t(-8) : mode == 8 ? 8u : 0u);
+        cb_call(e, gf::prim_set_fixed_depth, prim, mode == 8 ? 1u : 0u, mode == 1 ? uint32_t(-8) : mode == 8 ? 8u : 0u);
         if (g_rd8(s + COLOURED))
             cb_call(e, gf::prim_set_rgb, prim, 0, g_rd8(s + RGB), g_rd8(s + RGB + 1), g_rd8(s + RGB + 2));
         const uint32_t frames = g_rd32(s + FRAMES), ticks = g_rd8(s + TICKS_PER_FRAME);
@@ -82,7 +82,7 @@ void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t s
         const uint32_t size = uint32_t(g_rd8(frames + 2) * g_rd8(s + SIZE_CODE)) >> 3;
         place(e, prim, s + POSITION);
         cb_call(e, gf::prim_set_vec, prim, 1, size, size, 0);
-        cb_call(e, gf::prim_set_mode36, prim, g_rd8(s + BLEND) == 1 ? 1u : 0u);
+        cb_call(e, gf::prim_set_corner_kind, prim, g_rd8(s + BLEND) == 1 ? 1u : 0u);
         cb_call(e, gf::poly_setup, view, prim);
     }
     g_wr8(PARITY, uint8_t(1 - g_rd8(PARITY)));

@@ -80,7 +80,7 @@ uint64_t e_fatal(const uint32_t* w, int n)
     exit(int(code));
 }
 
-uint64_t e_set_4e8f88(const uint32_t* w, int n)
+uint64_t e_world_shift_set(const uint32_t* w, int n)
 {
     uint32_t v = rt_arg(w, n, 0);
     g_wr32(LIB_WORLD_SHIFT, v);
@@ -105,7 +105,7 @@ uint64_t e_strdup(const uint32_t* w, int n)
 RT_BIND_TABLE(watcom_eh)
 {
     rt_bind(0x4c156c, e_array_destroy, "crt_array_destroy");
-    rt_bind(0x4c38fc, e_set_4e8f88, "lib_set_4e8f88");
+    rt_bind(0x4c38fc, e_world_shift_set, "lib_set_4e8f88");
     rt_bind(0x4c44e2, e_exit_unwind, "crt_exit_unwind");
     rt_bind(0x4c4510, e_fatal, "crt_fatal_exit");
     rt_bind(0x4c4530, e_slot_ctor, "lib_slot_ctor");

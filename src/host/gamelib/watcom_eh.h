@@ -12,7 +12,7 @@ uint64_t e_exit_unwind(const uint32_t* w, int n);
 uint64_t e_slot_ctor(const uint32_t* w, int n);
 uint64_t e_slot_dtor(const uint32_t* w, int n);
 uint64_t e_fatal(const uint32_t* w, int n);
-uint64_t e_set_4e8f88(const uint32_t* w, int n);
+uint64_t e_world_shift_set(const uint32_t* w, int n);
 uint64_t e_strdup(const uint32_t* w, int n);
 
 // The table's function, registered as area watcom_eh.

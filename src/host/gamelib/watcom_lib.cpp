@@ -241,7 +241,7 @@ uint64_t l_music_base_ctor(const uint32_t* w, int n)
     return object;
 }
 
-uint64_t l_set_c8b370(const uint32_t* w, int n)
+uint64_t l_scene_base_set(const uint32_t* w, int n)
 {
     uint32_t v = rt_arg(w, n, 0);
     g_wr32(LIB_SCENE_BASE, v);
@@ -256,7 +256,7 @@ uint64_t l_joy_caps(const uint32_t*, int)
 RT_BIND_TABLE(watcom_lib)
 {
     rt_bind(0x4c1132, l_qsort, "crt_qsort");
-    rt_bind(0x4c38f4, l_set_c8b370, "lib_set_c8b370");
+    rt_bind(0x4c38f4, l_scene_base_set, "lib_set_c8b370");
     rt_bind(0x4c3913, l_vfprintf, "crt_vfprintf");
     rt_bind(0x4c5d9c, l_joy_caps, "lib_joy_caps");
     rt_bind(0x4c9f00, l_ret, "lib_music_base_open");

@@ -43,7 +43,7 @@ uint64_t l_atoi(const uint32_t* w, int n);
 uint64_t l_fill(const uint32_t* w, int n);
 uint64_t l_ret(const uint32_t* w, int n);
 uint64_t l_music_base_ctor(const uint32_t* w, int n);
-uint64_t l_set_c8b370(const uint32_t* w, int n);
+uint64_t l_scene_base_set(const uint32_t* w, int n);
 uint64_t l_joy_caps(const uint32_t* w, int n);
 
 // The table's function, registered as area watcom_lib.

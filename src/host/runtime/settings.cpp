@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-double en10_widescreen_aspect;
+double view_widescreen_aspect;
 
 namespace {
 
@@ -550,7 +550,7 @@ void display_load()
         return;
     display_aspect = widescreen_aspect(settings_str("display.widescreen", "0"));
     display_scale = std::clamp(settings_int("display.internal_scale", 1), 1, 4);
-    en10_widescreen_aspect = display_aspect;
+    view_widescreen_aspect = display_aspect;
     if (display_aspect > 0)
         settings_log("display: widescreen %s (%.3f), internal scale %d\n", "on", display_aspect, display_scale);
     else if (display_scale >= 2)
@@ -666,7 +666,7 @@ void settings_reset()
     display_loaded = false;
     display_aspect = 0;
     display_scale = 1;
-    en10_widescreen_aspect = 0;
+    view_widescreen_aspect = 0;
     for (std::string& name : fixed_names)
         name.clear();
     fixed_count = 0;

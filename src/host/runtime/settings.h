@@ -51,4 +51,4 @@ void settings_set_joy_count(settings_count_fn fn);
 void settings_set_mixer_gains(settings_gain_fn effects, settings_gain_fn music);
 
 // Written by the display reader, read by the view code.
-extern double en10_widescreen_aspect;
+extern double view_widescreen_aspect;

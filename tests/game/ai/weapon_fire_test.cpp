@@ -460,7 +460,7 @@ class LinkFind : public WeaponFire, public testing::WithParamInterface<arc_case>
 TEST_P(LinkFind, TakesTheFirstFreeArcUnlessTheKeyIsLiveBeforeIt)
 {
     const arc_case& c = GetParam();
-    gp3_context ctx{};
+    weapon_context ctx{};
     ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
     ctx.region_count = 1;
     for (uint32_t i = 0; i < c.arcs.size(); i++) {
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WeaponFire, TheRegionLookUpTestsTheWholeAccess)
 {
     uint8_t block[64] = {};
-    gp3_context ctx{};
+    weapon_context ctx{};
     ctx.regions[0] = {0x1000, 64, block};
     ctx.region_count = 1;
     const struct {
@@ -491,9 +491,9 @@ TEST_F(WeaponFire, TheRegionLookUpTestsTheWholeAccess)
                 {0x1020, 36, sink()},   {0x101c, 36, block + 28}, {0xfff, 4, sink()},
                 {0xffffffff, 2, sink()}};
     for (const auto& r : rows)
-        EXPECT_EQ(gp3_host(&ctx, r.address, r.width), r.host) << std::hex << r.address;
+        EXPECT_EQ(weapon_host_bytes(&ctx, r.address, r.width), r.host) << std::hex << r.address;
     ctx.region_count = 0;
-    EXPECT_EQ(gp3_host(&ctx, 0x1000, 1), sink());
+    EXPECT_EQ(weapon_host_bytes(&ctx, 0x1000, 1), sink());
     EXPECT_EQ(dist_to(&ctx, 0x1000, 0x1000), 0);
 }
 
@@ -509,7 +509,7 @@ struct Special : WeaponFire {
 TEST_F(Special, ACountOf0MakesNoCall)
 {
     std::vector<uint32_t> calls;
-    gp3_context ctx{};
+    weapon_context ctx{};
     ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
     ctx.region_count = 1;
     ctx.scratch = SCRATCH;
@@ -590,7 +590,7 @@ TEST_F(Special, APitchWhoseSineIs100GivesMinus2)
             down = a;
     }
     ASSERT_TRUE(kx5_sin(up) > 64 && kx5_sin(up) < 128 && kx5_sin(down) < -64 && kx5_sin(down) > -128);
-    gp3_context ctx{};
+    weapon_context ctx{};
     ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
     ctx.region_count = 1;
     ctx.scratch = SCRATCH;

@@ -34,7 +34,7 @@ struct Flame : kit::guest_process {
     Flame()
     {
         bind({rt_bind_combat_a});
-        const std::pair<uint32_t, const char*> callees[] = {{gf::frame_get_ticks60, "ticks"},
+        const std::pair<uint32_t, const char*> callees[] = {{gf::frame_ticks, "ticks"},
                                                             {gf::fx_flame_bit, "flame_bit"},
                                                             {gf::crt_rand, "rand"},
                                                             {gf::fx_bullet_smoke, "smoke"},

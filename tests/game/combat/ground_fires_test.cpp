@@ -40,7 +40,7 @@ struct Fires : kit::guest_process {
                                                             {gf::carsys_ai_get, "ai_get"},
                                                             {gf::carsys_target_actors, "actors"},
                                                             {gf::carsys_flame_marker, "marker"},
-                                                            {gf::frame_get_ticks60, "ticks"},
+                                                            {gf::frame_ticks, "ticks"},
                                                             {gf::crt_rand, "rand"},
                                                             {gf::fx_flame5, "flame5"},
                                                             {gf::target_actor_hit, "actor_hit"},

@@ -27,12 +27,20 @@ struct Invisibility : kit::guest_process {
     Invisibility()
     {
         bind({rt_bind_combat_a});
-        const std::pair<uint32_t, const char*> callees[] = {
-            {gf::carsys_human_count, "count"},  {gf::carsys_human_object, "object"}, {gf::carsys_human_get, "get"},
-            {gf::car_body_object_hide, "hide"}, {gf::car_body_object_show, "show"},  {gf::frame_get_ticks60, "ticks"},
-            {gf::math_jitter_pos, "jitter"},    {gf::camera_variant, "flag"},        {gf::music_call, "music"},
-            {gf::music_call0, "music0"},        {gf::listener_pan, "pan"},           {gf::listener_volume, "volume"},
-            {gf::sound_play, "play"},           {gf::fx_spark_blue, "spark"}};
+        const std::pair<uint32_t, const char*> callees[] = {{gf::carsys_human_count, "count"},
+                                                            {gf::carsys_human_object, "object"},
+                                                            {gf::carsys_human_get, "get"},
+                                                            {gf::car_body_object_hide, "hide"},
+                                                            {gf::car_body_object_show, "show"},
+                                                            {gf::frame_ticks, "ticks"},
+                                                            {gf::math_jitter_pos, "jitter"},
+                                                            {gf::camera_variant, "flag"},
+                                                            {gf::listener_locate_with, "music"},
+                                                            {gf::listener_locate, "music0"},
+                                                            {gf::listener_pan, "pan"},
+                                                            {gf::listener_volume, "volume"},
+                                                            {gf::sound_play, "play"},
+                                                            {gf::fx_spark_blue, "spark"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

@@ -40,9 +40,9 @@ struct Guns : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_a});
-        kit::stand_in(log, {gf::carsys_human_get, gf::carsys_ai_get, gf::camera_variant, gf::music_call0,
-                            gf::music_call, gf::listener_pan, gf::listener_volume, gf::rumble_play, gf::sound_loop,
-                            gf::net_msg_ab, gf::bullet_spawn, gf::fx_explosion_quiet8});
+        kit::stand_in(log, {gf::carsys_human_get, gf::carsys_ai_get, gf::camera_variant, gf::listener_locate,
+                            gf::listener_locate_with, gf::listener_pan, gf::listener_volume, gf::rumble_play,
+                            gf::sound_loop, gf::net_msg_ab, gf::bullet_spawn, gf::fx_explosion_quiet8});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
             if (a == gf::carsys_human_get)

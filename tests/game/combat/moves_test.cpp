@@ -1368,7 +1368,7 @@ struct Specials : Moves {
     static constexpr uint32_t SCRATCH_FRAME = 0x690000, STRIKE_OBJECT = 0x680000;
     std::vector<int32_t> sounds;
     uint32_t pair = 0; // the pair distance of any two cars
-    gp3_context env{};
+    weapon_context env{};
     Specials()
     {
         env.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};

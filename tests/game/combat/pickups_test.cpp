@@ -42,7 +42,7 @@ struct PickupCollect : kit::guest_process {
                        {gf::listener_volume, "volume"},
                        {gf::sound_play, "sound"},
                        {gf::carsys_pickup_set_visible, "visible"},
-                       {gf::flag80_set, "full_flag"},
+                       {gf::queued_sound_set, "full_flag"},
                        {gf::car_turbo_set, "turbo"},
                        {gf::key_sequences_build, "key_sequences"}};
         for (const auto& c : callees)

@@ -49,7 +49,7 @@ struct Round : kit::guest_process {
                                          gf::world_track_vehicles_reset,
                                          gf::session_set_current,
                                          gf::net_wait_ready,
-                                         gf::net_flag_0c,
+                                         gf::net_hosting,
                                          gf::player_car_setup,
                                          gf::camera_variant,
                                          gf::car_set_view_mode,
@@ -65,11 +65,11 @@ struct Round : kit::guest_process {
                  gf::model_set_position, gf::light_set_env_direction, gf::light_set_pos, gf::fog_set_color,
                  gf::event_objects_find_zones, gf::landmark_b_mark, gf::world_warps_setup})
             callees.push_back(a);
-        for (const arena_row* r = CB2_ARENAS; r <= &CB2_ARENAS[11]; r++)
+        for (const arena_row* r = ARENA_ROWS; r <= &ARENA_ROWS[11]; r++)
             for (uint32_t a : r->calls)
                 if (a && !rt_is_bound(a))
                     callees.push_back(a);
-        for (uint32_t a : CB2_ARENA_DEFAULT.calls)
+        for (uint32_t a : ARENA_ROW_DEFAULT.calls)
             if (a)
                 callees.push_back(a);
         for (uint32_t a : callees)
@@ -234,7 +234,7 @@ TEST_F(Round, ANetworkRoundMeetsAtPointsThirteenAndFourteen)
 {
     g_wr32(MODE, 5);
     g_wr32(0x5075e0, 0);
-    replies[gf::net_flag_0c] = 1;
+    replies[gf::net_hosting] = 1;
     run(ROUND_START);
     const std::vector<uint32_t> order =
         calls_of({gf::session_set_current, gf::net_wait_ready, ROUND_STEPS[3], ROUND_STEPS[4]});

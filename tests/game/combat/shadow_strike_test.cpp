@@ -31,7 +31,7 @@ struct Strike : kit::guest_process {
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_combat_b});
         const std::pair<uint32_t, const char*> callees[] = {
-            {gf::frame_get_ticks60, "ticks"},      {gf::grp_ground_height, "ground"},
+            {gf::frame_ticks, "ticks"},      {gf::grp_ground_height, "ground"},
             {gf::projectile_hit_test, "hit_test"}, {gf::obj_registry_set_step, "set_step"},
             {gf::fx_explosion16, "expl16"},        {gf::fx_explosion24, "expl24"},
             {gf::weapon_apply_hit, "apply_hit"}};

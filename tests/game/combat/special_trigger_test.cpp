@@ -43,11 +43,12 @@ struct Trigger : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_cb2});
-        kit::stand_in_anyway(
-            log, {gf::carsys_human_object, gf::ai_car_object, gf::net_msg_ab, gf::weapon_launch_projectile,
-                  gf::hud_msg_post, gf::flag80_set, gf::weapon_drop_place, gf::camera_variant, gf::music_call0,
-                  gf::music_call, gf::listener_volume, gf::listener_pan, gf::sound_play, gf::car_spin_hit,
-                  gf::round_over, gf::weapon_target_front, gf::proj_fire_colored, gf::proj_fire_freeze});
+        kit::stand_in_anyway(log,
+                             {gf::carsys_human_object, gf::ai_car_object, gf::net_msg_ab, gf::weapon_launch_projectile,
+                              gf::hud_msg_post, gf::queued_sound_set, gf::weapon_drop_place, gf::camera_variant,
+                              gf::listener_locate, gf::listener_locate_with, gf::listener_volume, gf::listener_pan,
+                              gf::sound_play, gf::car_spin_hit, gf::round_over, gf::weapon_target_front,
+                              gf::proj_fire_colored, gf::proj_fire_freeze});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
             if (a == gf::carsys_human_object)

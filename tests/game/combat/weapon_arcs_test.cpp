@@ -34,7 +34,7 @@ struct Arcs : kit::guest_process {
         bind({rt_bind_combat_cb2});
         const std::pair<uint32_t, const char*> callees[] = {
             {gf::crt_rand, "rand"},     {gf::fx_smoke_c2, "smoke"},       {gf::fx_explosion8, "expl8"},
-            {gf::car_damage, "damage"}, {gf::frame_get_ticks60, "ticks"}, {gf::poly_setup, "submit"}};
+            {gf::car_damage, "damage"}, {gf::frame_ticks, "ticks"}, {gf::poly_setup, "submit"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

@@ -255,7 +255,7 @@ struct PlayerSlots : Dplay {
         ASSERT_NO_FATAL_FAILURE(Dplay::SetUp());
         cb = log.callbacks(rt_frame_push(2048));
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) {
-            return name == "4acce0" ? en4_session_find_player(&cb, w[0], w[1]) : 0u;
+            return name == "4acce0" ? find_session_player(&cb, w[0], w[1]) : 0u;
         };
         list = alloc(20);
     }
@@ -272,10 +272,10 @@ TEST_F(PlayerSlots, ActiveSlotsAreListedAndAMissingOneIsReported)
     snprintf(add3, sizeof add3, "4a53c4(30abc,%x,%x)", third + PSN_NAME, third);
     EXPECT_EQ(log.starting("4bc660"), strings{"4bc660(1c,2)"}) << "slot 2 is missing";
     EXPECT_EQ(log.starting("4a53c4"), (strings{add1, add3}));
-    EXPECT_EQ(en4_session_find_player(&cb, list, 4), second_inactive);
+    EXPECT_EQ(find_session_player(&cb, list, 4), second_inactive);
     log.lines.clear();
     for (uint32_t k : {0u, 5u, 0xffffffffu})
-        EXPECT_EQ(en4_session_find_player(&cb, list, k), 0u);
+        EXPECT_EQ(find_session_player(&cb, list, k), 0u);
     EXPECT_EQ(log.lines, (strings{"4bc660(1d,2)", "4bc660(1d,2)", "4bc660(1d,2)"}));
 }
 

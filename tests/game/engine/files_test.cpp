@@ -99,7 +99,7 @@ TEST_F(EngineFiles, TheLoaderStartsOnceAndItsSecondPollClosesNothing)
     };
     g_wr32(EN_LOAD_THREAD, 0);
     g_wr32(EN_LOAD_DONE, 1);
-    EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), THREAD);
+    EXPECT_EQ(start_load_thread(&cb, FILE, BUFFER, 300), THREAD);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"CreateThread(0,0,498c38,a39c58,0,3800000)"}));
     EXPECT_EQ(g_rd32(EN_LOAD_DONE), 0u);
     EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_HANDLE), FILE);
@@ -110,28 +110,28 @@ TEST_F(EngineFiles, TheLoaderStartsOnceAndItsSecondPollClosesNothing)
     for (uint32_t done : {0u, 1u}) {
         g_wr32(EN_LOAD_DONE, done);
         log.lines.clear();
-        EXPECT_EQ(en2_load_thread_start(&cb, 0x100c, BUFFER + 8, 9), 0x100cu);
+        EXPECT_EQ(start_load_thread(&cb, 0x100c, BUFFER + 8, 9), 0x100cu);
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_HANDLE), FILE);
     }
     g_wr32(EN_LOAD_DONE, 0);
     log.lines.clear();
-    EXPECT_EQ(en2_handle_close(&cb), 0u); // still reading
+    EXPECT_EQ(close_load_handle(&cb), 0u); // still reading
     EXPECT_TRUE(log.lines.empty());
 
     g_wr32(EN_LOAD_DONE, 1); // the thread's read has ended
-    EXPECT_EQ(en2_handle_close(&cb), 1u);
-    EXPECT_EQ(en2_handle_close(&cb), 1u);
+    EXPECT_EQ(close_load_handle(&cb), 1u);
+    EXPECT_EQ(close_load_handle(&cb), 1u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"CloseHandle(1008)", "CloseHandle(0)"}));
     EXPECT_EQ(g_rd32(EN_LOAD_THREAD), 0u);
 
     // A thread that cannot be started leaves the loader idle.
     thread = 0;
-    EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), 0u);
+    EXPECT_EQ(start_load_thread(&cb, FILE, BUFFER, 300), 0u);
     EXPECT_EQ(g_rd32(EN_LOAD_DONE), 1u);
     EXPECT_EQ(g_rd32(EN_LOAD_THREAD), 0u);
     thread = THREAD;
-    EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), THREAD);
+    EXPECT_EQ(start_load_thread(&cb, FILE, BUFFER, 300), THREAD);
 }
 
 // Every read into guest memory stops at the end of the block, whatever count
@@ -224,7 +224,7 @@ TEST_F(EngineFiles, EachReadTellsOfAFileMissingEmptyOrShortAndKeepsWhereItsBytes
         if (r.by == LOAD) {
             file_load(&cb, BUFFER, NAME);
         } else {
-            const uint32_t h = en2_file_open(&cb, NAME, 0x1100100);
+            const uint32_t h = open_game_file(&cb, NAME, 0x1100100);
             if (r.by == OPEN_READ && h == HANDLE) {
                 file_read(&cb, h, BUFFER, r.size);
             } else if (r.by == THREAD) {

@@ -372,8 +372,8 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
     EXPECT_EQ(log.lines.back(), "IsDialogMessageA(30040,2400000)");
 
     log.lines.clear();
-    EXPECT_EQ(en2_4acb1c(&cb, D, 2, 3, 4), 2u);
-    EXPECT_EQ(en2_4acb1c(&cb, D, 1, 3, 4), 0u);
+    EXPECT_EQ(movie_window_handler(&cb, D, 2, 3, 4), 2u);
+    EXPECT_EQ(movie_window_handler(&cb, D, 1, 3, 4), 0u);
     EXPECT_EQ(log.lines, std::vector<std::string>{"4ba39c(2001000,1,3,4)"});
 }
 

@@ -117,7 +117,7 @@ TEST_F(Widgets, EachArrowAndTabFollowsItsLink)
     for (const Case& k : cases) {
         c.log.clear();
         disabled({}, k.shift);
-        EXPECT_EQ(en7_widget_navigate(&cb, A, k.key), 0u);
+        EXPECT_EQ(navigate_widgets(&cb, A, k.key), 0u);
         ASSERT_GE(c.log.size(), 2u);
         EXPECT_EQ(c.log.end()[-2], k.focus) << "key " << k.key << " shift " << k.shift;
     }
@@ -126,10 +126,10 @@ TEST_F(Widgets, EachArrowAndTabFollowsItsLink)
 TEST_F(Widgets, NavigationStopsWithoutAMoveWhereTheLinksSaySo)
 {
     links(A, {0, 0, 0, 0, 0, A}); // tab points at itself
-    EXPECT_EQ(en7_widget_navigate(&cb, A, VK_TAB), 0u);
+    EXPECT_EQ(navigate_widgets(&cb, A, VK_TAB), 0u);
     EXPECT_FALSE(focused());
-    EXPECT_EQ(en7_widget_navigate(&cb, A, VK_UP), 2u); // no up link
-    EXPECT_EQ(en7_widget_navigate(&cb, A, 'X'), 2u);
+    EXPECT_EQ(navigate_widgets(&cb, A, VK_UP), 2u); // no up link
+    EXPECT_EQ(navigate_widgets(&cb, A, 'X'), 2u);
 
     // A chain of disabled widgets that leads back to the start.
     links(A, {B});
@@ -137,23 +137,23 @@ TEST_F(Widgets, NavigationStopsWithoutAMoveWhereTheLinksSaySo)
     links(C, {A});
     disabled({0x30010, 0x30020});
     c.log.clear();
-    EXPECT_EQ(en7_widget_navigate(&cb, A, VK_UP), 0u);
+    EXPECT_EQ(navigate_widgets(&cb, A, VK_UP), 0u);
     EXPECT_FALSE(focused());
 
     // A disabled widget is skipped for the next one along.
     disabled({0x30010});
-    EXPECT_EQ(en7_widget_navigate(&cb, A, VK_UP), 0u);
+    EXPECT_EQ(navigate_widgets(&cb, A, VK_UP), 0u);
     EXPECT_EQ(c.log.end()[-2], "SetFocus(30020)");
 }
 
 TEST_F(Widgets, TheLockOrNoLinksLeaveEveryKeyUnhandled)
 {
     for (uint32_t key : {VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
-        EXPECT_EQ(en7_widget_navigate(&cb, A, key), 2u); // navigation flag clear
+        EXPECT_EQ(navigate_widgets(&cb, A, key), 2u); // navigation flag clear
     links(A, {B, B, B, B, B, B});
-    en_wg_set_bdfaec(&cb, 1);
+    widget_lock_set(&cb, 1);
     for (uint32_t key : {VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
-        EXPECT_EQ(en7_widget_navigate(&cb, A, key), 2u);
+        EXPECT_EQ(navigate_widgets(&cb, A, key), 2u);
     EXPECT_TRUE(c.log.empty());
 }
 
@@ -163,26 +163,26 @@ TEST_F(Widgets, AnEndlessDisabledLoopGivesTheFocusAfterTwoHundredHops)
     links(B, {C});
     links(C, {B});
     disabled({0x30010, 0x30020});
-    EXPECT_EQ(en7_widget_navigate(&cb, A, VK_UP), 0u);
+    EXPECT_EQ(navigate_widgets(&cb, A, VK_UP), 0u);
     EXPECT_TRUE(focused());
 }
 
 TEST_F(Widgets, ActivationCallsTheMemberHandlerBeforeThePlainOne)
 {
     // Only BN_CLICKED activates.
-    EXPECT_EQ(en4_widget_activate(&cb, A, 1, 7), 0u);
+    EXPECT_EQ(activate_widget(&cb, A, 1, 7), 0u);
     EXPECT_TRUE(c.log.empty());
-    EXPECT_EQ(en4_widget_activate(&cb, A, 0, 7), 0u); // no handler
+    EXPECT_EQ(activate_widget(&cb, A, 0, 7), 0u); // no handler
 
     en_wg_set_plain(&cb, A, WG_BUTTON_HANDLER, 0x401100);
-    EXPECT_EQ(en4_widget_activate(&cb, A, 0, 7), 1u);
+    EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401100(2000000,0,7,2000000)"}));
 
     c.log.clear();
     EXPECT_EQ(en_wg_set_member(&cb, A, WG_BUTTON_HANDLER, {D, 0x401200, 8, 0x77}), 0x77u);
     en_wg_set_field(&cb, A, WG_BUTTON_HANDLER.plain, 0x401100); // both present
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "401200" ? 0x401300u : 0u; };
-    EXPECT_EQ(en4_widget_activate(&cb, A, 0, 7), 1u);
+    EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401200(2003008,200005c,2003008,2000000)",
                                                "401300(2003008,2000000,2003008,2000000)"}));
 }
@@ -301,7 +301,7 @@ TEST_F(Widgets, AControlOfAModalDialogIsAdoptedAndLeftToTheDialog)
 
     c.log.clear();
     c.answer = [](const std::string& n, const std::vector<uint32_t>& w) { return n == "4a6b10" ? w[0] : 0u; };
-    EXPECT_EQ(en4_widget_destroy(&cb, A, 3), A);
+    EXPECT_EQ(destroy_widget_record(&cb, A, 3), A);
     EXPECT_EQ(g_rd32(A + WO_HWND), 0u);
     EXPECT_EQ(g_rd32(A + WO_CLASS), WG_BASE_CLASS);
     EXPECT_EQ(c.log, std::vector<std::string>({"DeleteObject(1100)", "4a6c98(2000000,1)", "4a6b10(2000000,1)",
@@ -311,15 +311,15 @@ TEST_F(Widgets, AControlOfAModalDialogIsAdoptedAndLeftToTheDialog)
 TEST_F(Widgets, ArraysAreDestroyedThroughTheirBlockHeader)
 {
     c.answer = [](const std::string& n, const std::vector<uint32_t>& w) { return n == "4a9ff8" ? w[0] - 4 : 0u; };
-    EXPECT_EQ(en4_widget_destroy(&cb, B, 4), B);
+    EXPECT_EQ(destroy_widget_record(&cb, B, 4), B);
     EXPECT_EQ(widget_delete(&cb, B, 4), B);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a9ff8(2001000,4e595c)", "4aa018(2000ffc)",
                                                "4a9ff8(2001000,4e5920)", "4aa39c(2000ffc)"}));
 
     c.log.clear();
-    EXPECT_EQ(en2_block_header(&cb, 0, 0x4e595c), 0u);
+    EXPECT_EQ(destroy_array_block(&cb, 0, 0x4e595c), 0u);
     g_wr32(B - 4, 3);
-    EXPECT_EQ(en2_block_header(&cb, B, 0x4e595c), B - 4);
+    EXPECT_EQ(destroy_array_block(&cb, B, 0x4e595c), B - 4);
     EXPECT_EQ(c.log, std::vector<std::string>({"4c156c(2001000,3,4e595c)"}));
 }
 
@@ -344,7 +344,7 @@ TEST_F(Widgets, FocusShowAndEnabled)
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) {
         return n == "SetFocus" ? 0x30020u : n == "GetPropA" ? C : n == "GetFocus" ? 0x30010u : 0u;
     };
-    EXPECT_EQ(en4_widget_set_focus(&cb, A), C);
+    EXPECT_EQ(focus_widget(&cb, A), C);
     EXPECT_EQ(has_focus(&cb, A), 0u);
     EXPECT_EQ(has_focus(&cb, B), 1u);
     show_window(&cb, B, 5);
@@ -352,13 +352,13 @@ TEST_F(Widgets, FocusShowAndEnabled)
     invalidate(&cb, B, 0x2100000, 1);
     EXPECT_EQ(c.log.back(), "InvalidateRect(30010,2100000,1)");
     disabled({0x30000});
-    EXPECT_EQ(en2_window_enabled(&cb, A), 0u);
-    EXPECT_EQ(en2_window_enabled(&cb, B), 1u);
+    EXPECT_EQ(is_window_enabled(&cb, A), 0u);
+    EXPECT_EQ(is_window_enabled(&cb, B), 1u);
 
     c.log.clear();
-    EXPECT_EQ(widget_4a41f0(&cb, A), 2u);
+    EXPECT_EQ(widget_focus_on_activate(&cb, A), 2u);
     g_wr32(A + WG_FOCUS_ON_ACTIVATE, 1);
-    EXPECT_EQ(widget_4a41f0(&cb, A), 2u);
+    EXPECT_EQ(widget_focus_on_activate(&cb, A), 2u);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a6f80(2000000)"}));
 }
 

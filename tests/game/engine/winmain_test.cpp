@@ -121,7 +121,7 @@ struct WinMainSteps : kit::guest_process {
         log.lines.clear();
         placed.clear();
         const rt_callbacks cb = log.callbacks(0x3800000);
-        return en8_game_main(&cb, 0, 0x400000, 0, 0, 1);
+        return run_win_main(&cb, 0, 0x400000, 0, 0, 1);
     }
 };
 

@@ -43,8 +43,8 @@ struct MatchSlots : kit::guest_process {
                             gf::cs_set_draw_enable,
                             gf::car_body_object_hide,
                             gf::pair_table_set_b,
-                            gf::table_20cc_set,
-                            gf::table_247c_set,
+                            gf::mouse_edit_binding_set,
+                            gf::joy_edit_binding_set,
                             gf::list_push,
                             gf::obj_reset_a,
                             gf::keydlg_ctor,
@@ -54,8 +54,8 @@ struct MatchSlots : kit::guest_process {
                             gf::dplay_allow_new,
                             gf::kbdev_update,
                             gf::keydlg_read_keyboard,
-                            gf::keydlg_read_dev2,
-                            gf::keydlg_read_dev4,
+                            gf::keydlg_read_mouse,
+                            gf::keydlg_read_joystick,
                             gf::list_get_cursel,
                             0x4a559c});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
@@ -103,12 +103,12 @@ TEST(MatchSlotLayout, TheTablesWordsAndFunctionsWhole)
         {mts::TEXT_KEEP, 0x4e207d}, {mts::TEXT_SAVE, 0x4e207e},
         {gf::car_bind_human_slot_stub, 0x422e04}, {gf::net_is_multiplayer, 0x4632b0}, {gf::player_car_setup, 0x437850},
         {gf::car_set_view_mode, 0x4225a0}, {gf::cs_set_draw_enable, 0x492e50}, {gf::car_body_object_hide, 0x453c38},
-        {gf::pair_table_set_b, 0x4a1ff8}, {gf::table_20cc_set, 0x4a2278}, {gf::table_247c_set, 0x4a27bc},
+        {gf::pair_table_set_b, 0x4a1ff8}, {gf::mouse_edit_binding_set, 0x4a2278}, {gf::joy_edit_binding_set, 0x4a27bc},
         {gf::list_push, 0x4a2e43}, {gf::obj_reset_a, 0x4a2e60}, {gf::keydlg_ctor, 0x462168},
         {gf::obj_reset_b, 0x4a3620},
         {gf::widget_set_label, 0x4a6f08}, {mts::F_REPORT_ON, 0x4aaa88}, {gf::dplay_allow_new, 0x4aaacc},
         {gf::kbdev_update, 0x4a3964},
-        {gf::keydlg_read_keyboard, 0x4622fc}, {gf::keydlg_read_dev2, 0x4627c4}, {gf::keydlg_read_dev4, 0x462500},
+        {gf::keydlg_read_keyboard, 0x4622fc}, {gf::keydlg_read_mouse, 0x4627c4}, {gf::keydlg_read_joystick, 0x462500},
         {gf::list_get_cursel, 0x4a54cc},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -205,12 +205,12 @@ TEST_F(MatchSlots, KeyDefaultsWriteEveryEntryOfTheGamesTableInOrder)
     const std::vector<std::string> tail(log.lines.end() - 4, log.lines.end());
     EXPECT_EQ(head, (std::vector<std::string>{line(gf::pair_table_set_b, {4, 0x2e, 0}),
                                               line(gf::pair_table_set_b, {4, 0x2f, 1}),
-                                              line(gf::table_20cc_set, {4, 3, 0}),
-                                              line(gf::table_247c_set, {4, 5, 0})}));
+                                              line(gf::mouse_edit_binding_set, {4, 3, 0}),
+                                              line(gf::joy_edit_binding_set, {4, 5, 0})}));
     EXPECT_EQ(tail, (std::vector<std::string>{line(gf::pair_table_set_b, {60, 0x10, 0}),
                                               line(gf::pair_table_set_b, {60, 0x11, 1}),
-                                              line(gf::table_20cc_set, {60, 1, 0}),
-                                              line(gf::table_247c_set, {60, 2, 0})}));
+                                              line(gf::mouse_edit_binding_set, {60, 1, 0}),
+                                              line(gf::joy_edit_binding_set, {60, 2, 0})}));
 }
 
 TEST_F(MatchSlots, TheShellListsAreConstructedInOrderAndTheCounterEndsAtThree)
@@ -232,7 +232,7 @@ TEST_F(MatchSlots, ThePageStepReadsTheDialogsDevice)
     const struct {
         uint32_t kind;
         uint32_t reader; // 0: none
-    } cases[] = {{1, gf::keydlg_read_keyboard}, {2, gf::keydlg_read_dev2}, {3, 0}, {4, gf::keydlg_read_dev4}};
+    } cases[] = {{1, gf::keydlg_read_keyboard}, {2, gf::keydlg_read_mouse}, {3, 0}, {4, gf::keydlg_read_joystick}};
     for (const auto& c : cases) {
         log.lines.clear();
         g_wr32(DIALOG + 88, c.kind);

@@ -252,16 +252,16 @@ struct Respawn : CarSounds {
 TEST_F(Respawn, TheFirstCallBuildsTheTableAndPlacesCarsZeroToThree)
 {
     load(start_image());
-    ASSERT_EQ(mt2_respawn_table(), nullptr);
+    ASSERT_EQ(ai_respawn_table(), nullptr);
     g_wr32(mtr::AI_OBJECTS, 0x710000);
     g_wr32(mtr::AI_OBJECTS + 4, 0x710400);
     g_wr32(car_ai_at(1) + mtr::AI_HEALTH, 200);
     g_wr16(car_ai_at(1) + car_type_at(false), 48);
     respawn(1, 1);
-    ASSERT_NE(mt2_respawn_table(), nullptr);
+    ASSERT_NE(ai_respawn_table(), nullptr);
     for (int r = 0; r < mtr::ROWS; r++)
         for (int v = 0; v < mtr::VARIANTS; v++)
-            EXPECT_EQ((*mt2_respawn_table())[r][v].viewer, viewer_of(r, v));
+            EXPECT_EQ((*ai_respawn_table())[r][v].viewer, viewer_of(r, v));
     // Event type 3 is row 2; with only two computer cars, records 2 and 3 still get their nodes.
     expect_row(2, 1, "first");
     for (uint32_t k = 0; k < 3; k++)

@@ -17,7 +17,7 @@ void rt_bind_match_mt2_rt();
 namespace loop_test {
 namespace {
 
-using namespace mt2;
+using namespace loop_refs;
 
 constexpr uint32_t MAIN_LOOP = 0x46c6fc;
 constexpr uint32_t SCHEDULE = 0x46ca68;

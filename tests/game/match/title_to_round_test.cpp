@@ -92,7 +92,7 @@ const struct {
     {gf::settings_save, "settings_save"},
     {gf::detail_set_high, "detail_set_high"},
     {gf::display_set_mode, "en2_display_width"},
-    {gf::flag81_clear, "flag81_clear"},
+    {gf::boss_music_clear, "flag81_clear"},
     {gf::carsys_world_teardown, "carsys_world_teardown"},
     {0x4b9000, "sound_bank_method_0"},
     {0x4b9010, "sound_bank_method_1"},

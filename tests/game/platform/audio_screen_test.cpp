@@ -45,7 +45,7 @@ struct AudioScreen : pf_test::Platform {
     uint32_t build(uint32_t a, uint32_t b, uint32_t c)
     {
         const uint32_t w[4] = {T, a, b, c};
-        return pf8_00485ebc(&cb, w);
+        return audio_screen_ctor(&cb, w);
     }
     // A mixer whose speakers line has bass and treble: the tone controls
     // answer with their control type's low byte times 0x100.

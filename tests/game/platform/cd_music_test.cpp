@@ -206,15 +206,15 @@ TEST_F(CdMusic, ErrorTwoNinetyOneAsksUntilTheUserStopsRetrying)
     const uint32_t frame = rt_frame_push(2048);
     const rt_callbacks cb = log.callbacks(frame);
     g_wr32(PF_CD + CD_OPEN, 1);
-    EXPECT_EQ(pf3_cd_command(&cb, PF_CD, 9, 0), 0u);
+    EXPECT_EQ(run_cd_command(&cb, PF_CD, 9, 0), 0u);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(pf3_cd_command(&cb, PF_CD, 0x109, MCIERR_CD_RETRY), MCIERR_CD_RETRY);
+    EXPECT_EQ(run_cd_command(&cb, PF_CD, 0x109, MCIERR_CD_RETRY), MCIERR_CD_RETRY);
     EXPECT_EQ(boxes, 3);
     EXPECT_EQ(log.starting("mciGetErrorStringA").size(), 3u);
-    EXPECT_EQ(pf3_cd_command(&cb, PF_CD, 9, 282), 282u); // others are returned at once
+    EXPECT_EQ(run_cd_command(&cb, PF_CD, 9, 282), 282u); // others are returned at once
     EXPECT_EQ(boxes, 3);
     g_wr32(PF_CD + CD_OPEN, 0);
-    EXPECT_EQ(pf3_cd_command(&cb, PF_CD, 9, MCIERR_CD_RETRY), 0u); // closed: nothing
+    EXPECT_EQ(run_cd_command(&cb, PF_CD, 9, MCIERR_CD_RETRY), 0u); // closed: nothing
     rt_frame_pop(2048);
 }
 

@@ -86,7 +86,7 @@ TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
 {
     d3d_init(&cb, D);
     log.lines.clear();
-    EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 1u);
+    EXPECT_EQ(apply_render_states(&cb, D), 1u);
     EXPECT_TRUE(log.lines.empty());
     g_wr32(D + DSP_VIEWPORT, VIEWPORT);
     g_wr32(D + DSP_DEVICE, DEVICE);
@@ -94,7 +94,7 @@ TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
         SCOPED_TRACE(alpha);
         g_wr32(0xa2dc4c, alpha);
         log.lines.clear();
-        EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 0u);
+        EXPECT_EQ(apply_render_states(&cb, D), 0u);
         EXPECT_EQ(states(), (lines{"9=1", "4=1", "7=0", "14=0", "23=4", "8=3", "26=1", "29=0", "2=0", "22=1", "17=2",
                                    "18=2", "21=4", "27=0", alpha ? "41=0" : "41=1"}));
         EXPECT_EQ(log.lines.front(), "c0004028(5000)");
@@ -102,7 +102,7 @@ TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
     }
     fail_at = 0xc0004028;
     log.lines.clear();
-    EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 0x88760233u);
+    EXPECT_EQ(apply_render_states(&cb, D), 0x88760233u);
     EXPECT_TRUE(states().empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
     g_wr32(D + DSP_VIEWPORT, VIEWPORT);
     const double k3 = 1.0 / 255;
     g_put(0x4e36b1, k3);
-    EXPECT_EQ(pf6_d3d_create_materials(&cb, D), 0u);
+    EXPECT_EQ(create_materials(&cb, D), 0u);
     EXPECT_EQ(g_rd32(D + DSP_BG_MATERIAL), 0x5200u);
     EXPECT_EQ(g_rd32(D + DSP_WHITE_MATERIAL), 0x5300u);
     EXPECT_EQ(g_rd32(D + 76), 0x5301u) << "the white material's handle";
@@ -212,7 +212,7 @@ TEST_F(D3dDevice, ReleasingTheDeviceReleasesOnlyWhatIsThere)
         g_wr32(D + DSP_VIEWPORT, k.viewport);
         g_wr32(D + DSP_DEVICE, k.device);
         log.lines.clear();
-        EXPECT_EQ(pf4_d3d_release_device(&cb, D), 0u);
+        EXPECT_EQ(release_d3d_device(&cb, D), 0u);
         EXPECT_EQ(log.lines, k.calls);
         for (uint32_t at : {DSP_BG_MATERIAL, DSP_WHITE_MATERIAL, DSP_VIEWPORT, DSP_DEVICE})
             EXPECT_EQ(g_rd32(D + at), 0u);

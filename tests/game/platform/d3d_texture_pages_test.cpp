@@ -219,7 +219,7 @@ TEST_F(TexUpload, PagesFitTheDeviceByHalvingAndDoubling)
         const uint32_t sx = 0x2200000, sy = 0x2200004;
         g_wr32(sx, ONE);
         g_wr32(sy, ONE);
-        EXPECT_EQ(pf3_tex_fit_size(&cb, PAGE, sx, sy), 0u);
+        EXPECT_EQ(fit_texture_size(&cb, PAGE, sx, sy), 0u);
         EXPECT_EQ(as_float(g_rd32(sx)), k.sx);
         EXPECT_EQ(as_float(g_rd32(sy)), k.sy);
     }

@@ -540,7 +540,7 @@ TEST_F(Display, AMeasuredRefreshRateIsWholeHertzAndZeroForInstantPresents)
         g_wr32(D + DSP_FULL_SCREEN, c.full_screen);
         clock_now = 0xfff00000; // the clock wraps on the way
         clock_step = c.step_us;
-        EXPECT_EQ(pf6_ddraw_measure_refresh(&cb, D), c.want) << c.step_us;
+        EXPECT_EQ(measure_refresh_rate(&cb, D), c.want) << c.step_us;
         EXPECT_EQ(field(DSP_REFRESH), c.want);
     }
 }

@@ -54,7 +54,7 @@ struct NetSession : kit::guest_process {
                 uint32_t i = 0;
                 for (const provider& p : providers) {
                     const uint32_t g = data.word(0x1000 + i), t = data.str(p.name);
-                    if (!pf8_004acf14(&cb, g, t, 6, i++, w[1]))
+                    if (!provider_enum_callback(&cb, g, t, 6, i++, w[1]))
                         break;
                 }
                 return 0;
@@ -103,7 +103,7 @@ TEST_F(NetSession, TwentyOfTwentyOneProvidersAreKeptAndProbed)
     providers[1].name = "Internet TCP/IP";
     providers[2].name = std::string(300, 'L'); // longer than the node holds
     providers[20].name = "Modem";
-    EXPECT_EQ(pf8_004aa3c0(&cb, SESSION, GUID), SESSION);
+    EXPECT_EQ(net_session_ctor(&cb, SESSION, GUID), SESSION);
     EXPECT_EQ(g_rd32(SESSION + NS_GUID), GUID);
     EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 20u);
     EXPECT_EQ(g_rd32(list() + SPL_COUNT), 20u);
@@ -146,7 +146,7 @@ TEST_F(NetSession, TheFirstNameFoundDecidesTheKind)
         SCOPED_TRACE(k.name);
         log.lines.clear();
         providers = {{k.name, 0}};
-        pf8_004aa3c0(&cb, SESSION, GUID);
+        net_session_ctor(&cb, SESSION, GUID);
         EXPECT_EQ(g_rd32(list() + SPL_KINDS), k.kinds);
         EXPECT_EQ(g_rd32(list() + SPL_INDEX_1), k.index1);
         EXPECT_EQ(g_rd32(list() + SPL_INDEX_2), k.index2);
@@ -158,7 +158,7 @@ TEST_F(NetSession, TheFirstNameFoundDecidesTheKind)
 
 TEST_F(NetSession, WithoutProvidersNothingIsProbed)
 {
-    pf8_004aa3c0(&cb, SESSION, GUID);
+    net_session_ctor(&cb, SESSION, GUID);
     EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 0u);
     EXPECT_EQ(g_rd32(list() + SPL_KINDS), 0u);
     for (uint32_t at : {SPL_INDEX_1, SPL_INDEX_2, SPL_INDEX_4})
@@ -172,11 +172,11 @@ TEST_F(NetSession, WithoutProvidersNothingIsProbed)
 TEST_F(NetSession, ARefreshFreesTheOldNodes)
 {
     providers = {{"TCP", 0}, {"IPX", 0}};
-    pf8_004aa3c0(&cb, SESSION, GUID);
+    net_session_ctor(&cb, SESSION, GUID);
     const uint32_t first = node(0), second = node(1);
     log.lines.clear();
     providers = {{"Modem", 0}};
-    EXPECT_EQ(pf8_004acdb8(&cb, list()), 1u);
+    EXPECT_EQ(provider_list_free(&cb, list()), 1u);
     char a[32], b[32];
     snprintf(a, sizeof a, "4aa39c(%x)", first);
     snprintf(b, sizeof b, "4aa39c(%x)", second);
@@ -190,7 +190,7 @@ TEST_F(NetSession, AFailedListAllocationLeavesTheSessionWithoutProviders)
     providers = {{"TCP", 0}};
     fail_size = NS_SIZE_PROVIDERS;
     g_wr32(0, 0x5a5a5a5a);
-    EXPECT_EQ(pf8_004aa3c0(&cb, SESSION, GUID), SESSION);
+    EXPECT_EQ(net_session_ctor(&cb, SESSION, GUID), SESSION);
     EXPECT_EQ(list(), 0u);
     EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 0u);
     EXPECT_EQ(g_rd32(0), 0x5a5a5a5au) << "nothing is written at address 0";
@@ -201,7 +201,7 @@ TEST_F(NetSession, AFailedListAllocationLeavesTheSessionWithoutProviders)
 
 TEST_F(NetSession, TheWorkerAndThePlayerListAreBuilt)
 {
-    pf8_004aa3c0(&cb, SESSION, GUID);
+    net_session_ctor(&cb, SESSION, GUID);
     const uint32_t w = g_rd32(SESSION + NS_WORKER), p = g_rd32(SESSION + NS_PLAYERS);
     EXPECT_EQ(g_rd32(w + 4), GUID);
     EXPECT_EQ(g_rd32(w + 0x1f4), 0x750u);

@@ -25,7 +25,7 @@ void set_flag(uint32_t i, uint32_t v) { g_wr32(FLAGS + 4 * i, v); }
 struct TypedCodes : kit::guest_process {
     kit::call_log log;
     rt_callbacks cb{};
-    uint32_t a5d370 = 1, multiplayer = 0, car = CAR;
+    uint32_t input_mode = 1, multiplayer = 0, car = CAR;
 
     void SetUp() override
     {
@@ -33,7 +33,7 @@ struct TypedCodes : kit::guest_process {
         cb = log.callbacks(FRAME);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "49e108")
-                return a5d370;
+                return input_mode;
             if (name == "4632b0")
                 return multiplayer;
             if (name == "45afbc") // the codes act on the first human car, the typing player's
@@ -47,7 +47,7 @@ struct TypedCodes : kit::guest_process {
     std::vector<std::string> type(uint32_t index)
     {
         log.lines.clear();
-        pf8_0044e1cc(&cb, index);
+        typed_code_check(&cb, index);
         std::vector<std::string> out;
         for (const std::string& l : log.lines)
             if (l.rfind("45afbc(", 0) != 0 && l.rfind("49e108(", 0) != 0 && l.rfind("4632b0(", 0) != 0)
@@ -206,9 +206,9 @@ TEST_F(TypedCodes, TheNetworkMasterAndItsGroup)
 TEST_F(TypedCodes, TheEntryTestAndTheTailStep)
 {
     // Outside play with the gate shut: nothing at all.
-    a5d370 = 0;
+    input_mode = 0;
     log.lines.clear();
-    pf8_0044e1cc(&cb, 0);
+    typed_code_check(&cb, 0);
     EXPECT_EQ(log.lines, lines{"49e108()"});
     // With the gate open the tail flushes the sound manager after any index.
     g_wr32(GATE, 1);

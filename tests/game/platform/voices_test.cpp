@@ -121,14 +121,14 @@ TEST_F(Voices, ThePlayEntryStartsTheEffectThroughTheBankObject)
     g_wr32(object + 20, 100);
     g_wr32(object + 24, uint32_t(-30));
     g_wr32(PF_PLAY_COUNTER, 41);
-    EXPECT_EQ(pf8_00485af0(&cb, object), object); // no bank object: nothing
+    EXPECT_EQ(sound_object_play(&cb, object), object); // no bank object: nothing
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(g_rd32(PF_PLAY_COUNTER), 41u);
 
     g_wr32(object + 28, bank_object);
     g_wr32(bank_object + 28, scratch.words({0x4bb000}));
     log.answer = [](const std::string& name, const std::vector<uint32_t>&) { return name == "4b9270" ? 5u : 0u; };
-    EXPECT_EQ(pf8_00485af0(&cb, object), 5u);
+    EXPECT_EQ(sound_object_play(&cb, object), 5u);
     char want[2][96];
     snprintf(want[0], sizeof want[0], "4bb000(%x,c,64,ffffffe2,63,29,0)", bank_object);
     snprintf(want[1], sizeof want[1], "4b9270(%x,c,64,ffffffe2)", bank_object);

@@ -152,7 +152,7 @@ TEST_F(FreePoly, QuadKindsAreBuiltAroundTheirFirstCorner)
 {
     struct quad_case {
         const char* name;
-        uint32_t mode; // en_prim_set_mode36: 0 billboard, 1 line quad, 2 line quad of two corners
+        uint32_t mode; // en_prim_set_corner_kind: 0 billboard, 1 line quad, 2 line quad of two corners
         uint8_t command;
     };
     const quad_case cases[] = {
@@ -164,7 +164,7 @@ TEST_F(FreePoly, QuadKindsAreBuiltAroundTheirFirstCorner)
     g_wr32(0x9f7ce8, kit::bits32(1.0f));
     for (const quad_case& k : cases) {
         record(5);
-        en_prim_set_mode36(REC, uint8_t(k.mode));
+        en_prim_set_corner_kind(REC, uint8_t(k.mode));
         g_wr32(REC + FP_SIZE_A, 4);
         g_wr32(REC + FP_SIZE_B, 60);
         g_wr32(REC + PR_CORNERS + 12, 40);   // corner 1 (two-corner line quads): 140 right of corner 0

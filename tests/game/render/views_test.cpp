@@ -218,7 +218,7 @@ TEST_F(Views, WidescreenWidensTheFieldOfViewOnAWideScreenOnly)
     screen(854, 480);
     create_full_view();
     EXPECT_EQ(g_rd32(PV_THETA), fbits(plain));
-    en10_widescreen_aspect = 854.0 / 480;
+    view_widescreen_aspect = 854.0 / 480;
     create_full_view();
     EXPECT_EQ(g_rd32(PV_THETA), fbits(float(std::atan(std::tan(double(plain)) * (854.0 / 480) * 0.75))));
     EXPECT_GT(as_float(g_rd32(PV_THETA)), plain);

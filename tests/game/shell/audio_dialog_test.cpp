@@ -100,14 +100,14 @@ struct Dialog : pf_test::Platform {
             if (QUIET.count(name))
                 return 0;
             if (name == "4877e4")
-                return en6_audio_dialog_run(&cb, w[0]);
+                return run_audio_dialog(&cb, w[0]);
             if (name == "493748") {
                 const uint32_t p = pass++;
                 on_poll(p);
                 return 0;
             }
             if (name == "489078")
-                return obj_489078(&cb, w[0]);
+                return audio_settings_ctor(&cb, w[0]);
             if (name == "4a2068")
                 return first_key(pass - 1);
             if (name == "4936ac")
@@ -280,7 +280,7 @@ TEST_F(Dialog, AMixerWithToneControlsGetsTheBassAndTrebleSliders)
         if (QUIET.count(name) || name == "486bb4")
             return 0;
         if (name == "48859c") // the slider read, with its mixer calls answered here
-            return en6_audio_read_sliders(&cb, w[0]);
+            return read_audio_sliders(&cb, w[0]);
         if (name == "4877e4") // the loop is the other tests'
             return 0;
         if (name == "mixerGetLineControlsA" && g_rd32(w[1] + 8) != MIX_VOLUME) {

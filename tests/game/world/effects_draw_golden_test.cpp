@@ -38,8 +38,8 @@ uint64_t p_vec(const uint32_t* w, int n)
 {
     return en_prim_set_vec(a(w, n, 0), a(w, n, 1), a(w, n, 2), a(w, n, 3), a(w, n, 4)), 0;
 }
-uint64_t p_mode(const uint32_t* w, int n) { return en_prim_set_mode36(a(w, n, 0), uint8_t(a(w, n, 1))), 0; }
-uint64_t p_bias(const uint32_t* w, int n) { return en_prim_set_38(a(w, n, 0), a(w, n, 1), a(w, n, 2)), 0; }
+uint64_t p_mode(const uint32_t* w, int n) { return en_prim_set_corner_kind(a(w, n, 0), uint8_t(a(w, n, 1))), 0; }
+uint64_t p_bias(const uint32_t* w, int n) { return en_prim_set_fixed_depth(a(w, n, 0), a(w, n, 1), a(w, n, 2)), 0; }
 uint64_t p_rgb(const uint32_t* w, int n)
 {
     return en_prim_set_rgb(a(w, n, 0), a(w, n, 1), a(w, n, 2), a(w, n, 3), a(w, n, 4)), 0;
@@ -49,7 +49,7 @@ uint64_t p_uv(const uint32_t* w, int n)
     return en_prim_set_uv_rect(a(w, n, 0), a(w, n, 1), a(w, n, 2), a(w, n, 3), a(w, n, 4)), 0;
 }
 uint64_t p_page(const uint32_t* w, int n) { return en_prim_set_word(a(w, n, 0), a(w, n, 1)), 0; }
-uint64_t p_flag(const uint32_t* w, int n) { return en_prim_set_flag3c(a(w, n, 0), a(w, n, 1)), 0; }
+uint64_t p_flag(const uint32_t* w, int n) { return en_prim_set_semi_transparent(a(w, n, 0), a(w, n, 1)), 0; }
 
 void no_lock(void*) {}
 void to_rasterizer(void*, uint32_t packet) { call(GPU_DISPATCH_AT, {packet}); }
@@ -64,12 +64,12 @@ struct FxDrawGolden : Raster {
             t();
         rt_bind(gf::prim_init, p_init, "test_prim_init");
         rt_bind(gf::prim_set_vec, p_vec, "test_prim_set_vec");
-        rt_bind(gf::prim_set_mode36, p_mode, "test_prim_set_mode36");
-        rt_bind(gf::prim_set_38, p_bias, "test_prim_set_38");
+        rt_bind(gf::prim_set_corner_kind, p_mode, "test_prim_set_mode36");
+        rt_bind(gf::prim_set_fixed_depth, p_bias, "test_prim_set_38");
         rt_bind(gf::prim_set_rgb, p_rgb, "test_prim_set_rgb");
         rt_bind(gf::prim_set_uv_rect, p_uv, "test_prim_set_uv_rect");
         rt_bind(gf::prim_set_word, p_page, "test_prim_set_word");
-        rt_bind(gf::prim_set_flag3c, p_flag, "test_prim_set_flag3c");
+        rt_bind(gf::prim_set_semi_transparent, p_flag, "test_prim_set_flag3c");
         kit::poly_frame();
         const poly_xform identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
         g_put(PC_XFORM, identity);

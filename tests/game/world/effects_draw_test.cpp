@@ -61,8 +61,9 @@ struct FxDraw : kit::guest_process {
     FxDraw()
     {
         bind({rt_bind_combat_fx});
-        kit::stand_in(log, {gf::prim_init, gf::prim_set_vec, gf::prim_set_mode36, gf::prim_set_38, gf::prim_set_rgb,
-                            gf::prim_set_uv_rect, gf::prim_set_word, gf::prim_set_flag3c, gf::poly_setup, gf::AddPrim});
+        kit::stand_in(log, {gf::prim_init, gf::prim_set_vec, gf::prim_set_corner_kind, gf::prim_set_fixed_depth,
+                            gf::prim_set_rgb, gf::prim_set_uv_rect, gf::prim_set_word, gf::prim_set_semi_transparent,
+                            gf::poly_setup, gf::AddPrim});
         for (int i = 0; i < fx_sprite::COUNT; i++)
             g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
         for (uint32_t f = 0; f < 4; f++) {
@@ -79,12 +80,12 @@ TEST(FxDrawLayout, TheSettersPrimitiveAndFontWordsWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {uint32_t(gf::prim_init), 0x48e468},
         {uint32_t(gf::prim_set_vec), 0x48e810},
-        {uint32_t(gf::prim_set_mode36), 0x48e700},
-        {uint32_t(gf::prim_set_38), 0x48e6d4},
+        {uint32_t(gf::prim_set_corner_kind), 0x48e700},
+        {uint32_t(gf::prim_set_fixed_depth), 0x48e6d4},
         {uint32_t(gf::prim_set_rgb), 0x48e7b8},
         {uint32_t(gf::prim_set_uv_rect), 0x48e8a4},
         {uint32_t(gf::prim_set_word), 0x48e798},
-        {uint32_t(gf::prim_set_flag3c), 0x48e6c0},
+        {uint32_t(gf::prim_set_semi_transparent), 0x48e6c0},
         {uint32_t(gf::poly_setup), 0x491698},
         {uint32_t(gf::fx_impact_particles_draw), 0x45186c},
         {uint32_t(gf::AddPrim), 0x4967f4},

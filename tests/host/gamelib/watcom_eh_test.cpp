@@ -144,7 +144,7 @@ TEST_F(WatcomEh, LibrarySlotObjectsAndTheVariable)
     g_wr32(SCRATCH, 7);
     EXPECT_EQ(call(e_slot_ctor, {SCRATCH}), SCRATCH);
     EXPECT_EQ(g_rd32(SCRATCH), 0u);
-    EXPECT_EQ(call(e_set_4e8f88, {0xbeef}), 0xbeefu);
+    EXPECT_EQ(call(e_world_shift_set, {0xbeef}), 0xbeefu);
     EXPECT_EQ(g_rd32(LIB_WORLD_SHIFT), 0xbeefu);
 }
 

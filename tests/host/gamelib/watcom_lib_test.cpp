@@ -288,7 +288,7 @@ TEST_F(WatcomLib, SmallRoutines)
     EXPECT_EQ(call(l_music_base_ctor, {BUF}), BUF);
     EXPECT_EQ(g_rd32(BUF + 4), FAIL);
     EXPECT_EQ(g_rd32(BUF + 8), CRT_MUSIC_BASE_METHODS);
-    EXPECT_EQ(call(l_set_c8b370, {5}), 5u);
+    EXPECT_EQ(call(l_scene_base_set, {5}), 5u);
     EXPECT_EQ(g_rd32(LIB_SCENE_BASE), 5u);
     EXPECT_EQ(call(l_joy_caps, {}), CRT_JOY_CAPS);
 }

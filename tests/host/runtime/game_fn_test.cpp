@@ -94,18 +94,18 @@ const struct {
     {0x4aa064, 1, 2},   // gdi_free: reads the slot only
     {0x4aabc4, 0, 1},   // lighting_nop: does nothing
     {0x4aabc4, 0, 2},   // lighting_nop: does nothing
-    {0x4ac134, 2, 1},   // en7_net_thread: the thread entry passes the worker only
+    {0x4ac134, 2, 1},   // run_net_thread: the thread entry passes the worker only
     {0x4ac4b0, 2, 3},   // reg_set_path: the mouse passes (key, 0, path), so the default path
     {0x4b42b8, 0, 1},   // cursor_unclip: reads nothing
     {0x4b42c8, 4, 1},   // ddraw_restore_and_clip: activation passes the display only
-    {0x4b8b40, 3, 2},   // pf3_cd_command: the preset error reads as 0
+    {0x4b8b40, 3, 2},   // run_cd_command: the preset error reads as 0
     {0x4b9140, 4, 2},   // sound_bank_load_thunk: the shell passes (bank, path)
     {0x4b9268, 4, 2},   // sfx_stop_all_thunk: reads nothing
     {0x4b9270, 4, 1},   // sfx_update_thunk: reads nothing; the fourth word is 0 as the game passes it
-    {0x4b94f4, 1, 4},   // pf4_dsound_init: reads the sound object only
+    {0x4b94f4, 1, 4},   // init_direct_sound: reads the sound object only
     {0x4ba39c, 1, 4},   // movie_notify_done: reads the first word only
     {0x4bb1e4, 1, 2},   // sound_bank_destruct: reads the bank only
-    {0x4bb1f0, 2, 4},   // pf3_sound_bank_load: the thunk hands on four words; two are read
+    {0x4bb1f0, 2, 4},   // load_sound_bank: the thunk hands on four words; two are read
     {0x4bc660, 3, 2},   // error_box: the session passes (number, argument)
     {0x4632f4, 1, 2},   // net_wait_ready: the car select polls (19, 20); the second word is ignored
     {0x4bc660, 3, 4},   // error_box: set-mode's box 10 passes (width, height, bits); the text reads two
@@ -115,7 +115,7 @@ const struct {
     {0x497390, 0, 1},   // textures_load: the car models' loader passes the first page registered, not read
     {0x4b3d80, 2, 3},   // ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
     {0x493694, 0, 1},   // timer_check_timeout: reads nothing; the timed scene wait passes its argument word
-    {0x4b8010, 2, 1},   // sound_listener_locate: music_call0 passes the position alone; the value reads as 0
+    {0x4b8010, 2, 1},   // sound_listener_locate: listener_locate passes the position alone; the value reads as 0
     {0x453c38, 1, 4},   // carBodyObjectHide: a leaving human car's hide passes (type, 0, 0, 0); reads the type
     {0x4a3964, 1, 3},   // kbdev_update: the key dialog's page passes (device, dialog, 0); reads the device
     {0x4aaa88, 2, 3},   // dplay_report: the lobby flag passes (session, 0, flag); reads the session and the 0

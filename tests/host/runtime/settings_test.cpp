@@ -542,7 +542,7 @@ TEST_F(settings_store, widescreen_aspect)
         settings_reset();
         env.set("KX5_WIDESCREEN", r.text);
         EXPECT_DOUBLE_EQ(qol_display_aspect(), r.want) << r.text;
-        EXPECT_DOUBLE_EQ(en10_widescreen_aspect, r.want) << r.text;
+        EXPECT_DOUBLE_EQ(view_widescreen_aspect, r.want) << r.text;
         EXPECT_EQ(qol_display_active(), r.want > 0) << r.text;
     }
 }
