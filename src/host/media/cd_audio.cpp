@@ -261,11 +261,35 @@ uint32_t cd_audio_get_volume()
     return volume.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// One line of the CD log for what was mixed since the last line.
+void log_mixed(uint32_t pos, uint32_t v)
+{
+    int t = track_at(pos);
+    uint32_t since = pos - uint32_t(cd_image_track_lba(image, t));
+    if (int64_t(pos) < int64_t(cd_image_track_lba(image, t)))
+        since = 0;
+    fprintf(stderr, "kx5 cd: mixed %llu frames, track %d at %u:%02u, peak %d over the last %d ms, volume %08x\n",
+            (unsigned long long)total_frames, t, since / 4500, since / 75 % 60, log_peak, log_frames * 10 / 441, v);
+    log_frames = 0;
+    log_peak = 0;
+}
+
+} // namespace
+
 void cd_audio_mix(int32_t* acc, int frames)
 {
     follow_clock();
-    if (state.load(std::memory_order_relaxed) != CD_PLAYING || !image)
+    if (state.load(std::memory_order_relaxed) != CD_PLAYING || !image) {
+        // A play that ended before a second was mixed (under the frame clock
+        // a fast machine ends it in a fraction of one) still gets its line.
+        if (log_flag > 0 && log_frames > 0 && image) {
+            const uint32_t at = by_clock.load() ? mix_pos : position.load(std::memory_order_relaxed);
+            log_mixed(at ? at - 1 : 0, volume.load(std::memory_order_relaxed));
+        }
         return;
+    }
     const bool clocked = by_clock.load();
     bool log = log_flag > 0;
     int64_t g = qol_music_gain();
@@ -322,16 +346,8 @@ void cd_audio_mix(int32_t* acc, int frames)
     if (!log)
         return;
     log_frames += mixed;
-    if (log_frames >= 44100) {
-        int t = track_at(pos);
-        uint32_t since = pos - uint32_t(cd_image_track_lba(image, t));
-        if (int64_t(pos) < int64_t(cd_image_track_lba(image, t)))
-            since = 0;
-        fprintf(stderr, "kx5 cd: mixed %llu frames, track %d at %u:%02u, peak %d over the last second, volume %08x\n",
-                (unsigned long long)total_frames, t, since / 4500, since / 75 % 60, log_peak, v);
-        log_frames = 0;
-        log_peak = 0;
-    }
+    if (log_frames >= 44100)
+        log_mixed(pos, v);
 }
 
 namespace {
