@@ -12,6 +12,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -251,17 +252,8 @@ TEST_F(CarSelect, TheItemsCommandsAndActionsWhole)
     call(1);
     ASSERT_EQ(built.size(), 2672u);
     const uint32_t f = frame;
-    auto rd = [&](uint32_t at, int bytes) {
-        int32_t v = 0;
-        memcpy(&v, built.data() + at, size_t(bytes));
-        return bytes == 2 ? int32_t(int16_t(v)) : bytes == 1 ? int32_t(uint8_t(v)) : v;
-    };
-    const struct {
-        uint32_t at, cls;
-        int32_t id, w12, w14, w16, pos[3], angles[3], hot[4];
-        bool has_hot;
-        uint32_t target;
-    } items[] = {
+    auto rd = [&](uint32_t at, int bytes) { return kit::scene_word(built, at, bytes); };
+    const std::vector<kit::scene_item> items = {
         {788, BUTTON, 9001, 1, 0, 4094, {-1120, 0, 1440}, {0, 0, 0}, {-110, 165, 110, 195}, true, 0x480c08},
         {872, BUTTON, 9002, 1, 0, 4094, {1120, 0, 1072}, {0, 0, 0}, {-110, 119, 110, 149}, true, 0},
         {1436, AREA, 9004, 1, 1, -1, {-256, -640, -240}, {0, 170, 0}, {-215, -165, -182, -90}, true, 0},
@@ -275,33 +267,13 @@ TEST_F(CarSelect, TheItemsCommandsAndActionsWhole)
         {1276, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
         {1516, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0},
     };
-    for (const auto& k : items) {
-        SCOPED_TRACE(k.at);
-        EXPECT_EQ(rd(k.at, 2), k.id);
-        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
-        EXPECT_EQ(rd(k.at + 12, 2), k.w12);
-        EXPECT_EQ(rd(k.at + 14, 2), k.w14);
-        EXPECT_EQ(rd(k.at + 16, 2), k.w16);
-        for (uint32_t a = 0; a < 3; a++) {
-            EXPECT_EQ(rd(k.at + 28 + 4 * a, 4), k.pos[a]) << a;
-            EXPECT_EQ(rd(k.at + 40 + 4 * a, 4), k.angles[a]) << a;
-        }
-        for (uint32_t h = 0; h < 4; h++)
-            EXPECT_EQ(rd(k.at + 52 + 4 * h, 4), k.hot[h]) << h;
-        EXPECT_EQ(rd(k.at + 68, 4), k.has_hot ? 1 : 0);
-        if (k.cls == BUTTON)
-            EXPECT_EQ(uint32_t(rd(k.at + 80, 4)), k.target);
-    }
+    kit::expect_scene_items(built, items, BUTTON);
     // Commands: the words +0 and +4 (frames, where the command is timed), +8
     // class, +12 target and on to the record's end; F marks a frame offset, U
     // a word the command does not use.
-    constexpr int64_t F = int64_t(1) << 40, U = -F;
-    constexpr int32_t UNTIMED = INT32_MIN;
-    const struct {
-        uint32_t at, size, cls;
-        int32_t frames;
-        std::vector<int64_t> words; // from +12
-    } commands[] = {
+    constexpr int64_t F = kit::FRAME_AT, U = kit::UNUSED;
+    constexpr int32_t UNTIMED = kit::UNTIMED;
+    const std::vector<kit::scene_command> commands = {
         {1636, 32, 0x4e5794, UNTIMED, {U, 28, 0, 0, BANK}},
         {1668, 32, 0x4e5794, UNTIMED, {U, 29, 0, 0, BANK}},
         {1700, 28, 0x4e5778, 8, {F + 1436, 0, 512, 0}},
@@ -342,21 +314,7 @@ TEST_F(CarSelect, TheItemsCommandsAndActionsWhole)
         {2620, 16, 0x4e5768, UNTIMED, {SCENE}},
         {2652, 16, 0x4e5788, -1, {F + 1036}},
     };
-    for (const auto& k : commands) {
-        SCOPED_TRACE(k.at);
-        ASSERT_EQ(k.words.size(), (k.size - 12) / 4);
-        if (k.frames != UNTIMED) {
-            EXPECT_EQ(rd(k.at, 4), k.frames);
-            EXPECT_EQ(rd(k.at + 4, 4), k.frames);
-        }
-        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
-        for (uint32_t i = 0; i < k.words.size(); i++) {
-            if (k.words[i] == U)
-                continue;
-            const uint32_t want = k.words[i] >= F ? f + uint32_t(k.words[i] - F) : uint32_t(k.words[i]);
-            EXPECT_EQ(uint32_t(rd(k.at + 12 + 4 * i, 4)), want) << "+" << 12 + 4 * i;
-        }
-    }
+    kit::expect_scene_commands(built, f, commands);
     // The button events: a wait-input without idle limit on the Scene, with the three counters.
     EXPECT_EQ((std::vector<int32_t>{rd(1596, 4), rd(1600, 4), rd(1604, 4), rd(1608, 4), rd(1632, 1), rd(1633, 1),
                                     rd(1634, 1)}),
@@ -365,10 +323,7 @@ TEST_F(CarSelect, TheItemsCommandsAndActionsWhole)
               (std::vector<int32_t>{90, 5, 640, 475}));
 
     // The actions, rows of one event and item joined: r run, x remove, a add, each with its command.
-    const struct {
-        uint32_t event, item;
-        const char* rows;
-    } joined[] = {
+    const std::vector<kit::scene_actions> joined = {
         {7, 0, "r1636 r2620 r2568"}, {8, 0, "r1636 r2604 r2568"},
         {17, 1436, "r1668 r1636 x1596 a2568 x2288 a1700 a1980"},
         {17, 1356, "r1668 r1636 x1596 a2568 x2288 a1840 a2092"},
@@ -383,16 +338,7 @@ TEST_F(CarSelect, TheItemsCommandsAndActionsWhole)
         {2, 1728, "a2288 x2568 a1596"}, {11, 0, "r1924 r1636 x1596 a2568 x2288 a1700 a1840 a1896"},
         {2, 1896, "r2064 r2372 r2444 r1756 r1784 a2204"}, {2, 2204, "a2288 x2568 a1596"}, {2, 1596, "a2548"},
     };
-    std::vector<std::string> want;
-    for (const auto& j : joined) {
-        for (const char* r = j.rows; *r;) {
-            const uint32_t kind = *r == 'a' ? 0 : *r == 'x' ? 1 : 2;
-            char* end = nullptr;
-            const uint32_t command = uint32_t(strtoul(r + 1, &end, 10));
-            want.push_back(call_line("scene_add_action", {SCENE, j.event, j.item ? f + j.item : 0, kind, f + command}));
-            r = *end ? end + 1 : end;
-        }
-    }
+    const std::vector<std::string> want = kit::scene_action_lines(SCENE, f, joined);
     ASSERT_EQ(want.size(), 118u);
     EXPECT_EQ(calls_of("scene_add_action"), want);
 }

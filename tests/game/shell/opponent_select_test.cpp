@@ -10,6 +10,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -166,17 +167,8 @@ TEST_F(AiSelect, TheItemsCommandsAndActionsWhole)
     call(2);
     ASSERT_EQ(built.size(), 2400u);
     const uint32_t f = frame;
-    auto rd = [&](uint32_t at, int bytes) {
-        int32_t v = 0;
-        memcpy(&v, built.data() + at, size_t(bytes));
-        return bytes == 2 ? int32_t(int16_t(v)) : v;
-    };
-    const struct {
-        uint32_t at, cls;
-        int32_t id, w12, w14, w16, pos[3], angles[3], hot[4];
-        bool has_hot;
-        uint32_t target;
-    } items[] = {
+    auto rd = [&](uint32_t at, int bytes) { return kit::scene_word(built, at, bytes); };
+    const std::vector<kit::scene_item> items = {
         {488, BUTTON, 9001, 1, 0, 4094, {-1120, 0, 1440}, {0, 0, 0}, {-110, 165, 110, 195}, true, 0x480c8c},
         {572, BUTTON, 9002, 1, 0, 4094, {1120, 0, 1072}, {0, 0, 0}, {-110, 119, 110, 149}, true, 0},
         {404, BUTTON, 9003, 1, 0, 4094, {-1120, 0, 704}, {0, 0, 0}, {-110, 73, 110, 103}, true, 0x480c8c},
@@ -190,34 +182,15 @@ TEST_F(AiSelect, TheItemsCommandsAndActionsWhole)
         {736, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
         {976, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0},
     };
-    for (const auto& k : items) {
-        SCOPED_TRACE(k.at);
-        EXPECT_EQ(rd(k.at, 2), k.id);
-        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
-        EXPECT_EQ(rd(k.at + 12, 2), k.w12);
-        EXPECT_EQ(rd(k.at + 14, 2), k.w14);
-        EXPECT_EQ(rd(k.at + 16, 2), k.w16);
-        EXPECT_EQ(rd(k.at + 20, 4), 1);
-        for (uint32_t a = 0; a < 3; a++) {
-            EXPECT_EQ(rd(k.at + 28 + 4 * a, 4), k.pos[a]) << a;
-            EXPECT_EQ(rd(k.at + 40 + 4 * a, 4), k.angles[a]) << a;
-        }
-        for (uint32_t h = 0; h < 4; h++)
-            EXPECT_EQ(rd(k.at + 52 + 4 * h, 4), k.hot[h]) << h;
-        EXPECT_EQ(rd(k.at + 68, 4), k.has_hot ? 1 : 0);
-        if (k.cls == BUTTON)
-            EXPECT_EQ(uint32_t(rd(k.at + 80, 4)), k.target);
-    }
+    kit::expect_scene_items(built, items, BUTTON);
+    for (const auto& k : items)
+        EXPECT_EQ(rd(k.at + 20, 4), 1) << k.at;
     // Commands: the words +0 and +4 (frames, where the command is timed), +8
     // class, +12 target and on to the record's end; F marks a frame offset, U
     // a word the command does not use.
-    constexpr int64_t F = int64_t(1) << 40, U = -F;
-    constexpr int32_t UNTIMED = INT32_MIN;
-    const struct {
-        uint32_t at, size, cls;
-        int32_t frames;
-        std::vector<int64_t> words; // from +12
-    } commands[] = {
+    constexpr int64_t F = kit::FRAME_AT, U = kit::UNUSED;
+    constexpr int32_t UNTIMED = kit::UNTIMED;
+    const std::vector<kit::scene_command> commands = {
         {1296, 36, 0x4e575c, 30, {S, 0, 0, 0, 0, 0}},
         {1332, 32, 0x4e5794, UNTIMED, {U, 29, 0, 0, BANK}},
         {1364, 32, 0x4e5794, UNTIMED, {U, 28, 0, 0, BANK}},
@@ -261,29 +234,12 @@ TEST_F(AiSelect, TheItemsCommandsAndActionsWhole)
         {2368, 16, 0x4e5788, -1, {F + 1216}},
         {2384, 16, 0x4e576c, UNTIMED, {S}},
     };
-    for (const auto& k : commands) {
-        SCOPED_TRACE(k.at);
-        ASSERT_EQ(k.words.size(), (k.size - 12) / 4);
-        if (k.frames != UNTIMED) {
-            EXPECT_EQ(rd(k.at, 4), k.frames);
-            EXPECT_EQ(rd(k.at + 4, 4), k.frames);
-        }
-        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
-        for (uint32_t i = 0; i < k.words.size(); i++) {
-            if (k.words[i] == U)
-                continue;
-            const uint32_t want = k.words[i] >= F ? f + uint32_t(k.words[i] - F) : uint32_t(k.words[i]);
-            EXPECT_EQ(uint32_t(rd(k.at + 12 + 4 * i, 4)), want) << "+" << 12 + 4 * i;
-        }
-    }
+    kit::expect_scene_commands(built, f, commands);
     EXPECT_EQ((std::vector<int32_t>{rd(2336, 4), rd(2340, 4), rd(2344, 4), rd(2348, 4)}),
               (std::vector<int32_t>{90, 150, 550, 430}));
 
     // The actions, rows of one event and item joined: r run, x remove, a add, each with its command.
-    const struct {
-        uint32_t event, item;
-        const char* rows;
-    } joined[] = {
+    const std::vector<kit::scene_actions> joined = {
         {7, 0, "r1364 r2352 r2200"}, {8, 0, "r1364 r2384 r2200"},
         {17, 1056, "r1332 r1364 x1296 a2200 x2124 a1452 a1480"},
         {17, 1136, "r1332 r1364 x1296 a2200 x2124 a1732 a1760"},
@@ -299,16 +255,7 @@ TEST_F(AiSelect, TheItemsCommandsAndActionsWhole)
         {2, 1984, "r1844 r2176 r2152 r1816 r1928 a1564"}, {2, 1564, "a2124 x2200 a1296"}, {2, 1984, "r1648"},
         {2, 1296, "a2280"},
     };
-    std::vector<std::string> want;
-    for (const auto& j : joined) {
-        for (const char* r = j.rows; *r;) {
-            const uint32_t kind = *r == 'a' ? 0 : *r == 'x' ? 1 : 2;
-            char* end = nullptr;
-            const uint32_t command = uint32_t(strtoul(r + 1, &end, 10));
-            want.push_back(call_line("scene_add_action", {S, j.event, j.item ? f + j.item : 0, kind, f + command}));
-            r = *end ? end + 1 : end;
-        }
-    }
+    const std::vector<std::string> want = kit::scene_action_lines(S, f, joined);
     ASSERT_EQ(want.size(), 122u);
     EXPECT_EQ(calls_of("scene_add_action"), want);
 }
