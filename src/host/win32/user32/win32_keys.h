@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int KEYS_MAX_PRESSES = 256;
+constexpr int KEYS_MAX_PRESSES = 1024;
 constexpr int KEYS_SCANCODES = 512;
 
 // Called by the presenter for every presented frame with its number.

@@ -259,11 +259,11 @@ TEST_F(Keys, ScriptFramesFollowFasterPresentedFrames)
     EXPECT_EQ(first_held(SDL_SCANCODE_A, 1000.0 / 120, 700), 600);
 }
 
-// The table holds 256 steps: a script of exactly that many is taken whole
+// The table holds 1024 steps: a script of exactly that many is taken whole
 // and silently; a longer one says how many steps it leaves out.
 TEST_F(Keys, AScriptPastTheTableSaysWhatItLeavesOut)
 {
-    for (int steps : {256, 258}) {
+    for (int steps : {1024, 1026}) {
         win32_keys_reset();
         std::string script;
         for (int i = 0; i < steps; i++)
@@ -273,7 +273,7 @@ TEST_F(Keys, AScriptPastTheTableSaysWhatItLeavesOut)
         testing::internal::CaptureStderr();
         win32_keys_frame(1);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, steps == 256 ? "" : "kx5 host: KX5_KEYS: only the first 256 steps are kept; 2 more are left out\n")
+        EXPECT_EQ(err, steps == 1024 ? "" : "kx5 host: KX5_KEYS: only the first 1024 steps are kept; 2 more are left out\n")
             << steps;
     }
 }
@@ -427,10 +427,10 @@ TEST_F(Keys, AHeldShiftIsInTheKeyboardState)
     EXPECT_EQ(call(w32_get_async_key_state, {0x10}), 0u);
 }
 
-TEST_F(Keys, OnlyThe256FirstEntriesAreRead)
+TEST_F(Keys, OnlyThe1024FirstEntriesAreRead)
 {
     std::string script;
-    for (int i = 0; i < 256; i++)
+    for (int i = 0; i < 1024; i++)
         script += "5:A,";
     script += "5:B";
     env.set("KX5_KEYS", script.c_str());
