@@ -38,10 +38,11 @@ const std::string KEEP = std::getenv("PELLVANE_BOSS_KEEP") ? std::getenv("PELLVA
 //   guns firing, turns left, stops 5,000 short of them and fires the missiles
 //   at what is ahead until only the one by the start is left; then it turns
 //   left round and drives east toward it until the round is won.
-// - The first boss round (the same car and weapons): the car drives and turns
-//   right round toward the boss, which a missile destroys; in the second boss
-//   round the car turns right round toward it and fires till it is destroyed
-//   again.
+// - The first boss round (the same car and weapons): the car drives off,
+//   turns left round toward the boss and stops; a missile destroys it. In the
+//   second boss round the boss's first hit throws the car aside; there it
+//   turns left on the spot toward where the boss halts and fires till the
+//   boss is destroyed again.
 // - The ending's two movies play; Return during the second credits picture
 //   ends the credits; on the title Escape asks to quit. The title's wait
 //   gives up after 100 seconds, so that a run whose boss outlives the
@@ -58,11 +59,11 @@ std::string boss_keys()
     }
     k += ",248:Q:5,262:Q:5,276:Q:5"
          ",280:A:340,290:RIGHT:32,600:LEFT:32,640:Z:100,280:F:5200,1260:A:800,1260:LEFT:146"
-         ",3260:A:200,3270:RIGHT:98,3460:Z:60,4450:A:160,4450:RIGHT:150,4610:Z:60";
-    for (const auto& [from, to] : {std::pair{300, 2250}, {3000, 3700}, {4440, 5300}})
+         ",2810:A:40,2810:LEFT:120,2860:Z:40,4300:LEFT:120";
+    for (const auto& [from, to] : {std::pair{300, 2250}, {2810, 3300}, {3400, 5200}})
         for (int g = from; g <= to; g += 20)
             k += "," + std::to_string(g) + ":G:4";
-    k += ",2225:shot,3050:shot,4600:shot,5700:shot,6350:shot,6400:RETURN:10"
+    k += ",2100:shot,2880:shot,4500:shot,5490:shot,6300:shot,6350:RETURN:10"
          ",5320:wait/screen/title:6000,100:ESCAPE:20";
     return k;
 }
@@ -97,27 +98,18 @@ bool reached(const std::string& calls, const char* name)
 // - HKONG's round won: the car from behind on the grey floor, "ALL RIVALS
 //   DOWN" under "MODE 2", the weapon box's missile icon (a red diamond);
 // - the first boss round: the car skidding in its turn, its target's name
-//   "VORRHAL" under the health bars;
-// - the second boss round: the car from behind turned toward the boss, far
-//   ahead, "VORRHAL" with its bar full, a missile's smoke to the right;
+//   "VORRHAL" under the health bars, two fireballs to its left and the blue
+//   boss beyond them;
+// - the second boss round: the car from behind, standing, "VORRHAL" with its
+//   bar two thirds full, a missile bursting far ahead, "1 RIVAL LEFT";
 // - the car ending movie's picture, 32 x 32 in the middle of a black screen;
 // - the second credits picture, small ("C2"), in the top left corner.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"all_rivals_down", 0xad9e297652945ce7}, {"boss_round", 0x533af916bccc9877},
-    {"second_boss_round", 0xd537a303680e221f}, {"ending_movie", 0x7be8bbfda8782505},
+    {"all_rivals_down", 0x4f1b8d1b7f5482ee}, {"boss_round", 0xef606df69d776774},
+    {"second_boss_round", 0x525ce19a8e53e814}, {"ending_movie", 0x87e9d56eaaae4d8d},
     {"credits", 0x83a542f5a08ae494}};
 
-// Off in the suite for now. Its drive keys were found with the round codes
-// typed as H E L P, B O O M, P U N C H and B U L K; the synthetic game's codes
-// for the same numbers are now the words below, and with them the boss
-// rounds go otherwise: the drive keys after HKONG's round must be found again
-// (and the reviewed log and pictures renewed). And on a loaded machine two
-// runs with the same keys
-// part in the first boss round (the destroyed boss's flight is a few units
-// higher from frame 1836 of the log), and the second boss round then outlives
-// the script. Run it with --gtest_also_run_disabled_tests; turn it on once
-// the runs agree.
-TEST(BossRound, DISABLED_ALevel8SaveLeadsThroughTheBossToTheEnding)
+TEST(BossRound, ALevel8SaveLeadsThroughTheBossToTheEnding)
 {
     kit::test_env env;
     kit::temp_dir game, out;
