@@ -59,7 +59,7 @@ struct Moves : kit::guest_process {
     uint32_t owner_object = 0, ridden_found = 1, ridden_human = 0, ridden_index = 0;
     int32_t claw = 739, arm = -113;
     uint32_t contact_hit = 0, event = 0;
-    int32_t contact_code = 0;
+    int32_t contact_code = 0, contact_normal[3] = {};
 
     Moves()
     {
@@ -152,6 +152,8 @@ struct Moves : kit::guest_process {
             }
             if (name == "car_collide") {
                 g_wr32(w[1] + 4, contact_hit);
+                for (uint32_t k = 0; k < 3; k++)
+                    g_wr32(w[1] + 8 + 4 * k, uint32_t(contact_normal[k]));
                 g_wr16(w[1] + 34, uint16_t(contact_code));
             }
             if (name == "find_by_object") {
@@ -1048,6 +1050,43 @@ TEST_F(Tornado, ACaughtCarIsHeldAndTippedAndLetGoAtTheEnd)
     EXPECT_EQ(g_rd8(human(1) + 176), 0);
 }
 
+// A hold that ends with the car level with the funnel (no x or y offset): the
+// y offset becomes 1, so the spin-out turns by atan2(0, 1) = 0, not by the
+// 1024 of atan2(0, 0). The orbit matrix fills its nine words and not the word after it.
+TEST_F(Tornado, AHoldEndingLevelWithTheFunnelSpinsOutAt0)
+{
+    g_wr8(ai(0) + 117, 1); // already held, its hold run out
+    g_wr16(ai(0) + 1286, 0);
+    g_wr16(ai(0) + 48, 77);
+    put3(ai(0) + 1832, r32(owner + 232), r32(owner + 236), r32(owner + 240) + 50);
+    g_wr32(CATCH + 52, 0x5a5a5a5a);
+    frame_();
+    EXPECT_EQ(log.starting("spin_out_by_id"), std::vector<std::string>{kit::call_line("spin_out_by_id", {77, 0, 0})});
+    EXPECT_EQ((std::vector<int32_t>{r32(CATCH + 4), r32(CATCH + 8), r32(CATCH + 12)}),
+              (std::vector<int32_t>{0, 1, 50}));
+    EXPECT_EQ(g_rd32(CATCH + 52), 0x5a5a5a5au);
+}
+
+// An actor in reach is handed the 12 bytes of the push vector whole.
+TEST_F(Tornado, AnActorInReachGetsThePushVectorWhole)
+{
+    const uint8_t push[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xc7};
+    g_write(0x4e6a74, push, 12);
+    g_wr16(actor(0) + 4, 0);
+    near_owner(actor_obj(0) + 232, 50);
+    std::vector<uint8_t> got;
+    const auto answer = log.answer;
+    log.answer = [&, answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "actor_hit") {
+            const auto b = g_span(w[1], 12);
+            got.assign(b.begin(), b.end());
+        }
+        return answer(name, w);
+    };
+    frame_();
+    EXPECT_EQ(got, std::vector<uint8_t>(push, push + 12));
+}
+
 // A level without a funnel object: nothing is written at the bottom of guest memory.
 TEST_F(Tornado, NoFunnelWritesNothingAtGuest0)
 {
@@ -1183,6 +1222,22 @@ TEST_F(Roller, TheSecondRollerMovesByItsLocalVelocity)
         EXPECT_EQ(int32_t(r32(REC1 + 20 + 4 * k)), velocity[k]) << k;
         EXPECT_EQ(int32_t(r32(REC1 + 32 + 4 * k)), before[k]) << k;
     }
+}
+
+// A bounce reflects the velocity (62, 200, height 305) in the contact normal
+// (410, 0, 4100)/41 = (10, 0, 100): d = 62 x 10 + 305 x 100 = 31120, x' = 62 - 2 x 31 = 0,
+// y' = 200; the heading atan2(0, 200) is 0, turned about (2048) as the second contact hits too.
+TEST_F(Roller, ABounceReflectsTheVelocityInTheContactNormal)
+{
+    put3(POINT, 50000, 50000, 0); // no car near
+    contact_hit = 1;
+    contact_normal[0] = 410;
+    contact_normal[2] = 4100;
+    launch(60, 1200, POINT);
+    put3(REC + 8, 62, 200, 305);
+    g_wr16(OBJ + 228, 0);
+    frame_();
+    EXPECT_EQ(r16(OBJ + 228), 2048);
 }
 
 // A target actor in use within 80 of the roller is hit; a free record is not.

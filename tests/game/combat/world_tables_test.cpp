@@ -279,6 +279,30 @@ TEST(WorldTables, CollapseStoresAreHeldToTheirBlock)
     EXPECT_EQ(collapse_message(c), "constant store inside the section loop at " + hex8(mark));
 }
 
+// The first list holds 64 constant stores and the second 512; one more is refused.
+TEST(WorldTables, TheCollapseListsHoldTheirLimitsAndNoMore)
+{
+    const struct {
+        bool first;
+        int stores; // the list's stores in all, with the two of each list the code already makes
+        std::string message;
+    } rows[] = {
+        {true, 64, "ok"}, {true, 65, "too many constant stores"},
+        {false, 512, "ok"}, {false, 513, "too many constant stores"},
+    };
+    for (const auto& r : rows) {
+        const auto stores = [&](x86& c) {
+            for (int k = 0; k < r.stores - 2; k++)
+                c.mov8_abs(r.first ? WT_CONTROL + uint32_t(k % 28) : WT_SECTIONS + uint32_t(k % 1288), uint8_t(k));
+        };
+        wt_collapse t;
+        const x86 code = r.first ? collapse_code(WT_SECTION_COUNT, stores) : collapse_code(WT_SECTION_COUNT, {}, stores);
+        EXPECT_EQ(collapse_message(code, &t), r.message) << r.first << " " << r.stores;
+        if (r.message == "ok")
+            EXPECT_EQ(r.first ? t.first_count : t.second_count, r.stores);
+    }
+}
+
 TEST(WorldTables, TheTablesLoadFromTheExecutablesFile)
 {
     kit::test_env env;

@@ -347,6 +347,26 @@ TEST_F(Display, AClientAreaPastThePrimaryStartsAtItsCorner)
     EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(DSP_PRIMARY)->pixels);
 }
 
+// A locked rectangle counts from the client area's top: 50 + 190 + 240 rows
+// end at the primary's 480th, 50 + 191 + 240 would reach past it.
+TEST_F(Display, ALockedRectangleReachingPastThePrimaryStartsAtItsCorner)
+{
+    ASSERT_NO_FATAL_FAILURE(open(320, 240, true));
+    call(CLIENT_ORIGIN, {D, 100, 50});
+    const uint32_t rect = scratch.alloc(16);
+    for (auto [top, client] : {std::pair{190u, true}, std::pair{191u, false}}) {
+        g_wr32(rect, 0);
+        g_wr32(rect + 4, top);
+        g_wr32(rect + 8, 320);
+        g_wr32(rect + 12, top + 240);
+        ASSERT_EQ(call(LOCK, {D, 1, 0, 0, rect}), 0u) << top;
+        const dd_surface* primary = surface(DSP_PRIMARY);
+        EXPECT_EQ(g_rd32(DISPLAY_TARGET), primary->pixels + top * primary->pitch + (client ? 50 * primary->pitch + 200 : 0))
+            << top;
+        ASSERT_EQ(call(UNLOCK, {D, 1, 0}), 0u);
+    }
+}
+
 TEST_F(Display, AFullScreenLockOfThePrimaryIsItsPlainPointer)
 {
     ASSERT_NO_FATAL_FAILURE(open(320, 240));
@@ -398,6 +418,17 @@ INSTANTIATE_TEST_SUITE_P(
                     present_case{"system_memory_blit_then_flip", false, 1, true, 2, PRESENT_BLIT_FLIP, true},
                     present_case{"flip_turned_off", false, 1, false, 0, PRESENT_FLIP, false}),
     [](const testing::TestParamInfo<present_case>& i) { return std::string(i.param.name); });
+
+// Without a primary, and in the present mode 2 that shows nothing, the present answers 0.
+TEST_F(Display, APresentWithoutAPrimaryOrInMode2Answers0)
+{
+    ASSERT_EQ(call(INIT, {D, 0}), 0u);
+    EXPECT_EQ(field(DSP_PRIMARY), 0u);
+    EXPECT_EQ(call(PRESENT, {D}), 0u);
+    ASSERT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
+    g_wr8(D + DSP_PRESENT_MODE, 2);
+    EXPECT_EQ(call(PRESENT, {D}), 0u);
+}
 
 TEST_F(Display, TheFogClearFillsWithTheFogColourOfThePixelFormat)
 {

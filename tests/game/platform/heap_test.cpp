@@ -104,6 +104,35 @@ TEST_F(Heap, AFreeInTheFirstRegionLeavesTheLastFreeWordThere)
     EXPECT_EQ(call(MALLOC, {64}), small);
 }
 
+// The search starts at the rover only while the hint is below the size
+// needed, n rounded up to 4: with the hint 17, 16 bytes (need 16) search from
+// the first region and 17 (need 20) from the rover. A block found leaves the
+// hint as it was.
+TEST_F(Heap, TheSearchStartsAtTheRoverOnlyWhileTheHintIsBelowTheNeed)
+{
+    ASSERT_NE(call(MALLOC, {64}), 0u);
+    const uint32_t first = first_region();
+    ASSERT_NE(call(MALLOC, {FIRST_SIZE - 0x1000}), 0u);
+    ASSERT_NE(call(MALLOC, {0x8000}), 0u);
+    const uint32_t second = g_rd32(first + NEXT_AT);
+    ASSERT_NE(second, 0u);
+    ASSERT_GT(g_rd32(first + ROOM_AT), 20u);
+    const struct {
+        uint32_t n;
+        bool from_rover;
+        uint32_t hint_after;
+    } rows[] = {{16, false, 0}, {17, true, 17}};
+    for (const auto& r : rows) {
+        g_wr32(ROVER, second);
+        g_wr32(HINT, 17);
+        const uint32_t block = call(MALLOC, {r.n});
+        ASSERT_NE(block, 0u) << r.n;
+        EXPECT_EQ(block >= second, r.from_rover) << r.n;
+        EXPECT_EQ(g_rd32(ROVER), r.from_rover ? second : first) << r.n;
+        EXPECT_EQ(g_rd32(HINT), r.hint_after) << r.n;
+    }
+}
+
 TEST_F(Heap, TheRuntimesOperatorNewAllocatesHere)
 {
     const uint32_t p = call(OPERATOR_NEW, {0});

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,20 @@ TEST_F(Mouse, TheCursorMovesOnlyWithinTheScreen)
     EXPECT_EQ(log.starting("SetCursorPos("), std::vector<std::string>{"SetCursorPos(3eb,5be)"});
     cursor_y = 1480;
     EXPECT_EQ(pf_mouse_set_cursor_x(&c, &r, 3), 0u);
+}
+
+// Without a mouse the position and the cursor moves answer 0 and touch nothing.
+TEST_F(Mouse, WithoutAMouseThePositionAndMovesAnswer0)
+{
+    mouse_state r = init();
+    r.present = 0;
+    log.lines.clear();
+    int32_t x = 7, y = 7, point[2] = {7, 7};
+    const uint32_t answers[] = {pf_mouse_centered_pos(&c, &r, &x, &y), pf_mouse_set_cursor_x(&c, &r, 3),
+                                pf_mouse_set_cursor_y(&c, &r, 3), pf_mouse_cursor_client(&c, &r, point)};
+    EXPECT_EQ(std::vector<uint32_t>(std::begin(answers), std::end(answers)), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ((std::vector<int32_t>{x, y, point[0], point[1]}), (std::vector<int32_t>{7, 7, 7, 7}));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Mouse, TheAdapterWritesTheRecordAndTheButtonWordsBack)

@@ -10,6 +10,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_frame.h"
 #include "kit/scene_runner.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,13 @@ TEST_F(Globe, TheLineUpPlacesTheOpponentsAndDropsThemInOneAfterAnother)
     want.push_back({3, 0, 0, 1788});
     want.push_back({2, 1756, 0, 1788});
     EXPECT_EQ(actions(), want);
+    // The sound, the key wait of 30 seconds, the leave and the redraw the rows name.
+    constexpr int64_t U = kit::UNUSED;
+    kit::expect_scene_commands(kit::guest_bytes(frame, 2048), frame,
+                               {{1724, 32, 0x4e5794, kit::UNTIMED, {U, 3, 0, 0, BANK}},
+                                {1756, 24, 0x4e5758, 30, {S, 0, 0}},
+                                {1788, 20, 0x4e5760, kit::UNTIMED, {S, 0}},
+                                {1808, 20, 0x4e5770, kit::UNTIMED, {S, 0}}});
 }
 
 TEST_F(Globe, NineOpponentsChainEveryDropAndTheLastLeaves)
@@ -225,6 +233,59 @@ TEST_F(Globe, TheGlobeTurnsToTheLevelAndMarksTheLevelsPlayed)
         EXPECT_EQ(log.lines.back(), kit::call_line("font_colour_set", {6}));
         EXPECT_EQ(g_rd32(f + 616), CLS_LABEL);
     }
+}
+
+// The globe's frame as the run finds it, every item, command and marker, and
+// its seven actions, all whole (level 3: from 60 to 70 degrees, marker 400).
+TEST_F(Globe, TheGlobesItemsCommandsMarkersAndActionsWhole)
+{
+    constexpr uint32_t BUTTON = 0x4e5798, AREA = 0x4e57a0;
+    std::string built;
+    const auto answer = log.answer;
+    log.answer = [&, answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "sceneRun")
+            built = kit::guest_bytes(frame, 2048);
+        return answer(name, w);
+    };
+    setup(3, 3, 3, 1);
+    EXPECT_EQ(screen(GLOBE), LINEUP);
+    ASSERT_EQ(built.size(), 2048u);
+    const uint32_t f = frame;
+    auto rd = [&](uint32_t at, int bytes) { return kit::scene_word(built, at, bytes); };
+    const std::vector<kit::scene_item> items = {
+        {608, 0x4e5740, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {704, BUTTON, 9000, 1, 1, -1, {0, 32000, 0}, {682, 0, 0}, {0, 0, 0, 0}, false, LINEUP},
+        {788, AREA, 9002, 1, 0, 0, {0, 0, 600}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {868, AREA, 9001, 1, 1, -1, {0, 32000, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+    };
+    kit::expect_scene_items(built, items, BUTTON);
+    const uint32_t name = uint32_t(rt_call(0x474b8c, std::vector<uint32_t>{GS_BLOCK, 3}.data(), 2));
+    EXPECT_EQ((std::vector<int32_t>{rd(688, 1), rd(692, 4), rd(696, 1), rd(698, 2), rd(700, 2)}),
+              (std::vector<int32_t>{6, int32_t(name), 1, 320, 450}));
+    constexpr int64_t F = kit::FRAME_AT, U = kit::UNUSED;
+    kit::expect_scene_commands(built, f,
+                               {{948, 24, 0x4e5758, -1, {S, 0, 0}},
+                                {980, 32, 0x4e5794, kit::UNTIMED, {U, 29, 0, 0, BANK}},
+                                {1044, 28, 0x4e5778, 10, {F + 704, 11, 0, 0}},
+                                {1072, 20, 0x4e5760, kit::UNTIMED, {S, 0}},
+                                {1092, 20, 0x4e5770, kit::UNTIMED, {S, 0}}});
+    // The eight markers: their list in order, each id beside its class.
+    const uint32_t at[8] = {1160, 1136, 1148, 1112, 1184, 1124, 1196, 1172};
+    const int32_t id[8] = {9003, 9006, 9005, 9004, 9010, 9007, 9009, 9008};
+    for (uint32_t k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(uint32_t(rd(1012 + 4 * k, 4)), f + at[k]);
+        EXPECT_EQ((std::vector<int32_t>{rd(at[k], 2), rd(at[k] + 4, 4), rd(at[k] + 8, 4)}),
+                  (std::vector<int32_t>{id[k], 0, 0x4e57a8}));
+    }
+    EXPECT_EQ(g_rd32(S + SC_IMAGE), f);
+    EXPECT_EQ(actions(), (std::vector<std::vector<uint32_t>>{{0, 0, 0, 1092},
+                                                             {0, 0, 0, 948},
+                                                             {0, 0, 0, 1044},
+                                                             {3, 0, 2, 980},
+                                                             {3, 0, 1, 948},
+                                                             {3, 0, 0, 1072},
+                                                             {2, 1044, 0, 1072}}));
 }
 
 TEST_F(Globe, AnEarlierPlaceTurnsTheGlobeBack)

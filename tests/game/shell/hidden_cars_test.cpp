@@ -319,6 +319,21 @@ TEST_F(BossCar, AnotherSceneOrAFailedRegistrationLeavesTheCarSelectAlone)
     EXPECT_EQ(object_of(2), OBJECTS + 0x200u);
 }
 
+// A boss model whose first root is a group of no children gives the turntable
+// no model: the 9005 item keeps its 14 cars, as when the registration fails.
+TEST_F(BossCar, ABossModelWhoseFirstRootIsAnEmptyGroupLeavesTheTurntableAlone)
+{
+    boss_on();
+    boss_files();
+    mkgame::dpc_builder b{0x200000, 3};
+    b.roots = {b.group({})};
+    data.write("CARSDB/BB.DPC", b.file());
+    car_select_scene();
+    qolc_scene_loaded(NAME);
+    EXPECT_NE(object_of(0), OBJECTS);
+    EXPECT_EQ(object_of(1), OBJECTS + 0x100u);
+}
+
 TEST_F(BossCar, MissingBossFilesSayOneClearLineAndKeepFourteenCars)
 {
     boss_on();

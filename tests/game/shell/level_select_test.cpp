@@ -10,6 +10,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,91 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     EXPECT_EQ(g_rd32(f + 1836 + 16), 4u);
     EXPECT_EQ(g_rd16(f + LS_LABEL + LB_X), 320);
     EXPECT_EQ(g_rd32(f + LS_LABEL + IT_CLASS), CLS_LABEL); // put back after the run
+}
+
+// The frame as the run finds it, every item and command, and the 72 actions
+// as registered, all whole.
+TEST_F(LevelSelect, TheItemsCommandsAndActionsWhole)
+{
+    constexpr uint32_t SCENE = 0x50fad8, BUTTON = 0x4e5798, AREA = 0x4e57a0;
+    std::string built;
+    log.answer = [this, &built](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "sceneRun" && built.empty())
+            built = kit::guest_bytes(frame, 1864);
+        return answer(name, w);
+    };
+    kind = 2;
+    call(3, 1, 0x478edc);
+    ASSERT_EQ(built.size(), 1864u);
+    const uint32_t f = frame;
+    auto rd = [&](uint32_t at, int bytes) { return kit::scene_word(built, at, bytes); };
+    const std::vector<kit::scene_item> items = {
+        {608, 0x4e5740, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {704, BUTTON, 9000, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {-200, -120, 200, 120}, true, 0x47baa0},
+        {788, AREA, 9004, 1, 1, -1, {-280, -2240, 0}, {0, 0, 0}, {-257, -40, -219, 40}, true, 0},
+        {868, AREA, 9004, 1, 1, -1, {280, -2240, 0}, {0, 0, 2048}, {222, -40, 260, 40}, true, 0},
+        {948, AREA, 9001, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+        {1028, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
+        {1108, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-300, -210, -170, -190}, true, 0},
+        {1188, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0},
+    };
+    kit::expect_scene_items(built, items, BUTTON);
+    // The level name: font colour slot 6, the first text, centred at 320, 410.
+    EXPECT_EQ((std::vector<int32_t>{rd(608 + 80, 1), rd(608 + 84, 4), rd(608 + 88, 1), rd(608 + 90, 2),
+                                    rd(608 + 92, 2)}),
+              (std::vector<int32_t>{6, 0x4e291d, 1, 320, 410}));
+    // Commands: frames (where timed), class, and the words from +12; F marks a
+    // frame offset, U a word the command does not use.
+    constexpr int64_t F = kit::FRAME_AT, U = kit::UNUSED;
+    constexpr int32_t UNTIMED = kit::UNTIMED;
+    constexpr uint32_t TURN = 0x4e5778, STEP = 0x4e5790, LEAVE = 0x4e5760;
+    const std::vector<kit::scene_command> commands = {
+        {1308, 32, 0x4e5794, UNTIMED, {U, 28, 0, 0, BANK}},
+        {1340, 32, 0x4e5794, UNTIMED, {U, 29, 0, 0, BANK}},
+        {1372, 28, TURN, 8, {F + 788, 0, 512, 0}},
+        {1400, 28, TURN, 4, {F + 704, 512, 0, 0}},
+        {1428, 28, TURN, 4, {F + 704, 512, 0, 0}},
+        {1456, 28, STEP, -1, {F + 948, 0, -1, 0}},
+        {1484, 28, STEP, -1, {F + 948, 0, 1, 0}},
+        {1512, 28, TURN, 4, {F + 948, -512, 0, 0}},
+        {1540, 28, TURN, 8, {F + 868, 0, 512, 0}},
+        {1568, 28, TURN, 4, {F + 948, 512, 0, 0}},
+        {1596, 28, TURN, 4, {F + 704, -512, 0, 0}},
+        {1624, 28, TURN, 4, {F + 704, -512, 0, 0}},
+        {1652, 28, TURN, 4, {F + 948, -512, 0, 0}},
+        {1680, 28, TURN, 4, {F + 948, 512, 0, 0}},
+        {1708, 28, 0x4e5738, UNTIMED, {F + 608, F + 948, F + 608, 0x477b74}},
+        {1736, 20, 0x4e5764, UNTIMED, {SCENE, 0}},
+        {1756, 20, LEAVE, UNTIMED, {SCENE, 0}},
+        {1776, 20, LEAVE, UNTIMED, {SCENE, 1}},
+        {1796, 20, 0x4e5770, UNTIMED, {SCENE, 0}},
+        {1816, 20, LEAVE, UNTIMED, {SCENE, 2}},
+        {1836, 20, LEAVE, UNTIMED, {SCENE, 4}},
+    };
+    kit::expect_scene_commands(built, f, commands);
+    // The button events: 30 frames, on the Scene, its working words clear, the counters of game type 3.
+    EXPECT_EQ((std::vector<int32_t>{rd(1268, 4), rd(1272, 4), rd(1276, 4), rd(1280, 4), rd(1284, 4), rd(1288, 4),
+                                    rd(1292, 4), rd(1304, 1), rd(1305, 1), rd(1306, 1)}),
+              (std::vector<int32_t>{30, 30, 0x4e5748, int32_t(SCENE), 0, 0, 0, 3, 4, 5}));
+
+    // The actions, rows of one event and item joined: r run, x remove, a add, each with its command.
+    const std::vector<kit::scene_actions> joined = {
+        {17, 868, "a1796 x1268 r1308 a1624 a1512 a1540 r1736"},
+        {17, 788, "a1796 x1268 r1308 a1400 a1568 a1372 r1736"},
+        {3, 704, "x1268 r1340 a1756"}, {17, 1108, "r1340 x1268 a1756"}, {14, 704, "x1268 r1340 a1756"},
+        {18, 0, "x1268 r1340 r1836"}, {19, 0, "x1268 r1340 r1836"}, {20, 0, "x1268 r1340 r1836"},
+        {15, 0, "r1340 x1268 a1776"}, {17, 1028, "r1340 x1268 a1776"},
+        {16, 0, "r1340 x1268 a1816"}, {17, 1188, "r1340 x1268 a1816"},
+        {0, 0, "r1708 a1268 r1796"},
+        {9, 0, "x1268 r1308 a1796 a1400 a1568 a1372"},
+        {2, 1568, "r1456 a1428 a1680 r1708"}, {2, 1680, "x1796 a1268"},
+        {10, 0, "x1268 r1308 a1796 a1624 a1512 a1540"},
+        {2, 1512, "r1484 a1596 a1652 r1708"}, {2, 1652, "x1796 a1268"},
+        {2, 1268, "a1816"},
+    };
+    const std::vector<std::string> want = kit::scene_action_lines(SCENE, f, joined);
+    ASSERT_EQ(want.size(), 72u);
+    EXPECT_EQ(calls_of("scene_add_action"), want);
 }
 
 TEST_F(LevelSelect, TheCountersWatchedAreTheNetworkOnesOnlyInNetworkGames)

@@ -10,6 +10,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_frame.h"
 #include "kit/scene_runner.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,64 @@ TEST_F(NetWait, ItLeavesForTheMatchOnceEveryMachineIsReadyOrBackOrHome)
         EXPECT_EQ(log.lines.back(), kit::call_line("font_colour_set", {6}));
         EXPECT_EQ(g_rd32(frame + 308 + IT_CLASS), CLS_LABEL);
     }
+}
+
+// The frame as the run finds it, every item and command, and the 11 actions,
+// all whole.
+TEST_F(NetWait, TheItemsCommandsAndActionsWhole)
+{
+    constexpr uint32_t S = SCENE_SHELL, SCENE = 0x50fad8;
+    std::string built;
+    std::vector<std::vector<uint32_t>> actions; // {event, item, kind, command}, frame offsets (item 0: any)
+    log.answer = [this, &built, &actions](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "sceneRun" && built.empty()) {
+            built = kit::guest_bytes(frame, 808);
+            for (uint32_t k = 0; k < g_rd32(S + SC_ACTION_COUNT); k++) {
+                const uint32_t a = S + SC_ACTIONS + SA_BYTES * k, item = g_rd32(a + SA_ITEM);
+                actions.push_back(
+                    {g_rd8(a), item ? item - frame : 0, g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND) - frame});
+            }
+        }
+        return answer(name, w);
+    };
+    polls_until_ready = 0;
+    EXPECT_EQ(screen({}), 0x485100u);
+    ASSERT_EQ(built.size(), 808u);
+    auto rd = [&](uint32_t at, int bytes) { return kit::scene_word(built, at, bytes); };
+    kit::expect_scene_items(built,
+                            {{308, 0x4e5740, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+                             {404, 0x4e5730, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
+                             {488, 0x4e57a0, 9005, 1, 1, -1, {0, -880, -80}, {0, 0, 0}, {0, 0, 0, 0}, false, 0}},
+                            0x4e5798);
+    EXPECT_EQ((std::vector<int32_t>{rd(308 + 20, 4), rd(404 + 20, 4), rd(488 + 20, 4)}),
+              (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ((std::vector<int32_t>{rd(388, 1), rd(392, 4), rd(396, 1), rd(398, 2), rd(400, 2)}),
+              (std::vector<int32_t>{6, 0x4e2997, 1, 320, 410}));
+    constexpr int64_t F = kit::FRAME_AT, U = kit::UNUSED;
+    constexpr int32_t UNTIMED = kit::UNTIMED;
+    kit::expect_scene_commands(built, frame,
+                               {{568, 36, 0x4e575c, -1, {SCENE, 1, 0, 0, 0, 0}},
+                                {604, 32, 0x4e5794, UNTIMED, {U, 29, 0, 0, BANK}},
+                                {636, 32, 0x4e5794, UNTIMED, {U, 28, 0, 0, BANK}},
+                                {668, 28, 0x4e5778, -1, {F + 488, 20, 0, 0}},
+                                {696, 20, 0x4e5770, UNTIMED, {SCENE, F + 792}},
+                                {716, 20, 0x4e5760, UNTIMED, {SCENE, 1}},
+                                {736, 20, 0x4e5760, UNTIMED, {SCENE, 2}},
+                                {756, 20, 0x4e5760, UNTIMED, {SCENE, 0}},
+                                {776, 16, WAIT_PLAYERS_CLASS, UNTIMED, {SCENE}}});
+    EXPECT_EQ((std::vector<int32_t>{rd(792, 4), rd(796, 4), rd(800, 4), rd(804, 4)}),
+              (std::vector<int32_t>{90, 150, 550, 430}));
+    EXPECT_EQ(actions, (std::vector<std::vector<uint32_t>>{{15, 0, 2, 604},
+                                                           {15, 0, 1, 568},
+                                                           {15, 0, 0, 716},
+                                                           {16, 0, 2, 604},
+                                                           {16, 0, 1, 568},
+                                                           {16, 0, 0, 736},
+                                                           {0, 0, 0, 696},
+                                                           {0, 0, 0, 668},
+                                                           {0, 0, 0, 568},
+                                                           {0, 0, 0, 776},
+                                                           {2, 776, 2, 756}}));
 }
 
 // While the wait runs, the screen's middle, (90, 150) to (550, 430), is redrawn every frame.

@@ -10,6 +10,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_frame.h"
 #include "kit/scene_runner.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,98 @@ TEST_F(Options, TheOptionsLayoutWhole)
     }
     for (uint32_t at : {1500u, 1532u})
         EXPECT_EQ(uint32_t(rd(at + 28, 4)), BANK) << at;
+}
+
+// The actions of the Scene as it starts, as the scene_add_action calls that made them.
+std::vector<std::string> registered_actions(uint32_t scene)
+{
+    std::vector<std::string> rows;
+    for (uint32_t k = 0; k < g_rd32(scene + SC_ACTION_COUNT); k++) {
+        const uint32_t a = scene + SC_ACTIONS + SA_BYTES * k;
+        rows.push_back(kit::call_line("scene_add_action",
+                                      {scene, g_rd8(a), g_rd32(a + SA_ITEM), g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND)}));
+    }
+    return rows;
+}
+
+// The options screen's 107 actions whole: rows of one event and item joined,
+// r run, x remove, a add, each with its command.
+TEST_F(Options, TheOptionsActionsWhole)
+{
+    std::vector<std::string> rows;
+    while_running = [&] { rows = registered_actions(S); };
+    screen(OPTIONS, {{EV_HOME}});
+    const std::vector<kit::scene_actions> joined = {
+        {7, 0, "r1500 r2192 r2136"}, {8, 0, "r1500 r2176 r2136"}, {17, 1268, "r1532 x1428 a2116"},
+        {15, 0, "r1532 x1428 x1464 a2156"}, {17, 1348, "r1532 x1428 a2156"},
+        {16, 0, "r1532 x1428 x1464 a2096"}, {17, 1028, "r1532 x1428 a2096"},
+        {0, 0, "a2136 a1900 a1760 a1704 a1928 a1592"}, {2, 1900, "r1500 r1984 x2136 a1428"},
+        {7, 692, "r2012 r1732"}, {8, 692, "r2012 r2040"},
+        {9, 692, "r1500 r1956 r2136"}, {10, 692, "r1500 r1816 r2136"},
+        {14, 692, "r1500 r1816 r2136"}, {17, 692, "r1500 r1816 r2136"},
+        {7, 776, "r1872 r1984"}, {8, 776, "r1872 r1564"},
+        {9, 776, "r1500 r1788 r2136"}, {10, 776, "r1500 r1648 r2136"},
+        {14, 776, "r1500 r1648 r2136"}, {17, 776, "r1500 r1648 r2136"},
+        {7, 860, "r1844 r2040"}, {8, 860, "r1844 r2068 x1428 a1464"},
+        {3, 860, "r1532 r2136 x1428 a2116"}, {14, 860, "r1532 r2136 x1428 a2116"},
+        {7, 944, "r1676 r1564 x1428 a1464"}, {8, 944, "r1676 r1732"},
+        {3, 944, "r1532 r2136 x1428 a2116"}, {14, 944, "r1532 r2136 x1428 a2116"},
+        {7, 608, "r1620 r2068"}, {8, 608, "r1620 r1984"},
+        {3, 608, "r1532 r2136 x1428 a2116"}, {14, 608, "r1532 r2136 x1428 a2116"},
+        {2, 1428, "r2156"}, {2, 1464, "r2156"},
+    };
+    const std::vector<std::string> want = kit::scene_action_lines(S, frame, joined);
+    ASSERT_EQ(want.size(), 107u);
+    EXPECT_EQ(rows, want);
+}
+
+// The history frame as built, every item and command, and its 45 actions, all whole.
+TEST_F(Options, TheHistoryLayoutAndActionsWhole)
+{
+    std::vector<std::string> rows;
+    while_running = [&] { rows = registered_actions(S); };
+    screen(HISTORY, {{EV_HOME}});
+    ASSERT_EQ(built.size(), 2208u);
+    constexpr uint32_t BUTTON = 0x4e5798, AREA = 0x4e57a0;
+    kit::expect_scene_items(
+        built,
+        {{608, BUTTON, 9002, 1, 0, 0, {-1248, 0, 352}, {0, 0, 0}, {-296, 29, -76, 59}, true, 0x485040},
+         {692, BUTTON, 9001, 1, 0, 0, {-3488, 0, 720}, {0, 0, 0}, {-296, 75, -76, 105}, true, 0x484fbc},
+         {776, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-300, -210, -170, -190}, true, 0},
+         {856, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
+         {936, AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0}},
+        BUTTON);
+    constexpr int64_t F = kit::FRAME_AT;
+    constexpr int32_t UNTIMED = kit::UNTIMED;
+    constexpr uint32_t MOVE = 0x4e577c, STEP = 0x4e5790, LEAVE = 0x4e5760;
+    kit::expect_scene_commands(built, frame,
+                               {{1016, 36, 0x4e575c, 30, {S, 0, 0, 0, 0, 0}},
+                                {1052, 32, 0x4e5794, UNTIMED, {0, 28, 0, 0, BANK}},
+                                {1084, 32, 0x4e5794, UNTIMED, {0, 29, 0, 0, BANK}},
+                                {1116, 28, MOVE, 7, {F + 692, 160, 0, 0}},
+                                {1144, 28, MOVE, 7, {F + 608, -160, 0, 0}},
+                                {1172, 28, STEP, -1, {F + 692, 0, -1, 0}},
+                                {1200, 28, STEP, -1, {F + 608, 0, 1, 0}},
+                                {1228, 28, STEP, -1, {F + 692, 0, 1, 0}},
+                                {1256, 28, STEP, -1, {F + 608, 0, -1, 0}},
+                                {1284, 20, LEAVE, UNTIMED, {S, 0}},
+                                {1304, 20, 0x4e5770, UNTIMED, {S, 0}},
+                                {1324, 20, LEAVE, UNTIMED, {S, 1}},
+                                {1344, 20, LEAVE, UNTIMED, {S, 2}},
+                                {1364, 16, 0x4e576c, UNTIMED, {S}},
+                                {1380, 16, 0x4e5768, UNTIMED, {S}}});
+    const std::vector<kit::scene_actions> joined = {
+        {7, 0, "r1052 r1380 r1304"}, {8, 0, "r1052 r1364 r1304"},
+        {3, 0, "r1084 r1304 x1016 a1284"}, {14, 0, "r1084 r1304 x1016 a1284"}, {17, 776, "r1084 x1016 a1284"},
+        {15, 0, "r1084 x1016 a1324"}, {17, 856, "r1084 x1016 a1324"},
+        {16, 0, "r1084 x1016 a1344"}, {17, 936, "r1084 x1016 a1344"},
+        {0, 0, "a1304 a1116 a1144"}, {2, 1116, "r1052 r1228 a1016 x1304"},
+        {7, 692, "r1172 r1200"}, {8, 692, "r1172 r1200"}, {7, 608, "r1256 r1228"}, {8, 608, "r1256 r1228"},
+        {2, 1016, "r1344"},
+    };
+    const std::vector<std::string> want = kit::scene_action_lines(S, frame, joined);
+    ASSERT_EQ(want.size(), 45u);
+    EXPECT_EQ(rows, want);
 }
 
 } // namespace

@@ -264,6 +264,67 @@ INSTANTIATE_TEST_SUITE_P(
         destruction_case{"no_effects", 511, {}, 300, {"carsys_pickup_set_visible(1ff,3,0)"}}),
     [](const auto& i) { return std::string(i.param.what); });
 
+// A destroyed target of kind 519, 509 or 510 starts its level event only in
+// the state the event waits for: 519 at stage 0, 509 at stage 1, 510 for each
+// player record that names the target and is neither active nor done, each
+// player's record switching off its own two world sections.
+TEST_F(Targets, AnEventTargetStartsItsEventOnlyInTheStateItWaitsFor)
+{
+    constexpr uint32_t LEVEL = 0x622adc, PLAYER1 = 0x622af4, PLAYER2 = 0x622af4 + 44;
+    struct player {
+        uint16_t target;
+        uint8_t active, done;
+    };
+    const struct {
+        const char* what;
+        uint32_t kind;
+        uint8_t level_active, stage;
+        player p1, p2;
+        std::vector<uint32_t> sections; // a player event's sections, two per player started, in order
+        bool level_started;
+        uint8_t level_after, p1_after, p2_after;
+    } cases[] = {
+        {"519 at stage 0", 519, 0, 0, {}, {}, {}, true, 1, 0, 0},
+        {"519 at stage 1", 519, 0, 1, {}, {}, {}, false, 0, 0, 0},
+        {"519 while active", 519, 1, 0, {}, {}, {}, false, 1, 0, 0},
+        {"509 at stage 1", 509, 0, 1, {}, {}, {}, true, 1, 0, 0},
+        {"509 at stage 0", 509, 0, 0, {}, {}, {}, false, 0, 0, 0},
+        {"509 at stage 2", 509, 0, 2, {}, {}, {}, false, 0, 0, 0},
+        {"510 both players", 510, 0, 0, {3, 0, 0}, {3, 0, 0}, {2, 4, 0, 5}, false, 0, 1, 1},
+        {"510 the second player", 510, 0, 0, {9, 0, 0}, {3, 0, 0}, {0, 5}, false, 0, 0, 1},
+        {"510 first active, second done", 510, 0, 0, {3, 1, 0}, {3, 0, 1}, {}, false, 0, 1, 0},
+        {"510 the first player", 510, 0, 0, {3, 0, 0}, {9, 0, 0}, {2, 4}, false, 0, 1, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        call(POOL_RESET);
+        enroll(k.kind, 3);
+        g_wr8(LEVEL, k.level_active);
+        g_wr8(LEVEL + 1, k.stage);
+        for (auto [at, p] : {std::pair{PLAYER1, k.p1}, std::pair{PLAYER2, k.p2}}) {
+            g_wr8(at, p.active);
+            g_wr8(at + 1, p.done);
+            g_wr16(at + 2, p.target);
+        }
+        log.lines.clear();
+        EXPECT_EQ(call(DAMAGE, {k.kind, 3, 100}), 1u);
+        std::vector<std::string> want;
+        if (k.level_started)
+            want.push_back(step(3, 0));
+        for (size_t n = 0; n + 1 < k.sections.size(); n += 2) // a player's event starts, then its sections
+            for (const std::string& l : {step(3, 0), call_line("carsys_world_section_disable", {k.sections[n]}),
+                                         call_line("carsys_world_section_disable", {k.sections[n + 1]})})
+                want.push_back(l);
+        std::vector<std::string> got;
+        for (const std::string& l : log.lines)
+            if (l == step(3, 0) || l.rfind("carsys_world_section_disable(", 0) == 0)
+                got.push_back(l);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ((std::vector<uint32_t>{g_rd8(LEVEL), g_rd8(PLAYER1), g_rd8(PLAYER2)}),
+                  (std::vector<uint32_t>{k.level_after, k.p1_after, k.p2_after}));
+    }
+}
+
 TEST_F(Targets, AKind500TargetSoundsByEventTypeAndBurstsOnlyWithMoreThanTwoSteps)
 {
     const uint32_t o = OBJECTS + 16 * 17;
