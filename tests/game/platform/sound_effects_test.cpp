@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -206,6 +207,76 @@ TEST_F(Slots, VolumesScaleByVoiceSlotAndSampleOnALogScale)
     sfx_slot_snapshot none{0x3000, &v, 0, SFX_VOLUME | SFX_PLAY, 127, 0, 0};
     EXPECT_EQ(pf_sfx_slot_apply(&none, &be), 1u); // no voice: the slot goes
     EXPECT_EQ(none.flags, 0u);
+}
+
+uint32_t silent(uint32_t, uint32_t* out)
+{
+    *out = 0;
+    return 0;
+}
+uint32_t refuse_play(uint32_t, uint32_t) { return 0x88780078; }
+
+// A play the device refuses ends the request: the answer is 1 and the flags clear.
+TEST_F(Slots, APlayTheDeviceRefusesAnswers1)
+{
+    sfx_be be = s_sfx_be;
+    be.make = make_voice;
+    be.status = silent;
+    be.play = refuse_play;
+    samples[0] = samples[1] = {127, 0, 0x99};
+    voice_snapshot v{};
+    sfx_slot_snapshot s{0x3000, &v, 5, SFX_PLAY, 127, 0, 0};
+    EXPECT_EQ(pf_sfx_slot_apply(&s, &be), 1u);
+    EXPECT_EQ(s.flags, 0u);
+}
+
+// The start's words: bank, program index, key, volume, pan, pitch; each lands in its slot word.
+TEST_F(Slots, AStartKeepsItsVolumePanAndPitch)
+{
+    ASSERT_EQ(call(START, {bank, 2, 9, 100, 40, 7}), 0u);
+    const uint32_t s = slot_of(2, 9);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ((std::vector<uint32_t>{g_rd32(s + SL_VOLUME), g_rd32(s + SL_PAN), g_rd32(s + SL_PITCH)}),
+              (std::vector<uint32_t>{100, 40, 7}));
+}
+
+// With the pool full, the last slot gives way when its first rank is below 0,
+// or is 0 with the second below 0; its voice's samples stop, and only they.
+TEST_F(Slots, TheLastSlotGivesWayByItsRanks)
+{
+    const struct {
+        int32_t rank1, rank2;
+        bool gives_way;
+    } rows[] = {{0, -1, true}, {-1, 5, true}, {1, -1, false}, {0, 0, false}};
+    // Two voices of the bank whose samples lie one after the other.
+    uint32_t voice = 0, next = 0;
+    const uint32_t voices = g_rd32(bank + BK_VOICES), count = g_rd32(bank + BK_VOICE_COUNT);
+    for (uint32_t a = 0; a < count && !next; a++)
+        for (uint32_t b = 0; b < count && !next; b++) {
+            const uint32_t v = voices + VC_SIZE * a, u = voices + VC_SIZE * b;
+            if (g_rd32(u + VC_FIRST_SAMPLE) == g_rd32(v + VC_FIRST_SAMPLE) + SM_SIZE * g_rd32(v + VC_SAMPLE_COUNT)) {
+                voice = v;
+                next = u;
+            }
+        }
+    ASSERT_NE(next, 0u);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.rank1) + "," + std::to_string(r.rank2));
+        call(STOP_ALL_THUNK, {0, 0, 0, 0});
+        for (uint32_t key = 0; key < 50; key++)
+            ASSERT_EQ(start(3, key), 0u);
+        const uint32_t last = slot_of(3, list().back().second);
+        g_wr32(last + SL_RANK1, uint32_t(r.rank1));
+        g_wr32(last + SL_RANK2, uint32_t(r.rank2));
+        g_wr32(last + SL_VOICE, voice);
+        for (uint32_t v : {voice, next})
+            call(gf::dsbuf_play, {PF_SOUND, g_rd32(g_rd32(v + VC_FIRST_SAMPLE) + SM_BUFFER), 1});
+        EXPECT_EQ(start(3, 100), r.gives_way ? 0u : 1u);
+        EXPECT_EQ(slot_of(3, 100) != 0, r.gives_way);
+        EXPECT_EQ(sounding(voice), r.gives_way ? 0 : 1);
+        EXPECT_EQ(sounding(next), 1);
+        g_wr32(last + SL_VOICE, 0);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sound_listener_test {
@@ -119,6 +120,26 @@ TEST_F(Listener, DefaultsAreWrittenInTheirOrder)
     EXPECT_EQ(word(0xc850ac), 128);
     EXPECT_EQ(g_rd32(0xc85064), 0x55555555u); // +4 and +12 are left alone
     EXPECT_EQ(g_rd32(0xc8506c), 0x55555555u);
+}
+
+// Both blocks' defaults whole: the listener's nine words and the settings' 21;
+// the settings' words +4 and +12 are not defaults.
+TEST_F(Listener, BothBlocksDefaultsWhole)
+{
+    g_fill(0xc8500c, 0x55, 0xc850bc - 0xc8500c);
+    sound_listener_defaults(&cb);
+    sound_settings_defaults(&cb);
+    const std::pair<uint32_t, int32_t> words[] = {
+        {0xc85044, 0},      {0xc85048, 3357},  {0xc8504c, -3357}, {0xc85038, 640},   {0xc8503c, -640},
+        {0xc85034, 2},      {0xc85050, 5815},  {0xc85040, 5815},  {0xc85054, 500},
+        {0xc85084, 32767},  {0xc85090, 32767}, {0xc850a4, 127},   {0xc850b4, 127},   {0xc85078, 32767},
+        {0xc8507c, 0},      {0xc85088, 0},     {0xc85094, 0},     {0xc850a8, 0},     {0xc850b8, 0},
+        {0xc85060, 24},     {0xc85068, 0},     {0xc85070, 24},    {0xc850a0, 0},     {0xc850ac, 128},
+        {0xc850b0, 128},    {0xc85080, 32767}, {0xc8508c, 32767}, {0xc85098, 32767}, {0xc85074, 45},
+        {0xc8509c, 99},     {0xc85064, 0x55555555}, {0xc8506c, 0x55555555},
+    };
+    for (const auto& [at, value] : words)
+        EXPECT_EQ(word(at), value) << std::hex << at;
 }
 
 } // namespace

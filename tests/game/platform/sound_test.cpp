@@ -230,6 +230,28 @@ TEST_F(Sound, PitchesInterpolateTheTableAndStayInsideIt)
     }
 }
 
+// Step 23.5 reads entries 1 and 0: with the doubling table and a base
+// frequency of 1, 1 / (2^-23 - 0.5 x 2^-24) = 2^25 / 3.
+TEST_F(Sound, TheTopStepInterpolatesTheTablesFirstTwoEntries)
+{
+    sound_snapshot s;
+    s.be = &s_ds_be;
+    for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++)
+        s.pitch[k] = float(std::exp2(int(k) - 24));
+    const sample_snapshot ms{23, 2, 1, 0};
+    EXPECT_EQ(pf_ds_pitch_value(&s, &ms, 25), 11184810u);
+}
+
+// The primary and the +8 word come back from the sound object's own words.
+TEST_F(Sound, TheAccessorsAnswerTheObjectsWords)
+{
+    g_wr32(PF_SOUND - 4, 0x11111111);
+    g_wr32(PF_SOUND + SO_WORD8, 0x22222222);
+    EXPECT_EQ(call(0x4b9908, {PF_SOUND}), g_rd32(PF_SOUND + SO_PRIMARY));
+    EXPECT_NE(g_rd32(PF_SOUND + SO_PRIMARY), 0u);
+    EXPECT_EQ(call(0x4b9a48, {PF_SOUND}), 0x22222222u);
+}
+
 TEST_F(Sound, TheLoaderTuningClampsItsStepAndGivesNoFrequencyForAZeroEntry)
 {
     std::vector<float> table = snd_test::octave_table();

@@ -156,6 +156,53 @@ TEST_F(Audio, AMixerWithoutABassControlClearsTheToneFlagAndGetsOnlyTheThreeVolum
     EXPECT_EQ(mixer_sets(), sets_of(0xc000, 0x4000, 0x8000));
 }
 
+// A mixer that offers a bass control: the records the probe hands it, read at
+// each call, whole; the work area's records at +316 and +340, the size word
+// of the saved sets' read inside its 384 bytes.
+TEST_F(Audio, TheToneProbeHandsTheMixerItsRecordsWhole)
+{
+    std::vector<uint32_t> line_controls, details;
+    uint32_t lc_at = 0, details_at = 0;
+    log.stand_in_over(0xc90628, "mixerGetLineInfoA");
+    log.stand_in_over(0xc90624, "mixerGetLineControlsA");
+    log.stand_in_over(0xc9061c, "mixerGetControlDetailsA");
+    log.watch(0x4ac5e4, "reg_read_data");
+    auto words = [](uint32_t at) {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < 6; i++)
+            out.push_back(g_rd32(at + 4 * i));
+        return out;
+    };
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "mixerGetLineInfoA") {
+            g_wr32(w[1] + 12, 0x1234); // the line's id, channels and controls
+            g_wr32(w[1] + 28, 2);
+            g_wr32(w[1] + 36, 5);
+        } else if (name == "mixerGetLineControlsA" && !lc_at) {
+            lc_at = w[1];
+            line_controls = words(w[1]);
+            g_wr32(g_rd32(w[1] + 20) + 4, 0x77); // the control's id
+        } else if (name == "mixerGetControlDetailsA" && !details_at) {
+            details_at = w[1];
+            details = words(w[1]);
+        }
+        return 0;
+    };
+    call(INIT, {A});
+    EXPECT_EQ(g_rd32(A + AU_TONE_FLAG), 1u);
+    ASSERT_EQ(line_controls.size(), 6u);
+    const uint32_t area = line_controls[5] - 168;
+    EXPECT_EQ(lc_at, area + 316);
+    EXPECT_EQ(line_controls, (std::vector<uint32_t>{24, 0x1234, 0x50030002, 5, 148, area + 168}));
+    EXPECT_EQ(details_at, area + 340);
+    EXPECT_EQ(details, (std::vector<uint32_t>{24, 0x77, 2, 0, 4, area + 364}));
+    const lines read = log.starting("reg_read_data(");
+    ASSERT_FALSE(read.empty());
+    const uint32_t size_word = kit::call_words(read[0])[3];
+    EXPECT_GE(size_word, area);
+    EXPECT_LE(size_word, area + 380);
+}
+
 TEST_F(Audio, TheDefaultsKeepEachSetsSpeakersVolume)
 {
     for (uint32_t i = 0; i < 15; i++)
