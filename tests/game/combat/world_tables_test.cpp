@@ -279,7 +279,9 @@ TEST(WorldTables, CollapseStoresAreHeldToTheirBlock)
     EXPECT_EQ(collapse_message(c), "constant store inside the section loop at " + hex8(mark));
 }
 
-// The first list holds 64 constant stores and the second 512; one more is refused.
+// The first list holds 64 constant stores and the second 512; one more is
+// refused (the first list's rows with no store after the loop, so that
+// nothing but the limit can refuse them).
 TEST(WorldTables, TheCollapseListsHoldTheirLimitsAndNoMore)
 {
     const struct {
@@ -296,7 +298,8 @@ TEST(WorldTables, TheCollapseListsHoldTheirLimitsAndNoMore)
                 c.mov8_abs(r.first ? WT_CONTROL + uint32_t(k % 28) : WT_SECTIONS + uint32_t(k % 1288), uint8_t(k));
         };
         wt_collapse t;
-        const x86 code = r.first ? collapse_code(WT_SECTION_COUNT, stores) : collapse_code(WT_SECTION_COUNT, {}, stores);
+        const x86 code = r.first ? collapse_code(WT_SECTION_COUNT, stores, {}, 1, false)
+                                 : collapse_code(WT_SECTION_COUNT, {}, stores);
         EXPECT_EQ(collapse_message(code, &t), r.message) << r.first << " " << r.stores;
         if (r.message == "ok")
             EXPECT_EQ(r.first ? t.first_count : t.second_count, r.stores);
