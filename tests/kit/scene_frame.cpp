@@ -1,5 +1,7 @@
 #include "kit/scene_frame.h"
 
+#include "game/shell/scenes.h"
+#include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,17 @@ std::vector<std::string> scene_action_lines(uint32_t scene, uint32_t frame, cons
             calls.push_back(call_line("scene_add_action", {scene, j.event, j.item ? frame + j.item : 0, kind, frame + command}));
             r = *end ? end + 1 : end;
         }
+    }
+    return calls;
+}
+
+std::vector<std::string> scene_held_actions(uint32_t scene)
+{
+    std::vector<std::string> calls;
+    for (uint32_t k = 0; k < g_rd32(scene + SC_ACTION_COUNT); k++) {
+        const uint32_t a = scene + SC_ACTIONS + SA_BYTES * k;
+        calls.push_back(call_line("scene_add_action",
+                                  {scene, g_rd8(a), g_rd32(a + SA_ITEM), g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND)}));
     }
     return calls;
 }

@@ -40,5 +40,8 @@ void expect_scene_commands(const std::string& frame_bytes, uint32_t frame, const
 // The call lines (kit::call_line) of the scene_add_action calls the rows stand
 // for, in order.
 std::vector<std::string> scene_action_lines(uint32_t scene, uint32_t frame, const std::vector<scene_actions>& joined);
+// The actions the Scene at scene holds, as the call lines of the
+// scene_add_action calls that made them.
+std::vector<std::string> scene_held_actions(uint32_t scene);
 
 } // namespace kit

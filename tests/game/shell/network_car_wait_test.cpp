@@ -136,15 +136,11 @@ TEST_F(NetWait, TheItemsCommandsAndActionsWhole)
 {
     constexpr uint32_t S = SCENE_SHELL, SCENE = 0x50fad8;
     std::string built;
-    std::vector<std::vector<uint32_t>> actions; // {event, item, kind, command}, frame offsets (item 0: any)
+    std::vector<std::string> actions;
     log.answer = [this, &built, &actions](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
         if (name == "sceneRun" && built.empty()) {
             built = kit::guest_bytes(frame, 808);
-            for (uint32_t k = 0; k < g_rd32(S + SC_ACTION_COUNT); k++) {
-                const uint32_t a = S + SC_ACTIONS + SA_BYTES * k, item = g_rd32(a + SA_ITEM);
-                actions.push_back(
-                    {g_rd8(a), item ? item - frame : 0, g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND) - frame});
-            }
+            actions = kit::scene_held_actions(S);
         }
         return answer(name, w);
     };
@@ -175,17 +171,11 @@ TEST_F(NetWait, TheItemsCommandsAndActionsWhole)
                                 {776, 16, WAIT_PLAYERS_CLASS, UNTIMED, {SCENE}}});
     EXPECT_EQ((std::vector<int32_t>{rd(792, 4), rd(796, 4), rd(800, 4), rd(804, 4)}),
               (std::vector<int32_t>{90, 150, 550, 430}));
-    EXPECT_EQ(actions, (std::vector<std::vector<uint32_t>>{{15, 0, 2, 604},
-                                                           {15, 0, 1, 568},
-                                                           {15, 0, 0, 716},
-                                                           {16, 0, 2, 604},
-                                                           {16, 0, 1, 568},
-                                                           {16, 0, 0, 736},
-                                                           {0, 0, 0, 696},
-                                                           {0, 0, 0, 668},
-                                                           {0, 0, 0, 568},
-                                                           {0, 0, 0, 776},
-                                                           {2, 776, 2, 756}}));
+    // The actions, rows of one event and item joined: r run, x remove, a add, each with its command.
+    const std::vector<std::string> want = kit::scene_action_lines(
+        S, frame, {{15, 0, "r604 x568 a716"}, {16, 0, "r604 x568 a736"}, {0, 0, "a696 a668 a568 a776"}, {2, 776, "r756"}});
+    ASSERT_EQ(want.size(), 11u);
+    EXPECT_EQ(actions, want);
 }
 
 // While the wait runs, the screen's middle, (90, 150) to (550, 430), is redrawn every frame.

@@ -336,24 +336,12 @@ TEST_F(Options, TheOptionsLayoutWhole)
         EXPECT_EQ(uint32_t(rd(at + 28, 4)), BANK) << at;
 }
 
-// The actions of the Scene as it starts, as the scene_add_action calls that made them.
-std::vector<std::string> registered_actions(uint32_t scene)
-{
-    std::vector<std::string> rows;
-    for (uint32_t k = 0; k < g_rd32(scene + SC_ACTION_COUNT); k++) {
-        const uint32_t a = scene + SC_ACTIONS + SA_BYTES * k;
-        rows.push_back(kit::call_line("scene_add_action",
-                                      {scene, g_rd8(a), g_rd32(a + SA_ITEM), g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND)}));
-    }
-    return rows;
-}
-
 // The options screen's 107 actions whole: rows of one event and item joined,
 // r run, x remove, a add, each with its command.
 TEST_F(Options, TheOptionsActionsWhole)
 {
     std::vector<std::string> rows;
-    while_running = [&] { rows = registered_actions(S); };
+    while_running = [&] { rows = kit::scene_held_actions(S); };
     screen(OPTIONS, {{EV_HOME}});
     const std::vector<kit::scene_actions> joined = {
         {7, 0, "r1500 r2192 r2136"}, {8, 0, "r1500 r2176 r2136"}, {17, 1268, "r1532 x1428 a2116"},
@@ -383,7 +371,7 @@ TEST_F(Options, TheOptionsActionsWhole)
 TEST_F(Options, TheHistoryLayoutAndActionsWhole)
 {
     std::vector<std::string> rows;
-    while_running = [&] { rows = registered_actions(S); };
+    while_running = [&] { rows = kit::scene_held_actions(S); };
     screen(HISTORY, {{EV_HOME}});
     ASSERT_EQ(built.size(), 2208u);
     constexpr uint32_t BUTTON = 0x4e5798, AREA = 0x4e57a0;
