@@ -262,6 +262,62 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
         EXPECT_NE(pad_reached.find(fn), std::string::npos) << fn;
 }
 
+// The input configuration's joystick column with the virtual controller
+// plugged in: from the accept button right and down to the JOYSTICK button,
+// Space switches the joystick off and Space on again; down to its first row
+// (ACCELERATE), Space opens the key dialog, where the controller's third
+// button (held from its 200th read for 150 reads, the dialog open in the
+// middle of them) becomes the row's input once its name shows; Return
+// keeps it. Up, up, left, left to the accept button, Space: saved; Escape
+// to the title, which asks before the program quits.
+const char* const JOYSTICK_COLUMN =
+    "30:SPACE:30,31:wait/screen/title,200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:RETURN:10,"
+    "1000:RIGHT:10,1100:DOWN:10,1200:SPACE:10,1450:shot,1500:SPACE:10,1750:shot,1800:DOWN:10,1900:SPACE:10,"
+    "1901:wait/text/B3,250:shot,300:RETURN:10,550:shot,600:UP:10,700:UP:10,800:LEFT:10,900:LEFT:10,1000:SPACE:10,"
+    "1250:ESCAPE:10,1300:wait/screen/title,150:ESCAPE:10";
+
+// Reviewed at full size, in order: the configuration with the JOYSTICK
+// button unlit in its orange focus frame (switched off; KEYBOARD lit, every
+// joystick row NONE); JOYSTICK lit again, in the frame; the key dialog over it ("KEY",
+// the joystick's five help lines, the action's name and its NONE, one
+// status line) with the candidate "B3" (two boxes) in its key field; the
+// configuration with the first joystick row's label two boxes in the
+// focus frame.
+const std::vector<std::pair<const char*, uint64_t>> JOYSTICK_PICTURES = {
+    {"joystick_off", 0xd91cbb84454f4a71},           {"joystick_on", 0xa54ea7213ed727ef},
+    {"joystick_key_dialog_b3", 0x5935e6ba08293563}, {"joystick_row_0_b3", 0x704bb8f5e77a8866}};
+
+TEST(KeyboardAndPad, TheJoystickColumnIsSwitchedOffAndOnAndItsFirstRowTakesTheControllersButton)
+{
+    kit::test_env env;
+    kit::temp_dir game, shots, calls;
+    ASSERT_TRUE(kit::synthetic_game(game.path));
+    std::vector<std::string> vars = common_vars(shots.path);
+    vars.insert(vars.end(), {"KX5_KEYS=" + std::string(JOYSTICK_COLUMN), "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1",
+                             "KX5_PAD=200:x:150", "PELLVANE_CALL_COVERAGE=" + calls.path});
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+    kit::expect_quit_by_the_title(r);
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
+    // The saved settings: keyboard and joystick on (device bits 5, the
+    // joystick's kind 1); ACCELERATE (action 38) on the third button (3),
+    // the menus' defaults kept (the d-pad 45 to 48 for actions 0 to 3, the
+    // first button for accept, 17).
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    EXPECT_EQ(value_of(registry, "InputDevices"), "05000000") << registry;
+    EXPECT_EQ(value_of(registry, "InputJoystick"), "01000000") << registry;
+    const std::string joystick = value_of(registry, "InputJoystickKeys");
+    ASSERT_EQ(joystick.size(), 256u) << registry;
+    const std::pair<int, const char*> bound[] = {{38, "03"}, {0, "2d"}, {3, "30"}, {17, "01"}, {37, "00"}};
+    for (const auto& [action, input] : bound)
+        EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
+    EXPECT_EQ(kit::find_pictures(shots.path, JOYSTICK_PICTURES, "joystick"), "");
+    // The column's toggle, its row's click, the dialog's controller capture
+    // and the engine's last controller input.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"00461b48", "00461dc0", "00460b04", "004a2828"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+}
+
 // A controller pulled out in the middle of a round, as a player may: the
 // program goes on, the emulated DirectInput says once that the pad reads
 // centred from then on, and the round plays on with the keyboard. The route
