@@ -482,6 +482,49 @@ TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesR
               "");
 }
 
+// A join that no host answers: the member looks for sessions only at an
+// address of its own range where nothing listens. The join screen shows no
+// session; its join button, disabled, does nothing when clicked; the back
+// button leads to the connection screen, Escape to the title.
+TEST_F(NetworkFront, AJoinThatNoHostAnswersShowsNoSessionAndGoesBack)
+{
+    const steps keys = {{30, "SPACE:30"},  {0, on("title")},       {270, "RIGHT:30"},    {330, "RETURN:30"},
+                        {0, on("connection")}, {0, shows("TCP/IP")}, {30, CONNECTION_ITEM}, {90, LEFT_BUTTON},
+                        {0, on("join")},   {0, shows("NO SESSIONS")}, {300, "shot"},     {320, LEFT_BUTTON},
+                        {500, "shot"},     {550, JOIN_BACK},         {0, on("connection")}, {100, "shot"},
+                        {150, "ESCAPE:10"},
+                        {0, on("title")},  {150, "ESCAPE:10"}};
+    std::string script;
+    for (const auto& [frame, what] : keys)
+        script += (script.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
+    std::vector<std::string> vars = member.vars(false, base + 8);
+    vars.insert(vars.end(), {"KX5_KEYS=" + script, "KX5_KEYS_LOG=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0",
+                             "KX5_NET_JOIN=127.0.0.1:" + std::to_string(base + 4)});
+    member.r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
+    kit::expect_quit_by_the_title(member.r);
+    EXPECT_FALSE(member.said("KX5_KEYS: gave up")) << member.tail();
+    EXPECT_FALSE(member.said("kx5 host: screen lobby")) << member.tail();
+    EXPECT_FALSE(member.logged({"joined"})) << member.tail();
+    // The connection chosen is kept ("Internet TCP/IP Connection For
+    // DirectPlay" with its closing zero, as hex text).
+    const std::string registry = kit::read_file(member.root.path + "/appdata/Pellvane/registry.txt");
+    EXPECT_NE(registry.find("\tNetConnection\t1\t496e7465726e6574205443502f495020436f6e6e656374696f6e20466f72"
+                            "20446972656374506c617900\n"),
+              std::string::npos)
+        << registry;
+    // Reviewed at full size: "JOIN A GAME", the session list empty, the
+    // information list's first row "NO SESSIONS" (boxes), the default
+    // "ARENA" picture, JOIN greyed, TITLE in the focus frame, and so again
+    // after the click on JOIN; then the connection screen, its TCP/IP
+    // connection still chosen and JOIN in the focus frame.
+    EXPECT_EQ(kit::find_pictures(member.shots.path,
+                                 {{"no_session", 0xbaa25dc3c25f4ed0},
+                                  {"no_session_after_click", 0xbaa25dc3c25f4ed0},
+                                  {"connection_again", 0xfc7db814d3f34fc2}},
+                                 "network_no_host"),
+              "");
+}
+
 TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)
 {
     kit::udp_relay relay(base, lossy(59));
