@@ -424,6 +424,11 @@ const game_choice GAME_CHOICES[] = {
      "(124) and 222, 223 DEFAULTS (242), 33 high, the first of each pair the highlight",
      "the ids, sizes and which picture of a pair is which state are the screens' own; the looks and words are "
      "made up, the network buttons having no caption of their own"},
+    {"The application's window class (0x4e61d8) hands WM_KEYDOWN to en2_key_event (slot 44), WM_KEYUP to "
+     "en2_key_release (slot 40) and WM_SYSKEYDOWN to en2_f10_key (slot 124); WM_CHAR and WM_SYSKEYUP stay unhandled",
+     "the three are the main window's handlers of the window-message keys; which slot holds which is the game's data, "
+     "and these are the messages whose words they read (the key's code; the F10 handler reads no word of the system "
+     "key's and answers \"not handled\", as the system-key slots' rule expects)"},
     {"The mouse's swapped-buttons setting starts unread (the word 0x4e86a8 is 1)",
      "the first mouse object then assigns the primary button; with the word 0 no click on a front-end screen "
      "counts"},

@@ -332,7 +332,8 @@ void class_table(pe_builder& pe, uint32_t table, std::initializer_list<slot_fn> 
 }
 
 // The window classes: the base window's default handlers, and the
-// application's, which add activation and the menu-loop hooks.
+// application's, which add activation, the menu-loop hooks and the
+// window-message keys.
 void window_classes(pe_builder& pe)
 {
     const std::initializer_list<slot_fn> base = {
@@ -347,10 +348,13 @@ void window_classes(pe_builder& pe)
     class_table(pe, 0x4e602c, base);
     class_table(pe, 0x4e61d8, base);
     const slot_fn application[] = {
+        {40, 0x4ac8a8},  // WM_KEYUP: key_release
+        {44, 0x4ac900},  // WM_KEYDOWN: key_event
         {100, 0x4aca28}, // WM_ENTERMENULOOP: ui_resume_64
         {104, 0x4aca68}, // WM_EXITMENULOOP: timer_cb_68
         {108, 0x4aca90}, // WM_ENTERIDLE in a menu: ui_resume_6c
         {112, 0x4ac718}, // WM_ACTIVATEAPP: window_activate
+        {124, 0x4ac950}, // WM_SYSKEYDOWN: f10_key
         {152, 0x4acb1c}, // MM_MCINOTIFY: the end of a movie
     };
     for (const slot_fn& s : application)

@@ -585,9 +585,11 @@ RT_BIND_TABLE(gen_t)
     // drawing reads one word more only to pass it on to the class's state
     // slot, which for every class that draws through it reads the widget
     // alone; the heap's lock and unlock hooks run the do-nothing hook with
-    // nothing.
+    // nothing. The system-key slot hands (object, wParam) to the F10 handler,
+    // whose flag then reads 0.
     rt_set_short_call(0x4a7924, 3); // wndproc_size
     rt_set_short_call(0x4acb1c, 3); // movie_window_handler
     rt_set_short_call(0x4a4e00, 2); // widget_draw_item
     rt_set_short_call(0x4bc7df, 0); // hook_nop
+    rt_set_short_call(0x4ac950, 2); // f10_key
 }

@@ -229,8 +229,9 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000faff0000989900000000000000000000");
     EXPECT_EQ(kit::find_pictures(key_shots.path, KEY_PICTURES, "keys"), "");
     // The history screen, its movie and credits, the key dialog's keyboard
-    // capture and the audio dialog were reached by keys alone.
-    for (const char* fn : {"0048429c", "00484fbc", "00485040", "004605b0", "004877e4"})
+    // capture and the audio dialog were reached by keys alone; the main
+    // window's key messages went to its key-down and key-up handlers.
+    for (const char* fn : {"0048429c", "00484fbc", "00485040", "004605b0", "004877e4", "004ac900", "004ac8a8"})
         EXPECT_NE(key_reached.find(fn), std::string::npos) << fn;
     // The history movie played to its end and was closed.
     EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\HIST.AVI: 16x16 IV32, 8 frames"), std::string::npos) << r.err;
@@ -269,12 +270,13 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
 // button (held from its 200th read for 150 reads, the dialog open in the
 // middle of them) becomes the row's input once its name shows; Return
 // keeps it. Up, up, left, left to the accept button, Space: saved; Escape
-// to the title, which asks before the program quits.
+// to the title; there F10, a system key of the main window; Escape, and the
+// title asks before the program quits.
 const char* const JOYSTICK_COLUMN =
     "30:SPACE:30,31:wait/screen/title,200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:RETURN:10,"
     "1000:RIGHT:10,1100:DOWN:10,1200:SPACE:10,1450:shot,1500:SPACE:10,1750:shot,1800:DOWN:10,1900:SPACE:10,"
     "1901:wait/text/B3,250:shot,300:RETURN:10,550:shot,600:UP:10,700:UP:10,800:LEFT:10,900:LEFT:10,1000:SPACE:10,"
-    "1250:ESCAPE:10,1300:wait/screen/title,150:ESCAPE:10";
+    "1250:ESCAPE:10,1300:wait/screen/title,100:F10:10,150:ESCAPE:10";
 
 // Reviewed at full size, in order: the configuration with the JOYSTICK
 // button unlit in its orange focus frame (switched off; KEYBOARD lit, every
@@ -312,9 +314,10 @@ TEST(KeyboardAndPad, TheJoystickColumnIsSwitchedOffAndOnAndItsFirstRowTakesTheCo
         EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
     EXPECT_EQ(kit::find_pictures(shots.path, JOYSTICK_PICTURES, "joystick"), "");
     // The column's toggle, its row's click, the dialog's controller capture
-    // and the engine's last controller input.
+    // and the engine's last controller input; the main window's system-key
+    // handler.
     const std::string reached = kit::program_calls(calls);
-    for (const char* fn : {"00461b48", "00461dc0", "00460b04", "004a2828"})
+    for (const char* fn : {"00461b48", "00461dc0", "00460b04", "004a2828", "004ac950"})
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
