@@ -429,6 +429,8 @@ const game_choice GAME_CHOICES[] = {
      "the three are the main window's handlers of the window-message keys; which slot holds which is the game's data, "
      "and these are the messages whose words they read (the key's code; the F10 handler reads no word of the system "
      "key's and answers \"not handled\", as the system-key slots' rule expects)"},
+    {"The join screen's player list formats each player's row from the text \"%s\" at 0x4e2f5a: the long name alone",
+     "the row shows the player's name; the text is the game's own, and without one every row would be empty"},
     {"The mouse's swapped-buttons setting starts unread (the word 0x4e86a8 is 1)",
      "the first mouse object then assigns the primary button; with the word 0 no click on a front-end screen "
      "counts"},

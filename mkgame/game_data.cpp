@@ -135,6 +135,8 @@ void engine_data(pe_builder& pe)
         put_text(pe, at - 1, "");
         put_text(pe, at, name);
     }
+    // The join screen's player list: each player's long name as it is.
+    put_text(pe, 0x4e2f5a, "%s");
     // Data folders: every kind in the game folder itself, files joined to it
     // with a backslash; the movies' kind is looked up on the disc drive.
     put_text(pe, 0x4e2fef, "%c:\\");

@@ -51,6 +51,7 @@ constexpr const char* SEND_TO_CHOSEN = "click/467/320:10"; // the lobby's button
 constexpr const char* REMOVE_BUTTON = "click/86/272:10";   // the host's button 185
 constexpr const char* LOCK_BUTTON = "click/551/272:10";    // the host's button 186
 constexpr const char* JOIN_BACK = "click/554/460:10";      // the join screen's button 183
+constexpr const char* JOIN_PLAYER = "click/100/313:10";    // the join screen's player list: its first row
 constexpr const char* OTHER_PLAYER = "click/300/127:10";   // the lobby's player list: the second row, the other
                                                            // player (each lists itself first)
 
@@ -152,12 +153,13 @@ std::string script(bool hosting, route way = route::leave_select)
 
     // Or the member leaves the join screen twice before it joins: by Escape
     // while the session shows, then by its back button once the session is
-    // chosen; each time the connection screen shows again and its first
-    // connection is chosen again.
+    // chosen and its player list, showing the host, clicked; each time the
+    // connection screen shows again and its first connection is chosen again.
     const steps join_cancelled = {{90, LEFT_BUTTON},   {0, on("join")},        {0, shows("ARENA NIGHT")},
                                   {60, "ESCAPE:20"},   {0, on("connection")},  {0, shows("TCP/IP")},
                                   {30, CONNECTION_ITEM}, {90, LEFT_BUTTON},    {0, on("join")},
-                                  {0, shows("ARENA NIGHT")}, {30, SESSION_ITEM}, {100, JOIN_BACK},
+                                  {0, shows("ARENA NIGHT")}, {30, SESSION_ITEM}, {0, shows("Hosta")},
+                                  {30, JOIN_PLAYER},   {80, "shot"},           {100, JOIN_BACK},
                                   {0, on("connection")}, {0, shows("TCP/IP")}, {30, CONNECTION_ITEM}};
     // In the lobby the member chats to all and, once the host's answer
     // shows, gets ready by a click, not ready by another, ready again by
@@ -434,7 +436,8 @@ TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
 TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesReady)
 {
     host.way = member.way = route::lobby_removal;
-    play({"KX5_KEYS_LOG=1"}, {"KX5_KEYS_LOG=1"}, base);
+    kit::temp_dir member_calls;
+    play({"KX5_KEYS_LOG=1"}, {"KX5_KEYS_LOG=1", "PELLVANE_CALL_COVERAGE=" + member_calls.path}, base);
     for (const machine* m : {&host, &member}) {
         ASSERT_EQ(m->r.exit_code, 0) << m->tail();
         EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
@@ -448,6 +451,8 @@ TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesR
         joins++;
     EXPECT_EQ(joins, 3u) << member.tail();
     EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    // The click on the join screen's player list went to its handler.
+    EXPECT_NE(kit::program_calls(member_calls).find("00469b34"), std::string::npos);
     // Lobby messages (class 17, type 11; the kind is the sub-type): the lock
     // state (14, 32 bytes) twice to all; the member's not-ready (20) twice;
     // its two-letter word to the host alone (3, 33 + 2 bytes); the removal
@@ -474,7 +479,11 @@ TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesR
                                                    {"lobby_removed", HOST_LOBBY_REMOVED}},
                                  "network_removal_host"),
               "");
-    EXPECT_EQ(kit::find_pictures(member.shots.path, {{"lobby_ready", MEMBER_LOBBY_READY},
+    // The member's join screen on its second visit, reviewed at full size:
+    // the session (ARENA NIGHT, in boxes) chosen, its player list's one row
+    // (Hosta) chosen, the information list's five rows, JOIN enabled.
+    EXPECT_EQ(kit::find_pictures(member.shots.path, {{"join_player_chosen", 0x0e469e98be4beecc},
+                                                     {"lobby_ready", MEMBER_LOBBY_READY},
                                                      {"lobby_not_ready", MEMBER_LOBBY_NOT_READY},
                                                      {"lobby_ready_again", MEMBER_LOBBY_READY},
                                                      {"lobby_word_sent", MEMBER_LOBBY_WORD}},
