@@ -280,11 +280,11 @@ const char* const JOYSTICK_COLUMN =
 
 // Reviewed at full size, in order: the configuration with the JOYSTICK
 // button unlit in its orange focus frame (switched off; KEYBOARD lit, every
-// joystick row NONE); JOYSTICK lit again, in the frame; the key dialog over it ("KEY",
-// the joystick's five help lines, the action's name and its NONE, one
-// status line) with the candidate "B3" (two boxes) in its key field; the
-// configuration with the first joystick row's label two boxes in the
-// focus frame.
+// joystick row NONE); JOYSTICK lit again, in the frame; the key dialog over
+// it ("KEY", the joystick's five help lines, the action's name and its
+// NONE, one status line) with the candidate "B3" (two boxes) in its key
+// field; the configuration with the first joystick row's label two boxes in
+// the focus frame.
 const std::vector<std::pair<const char*, uint64_t>> JOYSTICK_PICTURES = {
     {"joystick_off", 0xd91cbb84454f4a71},           {"joystick_on", 0xa54ea7213ed727ef},
     {"joystick_key_dialog_b3", 0x5935e6ba08293563}, {"joystick_row_0_b3", 0x704bb8f5e77a8866}};

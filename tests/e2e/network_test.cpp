@@ -497,12 +497,13 @@ TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesR
 // button leads to the connection screen, Escape to the title.
 TEST_F(NetworkFront, AJoinThatNoHostAnswersShowsNoSessionAndGoesBack)
 {
-    const steps keys = {{30, "SPACE:30"},  {0, on("title")},       {270, "RIGHT:30"},    {330, "RETURN:30"},
-                        {0, on("connection")}, {0, shows("TCP/IP")}, {30, CONNECTION_ITEM}, {90, LEFT_BUTTON},
-                        {0, on("join")},   {0, shows("NO SESSIONS")}, {300, "shot"},     {320, LEFT_BUTTON},
-                        {500, "shot"},     {550, JOIN_BACK},         {0, on("connection")}, {100, "shot"},
-                        {150, "ESCAPE:10"},
-                        {0, on("title")},  {150, "ESCAPE:10"}};
+    const steps keys = {{30, "SPACE:30"},     {0, on("title")},          {270, "RIGHT:30"},
+                        {330, "RETURN:30"},   {0, on("connection")},     {0, shows("TCP/IP")},
+                        {30, CONNECTION_ITEM}, {90, LEFT_BUTTON},        {0, on("join")},
+                        {0, shows("NO SESSIONS")}, {300, "shot"},        {320, LEFT_BUTTON},
+                        {500, "shot"},        {550, JOIN_BACK},          {0, on("connection")},
+                        {100, "shot"},        {150, "ESCAPE:10"},        {0, on("title")},
+                        {150, "ESCAPE:10"}};
     std::string script;
     for (const auto& [frame, what] : keys)
         script += (script.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
