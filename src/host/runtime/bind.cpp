@@ -485,7 +485,16 @@ void rt_stop(const char* what, uint32_t value)
         fprintf(stderr, "  called from 0x%08x %s\n", a, name_or(a, ""));
     }
     fflush(stderr);
-    exit(file ? 1 : 4);
+    const int code = file ? 1 : 4;
+    if (rt_on_game_thread()) {
+        // The main thread goes on calling into the bindings meanwhile: exit()
+        // would run the static destructors under it (a crash in place of this
+        // stop's code), so the process ends at once, its call record saved.
+        rt_coverage_flush();
+        fflush(nullptr);
+        std::_Exit(code);
+    }
+    exit(code);
 }
 
 int rt_register_area(rt_table_fn table, const char* name, const char* file)

@@ -70,7 +70,8 @@ uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int cou
 uint64_t rt_call_n_cb(void* user, uint32_t address, int count, const uint32_t* words);
 // Stops the program: "kx5: stop: WHAT VALUE" and the calls that led there,
 // exit code 4; while a reader works on a game file, that file is named first
-// and the exit code is 1 (game_files.h).
+// and the exit code is 1 (game_files.h). On a game thread other than the main
+// one the process ends at once, without exit handlers or static destructors.
 [[noreturn]] void rt_stop(const char* what, uint32_t value);
 // The frame state that the dispatcher copies into the math library before
 // every guest call while guest memory is reserved: two guest words and the

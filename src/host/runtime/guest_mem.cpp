@@ -28,6 +28,7 @@ thread_local uint32_t stack_lo;
 thread_local uint32_t stack_hi;
 thread_local uint32_t frames_committed;
 thread_local int slice_number; // 1 + the slice's bit, 0 without a slice
+thread_local bool game_thread;  // a game thread other than the main one
 
 // The host byte of a guest address; the block's own code only.
 uint8_t* host_at(uint32_t a)
@@ -150,6 +151,7 @@ void rt_frame_set_top(uint32_t top)
 
 void rt_thread_begin()
 {
+    game_thread = true;
     uint32_t hi = 0;
     {
         std::lock_guard<std::mutex> g(slice_lock);
@@ -166,6 +168,11 @@ void rt_thread_begin()
         rt_stop("no frame slice left for a thread", 0);
     stack_top = stack_hi = frames_committed = hi;
     stack_lo = hi - GUEST_SLICE_SIZE;
+}
+
+bool rt_on_game_thread()
+{
+    return game_thread;
 }
 
 void rt_thread_end()

@@ -42,7 +42,11 @@ uint32_t rt_frame_top();
 // Moves the calling thread's frame top back up to a top it had before (a
 // long jump giving back the frames taken since).
 void rt_frame_set_top(uint32_t top);
+// Marks the calling thread as a game thread other than the main one and
+// gives it a slice of the frame area; no slice left stops the program.
 void rt_thread_begin();
+// True on a thread that rt_thread_begin marked, even once it has ended.
+bool rt_on_game_thread();
 // Gives the calling game thread's slice back for a later thread; the thread
 // pushes no frame after it. Nothing happens on a thread without a slice.
 void rt_thread_end();

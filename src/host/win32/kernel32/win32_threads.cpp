@@ -105,6 +105,9 @@ void forget_oldest_finished()
 // later threads, and its record and entry go once its handle is closed too.
 void finish(w32_thread* t, int32_t code, bool end_host_thread)
 {
+    // Ending gives the lock up too: a main thread that lets a new thread run
+    // till then must not wait on for a sleep that never comes.
+    parking();
     t->exit_code = code;
     t->finished = 1;
     changed_broadcast();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -352,6 +353,27 @@ TEST_F(Threads, AFifteenthLiveThreadStopsTheProgram)
         wait(t, 5000);
 }
 
+void exit_handler_ran()
+{
+    std::_Exit(7);
+}
+
+// A stop on a game thread ends the process with the stop's code and message
+// at once, while the main thread goes on: exit handlers and static
+// destructors must not run under it (it crashed in the freed tables instead).
+TEST_F(Threads, AStopOnAGameThreadEndsTheProcessAtOnceWithItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr uint32_t UNBOUND = 0x5000f0;
+    EXPECT_EXIT(
+        {
+            atexit(exit_handler_ran);
+            start(UNBOUND);
+            call(w32_sleep, {5000}); // the lock given up: the thread runs
+        },
+        testing::ExitedWithCode(4), "stop: no binding for 0x005000f0");
+}
+
 TEST_F(Threads, GameThreadsUpdatingGuestMemoryUnderTheLockLoseNothing)
 {
     constexpr int N = 6;
@@ -595,6 +617,21 @@ TEST_F(PacedThreads, ANewThreadRunsTillItSleepsAndWakesOnTheFrameClock)
     frames(1);
     EXPECT_EQ(g_rd32(AFTER), 1u);
     EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+}
+
+// A new thread that ends without ever sleeping hands the lock back as it
+// ends: the main thread goes on at once, not after its two-second give-up.
+TEST_F(PacedThreads, ANewThreadThatEndsWithoutSleepingLetsTheMainThreadGoOnAtOnce)
+{
+    uint64_t quickest = UINT64_MAX;
+    for (uint32_t i = 0; i < 3; i++) {
+        const uint64_t t0 = os_clock_ns();
+        const uint32_t h = start(T_RETURN, 41 + i);
+        quickest = std::min(quickest, os_clock_ns() - t0);
+        EXPECT_EQ(wait(h, 0), W32_WAIT_OBJECT_0) << i; // it ran to its end inside the start
+        EXPECT_EQ(record(h)->exit_code, int32_t(42 + i)) << i;
+    }
+    EXPECT_LT(quickest, 1000000000u);
 }
 
 TEST_F(PacedThreads, ATerminatedSleeperEndsWhereTheMainThreadLooksIntoItsQueue)
