@@ -10,7 +10,6 @@
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +112,7 @@ TEST(BossRound, ALevel8SaveLeadsThroughTheBossToTheEnding)
 {
     kit::test_env env;
     kit::temp_dir game, out;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     env.root.write("appdata/Pellvane/registry.txt", kit::registry_with_a_save(0, 8, 0));
     const kit::scripted_run r = kit::run_scripted(
         PELLVANE_BIN, game.path, out, boss_keys(), 0,

@@ -219,7 +219,7 @@ TEST(Codes, TheRoundAndHostScreenCodesActWhereTheGameReadsThemAndTheLoadScreenLe
 {
     kit::test_env env;
     kit::temp_dir game, round_shots, round_calls, load_shots, load_calls, host_shots, host_calls;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     const std::vector<std::string> programs[3] = {
         vars(round_keys(), round_shots.path, round_calls.path),
         vars(LOAD_SCREEN_KEYS, load_shots.path, load_calls.path),

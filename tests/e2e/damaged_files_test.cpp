@@ -6,8 +6,8 @@
 // is named once. Files read on the same stretch of the way and that the game
 // goes on without share a run, each with its own row.
 #include "kit/env.h"
+#include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +259,7 @@ TEST(DamagedFiles, EachKindOfFileMissingEmptyCutOrChangedEndsOrPlaysOnAndSaysSo)
 {
     kit::test_env env;
     kit::temp_dir game;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
 
     // The runs: a row of its own for each that ends the program, a shared
     // one for those on the same route that play on with the same damage.

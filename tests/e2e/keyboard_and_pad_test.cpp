@@ -8,7 +8,6 @@
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +185,7 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
 {
     kit::test_env env;
     kit::temp_dir game, key_shots, pad_shots, pad_appdata, key_calls, pad_calls, at_once_shots, at_once_appdata;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     std::string keys;
     for (const char* part : KEYS)
         keys += (keys.empty() ? "" : ",") + std::string(part);
@@ -333,7 +332,7 @@ TEST(KeyboardAndPad, AControllerUnpluggedMidRoundLeavesTheKeyboardPlaying)
 {
     kit::test_env env;
     kit::temp_dir game, shots, out;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     const std::string trace = out.file("cars.txt");
     const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,"
                        "1300:RETURN:30,1450:RETURN:30,1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,"

@@ -6,7 +6,6 @@
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +59,7 @@ TEST(Movies, TheDemoPlaysWhenTheTitleIsLeftAloneAndTheHistoryMoviePlaysAndIsSkip
 {
     kit::test_env env;
     kit::temp_dir game, out;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     std::string keys;
     for (const char* part : ROUTE)
         keys += (keys.empty() ? "" : ",") + std::string(part);

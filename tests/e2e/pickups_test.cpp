@@ -14,7 +14,6 @@
 #include "kit/picture.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +143,7 @@ TEST(PickupRounds, EveryPickupIsTakenAndEveryWeaponFiredFromTheTitle)
 {
     const kit::test_env env;
     const kit::temp_dir game;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     std::vector<kit::temp_dir> outs(std::size(RUNS));
     auto runs = kit::side_by_side(std::size(RUNS), [](size_t) { return true; }, [&](size_t i) {
         const armoury_run& r = RUNS[i];

@@ -5,7 +5,6 @@
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/play.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +42,7 @@ TEST(RoundRepeat, TheSameKeysTwicePlayTheSameFramesAndTheReviewedCarTrace)
 {
     kit::test_env env;
     kit::temp_dir game, one, two;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     const run_files a = play(game.path, one.path);
     const run_files b = play(game.path, two.path);
     ASSERT_GE(a.frames.size(), size_t(LAST_FRAME));
@@ -82,7 +81,7 @@ TEST(RoundRamp, TheCarClimbsTheRampFliesOffItsSideAndLands)
 {
     kit::test_env env;
     kit::temp_dir game, out;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,"
                        "1300:RETURN:30,1450:RETURN:30,1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,"
                        "2200:A:4000,2300:LEFT:60,2480:LEFT:55";

@@ -7,7 +7,6 @@
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +113,7 @@ TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
 {
     kit::test_env env;
     kit::temp_dir game, shots, calls;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     env.root.write("appdata/Pellvane/registry.txt", kit::registry_with_a_save(1, 2, 3));
     const std::vector<std::string> vars = {"KX5_KEYS=" + round_keys() + SAVE_AND_LOAD_KEYS,
                                            "PELLVANE_CALL_COVERAGE=" + calls.path,

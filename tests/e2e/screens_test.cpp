@@ -7,7 +7,6 @@
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +133,7 @@ TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
 {
     kit::test_env env;
     kit::temp_dir game, shots, out, calls;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     std::string keys;
     for (const char* part : ROUTE)
         keys += (keys.empty() ? "" : ",") + std::string(part);

@@ -7,8 +7,8 @@
 // a second signal or a game that does not close does is shown where the race
 // with the game's own end cannot decide it: tests/host/runtime/signal_end_test.cpp.)
 #include "kit/env.h"
+#include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Signals, EachSignalAsksTheGameToCloseAndItCloses)
 {
     kit::test_env env;
     kit::temp_dir game;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     const std::string registry = env.settings + "/registry.txt";
     // The title waits for a key without end; its music says it is there.
     const std::vector<std::string> vars = {"KX5_KEYS=30:SPACE:30", "KX5_CD_LOG=1", "KX5_VSYNC=0",

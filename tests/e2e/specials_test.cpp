@@ -13,7 +13,6 @@
 #include "kit/picture.h"
 #include "kit/play.h"
 #include "kit/process.h"
-#include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +210,7 @@ TEST(SpecialRounds, ComputerCarsFireTheirSpecialsAtThePlayer)
 {
     const kit::test_env env;
     const kit::temp_dir game;
-    ASSERT_TRUE(mkgame::write_game(game.path));
+    ASSERT_TRUE(kit::synthetic_game(game.path));
     std::vector<kit::temp_dir> outs(std::size(RUNS));
     auto runs = kit::side_by_side(std::size(RUNS), [](size_t i) { return selected(RUNS[i]); }, [&](size_t i) {
         const special_run& r = RUNS[i];
