@@ -21,10 +21,11 @@ constexpr uint32_t OBJECT_BASE = 0x700000, OBJECT_SIZE = 0x200, PLACE = 0x448118
 
 struct Drops : kit::guest_process {
     kit::call_log log;
-    uint32_t ticks = 1, hit = 0, event_type = 0;
+    uint32_t ticks = 1, hit = 0, event_type = 0, camera_variant = 0;
     int32_t ground = 100;
     std::vector<uint32_t> exclusions;
     std::vector<int32_t> ground_heights; // the height of each point asked about
+    std::vector<std::string> points;     // each point call with the point's three words in place of its address
 
     Drops()
     {
@@ -49,10 +50,20 @@ struct Drops : kit::guest_process {
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "ground" || name == "music" || name == "music0") {
+                std::string line = name;
+                for (uint32_t k = 0; k < 3; k++)
+                    line += " " + std::to_string(g_s32(w[0] + 4 * k));
+                if (name == "music")
+                    line += " " + std::to_string(int32_t(w[1]));
+                points.push_back(line);
+            }
             if (name == "ground") {
                 ground_heights.push_back(g_s32(w[0] + 8));
                 return uint32_t(ground);
             }
+            if (name == "flag")
+                return camera_variant;
             if (name == "ticks")
                 return ticks;
             if (name == "event_type")
@@ -134,6 +145,20 @@ TEST_F(Drops, ATimedMineSparesItsOwnerFor120Ticks)
     EXPECT_EQ(exclusions[120], 0u);
 }
 
+TEST_F(Drops, TheDropPointIs24AboveTheCarAndTheSoundIsPlacedThereByTheCamera)
+{
+    struct row {
+        uint32_t camera;
+        const char* sound;
+    };
+    for (const row& r : {row{0, "music0 1000 2000 124"}, row{1, "music 1000 2000 124 -1"}}) {
+        points.clear();
+        camera_variant = r.camera;
+        place(PLACE_REMOTE);
+        EXPECT_EQ(points, (std::vector<std::string>{"ground 1000 2000 124", r.sound})) << r.camera;
+    }
+}
+
 TEST_F(Drops, AMineGoesOffOnACarButNeverOnTheArena)
 {
     place(PLACE_MINE);
@@ -206,6 +231,22 @@ TEST_F(Drops, ARemoteDropRunIntoUsesUpItsOwnersAmmunition)
     EXPECT_EQ(g_s16(wb + weapon_block::slot_ammo(3)), 1);
     EXPECT_EQ(g_rd8(slot(0) + ARMED), 0);
     EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
+}
+
+TEST_F(Drops, TheEighthHumanCarsRemoteDropUsesItsAmmunitionToo)
+{
+    car(7, 0, 0, 0);
+    const uint32_t wb = weapon_block_of(car_human_at(7), true);
+    g_wr8(wb + weapon_block::REMOTE_DROP_FLAG, 1);
+    g_put16(wb + weapon_block::AMMO_TOTAL, 5);
+    g_put16(wb + weapon_block::slot_ammo(3), 2);
+    place(PLACE_REMOTE, 7);
+    EXPECT_EQ(g_s16(slot(0) + OWNER), 8);
+    hit = 0x31;
+    update();
+    EXPECT_EQ(g_rd8(wb + weapon_block::REMOTE_DROP_FLAG), 0);
+    EXPECT_EQ(g_s16(wb + weapon_block::AMMO_TOTAL), 4);
+    EXPECT_EQ(g_s16(wb + weapon_block::slot_ammo(3)), 1);
 }
 
 TEST_F(Drops, ARemoteDropThatTimesOutStaysShownAndArmed)
