@@ -203,6 +203,95 @@ TEST_F(Round, TheWeaponResetStopsOnlyAPositiveTornadoAndResetsTheCountedSlamReco
     EXPECT_EQ(g_rd32(0x4ff8a4), 1000u);
 }
 
+// The game-state start values over memory that held a pattern: every word the
+// set-up writes, for every human slot, with the car tables cleared.
+TEST_F(Round, TheGameSetUpLeavesItsStartValues)
+{
+    g_fill(0x502f78, 0x5a, 0x50e100 - 0x502f78);
+    run(UA_INIT);
+    struct field {
+        uint32_t at;
+        int bytes;
+        uint32_t value;
+    };
+    std::vector<field> want = {
+        {0x502f78, 4, 0},  {0x502f7c, 4, 0},  {0x502f88, 4, 0},  {0x502f8c, 4, 0},  {0x502f90, 4, 0},
+        {0x502f94, 4, 0},  {0x502f98, 4, 1},  {0x502f9c, 1, 0},  {0x502fa4, 4, 1},  {0x502fa8, 4, 0},
+        {0x502fac, 4, 0},  {0x502fb0, 4, 0},  {0x502fd8, 4, 0},  {0x50c2b8, 4, 0},  {0x50c2bc, 4, 0},
+        {0x50e0f4, 4, 1},  {0x50e0f8, 4, 0},  {0x50e0fc, 1, 1},  {0x50e0fd, 1, 0},  {0x5075e0, 4, 1},
+        {0x5075b0, 2, 144}, {0x50c2b0, 4, 0}, {0x503084, 4, 0},  {0x5075e4, 4, 0xffffffff},
+    };
+    for (uint32_t j = 0; j < 9; j++)
+        want.insert(want.end(), {{0x502fb4 + 4 * j, 4, 0xffffffff}, {0x50c28c + 4 * j, 4, 0xffffffff},
+                                 {0x50760c + 2176 * j + 2172, 4, 0}});
+    for (uint32_t i = 0; i < 8; i++) {
+        const uint32_t r = 0x5030a8 + 2200 * i;
+        want.insert(want.end(), {{0x502f80 + i, 1, 1}, {r + 476, 4, 1}, {r + 2196, 4, i}, {r + 1764, 4, 0},
+                                 {r + 1768, 4, 0}, {r + 1772, 4, 0}, {0x507568 + i, 1, 1}, {0x507590 + 4 * i, 4, 1},
+                                 {r + 2192, 4, 0}, {r + 147, 1, 0x5a}, {r + 154, 1, 0x5a}});
+        for (uint32_t b = 148; b < 154; b++)
+            want.push_back({r + b, 1, 0});
+    }
+    for (uint32_t i = 0; i < 15; i++)
+        want.insert(want.end(), {{0x502fdc + i, 1, 2}, {0x502fec + 4 * i, 4, 0xffffffff}});
+    for (const field& f : want) {
+        const uint32_t got = f.bytes == 1 ? g_rd8(f.at) : f.bytes == 2 ? g_rd16(f.at) : g_rd32(f.at);
+        EXPECT_EQ(got, f.value) << std::hex << f.at;
+    }
+}
+
+// Every weapon table the reset empties, each field it writes and the fields
+// it keeps, over memory that held a pattern; the objects of the last rolling
+// weapon, the last shield and the tornado are hidden.
+TEST_F(Round, TheWeaponResetEmptiesEachTableAndKeepsWhatItDoesNotWrite)
+{
+    g_fill(0x4ff308, 0x5a, 0x4ffe80 - 0x4ff308);
+    for (uint32_t k = 0; k < 10; k++)
+        g_wr32(0x4ff8d4 + 48 * k + 40, k == 9 ? 0x600000 : 0);
+    for (uint32_t k = 0; k < 4; k++)
+        g_wr32(0x4ffac8 + 12 * k + 8, k == 3 ? 0x600100 : 0);
+    g_wr32(0x4ffe1c, 0x600200);
+    g_wr16(0x4ffe20, 2);
+    g_wr32(0x4ff8a4, 4);
+    for (uint32_t o : {0x600000u, 0x600100u, 0x600200u})
+        g_wr32(o + 8, 7);
+    run(WEAPONS_ROUND_RESET);
+
+    struct field {
+        uint32_t at;
+        int bytes;
+        uint32_t value;
+    };
+    std::vector<field> want;
+    for (uint32_t k = 0; k < 30; k++) {
+        const uint32_t r = 0x4ff308 + 40 * k;
+        want.insert(want.end(), {{r, 4, 0}, {r + 4, 2, 0}, {r + 6, 2, 0x5a5a}});
+        for (uint32_t j = 8; j < 40; j += 4)
+            want.push_back({r + j, 4, 0});
+    }
+    for (uint32_t k = 0; k < 5; k++)
+        want.insert(want.end(), {{0x4ff7fc + 20 * k, 2, 0xffff}, {0x4ff7fc + 20 * k + 2, 2, 0x5a5a}});
+    want.insert(want.end(), {{0x4ff7b8, 2, 0}, {0x4ff7ba, 2, 0x5a5a}, {0x4ff7d8, 2, 0}, {0x4ff7da, 2, 0x5a5a}});
+    for (uint32_t k = 0; k < 10; k++)
+        want.insert(want.end(), {{0x4ff8d4 + 48 * k, 2, 0}, {0x4ff8d4 + 48 * k + 2, 2, 0x5a5a},
+                                 {0x4ff8d4 + 48 * k + 40, 4, 0}});
+    for (uint32_t k = 0; k < 4; k++)
+        want.insert(want.end(), {{0x4ffac8 + 12 * k, 2, 0}, {0x4ffac8 + 12 * k + 2, 2, 0},
+                                 {0x4ffac8 + 12 * k + 4, 4, 0}, {0x4ffac8 + 12 * k + 8, 4, 0}});
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t r = 0x4ff85c + 18 * k;
+        want.insert(want.end(), {{r, 1, 0}, {r + 1, 1, 1}, {r + 2, 1, 0}, {r + 3, 1, 1}, {r + 4, 1, 0x5a},
+                                 {r + 7, 1, 0}, {r + 8, 1, 0x5a}, {r + 11, 1, 0}, {r + 12, 1, 0x5a}, {r + 16, 2, 0}});
+    }
+    want.insert(want.end(), {{0x4ffe20, 2, 0}, {0x4ffe42, 2, 0}, {0x4ffe34, 1, 0}, {0x4ffe35, 1, 0x5a},
+                             {0x4ffe74, 2, 0}, {0x4ffe76, 2, 0}, {0x4ffe78, 2, 0x5a5a}, {0x600008, 4, 0},
+                             {0x600108, 4, 0}, {0x600208, 4, 0}});
+    for (const field& f : want) {
+        const uint32_t got = f.bytes == 1 ? g_rd8(f.at) : f.bytes == 2 ? g_rd16(f.at) : g_rd32(f.at);
+        EXPECT_EQ(got, f.value) << std::hex << f.at;
+    }
+}
+
 TEST_F(Round, ARoundStartSetsUpEveryHumanCarAndTheDemoWatchesAComputerCar)
 {
     run(UA_INIT);
