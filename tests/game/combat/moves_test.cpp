@@ -437,6 +437,79 @@ TEST_F(Moves, WreckSparesCarsThatMustNotBurn)
     EXPECT_EQ(count("fx_flame10"), 0);
 }
 
+// Past a quarter turn either way the tumble stops spinning; short of it the
+// roll speed grows by the push and the speed is halved.
+TEST_F(Moves, WreckTumblesUntilAQuarterTurn)
+{
+    struct row {
+        uint8_t back;
+        int32_t roll;
+        int16_t roll_speed, speed;
+    };
+    for (const row& r : {row{0, 1023, 1133, 50}, row{0, 1024, 0, 100}, row{1, -1023, -933, 50}, row{1, -1024, 0, 100}}) {
+        g_wr8(human(0) + HC + 16, 1); // sliding: nothing else happens
+        g_wr8(human(0) + HC + 17, r.back);
+        g_wr16(human(0) + HS + 38, 100);
+        g_wr16(human(0) + HS + 96, 10);
+        g_wr16(human(0) + HS + 98, 1024);
+        g_wr32(human(0) + HS + 176, 0);
+        g_wr32(human(0) + HM + 48, uint32_t(r.roll));
+        g_wr16(human(0) + HM + 18, 100);
+        g_wr16(human(0) + HM + 10, 100);
+        const uint32_t w[2] = {human(0), 1};
+        rt_call(WRECK, w, 2);
+        EXPECT_EQ(r16(human(0) + HM + 18), r.roll_speed) << r.roll;
+        EXPECT_EQ(r16(human(0) + HM + 10), r.speed) << r.roll;
+    }
+}
+
+// Explosions and smoke get a point in host words; the test reads it from the call's frame.
+struct WreckPoints : Moves {
+    std::vector<std::string> points;
+    WreckPoints()
+    {
+        auto answer = log.answer;
+        log.answer = [this, answer](const std::string& name, const std::vector<uint32_t>& w) {
+            if (name == "fx_explosion12" || name == "fx_explosion16" || name == "fx_smoke")
+                points.push_back(name + " " + std::to_string(r32(w[0])) + " " + std::to_string(r32(w[0] + 4)) + " " +
+                                 std::to_string(r32(w[0] + 8)));
+            return answer(name, w);
+        };
+    }
+};
+
+TEST_F(WreckPoints, ATumblingWreckCatchesFireAndBurstsAt120AboveItself)
+{
+    flame = 0x630000;
+    rand_value = 1; // odd: the burst comes, and the fourth draw picks the explosion of 12
+    put3(human(0) + HM + 32, 1000, 2000, 300);
+    g_wr16(human(0) + HS + 38, 100);
+    const uint32_t w[2] = {human(0), 1};
+    rt_call(WRECK, w, 2);
+    EXPECT_EQ(g_rd8(human(0) + HC + 26), 1);
+    EXPECT_EQ(g_rd32(human(0) + 2120 + 68), 0x630000u);
+    EXPECT_EQ(r16(0x630000 + 12), 500);
+    EXPECT_EQ(r16(human(0) + HS + 22), 1);
+    EXPECT_EQ(g_rd8(human(0) + HC + 19), 1);
+    EXPECT_EQ(points, (std::vector<std::string>{"fx_explosion12 1000 2000 420", "fx_smoke 1000 2000 420"}));
+}
+
+TEST_F(WreckPoints, AComputerWrecksLateBlastIs24AboveItAndItsSmokeHigherStill)
+{
+    wreck_target = human(0);
+    g_wr16(ai(0) + 4, 3);  // AI index
+    g_wr16(ai(0) + 6, 7);  // attacker word beside it
+    put3(ai(0) + AM + 32, 1000, 2000, 300);
+    put3(human(0) + HM + 32, 1000, 2000, 0);
+    g_wr16(ai(0) + AS + 66, 50);
+    g_wr16(ai(0) + AS + 38, uint16_t(-960));
+    const uint32_t w[2] = {ai(0), 0};
+    rt_call(WRECK, w, 2);
+    EXPECT_EQ(kit::call_words(log.starting("ai_target_car").at(0)).at(0), 3u);
+    EXPECT_EQ(g_rd8(ai(0) + AC + 38), 1);
+    EXPECT_EQ(points, (std::vector<std::string>{"fx_explosion12 1000 2000 324", "fx_smoke 1000 2000 374"}));
+}
+
 // Crush fields of a human rider: stats, wheel probes, control bytes.
 constexpr uint32_t PROBES = 1420;
 
