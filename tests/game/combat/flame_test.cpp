@@ -29,6 +29,7 @@ struct Flame : kit::guest_process {
     bool found_human = true;
     std::vector<int32_t> tested; // the particle of every hit test
     std::vector<uint32_t> sweeps;
+    std::vector<int32_t> heights; // the third word of every particle drawn
     std::vector<std::vector<int32_t>> hits; // code, the three words of the direction, attacker
 
     Flame()
@@ -83,6 +84,8 @@ struct Flame : kit::guest_process {
                                 int32_t(w[5])});
             if (name == "sweep")
                 sweeps.push_back(w[2]);
+            if (name == "flame_bit")
+                heights.push_back(g_s32(w[0] + 8));
             return 0;
         };
         // An object facing +y: the jet runs 32 units a particle along y.
@@ -127,6 +130,33 @@ TEST_F(Flame, OnlyParticles2And3Of4TestForHits)
     EXPECT_EQ(log.starting("flame_bit(").size(), 15u);
     EXPECT_EQ(g_rd16(RECORDS + STEPS), 16);
     EXPECT_EQ(g_s16(RECORDS + LIFE), 99);
+}
+
+// Each particle climbs one above the last; above a car off the ground the jet
+// never runs below 7.
+TEST_F(Flame, TheParticlesClimbOneEachAndStayAt7OrAboveOverAnyHeight)
+{
+    struct row {
+        int32_t oz;
+        std::vector<int32_t> heights;
+    };
+    for (const row& r : {row{0, {1, 2, 3, 4}}, row{1, {7, 8, 9, 10}}, row{50, {51, 52, 53, 54}}}) {
+        g_put32(CAR_OBJECT + OBJ_POS + 8, r.oz);
+        flame(0, 100, 4);
+        heights.clear();
+        update();
+        EXPECT_EQ(heights, r.heights) << r.oz;
+    }
+}
+
+TEST_F(Flame, TheSecondRecordRunsItsOwnFlame)
+{
+    flame(0, 0, 15);
+    flame(1, 100, 3);
+    update();
+    EXPECT_EQ(log.starting("flame_bit(").size(), 3u);
+    EXPECT_EQ(g_s16(RECORDS + 32 + LIFE), 99);
+    EXPECT_EQ(g_rd16(RECORDS + 32 + STEPS), 4);
 }
 
 TEST_F(Flame, TheFirstHitOfAFrameEndsTheTests)
@@ -216,6 +246,21 @@ TEST_F(Flame, AJetLightsAMarkerWithinReachOnce)
     EXPECT_EQ(log.starting("flame_pair("), std::vector<std::string>{call_line("flame_pair", {MARKERS + 48, 0})});
     EXPECT_EQ(sweeps, std::vector<uint32_t>{0});
     EXPECT_EQ(log.starting("sweep("), std::vector<std::string>{call_line("sweep", {5100, 2, 0})});
+}
+
+// Markers 1, 2 and 3 are looked at, and no fourth.
+TEST_F(Flame, EachOfTheThreeMarkersIsLitAndNoOther)
+{
+    for (uint32_t n = 1; n <= 4; n++) {
+        g_put32(MARKERS + 20 * n + MARKER_POS, OX);
+        g_put32(MARKERS + 20 * n + MARKER_POS + 4, OY + 64 + 32 * 15);
+        g_put32(MARKERS + 20 * n + MARKER_POS + 8, OZ + 15);
+    }
+    update();
+    EXPECT_EQ(log.starting("sweep("), (std::vector<std::string>{call_line("sweep", {5100, 1, 2}),
+                                                                 call_line("sweep", {5100, 2, 2}),
+                                                                 call_line("sweep", {5100, 3, 2})}));
+    EXPECT_EQ(g_rd32(MARKERS + 80), 0u);
 }
 
 } // namespace

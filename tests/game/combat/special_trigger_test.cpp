@@ -239,6 +239,17 @@ TEST_F(Trigger, AShieldTakesTheFirstFreeRecordAndCostsTheSameWhenNoneIsFree)
     EXPECT_EQ(g_rd32(8), 0u);
 }
 
+// Only the record's word +8 tells whether it is in use, not the bytes beside it.
+TEST_F(Trigger, AShieldRecordIsFreeByItsWordAt8Alone)
+{
+    g_wr8(SHIELD_RECORDS + 7, 0xff);
+    g_wr8(SHIELD_RECORDS + 12, 0xff);
+    const uint32_t car = car_of(2, true, 'g', 3000);
+    trigger(car, true);
+    EXPECT_EQ(g_rd32(SHIELD_RECORDS + 8), 1u);
+    EXPECT_EQ(g_rd32(SHIELD_ENTRIES + 8), SHIELD_RECORDS);
+}
+
 TEST_F(Trigger, AComputerCarDropsOnlyInState2AndInvisibilityNeedsAPlayingRound)
 {
     const uint32_t car = car_of(1, false, 'e', 3000);
