@@ -153,6 +153,20 @@ TEST_F(WorldFx, ACursorPastFourIsStoredAsOneBeforeAnEmptySlot)
     EXPECT_TRUE(log.starting("step(").empty());
 }
 
+TEST_F(WorldFx, SlotZeroIsUsedWhileTheCursorHoldsZeroAndNoneBelow)
+{
+    g_wr32(POOL_B, EFFECT);
+    g_wr32(POINT + 4, 22);
+    g_wr32(POOL_B_CURSOR, uint32_t(-1));
+    call(OBJ4B_PLACE, {POINT});
+    EXPECT_EQ(g_rd32(POOL_B_CURSOR), uint32_t(-1));
+    g_wr32(POOL_B_CURSOR, 0);
+    call(OBJ4B_PLACE, {POINT});
+    EXPECT_EQ(g_rd32(POOL_B_CURSOR), 1u);
+    EXPECT_EQ(g_rd32(EFFECT + 8), 22u);
+    EXPECT_EQ(log.starting("step("), std::vector<std::string>{call_line("step", {691, 0, 1})});
+}
+
 TEST_F(WorldFx, AFarPlacementMakesNoSound)
 {
     g_wr32(POOL_B + 4, EFFECT);
