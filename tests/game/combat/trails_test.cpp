@@ -77,6 +77,20 @@ TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
     EXPECT_EQ(object, 0u);
 }
 
+// The trail clears its object's position, the three words, and nothing past it.
+TEST_F(Trails, OnlyTheThreeWordsOfTheObjectsPositionAreCleared)
+{
+    for (uint32_t i = 1; i <= 16; i++)
+        g_fill(EN_POOL + EN_OBJ_SIZE * i + 232, 0x5a, 16);
+    init();
+    for (uint32_t i = 1; i <= 16; i++) {
+        const uint32_t o = EN_POOL + EN_OBJ_SIZE * i;
+        EXPECT_EQ((std::vector<uint32_t>{g_rd32(o + 232), g_rd32(o + 236), g_rd32(o + 240), g_rd32(o + 244)}),
+                  (std::vector<uint32_t>{0, 0, 0, 0x5a5a5a5a}))
+            << i;
+    }
+}
+
 TEST_F(Trails, ASpentPoolLeavesTheLastRecordsWithoutTrails)
 {
     g_wr32(EN_POOL_USED, 120);

@@ -75,7 +75,10 @@ TEST_F(Weapons, BlockInitTakesItsCapAndIntervalFromTheCarType)
         int16_t capacity, interval;
     } rows[] = {{96, true, 5, 24, 2100},   {144, true, 5, 24, 2100}, {48, false, 3, 24, 3300},
                 {128, true, 4, 24, 2100},  {16, false, 5, 24, 1080}, {80, true, 3, 24, 4200},
-                {192, false, 3, 24, 3000}, {77, true, 5, 10, 0x5a5a}, {0, false, 5, 10, 0x5a5a}};
+                {192, false, 3, 24, 3000}, {77, true, 5, 10, 0x5a5a}, {0, false, 5, 10, 0x5a5a},
+                {32, true, 5, 24, 3600},   {64, false, 5, 24, 3600}, {112, true, 5, 24, 4800},
+                {160, false, 3, 24, 1080}, {176, true, 5, 24, 2100}, {208, false, 5, 24, 1200},
+                {224, true, 5, 24, 1080},  {240, false, 5, 24, 2100}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.type);
         log.lines.clear();
