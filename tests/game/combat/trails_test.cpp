@@ -77,12 +77,17 @@ TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
     EXPECT_EQ(object, 0u);
 }
 
-// The trail clears its object's position, the three words, and nothing past it.
-TEST_F(Trails, OnlyTheThreeWordsOfTheObjectsPositionAreCleared)
+// Over memory that held a pattern: the trail header whole, and of its object
+// only the three words of the position cleared.
+TEST_F(Trails, TheHeaderIsWrittenOverWhatLayThereAndOnlyThePositionsThreeWordsCleared)
 {
     for (uint32_t i = 1; i <= 16; i++)
         g_fill(EN_POOL + EN_OBJ_SIZE * i + 232, 0x5a, 16);
+    g_fill(record(0) + 248, 0x5a, 40); // and under the first trail's header
     init();
+    const uint32_t header[10] = {record(0) + 72, 0, record(0) + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff};
+    for (uint32_t k = 0; k < 10; k++)
+        EXPECT_EQ(g_rd32(record(0) + 248 + 4 * k), header[k]) << k;
     for (uint32_t i = 1; i <= 16; i++) {
         const uint32_t o = EN_POOL + EN_OBJ_SIZE * i;
         EXPECT_EQ((std::vector<uint32_t>{g_rd32(o + 232), g_rd32(o + 236), g_rd32(o + 240), g_rd32(o + 244)}),
