@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,18 @@ TEST_F(World, TheCarPairTablesHoldOffsetsBearingsAndDistances)
     EXPECT_EQ(int16_t(g_rd16(PAIR_BEARINGS + 2)), 1000);
     EXPECT_EQ(count("vec_normalize_4096"), 12);
     EXPECT_EQ(log.starting("vec_normalize_4096")[0], kit::call_line("vec_normalize_4096", {PAIR_OFFSETS + 12, PAIR_UNITS + 12}));
+}
+
+// A slot naming a car past its table has no car: it stands at the origin,
+// whatever lies where such a record would be.
+TEST_F(World, ASlotPastTheCarTableStandsAtTheOrigin)
+{
+    g_wr32(SLOT_CAR, 8);
+    g_wr32(0x5030a8 + 2200 * 8 + 1764, 5000);
+    HUMAN[1].place(300, 400, 0);
+    run();
+    EXPECT_EQ(int32_t(g_rd32(PAIR_OFFSETS + 12)), 300);
+    EXPECT_EQ(int32_t(g_rd32(PAIR_DISTANCES + 4)), 500);
 }
 
 TEST_F(World, ADestroyedHumanCarSchedulesTheEventOfItsGameMode)
@@ -363,6 +376,205 @@ TEST_F(World, AViewKeyActsOnceUntilNoKeyIsDown)
     run();
     EXPECT_EQ(count("car_set_view_mode"), 1);
     EXPECT_EQ(g_rd8(HUMAN[0].at + 212), 0);
+}
+
+// The display keys fire in the order +214, +215, +226, each only while the
+// latch is armed.
+TEST_F(World, TheDisplayKeysFireTheirToggleInOrder)
+{
+    struct row {
+        uint8_t a, b, cycle;
+        std::vector<std::string> calls;
+    };
+    const std::vector<row> rows = {
+        {1, 0, 0, {"toggle_a()"}}, {0, 1, 0, {"toggle_b()"}}, {0, 0, 1, {"cycle()"}},
+        {1, 1, 1, {"toggle_a()"}}, {0, 1, 1, {"toggle_b()"}}, {0, 0, 0, {}}};
+    g_wr16(HUMAN[1].at, 1);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.a) << int(r.b) << int(r.cycle));
+        log.lines.clear();
+        g_wr32(0x4e7420, 1);
+        g_wr8(HUMAN[0].at + 214, r.a);
+        g_wr8(HUMAN[0].at + 215, r.b);
+        g_wr8(HUMAN[0].at + 226, r.cycle);
+        run();
+        std::vector<std::string> got;
+        for (const std::string& l : log.lines)
+            if (l.starts_with("toggle_") || l.starts_with("cycle"))
+                got.push_back(l);
+        EXPECT_EQ(got, r.calls);
+        EXPECT_EQ(g_rd32(0x4e7420), r.calls.empty() ? 1u : 0u);
+    }
+}
+
+// Each human car of a frame counts one frame of the network start; the word
+// clears when the count passes 5, and only then does car 0 exchange its state.
+TEST_F(World, TheNetworkStartHoldsTheExchangeForFiveFrames)
+{
+    humans(1);
+    replies["net_is_multiplayer"] = 1;
+    g_wr32(NET_START, 1);
+    g_wr32(NET_START_FRAMES, 4);
+    run();
+    EXPECT_EQ(g_rd32(NET_START_FRAMES), 5u);
+    EXPECT_EQ(g_rd32(NET_START), 1u);
+    run();
+    EXPECT_EQ(g_rd32(NET_START_FRAMES), 6u);
+    EXPECT_EQ(g_rd32(NET_START), 0u);
+    EXPECT_EQ(count("car_net_state_snapshot"), 0);
+    run();
+    EXPECT_EQ(log.starting("car_net_state_snapshot"),
+              std::vector<std::string>{kit::call_line("car_net_state_snapshot", {HUMAN[0].at, 1})});
+}
+
+// What a call with a vector gets: its words, the vector in place of the word
+// that carries it.
+struct vector_call {
+    std::vector<uint32_t> words;
+    int32_t vec[3];
+    bool operator==(const vector_call& o) const
+    {
+        return words == o.words && vec[0] == o.vec[0] && vec[1] == o.vec[1] && vec[2] == o.vec[2];
+    }
+};
+std::ostream& operator<<(std::ostream& o, const vector_call& c)
+{
+    for (uint32_t w : c.words)
+        o << std::hex << w << ",";
+    return o << " (" << std::dec << c.vec[0] << "," << c.vec[1] << "," << c.vec[2] << ")";
+}
+
+// Every blip of the radar goes with its offset from the viewing car, the
+// viewer's heading and the view: car 0 on view 1 against car 1, every other
+// car on view 0 against car 0, and in game mode 2 the computer cars also on
+// view 1 against car 1.
+TEST_F(World, TheRadarShowsEachCarAgainstItsViewer)
+{
+    std::vector<vector_call> blips;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) {
+        if (name == "radar_blip" && w.size() == 4) {
+            vector_call c{{w[0], w[2], w[3]}, {0, 0, 0}};
+            if (w[1] >= 0x400000)
+                for (uint32_t k = 0; k < 3; k++)
+                    c.vec[k] = int32_t(g_rd32(w[1] + 4 * k));
+            blips.push_back(c);
+        }
+        auto it = replies.find(name);
+        return it == replies.end() ? 0u : it->second;
+    };
+    replies["crt_rand"] = 5; // the blip far above is shown
+    const car_at cars[4] = {HUMAN[0], HUMAN[1], AI[0], AI[1]};
+    const int32_t at[4][3] = {{100, 200, 50}, {30, 20, 10}, {100, 0, 500}, {-1000, 0, 0}};
+    const uint16_t id[4] = {16, 32, 48, 64};
+    for (int k = 0; k < 4; k++) {
+        cars[k].place(at[k][0], at[k][1], at[k][2]);
+        g_wr16(cars[k].at + (cars[k].human ? 144 : 48), id[k]);
+    }
+    g_wr32(HUMAN[0].motion(car_motion::BODY_ANGLES + 8), 0x111);
+    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES + 8), 0x222);
+    struct row {
+        int32_t mode;
+        std::vector<vector_call> blips;
+    };
+    const std::vector<row> rows = {
+        {1,
+         {{{16, 0x222, 1}, {70, 180, 40}},
+          {{32, 0x111, 0}, {-70, -180, -40}},
+          {{48, 0x111, 0}, {0, -200, 450}},
+          {{64, 0x111, 0}, {-1100, -200, -50}}}},
+        {2,
+         {{{16, 0x222, 1}, {70, 180, 40}},
+          {{32, 0x111, 0}, {-70, -180, -40}},
+          {{48, 0x111, 0}, {0, -200, 450}},
+          {{48, 0x222, 1}, {70, -20, 490}},
+          {{64, 0x111, 0}, {-1100, -200, -50}},
+          {{64, 0x222, 1}, {-1030, -20, -10}}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        blips.clear();
+        g_wr32(MODE, uint32_t(r.mode));
+        run();
+        EXPECT_EQ(blips, r.blips);
+    }
+}
+
+// The viewer stands at the car itself outside the demo; in the demo at the
+// watched computer car, or at car 0's chase-camera position.
+TEST_F(World, TheViewerStandsAtTheCarOrWhereTheDemoLooks)
+{
+    std::vector<vector_call> views;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) {
+        if (name == "view_set_viewer_pos" && w.size() == 2) {
+            vector_call c{{w[1]}, {0, 0, 0}};
+            if (w[0] >= 0x400000)
+                for (uint32_t k = 0; k < 3; k++)
+                    c.vec[k] = int32_t(g_rd32(w[0] + 4 * k));
+            views.push_back(c);
+        }
+        auto it = replies.find(name);
+        return it == replies.end() ? 0u : it->second;
+    };
+    humans(1);
+    HUMAN[0].place(11, -22, 33);
+    g_wr32(HUMAN[0].at + 20, 444);
+    g_wr32(HUMAN[0].at + 24, uint32_t(-555));
+    AI[1].place(-700, 800, 90);
+    g_wr32(WATCHED_AI, 1);
+    struct row {
+        uint8_t demo;
+        uint32_t viewer;
+        vector_call view;
+    };
+    const std::vector<row> rows = {
+        {0, 0, {{0}, {11, -22, 0}}}, {1, 0, {{0}, {-700, 800, 0}}}, {1, 1, {{0}, {444, -555, 0}}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.demo) << r.viewer);
+        views.clear();
+        g_wr8(DEMO, r.demo);
+        g_wr32(DEMO_VIEWER, r.viewer);
+        run();
+        EXPECT_EQ(views, std::vector<vector_call>{r.view});
+    }
+}
+
+// One pass ranks every computer car, the first included, by the other cars
+// nearer to their targets.
+TEST_F(World, EveryComputerCarIsRankedByTheCarsNearerToTheirTargets)
+{
+    g_wr32(AI[0].at + 40, 500);
+    g_wr32(AI[1].at + 40, 100);
+    g_wr16(AI[0].at + 10, 7);
+    g_wr16(AI[1].at + 10, 7);
+    run();
+    EXPECT_EQ(g_rd16(AI[0].at + 10), 1);
+    EXPECT_EQ(g_rd16(AI[1].at + 10), 0);
+}
+
+// A computer car wrecked or with its engine silenced has its engine loop
+// stopped, by its car number.
+TEST_F(World, ASilencedOrWreckedComputerCarStopsItsEngineLoop)
+{
+    struct row {
+        uint8_t engine[2], wreck[2];
+        std::vector<std::string> stops;
+    };
+    const std::vector<row> rows = {
+        {{1, 1}, {0, 0}, {}},
+        {{1, 0}, {0, 0}, {"sound_loop_stop(9,4)"}},
+        {{0, 1}, {0, 0}, {"sound_loop_stop(9,3)"}},
+        {{1, 1}, {0, 1}, {"sound_loop_stop(9,4)"}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.engine[0]) << int(r.engine[1]) << int(r.wreck[1]));
+        log.lines.clear();
+        for (uint32_t j = 0; j < 2; j++) {
+            g_wr16(AI[j].at + 4, uint16_t(3 + j));
+            g_wr8(AI[j].at + 50, r.engine[j]);
+            g_wr8(AI[j].ctl(0), r.wreck[j]);
+        }
+        run();
+        EXPECT_EQ(log.starting("sound_loop_stop"), r.stops);
+    }
 }
 
 TEST(WorldIsqrt, RoundsDown)
