@@ -85,6 +85,7 @@ TEST_F(MatchShell, ArenasStepOverThoseOffered)
         {{}, ARENA_PREV, 8, 7},    {{}, ARENA_PREV, 2, 1},      {{}, ARENA_PREV, 10, 8},  {{36}, ARENA_NEXT, 8, 11},
         {{36}, ARENA_NEXT, 11, 1}, {{36}, ARENA_NEXT, 10, 11},  {{36}, ARENA_PREV, 1, 11}, {{36}, ARENA_PREV, 11, 8},
         {{35, 36, 37}, ARENA_NEXT, 11, 12}, {{35, 36, 37}, ARENA_NEXT, 12, 1}, {{35, 36, 37}, ARENA_PREV, 10, 8},
+        {{35}, ARENA_NEXT, 8, 10},  {{35}, ARENA_PREV, 1, 10},   {{35}, ARENA_NEXT, 10, 1},
         // Stored values out of range still land on an arena.
         {{}, ARENA_NEXT, 0xffffff00, 1}, {{}, ARENA_NEXT, 40, 1}, {{}, ARENA_PREV, 40, 8},
     };

@@ -186,6 +186,46 @@ TEST_F(MatchLoop, TheHardwarePathFlushesBeforeTheHudAndTheBanner)
     EXPECT_EQ(count("fog"), 0);
 }
 
+// The drawing of a frame with its words on both paths; the HUD's second word
+// says whether the current ordering table is the main one when drawing starts.
+TEST_F(MatchLoop, TheDrawingCallsCarryTheirWords)
+{
+    struct row {
+        uint32_t hw3d, table;
+        std::vector<std::string> calls;
+    };
+    const std::vector<row> rows = {
+        {0, MT_MAIN_TABLE,
+         {"viewport(0)", "outline(0,b4)", "viewport(2)", "banner()", "hud(0,1)", "viewport(0)", "flush(58291c)"}},
+        {0, 0x518e74,
+         {"viewport(0)", "outline(0,b4)", "viewport(2)", "banner()", "hud(0,0)", "viewport(0)", "flush(520e9c)"}},
+        {1, MT_MAIN_TABLE,
+         {"viewport(0)", "flush(58291c)", "viewport_outline(0,b4)", "viewport(2)", "hud(0,1)", "banner()"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.hw3d << " " << std::hex << r.table);
+        log.lines.clear();
+        hw3d = r.hw3d;
+        log.answer = [&](const std::string& name, const std::vector<uint32_t>&) {
+            if (name == "present")
+                g_wr32(MT_CUR_TABLE, r.table);
+            return reply(name);
+        };
+        call(SCHEDULE, {1, 6});
+        run();
+        std::vector<std::string> got;
+        bool drawing = false;
+        for (const std::string& l : log.lines) {
+            if (l.starts_with("end("))
+                break;
+            if (drawing && !l.starts_with("hw3d") && !l.starts_with("d3d_fog"))
+                got.push_back(l);
+            drawing = drawing || l.starts_with("begin(");
+        }
+        EXPECT_EQ(got, r.calls);
+    }
+}
+
 TEST_F(MatchLoop, TheBuffersAreLaidOut)
 {
     const std::vector<std::pair<uint32_t, uint32_t>> words = {
