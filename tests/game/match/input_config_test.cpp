@@ -26,7 +26,7 @@ namespace {
 using kit::call_line;
 using namespace icfg;
 
-constexpr uint32_t DEVICE_RIGHT = 0x4604f4, DEVICE_BUTTON = 0x461ae0, TOGGLE_RIGHT = 0x461b48, DESTROY = 0x4602b0;
+constexpr uint32_t DEVICE_LEFT = 0x460438, DEVICE_RIGHT = 0x4604f4, DEVICE_BUTTON = 0x461ae0, TOGGLE_RIGHT = 0x461b48, DESTROY = 0x4602b0;
 constexpr uint32_t REBIND_LEFT = 0x461c10, REBIND_RIGHT = 0x461dc0, MARK_LEFT = 0x46086c, ACCEPT = 0x461924, DEFAULTS_LEFT = 0x4619e4,
                    DEFAULTS_RIGHT = 0x461a68, READ_KEYBOARD = 0x4605b0, READ_DEV4 = 0x460b04, INIT_KEYS = 0x45f080;
 constexpr uint32_t CLASS = 0x2000000, BANK = 0x2000100, BANK_METHODS = 0x2000140, BUTTONS = 0x2001000;
@@ -412,6 +412,16 @@ TEST_F(InputConfig, TheJoystickColumnFollowsItsSetting)
         EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {button(1, k), 0}))) << k;
 }
 
+// The keyboard column asks for device kind 1, the joystick column for kind 4.
+TEST_F(InputConfig, EachDeviceColumnAsksForItsOwnKind)
+{
+    for (const auto& [fn, kind] : {std::pair{DEVICE_LEFT, 1u}, std::pair{DEVICE_RIGHT, 4u}}) {
+        log.lines.clear();
+        call(fn);
+        EXPECT_EQ(log.starting("device_type"), std::vector<std::string>{call_line("device_type", {kind})});
+    }
+}
+
 TEST_F(InputConfig, TheScreensWidgetsAreDestroyedWhereTheyExist)
 {
     g_wr32(JOY_ROWS + ROW_SIZE * 4 + R_BUTTON, 0);
@@ -512,6 +522,7 @@ TEST_F(InputScreen, TheScreenRunsUntilAControlActionEndsIt)
         log.lines.clear();
         g_wr32(RESULT, 7);
         EXPECT_EQ(call(0x45f2dc), 0u);
+        EXPECT_EQ(g_rd32(DONE), 1u);
         for (uint32_t i = 0; i < 8; i++)
             EXPECT_EQ(g_rd8(MOUSE_TABLE + i), c.mouse[i]) << i;
         EXPECT_EQ(log.starting("input_poll").size(), 2u);

@@ -357,6 +357,7 @@ TEST_F(SaveLoad, LoadingRestoresTheSetupAndRefusesBadRecords)
         EXPECT_EQ(g_rd8(SETUP + 5), uint8_t(c.bytes[R_CAR]));
         EXPECT_EQ(g_rd8(SETUP + 31), uint8_t(c.bytes[R_EVENT]));
         EXPECT_EQ(g_rd8(SETUP + 2), 4) << "the event's opponents less the one player";
+        EXPECT_EQ(log.starting("opponents").back(), kit::call_line("opponents", {SETUP, uint8_t(c.bytes[R_EVENT])}));
         EXPECT_EQ(g_rd8(SETUP + 23), c.b23);
         EXPECT_EQ(kit::guest_bytes(HUMAN_CAR + CAR_OFFSET, CAR_BYTES), c.bytes.substr(R_CAR_BYTES, CAR_BYTES));
     }
