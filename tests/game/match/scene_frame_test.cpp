@@ -341,6 +341,45 @@ TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {wait})});
 }
 
+// A click posts event 17 for the first decoration under the mouse, among
+// those the scene counts only.
+TEST_F(ScreenScene, AClickOnADecorationPostsItsEvent)
+{
+    const uint32_t wait = 0x700600, off = 0x700a00, on = 0x700b00, past = 0x700c00;
+    g_wr32(wait + CM_TARGET, SCENE);
+    g_wr32(wait + CM_FRAMES, 2);
+    kit::stand_in(log, {gf::mouse_init, gf::key_from_pair, gf::input_check});
+    log.stand_in(gf::mouse_get_centered_pos, "pos");
+    log.stand_in(gf::mouse_primary_down, "down");
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "pos") {
+            g_wr32(w[1], 120);
+            g_wr32(w[2], uint32_t(-70));
+        }
+        return name == "pos" || name == "down" ? 1 : 0;
+    };
+    const int32_t origin_rect[5] = {-10, -10, 10, 10, 1}, mouse_rect[5] = {110, -80, 130, -60, 1};
+    g_write(off + IT_HOT, origin_rect, sizeof origin_rect);
+    g_write(on + IT_HOT, mouse_rect, sizeof mouse_rect);
+    g_write(past + IT_HOT, mouse_rect, sizeof mouse_rect);
+    struct row {
+        uint32_t count, second;
+        std::vector<std::string> events;
+    };
+    const std::vector<row> rows = {{2, on, {kit::call_line("17", {on})}}, {1, on, {}}, {2, off, {}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.count << " " << std::hex << r.second);
+        g_wr32(SCENE + SC_EVENT_COUNT, 0);
+        g_wr32(scmd::BUTTON_LATCH, 0);
+        g_wr32(SCENE + SC_DECOR_COUNT, r.count);
+        g_wr32(SCENE + SC_DECOR, off);
+        g_wr32(SCENE + SC_DECOR + 4, r.second);
+        g_wr32(SCENE + SC_DECOR + 8, past);
+        call(0x46ace8, {wait});
+        EXPECT_EQ(posted(), r.events);
+    }
+}
+
 // The wait's key table, in the order it is tried: each action gives its event
 // even when every action after it is active too; a frame without one leaves
 // the event byte at 255 and posts nothing.
