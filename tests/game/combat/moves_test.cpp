@@ -258,6 +258,18 @@ const hit_case hit_cases[] = {
              return target(7) + 8;
          },
          0, 3, 2, 0, 507},
+        {"target at 8r - 1 hits",
+         [] {
+             g_wr16(target(7) + 4, 5);
+             return target(7) + 8;
+         },
+         8 * 3 - 1, 3, 2, 0, 507},
+        {"target at 8r misses",
+         [] {
+             g_wr16(target(7) + 4, 5);
+             return target(7) + 8;
+         },
+         8 * 3, 3, 2, 0, 0},
         {"target with its owner's mark",
          [] {
              g_wr16(target(7) + 4, 5);
@@ -306,6 +318,21 @@ TEST_F(Moves, FreezeInANetworkGameSparesHumanSlot1)
     hit(ai_obj(0) + 232, 0, 99, 2, 14);
     EXPECT_EQ(r16(ai(0) + 1260 + 26), 300);
     EXPECT_EQ(count("freeze_set"), 2);
+}
+
+// Only a human car in a network game is spared, and only by its slot; a
+// computer car's word at that place means nothing.
+TEST_F(Moves, FreezeOutsideANetworkGameTakesEveryCar)
+{
+    g_wr16(ai(0), 3);
+    multi = 1;
+    EXPECT_EQ(hit(ai_obj(0) + 232, 0, 99, 2, 14), 3);
+    EXPECT_EQ(g_rd8(ai(0) + 104 + 13), 1);
+    multi = 0;
+    EXPECT_EQ(hit(human_obj(1) + 232, 0, 99, 2, 14), 2);
+    EXPECT_EQ(g_rd8(human(1) + 154 + 13), 1);
+    EXPECT_EQ(log.starting("freeze_set"), (std::vector<std::string>{kit::call_line("freeze_set", {16, 1}),
+                                                                     kit::call_line("freeze_set", {0, 1})}));
 }
 
 TEST_F(Moves, AShieldedHumanDoesNotCatchFireAComputerCarDoes)
@@ -578,6 +605,41 @@ TEST_F(Crush, NoObjectClearsTheWheels)
     for (uint32_t k = 0; k < 4; k++)
         EXPECT_EQ(lift(k), 0);
     EXPECT_EQ(log.lines, std::vector<std::string>{kit::call_line("object_from_owner", {0})});
+}
+
+// The seeds fix the draws: x, z, height, debris kind, smoke, explosion.
+TEST_F(Crush, DeepContactThrowsDebrisAroundTheRiderByTheDraw)
+{
+    auto answer = log.answer;
+    std::string debris;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) {
+        if (name == "fx_impact_debris")
+            debris = std::to_string(w[0]) + " " + std::to_string(r32(w[1])) + " " + std::to_string(r32(w[1] + 4)) +
+                     " " + std::to_string(r32(w[1] + 8));
+        return answer(name, w);
+    };
+    const struct {
+        uint32_t seed;
+        int32_t height;
+        const char* debris; // kind, x, z, height
+        const char* smoke;
+        bool explosion;
+    } rows[] = {
+        {43, 500, "0 -17 12 466", "fx_smoke_c3", true},
+        {56, 500, "0 1 13 463", "fx_smoke_c2", false},
+        {8, 40, "1 18 16 1", "fx_smoke_c2", true},
+    };
+    for (const auto& r : rows) {
+        log.lines.clear();
+        debris.clear();
+        kx5_srand(r.seed);
+        put3(human(0) + HM + 32, 0, 0, r.height);
+        wheel(0, 10, 0);
+        run();
+        EXPECT_EQ(debris, r.debris) << r.seed;
+        EXPECT_EQ(count(r.smoke), 1) << r.seed;
+        EXPECT_EQ(count("fx_explosion8"), r.explosion ? 1 : 0) << r.seed;
+    }
 }
 
 TEST_F(Crush, LeavingReleasesTheRiddenCar)

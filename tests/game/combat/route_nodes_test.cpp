@@ -196,6 +196,26 @@ TEST_F(StartPoints, LinksAreCutToFourAndToTheArenasNodes)
     EXPECT_EQ(g_rd8(node(0) + route_node::SPEEDS), 11);
 }
 
+// A count past four never reads a fifth link out of the speed classes, even
+// when those bytes would name a node of the arena.
+TEST_F(StartPoints, AFifthLinkIsNeverTaken)
+{
+    file = node_bytes(0, {1, 2, 3, 4}, 5);
+    file[18] = 2; // the bytes after the fourth link read as node 2
+    file[19] = 0;
+    call(LOAD_SWAMP);
+    EXPECT_EQ(g_rd8(node(0) + route_node::LINK_COUNT), 4);
+}
+
+TEST_F(StartPoints, TheRefillOfAKnownArenaReportsSuccess)
+{
+    const pts_load_ctx ctx = {ROUTE_NODE_COUNT, SPAWN_TABLE, ROUTE_NODES, SCRATCH, nullptr, nullptr, nullptr};
+    EXPECT_EQ(cb_pts_sections_setup(2, &ctx), 0);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 15); // ICE's fifteen
+    EXPECT_EQ(cb_pts_sections_setup(10, &ctx), 0);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 9); // SROOF's nine
+}
+
 TEST_F(StartPoints, AnIndexPastTheTableChangesNothing)
 {
     const pts_load_ctx ctx = {ROUTE_NODE_COUNT, SPAWN_TABLE, ROUTE_NODES, SCRATCH, nullptr, nullptr, nullptr};

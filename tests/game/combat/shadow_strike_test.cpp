@@ -95,6 +95,50 @@ TEST_F(Strike, TheForwardSpeedIsScaledByTheTicksTwice)
     EXPECT_TRUE(log.starting("expl16(").empty());
 }
 
+TEST_F(Strike, ThePositionBeforeTheMoveIsKeptWhole)
+{
+    for (uint32_t k = 0; k < 3; k++)
+        g_put32(RECORD + BEFORE + 4 * k, 0x5555);
+    update();
+    EXPECT_EQ(g_s32(RECORD + BEFORE), 1000);
+    EXPECT_EQ(g_s32(RECORD + BEFORE + 4), 2000);
+    EXPECT_EQ(g_s32(RECORD + BEFORE + 8), 300);
+}
+
+// Level: the ground under each corner, asked at the corner's offset from the
+// moved shadow (1003, 2010, 298 after one tick).
+TEST_F(Strike, TheGroundIsAskedUnderEachCornerAndTiltsTheShadow)
+{
+    std::vector<std::string> asked;
+    std::vector<int32_t> heights;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "ticks")
+            return 1;
+        if (name != "ground")
+            return 0;
+        asked.push_back(std::to_string(g_s32(w[0])) + " " + std::to_string(g_s32(w[0] + 4)) + " " +
+                        std::to_string(g_s32(w[0] + 8)));
+        return uint32_t(heights.at(asked.size() - 1));
+    };
+    const int32_t corners[4][3] = {{-40, 60, 1}, {40, 61, 2}, {-41, -60, 3}, {41, -62, 4}};
+    for (uint32_t k = 0; k < 4; k++)
+        for (uint32_t j = 0; j < 3; j++)
+            g_put32(RECORD + CORNERS + 12 * k + 4 * j, corners[k][j]);
+    // Each pair of corners at one height leaves the shadow level, whatever the other pair's height.
+    const std::vector<int32_t> rows[] = {{50, 50, 0, 0}, {0, 0, 50, 50}, {-7, -7, -7, -7}};
+    for (const auto& row : rows) {
+        asked.clear();
+        heights = row;
+        g_put32(SHADOW + OBJ_POS, 1000);
+        g_put32(SHADOW + OBJ_POS + 4, 2000);
+        g_put32(SHADOW + OBJ_POS + 8, 300);
+        update();
+        EXPECT_EQ(asked, (std::vector<std::string>{"963 2070 299", "1043 2071 300", "962 1950 301", "1044 1948 302"}));
+        EXPECT_EQ(g_s16(SHADOW + OBJ_ANGLES), 0) << row[0];
+        EXPECT_EQ(g_s16(SHADOW + OBJ_ANGLES + 2), 0) << row[0];
+    }
+}
+
 TEST_F(Strike, AHitEndsTheStrikeWithBothBlastsAndOneCount)
 {
     hit = 501;

@@ -117,6 +117,11 @@ TEST_F(TargetPicking, TheNearestCarInTheConeIsPicked)
         {"the rear has no height limit", true, {shooter}, {{1000, 0, 900, 100}}, A(0)},
         {"the rear looks behind only", true, {shooter}, {{1000, 2000, 0, 100}}, 0},
         {"behind by 11 is too near", true, {shooter}, {{1000, 989, 0, 100}}, 0},
+        {"the rear cone's edge is inside", true, {shooter}, {{1100, 900, 0, 100}}, A(0)},
+        {"behind by 8000 is inside", true, {shooter}, {{1000, -7000, 0, 100}}, A(0)},
+        {"behind by 8001 is outside", true, {shooter}, {{1000, -7001, 0, 100}}, 0},
+        // Behind, the distance is how far back, not how far aside.
+        {"the rear's nearer wins", true, {shooter}, {{1010, -2000, 0, 100}, {990, -1000, 0, 100}}, A(1)},
     };
     for (const auto& c : cases) {
         humans = c.humans;
