@@ -207,9 +207,13 @@ TEST_F(StartPoints, AFifthLinkIsNeverTaken)
     EXPECT_EQ(g_rd8(node(0) + route_node::LINK_COUNT), 4);
 }
 
-TEST_F(StartPoints, TheRefillOfAKnownArenaReportsSuccess)
+TEST_F(StartPoints, AKnownArenaReportsSuccess)
 {
     const pts_load_ctx ctx = {ROUTE_NODE_COUNT, SPAWN_TABLE, ROUTE_NODES, SCRATCH, nullptr, nullptr, nullptr};
+    testing::internal::CaptureStderr(); // nothing to read: the nodes are zeros, and that is said
+    EXPECT_EQ(cb_pts_load(8, &ctx), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_rd32(ROUTE_NODE_COUNT), 8u); // SWAMP's eight
     EXPECT_EQ(cb_pts_sections_setup(2, &ctx), 0);
     EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 15); // ICE's fifteen
     EXPECT_EQ(cb_pts_sections_setup(10, &ctx), 0);
