@@ -105,8 +105,8 @@ TEST_F(Strike, ThePositionBeforeTheMoveIsKeptWhole)
     EXPECT_EQ(g_s32(RECORD + BEFORE + 8), 300);
 }
 
-// Level: the ground under each corner, asked at the corner's offset from the
-// moved shadow (1003, 2010, 298 after one tick).
+// With its angles at 0 the corners are not turned: the ground is asked at each
+// corner's offset from the moved shadow (1003, 2010, 298 after one tick).
 TEST_F(Strike, TheGroundIsAskedUnderEachCornerAndTiltsTheShadow)
 {
     std::vector<std::string> asked;
