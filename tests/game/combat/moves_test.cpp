@@ -226,6 +226,19 @@ TEST_P(HitTest, AnswersTheFirstThingWithinReach)
     EXPECT_EQ(hit(at, c.dx, c.owner, c.radius, c.kind), c.want);
 }
 
+// The boss car (type 240) as the second computer car, and level target 7 in
+// its hittable state: points several rows aim their shot at.
+uint32_t boss_point()
+{
+    g_wr16(ai(1) + 48, 240);
+    return ai_obj(1) + 232;
+}
+uint32_t target_seven_point()
+{
+    g_wr16(target(7) + 4, 5);
+    return target(7) + 8;
+}
+
 const hit_case hit_cases[] = {
         {"human car's id", [] { return human_obj(1) + 232; }, 0, 99, 2, 0, 2},
         {"computer car's id", [] { return ai_obj(0) + 232; }, 0, 99, 2, 0, 3},
@@ -234,16 +247,10 @@ const hit_case hit_cases[] = {
         {"own car skipped", [] { return human_obj(0) + 232; }, 0, 1, 2, 0, 0},
         {"kind 51 hits its own car", [] { return human_obj(0) + 232; }, 0, 1, 2, 51, 1},
         {"boss 25 further",
-         [] {
-             g_wr16(ai(1) + 48, 240);
-             return ai_obj(1) + 232;
-         },
+         boss_point,
          8 * 28 - 1, 99, 2, 0, 4},
         {"boss not 26 further",
-         [] {
-             g_wr16(ai(1) + 48, 240);
-             return ai_obj(1) + 232;
-         },
+         boss_point,
          8 * 28, 99, 2, 0, 0},
         {"hidden wreck missed",
          [] {
@@ -253,22 +260,13 @@ const hit_case hit_cases[] = {
          },
          0, 99, 2, 0, 0},
         {"target entry 7",
-         [] {
-             g_wr16(target(7) + 4, 5);
-             return target(7) + 8;
-         },
+         target_seven_point,
          0, 3, 2, 0, 507},
         {"target at 8r - 1 hits",
-         [] {
-             g_wr16(target(7) + 4, 5);
-             return target(7) + 8;
-         },
+         target_seven_point,
          8 * 3 - 1, 3, 2, 0, 507},
         {"target at 8r misses",
-         [] {
-             g_wr16(target(7) + 4, 5);
-             return target(7) + 8;
-         },
+         target_seven_point,
          8 * 3, 3, 2, 0, 0},
         {"target with its owner's mark",
          [] {
@@ -278,10 +276,7 @@ const hit_case hit_cases[] = {
          },
          0, 3, 2, 0, 0},
         {"owner 50 skips targets",
-         [] {
-             g_wr16(target(7) + 4, 5);
-             return target(7) + 8;
-         },
+         target_seven_point,
          0, 50, 2, 0, 0},
         {"owner 50 still hits actors",
          [] {
