@@ -204,11 +204,10 @@ const game_choice GAME_CHOICES[] = {
      "game stores no block for the boss, whose second life the preset sets up: the first life ends at one hit as "
      "every opponent's, the second takes the preset's 110"},
     {"The computer drivers' weapon weights (0x4e64dc, a 24-byte record per car type): with the target ahead "
-     "every type but 48, 64 and 80 draws its special (choice 0) 40 times in 100 and nothing (choice 8 with no "
-     "special letter) otherwise; with the target behind, and for types 48, 64 and 80 always, the draw is nothing",
+     "every type draws its special (choice 0) 40 times in 100 and nothing (choice 8 with no special letter) "
+     "otherwise; with the target behind the draw is nothing",
      "computer cars fire their specials at the player; the other choices launch the level's weapon objects, which "
-     "the levels do not all hold yet; types 48, 64 and 80 drive in the single-arena rounds recorded before, which "
-     "stay as they were (type 48 still strikes with its arc at close range, as every close-range special does)"},
+     "the levels do not all hold yet"},
     {"Each car's file (CARSDB\\<stem>.DPC) holds, after the car's root (its type's id), the models its special "
      "shows as roots of their own: the projectile models of its shots (type 16: 2301; 64: 2201; 80: 2322; 128: "
      "2326; 144: 2321; 224: 2201 and 2202; 240, the boss: 2301 in magenta), small boxes along the flight in the shot's colour; type 208 the "

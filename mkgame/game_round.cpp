@@ -140,17 +140,15 @@ void car_stats_code(pe_builder& pe)
 // and a rear table of ten percentages in a 24-byte record, the draw's share
 // of each weapon choice. A target ahead draws the car's own special (choice
 // 0) with a share of 40; the rest of the draw, and every draw with the target
-// behind, is choice 8 with no special letter, which fires nothing. Types 48,
-// 64 and 80, the opponents of the single-arena rounds, draw nothing at all.
+// behind, is choice 8 with no special letter, which fires nothing.
 constexpr uint32_t WEAPON_WEIGHTS = 0x4e64dc, WEAPON_WEIGHTS_RECORD = 24;
 constexpr uint8_t SPECIAL_SHARE = 40;
 
 void weapon_weights(pe_builder& pe)
 {
     for (int16_t type = 16; type <= 240; type += 16)
-        if (type != 48 && type != 64 && type != 80)
-            pe.poke(WEAPON_WEIGHTS + WEAPON_WEIGHTS_RECORD * uint32_t(type / 16 - 1),
-                    {SPECIAL_SHARE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        pe.poke(WEAPON_WEIGHTS + WEAPON_WEIGHTS_RECORD * uint32_t(type / 16 - 1),
+                {SPECIAL_SHARE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 // The world tables: the warp set-up clears the three warp records and then

@@ -71,19 +71,23 @@ void check_swamp(const outcome& o);
 // ground fire where its flight ends; a screenshot just after the tram's end.
 constexpr const char* HKONG_DRIVE = "2230:F:1150,2400:A:1000,2400:RIGHT:80,2500:Q:5,2520:G:5,2550:shot";
 void check_sroof(const outcome& o);
-// SROOF: the car drives to the south wall, turns along it toward the target
-// of pool slot 17, brakes and stands 400 short of it, fires the lobbed
-// missile (Q: slot 5, G), which strikes the target before it can climb over
-// it and starts a ground fire at its foot; once the fire burns, the car
-// drives on through it.
-constexpr const char* SROOF_DRIVE = "2700:A:180,2880:Z:70,2960:Q:5,2980:G:5,3040:A:300,3060:shot,3075:shot";
+// SROOF: the guns fire while the car stands on its start and destroy the
+// computer car that comes at it from the west (its special would wreck the
+// standing car first); the car drives to the south wall, turns along it
+// toward the target of pool slot 17, brakes and stands 400 short of it,
+// fires the lobbed missile (Q: slot 5, G), which strikes the target before
+// it can climb over it and starts a ground fire at its foot; once the fire
+// burns, the car drives on through it.
+constexpr const char* SROOF_DRIVE =
+    "2300:F:350,2700:A:180,2880:Z:70,2960:Q:5,2980:G:5,3040:A:300,3060:shot,3075:shot";
 // ROOF: the car drives out of warp 0's exit past the slot-1 actor, brakes
 // and stands, its guns firing along its way at the level event's targets
 // (the first in front of the second) until both stages have ended.
 constexpr const char* ROOF_DRIVE = "2700:A:240,2940:Z:60,2900:F:760";
-// DEN: the guns fire from before warp 0 on; out of its exit the car runs
-// into player 1's target and shoots it down.
-constexpr const char* DEN_DRIVE = "2700:A:600,2800:F:560";
+// DEN: the guns fire from just before warp 0 on, late enough that they
+// still bring the target down when the car reaches it; out of its exit the
+// car runs into player 1's target and shoots it down.
+constexpr const char* DEN_DRIVE = "2700:A:600,2860:F:500";
 
 void check_fwy(const outcome& o);
 // FWY: the car turns west of north-west and coasts into warp 0's gate; at its
@@ -159,12 +163,13 @@ bool reached(const outcome& o, const std::string& name)
     return o.calls.find("\t" + name + "\n") != std::string::npos;
 }
 
-// The pixels of a screenshot whose colour passes a test.
-template <class Colour> int pixels(const kit::bmp& b, Colour is)
+// The pixels of a screenshot whose colour passes a test, in the columns
+// from `left` up to `right`.
+template <class Colour> int pixels(const kit::bmp& b, Colour is, int left = 0, int right = 1 << 30)
 {
     int n = 0;
     for (int y = 0; y < b.height; y++)
-        for (int x = 0; x < b.width; x++)
+        for (int x = std::max(left, 0); x < b.width && x < right; x++)
             n += is(b.rgb(x, y) >> 16, b.rgb(x, y) >> 8 & 255, b.rgb(x, y) & 255) ? 1 : 0;
     return n;
 }
@@ -181,12 +186,15 @@ void check_dish(const outcome& o)
         EXPECT_TRUE(reached(o, f)) << f;
     auto pillar = [](uint32_t r, uint32_t g, uint32_t b) { return r > 150 && g < 40 && b > 150; };
     auto stone = [](uint32_t r, uint32_t g, uint32_t b) { return r < 60 && g > 150 && b > 150; };
+    // The standing car keeps the pillar in the middle columns of the view; a
+    // computer car's magenta shot crossing the view's edge is not the pillar.
+    const int left = 240, right = 400;
     int pillar_before = 0, pillar_after = -1, stone_before = 0, stone_after = -1;
     for (const auto& [frame, shot] : o.round_shots) {
         if (frame <= 2800)
-            pillar_before = std::max(pillar_before, pixels(shot, pillar));
+            pillar_before = std::max(pillar_before, pixels(shot, pillar, left, right));
         if (frame >= 3300)
-            pillar_after = std::max(pillar_after, pixels(shot, pillar));
+            pillar_after = std::max(pillar_after, pixels(shot, pillar, left, right));
         if (frame >= 2800 && frame <= 2900)
             stone_before = std::max(stone_before, pixels(shot, stone));
         if (frame >= 3300)
@@ -582,22 +590,22 @@ void check_roof(const outcome& o)
 //   drove into;
 // - SROOF (2900, 3075): the car standing on the roofs along the south wall,
 //   the yellow target of pool slot 17 ahead; then, the target shot down by
-//   the missile, the ground fire's red blaze at its foot ahead of the car
-//   driving into it.
+//   the missile, the ground fire's small red blaze at its foot ahead of the
+//   car driving into it.
 std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::string& arena)
 {
     const struct {
         const char *arena, *name;
         uint64_t hash;
     } pictures[] = {
-        {"FWY", "FWY", 0x5527bd3fc0edd5f4},     {"FWY", "FWY-blast", 0xcc59bfbb42e4809d},
-        {"DISH", "DISH", 0xa849559cc80649b2},
-        {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
-        {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0xb6cb839e4d2debe8},
-        {"ICE", "ICE", 0x8d76e11a90cd4633},     {"DEN", "DEN", 0xd905bec1578c7d84},
+        {"FWY", "FWY", 0xba83e0611c51f862},     {"FWY", "FWY-blast", 0x9d803a52e8d869b3},
+        {"DISH", "DISH", 0xba30713bbb293169},
+        {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x36b595f29132f5d6},
+        {"ROOF", "ROOF", 0x9251a1c817dd3763},   {"ICE", "ICE-blasts", 0x6d6a675c45557f9c},
+        {"ICE", "ICE", 0x793b022128ec16a9},     {"DEN", "DEN", 0x045ba64e6d6bebb5},
         {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0xf001db6579385f66},
-        {"SWAMP", "SWAMP", 0x40d0945fcc4905b6}, {"CYB", "CYB", 0x815e53f26115bd2f},
-        {"SROOF", "SROOF", 0x901e3e00f57da541}, {"SROOF", "SROOF-fire", 0x2687896d4d3e3875},
+        {"SWAMP", "SWAMP", 0xf943a39f23f15705}, {"CYB", "CYB", 0x729f498ac53aaaf3},
+        {"SROOF", "SROOF", 0x9c42058fba05419e}, {"SROOF", "SROOF-fire", 0x158ae45350fa970d},
     };
     std::vector<std::pair<const char*, uint64_t>> out;
     for (const auto& p : pictures)

@@ -201,22 +201,23 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // - car select (frame 800): "CHOOSE CAR" with the turning orange car between
 //   the yellow arrows, its name SCORCH below it (yellow on the screen's
 //   stripes, no black box), the two menu bars;
-// - the first round (2200): the player's orange car from behind, a computer
-//   car on each side of the floor ahead, the ramp's yellow edge on the left;
+// - the first round (2200): the player's orange car from behind under
+//   VIPER's colour shots (shards over its roof, its health bar shortened), a
+//   computer car far off on the left, the ramp's yellow edge on the left;
 //   the HUD whole: own health, energy and the target's bar named VIPER top
 //   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT"
 //   (the HUD's lettering on the round behind it, no box around a letter),
 //   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
-// - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0" in
+// - the result page (2950): black, "YOU WON", "WINS LOSSES" and "1 0" in
 //   yellow, every letter whole (each glyph's box reaches a column into the
 //   next letter, and is the colour key there);
 // - the next round (3250), after the first G: the weapon arc's pink zigzag
-//   from the player's car across the floor, the raised section's yellow side
-//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1,
-//   a far spark's two orange texels just above the player's car;
-// - the same round (4450): the green computer car alongside the player's
-//   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0), the
-//   timed event's blue target and the landmarks' green pillars far ahead;
+//   from the player's car's nose, the timed event's blue target and the
+//   landmarks' green pillars far ahead, the raised section's yellow side on
+//   the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
+// - the same round (4450): the green computer car far ahead on the right,
+//   the raised section's yellow side beyond it, one radar mark, "1 RIVAL
+//   LEFT", slot 0's icon gone (count 0);
 // - the pause menu (5050): the round frozen behind it, its title in red, the
 //   first item in yellow and the others in white, each with its shadow (the
 //   text output's letters are the synthetic VGA8X8.FNT's solid glyph boxes).
@@ -225,8 +226,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
-    {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
-    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0x96132b07796bdeb2}, {"pause_menu", 0x7f6cad08a089808e}};
+    {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xc091fe8f5e1aa43b}, {"result_page", 0x153cbea9ca04189f},
+    {"weapon_fired", 0x601b710953893cba}, {"alongside", 0xe880b9350b78eb98}, {"pause_menu", 0x4808bfc030926d64}};
 
 using e2e_hud::shows_count_digit;
 

@@ -42,8 +42,9 @@ const char* const ROUTE[] = {
 // The reviewed pictures, in the order they come. Reviewed, at full size:
 // - the demo's round 300 frames in: DISH's grey floor and yellow ramps, the
 //   cyan gates and magenta blocks far off, an orange computer car ahead,
-//   no HUD (the demo shows none), a thin laser trail from the bottom;
-// - 300 frames later: a dark red car firing (its muzzle flash) ahead;
+//   no HUD (the demo shows none), a thin laser trail from the orange car;
+// - 300 frames later: a yellow ramp close ahead, a computer car far off on
+//   the right beyond the cyan gates;
 // - the history screen: its two buttons at the left edge, the first lit
 //   (history movie), "HISTORY" at the bottom (and again when the credits
 //   are over);
@@ -51,7 +52,7 @@ const char* const ROUTE[] = {
 //   left corner over the history screen, whose credits button is lit;
 // - the history screen again after the credits.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"demo_round", 0xe928ec052cbd17c3}, {"demo_round_later", 0x199b7d96d4054578},
+    {"demo_round", 0x873525186c667f8f}, {"demo_round_later", 0xfb3f84e224b65731},
     {"history", 0x42f529a177b8f8d1},    {"credits_first", 0x2986bc807b5e1591},
     {"history_again", 0x42f529a177b8f8d1}};
 

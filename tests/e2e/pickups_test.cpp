@@ -93,7 +93,8 @@ const armoury_run RUNS[] = {
 
 // The remote drop set off under the player's car: its health falls by the
 // blast's 25 (a quarter of the distance in eighths off 25, the car on the
-// drop), and the blast throws it up.
+// drop), the largest fall of the round (the computer cars' shots before it
+// take less), and the blast throws it up.
 // Then the car reverses over the repair (417), which gives it its whole
 // health back (its base, 100).
 void check_drop(const outcome& o)
@@ -101,16 +102,16 @@ void check_drop(const outcome& o)
     int drop = 0, top = 0;
     size_t at = 0;
     for (size_t f = 1; f < o.cars.size(); f++) {
-        if (o.cars[f][0].health < o.cars[f - 1][0].health && drop == 0) {
+        if (o.cars[f - 1][0].health - o.cars[f][0].health > drop) {
             drop = o.cars[f - 1][0].health - o.cars[f][0].health;
             at = f;
         }
-        top = std::max(top, o.cars[f][0].z);
     }
     EXPECT_EQ(drop, 25);
-    EXPECT_GT(top, 300);
     ASSERT_GT(at, 0u);
-    EXPECT_EQ(o.cars[at][0].health, 75);
+    for (size_t f = at; f < o.cars.size() && f < at + 60; f++)
+        top = std::max(top, o.cars[f][0].z);
+    EXPECT_GT(top, 300);
     EXPECT_EQ(o.cars.back()[0].health, 100);
 }
 

@@ -108,10 +108,9 @@ std::string accelerate_key(const std::string& registry)
 //   the second (SALTMARSH CAUSEWAY in small letters);
 // - the car select with VIPER turning between the arrows, the accept button
 //   lit; the opponent select with VIPER;
-// - the round, driven with K: the orange car from behind on the floor, the
-//   HUD whole, speed 35, two blue computer cars far ahead (the drivers'
-//   difficulty 1, which the options screen keeps), the timed event's blue
-//   target and the landmarks' green pillars beside them;
+// - the round, driven with K: the orange car from behind on the floor,
+//   driven up to the arena's wall, the HUD whole, its health bar short (the
+//   computer cars' shots) and the target's bar named BULWARK;
 // - the key dialog with A back in the key field after F2, then row 0's A in
 //   the focus frame.
 // After a deliberate change of what these screens show, the case fails and
@@ -167,14 +166,19 @@ TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)
     EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000cecc0000989900000000000000000000");
 
     // A held in the round moves nothing; the car starts with K, at the
-    // trace's 243rd frame (A's would have been the 36th).
+    // trace's 243rd frame (A's would have been the 36th): its speed rises
+    // from standing frame after frame. (A computer car's shot may knock the
+    // standing car about before; that is no start.)
     const std::vector<std::vector<kit::car_state>> frames = kit::car_trace(trace);
     ASSERT_GT(frames.size(), 300u);
     size_t first_move = frames.size();
     int farthest = 0;
     for (size_t i = 0; i < frames.size(); i++) {
         const kit::car_state& c = frames[i][0];
-        if (c.speed != 0 && first_move == frames.size())
+        bool rising = i > 0 && frames[i - 1][0].speed == 0 && c.speed > 0 && i + 10 < frames.size();
+        for (size_t k = i; rising && k < i + 10; k++)
+            rising = frames[k + 1][0].speed > frames[k][0].speed;
+        if (rising && first_move == frames.size())
             first_move = i;
         farthest = std::max(farthest, std::abs(c.x - frames[0][0].x) + std::abs(c.y - frames[0][0].y));
     }

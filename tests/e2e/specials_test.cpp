@@ -77,7 +77,7 @@ void check_held(const outcome& o);
 // A round ends lost as soon as the player's car is destroyed (the next
 // round follows the result page), so each pause comes before that.
 const special_run RUNS[] = {
-    {"Thunderjaw", 0, 2, 4250, 4450, {"weaponHomingLeapUpdate", "car_damage"}, 20, check_thrown},
+    {"Thunderjaw", 0, 2, 4130, 4450, {"weaponHomingLeapUpdate", "car_damage"}, 20, check_thrown},
     {"Wasp", 0, 3, 4310, 4450, {"weaponFlameUpdate", "fx_flame5", "groundFiresUpdate", "car_damage"}, 2, check_burn},
     {"Rook", 0, 4, 4230, 4450, {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12},
     {"Grinder", 0, 6, 4360, 4450, {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, check_lift},
@@ -120,14 +120,18 @@ void check_held(const outcome& o)
 
 // Type 112's flame: the jet hits the player's car frame after frame and sets
 // it alight; a burning car loses health on frames the jet does not strike.
+// The computer car may turn the jet away and back, so the longest run of
+// frames with a loss counts.
 void check_burn(const outcome& o)
 {
     const size_t at = first_hurt(o).first;
     ASSERT_GT(at, 0u);
-    int run = 0;
-    for (size_t f = at; f < o.cars.size() && o.cars[f][0].health < o.cars[f - 1][0].health; f++)
-        run++;
-    EXPECT_GE(run, 10);
+    int run = 0, longest = 0;
+    for (size_t f = at; f < o.cars.size(); f++) {
+        run = o.cars[f][0].health < o.cars[f - 1][0].health ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, 10);
 }
 
 // PELLVANE_SPECIALS (a list of names, e.g. "Hex,Wasp") runs only those
@@ -169,13 +173,13 @@ std::string keys_for(const special_run& r)
 // Each round's reviewed picture, by its hash (the screenshot at the hit);
 // the chase view looks past the player's car at the computer car coming at it
 // from ahead. Reviewed at full size:
-// - Thunderjaw (4250): the yellow car come down out of its leap across the
-//   view, debris and the blast's spark at its nose where it struck;
-// - Wasp (4310): the purple car pressed against the player's car, which is
-//   tipped up, the health bar almost gone; the flame's sprites are not to be
-//   seen;
-// - Rook (4230): the player's car as the ghost shot strikes it; the shot
-//   itself is not to be seen, the view pulled back behind the car;
+// - Thunderjaw (4130): the yellow car come down out of its leap across the
+//   view, right in front of the camera, the player's health bar empty;
+// - Wasp (4310): the player's car set alight, the flame's red sprite on its
+//   back, debris scattered round it, the health bar shortened;
+// - Rook (4230): the player's car as the ghost shot strikes it, the view
+//   pulled back behind the car, the shot's thin white trail under it, the
+//   health bar almost gone;
 // - Grinder (4360): the tornado: the player's car whirled up on its side
 //   beside the brown car, a piece of debris below;
 // - Hex (4320): the freeze burst's shards round the player's car, the white
@@ -191,7 +195,7 @@ std::string keys_for(const special_run& r)
 uint64_t reviewed_picture(const char* name)
 {
     const std::pair<const char*, uint64_t> pictures[] = {
-        {"Thunderjaw", 0xb4af5d3e432dadb8}, {"Wasp", 0x28a60a636fb4f38f}, {"Rook", 0x514d3d7dd3c12b13},
+        {"Thunderjaw", 0x172723a951ce168c}, {"Wasp", 0x0022f1f6cbceca4d}, {"Rook", 0x85286ef28b88fbf1},
         {"Grinder", 0xe7fde02f5fffa341},    {"Hex", 0x2e1513f0f4ba70e3},  {"Gale", 0x86bd42d4a439609a},
         {"Scorch", 0x994b9fcce41ab969},     {"Marauder", 0x02547ab43dfdf9fd}, {"Quarrel", 0x00ee981917da369b},
     };

@@ -34,10 +34,6 @@ enum : int {
 };
 
 constexpr int16_t TYPE_RAMMER = 192, TYPE_32 = 32;
-// The bearing to the aim point takes its x from the record's word at +5
-// instead of the car's x (+1832), as this program has always steered; the
-// mend waits for the reviewed car traces to be renewed with it.
-constexpr uint32_t AIM_FROM_X = 5;
 constexpr int32_t SPIN_LIMIT = 6144;
 
 int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
@@ -795,7 +791,7 @@ void update::turn_rate(int32_t e)
         w16(TURN_RATE, tr > lim ? lim : tr < -lim ? -lim : tr);
         return;
     }
-    const int32_t bp = bearing(sub(r32(AIM_POINT), r32(AIM_FROM_X)), sub(r32(AIM_POINT + 4), r32(Z)));
+    const int32_t bp = bearing(sub(r32(AIM_POINT), r32(X)), sub(r32(AIM_POINT + 4), r32(Z)));
     const int32_t nb = r16(NEXT_BEARING);
     const int32_t q = kx5_angle_wrapped(sub(nb, bp));
     const int32_t k = quot(mul(q, 100), r16(AIM_SPAN));

@@ -477,6 +477,47 @@ INSTANTIATE_TEST_SUITE_P(Ai, FinalInputs,
                                          final_case{18, 0, 0, 0, 1, 1, 1, 1}, final_case{17, 1, 0, 1, 1, 1, 1, 1},
                                          final_case{29, 0, 0, 1, 0, 1, 1, 0}, final_case{11, 1, 0, 1, 1, 0, 0, 1}));
 
+// A re-aiming car that steers at its aim point turns by the bearing from its
+// own position (x +1832, z +1836) to the aim point: next bearing 0, heading
+// copy -100 and span 1000 make the turn rate -51 for an aim point 45 degrees
+// to the left and +51 for one to the right. The record's word at +5 holds an
+// x that would put the aim point on the other side.
+struct aim_case {
+    const char* what;
+    int32_t word5, aim_x;
+    int16_t turn_rate;
+};
+
+class AimPointSteering : public AiUpdate, public testing::WithParamInterface<aim_case>
+{
+};
+
+TEST_P(AimPointSteering, TakesTheBearingFromTheCarsPosition)
+{
+    const aim_case& c = GetParam();
+    target_at(0, 30000);
+    g_wr32(CAR + 5, uint32_t(c.word5));
+    g_wr32(CAR + 1832, 2000);
+    g_wr32(CAR + 1836, 0);
+    g_wr32(CAR + 1852, 0);
+    g_wr32(CAR + 1244, 3000); // the next node straight to the right: a turn of 1024 to make
+    g_wr32(CAR + 1248, 0);
+    g_wr8(CAR + 1084, 1);
+    g_wr8(CAR + 1099, 1);
+    g_wr16(CAR + 1150, 0);
+    g_wr16(CAR + 1140, -100);
+    g_wr16(CAR + 1142, 1000);
+    g_wr32(CAR + 1252, uint32_t(c.aim_x));
+    g_wr32(CAR + 1256, 1000);
+    run();
+    EXPECT_EQ(g_rd8(CAR + 1099), 1) << c.what;
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1800)), c.turn_rate) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, AimPointSteering,
+                         testing::Values(aim_case{"aim point to the left", 0, 1000, -51},
+                                         aim_case{"aim point to the right", 4096, 3000, 51}));
+
 // A boss car that lands from its jump away from nodes 112 and 117 fires once
 // its fire timer is above 120: weapon 6, or 2 when the target is nearer than
 // 4000 and the draw is odd; fire input 1, both timers cleared, the boss
