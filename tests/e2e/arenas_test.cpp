@@ -66,10 +66,12 @@ constexpr const char* PARIS_DRIVE = "2700:A:200,2710:LEFT:50,2940:Q:5,2955:Q:5,2
 void check_swamp(const outcome& o);
 // HKONG: the guns fire from the round's start; once the yellow tram has
 // thrown the car off its lane, the car turns round after it and runs into it
-// on its arc until the tram is destroyed. It fires the lobbed missile (Q:
-// slot 5, G), which, with no car ahead to steer for, climbs and starts a
-// ground fire where its flight ends; a screenshot just after the tram's end.
-constexpr const char* HKONG_DRIVE = "2230:F:1150,2400:A:1000,2400:RIGHT:80,2500:Q:5,2520:G:5,2550:shot";
+// on its arc; thrown aside again, it turns right back toward the tram and its
+// guns bring it down. It fires the lobbed missile (Q: slot 5, G), which, with
+// no car ahead to steer for, climbs and starts a ground fire where its flight
+// ends; a screenshot just after the tram's end.
+constexpr const char* HKONG_DRIVE =
+    "2230:F:1150,2400:A:1000,2400:RIGHT:80,2500:Q:5,2520:G:5,2530:RIGHT:80,2610:shot";
 void check_sroof(const outcome& o);
 // SROOF: the guns fire while the car stands on its start and destroy the
 // computer car that comes at it from the west (its special would wreck the
@@ -582,9 +584,9 @@ void check_roof(const outcome& o)
 //   other sections above;
 // - DEN (3000): the car past warp 0's exit against player 1's cyan target,
 //   which its guns shoot down;
-// - HKONG (2400, 2550): the yellow tram running into the car on its lane;
-//   then, the car after it on its arc, the tram gone and the blasts of its
-//   destruction above its place ahead;
+// - HKONG (2400, 2610): the yellow tram running into the car on its lane;
+//   then, the car turned back toward it, the tram gone, the blasts of its
+//   destruction above its place ahead and its debris on the ground;
 // - SWAMP (2700): the car on the blue water in its splash's green ring;
 // - CYB (2900): the car jolted by the actors (magenta and yellow figures) it
 //   drove into;
@@ -603,7 +605,7 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
         {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x36b595f29132f5d6},
         {"ROOF", "ROOF", 0x9251a1c817dd3763},   {"ICE", "ICE-blasts", 0x6d6a675c45557f9c},
         {"ICE", "ICE", 0x793b022128ec16a9},     {"DEN", "DEN", 0x045ba64e6d6bebb5},
-        {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0xf001db6579385f66},
+        {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0x678d5103519f6ec4},
         {"SWAMP", "SWAMP", 0xf943a39f23f15705}, {"CYB", "CYB", 0x729f498ac53aaaf3},
         {"SROOF", "SROOF", 0x9c42058fba05419e}, {"SROOF", "SROOF-fire", 0x158ae45350fa970d},
     };

@@ -67,9 +67,10 @@ const word_shown ROUND_WORDS[] = {
 // Title, single player, a single arena, level 1, the first car, two
 // opponents, the globe and the line-up: the round on FWY. There, with the
 // car standing, a word every 250 frames (a message shows for a little over
-// two seconds), a picture 100 frames after each word's first letter. Then
-// the pause menu's leave page leads to the title, which quits after its
-// question.
+// two seconds), a picture 100 frames after each word's first letter; the
+// third word waits till frame 950, when the message of the rival that the
+// other computer car destroys near frame 660 is gone. Then the pause menu's
+// leave page leads to the title, which quits after its question.
 std::string round_keys()
 {
     std::string keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,"
@@ -77,6 +78,8 @@ std::string round_keys()
                        "1850:wait/screen/round:20000,100:shot";
     int at = 150;
     for (const word_shown& w : ROUND_WORDS) {
+        if (&w == &ROUND_WORDS[2])
+            at = 950;
         keys += typed(w.word, at) + "," + std::to_string(at + 100) + ":shot";
         at += 250;
     }

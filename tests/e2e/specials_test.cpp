@@ -80,15 +80,15 @@ const special_run RUNS[] = {
     {"Thunderjaw", 0, 2, 4130, 4450, {"weaponHomingLeapUpdate", "car_damage"}, 20, check_thrown},
     {"Wasp", 0, 3, 4310, 4450, {"weaponFlameUpdate", "fx_flame5", "groundFiresUpdate", "car_damage"}, 2, check_burn},
     {"Rook", 0, 4, 4230, 4450, {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12},
-    {"Grinder", 0, 6, 4360, 4450, {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, check_lift},
-    {"Hex", 0, 7, 4320, 4450, {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, check_thrown},
-    {"Gale", 0, 9, 4290, 4450, {"weaponShadowStrikeUpdate", "fx_explosion24", "weapon_apply_hit", "car_damage"}, 25},
+    {"Grinder", 0, 6, 3052, 4450, {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, check_lift},
+    {"Hex", 0, 7, 2884, 4450, {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, check_thrown},
+    {"Gale", 0, 9, 2808, 4450, {"weaponShadowStrikeUpdate", "fx_explosion24", "weapon_apply_hit", "car_damage"}, 25},
     // The player drives Ironhide; the turntable starts on Scorch.
     {"Scorch", 1, 0, 3750, 4100, {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10},
     {"Marauder", 0, 5, 3775, 4100, {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10},
     // The player drives Nightshade, lighter than Quarrel: the slam's claw
     // holds it and carries it up.
-    {"Quarrel", -1, 9, 3800, 4100,
+    {"Quarrel", -1, 9, 3288, 4100,
      {"weaponSlamSwingUpdate", "weaponSlamGrabUpdate", "carsys_slam_carry_target", "car_damage"}, 12, check_held},
 };
 
@@ -180,24 +180,24 @@ std::string keys_for(const special_run& r)
 // - Rook (4230): the player's car as the ghost shot strikes it, the view
 //   pulled back behind the car, the shot's thin white trail under it, the
 //   health bar almost gone;
-// - Grinder (4360): the tornado: the player's car whirled up on its side
-//   beside the brown car, a piece of debris below;
-// - Hex (4320): the freeze burst's shards round the player's car, the white
-//   car just beyond it, the health bar shortened;
-// - Gale (4290): the strike's blade, yellow and pink, racing under the
-//   player's car;
+// - Grinder (3052): the tornado: the player's car whirled up on its side
+//   beside the brown car, debris round them;
+// - Hex (2884): the freeze burst's shards round the player's car, a spark
+//   below it, the health bar shortened;
+// - Gale (2808): the strike's blast on the player's car, its fireball and
+//   debris over the roof, the health bar shortened;
 // - Scorch (3750): the weapon arc, a white zigzag from the orange car's
 //   nose to the player's red car (Ironhide), debris round it;
 // - Marauder (3775): the returning shot's blast at the side of the
 //   player's orange car beyond the teal one, the shot's grey block above it;
-// - Quarrel (3800): the dark red car's arm reaching out, its yellow claw
-//   holding the player's dark car (Nightshade) tipped up in the air.
+// - Quarrel (3288): the dark red car's yellow claw holding the player's
+//   dark car (Nightshade) tipped up, shards round it.
 uint64_t reviewed_picture(const char* name)
 {
     const std::pair<const char*, uint64_t> pictures[] = {
         {"Thunderjaw", 0x172723a951ce168c}, {"Wasp", 0x0022f1f6cbceca4d}, {"Rook", 0x85286ef28b88fbf1},
-        {"Grinder", 0xe7fde02f5fffa341},    {"Hex", 0x2e1513f0f4ba70e3},  {"Gale", 0x86bd42d4a439609a},
-        {"Scorch", 0x994b9fcce41ab969},     {"Marauder", 0x02547ab43dfdf9fd}, {"Quarrel", 0x00ee981917da369b},
+        {"Grinder", 0xba5761282f0d1039},    {"Hex", 0x231ef03c28850987},  {"Gale", 0x0a5cfce8d791e3ae},
+        {"Scorch", 0x994b9fcce41ab969},     {"Marauder", 0x02547ab43dfdf9fd}, {"Quarrel", 0xa732da0f30c978f5},
     };
     for (const auto& [n, hash] : pictures)
         if (std::string(n) == name)
