@@ -48,6 +48,8 @@ struct special_run {
     std::vector<const char*> reached; // the game functions the special's effect runs
     int damage;                       // what the player's health first drops by
     void (*check)(const struct outcome&) = nullptr;
+    // The player's keys in the round, if its car does not just stand.
+    const char* drive = nullptr;
 };
 
 // The first frame of the trace at which the player's health falls, and by
@@ -83,8 +85,11 @@ const special_run RUNS[] = {
     {"Grinder", 0, 6, 3052, 4450, {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, check_lift},
     {"Hex", 0, 7, 2884, 4450, {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, check_thrown},
     {"Gale", 0, 9, 2808, 4450, {"weaponShadowStrikeUpdate", "fx_explosion24", "weapon_apply_hit", "car_damage"}, 25},
-    // The player drives Ironhide; the turntable starts on Scorch.
-    {"Scorch", 1, 0, 3750, 4100, {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10},
+    // The player drives Ironhide; the turntable starts on Scorch. From afar
+    // Scorch fires its level weapon (choice 1, a 7-point hit): the player's
+    // car drives a little way toward it first, so that the two meet at the
+    // arc's range.
+    {"Scorch", 1, 0, 2856, 4100, {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10, nullptr, "2400:A:100"},
     {"Marauder", 0, 5, 3775, 4100, {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10},
     // The player drives Nightshade, lighter than Quarrel: the slam's claw
     // holds it and carries it up.
@@ -148,8 +153,8 @@ bool selected(const special_run& r)
 // level select turned to level 7; the car select's car of the round; on the
 // opponent select the turntable turns right from its first car to the
 // round's computer car, which is taken, and the done button ends the choice.
-// Then the globe and the line-up; in the round the player's car stands; a
-// screenshot just after the hit; the pause menu's leave page ends the round,
+// Then the globe and the line-up; in the round the player's car stands (or
+// drives the run's keys); a screenshot just after the hit; the pause menu's leave page ends the round,
 // and Escape on the title asks to quit.
 std::string keys_for(const special_run& r)
 {
@@ -163,6 +168,8 @@ std::string keys_for(const special_run& r)
     for (int i = 0; i < r.turns; i++)
         k += "," + std::to_string(1540 + 30 * i) + ":RIGHT:4";
     k += ",1900:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30," + std::to_string(r.shot) + ":shot";
+    if (r.drive)
+        k += "," + std::string(r.drive);
     const int p = r.pause;
     for (const auto& [after, step] : std::vector<std::pair<int, const char*>>{
              {0, ":ESCAPE:10"}, {60, ":UP:10"}, {120, ":RETURN:10"}, {180, ":DOWN:10"}, {240, ":RETURN:10"}, {650, ":ESCAPE:20"}})
@@ -186,8 +193,8 @@ std::string keys_for(const special_run& r)
 //   below it, the health bar shortened;
 // - Gale (2808): the strike's blast on the player's car, its fireball and
 //   debris over the roof, the health bar shortened;
-// - Scorch (3750): the weapon arc, a white zigzag from the orange car's
-//   nose to the player's red car (Ironhide), debris round it;
+// - Scorch (2856): the weapon arc, a white zigzag from the orange car close
+//   in front of the camera to the player's red car (Ironhide);
 // - Marauder (3775): the returning shot's blast at the side of the
 //   player's orange car beyond the teal one, the shot's grey block above it;
 // - Quarrel (3288): the dark red car's yellow claw holding the player's
@@ -197,7 +204,7 @@ uint64_t reviewed_picture(const char* name)
     const std::pair<const char*, uint64_t> pictures[] = {
         {"Thunderjaw", 0x172723a951ce168c}, {"Wasp", 0x0022f1f6cbceca4d}, {"Rook", 0x85286ef28b88fbf1},
         {"Grinder", 0xba5761282f0d1039},    {"Hex", 0x231ef03c28850987},  {"Gale", 0x0a5cfce8d791e3ae},
-        {"Scorch", 0x994b9fcce41ab969},     {"Marauder", 0x02547ab43dfdf9fd}, {"Quarrel", 0xa732da0f30c978f5},
+        {"Scorch", 0x06a12cb90092c77d},     {"Marauder", 0x02547ab43dfdf9fd}, {"Quarrel", 0xa732da0f30c978f5},
     };
     for (const auto& [n, hash] : pictures)
         if (std::string(n) == name)
