@@ -43,10 +43,12 @@ bool reached(const outcome& o, const std::string& name)
 struct car_run {
     int car;          // the car select's car number
     const char* name; // the car's name on the car select
-    // The player's keys in the round: the player's car stands on its start
-    // while the frail computer car comes at it head on (it passes the player's
-    // nose between frames 2534 and 2586 of the script) and fires its special
-    // at it; the screenshots the case looks at.
+    // The player's keys in the round and the screenshots the case looks at.
+    // Ironhide, Thunderjaw, Grinder, Quarrel, Gale and Nightshade stand on
+    // their start and fire at the frail computer car as it comes by. The
+    // others turn a little left and drive at it (it heads west, away from
+    // the start, as the computer drivers steer at the aim point from their
+    // own place), so that they meet it at their special's range.
     const char* drive;
     std::vector<const char*> reached; // the game functions the special's effect runs
     int damage;                       // what the computer car's health first drops by (0: never)
@@ -71,22 +73,28 @@ void check_strike(const outcome& o);
 
 const car_run RUNS[] = {
     {0, "Ironhide", "2540:G:5,2600:shot", {}, 0, '2'},
-    {1, "Scorch", "2555:G:5,2600:shot", {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10, '1'},
-    {2, "Viper", "2540:G:5,2600:shot", {"proj_fire_colored", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
-    {3, "Bulwark", "2540:G:5,2600:shot", {"proj_spawn_plain", "weapon_apply_hit", "car_damage"}, 40, '1'},
+    {1, "Scorch", "2380:LEFT:30,2410:A:140,2555:G:5,2600:shot", {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10,
+     '1'},
+    {2, "Viper", "2380:LEFT:30,2410:A:140,2540:G:5,2600:shot",
+     {"proj_fire_colored", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
+    {3, "Bulwark", "2380:LEFT:30,2410:A:140,2525:G:5,2600:shot", {"proj_spawn_plain", "weapon_apply_hit", "car_damage"},
+     40, '1'},
     {4, "Thunderjaw", "2540:G:5,2590:shot", {"weaponHomingLeapUpdate", "lightFlickerStart", "car_damage"}, 20, '1',
      check_leap},
-    {5, "Wasp", "2545:G:5,2600:shot", {"weaponFlameUpdate", "weapon_apply_hit", "car_damage"}, 1, '1', check_flame},
-    {6, "Rook", "2540:G:5,2600:shot", {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
-    {7, "Marauder", "2540:G:5,2600:shot", {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10,
-     '1'},
+    {5, "Wasp", "2380:LEFT:30,2410:A:140,2525:G:5,2600:shot", 
+     {"weaponFlameUpdate", "weapon_apply_hit", "car_damage"}, 1, '1', check_flame},
+    {6, "Rook", "2380:LEFT:30,2410:A:140,2540:G:5,2600:shot",
+     {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
+    {7, "Marauder", "2380:LEFT:30,2410:A:140,2525:G:5,2600:shot",
+     {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10, '1'},
     {8, "Grinder", "2550:G:5,2600:shot", {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, '1'},
-    {9, "Hex", "2565:G:5,2600:shot", {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, '1'},
+    {9, "Hex", "2380:LEFT:30,2410:A:140,2550:G:5,2600:shot",
+     {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, '1'},
     {10, "Quarrel", "2523:G:5,2575:shot", {"weaponSlamSwingUpdate", "car_spin_out_by_object", "car_damage"}, 25, '1'},
     {11, "Gale", "2540:G:5,2562:G:5,2600:shot", {"weaponShadowStrikeUpdate", "fx_explosion24", "areaDamage"}, 18,
      '1', check_strike},
-    {12, "Warden", "2540:G:5,2600:shot", {"proj_fire_type3d", "proj_steer", "weapon_apply_hit", "car_damage"}, 15,
-     '1'},
+    {12, "Warden", "2380:LEFT:30,2410:A:140,2525:G:5,2620:shot",
+     {"proj_fire_type3d", "proj_steer", "weapon_apply_hit", "car_damage"}, 15, '1'},
     {13, "Nightshade", "2540:G:5,2600:shot",
      {"proj_fire_colored", "proj_fire_freeze", "proj_steer", "weapon_apply_hit", "car_damage"}, 20, '1'},
 };
@@ -159,15 +167,18 @@ std::string keys_for(const car_run& r)
 // lie behind the player's own car; reviewed at full size:
 // - Ironhide (2600): the unharmed green computer car driving into the player's
 //   car, filling the view, "2 RIVALS LEFT", slot 0's count still 2;
-// - Scorch, Viper, Rook, Marauder, Hex, Warden, Nightshade (2600): the car
-//   standing, "1 RIVAL LEFT", the struck computer car's debris in the air
-//   above its roof, slot 0's count 1;
-// - Bulwark (2600): the blue car standing, "1 RIVAL LEFT", the plain shot's
-//   explosion on the struck computer car ahead, its debris round it;
+// - Scorch (2600): the arc's pale zigzag from the orange car's roof back
+//   past the camera, "1 RIVAL LEFT", slot 0's count 1;
+// - Viper, Bulwark (2600), Warden (2620), driving: "1 RIVAL LEFT", the struck
+//   computer car's debris in the air ahead, slot 0's count 1;
+// - Rook, Marauder, Hex (2600), driving: "1 RIVAL LEFT", the blast's
+//   fireballs at the car's nose or roof, debris above;
+// - Nightshade (2600): the car standing, "1 RIVAL LEFT", the struck computer
+//   car's debris in the air above its roof, slot 0's count 1;
 // - Thunderjaw (2590): the yellow car come down askew from its leap, the
 //   leap's explosion at its nose and the debris round it;
-// - Wasp (2600): the purple car, "1 RIVAL LEFT", the burnt computer car's
-//   debris in the air ahead;
+// - Wasp (2600): the purple car, the burnt computer car tipped up at its
+//   nose with the flame's fire on it, debris round them, "1 RIVAL LEFT";
 // - Grinder (2600): the tornado: the brown car whirled up on its side with
 //   the computer car, fire and debris round both;
 // - Quarrel (2575): the slam arm's yellow claw raised above the dark red car,
@@ -177,11 +188,11 @@ std::string keys_for(const car_run& r)
 uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
-        {0, 0xb954cf973688ca36}, {1, 0xb4886e4785c61096}, {2, 0x7aa08e542ebaf89c},
-        {3, 0x855e676fda45f9a9}, {4, 0x6bfb9c30cf240428}, {5, 0xcaf60803a4d27e16},
-        {6, 0xef7bf004b68fc3da}, {7, 0x45ff9bd718f4aa0a}, {8, 0x495efd24e78687ba},
-        {9, 0x5b5ce02e23279374}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
-        {12, 0x2694993004b55fe5}, {13, 0xc809a6062da11859},
+        {0, 0xb954cf973688ca36}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
+        {3, 0x981f8a65963c73fe}, {4, 0x6bfb9c30cf240428}, {5, 0xfb3aa4eca6512dcd},
+        {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x495efd24e78687ba},
+        {9, 0x0ba6ba07ebdc0417}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
+        {12, 0x863f9d24dd851bb0}, {13, 0xc809a6062da11859},
     };
     for (const auto& [c, hash] : pictures)
         if (c == car)
