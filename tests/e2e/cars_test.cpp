@@ -165,8 +165,8 @@ std::string keys_for(const car_run& r)
 // drive asks for after the fire). The chase view looks past the player's car
 // at the computer car coming head on, so the shots, the flame and the arc
 // lie behind the player's own car; reviewed at full size:
-// - Ironhide (2600): the unharmed green computer car driving into the player's
-//   car, filling the view, "2 RIVALS LEFT", slot 0's count still 2;
+// - Ironhide (2600): the red car standing, both computer cars unharmed far
+//   off ahead, "2 RIVALS LEFT", slot 0's count still 2;
 // - Scorch (2600): the arc's pale zigzag from the orange car's roof back
 //   past the camera, "1 RIVAL LEFT", slot 0's count 1;
 // - Viper, Bulwark (2600), Warden (2620), driving: "1 RIVAL LEFT", the struck
@@ -188,7 +188,7 @@ std::string keys_for(const car_run& r)
 uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
-        {0, 0xb954cf973688ca36}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
+        {0, 0x77578050b2dd55f3}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
         {3, 0x981f8a65963c73fe}, {4, 0x6bfb9c30cf240428}, {5, 0xfb3aa4eca6512dcd},
         {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x495efd24e78687ba},
         {9, 0x0ba6ba07ebdc0417}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
