@@ -95,7 +95,7 @@ const car_run RUNS[] = {
      '1', check_strike},
     {12, "Warden", "2380:LEFT:30,2410:A:140,2525:G:5,2620:shot",
      {"proj_fire_type3d", "proj_steer", "weapon_apply_hit", "car_damage"}, 15, '1'},
-    {13, "Nightshade", "2540:G:5,2600:shot",
+    {13, "Nightshade", "2475:G:5,2600:shot",
      {"proj_fire_colored", "proj_fire_freeze", "proj_steer", "weapon_apply_hit", "car_damage"}, 20, '1'},
 };
 
@@ -173,8 +173,8 @@ std::string keys_for(const car_run& r)
 //   computer car's debris in the air ahead, slot 0's count 1;
 // - Rook, Marauder, Hex (2600), driving: "1 RIVAL LEFT", the blast's
 //   fireballs at the car's nose or roof, debris above;
-// - Nightshade (2600): the car standing, "1 RIVAL LEFT", the struck computer
-//   car's debris in the air above its roof, slot 0's count 1;
+// - Nightshade (2600): the dark car standing, "1 RIVAL LEFT", the struck
+//   computer car's debris small and far off ahead, slot 0's count 1;
 // - Thunderjaw (2590): the yellow car come down askew from its leap, the
 //   leap's explosion at its nose and the debris round it;
 // - Wasp (2600): the purple car, the burnt computer car tipped up at its
@@ -192,7 +192,7 @@ uint64_t reviewed_picture(int car)
         {3, 0x981f8a65963c73fe}, {4, 0x6bfb9c30cf240428}, {5, 0xfb3aa4eca6512dcd},
         {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x495efd24e78687ba},
         {9, 0x0ba6ba07ebdc0417}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
-        {12, 0x863f9d24dd851bb0}, {13, 0xc809a6062da11859},
+        {12, 0x863f9d24dd851bb0}, {13, 0x37905b9986dd7cd9},
     };
     for (const auto& [c, hash] : pictures)
         if (c == car)
