@@ -32,18 +32,20 @@ std::string saved_record(const std::string& registry, int slot)
 // Title, single player, its third button: the load screen, where the focus
 // goes down from the bottom button to slot 1, which loads; the globe, the
 // line-up and the second arena's round (DISH). There the player's car fires
-// its guns and strikes with its weapon while it circles and bends now and
-// then; the five computer cars come for it and are destroyed, which wins the
-// event (the round ends near frame 3160 after it starts; no key of the round
-// is down after it).
+// its guns all along and strikes with its weapon while it circles; four of
+// the five computer cars are destroyed by then. The last one keeps to the
+// west, so the car turns right toward it and, as it closes in, a little
+// left: the guns destroy it near frame 1660 after the round starts, which
+// wins the event (the turns are over by 1631: no key of the round is down
+// after it).
 std::string round_keys()
 {
     std::string keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:DOWN:30,700:RETURN:30,900:DOWN:30,1100:RETURN:30,"
                        "1500:RETURN:30,1700:RETURN:30,1900:RETURN:30,1950:wait/screen/round:20000,"
                        "0:F:until/screen/other,0:A:until/screen/other,0:RIGHT:1500";
-    for (int f = 100; f <= 3000; f += 40)
+    for (int f = 100; f < 1500; f += 40)
         keys += "," + std::to_string(f) + ":G:10";
-    keys += ",1600:RIGHT:100,2400:RIGHT:100";
+    keys += ",1500:RIGHT:42,1554:RIGHT:11,1607:LEFT:6,1625:LEFT:6";
     return keys;
 }
 
