@@ -44,11 +44,12 @@ struct car_run {
     int car;          // the car select's car number
     const char* name; // the car's name on the car select
     // The player's keys in the round and the screenshots the case looks at.
-    // Ironhide, Thunderjaw, Grinder, Quarrel, Gale and Nightshade stand on
-    // their start and fire at the frail computer car as it comes by. The
-    // others turn a little left and drive at it (it heads west, away from
-    // the start, as the computer drivers steer at the aim point from their
-    // own place), so that they meet it at their special's range.
+    // Ironhide, Thunderjaw, Quarrel, Gale and Nightshade stand on their
+    // start and fire at the frail computer car as it comes by. The others
+    // turn a little left and drive at it (it heads west, away from the
+    // start, as the computer drivers steer at the aim point from their own
+    // place), so that they meet it at their special's range; Grinder turns
+    // a little more and drives on through it, its tornado running.
     const char* drive;
     std::vector<const char*> reached; // the game functions the special's effect runs
     int damage;                       // what the computer car's health first drops by (0: never)
@@ -87,7 +88,8 @@ const car_run RUNS[] = {
      {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
     {7, "Marauder", "2380:LEFT:30,2410:A:140,2525:G:5,2600:shot",
      {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10, '1'},
-    {8, "Grinder", "2550:G:5,2600:shot", {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, '1'},
+    {8, "Grinder", "2380:LEFT:38,2410:A:200,2540:G:5,2600:shot",
+     {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, '1'},
     {9, "Hex", "2380:LEFT:30,2410:A:140,2550:G:5,2600:shot",
      {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, '1'},
     {10, "Quarrel", "2523:G:5,2575:shot", {"weaponSlamSwingUpdate", "car_spin_out_by_object", "car_damage"}, 25, '1'},
@@ -179,8 +181,9 @@ std::string keys_for(const car_run& r)
 //   leap's explosion at its nose and the debris round it;
 // - Wasp (2600): the purple car, the burnt computer car tipped up at its
 //   nose with the flame's fire on it, debris round them, "1 RIVAL LEFT";
-// - Grinder (2600): the tornado: the brown car whirled up on its side with
-//   the computer car, fire and debris round both;
+// - Grinder (2600), driving: the tornado: the brown car's funnel tipped on
+//   its side, the green computer car it caught whirled up beside it, fire
+//   and debris round both, "1 RIVAL LEFT";
 // - Quarrel (2575): the slam arm's yellow claw raised above the dark red car,
 //   the computer car just ahead, "2 RIVALS LEFT";
 // - Gale (2600): the green car jolted by the strike's blast beside it, the
@@ -190,7 +193,7 @@ uint64_t reviewed_picture(int car)
     const std::pair<int, uint64_t> pictures[] = {
         {0, 0x77578050b2dd55f3}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
         {3, 0x981f8a65963c73fe}, {4, 0x6bfb9c30cf240428}, {5, 0xfb3aa4eca6512dcd},
-        {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x495efd24e78687ba},
+        {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x16facd744da8b4bc},
         {9, 0x0ba6ba07ebdc0417}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
         {12, 0x863f9d24dd851bb0}, {13, 0x37905b9986dd7cd9},
     };
