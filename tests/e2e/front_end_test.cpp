@@ -434,11 +434,11 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
 {
     // On the frame clock every key falls on the same frame in every run; the
     // frames after a wait count from the moment it is met. The guns start at
-    // 1710: so the tournament draws five frail computer cars for the second
-    // arena (from 1700 it draws car 0 among them, whose 100 health the guns
-    // take very long to wear down).
+    // 1705: so the tournament draws five frail computer cars for the second
+    // arena (from 1710 or 1715 it draws car 0 among them, whose 100 health
+    // the guns take very long to wear down).
     std::string keys = "30:SPACE:30,400:RETURN:30,550:RETURN:30,780:RETURN:30,1100:RETURN:30,1300:RETURN:30,"
-                       "1500:RETURN:30,1710:F:12290,14000:F:3700";
+                       "1500:RETURN:30,1705:F:12295,14000:F:3700";
     auto key = [&](int frame, const char* name, int hold) {
         keys += "," + std::to_string(frame) + ":" + name + ":" + std::to_string(hold);
     };
@@ -457,14 +457,15 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     // The first save screen: down from the right button to slot 1, Space
     // opens its name field, the name and Return save it; up to the left
     // button, right to the right button, whose Space goes on. Screenshots:
-    // the save screen after the save, the globe turning, the line-up's first
-    // car dropping.
+    // the save screen after the save, the globe turning, the line-up as it
+    // first shows (at 19590 on this course; at 19580 the globe still turns).
     keys += ",18300:DOWN:30,18500:SPACE:30,18700:A:10,18750:C:10,18800:E:10,18900:RETURN:30,19100:UP:30,"
-            "19200:shot,19300:RIGHT:30,19500:SPACE:30,19540:shot,19580:shot";
+            "19200:shot,19300:RIGHT:30,19500:SPACE:30,19540:shot,19590:shot";
     // The second arena's round, from its start: the guns fire and the car
     // drives until the round is over; it circles for 1500 frames, firing its
     // weapon too, then bends right now and then. The round ends near frame
-    // 5330: no key of the round is down after it, so none reaches the save
+    // 8350, when the last computer car comes by the car standing at the south
+    // wall: no key of the round is down after it, so none reaches the save
     // screen.
     keys += ",19600:wait/screen/round:36000,0:F:until/screen/other,0:A:until/screen/other,0:RIGHT:1500";
     for (int f = 100; f < 1800; f += 150)
@@ -544,9 +545,9 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     //   in view);
     // - the second arena's line-up: its picture, a quarter of the screen's
     //   width and height in the top left corner ("LINE-UP"), over the globe's
-    //   picture that stays on the rest of the screen; no computer car in
-    //   view yet (since the computer cars fire their specials, the first
-    //   arena plays out otherwise and no car is dropping at this frame);
+    //   picture that stays on the rest of the screen; three of its computer
+    //   cars in a row from the left edge, tan with pale blue windows, seen
+    //   end on, the nearest largest;
     // - the second save screen: as the first, slot 2 "bo" (two boxes) under
     //   slot 1 "ace", the focus's frame round slot 2;
     // - the load screen, dark red, darker in each lower quarter: "Choose a
@@ -555,7 +556,7 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     //   "BACK".
     expect_pictures({{"save_screen", 0xac5f136247efa835},
                      {"globe", 0x4187de7f81236ddf},
-                     {"lineup", 0x65088adc66872fc7},
+                     {"lineup", 0x28c086b44d017541},
                      {"second_save_screen", 0x5268029f3587f109},
                      {"load_screen", 0x065318b665ef4be5}});
 }
