@@ -35,13 +35,15 @@ const std::string KEEP = std::getenv("PELLVANE_BOSS_KEEP") ? std::getenv("PELLVA
 //   missiles, which the boss round keeps.
 // - The car turns right toward the computer cars' start and drives with its
 //   guns firing, turns left, stops 5,000 short of them and fires the missiles
-//   at what is ahead until only the one by the start is left; then it turns
-//   left round and drives east toward it until the round is won.
+//   at what is ahead until two are left: one by the start, one that comes
+//   west along the south side again and again. It drives on to the start,
+//   where the first is destroyed, turns left round and drives east along the
+//   south side, where a missile destroys the other as it comes.
 // - The first boss round (the same car and weapons): the car drives off,
 //   turns left round toward the boss and stops; a missile destroys it. In the
-//   second boss round the boss's first hit throws the car aside; there it
-//   turns left on the spot toward where the boss halts and fires till the
-//   boss is destroyed again.
+//   second boss round the car stands where it starts while the boss leaps
+//   and drives about its south-east; the car turns left on the spot toward
+//   where the boss halts and fires till the boss is destroyed again.
 // - The ending's two movies play; Return during the second credits picture
 //   ends the credits; on the title Escape asks to quit. The title's wait
 //   gives up after 100 seconds, so that a run whose boss outlives the
@@ -57,13 +59,13 @@ std::string boss_keys()
         f += 8;
     }
     k += ",248:Q:5,262:Q:5,276:Q:5"
-         ",280:A:340,290:RIGHT:32,600:LEFT:32,640:Z:100,280:F:5200,1260:A:800,1260:LEFT:146"
-         ",2810:A:40,2810:LEFT:120,2860:Z:40,4300:LEFT:120";
-    for (const auto& [from, to] : {std::pair{300, 2250}, {2810, 3300}, {3400, 5200}})
+         ",280:A:340,290:RIGHT:32,600:LEFT:32,640:Z:100,280:F:5200,1260:A:1100,1260:RIGHT:40,1440:LEFT:85"
+         ",3230:A:40,3230:LEFT:120,3280:Z:40,4720:LEFT:120";
+    for (const auto& [from, to] : {std::pair{300, 2250}, {3230, 3720}, {3820, 5620}})
         for (int g = from; g <= to; g += 20)
             k += "," + std::to_string(g) + ":G:4";
-    k += ",2100:shot,2880:shot,4500:shot,5490:shot,6300:shot,6350:RETURN:10"
-         ",5320:wait/screen/title:6000,100:ESCAPE:20";
+    k += ",2520:shot,3300:shot,4920:shot,5910:shot,6720:shot,6770:RETURN:10"
+         ",5740:wait/screen/title:6000,100:ESCAPE:20";
     return k;
 }
 
@@ -97,15 +99,16 @@ bool reached(const std::string& calls, const char* name)
 // - HKONG's round won: the car from behind on the grey floor, "ALL RIVALS
 //   DOWN" under "MODE 2", the weapon box's missile icon (a red diamond);
 // - the first boss round: the car skidding in its turn, its target's name
-//   "VORRHAL" under the health bars, two fireballs to its left and the blue
-//   boss beyond them;
-// - the second boss round: the car from behind, standing, "VORRHAL" with its
-//   bar two thirds full, a missile bursting far ahead, "1 RIVAL LEFT";
+//   "VORRHAL" under the health bars, a yellow wall to its left, white gun
+//   tracers ahead and a small magenta shape on the far horizon;
+// - the second boss round: the car from behind, standing, sparks and debris
+//   on its back, "VORRHAL" with its bar two thirds full, a magenta shape on
+//   the horizon and a fireball by the yellow wall beyond;
 // - the car ending movie's picture, 32 x 32 in the middle of a black screen;
 // - the second credits picture, small ("C2"), in the top left corner.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"all_rivals_down", 0x4f1b8d1b7f5482ee}, {"boss_round", 0xef606df69d776774},
-    {"second_boss_round", 0x525ce19a8e53e814}, {"ending_movie", 0x87e9d56eaaae4d8d},
+    {"all_rivals_down", 0x1dc012bfdaa80c7d}, {"boss_round", 0xbaf7d8b8f10c8506},
+    {"second_boss_round", 0x9863ef0526bc0dd1}, {"ending_movie", 0x87e9d56eaaae4d8d},
     {"credits", 0x83a542f5a08ae494}};
 
 TEST(BossRound, ALevel8SaveLeadsThroughTheBossToTheEnding)
