@@ -44,12 +44,13 @@ struct car_run {
     int car;          // the car select's car number
     const char* name; // the car's name on the car select
     // The player's keys in the round and the screenshots the case looks at.
-    // Ironhide, Thunderjaw, Quarrel, Gale and Nightshade stand on their
-    // start and fire at the frail computer car as it comes by. The others
-    // turn a little left and drive at it (it heads west, away from the
-    // start, as the computer drivers steer at the aim point from their own
-    // place), so that they meet it at their special's range; Grinder turns
-    // a little more and drives on through it, its tornado running.
+    // Ironhide, Quarrel, Gale and Nightshade stand on their start and fire
+    // at the frail computer car as it comes by. The others turn a little
+    // left and drive at it (it heads west, away from the start, as the
+    // computer drivers steer at the aim point from their own place), so that
+    // they meet it at their special's range; Grinder turns a little more and
+    // drives on through it, its tornado running; Thunderjaw standing would be
+    // destroyed by the computer cars' specials before the pause menu's keys.
     const char* drive;
     std::vector<const char*> reached; // the game functions the special's effect runs
     int damage;                       // what the computer car's health first drops by (0: never)
@@ -80,8 +81,8 @@ const car_run RUNS[] = {
      {"proj_fire_colored", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
     {3, "Bulwark", "2380:LEFT:30,2410:A:140,2525:G:5,2600:shot", {"proj_spawn_plain", "weapon_apply_hit", "car_damage"},
      40, '1'},
-    {4, "Thunderjaw", "2540:G:5,2590:shot", {"weaponHomingLeapUpdate", "lightFlickerStart", "car_damage"}, 20, '1',
-     check_leap},
+    {4, "Thunderjaw", "2380:LEFT:30,2410:A:140,2540:G:5,2590:shot",
+     {"weaponHomingLeapUpdate", "lightFlickerStart", "car_damage"}, 20, '1', check_leap},
     {5, "Wasp", "2380:LEFT:30,2410:A:140,2525:G:5,2600:shot", 
      {"weaponFlameUpdate", "weapon_apply_hit", "car_damage"}, 1, '1', check_flame},
     {6, "Rook", "2380:LEFT:30,2410:A:140,2540:G:5,2600:shot",
@@ -177,8 +178,8 @@ std::string keys_for(const car_run& r)
 //   fireballs at the car's nose or roof, debris above;
 // - Nightshade (2600): the dark car standing, "1 RIVAL LEFT", the struck
 //   computer car's debris small and far off ahead, slot 0's count 1;
-// - Thunderjaw (2590): the yellow car come down askew from its leap, the
-//   leap's explosion at its nose and the debris round it;
+// - Thunderjaw (2590), driving: the yellow car in its leap, tipped up over
+//   the green computer car it comes down on, slot 0's count 1;
 // - Wasp (2600): the purple car, the burnt computer car tipped up at its
 //   nose with the flame's fire on it, debris round them, "1 RIVAL LEFT";
 // - Grinder (2600), driving: the tornado: the brown car's funnel tipped on
@@ -192,7 +193,7 @@ uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
         {0, 0x77578050b2dd55f3}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
-        {3, 0x981f8a65963c73fe}, {4, 0x6bfb9c30cf240428}, {5, 0xfb3aa4eca6512dcd},
+        {3, 0x981f8a65963c73fe}, {4, 0x901108419132c3fc}, {5, 0xfb3aa4eca6512dcd},
         {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x16facd744da8b4bc},
         {9, 0x0ba6ba07ebdc0417}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
         {12, 0x863f9d24dd851bb0}, {13, 0x37905b9986dd7cd9},
