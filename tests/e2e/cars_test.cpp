@@ -44,13 +44,15 @@ struct car_run {
     int car;          // the car select's car number
     const char* name; // the car's name on the car select
     // The player's keys in the round and the screenshots the case looks at.
-    // Ironhide, Quarrel, Gale and Nightshade stand on their start and fire
-    // at the frail computer car as it comes by. The others turn a little
-    // left and drive at it (it heads west, away from the start, as the
+    // Ironhide and Nightshade stand on their start and fire at the frail
+    // computer car as it comes by. The others turn a little left and drive at
+    // it (it heads west, away from the start, as the
     // computer drivers steer at the aim point from their own place), so that
     // they meet it at their special's range; Grinder turns a little more and
     // drives on through it, its tornado running; Thunderjaw standing would be
     // destroyed by the computer cars' specials before the pause menu's keys.
+    // Quarrel turns a little more and swings as it crosses the computer car's
+    // way, so the arm comes down on it.
     const char* drive;
     std::vector<const char*> reached; // the game functions the special's effect runs
     int damage;                       // what the computer car's health first drops by (0: never)
@@ -93,7 +95,7 @@ const car_run RUNS[] = {
      {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, '1'},
     {9, "Hex", "2380:LEFT:30,2410:A:140,2550:G:5,2600:shot",
      {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, '1'},
-    {10, "Quarrel", "2523:G:5,2575:shot", {"weaponSlamSwingUpdate", "car_spin_out_by_object", "car_damage"}, 25, '1'},
+    {10, "Quarrel", "2380:LEFT:40,2420:A:240,2565:G:5,2620:shot", {"weaponSlamSwingUpdate", "car_spin_out_by_object", "car_damage"}, 25, '1'},
     {11, "Gale", "2540:G:5,2562:G:5,2600:shot", {"weaponShadowStrikeUpdate", "fx_explosion24", "areaDamage"}, 18,
      '1', check_strike},
     {12, "Warden", "2380:LEFT:30,2410:A:140,2525:G:5,2620:shot",
@@ -185,8 +187,9 @@ std::string keys_for(const car_run& r)
 // - Grinder (2600), driving: the tornado: the brown car's funnel tipped on
 //   its side, the green computer car it caught whirled up beside it, fire
 //   and debris round both, "1 RIVAL LEFT";
-// - Quarrel (2575): the slam arm's yellow claw raised above the dark red car,
-//   the computer car just ahead, "2 RIVALS LEFT";
+// - Quarrel (2620), driving: the slam arm's yellow claw raised above the
+//   dark red car, the green computer car just ahead to its right, "2 RIVALS
+//   LEFT", slot 0's count 1;
 // - Gale (2600): the green car jolted by the strike's blast beside it, the
 //   fireball at its nose, its own health bar shortened.
 uint64_t reviewed_picture(int car)
@@ -195,7 +198,7 @@ uint64_t reviewed_picture(int car)
         {0, 0x77578050b2dd55f3}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
         {3, 0x981f8a65963c73fe}, {4, 0x901108419132c3fc}, {5, 0xfb3aa4eca6512dcd},
         {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x16facd744da8b4bc},
-        {9, 0x0ba6ba07ebdc0417}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
+        {9, 0x0ba6ba07ebdc0417}, {10, 0xd878d6d824a0589a}, {11, 0x1deb32ad5832482d},
         {12, 0x863f9d24dd851bb0}, {13, 0x37905b9986dd7cd9},
     };
     for (const auto& [c, hash] : pictures)
