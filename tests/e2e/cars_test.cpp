@@ -44,11 +44,11 @@ struct car_run {
     int car;          // the car select's car number
     const char* name; // the car's name on the car select
     // The player's keys in the round and the screenshots the case looks at.
-    // Ironhide and Nightshade stand on their start and fire at the frail
-    // computer car as it comes by. The others turn a little left and drive at
-    // it (it heads west, away from the start, as the
-    // computer drivers steer at the aim point from their own place), so that
-    // they meet it at their special's range; Grinder turns a little more and
+    // Ironhide, Gale and Nightshade stand on their start and fire at the
+    // frail computer car as it comes by. The others turn a little left and
+    // drive at it (it heads west, away from the start, as the computer
+    // drivers steer at the aim point from their own place), so that they
+    // meet it at their special's range; Grinder turns a little more and
     // drives on through it, its tornado running; Thunderjaw standing would be
     // destroyed by the computer cars' specials before the pause menu's keys.
     // Quarrel turns a little more and swings as it crosses the computer car's
