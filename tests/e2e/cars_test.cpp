@@ -44,8 +44,10 @@ struct car_run {
     int car;          // the car select's car number
     const char* name; // the car's name on the car select
     // The player's keys in the round and the screenshots the case looks at.
-    // Ironhide, Gale and Nightshade stand on their start and fire at the
-    // frail computer car as it comes by. The others turn a little left and
+    // Ironhide and Nightshade stand on their start and fire at the frail
+    // computer car as it comes by; Gale drives a little straight ahead first
+    // (standing, it would be destroyed by the computer cars' specials) and
+    // sets its strike off beside the computer car. The others turn a little left and
     // drive at it (it heads west, away from the start, as the computer
     // drivers steer at the aim point from their own place), so that they
     // meet it at their special's range; Grinder turns a little more and
@@ -96,7 +98,7 @@ const car_run RUNS[] = {
     {9, "Hex", "2380:LEFT:30,2410:A:140,2550:G:5,2600:shot",
      {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, '1'},
     {10, "Quarrel", "2380:LEFT:40,2420:A:240,2565:G:5,2620:shot", {"weaponSlamSwingUpdate", "car_spin_out_by_object", "car_damage"}, 25, '1'},
-    {11, "Gale", "2540:G:5,2562:G:5,2600:shot", {"weaponShadowStrikeUpdate", "fx_explosion24", "areaDamage"}, 18,
+    {11, "Gale", "2300:A:55,2540:G:5,2562:G:5,2600:shot", {"weaponShadowStrikeUpdate", "fx_explosion24", "areaDamage"}, 16,
      '1', check_strike},
     {12, "Warden", "2380:LEFT:30,2410:A:140,2525:G:5,2620:shot",
      {"proj_fire_type3d", "proj_steer", "weapon_apply_hit", "car_damage"}, 15, '1'},
@@ -190,15 +192,16 @@ std::string keys_for(const car_run& r)
 // - Quarrel (2620), driving: the slam arm's yellow claw raised above the
 //   dark red car, the green computer car just ahead to its right, "2 RIVALS
 //   LEFT", slot 0's count 1;
-// - Gale (2600): the green car jolted by the strike's blast beside it, the
-//   fireball at its nose, its own health bar shortened.
+// - Gale (2600), driving: the green car from behind, the strike's fireball
+//   at its nose and debris round it, its own health bar shortened, "1 RIVAL
+//   LEFT".
 uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
         {0, 0x77578050b2dd55f3}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
         {3, 0x981f8a65963c73fe}, {4, 0x901108419132c3fc}, {5, 0xfb3aa4eca6512dcd},
         {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x16facd744da8b4bc},
-        {9, 0x0ba6ba07ebdc0417}, {10, 0xd878d6d824a0589a}, {11, 0x1deb32ad5832482d},
+        {9, 0x0ba6ba07ebdc0417}, {10, 0xd878d6d824a0589a}, {11, 0xbd3fb01772d70c3e},
         {12, 0x863f9d24dd851bb0}, {13, 0x37905b9986dd7cd9},
     };
     for (const auto& [c, hash] : pictures)
