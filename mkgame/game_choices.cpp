@@ -302,6 +302,12 @@ const game_choice GAME_CHOICES[] = {
      "damage's debris block and the level event's scratch (0x4e7fec, 0x4e7ff4) hold the direction (0, 0, 4095)",
      "a target must be an animation node in the world for the loader to file it and for a strike to carry its kind "
      "and list position; the level events' places are the game's own; the pieces only have to fly"},
+    {"SROOF holds burnable marker 1 (object 5100, a mesh with the marker's number at +20): a 120-unit crate "
+     "standing at (900, 250), beside the target of pool slot 17, on a texture page of its own (page 4 of level "
+     "12's pages: sixteen bands from dark red to yellow, one colour-table entry each), and an object of kind 688",
+     "the fire that the target's destruction starts at its foot lights a marker within 279 units, and the sweep "
+     "that lighting starts runs over the marker's own colour table, so the crate must not share a page with the "
+     "floor or the effects; the loader files kind 688 through a function that does nothing"},
     {"PARIS's tower (the mount) throws its blasts at its four feet 300 units round its pivot (0, -6144) when it "
      "starts to fall, at its foot (0, -6144, 100) while it tilts, along its middle (1500 up in its own frame) and "
      "at five points 600 apart on the line x = 0 from y = -5544 where it lies; its parts fly off toward +y",

@@ -1193,6 +1193,40 @@ uint32_t event_target(dpc_builder& m, uint16_t kind, uint16_t number, const acto
     return m.offset(at.x, at.y, at.z, {s});
 }
 
+// SROOF's burnable marker 1 (object 5100, the marker's number at the mesh's
+// +20): a crate beside the target of pool slot 17, within reach of the ground
+// fire that the target's destruction starts at its foot. The level loader
+// takes its place as debris point 1 and gives its page a colour-table
+// definition keyed by 5100 and the number; the fire that lights it sweeps
+// that table, so the crate has a page of its own.
+constexpr uint16_t MARKER_PAGE = 4;
+constexpr actor_point SROOF_MARKER = {900, 250, ROOF_HEIGHT};
+uint32_t burnable_marker(dpc_builder& m, uint16_t number)
+{
+    const uint32_t crate = m.cube(60, MARKER_PAGE, 16);
+    m.u16(crate + 2, 5100);
+    m.u16(crate + 20, number);
+    return m.offset(SROOF_MARKER.x, SROOF_MARKER.y, SROOF_MARKER.z + 60, {crate});
+}
+
+// The marker's page: sixteen bands down the crate's faces, each its own
+// colour from dark red to yellow, the rest of the table black.
+tpc_page marker_page()
+{
+    tpc_page page;
+    page.flags = 0x8 | 1;
+    page.width_units = 8;
+    page.height = 16;
+    page.texels.resize(16 * 16);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            page.texels[size_t(y * 16 + x)] = uint8_t(1 + y);
+    page.clut.assign(256, 0);
+    for (int k = 0; k < 16; k++)
+        page.clut[size_t(1 + k)] = clut15(120 + 8 * k, 16 * k, 0);
+    return page;
+}
+
 // The targets of the levels whose events fire at them. The loader visits the
 // world's objects from its last to its first, so the first target here takes
 // the highest pool slot: SROOF's (level 12) kind-500 target on the player's
@@ -1206,6 +1240,12 @@ void event_targets(dpc_builder& m, std::vector<uint32_t>& world, int level)
         world.push_back(event_target(m, 500, 0, SROOF_TARGET_17, crate, 2));
         for (int32_t k = 0; k < 17; k++)
             world.push_back(event_target(m, 500, 0, {400 + 250 * k, 4600, ROOF_HEIGHT}, crate, 2));
+        world.push_back(burnable_marker(m, 1));
+        // The loader hands an object of kind 688 to a function that does
+        // nothing; one stands here so that a level holds every kind it files.
+        const uint32_t nothing = m.mesh(0, 0, 0, 10);
+        m.u16(nothing + 2, 688);
+        world.push_back(m.offset(SROOF_MARKER.x, SROOF_MARKER.y, SROOF_MARKER.z, {nothing}));
     } else if (level == 5) {
         world.push_back(event_target(m, 519, 0, ROOF_FIRST_TARGET, rgb(255, 110, 0), 3));
         world.push_back(event_target(m, 509, 0, ROOF_SECOND_TARGET, rgb(255, 0, 110), 3));
@@ -1596,8 +1636,11 @@ void round_files(std::vector<game_file>& files, game_variant variant)
     for (int level = 1; level <= LEVEL_COUNT; level++) {
         const std::string stem = "LEVELS/L" + std::to_string(level);
         files.push_back({stem + ".DPC", arena_model(arena_of_level(level), level)});
-        files.push_back({stem + ".TPC", tpc_container({checker_page(0x6318, 0x4210), hud_page(), large_effects_page(),
-                                                       small_effects_page()})});
+        std::vector<tpc_page> pages = {checker_page(0x6318, 0x4210), hud_page(), large_effects_page(),
+                                       small_effects_page()};
+        if (level == 12)
+            pages.push_back(marker_page());
+        files.push_back({stem + ".TPC", tpc_container(pages)});
     }
     const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
                                           "GR", "HX", "QU", "GA", "WD", "NS", "BB"};

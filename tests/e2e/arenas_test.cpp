@@ -120,6 +120,9 @@ const arena_run RUNS[] = {
 // arenas' rounds, for work on one of them; the suite runs every arena. It is
 // read before the kit clears the program's variables.
 const std::string ONLY = std::getenv("PELLVANE_ARENAS") ? std::getenv("PELLVANE_ARENAS") : "";
+// PELLVANE_ARENAS_KEEP (a folder) keeps each run's logs, traces, screenshots
+// and calls there, for a look.
+const std::string KEEP = std::getenv("PELLVANE_ARENAS_KEEP") ? std::getenv("PELLVANE_ARENAS_KEEP") : "";
 bool selected(const arena_run& r)
 {
     return ONLY.empty() || ("," + ONLY + ",").find("," + std::string(r.arena) + ",") != std::string::npos;
@@ -512,6 +515,12 @@ void check_sroof(const outcome& o)
         EXPECT_GE(o.cars[f][0].health, 5);
     }
     EXPECT_GE(burns, 15);
+    // The fire lights the burnable crate beside the target (debris point 1,
+    // set by the loader): its flames, its blast and the sweep of its page's
+    // colour table. The loader's kind 688 does nothing.
+    for (const char* f : {"debris_point_set", "clutAnimRegister", "fx_flame_pair", "fx_explosion16",
+                          "clutAnimStartSweep", "nothing_004570a0"})
+        EXPECT_TRUE(reached(o, f)) << f;
 }
 
 // CYB: the actors stand on the player's way from its start to the west wall
@@ -590,10 +599,12 @@ void check_roof(const outcome& o)
 // - SWAMP (2700): the car on the blue water in its splash's green ring;
 // - CYB (2900): the car jolted by the actors (magenta and yellow figures) it
 //   drove into;
-// - SROOF (2900, 3075): the car standing on the roofs along the south wall,
-//   the yellow target of pool slot 17 ahead; then, the target shot down by
-//   the missile, the ground fire's small red blaze at its foot ahead of the
-//   car driving into it.
+// - SROOF (2900, 3075, 3100): the car standing on the roofs along the south
+//   wall, the yellow target of pool slot 17 ahead and the burnable crate's
+//   red-to-yellow bands beside it; then, the target shot down by the
+//   missile, the ground fire's small red blaze at its foot ahead of the car
+//   driving into it; then the car beside the crate, lit by the fire: the
+//   flames on its face and its bands swept to black across the middle.
 std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::string& arena)
 {
     const struct {
@@ -607,7 +618,8 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
         {"ICE", "ICE", 0x793b022128ec16a9},     {"DEN", "DEN", 0x045ba64e6d6bebb5},
         {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0x678d5103519f6ec4},
         {"SWAMP", "SWAMP", 0xf943a39f23f15705}, {"CYB", "CYB", 0x729f498ac53aaaf3},
-        {"SROOF", "SROOF", 0x9c42058fba05419e}, {"SROOF", "SROOF-fire", 0x158ae45350fa970d},
+        {"SROOF", "SROOF", 0x22ff345d2a07ef55}, {"SROOF", "SROOF-fire", 0x51c33e1e7db5e638},
+        {"SROOF", "SROOF-marker", 0xf1bf16cee47347d5},
     };
     std::vector<std::pair<const char*, uint64_t>> out;
     for (const auto& p : pictures)
@@ -639,6 +651,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
                 o.round_shots.push_back({frame, b});
         }
         o.picture = kit::find_pictures(shots, reviewed_pictures(r.arena), std::string("arena_") + r.arena);
+        kit::keep_outputs(KEEP, r.arena, out);
         return o;
     });
     for (size_t i = 0; i < std::size(RUNS); i++) {
