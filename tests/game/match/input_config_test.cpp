@@ -248,16 +248,17 @@ TEST_F(InputConfig, TheKeyboardCaptureTakesBindableKeysAndItsOwnCommands)
         uint8_t shown;
         std::string click; // the dialog button clicked, "" for none
         uint32_t refusals;
+        uint32_t accepted; // the count of keys accepted (+12)
     } cases[] = {
-        {{28}, 28, "", 0},                      // a first Enter binds Enter
-        {{28, 28}, 28, call_line("click", {OK_BUTTON, 0}), 0},
-        {{30, 28}, 30, call_line("click", {OK_BUTTON, 0}), 0},
-        {{59}, 0, "", 0},                       // F1: no key
-        {{60}, 44, "", 0},                      // F2: the action's default
-        {{1}, 100, call_line("click", {CANCEL_BUTTON, 0}), 0},
-        {{4, 4}, 0, "", 2},                     // a digit key is refused
-        {{87}, 0, "", 1},                       // so is a function key
-        {{74}, 0, "", 1},                       // and keypad minus
+        {{28}, 28, "", 0, 1},                   // a first Enter binds Enter
+        {{28, 28}, 28, call_line("click", {OK_BUTTON, 0}), 0, 1},
+        {{30, 28}, 30, call_line("click", {OK_BUTTON, 0}), 0, 1},
+        {{59}, 0, "", 0, 1},                    // F1: no key
+        {{60}, 44, "", 0, 1},                   // F2: the action's default
+        {{1}, 100, call_line("click", {CANCEL_BUTTON, 0}), 0, 0},
+        {{4, 4}, 0, "", 2, 0},                  // a digit key is refused
+        {{87}, 0, "", 1, 0},                    // so is a function key
+        {{74}, 0, "", 1, 0},                    // and keypad minus
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "first key " << c.keys[0] << " of " << c.keys.size());
@@ -268,6 +269,7 @@ TEST_F(InputConfig, TheKeyboardCaptureTakesBindableKeysAndItsOwnCommands)
         }
         EXPECT_EQ(g_rd8(DLG + D_SHOWN), c.shown);
         EXPECT_EQ(g_rd8(DLG + D_RESULT), c.shown);
+        EXPECT_EQ(g_rd32(0x50e5b8 + 12), c.accepted);
         const std::vector<std::string> clicks = log.starting("click(");
         EXPECT_EQ(clicks, c.click.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.click});
         const std::string refuse = call_line("bank_play", {BANK, 63});
@@ -303,6 +305,22 @@ TEST_F(InputConfig, TheJoystickCaptureStepsThroughThePresentInputsOnly)
         joy_default = c.key == 60 ? (c.pad ? c.pad : 7) : 7;
         call(READ_DEV4, {2});
         EXPECT_EQ(g_rd8(DLG + D_SHOWN), c.to);
+    }
+}
+
+// With no joystick input present but none (code 0), every step goes round
+// the 50 codes back to none: nothing is shown.
+TEST_F(InputConfig, WithOnlyNonePresentTheJoystickStepsComeBackToIt)
+{
+    g_fill(JOY_TABLE, 0, 50);
+    g_wr8(JOY_TABLE, 1);
+    for (uint32_t k : {205u, 208u, 15u, 200u, 203u}) {
+        open_dialog(0);
+        key = k;
+        call(READ_DEV4, {2});
+        EXPECT_EQ(g_rd8(DLG + D_CANDIDATE), 0) << k;
+        EXPECT_EQ(g_rd8(DLG + D_SHOWN), 0) << k;
+        EXPECT_TRUE(log.starting("set_label(").empty()) << k;
     }
 }
 
@@ -562,6 +580,95 @@ TEST_F(InputScreen, TheRowsHoldTheBoundCodesWithTheirNamesAndLinks)
     EXPECT_EQ(log.starting("show(").size(), 38u);
 }
 
+// The screen's six buttons whole (id, text, flags, x, y, width, height), the
+// rows' geometry, every button's keys, colours and click handler, and the six
+// buttons' links (up, down, left, right, back-tab, tab).
+TEST_F(InputScreen, TheScreensButtonsWhole)
+{
+    call(gf::inputcfg_create_widgets);
+    const uint32_t kb = g_rd32(0x50e108), joy = g_rd32(0x50e10c), accept = g_rd32(0x50e414),
+                   cancel = g_rd32(0x50e418), kb_def = g_rd32(0x50e41c), joy_def = g_rd32(0x50e420);
+    const struct {
+        uint32_t w;
+        std::string made, handler;
+    } buttons[] = {
+        {kb, call_line("create_button", {kb, 0, 111, 0x4e0716, 3, 19, 47, 135, 23}), call_line("handler", {kb, 0x461ae0})},
+        {joy, call_line("create_button", {joy, 0, 112, 0x4e0717, 3, 486, 47, 135, 23}),
+         call_line("handler", {joy, 0x461b48})},
+        {accept, call_line("create_button", {accept, 0, 150, 0x4e0718, 1, 172, 449, 140, 23}),
+         call_line("handler", {accept, 0x461924})},
+        {cancel, call_line("create_button", {cancel, 0, 151, 0x4e0719, 1, 328, 449, 140, 23}),
+         call_line("handler", {cancel, 0x4618f8})},
+        {kb_def, call_line("create_button", {kb_def, 0, 152, 0x4e071a, 1, 16, 449, 140, 23}),
+         call_line("handler", {kb_def, 0x4619e4})},
+        {joy_def, call_line("create_button", {joy_def, 0, 153, 0x4e071b, 1, 484, 449, 140, 23}),
+         call_line("handler", {joy_def, 0x461a68})},
+    };
+    for (const auto& b : buttons) {
+        EXPECT_EQ(count(b.made), 1u) << b.made;
+        EXPECT_EQ(count(b.handler), 1u) << b.handler;
+        EXPECT_EQ(count(call_line("set_colors", {b.w, 0x0cc0ff, 0x0c0c0c})), 1u) << b.made;
+    }
+    for (uint32_t k = 0; k < 16; k++) {
+        const uint32_t left = g_rd32(0x50e114 + 16 * k + 12), right = g_rd32(0x50e214 + 16 * k + 12);
+        const uint32_t y = 77 + 22 * k;
+        EXPECT_EQ(count(call_line("create_button", {left, 0, 180 + k, 0x4e071c, 1, 16, y, 140, 20})), 1u) << k;
+        EXPECT_EQ(count(call_line("create_button", {right, 0, 200 + k, 0x4e071d, 1, 484, y, 140, 20})), 1u) << k;
+        EXPECT_EQ(count(call_line("handler", {left, 0x461c10})), 1u) << k;
+        EXPECT_EQ(count(call_line("handler", {right, 0x461dc0})), 1u) << k;
+        EXPECT_EQ(count(call_line("nav_keys", {left, 183, 182, 0, 0})), 1u) << k;
+        EXPECT_EQ(count(call_line("nav_keys", {right, 183, 182, 0, 0})), 1u) << k;
+    }
+    EXPECT_EQ(log.starting("create_button(").size(), 38u);
+    EXPECT_EQ(log.starting("set_colors(").size(), 38u);
+    EXPECT_EQ(log.starting("set_keys("), (std::vector<std::string>{call_line("set_keys", {kb, 180, 181, 0}),
+                                                                    call_line("set_keys", {joy, 176, 177, 0})}));
+    EXPECT_EQ(log.starting("set_keys_alt("), (std::vector<std::string>{call_line("set_keys_alt", {joy, 213, 0, 0})}));
+    for (const std::string& keys :
+         {call_line("nav_keys", {accept, 202, 199, 0, 0}), call_line("nav_keys", {cancel, 120, 119, 0, 0}),
+          call_line("nav_keys", {kb_def, 179, 178, 0, 0}), call_line("nav_keys", {joy_def, 175, 174, 0, 0})})
+        EXPECT_EQ(count(keys), 1u) << keys;
+    EXPECT_EQ(log.starting("nav_keys(").size(), 36u);
+
+    auto row = [](uint32_t rows, uint32_t k) { return g_rd32(rows + 16 * k + 12); };
+    const uint32_t kb0 = row(0x50e114, 0), kb15 = row(0x50e114, 15), joy0 = row(0x50e214, 0), joy15 = row(0x50e214, 15);
+    for (const std::string& links : {
+             call_line("links", {kb, kb_def, kb0, joy, joy, joy_def, kb0}),
+             call_line("links", {joy, joy_def, joy0, kb, kb, kb0, joy0}),
+             call_line("links", {kb_def, kb15, kb, joy_def, accept, joy0, accept}),
+             call_line("links", {accept, kb15, kb, kb_def, cancel, kb_def, cancel}),
+             call_line("links", {cancel, joy15, joy, accept, joy_def, accept, joy_def}),
+             call_line("links", {joy_def, joy15, joy, cancel, kb_def, cancel, kb}),
+         })
+        EXPECT_EQ(count(links), 1u) << links;
+}
+
+// The dialog's five help lines by device kind, whole and in order.
+TEST_F(InputScreen, TheDialogsHelpLinesByDeviceKindWhole)
+{
+    const struct {
+        uint32_t kind, lines[5];
+    } cases[] = {
+        {1, {0x4e0739, 0x4e075a, 0x4e0781, 0x4e07a7, 0x4e07d0}},
+        {4, {0x4e07dd, 0x4e07fe, 0x4e0826, 0x4e0850, 0x4e0875}},
+        {2, {0x4e0899, 0x4e08b7, 0x4e08df, 0x4e0909, 0x4e092e}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        log.lines.clear();
+        call(gf::inputcfg_setup, {c.kind, 4});
+        const uint32_t help = g_rd32(0x50e438);
+        std::vector<std::string> want, got;
+        for (uint32_t line : c.lines)
+            want.push_back(call_line("list_add", {help, line}));
+        for (const std::string& l : log.starting("list_add("))
+            if (kit::call_words(l).front() == help)
+                got.push_back(l);
+        EXPECT_EQ(got, want);
+        call(gf::inputcfg_destroy_car_panel);
+    }
+}
+
 TEST_F(InputScreen, WidgetsThatCouldNotBeMadeAreSkipped)
 {
     allocations_left = 3;
@@ -742,6 +849,14 @@ TEST_F(KeyObject, ConstructionAndDestructionCoverEveryMember)
     EXPECT_EQ(call(0x4621f8, {OBJ, 2}), OBJ);
     EXPECT_EQ(log.starting("widget_destroy").size(), 8u);
     EXPECT_EQ(log.starting("gdi_free").size(), 8u);
+    // Each button's four drawing objects, the 20-byte members at +108 .. +168.
+    std::vector<std::string> freed = log.starting("gdi_free"), members;
+    for (uint32_t button : {108u, 300u})
+        for (uint32_t member : {108u, 128u, 148u, 168u})
+            members.push_back(call_line("gdi_free", {OBJ + button + member}));
+    std::sort(freed.begin(), freed.end());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(freed, members);
     EXPECT_EQ(log.lines.front(), call_line("widget_destroy", {OBJ + O_LABEL, 0}));
     EXPECT_EQ(log.lines.back(), call_line("free", {OBJ}));
     log.lines.clear();
@@ -775,6 +890,33 @@ TEST_F(KeyObject, BuildingShowsTheCodeByDeviceKind)
         EXPECT_EQ(count(call_line("owner", {OBJ + O_OK, OBJ, H_FIRST, 0, 0})), 1u);
         EXPECT_EQ(log.starting("static(").size(), 5u);
     }
+}
+
+// The two buttons and five texts with their ids and texts, and the key
+// label's colours, whole.
+TEST_F(KeyObject, BuildingMakesItsButtonsTextsAndColoursWhole)
+{
+    open(1, 3, 0);
+    call(0x462a88, {OBJ});
+    EXPECT_EQ(log.starting("dlg_button("), (std::vector<std::string>{
+                                               call_line("dlg_button", {OBJ + 108, OBJ, 1, 0x4e0b1b}),
+                                               call_line("dlg_button", {OBJ + 300, OBJ, 2, 0x4e0b1b}),
+                                           }));
+    EXPECT_EQ(log.starting("owner("), (std::vector<std::string>{
+                                          call_line("owner", {OBJ + 108, OBJ, 0x462f60, 0, 0}),
+                                          call_line("owner", {OBJ + 300, OBJ, 0x462f50, 0, 0}),
+                                      }));
+    EXPECT_EQ(log.starting("static("), (std::vector<std::string>{
+                                           call_line("static", {OBJ + 492, OBJ, 0xffffffff, 0x4e0b1c}),
+                                           call_line("static", {OBJ + 576, OBJ, 1000, 0x4e0b1d}),
+                                           call_line("static", {OBJ + 660, OBJ, 1003, 0x4e0b1e}),
+                                           call_line("static", {OBJ + 744, OBJ, 1001, 0x4e0b1f}),
+                                           call_line("static", {OBJ + 828, OBJ, 1002, 0x4e0b20}),
+                                       }));
+    EXPECT_EQ(log.starting("brush("), std::vector<std::string>{call_line("brush", {OBJ + 828, 0xffffff})});
+    EXPECT_EQ(log.starting("set_40("), std::vector<std::string>{call_line("set_40", {OBJ + 828, 0xffffff})});
+    EXPECT_EQ(log.starting("set_3c("), std::vector<std::string>{call_line("set_3c", {OBJ + 828, 0})});
+    EXPECT_EQ(calls_on("set_label", OBJ + 492), std::vector<std::string>{call_line("set_label", {OBJ + 492, 0x4e0c53})});
 }
 
 TEST_F(KeyObject, TheKeyboardTakesBindableKeysAndNamesARowThatHoldsOne)
@@ -855,6 +997,42 @@ TEST_F(KeyObject, JoystickAndMouseStepThroughTheirPresentInputsOnly)
     call(0x462500, {OBJ});
     EXPECT_EQ(calls_on("set_label", OBJ + O_STATUS),
               (std::vector<std::string>{call_line("set_label", {OBJ + O_STATUS, 0x4e0aed})}));
+}
+
+// Any row of the column other than the dialog's own, row 0 among them, that
+// holds the new input shows the column's conflict text.
+TEST_F(KeyObject, AnotherRowWithTheNewInputShowsItsColumnsConflictText)
+{
+    using namespace keydlg;
+    g_fill(JOY_TABLE, 0, 50);
+    for (uint32_t c : {0u, 1u, 5u, 49u})
+        g_wr8(JOY_TABLE + c, 1);
+    g_fill(MOUSE_TABLE, 0, 8);
+    for (uint32_t c : {0u, 2u, 7u})
+        g_wr8(MOUSE_TABLE + c, 1);
+    const struct {
+        uint32_t kind;
+        uint8_t from, to; // Down steps the joystick from 1 to 5, the mouse from 2 to 7
+        uint32_t row, text; // the row that holds the new input; the text shown, 0 for none
+    } cases[] = {
+        {4, 1, 5, 6, 0x4e0aed}, {4, 1, 5, 0, 0x4e0aed}, {4, 1, 5, 15, 0x4e0aed}, {4, 1, 5, 2, 0},
+        {2, 2, 7, 0, 0x4e0b12}, {2, 2, 7, 9, 0x4e0b12}, {2, 2, 7, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " row " << c.row);
+        for (uint32_t k = 0; k < ROWS; k++) {
+            g_wr8(0x50e21d + 16 * k, 0);
+            g_wr8(0x50e31d + 16 * k, 0);
+        }
+        g_wr8((c.kind == 4 ? 0x50e21d : 0x50e31d) + 16 * c.row, c.to);
+        open(c.kind, 2, c.from);
+        key = 208;
+        call(c.kind == 4 ? 0x462500 : 0x4627c4, {OBJ});
+        EXPECT_EQ(g_rd32(OBJ + O_CODE), c.to);
+        EXPECT_EQ(calls_on("set_label", OBJ + O_STATUS),
+                  c.text ? std::vector<std::string>{call_line("set_label", {OBJ + O_STATUS, c.text})}
+                         : std::vector<std::string>{});
+    }
 }
 
 TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
