@@ -170,5 +170,33 @@ TEST_F(MatchCars, ASpawnPointSetsTheListedObjectsPose)
         EXPECT_EQ(g_rd16(obj + at), 0x5a5au) << at;
 }
 
+// The listed object's whole address word is used, however high the object
+// lies; a position or angles that would run past the end of guest memory
+// change nothing.
+TEST_F(MatchCars, ASpawnPointReachesAnyListedObjectAndSkipsPosesPastTheBlock)
+{
+    const uint32_t high = 0x2f00000, low = 0xf00000, pos = 0x710000, ang = 0x710020;
+    const uint32_t pos_cut = 0x4000000 - 8, ang_cut = 0x4000000 - 4;
+    const struct {
+        uint32_t position, angles;
+        bool placed;
+    } cases[] = {{pos, ang, true}, {pos_cut, ang, false}, {pos, ang_cut, false}};
+    g_wr32(pos, 7);
+    g_wr32(pos + 4, 8);
+    g_wr32(pos + 8, 9);
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr16(ang + 2 * k, uint16_t(100 * (k + 1)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.position << " " << c.angles);
+        for (uint32_t o : {high, low})
+            g_fill(o, 0x5a, 256);
+        g_wr32(0x50c2b8 + 4 * 3, high);
+        call(SPAWN_SET, {3, c.position, c.angles});
+        EXPECT_EQ(g_rd32(high + 232), c.placed ? 7u : 0x5a5a5a5au);
+        EXPECT_EQ(g_rd16(high + 226), c.placed ? 200u : 0x5a5au);
+        EXPECT_EQ(g_rd32(low + 232), 0x5a5a5a5au) << "the address's high byte is not dropped";
+    }
+}
+
 } // namespace
 } // namespace block_accessors_test
