@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,62 @@ TEST_F(ScreenScene, ACapBelowSixtyWaitsOnVerticalBlanks)
     };
     call(0x46a5fc, {SCENE});
     EXPECT_EQ(count(SS_FLIP_N), 2);
+}
+
+// The cap waits on vertical blanks only below 60, down to the cap itself.
+TEST_F(ScreenScene, TheCapWaitsJustBelowSixtyAndNeverAtIt)
+{
+    const struct {
+        uint32_t cap;
+        std::vector<uint32_t> rates; // measured in turn, the last one from then on
+        int waits;
+    } cases[] = {{59, {75, 60, 59}, 2}, {59, {59}, 0}, {60, {90}, 0}, {1, {2, 1}, 1}};
+    const std::vector<uint32_t>* rates = nullptr;
+    size_t measured = 0;
+    const auto base = log.answer;
+    log.answer = [&, base](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (rates && name == "ss" + std::to_string(SS_TICS_TO_RATE))
+            return (*rates)[std::min(measured++, rates->size() - 1)];
+        if (name == "run")
+            g_wr32(SCENE + SC_DONE, 1);
+        return base(name, w);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        rates = nullptr;
+        call(0x469f08, {SCENE, 0, 0, 0, 0});
+        g_wr32(SCENE + 3984, c.cap);
+        g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
+        g_wr32(SCENE + SC_ACTIVE, COMMAND);
+        rates = &c.rates;
+        measured = 0;
+        log.lines.clear();
+        call(0x46a5fc, {SCENE});
+        EXPECT_EQ(count(SS_FLIP_N), c.waits);
+    }
+}
+
+// The set-up's step 5 over a Scene of set bytes: its counts and links cleared,
+// the eight bytes at +3992 among them, the result word before them and the
+// bytes after them left alone.
+TEST_F(ScreenScene, SetUpClearsTheCountsAndLinksAndLeavesTheResult)
+{
+    g_fill(SCENE, 0xa5, 4008);
+    call(0x469f08, {SCENE, 0x401000, 0x401100, 0x401200, 5});
+    for (uint32_t at : {68u, 72u, 73u, 74u, 75u, 76u, 77u, 78u, 79u})
+        EXPECT_EQ(g_rd8(SCENE + at), 0) << at;
+    for (uint32_t at : {64u, 80u, 116u, 184u, 316u, 2720u, 2764u, 3980u})
+        EXPECT_EQ(g_rd32(SCENE + at), 0u) << at;
+    for (uint32_t at = 3992; at < 4000; at++)
+        EXPECT_EQ(g_rd8(SCENE + at), 0) << at;
+    EXPECT_EQ(g_rd32(SCENE + 40), 1u);
+    EXPECT_EQ(g_rd32(SCENE + 3984), 60u);
+    EXPECT_EQ(g_rd32(SCENE + 3968), 0x401000u);
+    EXPECT_EQ(g_rd32(SCENE + 3972), 0x401100u);
+    EXPECT_EQ(g_rd32(SCENE + 3976), 0x401200u);
+    EXPECT_EQ(g_rd32(SCENE + 3988), 0xa5a5a5a5u) << "the result word is left";
+    EXPECT_EQ(g_rd32(SCENE + 4000), 0xa5a5a5a5u);
+    EXPECT_EQ(g_rd32(SCENE + 4004), 0xa5a5a5a5u);
 }
 
 TEST_F(ScreenScene, HitTestsMissTheRectanglesBorderAndTakeThePolygonsEdges)
