@@ -396,6 +396,10 @@ TEST(RespawnTable, LoaderMessagesNameTheInstruction)
         {{0x66, 0xb8, 1, 0}, "unknown instruction at 0x0045c6a0"},
         {{0xa8, 0x01}, "unknown instruction at 0x0045c6a0"},
         {{0xe9, 0x00, 0x10, 0, 0}, "outside the image at 0x0045d6a5"},
+        // and eax, 7 takes 9 down to 1, a table index within bounds; not with the prefix.
+        {{0xb8, 9, 0, 0, 0, 0x25, 7, 0, 0, 0, 0x2e, 0xff, 0x24, 0x85, 0, 0, 0x80, 0},
+         "jump table outside the image at 0x0045c6aa"},
+        {{0x66, 0x25, 7, 0, 0, 0}, "unknown instruction at 0x0045c6a0"},
     };
     for (const auto& c : cases) {
         mkgame::pe_builder pe;
