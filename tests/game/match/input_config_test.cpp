@@ -592,7 +592,8 @@ TEST_F(InputScreen, TheScreensButtonsWhole)
         uint32_t w;
         std::string made, handler;
     } buttons[] = {
-        {kb, call_line("create_button", {kb, 0, 111, 0x4e0716, 3, 19, 47, 135, 23}), call_line("handler", {kb, 0x461ae0})},
+        {kb, call_line("create_button", {kb, 0, 111, 0x4e0716, 3, 19, 47, 135, 23}),
+         call_line("handler", {kb, 0x461ae0})},
         {joy, call_line("create_button", {joy, 0, 112, 0x4e0717, 3, 486, 47, 135, 23}),
          call_line("handler", {joy, 0x461b48})},
         {accept, call_line("create_button", {accept, 0, 150, 0x4e0718, 1, 172, 449, 140, 23}),
@@ -916,7 +917,8 @@ TEST_F(KeyObject, BuildingMakesItsButtonsTextsAndColoursWhole)
     EXPECT_EQ(log.starting("brush("), std::vector<std::string>{call_line("brush", {OBJ + 828, 0xffffff})});
     EXPECT_EQ(log.starting("set_40("), std::vector<std::string>{call_line("set_40", {OBJ + 828, 0xffffff})});
     EXPECT_EQ(log.starting("set_3c("), std::vector<std::string>{call_line("set_3c", {OBJ + 828, 0})});
-    EXPECT_EQ(calls_on("set_label", OBJ + 492), std::vector<std::string>{call_line("set_label", {OBJ + 492, 0x4e0c53})});
+    EXPECT_EQ(calls_on("set_label", OBJ + 492),
+              std::vector<std::string>{call_line("set_label", {OBJ + 492, 0x4e0c53})});
 }
 
 TEST_F(KeyObject, TheKeyboardTakesBindableKeysAndNamesARowThatHoldsOne)

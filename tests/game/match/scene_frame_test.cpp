@@ -138,9 +138,9 @@ TEST_F(ScreenScene, TheCapWaitsJustBelowSixtyAndNeverAtIt)
     }
 }
 
-// The set-up's step 5 over a Scene of set bytes: its counts and links cleared,
-// the eight bytes at +3992 among them, the result word before them and the
-// bytes after them left alone.
+// The set-up over a Scene of set bytes: its counts and links cleared, the
+// eight bytes at +3992 among them, the result word before them and the bytes
+// after them left alone.
 TEST_F(ScreenScene, SetUpClearsTheCountsAndLinksAndLeavesTheResult)
 {
     g_fill(SCENE, 0xa5, 4008);
