@@ -819,6 +819,17 @@ struct KeyObject : InputScreen {
         call(0x462168, {OBJ});
         log.lines.clear();
     }
+    // Joystick inputs 0, 1, 5 and 49 present, mouse inputs 0, 2 and 7.
+    static void present_joystick_and_mouse()
+    {
+        using namespace keydlg;
+        g_fill(JOY_TABLE, 0, 50);
+        for (uint32_t c : {0u, 1u, 5u, 49u})
+            g_wr8(JOY_TABLE + c, 1);
+        g_fill(MOUSE_TABLE, 0, 8);
+        for (uint32_t c : {0u, 2u, 7u})
+            g_wr8(MOUSE_TABLE + c, 1);
+    }
     void open(uint32_t kind, uint32_t row, uint8_t shown)
     {
         g_wr32(OBJ + keydlg::O_KIND, kind);
@@ -959,12 +970,7 @@ TEST_F(KeyObject, TheKeyboardTakesBindableKeysAndNamesARowThatHoldsOne)
 TEST_F(KeyObject, JoystickAndMouseStepThroughTheirPresentInputsOnly)
 {
     using namespace keydlg;
-    g_fill(JOY_TABLE, 0, 50);
-    for (uint32_t c : {0u, 1u, 5u, 49u})
-        g_wr8(JOY_TABLE + c, 1);
-    g_fill(MOUSE_TABLE, 0, 8);
-    for (uint32_t c : {0u, 2u, 7u})
-        g_wr8(MOUSE_TABLE + c, 1);
+    present_joystick_and_mouse();
     for (uint32_t k = 0; k < ROWS; k++)
         g_wr8(JOY_ROWS + ROW_SIZE * k + R_CODE, 0);
     const struct {
@@ -1006,12 +1012,7 @@ TEST_F(KeyObject, JoystickAndMouseStepThroughTheirPresentInputsOnly)
 TEST_F(KeyObject, AnotherRowWithTheNewInputShowsItsColumnsConflictText)
 {
     using namespace keydlg;
-    g_fill(JOY_TABLE, 0, 50);
-    for (uint32_t c : {0u, 1u, 5u, 49u})
-        g_wr8(JOY_TABLE + c, 1);
-    g_fill(MOUSE_TABLE, 0, 8);
-    for (uint32_t c : {0u, 2u, 7u})
-        g_wr8(MOUSE_TABLE + c, 1);
+    present_joystick_and_mouse();
     const struct {
         uint32_t kind;
         uint8_t from, to; // Down steps the joystick from 1 to 5, the mouse from 2 to 7
