@@ -314,6 +314,23 @@ TEST_F(GameplayBridge, ACallOfTheOtherBridgeInsideACallLeavesItsBuffers)
     EXPECT_NE(hud_in, boss_in);
 }
 
+// A row whose out-buffer is its first word gets the buffer back as the
+// callee left it, as any other out-buffer.
+TEST_F(GameplayBridge, AnOutBufferInTheFirstWordComesBack)
+{
+    kit::call_log log;
+    log.stand_in(0x4938a4, "screen_size");
+    log.answer = [&](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+        g_wr32(w[0], 480);
+        return 0;
+    };
+    const guest_callee rows[] = {bridge_row(gf::view_get_screen_size, "ad", 0, NO_BUFFER, 0, 0, 4)};
+    uint32_t out = 7;
+    const uint32_t words[2] = {0, 0};
+    bridge_call(HUD_BRIDGE, rows, 0x4938a4, 2, words, nullptr, &out);
+    EXPECT_EQ(out, 480u);
+}
+
 // A bridged call or a gp_run call with a word too many or too few does not compile.
 template <class... W>
 constexpr bool bridged =
