@@ -8,6 +8,7 @@
 #include "game/engine/widgets.h"
 #include "game/engine/windows.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
 #include "kit/host.h"
@@ -398,6 +399,20 @@ TEST_F(Drawing, TheListOfBindingsShowsEveryDrawingAndDialogFunction)
     };
     for (const char* row : rows)
         EXPECT_NE(r.out.find(std::string(row) + "\n"), std::string::npos) << row;
+}
+
+// The game calls the button-face fill with the device context and the
+// rectangle in its second and third words; the first is not read.
+TEST_F(Drawing, TheButtonFaceFillTakesItsContextAndRectangleFromWordsTwoAndThree)
+{
+    bind_all();
+    const uint32_t blit = rt_import_slot("BitBlt");
+    ASSERT_NE(blit, 0u);
+    log.stand_in_over(blit, "BitBlt");
+    const uint32_t words[3] = {0x5555, DC, RECT};
+    rt_call(0x4a4204, words, 3);
+    EXPECT_EQ(log.starting("BitBlt"),
+              std::vector<std::string>{kit::call_line("BitBlt", {DC, 0, 0, 80, 30, 0, 0, 0, 0xa000c9})});
 }
 
 // The dialog's end reads words 0, 1 and 3 of the four the game passes.
