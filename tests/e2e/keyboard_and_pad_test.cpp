@@ -320,6 +320,44 @@ TEST(KeyboardAndPad, TheJoystickColumnIsSwitchedOffAndOnAndItsFirstRowTakesTheCo
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
+// The input configuration's cancels, by keys: up from the accept button to
+// the last keyboard row (action 72, no key), Space opens the key dialog, K,
+// then Escape, the dialog's Cancel; down to the keyboard defaults, right to
+// accept, Space: saved. The configuration again: up twice to row 14 (action
+// 71, no key), which takes J with Return; down twice, right past accept to
+// the screen's cancel, Space: the screen is left without its accept. Escape
+// to the title, which asks before the program quits.
+const char* const CANCELS =
+    "30:SPACE:30,31:wait/screen/title,200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:RETURN:10,1000:UP:10,"
+    "1100:SPACE:10,1400:K:10,1550:ESCAPE:10,1800:DOWN:10,1900:RIGHT:10,2000:SPACE:10,2250:ESCAPE:10,"
+    "2300:wait/screen/title,200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:RETURN:10,1000:UP:10,"
+    "1100:UP:10,1200:SPACE:10,1500:J:10,1650:RETURN:10,1900:DOWN:10,2000:DOWN:10,2100:RIGHT:10,2200:RIGHT:10,"
+    "2300:SPACE:10,2550:ESCAPE:10,2600:wait/screen/title,150:ESCAPE:10";
+
+TEST(KeyboardAndPad, TheKeyDialogsCancelAndTheConfigurationsCancelKeepTheKeysAsTheyWere)
+{
+    kit::test_env env;
+    kit::temp_dir game, shots, calls;
+    ASSERT_TRUE(kit::synthetic_game(game.path));
+    std::vector<std::string> vars = common_vars(shots.path);
+    vars.insert(vars.end(), {"KX5_KEYS=" + std::string(CANCELS), "PELLVANE_CALL_COVERAGE=" + calls.path});
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+    kit::expect_quit_by_the_title(r);
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
+    // The key the dialog's Cancel left (K, 0x25) was never bound: action 72
+    // has no key. The key the dialog took (J, 0x24) went into the engine's
+    // table at once, and the screen's cancel keeps it there, so the settings
+    // the program leaves bind it to action 71. Accelerate (38) kept A (0x1e).
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    EXPECT_EQ(first_key(registry, 72), "0000") << registry;
+    EXPECT_EQ(first_key(registry, 71), "2400") << registry;
+    EXPECT_EQ(first_key(registry, 38), "1e00") << registry;
+    // The dialog's Cancel and the screen's cancel were clicked.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"00461f84", "004618f8"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+}
+
 // A controller pulled out in the middle of a round, as a player may: the
 // program goes on, the emulated DirectInput says once that the pad reads
 // centred from then on, and the round plays on with the keyboard. The route

@@ -173,5 +173,80 @@ TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
+// Six saved games, one per slot, named "s1".."s6", each of car 1 with 3 tries;
+// slot k's game goes on with event k + 1, so the level each load opens tells
+// which slot's record was read.
+std::string registry_with_six_saves()
+{
+    static const char* const hex = "0123456789abcdef";
+    std::string text = "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\n"
+                       "K\tHKLM\\Software\\Quistmoor\\Vorrhal 2\nK\t" + KEY + "\n";
+    for (int slot = 1; slot <= 6; slot++) {
+        std::string record(160, '\0');
+        record[0] = 's';
+        record[1] = char('0' + slot);
+        record[128] = 1;
+        record[132] = char(slot + 1);
+        record[136] = 3;
+        std::string bytes;
+        for (unsigned char c : record)
+            bytes += {hex[c >> 4], hex[c & 15]};
+        text += "V\t" + KEY + "\tSAVE" + std::to_string(slot) + "\t3\t" + bytes + "\n";
+    }
+    return text;
+}
+
+// For each of the slots 3 to 6 in turn: the title, single player, its third
+// button (the load screen, the focus on its right button), down to the slot,
+// Return: the saved game loads; the globe and the line-up lead into its
+// round, whose pause menu's leave page leads back to the title. At the end
+// the title quits.
+std::string last_slots_keys()
+{
+    std::string keys = "30:SPACE:30";
+    for (int slot = 3; slot <= 6; slot++) {
+        keys += ",31:wait/screen/title:3000,200:RETURN:30,350:DOWN:30,450:DOWN:30,550:RETURN:30";
+        int at = 900;
+        for (int i = 0; i < slot; i++, at += 100)
+            keys += "," + std::to_string(at) + ":DOWN:30";
+        keys += "," + std::to_string(at + 100) + ":RETURN:30," + std::to_string(at + 500) + ":RETURN:30," +
+                std::to_string(at + 700) + ":RETURN:30," + std::to_string(at + 900) + ":RETURN:30," +
+                std::to_string(at + 1000) + ":wait/screen/round:5000,300:ESCAPE:10,360:UP:10,420:RETURN:10," +
+                "480:DOWN:10,540:RETURN:10";
+    }
+    return keys + ",600:wait/screen/title:5000,100:ESCAPE:20";
+}
+
+TEST(Saves, EachOfTheLastFourSlotsLoadsItsOwnSavedGame)
+{
+    kit::test_env env;
+    kit::temp_dir game, calls;
+    ASSERT_TRUE(kit::synthetic_game(game.path));
+    env.root.write("appdata/Pellvane/registry.txt", registry_with_six_saves());
+    const std::vector<std::string> vars = {"KX5_KEYS=" + last_slots_keys(), "PELLVANE_CALL_COVERAGE=" + calls.path,
+                                           "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_VBLANK=0",
+                                           "KX5_MSGBOX=6", "KX5_TRACE_FILES=1", "KX5_KEYS_LOG=1",
+                                           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300);
+    kit::expect_quit_by_the_title(r);
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
+
+    // The levels of events 4, 5, 6 and 7, in that order, each after the load screen.
+    size_t at = 0;
+    for (const char* level : {"\\LEVELS\\L4.DPC -> ", "\\LEVELS\\L5.DPC -> ", "\\LEVELS\\L6.DPC -> ",
+                              "\\LEVELS\\L7.DPC -> "}) {
+        at = r.err.find("\\SHELLDB1\\LOAD.PCX -> ", at);
+        ASSERT_NE(at, std::string::npos) << level << "\n" << r.err.substr(r.err.size() > 5000 ? r.err.size() - 5000 : 0);
+        at = r.err.find(level, at);
+        ASSERT_NE(at, std::string::npos) << level << "\n" << r.err.substr(r.err.size() > 5000 ? r.err.size() - 5000 : 0);
+    }
+    EXPECT_EQ(r.err.find("\\LEVELS\\L2.DPC -> "), std::string::npos);
+    EXPECT_EQ(r.err.find("\\LEVELS\\L3.DPC -> "), std::string::npos);
+    // The slot handlers of slots 3 to 6 were reached.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"0046f570", "0046f59c", "0046f5c8", "0046f5f4"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+}
+
 } // namespace
 } // namespace saves_test
