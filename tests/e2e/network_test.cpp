@@ -535,6 +535,42 @@ TEST_F(NetworkFront, AJoinThatNoHostAnswersShowsNoSessionAndGoesBack)
               "");
 }
 
+// Each network screen's TITLE button, clicked where it is drawn: the
+// connection screen's (its right button, the first connection chosen), the
+// host screen's and the join screen's (their middle buttons; the join screen
+// looks only where nothing listens). Each leads to the title; Escape there,
+// and the title asks before the program quits.
+TEST_F(NetworkFront, EachNetworkScreensTitleButtonLeadsToTheTitle)
+{
+    const char* const title_button = "click/320/460:10";
+    const steps keys = {{30, "SPACE:30"},       {0, on("title")},       {270, "RIGHT:30"},
+                        {330, "RETURN:30"},     {0, on("connection")},  {0, shows("TCP/IP")},
+                        {30, CONNECTION_ITEM},  {90, JOIN_BACK},        {0, on("title")},
+                        {270, "RIGHT:30"},      {330, "RETURN:30"},     {0, on("connection")},
+                        {30, CONNECTION_ITEM},  {90, HOST_BUTTON},      {0, on("host")},
+                        {90, title_button},     {0, on("title")},       {270, "RIGHT:30"},
+                        {330, "RETURN:30"},     {0, on("connection")},  {30, CONNECTION_ITEM},
+                        {90, LEFT_BUTTON},      {0, on("join")},        {0, shows("NO SESSIONS")},
+                        {90, title_button},     {0, on("title")},       {150, "ESCAPE:10"}};
+    std::string script;
+    for (const auto& [frame, what] : keys)
+        script += (script.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
+    kit::temp_dir calls;
+    std::vector<std::string> vars = member.vars(false, base + 8);
+    vars.insert(vars.end(), {"KX5_KEYS=" + script, "KX5_KEYS_LOG=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0",
+                             "KX5_NET_JOIN=127.0.0.1:" + std::to_string(base + 4),
+                             "PELLVANE_CALL_COVERAGE=" + calls.path});
+    member.r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
+    kit::expect_quit_by_the_title(member.r);
+    EXPECT_FALSE(member.said("KX5_KEYS: gave up")) << member.tail();
+    EXPECT_FALSE(member.said("kx5 host: screen lobby")) << member.tail();
+    // The three TITLE buttons' handlers: the connection screen's leave, the
+    // host screen's and the join screen's way to the title.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"00465cbc", "004684d8", "00469a60"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+}
+
 TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)
 {
     kit::udp_relay relay(base, lossy(59));
