@@ -538,8 +538,10 @@ TEST_F(NetworkFront, AJoinThatNoHostAnswersShowsNoSessionAndGoesBack)
 // Each network screen's TITLE button, clicked where it is drawn: the
 // connection screen's (its right button, the first connection chosen), the
 // host screen's and the join screen's (their middle buttons; the join screen
-// looks only where nothing listens). Each leads to the title; Escape there,
-// and the title asks before the program quits.
+// looks only where nothing listens), and the lobby's, the host alone in it
+// (its middle button): each leads to the title. Then the lobby's BACK (its
+// right button) leads to the connection screen; Escape to the title, and
+// Escape there: the title asks before the program quits.
 TEST_F(NetworkFront, EachNetworkScreensTitleButtonLeadsToTheTitle)
 {
     const char* const title_button = "click/320/460:10";
@@ -551,7 +553,15 @@ TEST_F(NetworkFront, EachNetworkScreensTitleButtonLeadsToTheTitle)
                         {90, title_button},     {0, on("title")},       {270, "RIGHT:30"},
                         {330, "RETURN:30"},     {0, on("connection")},  {30, CONNECTION_ITEM},
                         {90, LEFT_BUTTON},      {0, on("join")},        {0, shows("NO SESSIONS")},
-                        {90, title_button},     {0, on("title")},       {150, "ESCAPE:10"}};
+                        {90, title_button},     {0, on("title")},       {270, "RIGHT:30"},
+                        {330, "RETURN:30"},     {0, on("connection")},  {30, CONNECTION_ITEM},
+                        {90, HOST_BUTTON},      {0, on("host")},        {90, LEFT_BUTTON},
+                        {0, on("lobby")},       {90, title_button},     {0, on("title")},
+                        {270, "RIGHT:30"},      {330, "RETURN:30"},     {0, on("connection")},
+                        {30, CONNECTION_ITEM},  {90, HOST_BUTTON},      {0, on("host")},
+                        {90, LEFT_BUTTON},      {0, on("lobby")},       {90, JOIN_BACK},
+                        {0, on("connection")},  {150, "ESCAPE:10"},     {0, on("title")},
+                        {150, "ESCAPE:10"}};
     std::string script;
     for (const auto& [frame, what] : keys)
         script += (script.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
@@ -563,11 +573,11 @@ TEST_F(NetworkFront, EachNetworkScreensTitleButtonLeadsToTheTitle)
     member.r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
     kit::expect_quit_by_the_title(member.r);
     EXPECT_FALSE(member.said("KX5_KEYS: gave up")) << member.tail();
-    EXPECT_FALSE(member.said("kx5 host: screen lobby")) << member.tail();
-    // The three TITLE buttons' handlers: the connection screen's leave, the
-    // host screen's and the join screen's way to the title.
+    // The TITLE buttons' handlers: the connection screen's leave, the host
+    // screen's, the join screen's and the lobby's way to the title; the
+    // lobby's BACK.
     const std::string reached = kit::program_calls(calls);
-    for (const char* fn : {"00465cbc", "004684d8", "00469a60"})
+    for (const char* fn : {"00465cbc", "004684d8", "00469a60", "00467594", "004675a8"})
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
