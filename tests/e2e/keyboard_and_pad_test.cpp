@@ -358,6 +358,42 @@ TEST(KeyboardAndPad, TheKeyDialogsCancelAndTheConfigurationsCancelKeepTheKeysAsT
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
+// The joystick key dialog's F2, the row's edit binding: as the joystick
+// column's route above (the column switched off and on, the first row's key
+// dialog), the controller's third button, held for 40 reads only, shows as
+// the candidate; once it is let go, F2 puts the row's binding from before
+// the dialog (no input) back as the candidate, and Return keeps it (held
+// longer, the button would come back as the candidate at the next read);
+// the accept button saves.
+const char* const JOYSTICK_DEFAULT =
+    "30:SPACE:30,31:wait/screen/title,200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:RETURN:10,"
+    "1000:RIGHT:10,1100:DOWN:10,1200:SPACE:10,1500:SPACE:10,1800:DOWN:10,1900:SPACE:10,1901:wait/text/B3,"
+    "1500:F2:10,1650:RETURN:10,1800:UP:10,1900:UP:10,2000:LEFT:10,2100:LEFT:10,2200:SPACE:10,2450:ESCAPE:10,"
+    "2500:wait/screen/title,150:ESCAPE:10";
+
+TEST(KeyboardAndPad, TheJoystickKeyDialogsF2PutsBackTheRowsDefault)
+{
+    kit::test_env env;
+    kit::temp_dir game, shots, calls;
+    ASSERT_TRUE(kit::synthetic_game(game.path));
+    std::vector<std::string> vars = common_vars(shots.path);
+    vars.insert(vars.end(), {"KX5_KEYS=" + std::string(JOYSTICK_DEFAULT), "KX5_VIRTUAL_PAD=1", "KX5_PAD=200:x:40",
+                             "PELLVANE_CALL_COVERAGE=" + calls.path});
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+    kit::expect_quit_by_the_title(r);
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
+    // ACCELERATE (action 38) has no joystick input again (the third button,
+    // 03, was the candidate before F2); the menus' defaults are kept.
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    const std::string joystick = value_of(registry, "InputJoystickKeys");
+    ASSERT_EQ(joystick.size(), 256u) << registry;
+    const std::pair<int, const char*> bound[] = {{38, "00"}, {0, "2d"}, {17, "01"}};
+    for (const auto& [action, input] : bound)
+        EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
+    // The edit binding's read.
+    EXPECT_NE(kit::program_calls(calls).find("004a27c8"), std::string::npos);
+}
+
 // A controller pulled out in the middle of a round, as a player may: the
 // program goes on, the emulated DirectInput says once that the pad reads
 // centred from then on, and the round plays on with the keyboard. The route
