@@ -76,6 +76,7 @@ enum class route {
     member_killed,   // the same; the member is killed
     duel,            // the host's car fires at the member's in a round that ends when one car is left
     short_drive,     // both drive a few seconds, then leave the round through the pause menu
+    short_fire,      // the same; the host fires its chosen weapon twice as it drives
     host_killed_at_select,   // the host is killed at the car select, the member plays that round alone
     member_killed_at_select, // the member is killed at the car select, the host plays that round alone
     lobby_removal, // the member cancels two joins, then in the lobby toggles ready and chats to the host alone; the
@@ -148,6 +149,8 @@ std::string script(bool hosting, route way = route::leave_select)
     const steps host_short = {{200, "RETURN:30"}, {0, on("round")}, {60, "A:200"}, {120, "LEFT:30"}};
     const steps member_short = {{230, "RIGHT:30"}, {280, "RETURN:30"}, {0, on("round")}, {60, "A:200"},
                                 {120, "RIGHT:30"}};
+    const steps host_short_fire = {{200, "RETURN:30"}, {0, on("round")}, {60, "A:200"}, {100, "G:10"},
+                                   {120, "LEFT:30"}, {200, "G:10"}};
     const steps leave_short = {{300, "ESCAPE:10"}, {340, "UP:10"}, {380, "RETURN:10"}, {420, "DOWN:10"},
                                {460, "RETURN:10"}};
 
@@ -231,7 +234,8 @@ std::string script(bool hosting, route way = route::leave_select)
         }
         break;
     case route::short_drive:
-        then(hosting ? host_short : member_short);
+    case route::short_fire:
+        then(hosting ? (way == route::short_fire ? host_short_fire : host_short) : member_short);
         then(leave_short);
         then(back_out);
         break;
@@ -748,6 +752,29 @@ TEST_F(NetworkFront, PacedByFramesEachSidePlaysTheReviewedFrames)
     expect_reviewed_log(member_log, "network_paced_member.txt");
     EXPECT_EQ(kit::find_pictures(host.shots.path, {{"round", HOST_PACED_ROUND}}, "paced_host"), "");
     EXPECT_EQ(kit::find_pictures(member.shots.path, {{"round", MEMBER_PACED_ROUND}}, "paced_member"), "");
+}
+
+// Paced by frames as above, the host fires its chosen weapon twice as it
+// drives: its car-state packets carry each shot to the member, whose game
+// fires the same weapon slot from the host's car there.
+TEST_F(NetworkFront, PacedByFramesTheHostsWeaponShotsReachTheMember)
+{
+    host.way = route::short_fire;
+    member.way = route::short_drive;
+    kit::temp_dir member_calls;
+    const std::string host_at = "127.0.0.1:" + std::to_string(base), member_at = "127.0.0.1:" + std::to_string(base + 8);
+    play({"KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + member_at},
+         {"KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at, "KX5_NET_JOIN=" + host_at,
+          "PELLVANE_CALL_COVERAGE=" + member_calls.path},
+         base + 8, {}, 150);
+    for (const machine* m : {&host, &member}) {
+        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+        EXPECT_FALSE(m->said("pacing stops")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+    }
+    // The member applied the host's weapon-slot messages.
+    EXPECT_NE(kit::program_calls(member_calls).find("0044df18"), std::string::npos);
 }
 
 // The one killed ended abnormally; the one left heard the system message of
