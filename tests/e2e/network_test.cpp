@@ -77,6 +77,7 @@ enum class route {
     duel,            // the host's car fires at the member's in a round that ends when one car is left
     short_drive,     // both drive a few seconds, then leave the round through the pause menu
     short_fire,      // the same; the host fires its chosen weapon twice as it drives
+    duel_deathmatch, // the duel's cars in a deathmatch: the host's guns destroy the member's car, which starts again
     host_killed_at_select,   // the host is killed at the car select, the member plays that round alone
     member_killed_at_select, // the member is killed at the car select, the host plays that round alone
     lobby_removal, // the member cancels two joins, then in the lobby toggles ready and chats to the host alone; the
@@ -145,6 +146,13 @@ std::string script(bool hosting, route way = route::leave_select)
                              {250, "F:until/screen/results"}};
     const steps member_duel = {{160, "RIGHT:15"}, {280, "RETURN:30"}, {0, on("round")}};
     const steps next_round = {{0, on("results")}, {0, on("round")}};
+    // Or the same cars in a deathmatch (the host screen's first game type):
+    // the host holds the guns down for 900 frames, then both leave the round
+    // through the pause menu's leave page.
+    const steps host_deathmatch = {{100, "LEFT:15"}, {160, "LEFT:15"}, {200, "RETURN:30"}, {0, on("round")},
+                                   {250, "F:900"}};
+    const steps leave_deathmatch = {{1300, "ESCAPE:10"}, {1400, "UP:10"}, {1500, "RETURN:10"}, {1600, "DOWN:10"},
+                                    {1700, "RETURN:10"}};
     // Or a short round: both drive five seconds and leave it.
     const steps host_short = {{200, "RETURN:30"}, {0, on("round")}, {60, "A:200"}, {120, "LEFT:30"}};
     const steps member_short = {{230, "RIGHT:30"}, {280, "RETURN:30"}, {0, on("round")}, {60, "A:200"},
@@ -237,6 +245,11 @@ std::string script(bool hosting, route way = route::leave_select)
     case route::short_fire:
         then(hosting ? (way == route::short_fire ? host_short_fire : host_short) : member_short);
         then(leave_short);
+        then(back_out);
+        break;
+    case route::duel_deathmatch:
+        then(hosting ? host_deathmatch : member_duel);
+        then(leave_deathmatch);
         then(back_out);
         break;
     case route::duel:
@@ -1076,6 +1089,33 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
                                  "duel_member_results"),
               "");
     expect_resent(relay);
+}
+
+// Paced by frames, the duel's cars in a deathmatch: the host's guns destroy
+// the member's frail car, and the host, which picks the start points, sends
+// each car's new one; both leave the round and quit.
+TEST_F(NetworkDuel, PacedByFramesADeathmatchKillStartsTheCarAgainFromTheHost)
+{
+    host.way = member.way = route::duel_deathmatch;
+    kit::temp_dir host_calls;
+    const std::string host_at = "127.0.0.1:" + std::to_string(base), member_at = "127.0.0.1:" + std::to_string(base + 8);
+    play({"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + member_at,
+          "PELLVANE_CALL_COVERAGE=" + host_calls.path},
+         {"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at,
+          "KX5_NET_JOIN=" + host_at},
+         base + 8, {}, 150);
+    for (const machine* m : {&host, &member}) {
+        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+        EXPECT_FALSE(m->said("pacing stops")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+    }
+    // The member's car was destroyed and whole again in the round, on the host.
+    const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(host.trace());
+    ASSERT_GT(seen.size(), 100u) << host.tail();
+    EXPECT_LT(first_round(seen, 1), seen.size()) << host.tail();
+    // The host's start-point events after the kill.
+    EXPECT_NE(kit::program_calls(host_calls).find("00432838"), std::string::npos);
 }
 
 } // namespace
