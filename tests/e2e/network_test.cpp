@@ -1092,17 +1092,18 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
 }
 
 // Paced by frames, the duel's cars in a deathmatch: the host's guns destroy
-// the member's frail car, and the host, which picks the start points, sends
-// each car's new one; both leave the round and quit.
+// the member's frail car; the member's packet asks the host to score the
+// kill and takes the host's reply, and the host, which picks the start
+// points, sends each car's new one; both leave the round and quit.
 TEST_F(NetworkDuel, PacedByFramesADeathmatchKillStartsTheCarAgainFromTheHost)
 {
     host.way = member.way = route::duel_deathmatch;
-    kit::temp_dir host_calls;
+    kit::temp_dir host_calls, member_calls;
     const std::string host_at = "127.0.0.1:" + std::to_string(base), member_at = "127.0.0.1:" + std::to_string(base + 8);
     play({"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + member_at,
           "PELLVANE_CALL_COVERAGE=" + host_calls.path},
          {"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at,
-          "KX5_NET_JOIN=" + host_at},
+          "KX5_NET_JOIN=" + host_at, "PELLVANE_CALL_COVERAGE=" + member_calls.path},
          base + 8, {}, 150);
     for (const machine* m : {&host, &member}) {
         ASSERT_EQ(m->r.exit_code, 0) << m->tail();
@@ -1114,8 +1115,13 @@ TEST_F(NetworkDuel, PacedByFramesADeathmatchKillStartsTheCarAgainFromTheHost)
     const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(host.trace());
     ASSERT_GT(seen.size(), 100u) << host.tail();
     EXPECT_LT(first_round(seen, 1), seen.size()) << host.tail();
-    // The host's start-point events after the kill.
-    EXPECT_NE(kit::program_calls(host_calls).find("00432838"), std::string::npos);
+    // The host's start-point events after the kill; the kill's score
+    // request from the member's packet and the two scores it sets.
+    const std::string host_reached = kit::program_calls(host_calls), member_reached = kit::program_calls(member_calls);
+    for (const char* fn : {"00432838", "0045b9d4", "0045ba20"})
+        EXPECT_NE(host_reached.find(fn), std::string::npos) << fn;
+    // The member takes the host's reply: its own score A.
+    EXPECT_NE(member_reached.find("0045b9dc"), std::string::npos);
 }
 
 } // namespace
