@@ -33,12 +33,16 @@ struct CarParts : kit::guest_process {
     CarParts()
     {
         bind({rt_bind_combat_a});
+        // Called as the car update calls it, from below a frame of its own, so a
+        // write past the matrix's 48 bytes stops the test build at its pop.
+        rt_frame_push(16);
         kit::stand_in(log, {gf::math_create_vector, gf::scene_choice_step});
         // The rotation writes a recognisable matrix over the identity it is given.
         log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
             if (name == "48c50c") {
-                EXPECT_EQ(g_rd32(w[1]), 4095u);
-                EXPECT_EQ(g_rd32(w[1] + 16), 4095u);
+                const uint32_t identity[12] = {4095, 0, 0, 0, 4095, 0, 0, 0, 4095, 0, 0, 0};
+                for (uint32_t k = 0; k < 12; k++)
+                    EXPECT_EQ(g_rd32(w[1] + 4 * k), identity[k]) << k;
                 for (uint32_t k = 0; k < 9; k++)
                     g_wr32(w[1] + 4 * k, 100 + k);
             }
@@ -72,6 +76,7 @@ TEST(CarPartsLayout, TheTablesAndStepsWhole)
 
 TEST_F(CarParts, RegisteredPartsTurnBySpeedOverSeven)
 {
+    g_wr32(0x50285c, PART + 128);
     g_wr32(0x50285c + 4, PART);
     g_wr32(0x50285c + 20, PART + 64);
     spin(224, 6);
@@ -85,7 +90,7 @@ TEST_F(CarParts, RegisteredPartsTurnBySpeedOverSeven)
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].rfind("48c50c(2,", 0), 0u);
     EXPECT_EQ(log.lines[1].rfind("48c50c(fffffff8,", 0), 0u);
-    for (uint32_t part : {PART, PART + 64}) {
+    for (uint32_t part : {PART + 128, PART, PART + 64}) {
         EXPECT_EQ(g_rd32(part + 4), 100u);
         EXPECT_EQ(g_rd32(part + 36), 108u);
         EXPECT_EQ(g_rd32(part + 40), 0u);

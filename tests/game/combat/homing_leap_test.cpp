@@ -179,5 +179,38 @@ TEST_F(Leap, ALeapEndsWhenInterruptedOrTooLong)
     EXPECT_EQ(g_rd8(RECORD + ACTIVE), 1);
 }
 
+// One frame of flight: the yaw word alone turns toward the target, the forward
+// speed steps from where it was toward the cruise speed, and the body moves by
+// the whole velocity (side, forward, up) turned toward the target.
+TEST_F(Leap, TheBodyTurnsFromItsYawAndMovesByItsWholeTurnedVelocity)
+{
+    at(BODY, 100, 200, 300);
+    at(TARGET, 3100, 4200, 800);
+    at(ANGLES, 0x1111, 0x2222, 100);
+    g_put32(ANGLES + 12, 0x3333);
+    at(RECORD + VELOCITY, 30, 2000, 70);
+    g_put32(RECORD + CRUISE, 10000);
+    g_put16(RECORD + FLIGHT, 6);
+    update();
+    const int32_t yaw = kx5_atan2(3000, 4000), pitch = kx5_atan2(500, 5000);
+    EXPECT_EQ(g_s32(ANGLES + 8), kx5_angle_interp(100, yaw, 11));
+    EXPECT_EQ(g_s32(ANGLES), 0x1111);
+    EXPECT_EQ(g_s32(ANGLES + 4), 0x2222);
+    EXPECT_EQ(g_s32(ANGLES + 12), 0x3333);
+    const int32_t forward = kx5_angle_step(2000, 10000, 5);
+    EXPECT_EQ(g_s32(RECORD + FORWARD), forward);
+    EXPECT_EQ(g_s32(RECORD + VELOCITY), 30);
+    EXPECT_EQ(g_s32(RECORD + VELOCITY + 8), 70);
+    const kx5_angles a = {{int16_t(-pitch), 0, int16_t(yaw)}};
+    kx5_matrix m;
+    kx5_build_matrix(&a, &m);
+    const kx5_vector v = {{30, forward, 70}};
+    kx5_vector step;
+    kx5_mat_vec_mul_row(&m, &v, &step);
+    EXPECT_EQ(g_s32(BODY), 100 + step.v[0]);
+    EXPECT_EQ(g_s32(BODY + 4), 200 + step.v[1]);
+    EXPECT_EQ(g_s32(BODY + 8), 300 + step.v[2]);
+}
+
 } // namespace
 } // namespace homing_leap_test

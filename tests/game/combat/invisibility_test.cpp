@@ -21,7 +21,7 @@ constexpr uint32_t UPDATE = 0x44bbe4, OBJECT = 0x700000, JITTERED = 0x710000;
 
 struct Invisibility : kit::guest_process {
     kit::call_log log;
-    uint32_t ticks = 1;
+    uint32_t ticks = 1, variant = 0;
     uint32_t wb = weapon_block_of(car_human_at(0), true);
 
     Invisibility()
@@ -58,6 +58,8 @@ struct Invisibility : kit::guest_process {
                 return 70;
             if (name == "pan")
                 return 5;
+            if (name == "flag")
+                return variant;
             return 0;
         };
         g_put16(car_human_at(0) + car_type_at(true), 48);
@@ -106,6 +108,26 @@ TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
     update();
     EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 1u);
     EXPECT_EQ(log.starting("show("), std::vector<std::string>{call_line("show", {48})});
+}
+
+// The sparkle's sound is placed at the object with the listener call the
+// camera variant picks: the one taking -1 for any non-zero variant.
+TEST_F(Invisibility, TheSparkleSoundIsPlacedByTheCameraVariant)
+{
+    const struct {
+        uint32_t variant;
+        std::string call;
+    } cases[] = {{0, call_line("music0", {OBJECT + 232})},
+                 {1, call_line("music", {OBJECT + 232, 0xffffffff})},
+                 {2, call_line("music", {OBJECT + 232, 0xffffffff})}};
+    for (const auto& c : cases) {
+        variant = c.variant;
+        log.lines.clear();
+        g_wr8(wb + weapon_block::INVISIBLE_FLAG, 1);
+        g_put16(wb + weapon_block::INVISIBLE_TIMER, 10);
+        update();
+        EXPECT_EQ(log.starting("music"), std::vector<std::string>{c.call}) << c.variant;
+    }
 }
 
 } // namespace

@@ -161,6 +161,7 @@ TEST_F(Actions, AReplayedSpecialIsRefilledFirstAndTheRearFlagOnlySet)
     EXPECT_EQ(found[0].input29, 1);
     EXPECT_EQ(found[0].input30, 1);
     EXPECT_EQ(found[0].frozen, 0);
+    EXPECT_EQ(found[0].freeze_time, 0);
     EXPECT_EQ(g_rd8(car + FROZEN), 1);
 
     for (int i = 0; i < 2; i++) {

@@ -168,6 +168,103 @@ TEST_F(Round, IdsWithoutARowTakeTheDefaultRow)
     }
 }
 
+// A whole set-up of an arena without a row of its own, as its calls come, and
+// the words it writes beside words it must keep.
+TEST_F(Round, TheSetUpOfANewArenaMakesEachCallInOrder)
+{
+    g_fill(0x50e0b0, 0x5a, 0x50e0f8 - 0x50e0b0);
+    g_fill(TARGETS, 0x5a, 4 * 10);
+    g_wr32(MODEL_COUNT, 2);
+    g_wr32(MODELS, 0x640000);
+    g_wr32(MODELS + 4, 0x640400);
+    g_wr16(MODEL_TYPES, 0x90);
+    g_wr16(MODEL_TYPES + 2, 0xfff0);
+    g_wr32(VIEW_OBJECT, 0);
+    g_wr32(LOADED_ARENA, 99);
+    g_wr32(BOSS_SECOND_LIFE, 7);
+    replies[gf::cs_alloc] = 0x7000;
+    replies[gf::clock_us] = 1234;
+    log.lines.clear();
+    run(ARENA_SETUP, {13});
+    using kit::call_line;
+    const std::vector<std::string> want = {
+        call_line("4367f4"),
+        call_line("470650", {0x640000, 0x90}),
+        call_line("470650", {0x640400, 0xfffffff0}),
+        call_line("46cb9c"),
+        call_line("494610", {0, 0, 0, 0x3f800000, 0x3f800000, 70, 35}),
+        call_line("49456c", {0}),
+        call_line("492d90"),
+        call_line("494bfc", {0x7000, 0}),
+        call_line("46fc90", {13}),
+        call_line("4952f4", {0, 175, 175, 175}),
+        call_line("49517c", {0, 0, 0, 59}),
+        call_line("49517c", {0, 1, 0, 18}),
+        call_line("49517c", {0, 2, 0, 21}),
+        call_line("49527c", {0, 0, 75, 75, 75}),
+        call_line("49527c", {0, 1, 75, 75, 75}),
+        call_line("49527c", {0, 2, 75, 75, 75}),
+        call_line("494d80", {143, 111, 80}),
+        call_line("43c8f8"),
+        call_line("43bbe0"),
+        call_line("43b798"),
+        call_line("4107c0"),
+        call_line("411270"),
+        call_line("453fac", {13}),
+        call_line("493038"),
+        call_line("4899e6", {1234}),
+    };
+    EXPECT_EQ(log.lines, want);
+    EXPECT_EQ(g_rd32(VIEW_OBJECT), 0x7000u);
+    EXPECT_EQ(g_rd32(0x50e0b0), 0x5a5a5a5au);
+    for (uint32_t a = 0x50e0b4; a < 0x50e0f4; a += 4)
+        EXPECT_EQ(g_rd32(a), 0u) << std::hex << a;
+    EXPECT_EQ(g_rd32(0x50e0f4), 0x5a5a5a5au);
+    for (uint32_t j = 0; j < 9; j++)
+        EXPECT_EQ(g_rd32(TARGETS + 4 * j), 0xffffffffu) << j;
+    EXPECT_EQ(g_rd32(TARGETS + 36), 0x5a5a5a5au);
+    EXPECT_EQ(g_rd32(BOSS_SECOND_LIFE), 0u);
+}
+
+// The arena table whole: each id's fog colour, the functions it calls in order
+// and the arena byte it leaves over a byte that held 0x55.
+TEST_F(Round, EachArenaIdLoadsItsOwnRow)
+{
+    struct row {
+        uint32_t id, red, green, blue, arena_byte;
+        std::vector<uint32_t> calls;
+    };
+    const row rows[] = {
+        {1, 104, 88, 72, 0, {0x43be70, 0x43b940, 0x43b4c0}},
+        {2, 100, 100, 93, 0, {0x43bffc, 0x43b9a0, 0x43b528}},
+        {3, 80, 105, 110, 1, {0x43c470, 0x43bac0, 0x43b660, 0x4125b0}},
+        {4, 60, 45, 20, 1, {0x43c2d0, 0x43ba60, 0x43b5f8}},
+        {5, 0, 0, 0, 1, {0x43c734, 0x43bb80, 0x43b730}},
+        {6, 0, 61, 72, 0, {0x43c1c4, 0x43ba00, 0x43b590, 0x455014}},
+        {8, 50, 60, 65, 1, {0x43c634, 0x43bb20, 0x43b6c8}},
+        {10, 106, 180, 218, 0x55, {0x43c9dc, 0x43bc40, 0x43b800}},
+        {11, 110, 110, 100, 0x55, {0x43cb48, 0x43bc9c, 0x43b868}},
+        {12, 0, 20, 0, 0x55, {0x43ccc0, 0x43bcf8, 0x43b8d0}},
+    };
+    std::vector<uint32_t> every = {0x43c8f8, 0x43bbe0, 0x43b798};
+    for (const row& r : rows)
+        every.insert(every.end(), r.calls.begin(), r.calls.end());
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.id);
+        g_wr32(LOADED_ARENA, 99);
+        g_wr8(ARENA_BYTE, 0x55);
+        g_wr32(DEFAULT_ARENA, 0x5a);
+        log.lines.clear();
+        run(ARENA_SETUP, {r.id});
+        EXPECT_EQ(calls_of(every), r.calls);
+        EXPECT_EQ(log.starting(hex(gf::fog_set_color)),
+                  std::vector<std::string>{kit::call_line(hex(gf::fog_set_color), {r.red, r.green, r.blue})});
+        EXPECT_EQ(g_rd8(ARENA_BYTE), r.arena_byte);
+        EXPECT_EQ(g_rd32(LOADED_ARENA), r.id);
+        EXPECT_EQ(g_rd32(DEFAULT_ARENA), 0u);
+    }
+}
+
 TEST_F(Round, TheReloadTimeFollowsEventTypeAndDifficulty)
 {
     struct row {

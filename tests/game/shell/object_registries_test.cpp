@@ -244,6 +244,8 @@ TEST_P(CarChoice, TheRecordIsAPrivateCopyOfTheTemplate)
             if (i != 5 && i != 19 && i != SEQ_COUNT) {
                 EXPECT_EQ(g_rd8(d + i), 0x40 + i) << i;
             }
+        // The head's nine words come over whole, also for a sequence without children.
+        EXPECT_EQ(g_rd32(d + 32), g_rd32(MODEL + s.source + 32));
         for (uint32_t i = 0; i < n; i++)
             EXPECT_EQ(g_rd32(d + SEQ_CHILDREN + 4 * i), s.first_child + i);
     }
