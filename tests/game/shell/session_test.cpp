@@ -313,6 +313,10 @@ TEST_F(SessionRun, ATournamentEndsWhenItsTriesRunOut)
                                             call_line("carsys_human_get", {0}), call_line("worldSet502f80", {1, 0})};
     auto at = std::search(tail.begin(), tail.end(), flags.begin(), flags.end());
     EXPECT_NE(at, tail.end());
+    // With nothing pressed the page stays its full 10 seconds: 20 looks half a second apart.
+    EXPECT_EQ(std::count_if(tail.begin(), tail.end(),
+                            [](const std::string& l) { return l.rfind("en4_input_poll(", 0) == 0; }),
+              20);
 }
 
 TEST_F(SessionRun, ATournamentRoundEndsByCodeAndTheTriesWrap)

@@ -33,6 +33,7 @@ struct SingleMenu : kit::guest_process {
     kit::scene_runner runner;
     uint32_t frame = 0;
     std::string before; // the set-up block as the menu found it
+    std::string laid_out; // the screen frame as the scene's run found it
 
     SingleMenu()
     {
@@ -51,6 +52,8 @@ struct SingleMenu : kit::guest_process {
                 frame = w[0] - SF_PATH;
             if (name == "sceneInit")
                 kit::scene_runner::init(w);
+            if (name == "sceneRun")
+                laid_out = kit::guest_bytes(frame, 1604);
             return name == "sceneRun" ? runner.run() : 0u;
         };
         runner.start(BANK);
@@ -181,6 +184,90 @@ TEST_F(SingleMenu, TheSceneIsBuiltFromTheFrameRecords)
     EXPECT_EQ(int32_t(g_rd32(F + 692 + IT_POS + 8)), -16);
     EXPECT_EQ(g_rd32(F + 1100 + CM_FRAMES), 30u);
     EXPECT_EQ(int32_t(g_rd32(F + 1472 + CM_FRAMES)), -1);
+}
+
+// Every item and command record as the layout leaves them for the run: the
+// buttons, the hot areas and the twenty commands, field by field.
+TEST_F(SingleMenu, TheItemsAndCommandsAreLaidOutWhole)
+{
+    menu({{EV_BACK}});
+    ASSERT_EQ(laid_out.size(), 1604u);
+    const uint32_t F = frame;
+    const auto word = [&](uint32_t at) {
+        uint32_t v = 0;
+        for (uint32_t k = 0; k < 4; k++)
+            v |= uint32_t(uint8_t(laid_out[at + k])) << (8 * k);
+        return v;
+    };
+    const auto half = [&](uint32_t at) { return uint32_t(word(at) & 0xffff); };
+    const struct {
+        uint32_t at, cls, id, shown, draw_a, draw_b, x, z;
+        int32_t hot[4];
+        uint32_t target;
+    } items[] = {
+        {776, 0x4e5798, 9001, 1, 0, 0, uint32_t(-3488), 720, {-296, 75, -76, 105}, 0x47baa0},
+        {608, 0x4e5798, 9002, 1, 0, 0, uint32_t(-1248), 352, {-296, 29, -76, 59}, 0x47a388},
+        {692, 0x4e5798, 9004, 1, 0, 0, uint32_t(-3488), uint32_t(-16), {-296, -17, -76, 13}, 0x47a0a4},
+        {1020, 0x4e57a0, 0, 0, 1, 0xffff, 0, 0, {-300, -210, -170, -190}, 0},
+        {860, 0x4e57a0, 0, 0, 1, 0xffff, 0, 0, {-100, -210, 100, -190}, 0},
+        {940, 0x4e57a0, 0, 0, 1, 0xffff, 0, 0, {170, -210, 300, -190}, 0},
+    };
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.at);
+        EXPECT_EQ(half(i.at), i.id);
+        EXPECT_EQ(word(i.at + 8), i.cls);
+        EXPECT_EQ(half(i.at + 12), i.shown);
+        EXPECT_EQ(half(i.at + 14), i.draw_a);
+        EXPECT_EQ(half(i.at + 16), i.draw_b);
+        const uint32_t place[6] = {i.x, 0, i.z, 0, 0, 0}; // position, then the angles
+        for (uint32_t k = 0; k < 6; k++)
+            EXPECT_EQ(word(i.at + 28 + 4 * k), place[k]) << k;
+        for (uint32_t k = 0; k < 4; k++)
+            EXPECT_EQ(int32_t(word(i.at + 52 + 4 * k)), i.hot[k]) << k;
+        EXPECT_EQ(word(i.at + 68), 1u);
+        if (i.cls == 0x4e5798) // only a button's record (84 bytes) has a target
+            EXPECT_EQ(word(i.at + 80), i.target);
+    }
+    const uint32_t M1 = uint32_t(-1), SCENE = 0x50fad8;
+    // The operands each record holds: three for the wait, the moves and the
+    // choice steps, one for the set-selections, leaves and the redraw.
+    const struct {
+        uint32_t at, frames, cls, target;
+        std::vector<uint32_t> operands;
+    } commands[] = {
+        {1100, 30, 0x4e575c, SCENE, {0, 0, 0}},
+        {1200, M1, 0x4e5790, F + 776, {0, M1, 0}},
+        {1228, 7, 0x4e577c, F + 608, {uint32_t(-160), 0, 0}},
+        {1256, 7, 0x4e577c, F + 776, {160, 0, 0}},
+        {1284, 7, 0x4e577c, F + 692, {160, 0, 0}},
+        {1312, M1, 0x4e5790, F + 608, {0, 1, 0}},
+        {1340, M1, 0x4e5790, F + 776, {0, 1, 0}},
+        {1368, M1, 0x4e5790, F + 692, {0, 1, 0}},
+        {1396, M1, 0x4e5790, F + 692, {0, M1, 0}},
+        {1424, M1, 0x4e5790, F + 608, {0, M1, 0}},
+        {1452, M1, 0x4e5764, SCENE, {0}},
+        {1472, M1, 0x4e5760, SCENE, {2}},
+        {1492, M1, 0x4e5764, SCENE, {2}},
+        {1512, M1, 0x4e5770, SCENE, {0}},
+        {1532, M1, 0x4e5760, SCENE, {1}},
+        {1552, M1, 0x4e5760, SCENE, {0}},
+        {1572, M1, 0x4e576c, SCENE, {}},
+        {1588, M1, 0x4e5768, SCENE, {}},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(word(c.at), c.frames);
+        EXPECT_EQ(word(c.at + 4), c.frames);
+        EXPECT_EQ(word(c.at + 8), c.cls);
+        EXPECT_EQ(word(c.at + 12), c.target);
+        for (uint32_t k = 0; k < c.operands.size(); k++)
+            EXPECT_EQ(word(c.at + 16 + 4 * k), c.operands[k]) << k;
+    }
+    for (const uint32_t at : {1136u, 1168u}) {
+        EXPECT_EQ(word(at + 8), 0x4e5794u) << at;
+        EXPECT_EQ(word(at + 16), at == 1136 ? 28u : 29u);
+        EXPECT_EQ(word(at + 28), BANK) << at;
+    }
 }
 
 } // namespace
