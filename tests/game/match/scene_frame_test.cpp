@@ -551,6 +551,78 @@ TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
     EXPECT_EQ(log.starting("fallback"), std::vector<std::string>{kit::call_line("fallback", {0x55, message})});
 }
 
+TEST_F(ScreenScene, AModelItemPlacesTurnsAndDrawsItsOneSceneObject)
+{
+    constexpr uint32_t MODEL_ITEM = 0x700900, MODEL = 0x700a00, OBJECT = 0x700b00, OT = 0x700c00;
+    log.stand_in(gf::cs_alloc, "alloc");
+    log.stand_in(gf::light_get_env, "light");
+    log.stand_in(gf::cs_set_model, "model");
+    log.stand_in(gf::math_build_matrix, "matrix");
+    log.stand_in(gf::view_proc, "free");
+    log.stand_in(gf::view_set_fixed_camera, "fixed");
+    log.stand_in(gf::render_draw_model, "draw");
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "alloc" ? OBJECT : name == "light" ? 0x6e6e : name == "draw" ? 0x5a5a : 0;
+    };
+    g_wr16(MODEL_ITEM + 12, 1);
+    EXPECT_EQ(call(0x469d14, {MODEL_ITEM, OT}), 0u);
+    g_wr32(MODEL_ITEM + 4, MODEL);
+    g_wr16(MODEL_ITEM + 12, 0);
+    EXPECT_EQ(call(0x469d14, {MODEL_ITEM, OT}), MODEL);
+    EXPECT_TRUE(log.lines.empty());
+
+    g_wr16(MODEL_ITEM + 12, 1);
+    g_wr16(MODEL_ITEM + 16, 0x42);
+    g_wr32(MODEL_ITEM + 20, 3);
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(MODEL_ITEM + 28 + 4 * k, 0x100 * (k + 1) - (k == 1 ? 0x1000 : 0));
+    g_wr32(MODEL_ITEM + 40, 0x51111);
+    g_wr32(MODEL_ITEM + 44, 0x62222);
+    g_wr32(MODEL_ITEM + 48, 0x73333);
+    g_wr32(OBJECT, 0xabcd9999);
+    g_wr16(OBJECT + 230, 0x7777);
+    EXPECT_EQ(call(0x469d14, {MODEL_ITEM, OT}), 0x5a5au);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             kit::call_line("alloc"), kit::call_line("light", {0}),
+                             kit::call_line("model", {OBJECT, MODEL}),
+                             kit::call_line("matrix", {OBJECT + 224, OBJECT + 176}),
+                             kit::call_line("fixed", {0, 24, 1}), kit::call_line("draw", {OT, OBJECT, 0})}));
+    EXPECT_EQ(g_rd32(MODEL_ITEM + 24), OBJECT);
+    EXPECT_EQ(g_rd32(OBJECT + 4), 0x6e6eu);
+    EXPECT_EQ(g_rd32(OBJECT + 232), 0x100u);
+    EXPECT_EQ(g_rd32(OBJECT + 236), 0xfffff200u);
+    EXPECT_EQ(g_rd32(OBJECT + 240), 0x300u);
+    EXPECT_EQ(g_rd16(OBJECT + 224), 0x2222u);
+    EXPECT_EQ(g_rd16(OBJECT + 226), 0x3333u);
+    EXPECT_EQ(g_rd16(OBJECT + 228), 0x1111u);
+    EXPECT_EQ(g_rd16(OBJECT + 230), 0x7777u);
+    EXPECT_EQ(g_rd32(OBJECT), 0xabcd0042u);
+
+    // Later draws keep the object; the camera stands at the distance the
+    // factor gives, or the free camera looks and the object's word is left.
+    struct row {
+        uint16_t free_camera, word;
+        int32_t factor;
+        std::string camera;
+        uint16_t object_word;
+    };
+    for (const row& r : {row{0, 0xffff, -2, kit::call_line("fixed", {0, 4, 1}), 0x42},
+                         row{0, 7, -3, kit::call_line("fixed", {0, 2, 1}), 7},
+                         row{0, 7, -9, kit::call_line("fixed", {0, 0, 1}), 7},
+                         row{0, 8, 5, kit::call_line("fixed", {0, 40, 1}), 8},
+                         row{1, 9, 3, kit::call_line("free", {0, 0, 0}), 8}}) {
+        SCOPED_TRACE(r.camera);
+        log.lines.clear();
+        g_wr16(MODEL_ITEM + 14, r.free_camera);
+        g_wr16(MODEL_ITEM + 16, r.word);
+        g_wr32(MODEL_ITEM + 20, uint32_t(r.factor));
+        EXPECT_EQ(call(0x469d14, {MODEL_ITEM, OT}), 0x5a5au);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("matrix", {OBJECT + 224, OBJECT + 176}),
+                                                       r.camera, kit::call_line("draw", {OT, OBJECT, 0})}));
+        EXPECT_EQ(g_rd16(OBJECT), r.object_word);
+    }
+}
+
 TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
 {
     g_wr32(COMMAND + CM_TARGET, SCENE);
