@@ -630,18 +630,26 @@ TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
     g_wr32(SCENE + SC_BACK, 0x401100);
     g_wr32(SCENE + SC_IDLE, 0x401200);
     g_wr32(ITEM + IT_TARGET, 0x401300);
+    // A second item, and one in the word past the 32-word list, each with a
+    // screen of its own.
+    const uint32_t second = 0x700900, past = 0x700a00;
+    g_wr32(second + IT_TARGET, 0x401400);
+    g_wr32(past + IT_TARGET, 0x401500);
     struct row {
         uint8_t mode;
         int32_t items, focus;
         uint32_t result;
     };
-    for (const row& r : {row{0, 0, 0, 0}, row{0, 1, 0, 0x401300}, row{0, 1, 1, 0}, row{1, 1, 0, 0x401000},
-                         row{2, 1, 0, 0x401100}, row{3, 1, 0, 0x401200}, row{4, 1, 0, 0}, row{5, 1, 0, 0x77}}) {
-        SCOPED_TRACE(int(r.mode));
+    for (const row& r : {row{0, 0, 0, 0}, row{0, 1, 0, 0x401300}, row{0, 1, 1, 0}, row{0, 2, 1, 0x401400},
+                         row{0, 33, 32, 0}, row{1, 1, 0, 0x401000}, row{2, 1, 0, 0x401100},
+                         row{3, 1, 0, 0x401200}, row{4, 1, 0, 0}, row{5, 1, 0, 0x77}}) {
+        SCOPED_TRACE(testing::Message() << int(r.mode) << " " << r.items << " " << r.focus);
         g_wr32(SCENE + SC_DONE, 0);
         g_wr32(SCENE + SC_RESULT, 0x77);
         g_wr32(SCENE + SC_ITEM_COUNT, uint32_t(r.items));
         g_wr32(SCENE + SC_ITEMS, ITEM);
+        g_wr32(SCENE + 188 + 4, second);
+        g_wr32(SCENE + 188 + 4 * 32, past);
         g_wr32(SCENE + SC_SELECTION, uint32_t(r.focus));
         g_wr8(COMMAND + 16, r.mode);
         call(0x46ac4c, {COMMAND});
@@ -649,6 +657,62 @@ TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
         EXPECT_EQ(g_rd8(SCENE + SC_LEAVE_KIND), r.mode);
         EXPECT_EQ(g_rd32(SCENE + SC_RESULT), r.result);
     }
+}
+
+TEST_F(ScreenScene, TheFlagCommandCopiesTheFirstItemsChoiceIntoTheSecond)
+{
+    log.stand_in(gf::scene_choice_get, "get");
+    log.stand_in(gf::carsys_scene_choice_set, "set");
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "get" ? 5 : 0;
+    };
+    g_wr32(COMMAND + 12, 0x700d00);
+    g_wr32(COMMAND + 16, 0x700e00);
+    g_wr32(COMMAND + 20, 0x700f00);
+    call(0x485480, {COMMAND});
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("get", {0x700e00}),
+                                                   kit::call_line("set", {0x700f00, 5})}));
+}
+
+TEST_F(ScreenScene, ATextEntryPrintsItsTextAtItsPointOrCentredThere)
+{
+    constexpr uint32_t TEXT_ENTRY = 0x700d00, OT = 0x700e00;
+    log.stand_in(gf::font_sprite_print_xy, "xy");
+    log.stand_in(gf::font_sprite_print_centered, "centred");
+    g_wr32(OT, 0x5100);
+    g_wr32(TEXT_ENTRY + 12, 0x10000);
+    g_wr32(TEXT_ENTRY + 80, 0x7703);
+    g_wr32(TEXT_ENTRY + 84, 0x4e0000);
+    g_wr32(TEXT_ENTRY + 88, 0);
+    g_wr16(TEXT_ENTRY + 90, uint16_t(-10));
+    g_wr16(TEXT_ENTRY + 92, 200);
+    call(0x4854c0, {TEXT_ENTRY, OT});
+    EXPECT_TRUE(log.lines.empty());
+    g_wr16(TEXT_ENTRY + 12, 1);
+    call(0x4854c0, {TEXT_ENTRY, OT});
+    g_wr8(TEXT_ENTRY + 88, 1);
+    call(0x4854c0, {TEXT_ENTRY, OT});
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  kit::call_line("xy", {3, 0xfffffff6, 200, 0xc8bfc8, 0xc8bfd4, 0x4e0000, 0x5100}),
+                  kit::call_line("centred", {3, 0xfffffff6, 200, 0xc8bfc8, 0xc8bfd4, 0x4e0000, 0x5100})}));
+}
+
+TEST_F(ScreenScene, TheAudioScreensWidgetTakesItsClassAndClearsTenWords)
+{
+    constexpr uint32_t OBJECT = 0x700d00;
+    log.stand_in(gf::widget_base_create, "create");
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "create" ? OBJECT : 0;
+    };
+    g_fill(OBJECT, 0xff, 132);
+    EXPECT_EQ(call(0x4a5234, {1, 2, 3, 4}), OBJECT);
+    EXPECT_EQ(log.lines, std::vector<std::string>{kit::call_line("create", {1, 2, 3, 4})});
+    EXPECT_EQ(g_rd32(OBJECT + 52), 0x4e5ca8u);
+    EXPECT_EQ(g_rd32(OBJECT + 80), 0xffffffffu);
+    for (uint32_t k = 0; k < 10; k++)
+        EXPECT_EQ(g_rd32(OBJECT + 84 + 4 * k), 0u) << k;
+    EXPECT_EQ(g_rd32(OBJECT + 124), 0xffffffffu);
 }
 
 TEST_F(ScreenScene, TheNextCommandWrapsTheFocusAndAnEmptySceneKeepsIt)
