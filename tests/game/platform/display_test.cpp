@@ -8,6 +8,7 @@
 #include "game/render/views.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
+#include "kit/calls.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
 
@@ -597,6 +598,173 @@ TEST_F(Display, TheModeTableTakesThirtyModesAtMost)
     g_wr32(desc + 12, 800);
     call(0x4b592c, {desc, PF_MODE_COUNT});
     EXPECT_EQ(g_rd32(PF_MODE_COUNT), 0u);
+}
+
+// The descriptions the surfaces are asked for with: dwSize, flags, height,
+// width, back buffers and caps, for the window's pair, the flip chain's
+// fall-backs and the Direct3D road.
+TEST_F(Display, EachSurfaceIsAskedForWithItsDescription)
+{
+    kit::call_log log;
+    std::vector<std::string> asked;
+    uint32_t refused = 0, next_surface = 0x7100;
+    log.stand_in_over(0xc0001018, "CreateSurface");
+    log.stand_in_over(0xc0002030, "GetAttachedSurface");
+    log.stand_in_over(0xc0002038, "GetCaps");
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "CreateSurface") {
+            const uint32_t d = w[1];
+            asked.push_back(kit::call_line("desc", {g_rd32(d), g_rd32(d + 4), g_rd32(d + 8), g_rd32(d + 12),
+                                                    g_rd32(d + 20), g_rd32(d + 104)}));
+            if (refused) {
+                refused--;
+                return 0x88760233;
+            }
+            g_wr32(w[2], next_surface++);
+        }
+        if (name == "GetAttachedSurface")
+            g_wr32(w[2], 0x7200);
+        if (name == "GetCaps")
+            g_wr32(w[1], 0);
+        return 0;
+    };
+    g_wr32(D + 8, 0x7000);
+    g_wr32(D + 88, 320);
+    g_wr32(D + 92, 200);
+    struct row {
+        uint32_t d3d, full_screen, refusals, create;
+        std::vector<std::string> descs;
+    };
+    const row rows[] = {
+        {0, 0, 0, 0x4b4b18, {kit::call_line("desc", {108, 1, 0, 0, 0, 0x200}),
+                             kit::call_line("desc", {108, 7, 200, 320, 0, 0x800})}},
+        {1, 0, 0, 0x4b4b18, {kit::call_line("desc", {108, 1, 0, 0, 0, 0x2200}),
+                             kit::call_line("desc", {108, 7, 200, 320, 0, 0x2800})}},
+        {0, 1, 2, 0x4b48f4, {kit::call_line("desc", {108, 0x21, 0, 0, 2, 0x4218}),
+                             kit::call_line("desc", {108, 0x21, 0, 0, 1, 0x4218}),
+                             kit::call_line("desc", {108, 0x21, 0, 0, 1, 0x218})}},
+        {1, 1, 0, 0x4b48f4, {kit::call_line("desc", {108, 0x21, 0, 0, 2, 0x6218})}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.descs[0]);
+        asked.clear();
+        refused = r.refusals;
+        g_wr32(D3D_FLAG, r.d3d);
+        g_wr32(D + 112, r.full_screen);
+        EXPECT_EQ(call(r.create, {D}), 0u);
+        EXPECT_EQ(asked, r.descs);
+        EXPECT_EQ(g_rd8(D + 116), r.create == 0x4b48f4 ? 4u : r.full_screen);
+    }
+}
+
+TEST_F(Display, TheWindowMovesToItsRectangleGrownForItsFrame)
+{
+    kit::call_log log;
+    for (const char* name : {"GetWindowLongA", "GetMenu", "AdjustWindowRect", "MoveWindow"})
+        log.stand_in_over(rt_import_slot(name), name);
+    uint32_t menu = 0;
+    std::vector<std::string> adjusted;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetWindowLongA")
+            return 0xcf0000;
+        if (name == "GetMenu")
+            return menu;
+        if (name == "AdjustWindowRect") {
+            const uint32_t r = w[0];
+            adjusted.push_back(
+                kit::call_line("rect", {g_rd32(r), g_rd32(r + 4), g_rd32(r + 8), g_rd32(r + 12), w[1], w[2]}));
+            g_wr32(r, g_rd32(r) - 4);
+            g_wr32(r + 4, g_rd32(r + 4) - 23);
+            g_wr32(r + 8, g_rd32(r + 8) + 4);
+            g_wr32(r + 12, g_rd32(r + 12) + 4);
+        }
+        return 0;
+    };
+    g_wr32(D + 84, 0x9100);
+    g_wr32(D + 112, 0);
+    call(0x4b5a94, {D, 100, 50, 320, 200});
+    menu = 0x9200;
+    call(0x4b5a94, {D, 100, 50, 320, 200});
+    EXPECT_EQ(adjusted, (std::vector<std::string>{kit::call_line("rect", {100, 50, 420, 250, 0xcf0000, 0}),
+                                                  kit::call_line("rect", {100, 50, 420, 250, 0xcf0000, 1})}));
+    EXPECT_EQ(log.starting("GetWindowLongA"),
+              std::vector<std::string>(2, kit::call_line("GetWindowLongA", {0x9100, 0xfffffff0})));
+    // Full screen: the mode's rectangle at the corner, as it is.
+    g_wr32(D + 112, 1);
+    call(0x4b5a94, {D, 100, 50, 640, 480});
+    EXPECT_EQ(adjusted.size(), 2u);
+    EXPECT_EQ(log.starting("MoveWindow"),
+              (std::vector<std::string>{kit::call_line("MoveWindow", {0x9100, 96, 27, 328, 227, 1}),
+                                        kit::call_line("MoveWindow", {0x9100, 96, 27, 328, 227, 1}),
+                                        kit::call_line("MoveWindow", {0x9100, 0, 0, 640, 480, 1})}));
+}
+
+TEST_F(Display, TheClientAreaStartsAtItsOriginWithTheWindowsClientSize)
+{
+    kit::call_log log;
+    log.stand_in_over(rt_import_slot("GetClientRect"), "GetClientRect");
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+        const uint32_t edges[4] = {0, 0, 320, 200};
+        for (uint32_t i = 0; i < 4; i++)
+            g_wr32(w[1] + 4 * i, edges[i]);
+        return 1;
+    };
+    g_wr32(D + 84, 0x9100);
+    g_wr32(D + 112, 0);
+    EXPECT_EQ(call(CLIENT_ORIGIN, {D, 100, 50}), 0u);
+    const uint32_t windowed[4] = {100, 50, 420, 250};
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(field(120 + 4 * i), windowed[i]) << i;
+    // Full screen leaves the rectangle.
+    g_wr32(D + 112, 1);
+    EXPECT_EQ(call(CLIENT_ORIGIN, {D, 7, 8}), 0u);
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(field(120 + 4 * i), windowed[i]) << i;
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(Display, TheClipperComesOffThePrimaryOnlyWhenItAnswersForIt)
+{
+    kit::call_log log;
+    uint32_t get_clipper = 0;
+    log.stand_in_over(0xc000203c, "GetClipper");
+    log.stand_in_over(0xc0002070, "SetClipper");
+    log.stand_in_over(0xc0007008, "ReleaseClipper");
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "GetClipper" ? get_clipper : name == "SetClipper" ? 0x55u : 0u;
+    };
+    struct row {
+        uint32_t primary, get_clipper, result;
+        std::vector<std::string> set;
+    };
+    for (const row& r : {row{0x7100, 0, 0x55, {kit::call_line("SetClipper", {0x7100, 0})}},
+                         row{0x7100, 0x887601ea, 0x887601ea, {}}, row{0, 0, 0, {}}}) {
+        SCOPED_TRACE(r.get_clipper);
+        log.lines.clear();
+        get_clipper = r.get_clipper;
+        g_wr32(D + 12, r.primary);
+        g_wr32(D + 32, 0x7300);
+        EXPECT_EQ(call(0x4b4c34, {D}), r.result);
+        EXPECT_EQ(log.starting("GetClipper").size(), r.primary ? 1u : 0u);
+        EXPECT_EQ(log.starting("SetClipper"), r.set);
+        EXPECT_EQ(log.starting("ReleaseClipper"), std::vector<std::string>{kit::call_line("ReleaseClipper", {0x7300})});
+        EXPECT_EQ(g_rd32(D + 32), 0u);
+    }
+}
+
+TEST_F(Display, TheCursorIsShownOrHiddenOnlyOnAChange)
+{
+    kit::call_log log;
+    log.stand_in_over(rt_import_slot("ShowCursor"), "ShowCursor");
+    log.answer = [](const std::string&, const std::vector<uint32_t>&) -> uint32_t { return 7; };
+    g_wr32(D + 144, 0);
+    EXPECT_EQ(call(0x4b4a54, {D, 0}), D);
+    EXPECT_EQ(call(0x4b4a54, {D, 1}), 7u);
+    EXPECT_EQ(call(0x4b4a54, {D, 1}), D);
+    EXPECT_EQ(g_rd32(D + 144), 1u);
+    EXPECT_EQ(call(0x4b4a54, {D, 0}), 7u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("ShowCursor", {1}),
+                                                   kit::call_line("ShowCursor", {0})}));
 }
 
 } // namespace
