@@ -189,6 +189,37 @@ TEST_F(Crt, RuntimeInitialisationSplitsTheCommandLineAndTheVersion)
     EXPECT_EXIT(call(INIT_RTNS, {0, 0, 0}), testing::ExitedWithCode(1), "");
 }
 
+// The arguments start past the program's name: a quoted name ends at its
+// closing quote, blanks and all, or at the line's end without one.
+TEST_F(Crt, TheArgumentsStartPastAQuotedOrPlainProgramName)
+{
+    rt_bind(THREAD_DATA_INIT, thread_data_init, "test_thread_data_init");
+    rt_bind(CRT_INIT2, nothing, "test_crt_init2");
+    thread_data = 0x2900000;
+    kit::call_log log;
+    uint32_t line = 0, copy = 0;
+    log.stand_in_over(rt_import_slot("GetCommandLineA"), "GetCommandLineA");
+    log.stand_in_over(gf::crt_strdup, "strdup");
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetCommandLineA")
+            return line;
+        copy = scratch.str(text(w[0]));
+        return copy;
+    };
+    const struct {
+        const char* line;
+        uint32_t arguments;
+    } cases[] = {
+        {"\"D:\\KX 5\\KX5.EXE\"  -window", 19}, {"\"D:\\KX5.EXE -window", 19}, {"\"D:\\KX5.EXE\"", 12},
+        {"D:\\KX5.EXE   fast", 13},                {"D:\\KX5.EXE", 10},
+    };
+    for (const auto& c : cases) {
+        line = scratch.str(c.line);
+        EXPECT_EQ(call(INIT_RTNS, {0, 0, 0}), 1u);
+        EXPECT_EQ(g_rd32(PF_CRT_ARGUMENTS), copy + c.arguments) << c.line;
+    }
+}
+
 TEST_F(Crt, TheRuntimesExitEndsTheProcessWithItsCode)
 {
     g_wr32(0x4e8a00, pf_test::HOOK_NOP);
