@@ -145,5 +145,39 @@ TEST_F(Text, TheStyleFontIsSelectedAroundTheDrawingOnlyAndNeverForMeasuring)
     EXPECT_GT(own_height, 0u);
 }
 
+// The shadow pass and the text pass each set the style's back colour, their
+// own colour and the style's background mode before their TextOutA.
+TEST_F(Text, EachPassSetsTheBackColourItsOwnColourAndTheMode)
+{
+    const uint32_t words[] = {1, 2, 3, 0x12, 0x34, 0x56, 0x10, 0x20, 0x30, 2};
+    for (uint32_t i = 0; i < 10; i++)
+        g_wr32(style + 4 * i, words[i]);
+    text_set_shadow(&cb, style, 1, 2);
+    log.lines.clear();
+    const uint32_t s = str("ab");
+    text_draw(&cb, style, s, 20, 10);
+    std::vector<std::string> calls;
+    for (const std::string& l : log.lines)
+        if (l.rfind("Set", 0) == 0 || l.rfind("TextOutA", 0) == 0)
+            calls.push_back(l);
+    const std::string d = hex(dc);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "SetBkColor(" + d + ",563412)", "SetTextColor(" + d + ",302010)", "SetBkMode(" + d + ",2)",
+                         "TextOutA(" + d + ",16,c," + hex(s) + ",2)", "SetBkColor(" + d + ",563412)",
+                         "SetTextColor(" + d + ",30201)", "SetBkMode(" + d + ",2)",
+                         "TextOutA(" + d + ",14,a," + hex(s) + ",2)"}));
+}
+
+TEST_F(Text, TheSettersFillTheirWordsAndAnswerTheStyle)
+{
+    g_fill(style, 0x5a, 68);
+    EXPECT_EQ(pf_test::call(0x4b3b84, {style, 1, 2, 3}), style);
+    EXPECT_EQ(pf_test::call(0x4b3bac, {style, 1, 4}), style);
+    const std::pair<uint32_t, uint32_t> words[] = {{0, 1}, {4, 2}, {8, 3}, {12, 0x5a5a5a5a}, {48, 0x5a5a5a5a},
+                                                   {52, 1}, {56, 4}, {60, 0x5a5a5a5a}};
+    for (const auto& [at, want] : words)
+        EXPECT_EQ(g_rd32(style + at), want) << at;
+}
+
 } // namespace
 } // namespace text_test
