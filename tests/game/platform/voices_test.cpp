@@ -102,6 +102,10 @@ TEST_F(Voices, VoiceStopsReturnTheLastStopOrTheirWord)
     g_wr32(empty + VC_FIRST_SAMPLE, bare);
     EXPECT_EQ(call(gf::voice_stop, {empty, 0x1234}), DS_E_FAIL); // a sample without a buffer
     EXPECT_EQ(call(gf::voice_stop, {voice(0), 0x1234}), 0u);
+    // A stop by key passes the word 0: a held voice without samples answers 0.
+    ASSERT_EQ(alloc(7), voice(0));
+    g_wr32(voice(0) + VC_SAMPLE_COUNT, 0);
+    EXPECT_EQ(call(SOUND_STOP, {bank, 0, 7}), 0u);
 }
 
 TEST_F(Voices, AProgramWithoutVoicesHandsOutOnlyItsFirstVoiceWordToTheAnyKey)
