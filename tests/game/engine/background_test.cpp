@@ -8,6 +8,7 @@
 #include "host/dx/dx_sdl.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/loader.h"
+#include "kit/calls.h"
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
@@ -336,6 +337,53 @@ TEST_F(Background, TheOutlineFramesTheScreenRectangle)
     g_wr32(EN_SCREEN_RECT, 0);
     pf_test::call(OUTLINE, {0, 0, 255});
     EXPECT_EQ(shown(s, 21, 4), 0xffff);
+}
+
+// A rectangle at the display's edges: the frame's points past them, above
+// the first row among them, are not written; the left column at x 0 is.
+TEST_F(Background, TheOutlineStopsAtTheDisplaysEdges)
+{
+    const uint32_t rect[4] = {1, 63, 0, 47}; // x0, x1, y0, y1
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr32(EN_SCREEN_RECT + 4 * i, rect[i]);
+    const dd_surface* s = draw();
+    std::vector<uint8_t> before(s->pitch), after(before.size());
+    g_read(s->pixels - s->pitch, before.data(), before.size());
+    pf_test::call(OUTLINE, {255, 255, 255});
+    g_read(s->pixels - s->pitch, after.data(), after.size());
+    EXPECT_EQ(after, before) << "the row above the display";
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 64; x++)
+            ASSERT_EQ(shown(s, x, y), x == 0 ? 0xffff : 0) << x << "," << y;
+}
+
+// The blit asks the surface for its cut rectangles, waiting, with the
+// source's colour key when the picture has one, and no effects record.
+TEST_F(Background, ABlitWaitsAndTakesTheColourKeyOfAKeyedPicture)
+{
+    ASSERT_EQ(load(kit::magick_pcx(data.path, 4, 2, colours(4, 2), "-type TrueColor")), 0u);
+    kit::call_log log;
+    std::vector<std::string> blits;
+    const uint32_t own = g_rd32(PICTURE + PIC_SURFACE), target = g_rd32(D + DSP_DRAW);
+    log.stand_in_over(g_rd32(g_rd32(target) + 20), "Blt"); // the surface's sixth method
+    log.answer = [&](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+        std::vector<uint32_t> words = {w[0]};
+        for (uint32_t r : {w[1], w[3]})
+            for (uint32_t i = 0; i < 4; i++)
+                words.push_back(g_rd32(r + 4 * i));
+        words.insert(words.end(), {w[2], w[4], w[5]});
+        blits.push_back(kit::call_line("Blt", {}) + ":");
+        for (uint32_t v : words)
+            blits.back() += " " + std::to_string(int32_t(v));
+        return 0;
+    };
+    pf_test::call(BACKGROUND_BLIT, {PICTURE, 62, 3, 0});
+    g_wr32(PICTURE + 40, 1);
+    pf_test::call(BACKGROUND_BLIT, {PICTURE, 2, 3, 0});
+    const std::string t = std::to_string(target), o = std::to_string(int32_t(own));
+    EXPECT_EQ(blits, (std::vector<std::string>{
+                         "Blt(): " + t + " 62 3 64 5 0 0 2 2 " + o + " 16777216 0",
+                         "Blt(): " + t + " 2 3 6 5 0 0 4 2 " + o + " 16809984 0"}));
 }
 
 } // namespace
