@@ -39,5 +39,20 @@ TEST_F(ClassTableCall, TooFewWordsStopNamingTheMethodAndItsCaller)
     rt_mem_release();
 }
 
+using ImportCall = kit::guest_process;
+
+// An import the game does not have yields 0, and the player is told once.
+TEST_F(ImportCall, AMissingImportYieldsZeroAndIsToldOfOnce)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    const rt_callbacks cb = rt_callbacks_for(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(en_win(&cb, "NotImportedByTheGameA", {1, 2}), 0u);
+    EXPECT_EQ(en_win(&cb, "NotImportedByTheGameA"), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kx5: the game does not import NotImportedByTheGameA; the engine's call yields 0\n");
+    rt_mem_release();
+}
+
 } // namespace
 } // namespace engine_calls_test

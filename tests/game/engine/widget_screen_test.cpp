@@ -3,6 +3,7 @@
 // keys sent to the focused control, owner drawing composed into the dialog
 // overlay, bitmap resources made by ImageMagick, and the engine's dialogs over
 // templates of the image.
+#include "game/engine/bitmaps.h"
 #include "game/engine/dialogs.h"
 #include "game/engine/widget_drawing.h"
 #include "game/engine/widget_kinds.h"
@@ -426,6 +427,49 @@ TEST_F(WidgetScreen, PictureButtonsDrawTheirBitmapResourcesAndRefuseBrokenOnes)
         EXPECT_EQ(wrong, 0) << "enabled " << s.enabled;
         if (wrong)
             dlgkit::save_overlay(s.enabled ? "picture_button" : "picture_button_disabled");
+    }
+}
+
+// The bitmap resources' headers as the engine takes them: the colour count,
+// where the rows start, and the headers it refuses.
+TEST(DibHeader, TheColourTableAndRowsDecideWhatIsTaken)
+{
+    struct row {
+        uint16_t bit_count;
+        uint32_t clr_used;
+        int32_t width, height;
+        uint32_t rows_bytes; // the pixel rows, each a whole number of words
+        bool taken;
+        uint32_t colours;
+    };
+    const row rows[] = {
+        {8, 0, 4, 2, 8, true, 256},  {8, 256, 4, 2, 8, true, 256}, {8, 257, 4, 2, 8, false, 0},
+        {1, 0, 8, 1, 4, true, 2},    {2, 0, 8, 1, 4, false, 0},    {4, 0, 3, 2, 8, true, 16},
+        {24, 0, 2, 2, 16, true, 0},  {16, 3, 2, -2, 8, true, 3},   {32, 0, 1, 1, 4, true, 0},
+        {24, 0, 0, 2, 0, false, 0},  {24, 0, 2, 0, 0, false, 0},   {24, 0, -2, 2, 16, false, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.bit_count << " bits, " << r.clr_used << " used, " << r.width << " x "
+                                        << r.height);
+        const uint32_t table = 4 * (r.clr_used ? r.clr_used : r.bit_count <= 8 ? 1u << r.bit_count : 0);
+        std::vector<uint8_t> dib(40 + table + r.rows_bytes, 0);
+        const auto put32 = [&](size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; i++)
+                dib[at + i] = uint8_t(v >> (8 * i));
+        };
+        put32(0, 40);
+        put32(4, uint32_t(r.width));
+        put32(8, uint32_t(r.height));
+        dib[14] = uint8_t(r.bit_count);
+        put32(32, r.clr_used);
+        en_dib_layout out{7, 7};
+        EXPECT_EQ(en_dib_check(dib.data(), dib.size(), &out), r.taken);
+        if (r.taken) {
+            EXPECT_EQ(out.colours, r.colours);
+            EXPECT_EQ(out.bits, 40 + 4 * r.colours);
+            // One byte short of its last row, the same header is refused.
+            EXPECT_FALSE(en_dib_check(dib.data(), dib.size() - 1, &out));
+        }
     }
 }
 
