@@ -5,6 +5,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
+#include "kit/calls.h"
 #include "kit/engine.h"
 #include "kit/host.h"
 #include "mkgame/pe_builder.h"
@@ -280,6 +281,57 @@ TEST_F(Engine, AClosedSoundDeviceClosesToNothing)
     g_wr32(dev + SD_OPEN, 1); // open without DirectSound or buffer
     EXPECT_EQ(call(0x4b9674, {dev}), EN_E_FAIL);
     EXPECT_EQ(g_rd32(dev + SD_OPEN), 0u);
+}
+
+// The any-input test: the low bytes of the mouse button, the session mode
+// and the first key, ORed.
+TEST_F(Engine, AnyInputIsTheLowBytesOfItsThreeSourcesOred)
+{
+    start();
+    kit::call_log log;
+    uint32_t answers[3] = {};
+    log.stand_in_over(gf::carsys_input_mouse_button, "mouse");
+    log.stand_in_over(gf::carsys_session_mode, "mode");
+    log.stand_in_over(gf::first_key, "key");
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return answers[name == "mouse" ? 0 : name == "mode" ? 1 : 2];
+    };
+    const struct {
+        uint32_t mouse, mode, key, any;
+    } rows[] = {{1, 0, 0, 1}, {0, 2, 0, 2}, {0, 0, 1, 1}, {0x100, 0x200, 0x300, 0}, {0x181, 0x40, 2, 0xc3}};
+    for (const auto& r : rows) {
+        answers[0] = r.mouse;
+        answers[1] = r.mode;
+        answers[2] = r.key;
+        EXPECT_EQ(call(0x493694, {}), r.any) << r.mouse << " " << r.mode << " " << r.key;
+    }
+    EXPECT_EQ(log.lines.size(), 15u);
+}
+
+// Each reader weighs the counter's high word by its own double; the mark is
+// also kept.
+TEST_F(Engine, TheClockAndItsMarkWeighTheCountersHighWordEachByItsOwnDouble)
+{
+    start();
+    const auto put_double = [](uint32_t at, double v) {
+        uint64_t bits;
+        memcpy(&bits, &v, 8);
+        g_wr64(at, bits);
+    };
+    put_double(0x4e2e58, 1000.0);
+    put_double(0x4e2e68, 2000.0);
+    put_double(0xa03660, 0.5);
+    g_wr32(0xa03668, 1);
+    kit::call_log log;
+    log.stand_in_over(rt_import_slot("QueryPerformanceCounter"), "counter");
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+        g_wr32(w[0], 16);
+        g_wr32(w[0] + 4, 1);
+        return 1;
+    };
+    EXPECT_EQ(call(0x493038, {}), 508u);
+    EXPECT_EQ(call(0x4931fc, {}), 1008u);
+    EXPECT_EQ(g_rd32(0xa03654), 1008u);
 }
 
 } // namespace
