@@ -168,6 +168,16 @@ TEST_F(Controls, DeviceKinds)
     EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), 0);
 }
 
+// The pad's byte of an action is the first byte of its live key pair.
+TEST_F(Controls, ThePadByteIsTheFirstByteOfTheActionsLivePair)
+{
+    g_fill(EN_KEY_PAIRS, 0x55, 16);
+    EXPECT_EQ(call(0x4a1f6c, {3, 0x141}), 0u);
+    const uint8_t want[8] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x41, 0x55};
+    for (uint32_t i = 0; i < 8; i++)
+        EXPECT_EQ(g_rd8(EN_KEY_PAIRS + i), want[i]) << i;
+}
+
 // The mouse in play: its movement halves and buttons as input bytes, read
 // by the bound actions; learning prefers movement to buttons.
 TEST_F(Controls, TheMouseInPlay)
