@@ -107,11 +107,13 @@ TEST_F(Engine, FoldersFollowTheRegistryFlags)
     reg_string("InstallDir", "C:\\KX5\\");
     // Flag 2 is not 1: kind 3 keeps the base folder. A string where a number
     // belongs is not read as a flag.
-    reg_ints({{"Kind0", 1}, {"Kind3", 2}, {"Kind6", 1}});
+    reg_ints({{"Kind0", 1}, {"Kind2", 1}, {"Kind3", 2}, {"Kind4", 1}, {"Kind6", 1}});
     reg_string("Kind1", "1");
-    call(0x498ddc, {0x4e321f});
+    EXPECT_EQ(call(0x498ddc, {0x4e321f}), 1u);
     EXPECT_EQ(folder(0), "C:\\KX5\\");
     EXPECT_EQ(folder(1), ".");
+    EXPECT_EQ(folder(2), "C:\\KX5\\");
+    EXPECT_EQ(folder(4), "C:\\KX5\\");
     EXPECT_EQ(folder(3), ".");
     EXPECT_EQ(folder(5), ".");
     EXPECT_EQ(folder(6), "C:\\KX5\\");
