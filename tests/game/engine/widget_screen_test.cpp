@@ -14,6 +14,7 @@
 #include "host/runtime/loader.h"
 #include "host/win32/user32/dlg_overlay.h"
 #include "host/win32/user32/win32_dialog.h"
+#include "kit/calls.h"
 #include "kit/dialogs.h"
 #include "kit/engine.h"
 #include "mkgame/font.h"
@@ -323,6 +324,23 @@ TEST_F(WidgetScreen, AModelessDialogRoutesItsMessagesToItsClassAndItsControlsWid
     user("SendMessageA", {h, WM_CLOSE, 0, 0});
     EXPECT_EQ(user("GetDlgItem", {h, DIALOG_BUTTON}), 0u);
     EXPECT_EQ(g_rd32(DIALOG + WO_HWND), h);
+}
+
+// A show clears the dialog's result word; a modeless window that cannot be
+// made is reported as 0.
+TEST_F(WidgetScreen, AShowClearsTheResultAndAWindowNotMadeAnswersZero)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    call(DIALOG_CREATE, {DIALOG, 0});
+    kit::call_log log;
+    log.stand_in_over(rt_import_slot("CreateDialogParamA"), "CreateDialogParamA");
+    g_wr32(DIALOG - 4, 0x99);
+    g_wr32(DIALOG + 4, 7);
+    EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 0u);
+    EXPECT_EQ(g_rd32(DIALOG + 4), 0u);
+    EXPECT_EQ(g_rd32(DIALOG - 4), 0x99u);
+    EXPECT_EQ(g_rd32(DIALOG + WO_HWND), 0u);
+    EXPECT_EQ(log.lines.size(), 1u);
 }
 
 TEST_F(WidgetScreen, AModalDialogRunsToItsEndAndReturnsItsResult)
