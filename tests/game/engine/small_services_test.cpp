@@ -336,5 +336,53 @@ TEST_F(Engine, TheClockAndItsMarkWeighTheCountersHighWordEachByItsOwnDouble)
     EXPECT_EQ(g_rd32(0xa03654), 1008u);
 }
 
+TEST_F(Engine, ThePixelFormatCodeFollowsTheMasks)
+{
+    start();
+    kit::call_log log;
+    uint32_t masks[3] = {};
+    log.stand_in_over(gf::ddraw_get_pixel_masks, "masks");
+    log.answer = [&](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+        for (uint32_t i = 0; i < 3; i++)
+            g_wr32(w[1 + i], masks[i]);
+        return 0xabcdef77;
+    };
+    const struct {
+        uint32_t red, green, blue, code;
+    } rows[] = {{0x7c00, 0x3e0, 0x1f, 0}, {0xf800, 0x7e0, 0x1f, 1}, {0x7c00, 0x3e0, 0x3f, 2}, {0xff0000, 0xff00, 0xff, 2}};
+    for (const auto& r : rows) {
+        masks[0] = r.red;
+        masks[1] = r.green;
+        masks[2] = r.blue;
+        EXPECT_EQ(call(0x49628c, {}), 0xabcdef00 | r.code) << std::hex << r.red << " " << r.green << " " << r.blue;
+        EXPECT_EQ(g_rd8(0xa2dba5), r.code);
+    }
+}
+
+// The texture page table is cleared to its end and its two header words; a
+// six-word record gets 0, 0, 0, 0, 0, 1; closing with no textures in use
+// answers 0.
+TEST_F(Engine, TheResourceTablesAndASixWordRecordAreReset)
+{
+    start();
+    g_fill(0xa30c44, 0x55, 0x6000 + 20);
+    EXPECT_EQ(call(0x496fb4, {}), 0u);
+    EXPECT_EQ(g_rd32(0xa30c44), 0x55555555u);
+    for (uint32_t at : {0xa30c48u, 0xa33c48u, 0xa36c44u})
+        EXPECT_EQ(g_rd32(at), 0u) << std::hex << at;
+    EXPECT_EQ(g_rd32(0xa36c48), 0u);
+    EXPECT_EQ(g_rd32(0xa36c4c), 0x55555555u);
+    EXPECT_EQ(g_rd32(0xa36c54), 0u);
+
+    const uint32_t r = SCRATCH + 0x100;
+    g_fill(r - 4, 0x55, 32);
+    EXPECT_EQ(call(0x4979fc, {r}), r);
+    const uint32_t want[8] = {0x55555555, 0, 0, 0, 0, 0, 1, 0x55555555};
+    for (uint32_t i = 0; i < 8; i++)
+        EXPECT_EQ(g_rd32(r - 4 + 4 * i), want[i]) << i;
+
+    EXPECT_EQ(call(0x497828, {}), 0u);
+}
+
 } // namespace
 } // namespace small_services_test
