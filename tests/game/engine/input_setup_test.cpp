@@ -5,6 +5,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/win32/advapi32/win32_registry.h"
 #include "host/win32/winmm/win32_mm.h"
+#include "kit/calls.h"
 #include "kit/env.h"
 #include "kit/input.h"
 
@@ -329,6 +330,22 @@ TEST_F(StoredInput, AnotherJoystickIsSwitchedOff)
     EXPECT_EQ(call(LOAD), 1u);
     EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), 1);
     EXPECT_EQ(live(), mine);
+    // Another product of the same maker is another joystick.
+    bytes other = pad_caps();
+    other[2] ^= 1;
+    store(complete(INPUT_KEYBOARD | INPUT_JOYSTICK, 1, 2, other, mine));
+    EXPECT_EQ(call(LOAD), 1u);
+    EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), 0);
+}
+
+// Without a keyboard the set-up finds no device at all.
+TEST_F(StoredInput, WithoutAKeyboardNoDeviceIsAvailable)
+{
+    kit::call_log log;
+    log.stand_in_over(gf::pairs_reset, "keyboard");
+    EXPECT_EQ(call(SETUP), 0u);
+    EXPECT_EQ(g_rd32(EN_INPUT_DEVICES), 0u);
+    EXPECT_EQ(g_rd32(EN_INPUT_AVAILABLE), 0u);
 }
 
 // Only a stored 1 switches a present mouse on.
