@@ -3,6 +3,7 @@
 #include "host/dx/input_joy.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/input.h"
 
@@ -277,6 +278,46 @@ TEST_F(RawJoystick, NothingIsWrittenPastTheObjectsRoom)
     EXPECT_EQ(call(DEVICE_POLL, {J}), 0u);
     g_wr32(J + JOY_OPENED, 0);
     EXPECT_EQ(call(DEVICE_POLL, {J}), J);
+}
+
+// Every object the device lists keeps the listing going, a slider too.
+TEST_F(RawJoystick, EveryKindOfObjectContinuesTheListing)
+{
+    const uint32_t instance = scratch.alloc(316);
+    g_wr32(instance, 316);
+    for (uint32_t kind : {EN_GUID_SLIDER, EN_GUID_BUTTON, EN_GUID_POV, EN_GUID_KEY}) {
+        g_move(instance + 4, kind, 16);
+        g_wr32(instance + 24, 1 << 8 | 4);
+        EXPECT_EQ(call(ENUM_OBJECT, {instance, J}), 1u) << std::hex << kind;
+    }
+}
+
+// Input lost while polling: the device is acquired again and counts as
+// acquired, so its release unacquires it.
+TEST_F(RawJoystick, ALostDeviceIsAcquiredAgainAndUnacquiredAtItsRelease)
+{
+    kit::call_log log;
+    constexpr uint32_t DEVICE = 0x2a00000, METHODS = 0x2a00100, FN = 0x4d0f00;
+    const std::pair<uint32_t, const char*> methods[] = {
+        {8, "Release"}, {28, "Acquire"}, {32, "Unacquire"}, {36, "GetDeviceState"}, {100, "Poll"}};
+    for (const auto& [offset, name] : methods) {
+        kit::stand_in_anyway(log, FN + offset, name);
+        g_wr32(METHODS + offset, FN + offset);
+    }
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "GetDeviceState" ? 0x8007001e : 0;
+    };
+    g_wr32(DEVICE, METHODS);
+    g_wr32(J + JOY_DEVICE, DEVICE);
+    g_wr32(J + JOY_DINPUT, 0);
+    g_wr32(J + JOY_OPENED, 1);
+    EXPECT_EQ(call(DEVICE_POLL, {J}), 0u);
+    EXPECT_EQ(g_rd32(J + JOY_ACQUIRED), 1u);
+    call(DEVICE_RELEASE, {J});
+    std::vector<std::string> calls;
+    for (const std::string& l : log.lines)
+        calls.push_back(l.substr(0, l.find('(')));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Poll", "GetDeviceState", "Acquire", "Unacquire", "Release"}));
 }
 
 } // namespace
