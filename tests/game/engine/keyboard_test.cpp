@@ -299,6 +299,29 @@ TEST_F(Keyboard, KeyTakeNeedsAltAndTakesOnce)
     EXPECT_EQ(snapshot(0x1e), 0);
 }
 
+// A key set reads back from the snapshot; a clear empties the immediate
+// table in modes 0 and 3 and the buffered one in modes 1, 2 and 3.
+TEST_F(Keyboard, KeysSetReadBackAndClearInTheirModes)
+{
+    call(SETUP);
+    EXPECT_EQ(call(0x49eb3c, {0x141}), 0u);
+    EXPECT_EQ(snapshot(0x41), 1);
+    EXPECT_EQ(snapshot(0), 0);
+    EXPECT_EQ(call(0x49eb30, {0x41}), 1u);
+    const struct {
+        uint32_t mode;
+        uint8_t immediate, buffered;
+    } rows[] = {{0, 0, 1}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}};
+    for (const auto& r : rows) {
+        g_wr32(EN_KEYBOARD_MODE, r.mode);
+        g_wr8(EN_KEYS_IMMEDIATE + 0x1e, 1);
+        g_wr8(EN_KEYS_BUFFERED + 0x1e, 1);
+        EXPECT_EQ(call(0x49eb88, {0x11e}), 0x1eu);
+        EXPECT_EQ(g_rd8(EN_KEYS_IMMEDIATE + 0x1e), r.immediate) << r.mode;
+        EXPECT_EQ(g_rd8(EN_KEYS_BUFFERED + 0x1e), r.buffered) << r.mode;
+    }
+}
+
 // The window's key handlers, called with the window object and the
 // message's words, act only in the window-message keyboard mode.
 TEST_F(Keyboard, WindowMessageKeysInTheirMode)
