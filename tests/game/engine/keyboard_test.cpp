@@ -387,6 +387,24 @@ TEST_F(Keyboard, TheDeviceObjectQueuesHeldKeysEveryUpdate)
     EXPECT_EQ(g_rd32(o + ID_SHIFT), 0u);
 }
 
+// The object's own queue, full, drops its oldest code as the global one does.
+TEST_F(Keyboard, TheDeviceObjectsFullQueueDropsItsOldestCode)
+{
+    call(SETUP);
+    use_fake_keyboard();
+    const uint32_t o = scratch.alloc(1720);
+    g_wr32(o + ID_DEVICE, g_rd32(EN_KEYBOARD));
+    g_wr32(o + ID_BUFFERED, 1);
+    g_wr32(o + ID_EVENTS, 10);
+    g_wr32(o + ID_QUEUE_WRITE, 255);
+    g_wr32(o + ID_QUEUE_READ, 0);
+    fake.events = {{0x1e, true}};
+    call(KBDEV_UPDATE, {o});
+    EXPECT_EQ(g_rd8(o + ID_QUEUE + 255), 0x1e);
+    EXPECT_EQ(g_rd32(o + ID_QUEUE_WRITE), 0u);
+    EXPECT_EQ(g_rd32(o + ID_QUEUE_READ), 1u);
+}
+
 TEST_F(Keyboard, InputModeSetsTheDisplayAndTheCursor)
 {
     const uint32_t display = 0xc84840, flip = display + 108, cursor = display + 144;
