@@ -115,7 +115,7 @@ TEST_F(Keyed, FindTakesTheLastEntryOfAKeyBelowTheCount)
 
 TEST_F(Keyed, RemovalMovesTheLaterContentsDownAndCountsOneLess)
 {
-    call(REMOVE, {table, 11});
+    EXPECT_EQ(call(REMOVE, {table, 11}), 0u);
     EXPECT_EQ(g_rd32(table + KT_COUNT), 2u);
     EXPECT_EQ(g_rd32(entries[1] + KE_KEY), 12u);
     EXPECT_EQ(g_rd32(entries[2] + KE_KEY), 13u); // slot 3's contents, beyond the count
