@@ -366,24 +366,21 @@ TEST_F(Background, ABlitWaitsAndTakesTheColourKeyOfAKeyedPicture)
     std::vector<std::string> blits;
     const uint32_t own = g_rd32(PICTURE + PIC_SURFACE), target = g_rd32(D + DSP_DRAW);
     log.stand_in_over(g_rd32(g_rd32(target) + 20), "Blt"); // the surface's sixth method
+    // Blt(surface, destination rectangle, source surface, source rectangle,
+    // flags, effects): the rectangles by their edges.
     log.answer = [&](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
-        std::vector<uint32_t> words = {w[0]};
-        for (uint32_t r : {w[1], w[3]})
-            for (uint32_t i = 0; i < 4; i++)
-                words.push_back(g_rd32(r + 4 * i));
-        words.insert(words.end(), {w[2], w[4], w[5]});
-        blits.push_back(kit::call_line("Blt", {}) + ":");
-        for (uint32_t v : words)
-            blits.back() += " " + std::to_string(int32_t(v));
+        const auto edge = [](uint32_t rect, uint32_t i) { return g_rd32(rect + 4 * i); };
+        blits.push_back(kit::call_line("Blt", {w[0], edge(w[1], 0), edge(w[1], 1), edge(w[1], 2), edge(w[1], 3),
+                                               w[2], edge(w[3], 0), edge(w[3], 1), edge(w[3], 2), edge(w[3], 3),
+                                               w[4], w[5]}));
         return 0;
     };
     pf_test::call(BACKGROUND_BLIT, {PICTURE, 62, 3, 0});
     g_wr32(PICTURE + 40, 1);
     pf_test::call(BACKGROUND_BLIT, {PICTURE, 2, 3, 0});
-    const std::string t = std::to_string(target), o = std::to_string(int32_t(own));
     EXPECT_EQ(blits, (std::vector<std::string>{
-                         "Blt(): " + t + " 62 3 64 5 0 0 2 2 " + o + " 16777216 0",
-                         "Blt(): " + t + " 2 3 6 5 0 0 4 2 " + o + " 16809984 0"}));
+                         kit::call_line("Blt", {target, 62, 3, 64, 5, own, 0, 0, 2, 2, 0x1000000, 0}),
+                         kit::call_line("Blt", {target, 2, 3, 6, 5, own, 0, 0, 4, 2, 0x1008000, 0})}));
 }
 
 } // namespace
