@@ -154,6 +154,36 @@ TEST_F(RasterBands, ABatchPastTheJobsRoomDrawsTheSameWithAnyNumberOfThreads)
     }
 }
 
+// A sprite whose texels or colour row lie where the batch's jobs write is not
+// kept: the jobs before it are drawn first, else it could read them half drawn.
+TEST_F(RasterBands, ASpriteThatReadsWhereTheJobsWriteIsNotKept)
+{
+    struct read_case {
+        const char* name;
+        uint32_t texels, clut;
+        bool kept;
+    };
+    const read_case cases[] = {
+        {"texels and colours apart", TEXELS + 0x80000, CLUTS + 0x8000, true},
+        {"texels in the surface", SURFACE + 200 * PITCH, CLUTS + 0x8000, false},
+        {"colours in the surface", TEXELS + 0x80000, SURFACE + 300 * PITCH, false},
+    };
+    gpu_set_threads(4);
+    call(GPU_VP_SELECT_AT, {2});
+    call(GPU_FRAME_BEGIN_AT);
+    for (const read_case& k : cases) {
+        texture_page(2, k.texels, 64, 64, k.clut);
+        gpu_jobs<gpu_grid_native> jobs;
+        ASSERT_TRUE(gpu_jobs_begin(G, jobs)) << k.name;
+        const bytes packet = sprite(20, 10, 16, 16, 2);
+        gpu_draw d;
+        int32_t result = 0;
+        EXPECT_EQ(gpu_defer(G, &S3, nullptr, packet.data(), jobs, gpu_jobs_footprint(G), d, result), k.kept)
+            << k.name;
+        gpu_draw_jobs(G, &S3, jobs);
+    }
+}
+
 // At internal scale 3 the scaled picture, composed with the game's, and the
 // game's own surface are drawn by the bands as by one thread.
 TEST_F(RasterBands, ScaledSceneComposesTheSameWithAnyNumberOfThreads)
