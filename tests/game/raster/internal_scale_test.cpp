@@ -126,6 +126,27 @@ TEST_F(RasterScale, PacketsAppearAtTwiceTheirCoordinates)
     EXPECT_EQ(px(99, 40), pattern_at(99, 40));
 }
 
+// A viewport's clip bounds hold at the larger size too, each bound scaled,
+// the last row and column as N rows and columns.
+TEST_F(RasterScale, AViewportsClipBoundsScaleToo)
+{
+    paint_game_picture();
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 8, SW - 9, 12, SH - 41});
+    call(GPU_VP_SELECT_AT, {2});
+    call(GPU_FRAME_BEGIN_AT);
+    call(GPU_VP_SELECT_AT, {0});
+    draw(flat(0x20, RED24, {{0, 0}, {SW - 1, 0}, {0, SH - 1}}));
+    reference ref(2 * SW, 2 * SH);
+    gpu_viewport_setup(*ref.c, 0, 2 * SW, 2 * SH, 16, 2 * (SW - 9) + 1, 24, 2 * (SH - 41) + 1);
+    gpu_viewport_select(*ref.c, 0);
+    ref.draw(flat(0x20, RED24, {{0, 0}, {2 * SW - 2, 0}, {0, 2 * SH - 2}}));
+    const frame_view f = compose();
+    ASSERT_NE(f.p, nullptr);
+    EXPECT_EQ(frame_mismatches(f, 2, [&](int x, int y) { return ref.at(x, y); }), 0);
+    EXPECT_EQ(px(8, 12), RED);
+    EXPECT_EQ(px(7, 12), pattern_at(7, 12));
+}
+
 // The composition 32 pixels at a time gives the frame of the one a tile row
 // at a time, marks and all.
 TEST_F(RasterScale, VectorAndPortableCompositionsAgree)
