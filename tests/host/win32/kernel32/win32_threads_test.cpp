@@ -332,6 +332,20 @@ TEST_F(Threads, FourteenThreadsMayLiveAtOnceAndFinishedOnesMakeRoom)
     }
 }
 
+// A thread that starts while another lives frames from the next slice down,
+// 0x80000 below the first, clear of the main thread's stack above them.
+TEST_F(Threads, AThreadStartedBesideALiveOneFramesFromTheNextSliceDown)
+{
+    const uint32_t e = call(w32_create_event, {0, 1, 0, 0});
+    const uint32_t waiting = start(T_WAIT_EVENT, e);
+    ASSERT_TRUE(sleep_until(MARK));
+    const uint32_t t = start(T_FRAME, 0);
+    EXPECT_EQ(wait(t, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(FRAMES), 0x367fff0u);
+    call(w32_set_event, {e});
+    EXPECT_EQ(wait(waiting, 5000), W32_WAIT_OBJECT_0);
+}
+
 TEST_F(Threads, AFifteenthLiveThreadStopsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
