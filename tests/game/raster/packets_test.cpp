@@ -171,14 +171,18 @@ TEST_F(RasterPackets, SinglePixelsAreTestedAndClaimedOnTheOpenMasks)
     EXPECT_EQ(call(A_PIXEL_OPEN, {100000, 100000}), 0u); // outside the grid: never open
 }
 
+// Only bit 1 of the command is cleared before the kind is chosen: 0x29 is no
+// quad. The set-up still clears the touched word.
 TEST_F(RasterPackets, KindsOutsideTheTableOnlyAdvanceTheSequence)
 {
-    for (uint8_t command : {0x30, 0x60, 0xE0}) {
+    for (uint8_t command : {0x30, 0x60, 0xE0, 0x29}) {
         uint32_t seq = g_rd32(0x4e85d4);
+        g_wr32(0xc84704, 0xFF);
         bytes b = rect(RED24, 0, 0, 100, 100);
         b[7] = command;
         draw(b);
         EXPECT_EQ(g_rd32(0x4e85d4), seq + 1);
+        EXPECT_EQ(g_rd32(0xc84704), 0u) << int(command);
     }
     EXPECT_EQ(mismatches([](int, int) { return uint16_t(0); }), 0);
 }
