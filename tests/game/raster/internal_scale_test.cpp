@@ -227,6 +227,23 @@ TEST_F(RasterScale, AFrameWithoutScaledDrawingIsShownAsItIs)
     EXPECT_EQ(compose().p, nullptr);
 }
 
+// A frame whose only drawing is a call of the line entry is a scaled frame:
+// the line is drawn N x N times at the larger size.
+TEST_F(RasterScale, ALineCallAloneMakesAScaledFrame)
+{
+    paint_game_picture();
+    call(A_LINE, {5, 5, 14, 5});
+    const uint16_t colour = px(5, 5);
+    ASSERT_NE(colour, pattern_at(5, 5));
+    const frame_view f = compose();
+    ASSERT_NE(f.p, nullptr);
+    for (int y = 10; y < 12; y++)
+        for (int x = 10; x < 30; x++)
+            ASSERT_EQ(f.at(x, y), colour) << x << ", " << y;
+    EXPECT_EQ(f.at(10, 12), pattern_at(5, 6));
+    EXPECT_EQ(f.at(30, 10), pattern_at(15, 5));
+}
+
 // Lines become N x N lines; a claimed pixel is claimed N x N times.
 TEST_F(RasterScale, LinesAndPixelClaimsScaleToo)
 {
