@@ -89,6 +89,43 @@ TEST(Anim, DelaysComeFromTheirRangesAndHoldTheStep)
     EXPECT_EQ(steps(n, r, 6), (std::vector<int>{1, 1, 2, 2, 2, 3}));
 }
 
+uint32_t fixed_rand(void* user)
+{
+    return *static_cast<const uint32_t*>(user);
+}
+
+// A delay is min + r mod (max - min + 1), from the range of steps other than 0
+// when the update leaves the node on such a step, else from the step-0 range.
+TEST(Anim, EachDelayComesFromTheRangeOfTheStepTheUpdateLeaves)
+{
+    struct delay_case {
+        const char* what;
+        uint8_t mode, count, first, last, step;
+        uint32_t r;
+        int step_after;
+        uint16_t delay;
+    };
+    const delay_case cases[] = {
+        {"loop leaving step 0", 0, 3, 0, 2, 0, 5, 1, 25},
+        {"loop wrapping to step 0", 0, 3, 0, 2, 2, 11, 0, 70},
+        {"random to step 0", 2, 2, 0, 1, 0, 11, 0, 70},
+        {"random to step 2", 2, 4, 0, 3, 0, 11, 2, 20},
+    };
+    for (const delay_case& c : cases) {
+        node n(c.mode, c.count, c.first, c.last);
+        n.b[DA_STEP] = c.step;
+        n.b[DA_DELAY_MIN] = 20;
+        n.b[DA_DELAY_MAX] = 30;
+        n.b[DA_DELAY0_MIN] = 70;
+        n.b[DA_DELAY0_MAX] = 80;
+        uint32_t r = c.r;
+        const anim_ctx ctx{fixed_rand, on_trigger, &r, 1};
+        en_anim_step(&ctx, n.b);
+        EXPECT_EQ(n.b[DA_STEP], c.step_after) << c.what;
+        EXPECT_EQ(n.delay(), c.delay) << c.what;
+    }
+}
+
 TEST(Anim, RandomAndWeightedPickTheirSteps)
 {
     std::map<int, int> random_seen, weighted_seen;
@@ -150,7 +187,8 @@ TEST(Sphere, ASphereExactlyItsRadiusBehindAPlaneIsVisible)
         int visible;
     };
     for (const sphere_case c : {sphere_case{-50, 0, 0, 1}, {-51, 0, 0, 0}, {0, -60, 0, 1}, {0, -61, 0, 0},
-                                {0, -90, 2, 1}, {0, -91, 2, 0}}) {
+                                {0, -90, 2, 1}, {0, -91, 2, 0}, {0, -70, 1, 1}, {0, -71, 1, 0},
+                                {0, -70, 33, 1}, {0, -71, 33, 0}}) {
         const kx5_vector centre{{c.x, 0, c.z}};
         EXPECT_EQ(en_sphere_visible(&flags, &centre, 50, &offset, &side, &planes, uint8_t(c.shift)), c.visible)
             << c.x << " " << c.z << " " << c.shift;
