@@ -141,6 +141,20 @@ TEST_F(ClutAnim, RegisteringAMeshTwiceMakesOneDefinitionAndCyclesModeZeroAtOnce)
     EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 2u);
 }
 
+// The page word lies past one texture-coordinate word per corner (flags bits
+// 16..18) and as many words again as flags bits 28..30 count.
+TEST_F(ClutAnim, TheMeshsPageWordLiesPastItsCornersAndTheWordsItsFlagsCount)
+{
+    colours(3);
+    const uint32_t m = mesh(12, 34);
+    const uint32_t poly = g_rd32(m + DM_POLYS);
+    g_wr32(poly + DP_FLAGS, 4u << 16 | 2u << 28);
+    g_wr16(poly + 24 + 16, uint16_t(0x3000 | (PAGE + 1))); // where a polygon without the extra words has it
+    g_wr16(poly + 24 + 24, uint16_t(0x3000 | PAGE));
+    call(REGISTER, {m, 0});
+    EXPECT_EQ(g_rd32(call(FIND_DEF, {12, 34}) + CLUT_DEF_PAGE), PAGE);
+}
+
 TEST_F(ClutAnim, ACycleOfPeriodTwoMovesTheColoursEveryThirdUpdate)
 {
     colours(4);
