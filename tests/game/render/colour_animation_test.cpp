@@ -233,6 +233,23 @@ TEST_F(ClutAnim, AFadeClearsThenHoldsThenRestoresItsCountInEqualParts)
     }
 }
 
+// A fade stopped half way restores every colour, from the first on.
+TEST_F(ClutAnim, AFadeStoppedHalfWayRestoresFromTheFirstColour)
+{
+    colours(100);
+    define(1, 2, CLUT_FADE);
+    call(START_FADE, {1, 2, 10});
+    for (int u = 0; u < 3; u++)
+        call(UPDATE);
+    ASSERT_EQ(g_rd16(table + 2 * 32), 0); // eleven colours an update
+    ASSERT_EQ(g_rd16(table + 2 * 33), 1033);
+    call(STOP_FADE, {1, 2});
+    for (int u = 0; u < 200 && g_rd32(slot(0)) != 0; u++)
+        call(UPDATE);
+    EXPECT_EQ(g_rd16(table), 1000);
+    EXPECT_EQ(g_rd16(table + 2 * 32), 1032);
+}
+
 TEST_F(ClutAnim, SlotsAndDefinitionsStopAtTheirLimits)
 {
     colours(3);
