@@ -112,6 +112,15 @@ TEST_F(FreePoly, EachTemplateKindPutsItsPacketOnTheTable)
         }
 }
 
+// The low 24 bits of a record's first colour word are the flat colour of its draw.
+TEST_F(FreePoly, ARecordsFirstColourWordIsTheFlatColour)
+{
+    record(2);
+    g_wr32(REC + PR_COLOUR0, 0xAB123456);
+    draw();
+    EXPECT_EQ(g_rd32(0x9f7d54), 0x123456u);
+}
+
 TEST_F(FreePoly, RecordsDroppedOrPlacedByTheirWords)
 {
     struct way_case {
