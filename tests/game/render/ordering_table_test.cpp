@@ -11,6 +11,7 @@
 #include <vector>
 
 void rt_bind_engine_render();
+void rt_bind_gen_t();
 
 namespace ordering_table_test {
 namespace {
@@ -102,6 +103,38 @@ struct OrderingTable : kit::guest_process {
         events.clear();
     }
 };
+
+// The engine's two clears of a table, here of five entries: backward links
+// (entry k the address of entry k - 1, entry 0 none) and forward ones (entry k
+// the address of entry k + 1, the last none); tail k the address of entry k;
+// both note the record at 0xa2dbb0.
+struct OrderingTableClears : kit::guest_process {
+    void SetUp() override { bind({rt_bind_gen_t, rt_bind_engine_render}); }
+};
+
+TEST_F(OrderingTableClears, TheTwoClearsLinkTheEntriesBackwardAndForward)
+{
+    g_wr32(R, E);
+    g_fill(E, 0xee, 4 * 6);
+    g_wr32(0xa2dbb0, 0);
+    call(0x496718, {R, 5});
+    for (uint32_t k = 0; k < 5; k++) {
+        EXPECT_EQ(g_rd32(E + 4 * k), k ? E + 4 * (k - 1) : 0u) << k;
+        EXPECT_EQ(g_rd32(R + 0x4004 + 4 * k), E + 4 * k) << k;
+    }
+    EXPECT_EQ(g_rd32(0xa2dbb0), R);
+    g_fill(E, 0xee, 4 * 6);
+    g_fill(R + 0x4004, 0xee, 4 * 6);
+    g_wr32(0xa2dbb0, 0);
+    call(0x496774, {R, 5});
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(g_rd32(E + 4 * k), E + 4 * (k + 1)) << k;
+        EXPECT_EQ(g_rd32(R + 0x4004 + 4 * k), E + 4 * k) << k;
+    }
+    EXPECT_EQ(g_rd32(E + 16), 0u);
+    EXPECT_EQ(g_rd32(E + 20), 0xeeeeeeeeu);
+    EXPECT_EQ(g_rd32(0xa2dbb0), R);
+}
 
 TEST_F(OrderingTable, FreshTableFlushesNothingBetweenLockAndUnlock)
 {
