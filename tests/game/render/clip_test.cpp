@@ -110,6 +110,13 @@ TEST(Clip, AVertexOnThePlaneIsKeptOnceAndMakesNoVertex)
     ASSERT_EQ(en_clip_plane(&c, &p.a, &p.b, PV_Z, PV_NEAR, 1), 3);
     EXPECT_EQ(c.new_vertex, 0u);
     EXPECT_EQ(p.b.v[0], &p.v[0]);
+    // Followed by one behind the plane it still makes none: only the edge
+    // from behind to in front crosses.
+    poly_pool q({{0, 0, 0.1f}, {1, 0, 0.05f}, {0, 1, 10}});
+    clip_ctx d = q.clip();
+    ASSERT_EQ(en_clip_plane(&d, &q.a, &q.b, PV_Z, PV_NEAR, 1), 3);
+    EXPECT_EQ(q.b.v[0], &q.v[0]);
+    EXPECT_EQ(q.b.v[2], &q.v[2]);
 }
 
 TEST(Clip, ASegmentIsOneEdgeFromItsLastVertexToItsFirst)
@@ -154,6 +161,7 @@ TEST(Winding, BackFacesAndSliversAreDroppedOnTheSoftwareRoad)
         {"doubled area 500", {{0, 0}, {25, 0}, {0, 20}}, 0, 1},
         {"doubled area just above 500", {{0, 0}, {25, 0}, {0, 20.0001f}}, 1, 1},
         {"doubled area 502.5", {{0, 0}, {25, 0}, {0, 20.1f}}, 1, 1},
+        {"doubled area one float step above 500", {{0, 0}, {1, 0}, {0, 500.0000305f}}, 1, 1},
     };
     for (const winding_case& k : cases) {
         poly_pool p({});
