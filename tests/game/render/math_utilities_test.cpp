@@ -280,6 +280,19 @@ TEST_F(Utilities, SphereBandsMarkContactWithinFiftyShiftedUnits)
                                                        "," + hex(FRAME + 8) + "," + hex(FRAME) + ")"}));
         EXPECT_EQ(words(FRAME + 16, 2), (std::vector<int32_t>{int32_t(RESULT), int32_t(c.shift)}));
     }
+    // The normal's third word goes with the point's z: (0, 0, 100) against
+    // {0, 0, 4096, -299} is -199 (the second layer, unasked, has another z).
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        const int16_t planes[2][4] = {{0, 0, 4096, -299}, {0, 0, 2048, 500}};
+        for (uint32_t i = 0; i < 4; i++) {
+            g_wr16(w[3] + 2 * i, uint16_t(planes[0][i]));
+            g_wr16(w[4] + 2 * i, uint16_t(planes[1][i]));
+        }
+        return name == "4bcb70" ? 1 : 0;
+    };
+    g_wr8(GRID + 18, 0xfe);
+    put(POINT, {0, 0, 100});
+    EXPECT_EQ(int32_t(sphere_bands(&cb, CELL, POINT, RESULT, 2)), -199);
 }
 
 TEST_F(Utilities, CollideSetKeepsTheWordAndClearsTheByte)
