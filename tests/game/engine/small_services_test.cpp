@@ -249,6 +249,18 @@ TEST_F(Engine, TheScenePoolHandsOutItsObjectsThenZero)
     EXPECT_EQ(g_rd32(b + SO_NEXT), a);
 }
 
+// The light defaults, stored whole: the ambient colour, each light's first
+// angle, unread word and second angle, then each light's colour.
+TEST_F(Engine, TheLightDefaultsWhole)
+{
+    start();
+    g_fill(0xa0416c, 0x55, 21 * 4);
+    EXPECT_EQ(call(0x495328, {}), 0u);
+    const int32_t want[21] = {32, 32, 32, 30, 0, 170, 15, 0, -60, 20, 0, 60, 200, 200, 200, 128, 75, 75, 60, 128, 60};
+    for (uint32_t i = 0; i < 21; i++)
+        EXPECT_EQ(int32_t(g_rd32(0xa0416c + 4 * i)), want[i]) << i;
+}
+
 void put_double(uint32_t at, double v)
 {
     uint64_t bits;
