@@ -178,6 +178,15 @@ TEST_F(Views, ViewZeroOnTheWholeScreenSetsTheRasterizerViewport)
     EXPECT_EQ(int32_t(g_rd32(r + VW_SCALE_X)), int32_t(4096 / std::tan(theta)));
     EXPECT_EQ(int32_t(g_rd32(r + VW_PLANES_A)), -int32_t(4096 * std::cos(theta)));
     EXPECT_EQ(g_rd32(r + VW_DEPTH), 4095u);
+    // The trig words: cos and sin of θ and of the kept φ, times S, truncated.
+    float phi_kept;
+    const uint32_t phi_bits = g_rd32(PV_PHI);
+    memcpy(&phi_kept, &phi_bits, 4);
+    const double phi = phi_kept;
+    const int32_t trig[4] = {int32_t(4096 * std::cos(theta)), int32_t(4096 * std::sin(theta)),
+                             int32_t(4096 * std::cos(phi)), int32_t(4096 * std::sin(phi))};
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(int32_t(g_rd32(PV_TRIG_INT + 4 * i)), trig[i]) << i;
     // The near and far rows, and the side rows mirrored in their cosine term.
     auto a = [&](int i) { return int32_t(g_rd32(r + VW_PLANES_A + 4 * i)); };
     auto b = [&](int i) { return int32_t(g_rd32(r + VW_PLANES_B + 4 * i)); };
