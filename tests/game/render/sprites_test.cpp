@@ -187,7 +187,8 @@ TEST_F(Sprites, NumbersPrintTheirLastTwoDigitsAsOneOrTwoPackets)
         std::vector<uint32_t> digits; // one packet each, 24 bytes apart
     };
     const print_case cases[] = {
-        {PRINT, 7, {7}}, {PRINT, 42, {4, 2}}, {PRINT, 142, {4, 2}}, {PRINT2, 7, {7}}, {PRINT2, 42, {4, 2}},
+        {PRINT, 7, {7}}, {PRINT, 42, {4, 2}}, {PRINT, 142, {4, 2}}, {PRINT, 100, {0, 0}}, {PRINT2, 7, {7}},
+        {PRINT2, 42, {4, 2}},
     };
     const uint32_t a = font();
     for (const print_case& c : cases) {
