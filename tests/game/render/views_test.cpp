@@ -416,6 +416,10 @@ TEST_F(Views, LightsAndFogKeepTheirWords)
     EXPECT_EQ(g_rd32(dir), 0u);
     EXPECT_EQ(g_rd32(dir + 4), 4097u); // 4096 x 4096 / 4095
     EXPECT_EQ(g_rd32(dir + 8), 0u);
+    // Light 1's angle words: the second angle, 0, the first; light 0's stay.
+    put(PV_LIGHT_ANGLES, {7, 8, 9, 1, 1, 1});
+    call(0x49517c, {0, 1, 30, 20});
+    EXPECT_EQ(words(PV_LIGHT_ANGLES, 6), (std::vector<int32_t>{7, 8, 9, 20, 0, 30}));
     call(0x49527c, {0, 1, 2, 3, 4});
     const uint32_t values = PV_LIGHT_ENVS + LE_VALUES + 4; // column 1
     EXPECT_EQ(g_rd32(values), 32u);
