@@ -730,6 +730,16 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
             EXPECT_GT(other[1 - side], 200) << side;
 }
 
+// A side of a run paced by frames quit the way a player does: no stop, and
+// the pacing never stopped.
+void expect_paced_and_quit(const machine& m)
+{
+    ASSERT_EQ(m.r.exit_code, 0) << m.tail();
+    EXPECT_FALSE(m.said("kx5: stop:")) << m.tail();
+    EXPECT_FALSE(m.said("pacing stops")) << m.tail();
+    EXPECT_TRUE(m.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m.tail();
+}
+
 // Each side's frame log is the reviewed one, kept in the tests' folder under
 // name; a run that differs leaves its log in the tests' output folder.
 void expect_reviewed_log(const std::string& log, const char* name)
@@ -754,12 +764,8 @@ TEST_F(NetworkFront, PacedByFramesEachSidePlaysTheReviewedFrames)
          {"KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at, "KX5_FRAME_LOG=" + member_log,
           "KX5_NET_JOIN=" + host_at},
          base + 8, {}, 150);
-    for (const machine* m : {&host, &member}) {
-        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
-        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
-        EXPECT_FALSE(m->said("pacing stops")) << m->tail();
-        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
-    }
+    for (const machine* m : {&host, &member})
+        ASSERT_NO_FATAL_FAILURE(expect_paced_and_quit(*m));
     EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
     expect_reviewed_log(host_log, "network_paced_host.txt");
     expect_reviewed_log(member_log, "network_paced_member.txt");
@@ -780,12 +786,8 @@ TEST_F(NetworkFront, PacedByFramesTheHostsWeaponShotsReachTheMember)
          {"KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at, "KX5_NET_JOIN=" + host_at,
           "PELLVANE_CALL_COVERAGE=" + member_calls.path},
          base + 8, {}, 150);
-    for (const machine* m : {&host, &member}) {
-        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
-        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
-        EXPECT_FALSE(m->said("pacing stops")) << m->tail();
-        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
-    }
+    for (const machine* m : {&host, &member})
+        ASSERT_NO_FATAL_FAILURE(expect_paced_and_quit(*m));
     // The member applied the host's weapon-slot messages.
     EXPECT_NE(kit::program_calls(member_calls).find("0044df18"), std::string::npos);
 }
@@ -1105,12 +1107,8 @@ TEST_F(NetworkDuel, PacedByFramesADeathmatchKillStartsTheCarAgainFromTheHost)
          {"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at,
           "KX5_NET_JOIN=" + host_at, "PELLVANE_CALL_COVERAGE=" + member_calls.path},
          base + 8, {}, 150);
-    for (const machine* m : {&host, &member}) {
-        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
-        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
-        EXPECT_FALSE(m->said("pacing stops")) << m->tail();
-        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
-    }
+    for (const machine* m : {&host, &member})
+        ASSERT_NO_FATAL_FAILURE(expect_paced_and_quit(*m));
     // The member's car was destroyed and whole again in the round, on the host.
     const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(host.trace());
     ASSERT_GT(seen.size(), 100u) << host.tail();

@@ -91,6 +91,19 @@ struct Keyboard : input_process {
         rt_bind(HANDLER, sequence_handler, "test sequence handler");
     }
 
+    // After the set-up, an input-device object on the fake keyboard in
+    // buffered mode, ten events a read.
+    uint32_t buffered_device_object()
+    {
+        call(SETUP);
+        use_fake_keyboard();
+        const uint32_t o = scratch.alloc(1720);
+        g_wr32(o + ID_DEVICE, g_rd32(EN_KEYBOARD));
+        g_wr32(o + ID_BUFFERED, 1);
+        g_wr32(o + ID_EVENTS, 10);
+        return o;
+    }
+
     // Puts the fake device where the set-up leaves the keyboard.
     void use_fake_keyboard()
     {
@@ -357,12 +370,7 @@ TEST_F(Keyboard, WindowMessageKeysInTheirMode)
 // is its table. Its modifier flags and table copy follow either way.
 TEST_F(Keyboard, TheDeviceObjectQueuesHeldKeysEveryUpdate)
 {
-    call(SETUP);
-    use_fake_keyboard();
-    const uint32_t o = scratch.alloc(1720);
-    g_wr32(o + ID_DEVICE, g_rd32(EN_KEYBOARD));
-    g_wr32(o + ID_BUFFERED, 1);
-    g_wr32(o + ID_EVENTS, 10);
+    const uint32_t o = buffered_device_object();
     sequences({0x1e, 0x2a, 0x30, 0, 5});
     fake.events = {{0x1e, true}, {0x2a, true}, {0x30, true}, {0x30, false}};
     for (int i = 0; i < 3; i++)
@@ -390,12 +398,7 @@ TEST_F(Keyboard, TheDeviceObjectQueuesHeldKeysEveryUpdate)
 // The object's own queue, full, drops its oldest code as the global one does.
 TEST_F(Keyboard, TheDeviceObjectsFullQueueDropsItsOldestCode)
 {
-    call(SETUP);
-    use_fake_keyboard();
-    const uint32_t o = scratch.alloc(1720);
-    g_wr32(o + ID_DEVICE, g_rd32(EN_KEYBOARD));
-    g_wr32(o + ID_BUFFERED, 1);
-    g_wr32(o + ID_EVENTS, 10);
+    const uint32_t o = buffered_device_object();
     g_wr32(o + ID_QUEUE_WRITE, 255);
     g_wr32(o + ID_QUEUE_READ, 0);
     fake.events = {{0x1e, true}};
