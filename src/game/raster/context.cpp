@@ -28,6 +28,9 @@ gpu_lights lights_view;
 gpu_jobs<gpu_grid_native> native_jobs;
 gpu_footprint native_writes;
 
+// The command dispatch adapter a batch stands in for, while it is the one bound.
+rt_host_fn batch_adapter = nullptr;
+
 } // namespace
 
 // Rows in the game's order; the last two registers sit earlier in the block.
@@ -127,131 +130,39 @@ void sync_out()
     }
 }
 
-namespace {
-
-// So that the game's own code can read them (the clip rectangle, for one).
-void copy_viewports()
+void gpu_copy_viewports()
 {
     g_write(GPU_VIEWPORTS, G.vp_block, 3 * gpu_grid_native::VP_SIZE);
 }
 
-// Work goes to the internal-scale layer while the settings ask for it.
-bool scaled()
+bool gpu_scaled()
 {
     return qol_display_active();
 }
 
-gpu_host_fields host_fields()
+gpu_host_fields gpu_host_view()
 {
     return {G.target, G.target_room, G.target_pitch, G.tex_table, G.mem_base, G.mem_origin, G.mem_size,
             lights_view, S3.fog_fill, S3.lit};
 }
 
-uint32_t b_rand(void*)
-{
-    return game_call(gf::crt_rand);
-}
-
-int32_t arg(const uint32_t* w, int n, int i)
-{
-    return int32_t(rt_arg(w, n, i));
-}
-
-uint64_t b_gpu_init(const uint32_t*, int)
-{
-    sync_in();
-    gpu_init(G, 1, b_rand, nullptr);
-    if (scaled())
-        qol_gpu_init(&G.regs, G.noise, G.noise_spare);
-    sync_out();
-    copy_viewports();
-    return 0;
-}
-
-uint64_t b_build_masks(const uint32_t*, int)
-{
-    gpu_build_masks(G.masks);
-    return 0;
-}
-
-uint64_t b_set_pitch(const uint32_t* w, int n)
-{
-    sync_in();
-    gpu_set_pitch(G, arg(w, n, 0));
-    if (scaled())
-        qol_gpu_set_pitch(arg(w, n, 0));
-    sync_out();
-    return 0;
-}
-
-uint64_t b_viewport_setup(const uint32_t* w, int n)
-{
-    sync_in();
-    int32_t a[7];
-    for (int i = 0; i < 7; i++)
-        a[i] = arg(w, n, i);
-    gpu_viewport_setup(G, uint32_t(a[0]), a[1], a[2], a[3], a[4], a[5], a[6]);
-    if (scaled())
-        qol_gpu_viewport_setup(uint32_t(a[0]), a[1], a[2], a[3], a[4], a[5], a[6]);
-    sync_out();
-    copy_viewports();
-    return 0;
-}
-
-uint64_t b_viewport_select(const uint32_t* w, int n)
-{
-    sync_in();
-    gpu_viewport_select(G, rt_arg(w, n, 0));
-    if (scaled())
-        qol_gpu_viewport_select(rt_arg(w, n, 0));
-    sync_out();
-    return 0;
-}
-
-uint64_t b_frame_clear(const uint32_t*, int)
-{
-    sync_in();
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
-        qol_gpu_frame_begin(&G.regs, &host, 1);
-    } else {
-        gpu_frame_clear(G);
-    }
-    sync_out();
-    return 0;
-}
-
-uint64_t b_frame_begin(const uint32_t*, int)
-{
-    sync_in();
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
-        qol_gpu_frame_begin(&G.regs, &host, 0);
-    } else {
-        gpu_frame_begin(G);
-    }
-    sync_out();
-    return 0;
-}
-
-int32_t dispatch(uint32_t at)
+int32_t gpu_dispatch_packet(uint32_t at)
 {
     uint8_t buf[GPU_PACKET_BYTES];
     const uint8_t* packet = gpu_packet_at(at, buf);
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
+    if (gpu_scaled()) {
+        gpu_host_fields host = gpu_host_view();
         return qol_gpu_dispatch(&G.regs, &host, packet);
     }
     return gpu3d_dispatch_all(G, &S3, &lights_view, packet);
 }
 
-uint64_t b_command_dispatch(const uint32_t* w, int n)
+void gpu_batch_stands_in_for(rt_host_fn adapter)
 {
-    sync_in();
-    int32_t result = dispatch(rt_arg(w, n, 0));
-    sync_out();
-    return uint32_t(result);
+    batch_adapter = adapter;
 }
+
+namespace {
 
 constexpr uint32_t DISPATCH_AT = 0x4ad874;
 
@@ -298,7 +209,7 @@ bool touches_synced(uint32_t at, uint32_t size)
 
 bool batch_allowed()
 {
-    if (rt_fn(DISPATCH_AT) != b_command_dispatch)
+    if (batch_adapter == nullptr || rt_fn(DISPATCH_AT) != batch_adapter)
         return false;
     const char* trace = getenv("KX5_TRACE");
     if (trace && trace[0] == '1')
@@ -318,8 +229,8 @@ bool begin_jobs()
         return false;
     const uint32_t table = g_rd32(OT_RECORD_PTR) & GUEST_MASK;
     const std::span<const uint8_t> t = g_span(table, std::min<uint64_t>(OT_PACKET_PTR + 4, g_room(table)));
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
+    if (gpu_scaled()) {
+        gpu_host_fields host = gpu_host_view();
         return qol_gpu_jobs_begin(&G.regs, &host, t.data(), t.size());
     }
     if (!gpu_jobs_begin(G, native_jobs))
@@ -332,8 +243,8 @@ void defer(uint32_t at)
 {
     uint8_t buf[GPU_PACKET_BYTES];
     const uint8_t* packet = gpu_packet_at(at, buf);
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
+    if (gpu_scaled()) {
+        gpu_host_fields host = gpu_host_view();
         qol_gpu_defer(&G.regs, &host, packet);
         return;
     }
@@ -349,7 +260,7 @@ void defer(uint32_t at)
 
 void draw_jobs()
 {
-    if (scaled())
+    if (gpu_scaled())
         qol_gpu_draw_jobs(&G.regs);
     else
         gpu_draw_jobs(G, &S3, native_jobs);
@@ -380,7 +291,7 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
     if (b.jobs)
         defer(packet);
     else
-        dispatch(packet);
+        gpu_dispatch_packet(packet);
     return true;
 }
 
@@ -395,158 +306,4 @@ void gpu_batch_end(gpu_batch& b)
         sync_out();
         b.state = 2;
     }
-}
-
-namespace {
-
-uint64_t b_rgb24_to_16(const uint32_t* w, int n)
-{
-    return gpu_rgb24_to_16(g_rd8(GPU_PIXEL_MODE), rt_arg(w, n, 0));
-}
-
-uint64_t b_rgb_to_16(const uint32_t* w, int n)
-{
-    return gpu_rgb_to_16(g_rd8(GPU_PIXEL_MODE), uint8_t(rt_arg(w, n, 0)), uint8_t(rt_arg(w, n, 1)),
-                         uint8_t(rt_arg(w, n, 2)));
-}
-
-uint64_t b_slope(const uint32_t* w, int n)
-{
-    return uint32_t(gpu_slope(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2)));
-}
-
-gpu_point guest_point(uint32_t at)
-{
-    int32_t xy[2] = {0, 0};
-    g_read(at, xy, sizeof xy);
-    return {xy[0], xy[1]};
-}
-
-// The context's own edge records answer at their guest addresses; an edge
-// anywhere else is set up in place in guest memory.
-uint64_t b_edge_setup(const uint32_t* w, int n)
-{
-    uint32_t at = rt_arg(w, n, 0);
-    gpu_point a = guest_point(rt_arg(w, n, 1)), b = guest_point(rt_arg(w, n, 2));
-    if (at >= GPU_EDGES && at < GPU_EDGES + 9 * sizeof(gpu_edge) && (at - GPU_EDGES) % sizeof(gpu_edge) == 0) {
-        gpu_edge_setup<gpu_grid_native>(G.edges[(at - GPU_EDGES) / sizeof(gpu_edge)], a, b);
-        return 0;
-    }
-    gpu_edge e{};
-    g_read(at, &e, sizeof e);
-    gpu_edge_setup<gpu_grid_native>(e, a, b);
-    g_write(at, &e, sizeof e);
-    return 0;
-}
-
-uint64_t b_flat_collect(const uint32_t*, int)
-{
-    sync_in();
-    gpu_flat_collect(G);
-    sync_out();
-    return 0;
-}
-
-uint64_t b_tex_collect(const uint32_t*, int)
-{
-    sync_in();
-    gpu_tex_collect(G);
-    sync_out();
-    return 0;
-}
-
-// The 3D kernels on the native context, each between a sync in and out.
-template <void (*Kernel)(gpu_native&, gpu3d_state<gpu_grid_native>&)>
-uint64_t b_kernel3d(const uint32_t*, int)
-{
-    sync_in();
-    Kernel(G, S3);
-    sync_out();
-    return 0;
-}
-
-constexpr rt_host_fn b_collect_light = b_kernel3d<gpu3d_collect_light<gpu_native>>;
-constexpr rt_host_fn b_collect_fog = b_kernel3d<gpu3d_collect_fog<gpu_native>>;
-constexpr rt_host_fn b_collect_plain = b_kernel3d<gpu3d_collect_plain<gpu_native>>;
-constexpr rt_host_fn b_fog_fill = b_kernel3d<gpu3d_fog_fill<gpu_native>>;
-constexpr rt_host_fn b_overlay_fill = b_kernel3d<gpu3d_overlay_fill<gpu_native>>;
-
-uint64_t b_overlay_mark(const uint32_t*, int)
-{
-    sync_in();
-    gpu3d_overlay_mark(G);
-    sync_out();
-    return 0;
-}
-
-uint64_t b_pixel_open(const uint32_t* w, int n)
-{
-    if (scaled())
-        return qol_gpu_pixel_open(arg(w, n, 0), arg(w, n, 1));
-    return gpu_pixel_open(G, arg(w, n, 0), arg(w, n, 1));
-}
-
-uint64_t b_pixel_take(const uint32_t* w, int n)
-{
-    if (scaled())
-        qol_gpu_pixel_take(arg(w, n, 0), arg(w, n, 1));
-    else
-        gpu_pixel_take(G, arg(w, n, 0), arg(w, n, 1));
-    return 0;
-}
-
-uint64_t line(const uint32_t* w, int n, int raw)
-{
-    sync_in();
-    int32_t x0 = arg(w, n, 0), y0 = arg(w, n, 1), x1 = arg(w, n, 2), y1 = arg(w, n, 3);
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
-        qol_gpu_line(&G.regs, &host, raw, x0, y0, x1, y1);
-    } else if (raw) {
-        gpu_line_raw(G, x0, y0, x1, y1);
-    } else {
-        gpu_line(G, x0, y0, x1, y1);
-    }
-    sync_out();
-    return 0;
-}
-
-uint64_t b_line(const uint32_t* w, int n)
-{
-    return line(w, n, 0);
-}
-
-uint64_t b_line_raw(const uint32_t* w, int n)
-{
-    return line(w, n, 1);
-}
-
-} // namespace
-
-RT_BIND_TABLE(render)
-{
-    rt_bind(0x49653c, b_rgb24_to_16, "gpu_rgb24_to_16");
-    rt_bind(0x496590, b_rgb_to_16, "gpu_rgb_to_16");
-    rt_bind(0x4acfe0, b_pixel_take, "gpu_pixel_take");
-    rt_bind(0x4ad030, b_pixel_open, "gpu_pixel_open");
-    rt_bind(0x4ad084, b_frame_clear, "gpu_frame_clear");
-    rt_bind(0x4ad360, b_gpu_init, "gpu_init");
-    rt_bind(0x4ad3d4, b_viewport_setup, "gpu_viewport_setup");
-    rt_bind(0x4ad5e0, b_viewport_select, "gpu_viewport_select");
-    rt_bind(0x4ad760, b_set_pitch, "gpu_set_pitch");
-    rt_bind(0x4ad848, b_frame_begin, "gpu_frame_begin");
-    rt_bind(0x4ad874, b_command_dispatch, "command_dispatch");
-    rt_bind(0x4af118, b_slope, "gpu_slope");
-    rt_bind(0x4af164, b_edge_setup, "gpu_edge_setup");
-    rt_bind(0x4af694, b_flat_collect, "gpu_flat_collect");
-    rt_bind(0x4af7e8, b_tex_collect, "gpu_tex_collect");
-    rt_bind(0x4afadc, b_collect_light, "gpu3d_collect_light");
-    rt_bind(0x4b029c, b_collect_fog, "gpu3d_collect_fog");
-    rt_bind(0x4b07ec, b_collect_plain, "gpu3d_collect_plain");
-    rt_bind(0x4b0cb4, b_fog_fill, "gpu3d_fog_fill");
-    rt_bind(0x4b10ec, b_overlay_fill, "gpu3d_overlay_fill");
-    rt_bind(0x4b1554, b_overlay_mark, "gpu3d_overlay_mark");
-    rt_bind(0x4b17bc, b_line, "gpu_line");
-    rt_bind(0x4b1934, b_line_raw, "gpu_line_raw");
-    rt_bind(0x4b1b90, b_build_masks, "gpu_build_masks");
 }

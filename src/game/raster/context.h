@@ -2,6 +2,7 @@
 // kept in step with the rasterizer's variables in guest memory.
 #pragma once
 #include "game/raster/tile_grid.h"
+#include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
 
 #include <algorithm>
@@ -259,6 +260,20 @@ void gpu_reset();
 void sync_in();
 // G's registers back to the guest.
 void sync_out();
+
+// G's viewport records written back, so that the game's own code can read
+// them (the clip rectangle, for one).
+void gpu_copy_viewports();
+// Work goes to the internal-scale layer while the settings ask for it.
+bool gpu_scaled();
+// What the internal-scale layer needs of G: target, textures, memory, lights.
+gpu_host_fields gpu_host_view();
+// The packet at a guest address drawn on the native or the scaled context;
+// between a sync in and out.
+int32_t gpu_dispatch_packet(uint32_t at);
+// The command dispatch adapter that a batch may stand in for: a batch draws
+// directly only while that adapter is the one bound at the game's address.
+void gpu_batch_stands_in_for(rt_host_fn adapter);
 
 // Packets drawn straight into G by a caller that dispatches many in a row
 // with no guest code between them (the ordering-table flush): the registers
