@@ -110,9 +110,9 @@ void bind_all()
     rt_bind(gf::human_car_by_id, car_by_id, "human_car_by_id");
     rt_bind(gf::carsys_human_get, car_of_slot, "human_car_of_slot");
     for (uint32_t a : std::initializer_list<uint32_t>{
-             GF_ERROR_INIT, gf::error_done, gf::dperr_name, gf::input_poll, gf::input_check, gf::clock_us,
+             gf::error_record_init, gf::error_done, gf::dperr_name, gf::input_poll, gf::input_check, gf::clock_us,
              gf::net_car_state_apply, gf::player_car_reset, gf::hud_msg_post, gf::human_car_leave, gf::netdlg_list_add,
-             GF_CHAT_PRIVATE, gf::net_set_flag, gf::widget_set_focus})
+             gf::lobby_chat_list_add_private, gf::net_set_flag, gf::widget_set_focus})
         rt_bind(a, zero, "double");
     rt_bind(RECEIVE, receive, "Receive");
     rt_bind(SEND, send, "Send");

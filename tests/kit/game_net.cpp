@@ -13,9 +13,10 @@ namespace kit {
 namespace {
 
 // Game functions of other subsystems that the network layer calls.
-constexpr uint32_t STAND_INS[] = {gf::human_car_by_id, gf::player_car_reset, gf::netdlg_list_add,      GF_CHAT_PRIVATE,
-                                  gf::net_set_flag,    gf::carsys_human_get, gf::hud_msg_post,     gf::human_car_leave,
-                                  gf::net_car_state_apply, gf::round_runs};
+constexpr uint32_t STAND_INS[] = {gf::human_car_by_id,   gf::player_car_reset,    gf::netdlg_list_add,
+                                  gf::lobby_chat_list_add_private, gf::net_set_flag, gf::carsys_human_get,
+                                  gf::hud_msg_post,      gf::human_car_leave,     gf::net_car_state_apply,
+                                  gf::round_runs};
 
 game_net_process* current;
 
@@ -84,7 +85,7 @@ void game_net_process::SetUp()
         // screens, scene objects and car statistics this image has not, the
         // tests say which car a player drives and read the chat they were
         // given: answered here also where they are bound.
-        const bool chat = a == gf::netdlg_list_add || a == GF_CHAT_PRIVATE;
+        const bool chat = a == gf::netdlg_list_add || a == gf::lobby_chat_list_add_private;
         if (rt_fn(a) && (a == gf::net_set_flag || a == gf::human_car_leave || a == gf::human_car_by_id ||
                          a == gf::player_car_reset || (chat && !lobby_chat)))
             log.stand_in_over(a, name);

@@ -38,7 +38,7 @@ const std::pair<uint32_t, const char*> CALLEES[] = {
     {gf::gpu_viewport_select, "viewport"},
     {gf::input_poll, "input_poll"},
     {gf::input_reset_all, "input_reset"},
-    {TABLE_CLEAR, "table_clear"},
+    {gf::ordering_table_clear, "table_clear"},
     {gf::pause_keys, "pause_keys"},
     {gf::pause_menu, "pause_menu"},
     {gf::target_actors_update, "actors"},

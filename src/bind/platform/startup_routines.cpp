@@ -56,7 +56,7 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x462f60, bind::gen<returns<0x462d90>>, "unlisted_00462f60");
     rt_bind(0x462f80, bind::gen<self>, "unlisted_00462f80");
     rt_bind(0x462f90, bind::gen<picture_destroy_method>, "unlisted_00462f90");
-    rt_bind(0x462fa0, bind::gen<on_base<gf::obj_reset_a, 48, 0x4e50d8>>, "unlisted_00462fa0");
+    rt_bind(0x462fa0, bind::gen<on_base<gf::picture_init, 48, 0x4e50d8>>, "unlisted_00462fa0");
     rt_bind(0x462fd0, bind::gen<on_base<gf::widget_base_create, 52, 0x4e50fc>>, "unlisted_00462fd0");
     rt_bind(0x462ff0, bind::gen<returns<2>>, "unlisted_00462ff0");
     rt_bind(0x463000, bind::gen<returns<0>>, "unlisted_00463000");

@@ -64,7 +64,7 @@ uint64_t b_view_set_border(const uint32_t* w, int n)
 uint64_t b_border_call(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 0);
-    game_call(PV_SET_BORDER, v, g_rd32(pv_record_at(v) + VW_BORDER_X) + arg(w, n, 1));
+    game_call(gf::view_set_border, v, g_rd32(pv_record_at(v) + VW_BORDER_X) + arg(w, n, 1));
     return 0;
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr auto SECTION_START = gf::area_nodes_remove;
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
@@ -37,7 +36,7 @@ void fx(void*, int32_t kind, int32_t* p, int32_t value)
     });
 }
 void section_disable(void*, int32_t s) { game_call(gf::carsys_world_section_disable, uint32_t(s)); }
-void section_start(void*, int32_t s) { game_call(SECTION_START, uint32_t(s)); }
+void section_start(void*, int32_t s) { game_call(gf::area_nodes_remove, uint32_t(s)); }
 void reroute(void*, int32_t s, uint32_t v) { game_call(gf::ai_reroute_zone, uint32_t(s), v); }
 void raise_tiles(void*, int32_t z, int32_t amount) { game_call(gf::zone_tiles_raise, uint32_t(z), uint32_t(amount)); }
 void set_tiles(void*, int32_t z, int32_t h) { game_call(gf::zone_tiles_set, uint32_t(z), uint32_t(h)); }

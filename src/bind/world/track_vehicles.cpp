@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr auto REPORT = gf::target_set_track_vehicle_pos;
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, OBJECT_BYTES = 368;
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
@@ -27,7 +26,9 @@ uint8_t* human_get(void*, int32_t i)
 void place(void*, int32_t n) { game_call(gf::carsys_track_vehicle_place, uint32_t(n)); }
 void report(void*, int32_t kind, int32_t* p)
 {
-    bind::world::with_point(p, [&](uint32_t a) { return game_call(REPORT, uint32_t(kind), a); });
+    bind::world::with_point(p, [&](uint32_t a) {
+        return game_call(gf::target_set_track_vehicle_pos, uint32_t(kind), a);
+    });
 }
 
 track_ctx ctx()

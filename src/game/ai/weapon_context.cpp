@@ -8,7 +8,6 @@
 namespace
 {
 
-constexpr auto GET_SOUND_MODE = gf::camera_variant;
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MOTION_HEADING = 52,
                    MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;
@@ -98,7 +97,7 @@ void mtv(const weapon_context* c, const special_launch* l, const int32_t* offset
 
 void snd_pos(const weapon_context* c, uint32_t position)
 {
-    if (weapon_call(c, GET_SOUND_MODE))
+    if (weapon_call(c, gf::camera_variant))
         weapon_call(c, gf::listener_locate_with, position, uint32_t(-1));
     else
         weapon_call(c, gf::listener_locate, position);

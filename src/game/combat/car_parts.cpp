@@ -17,7 +17,7 @@ void cb_car_parts_spin(const cb_env* e, uint32_t type, int32_t speed)
         g_fill(m, 0, MATRIX_FRAME);
         for (uint32_t k = 0; k < 3; k++)
             g_wr32(m + 16 * k, 4095);
-        cb_call(e, gf::math_create_vector, 0u - angle, m);
+        cb_call(e, gf::x_rotation_matrix, 0u - angle, m);
         for (int i = 0; i < p.count; i++)
             if (const uint32_t part = g_rd32(p.parts + 4 * uint32_t(i)))
                 g_move(part + 4, m, 36);

@@ -26,9 +26,9 @@ uint32_t warp_at(int32_t k) { return WARPS + WARP_BYTES * uint32_t(k); }
 int32_t locate(const cb_env* e, uint32_t point)
 {
     if (cb_call(e, gf::camera_variant) != 0)
-        cb_call(e, LOCATE_VARIANT, point, uint32_t(-1));
+        cb_call(e, gf::listener_locate_with, point, uint32_t(-1));
     else
-        cb_call(e, LOCATE, point);
+        cb_call(e, gf::listener_locate, point);
     return int32_t(cb_call(e, gf::listener_volume));
 }
 

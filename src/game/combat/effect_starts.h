@@ -11,8 +11,6 @@ namespace cbfx {
 constexpr uint32_t WARPS = 0x502ea0, WARP_BYTES = 40;
 constexpr uint32_t POOL_B = 0x502f34, POOL_B_CURSOR = 0x4e7418;
 constexpr uint32_t TRACK_WORD = 0x502f18, TRACK_BYTES = 56;
-constexpr auto LOCATE = gf::listener_locate;
-constexpr auto LOCATE_VARIANT = gf::listener_locate_with;
 } // namespace cbfx
 
 // Arms warp `warp` (0..2) for the car record at `car`.

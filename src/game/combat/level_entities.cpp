@@ -178,7 +178,7 @@ void cb_slam_arm_register(const cb_env* e, uint32_t o)
         return;
     g_wr32(cbl::SLAM_ARM, o);
     g_wr32(cbl::SLAM_ARM_ANGLE, uint32_t(cbl::SLAM_START_ANGLE));
-    cb_call(e, cbl::F_X_ROTATION, uint32_t(cbl::SLAM_START_ANGLE), o + cbl::OBJ_MATRIX);
+    cb_call(e, gf::x_rotation_matrix, uint32_t(cbl::SLAM_START_ANGLE), o + cbl::OBJ_MATRIX);
 }
 
 void cb_slam_arm_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::SLAM_ARM, cbl::SLAM_ARM_ANGLE, angle); }

@@ -95,9 +95,9 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
     if (human || g_rd8(car + cbp::AI_AUDIBLE) != 0) {
         const uint32_t pos = m + cbp::M_POSITION;
         if (cb_call(e, gf::camera_variant) != 0)
-            cb_call(e, cbp::F_LOCATE2, pos, 0xffffffffu);
+            cb_call(e, gf::listener_locate_with, pos, 0xffffffffu);
         else
-            cb_call(e, cbp::F_LOCATE, pos);
+            cb_call(e, gf::listener_locate, pos);
         const uint32_t volume = cb_call(e, gf::listener_volume);
         const uint32_t pan = cb_call(e, gf::listener_pan);
         cb_call(e, gf::sound_play, cbp::PICKUP_SOUND, volume, pan, 99);

@@ -13,8 +13,6 @@ constexpr uint32_t CODE_FLAGS = 0x4ffedc, EXTRA_WORDS = 0x4ffff4;
 constexpr int CODE_FLAG_COUNT = 39, RESET_FLAGS = 31, EXTRA_WORD_COUNT = 8;
 constexpr uint32_t CODE_HANDLER = 0x44e1cc, KEY_SEQUENCES = 0x4e6a84, KEY_SEQUENCES_SIZE = 349;
 
-constexpr auto F_LOCATE = gf::listener_locate;
-constexpr auto F_LOCATE2 = gf::listener_locate_with;
 
 // Weapon block and stats fields the pickups touch.
 constexpr uint32_t W_SELECTED = 13, W_SLOTS = 14, W_TOTAL = 34, W_CAPACITY = 36, W_RESERVE = 50;

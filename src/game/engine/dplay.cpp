@@ -117,7 +117,7 @@ uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t node)
 uint32_t create_local_player(const rt_callbacks* cb, uint32_t players, uint32_t dp)
 {
     const uint32_t record = cb->frame + FRAME_RECORD, dpname = cb->frame + FRAME_DPNAME;
-    en_call(cb, gf::name_init, record);
+    en_call(cb, gf::error_record_init, record);
     g_wr32(dpname, DPNAME_SIZE);
     g_wr32(dpname + 4, 0);
     g_wr32(dpname + DPNAME_SHORT, players + NPL_SHORT_NAME);
@@ -133,7 +133,7 @@ uint32_t create_local_player(const rt_callbacks* cb, uint32_t players, uint32_t 
 uint32_t dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
 {
     const uint32_t record = cb->frame + FRAME_RECORD;
-    en_call(cb, gf::name_init, record);
+    en_call(cb, gf::error_record_init, record);
     if (g_rd32(s + NS_DPLAY3))
         if (const uint32_t r = en_method(cb, g_rd32(s + NS_DPLAY), DP_ENABLE_NEW_PLAYERS, {allow}))
             dperr_name(cb, record, r);

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr auto F_KEYBOARD_SETUP = gf::pairs_reset;
-constexpr auto F_MOUSE_SET = gf::mouse_edit_binding_set;
-constexpr auto F_JOY_SET = gf::joy_edit_binding_set;
 constexpr uint32_t FAILED = 0xffffffff;
 
 // The frame of a load or a save: the key, a value read, a size word and
@@ -74,7 +71,7 @@ bool other_joystick(const rt_callbacks* cb, uint32_t stored, uint32_t caps)
 
 uint32_t input_setup(const rt_callbacks* cb)
 {
-    g_wr32(EN_KEYBOARD_AVAILABLE, en_call(cb, F_KEYBOARD_SETUP));
+    g_wr32(EN_KEYBOARD_AVAILABLE, en_call(cb, gf::keyboard_setup));
     g_wr32(EN_MOUSE_AVAILABLE, en_call(cb, gf::mouse_setup));
     g_wr32(EN_JOYSTICK_AVAILABLE, en_call(cb, gf::joy_open));
     uint32_t devices = 0, available = 0;
@@ -102,8 +99,8 @@ uint32_t input_setup(const rt_callbacks* cb)
         const uint32_t action = g_rd8(d + DB_ACTION);
         en_call(cb, gf::pair_table_set_b, action, g_rd8(d + DB_FIRST_KEY), 0);
         en_call(cb, gf::pair_table_set_b, action, g_rd8(d + DB_SECOND_KEY), 1);
-        en_call(cb, F_MOUSE_SET, action, g_rd8(d + DB_MOUSE));
-        en_call(cb, F_JOY_SET, action, g_rd8(d + DB_JOYSTICK));
+        en_call(cb, gf::mouse_edit_binding_set, action, g_rd8(d + DB_MOUSE));
+        en_call(cb, gf::joy_edit_binding_set, action, g_rd8(d + DB_JOYSTICK));
     }
     // The edit copies keep the defaults after the commits.
     en_call(cb, gf::key_defaults);

@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t F_ENUM_DEVICE_CB = 0x4a8284;
 constexpr uint32_t F_ENUM_OBJECT = 0x4a8330;
-constexpr auto F_BUTTON = gf::joy_button_down;
-constexpr auto F_POV = gf::joy_pov_matches;
 
 // Buttons are read in groups, each only when the device has more buttons
 // than the groups before: 0..3, 4..9, 10..17, 18..31.
@@ -285,7 +283,7 @@ uint32_t snapshot_joystick(const rt_callbacks* cb)
         if (g.needs_more_than != 0 && buttons <= g.needs_more_than)
             break;
         for (uint32_t b = g.first; b < g.end; b++)
-            g_wr8(in + JI_BUTTONS + b, uint8_t(en_call(cb, F_BUTTON, j, b)));
+            g_wr8(in + JI_BUTTONS + b, uint8_t(en_call(cb, gf::joy_button_down, j, b)));
     }
     // X and Y always; Z, Rx, Ry and Rz when the device has them.
     const auto axis = [&](uint32_t a, auto positive, auto negative) {
@@ -302,7 +300,7 @@ uint32_t snapshot_joystick(const rt_callbacks* cb)
     axis(5, gf::obj_axis5_pos, gf::obj_axis5_neg);
     if (g_rd32(EN_JOY_HAS_POV))
         for (uint32_t i = 0; i < 5; i++)
-            g_wr8(in + JI_POV + i, uint8_t(en_call(cb, F_POV, j, 0, POV_VALUES[i])));
+            g_wr8(in + JI_POV + i, uint8_t(en_call(cb, gf::joy_pov_matches, j, 0, POV_VALUES[i])));
     en_read_done(cb, rd);
     return 0;
 }

@@ -423,7 +423,7 @@ uint32_t input_mode_set(const rt_callbacks* cb, uint32_t mode)
     if (mode == 0) {
         g_wr32(EN_INPUT_MODE, 0);
         en_call(cb, gf::ddraw_set_flip, EN_DISPLAY, 0);
-        en_call(cb, gf::input_release);
+        en_call(cb, gf::flip_to_gdi);
         return en_call(cb, gf::ddraw_show_cursor, EN_DISPLAY, 1);
     }
     if (mode == 1 || mode == 2) {

@@ -42,9 +42,9 @@ void leave(const rt_callbacks* cb, uint32_t s, uint32_t dp)
 uint32_t dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
 {
     const uint32_t record = cb->frame;
-    en_call(cb, gf::name_init, record);
+    en_call(cb, gf::error_record_init, record);
     if (g_rd32(s + NS_DPLAY3))
-        en_call(cb, gf::dsound_sound_free, s);
+        en_call(cb, gf::session_close, s);
     uint32_t r = 0xffffffff;
     if (provider && int32_t(g_rd32(s + NS_PROVIDERS)) >= 1) {
         release_word(cb, s + NS_DPLAY);

@@ -165,7 +165,7 @@ uint32_t run_net_thread(const rt_callbacks* cb, uint32_t w)
 uint32_t enumerate_sessions(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t record = cb->frame;
-    en_call(cb, gf::name_init, record);
+    en_call(cb, gf::error_record_init, record);
     g_wr32(w + NW_COUNT, 0);
     const uint32_t desc = w + NW_DESC;
     g_fill(desc, 0, NW_DESC_CLEARED);

@@ -89,7 +89,7 @@ uint32_t run_win_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint3
         en_call(cb, gf::game_flow_init);
     }
 
-    en_call(cb, GAME_EXIT_CLEANUP);
+    en_call(cb, gf::game_exit_cleanup);
     uint32_t result = 0;
     if (en_win(cb, "GetWindowRect", {hwnd, rect}) != 0) {
         en_call(cb, gf::reg_open, key, EN_HKLM, 0);

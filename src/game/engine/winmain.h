@@ -18,7 +18,6 @@ constexpr uint32_t WM_F_APP = 0, WM_F_CLIENT = 480, WM_F_RECT = 496, WM_F_KEY = 
 constexpr int32_t EN_WINDOW_DEFAULT_POS = 48;
 
 // Guest functions of the game flow that WinMain calls.
-constexpr auto GAME_EXIT_CLEANUP = gf::display_init_once;
 
 uint32_t run_win_main(const rt_callbacks* cb, uint32_t unused, uint32_t instance, uint32_t prev, uint32_t cmdline,
                        uint32_t show);

@@ -26,7 +26,7 @@ bool human_position(int32_t p) { return p >= 0 && p < CAR_HUMANS_MAX; }
 
 void construct_picture(const shell_misc_env* e, uint32_t picture, int32_t count)
 {
-    call(e, gf::obj_reset_a, picture, 1, 2, 3);
+    call(e, gf::picture_init, picture, 1, 2, 3);
     if (uint8_t* o = static_cast<uint8_t*>(e->resolve(e->user, picture + 48, 4)))
         wr<uint32_t>(o, mts::PICTURE_CLASS);
     *e->constructed = count;
@@ -120,7 +120,7 @@ void mt_net_set_flag(const shell_extra_env* e, int32_t v)
 {
     const bool on = v == 1;
     if (on)
-        call(e, mts::F_REPORT_ON, mts::NET_SESSION, 0, 1);
+        call(e, gf::session_allow_new_players, mts::NET_SESSION, 0, 1);
     else
         call(e, gf::dplay_allow_new, mts::NET_SESSION, 0, 0);
     *e->lobby_flag = on ? 1 : 0;

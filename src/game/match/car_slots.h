@@ -25,7 +25,6 @@ constexpr uint32_t SAVE_EDITING = 0x58a960, SAVE_DONE = 0x58a950, SAVE_RESULT = 
 constexpr uint32_t NET_SESSION = 0x50f9a8, TEXT_KEEP = 0x4e207d, TEXT_SAVE = 0x4e207e;
 
 // Game functions called.
-constexpr auto F_REPORT_ON = gf::dplay_report;
 } // namespace mts
 
 // The match block's human-slot tables, as host memory of guest memory.

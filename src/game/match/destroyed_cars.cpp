@@ -76,10 +76,10 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
         call(e, gf::carsys_spin_out_by_id, uint32_t(type), heading);
     }
 
-    if (call(e, mtd::F_SOUND_MODE) != 0)
-        call(e, mtd::F_LOCATE2, pos, 0xffffffffu);
+    if (call(e, gf::camera_variant) != 0)
+        call(e, gf::listener_locate_with, pos, 0xffffffffu);
     else
-        call(e, mtd::F_LOCATE, pos);
+        call(e, gf::listener_locate, pos);
     const uint32_t pan = call(e, gf::listener_pan), volume = call(e, gf::listener_volume);
     if (type == 48 || type == 96 || type == 160) {
         call(e, gf::sound_play, 26, volume / 2, pan, 99);

@@ -8,9 +8,6 @@
 namespace mtd {
 constexpr uint32_t NO_AI_LEFT = 0x502f94, GAME_MODE = 0x502fa4, DEATHS = 0x50e0d4;
 constexpr uint32_t HUMAN_SLOTS = 0x507570, AI_SLOTS = 0x50c28c, MODELS = 0x503048;
-constexpr auto F_SOUND_MODE = gf::camera_variant;
-constexpr auto F_LOCATE = gf::listener_locate;
-constexpr auto F_LOCATE2 = gf::listener_locate_with;
 constexpr int32_t WATER_HEIGHT = 239, FALL_HEIGHT = -40, WRECK_TICKS = 120, BOSS_WRECK_TICKS = 360;
 constexpr int32_t SPLASH = 2000, BOSS_TYPE = 240, SLAM_TYPE = 192;
 } // namespace mtd

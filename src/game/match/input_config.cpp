@@ -134,8 +134,8 @@ void defaults(const rt_callbacks* cb, uint32_t column)
         en_call(cb, gf::pair_table_commit);
     for (uint32_t k = 0; k < ROWS; k++) {
         const uint32_t row = row_at(column, k);
-        const uint32_t code = (column ? en_call(cb, F_JOY_BOUND, g_rd8(row + R_ACTION))
-            : en_call(cb, F_KB_BOUND, g_rd8(row + R_ACTION)));
+        const uint32_t code = (column ? en_call(cb, gf::joy_binding, g_rd8(row + R_ACTION))
+            : en_call(cb, gf::keyboard_binding, g_rd8(row + R_ACTION)));
         relabel(cb, row, column ? JOY_NAMES : KB_NAMES, uint8_t(column ? (code <= JOY_HIGHEST ? code : 0) : code));
     }
     if (column)
@@ -178,7 +178,7 @@ void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
     if (column && code > JOY_HIGHEST)
         code = g_rd8(row + R_CODE);
     if (column)
-        en_call(cb, F_JOY_SET, g_rd8(row + R_ACTION), code);
+        en_call(cb, gf::joy_binding_set, g_rd8(row + R_ACTION), code);
     else
         en_call(cb, gf::pad_byte_set, g_rd8(row + R_ACTION), code);
     relabel(cb, row, column ? JOY_NAMES : KB_NAMES, code);
@@ -229,7 +229,7 @@ uint32_t mt_inputcfg_accept(const rt_callbacks* cb)
     en_call(cb, gf::input_set_device, 4, joy ? uint32_t(method(cb, joy, F_CHECK_READ, {}) == 1) : 0u);
     for (uint32_t k = 0; k < ROWS; k++) {
         en_call(cb, gf::pad_byte_set, g_rd8(row_at(0, k) + R_ACTION), g_rd8(row_at(0, k) + R_CODE));
-        en_call(cb, F_JOY_SET, g_rd8(row_at(1, k) + R_ACTION), g_rd8(row_at(1, k) + R_CODE));
+        en_call(cb, gf::joy_binding_set, g_rd8(row_at(1, k) + R_ACTION), g_rd8(row_at(1, k) + R_CODE));
     }
     en_call(cb, gf::input_config_save);
     g_wr32(DONE, 1);
@@ -334,7 +334,7 @@ uint32_t mt_inputcfg_main(const rt_callbacks* cb)
     en_call(cb, gf::game_loop_run);
     en_call(cb, gf::inputcfg_create_widgets);
     en_call(cb, gf::inputcfg_init_state_table);
-    const uint32_t mice = en_call(cb, F_MOUSE_INPUTS);
+    const uint32_t mice = en_call(cb, gf::mouse_inputs);
     for (uint32_t i = 0; i < 8; i++)
         g_wr8(MOUSE_TABLE + i, i < 5 || mice > i - 5 ? 1 : 0);
     en_call(cb, gf::inputcfg_load_data);

@@ -29,11 +29,6 @@ constexpr uint32_t T_KB_REFUSE_HEAD = 0x4e0952, T_KB_REFUSE = 0x4e096e, T_JOY_RE
                    T_JOY_REFUSE = 0x4e09d1;
 
 constexpr uint32_t F_COLOR_METHOD = 176, F_CHECK_READ = 200, F_CHECK_SET = 208;
-constexpr auto F_JOY_SET = gf::joy_binding_set;
-constexpr auto F_KB_BOUND = gf::widget_get_label;
-constexpr auto F_KB_DEFAULT = gf::widget_get_next;
-constexpr auto F_JOY_BOUND = gf::widget_get_prev;
-constexpr auto F_JOY_DEFAULT = gf::widget_get_value;
 constexpr uint32_t BACKGROUND = 0x50e4f8;
 constexpr uint32_t BOTTOM_BUTTONS = 0x50e414; // accept, cancel, keyboard and joystick defaults
 constexpr uint32_t T_KEYBOARD_STAYS = 0x4e0a89, T_KEYBOARD_STAYS_CAPTION = 0x4e0a7b;
@@ -44,8 +39,6 @@ constexpr uint32_t DEVICE_RECORDS = 0x50e5ac, MOUSE_TABLE = 0x50e6cc, MOUSE_NAME
 constexpr uint32_t T_BACKGROUND = 0x4e0700, T_DLG_PICTURE = 0x4e071e;
 // Creators: (widget, parent, id, text, style, x, y, width, height); the panel
 // has no text.
-constexpr auto F_CODE_FOR_KIND = gf::widget_mgr_get_focus;
-constexpr auto F_MOUSE_INPUTS = gf::input_get_num_players;
 constexpr uint32_t H_DEVICE_BUTTON = 0x461ae0, H_TOGGLE_RIGHT = 0x461b48, H_ACCEPT = 0x461924, H_CANCEL = 0x4618f8,
                    H_DEFAULTS_LEFT = 0x4619e4, H_DEFAULTS_RIGHT = 0x461a68, H_REBIND_LEFT = 0x461c10,
                    H_REBIND_RIGHT = 0x461dc0, H_DLG_OK = 0x461f6c, H_DLG_CANCEL = 0x461f84;

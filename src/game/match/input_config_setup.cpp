@@ -85,7 +85,7 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
     const uint8_t action = g_rd8(ACTIONS + 8 * k + 4);
     const uint32_t w =
         text_button(cb, parent, id, column ? 0x4e071d : 0x4e071c, 1, column ? 484 : 16, 77 + 22 * k, 140, 20);
-    const uint32_t bound = (column ? en_call(cb, F_JOY_BOUND, action) : en_call(cb, F_KB_BOUND, action));
+    const uint32_t bound = (column ? en_call(cb, gf::joy_binding, action) : en_call(cb, gf::keyboard_binding, action));
     const uint8_t code = uint8_t(column ? (bound <= JOY_HIGHEST ? bound : 0) : bound);
     if (w) {
         en_call(cb, gf::widget_set_label, w, name_of(column ? JOYSTICK : KEYBOARD, code));
@@ -220,7 +220,7 @@ uint32_t icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
     method(cb, ok, F_CLICK_HANDLER, H_DLG_OK);
     method(cb, cancel, F_CLICK_HANDLER, H_DLG_CANCEL);
 
-    const uint32_t code = en_call(cb, F_CODE_FOR_KIND, kind, g_rd8(ACTIONS + 8 * k + 4));
+    const uint32_t code = en_call(cb, gf::input_table_byte, kind, g_rd8(ACTIONS + 8 * k + 4));
     for (uint32_t off : {D_OPENING, D_CANDIDATE, D_SHOWN, D_RESULT})
         g_wr8(DLG + off, uint8_t(code));
     if (name)

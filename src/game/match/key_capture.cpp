@@ -104,7 +104,7 @@ uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
             accept(cb);
             g_wr32(DLG + D_COUNT, count + 1);
             const uint32_t action = g_rd8(KB_ROWS + ROW_SIZE * k + R_ACTION);
-            g_wr8(DLG + D_CANDIDATE, uint8_t(en_call(cb, F_KB_DEFAULT, action)));
+            g_wr8(DLG + D_CANDIDATE, uint8_t(en_call(cb, gf::keyboard_edit_binding, action)));
         } else if (ch == ESCAPE) {
             click(cb, DLG_CANCEL);
         } else {
@@ -158,7 +158,7 @@ uint32_t icfg_read_joystick(const rt_callbacks* cb, uint32_t k)
         }
         break;
     case F2: {
-        const uint32_t d = en_call(cb, F_JOY_DEFAULT, g_rd8(JOY_ROWS + ROW_SIZE * k + R_ACTION));
+        const uint32_t d = en_call(cb, gf::joy_edit_binding, g_rd8(JOY_ROWS + ROW_SIZE * k + R_ACTION));
         // A default past the inputs there are names for is left alone.
         if (d != shown && d <= JOY_HIGHEST) {
             accept(cb);

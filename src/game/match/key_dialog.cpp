@@ -196,7 +196,7 @@ uint32_t icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
         en_call(cb, gf::create_static, object + s.off, object, s.id, s.text);
     const int row = row_of(object);
     const uint32_t kind = g_rd32(object + O_KIND);
-    const uint32_t code = en_call(cb, F_CODE_FOR_KIND, kind, action_of(row));
+    const uint32_t code = en_call(cb, gf::input_table_byte, kind, action_of(row));
     for (uint32_t off : {O_OPENING, O_CANDIDATE, O_SHOWN})
         g_wr8(object + off, uint8_t(code));
     en_call(cb, gf::brush_set, object + O_LABEL, 0xffffff);

@@ -127,7 +127,7 @@ uint8_t rt_main_loop(const main_loop_env* e)
             return code;
         e->buffer_a[1] = e->buffer_a[0];
         *e->cur_table = MT_MAIN_TABLE;
-        l.call(loop_refs::TABLE_CLEAR, MT_MAIN_TABLE, 4096);
+        l.call(gf::ordering_table_clear, MT_MAIN_TABLE, 4096);
         l.call(gf::input_poll);
         l.call(gf::pause_keys);
         l.call(gf::pause_menu);

@@ -26,7 +26,6 @@ struct main_loop_env {
 // Game functions the loop calls.
 namespace loop_refs {
 constexpr uint32_t DISPLAY_OBJECT = 0xc84840;
-constexpr auto TABLE_CLEAR = gf::texture_setup;
 } // namespace loop_refs
 
 // Frames a second the loop holds a display of this refresh rate to.

@@ -50,7 +50,7 @@ void set_mode(const rt_callbacks* cb, int32_t n) { en_call(cb, gf::display_set_m
 
 int32_t mode_count(const rt_callbacks* cb) { return int32_t(en_call(cb, gf::display_mode_count, DISPLAY)); }
 
-int32_t current_mode(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_CURRENT, DISPLAY)); }
+int32_t current_mode(const rt_callbacks* cb) { return int32_t(en_call(cb, gf::display_mode_current, DISPLAY)); }
 
 void step_mode(const rt_callbacks* cb, int32_t by)
 {
@@ -77,9 +77,9 @@ void select(const rt_callbacks* cb)
             en_call(cb, gf::view_border_call, 0, line == 0 ? 8u : uint32_t(-8));
         } else if (line == 2) {
             const int32_t width = int32_t(en_call(cb, gf::screen_get_width));
-            en_call(cb, F_SET_BORDER, 0, uint32_t(-(width / 32) * 8));
+            en_call(cb, gf::view_set_border, 0, uint32_t(-(width / 32) * 8));
         } else if (line == 3) {
-            en_call(cb, F_SET_BORDER, 0, 0);
+            en_call(cb, gf::view_set_border, 0, 0);
         } else if (line == 4) {
             back_to_main();
         }
@@ -322,7 +322,7 @@ uint32_t mt_settings_load(const rt_callbacks* cb)
     if (index >= count)
         index = count - 1;
     set_mode(cb, index);
-    en_call(cb, F_SET_BORDER, 0, g_rd32(BLOCK));
+    en_call(cb, gf::view_set_border, 0, g_rd32(BLOCK));
     const uint32_t level = g_rd32(BLOCK + 4);
     if (level < 3)
         apply_level(cb, level);

@@ -24,8 +24,6 @@ constexpr uint32_t BANNER_SINGLE = 0x4e1cb8, BANNER_PAUSED = 0x4e1cbd;
 constexpr uint32_t VALUE_SETTINGS = 0x4e7bac, VALUE_MODE_READ = 0x4e1b9a, VALUE_MODE_WRITE = 0x4e1bab;
 
 // Callees by guest address.
-constexpr auto F_SET_BORDER = gf::subsys_menu_options;
-constexpr auto F_MODE_CURRENT = gf::load_dword;
 
 } // namespace mtp
 

@@ -25,7 +25,7 @@ using scene_callees =
                   gf::light_set_pos, gf::light_set_env_direction, gf::model_set_position, gf::view_set_cam_pos,
                   gf::view_set_cam_angles, gf::input_poll, gf::input_reset_all, gf::clock_us,
                   gf::render_flip_frame, gf::frame_tics_to_rate, gf::display_flip_n, gf::frame_timer_update,
-                  gf::bg_tim_draw, gf::frame_begin_3d, gf::texture_setup, gf::display_list_flush,
+                  gf::bg_tim_draw, gf::frame_begin_3d, gf::ordering_table_clear, gf::display_list_flush,
                   gf::frame_end_3d, gf::present_frame_rect, gf::bg_tim_load, gf::level_files_load>;
 // Service k's place among them.
 constexpr int scene_callee_of(int k)

@@ -101,7 +101,7 @@ void ui_wait_timeout(uint32_t command, const cb_env* e)
     if (g_rd32(command + WT_START) == 0)
         g_wr32(command + WT_START, cb_call(e, gf::clock_us));
     cb_call(e, gf::input_poll);
-    if (uint8_t(cb_call(e, gf::timer_check_timeout, g_rd32(command + WT_ARG))) == 0) {
+    if (uint8_t(cb_call(e, gf::any_input_present, g_rd32(command + WT_ARG))) == 0) {
         if (timed_out(command, WT_START, WT_LAST, e))
             mt_scmd_finish(scene, command);
         return;

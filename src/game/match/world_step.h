@@ -65,7 +65,7 @@ using world_callees = game_fn_table<
     gf::car_body_object_hide, gf::fx_smoke_small, gf::car_destroyed, gf::rt_schedule_event, gf::net_hosting,
     gf::cars_pick_spawns, gf::cars_spawn_events, gf::frame_ticks, gf::math_angle_step, gf::camera_variant,
     gf::car_chase_camera, gf::view_set_viewer_pos, gf::ai_cars_respawn, gf::demo_watch_next_ai_car,
-    gf::timer_check_timeout, gf::ai_car_update, gf::sound_stop, gf::ai_route_patch_landmark_tower,
+    gf::any_input_present, gf::ai_car_update, gf::sound_stop, gf::ai_route_patch_landmark_tower,
     gf::car_stats_boss_preset, gf::car_collision_box, gf::car_spin_hit, gf::sound_loop_stop, gf::target_object,
     gf::pickup_respawn_tick, gf::car_collide, gf::car_hits_resolve, gf::car_hits_gather, gf::car_hit_push,
     gf::car_hit_recover, gf::vec_normalize_4096, gf::math_atan2, gf::math_angle_wrap32, gf::carsys_morrowgast_music,

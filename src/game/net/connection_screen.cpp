@@ -11,9 +11,6 @@ using namespace netui;
 constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t APP = 0xbdfcd0, APP_WORD_50 = 0x50, APP_WORD_64 = 0x64;
 
-constexpr auto F_FLIP_TO_GDI = gf::input_release;
-constexpr auto F_FILL_CONNECTIONS = gf::slots_each_active;
-constexpr auto F_SESSION_CLOSE = gf::dsound_sound_free;
 // The screen's own functions, called at their guest addresses as handlers are.
 constexpr uint32_t F_LEAVE = 0x465cbc;
 
@@ -89,7 +86,7 @@ uint32_t build_connection_screen(const rt_callbacks* cb)
         const uint32_t w = widget(NU_JOIN + b);
         if (!w)
             continue;
-        call(F_BUTTON_BITMAPS, w, bitmaps[b][0], bitmaps[b][1], bitmaps[b][2], bitmaps[b][3]);
+        call(gf::widget_set_nav_keys, w, bitmaps[b][0], bitmaps[b][1], bitmaps[b][2], bitmaps[b][3]);
         call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
         class_op(w, OP_PRESS, {handlers[b]});
     }
@@ -195,7 +192,7 @@ uint32_t netui_run(const rt_callbacks* cb)
     reg.prepare();
     g_fill(APP + APP_WORD_50, 0, 8);
     g_fill(APP + APP_WORD_64, 0, 8);
-    call(F_SESSION_CLOSE, S);
+    call(gf::session_close, S);
     call(gf::netui_build);
     g_wr32(NU_FIRST_PASS, 1);
     g_wr32(S + NU_DONE, 0);
@@ -206,8 +203,8 @@ uint32_t netui_run(const rt_callbacks* cb)
         if (list && call(gf::list_count, list) == 0)
             enable_buttons(0);
         if (g_rd32(NU_FIRST_PASS)) {
-            if (int32_t(call(F_FILL_CONNECTIONS, g_rd32(S + NU_CONNECTIONS), list)) < 1) {
-                call(F_FLIP_TO_GDI);
+            if (int32_t(call(gf::connections_fill_list, g_rd32(S + NU_CONNECTIONS), list)) < 1) {
+                call(gf::flip_to_gdi);
                 win("MessageBoxA", {call(gf::main_window_get), T_NONE_TEXT, T_NONE_CAPTION, MB_ICONEXCLAMATION});
                 finish(NU_LEAVE_RESULT);
             } else {
@@ -239,7 +236,7 @@ uint32_t netui_run(const rt_callbacks* cb)
             continue;
         const uint32_t result = g_rd32(S + NU_RESULT);
         if (result == NU_LEAVE_RESULT || result == NU_CANCEL_RESULT) {
-            call(F_SESSION_CLOSE, S);
+            call(gf::session_close, S);
         } else if (result == NU_JOIN_RESULT || result == NU_HOST_RESULT) {
             if (reg.open()) {
                 edit_text(widget(NU_NAME), text);

@@ -40,11 +40,7 @@ constexpr uint32_t GN_DPERR_BUSY = 0x8877010e, GN_DPERR_NOMESSAGES = 0x887700be;
 constexpr uint32_t GN_SYS_CREATE = 0x3, GN_SYS_DESTROY = 0x5, GN_SYS_HOST = 0x101, GN_SYS_SET_DATA = 0x102;
 
 // Game functions.
-constexpr auto GF_SESSION_CLOSE = gf::dsound_sound_free;
-constexpr auto GF_ERROR_INIT = gf::name_init;
-constexpr auto GF_MEMBER_PRESENT = gf::keyed_list_set;
 constexpr uint32_t GF_ENUM_PLAYERS_CB = 0x4989d0;
-constexpr auto GF_CHAT_PRIVATE = gf::netdlg_list_add_player;
 constexpr uint32_t GN_CONTROL_CANCEL = 20;
 
 inline uint32_t gn_player_list() { return g_rd32(GN_PLAYER_LIST_AT); }

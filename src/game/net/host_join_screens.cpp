@@ -13,11 +13,6 @@ using namespace netui;
 
 constexpr uint32_t S = EN_NET_SESSION;
 
-constexpr auto F_PICTURE_INIT = gf::obj_reset_a;
-constexpr auto F_WORKER_ARENA = gf::worker_arena_set;
-constexpr auto F_WORKER_NAME = gf::worker_session_name_set;
-constexpr auto F_WORKER_PASSWORD = gf::worker_password_set;
-constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
 // The screen's own functions and the handlers of its buttons.
 constexpr uint32_t F_HOST_START = 0x4684ec;
 constexpr uint32_t F_TYPE_7 = 0x4686d4;
@@ -79,7 +74,7 @@ uint32_t new_picture()
 {
     const uint32_t picture = call(gf::mem_alloc, PICTURE_SIZE);
     if (picture) {
-        call(F_PICTURE_INIT, picture);
+        call(gf::picture_init, picture);
         g_wr32(picture + PICTURE_CLASS_AT, PICTURE_CLASS);
     }
     return picture;
@@ -112,9 +107,9 @@ void copy_texts(const rt_callbacks* cb)
 {
     const uint32_t worker = word(ND_WORKER), text = cb->frame + SC_TEXT;
     edit_text(word(ND_NAME), text);
-    call(F_WORKER_NAME, worker, text);
+    call(gf::worker_session_name_set, worker, text);
     edit_text(word(ND_PASSWORD), text);
-    call(F_WORKER_PASSWORD, worker, text);
+    call(gf::worker_password_set, worker, text);
 }
 
 } // namespace
@@ -158,7 +153,7 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
                    {ND_BACK, {120, 119}, F_TO_BACK}};
     for (const auto& b : buttons)
         if (const uint32_t w = word(b.at)) {
-            call(F_BUTTON_BITMAPS, w, b.bitmaps[0], b.bitmaps[1], 0, 0);
+            call(gf::widget_set_nav_keys, w, b.bitmaps[0], b.bitmaps[1], 0, 0);
             call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {b.handler});
         }
@@ -221,7 +216,7 @@ uint32_t ui_net_host_start(const rt_callbacks* cb)
     g_wr8(ND_SETUP_TYPE, uint8_t(call(gf::worker_type, worker)));
     g_wr8(ND_SETUP_ARENA, uint8_t(word(ND_SHOWN_ARENA)));
     if (failed) {
-        call(F_SESSION_LEAVE, S);
+        call(gf::session_leave, S);
         finish(ND_BACK_RESULT);
     }
     return 0;
@@ -259,7 +254,7 @@ uint32_t ui_net_host_run(const rt_callbacks* cb)
             show_arena(cb, arena);
             win("InvalidateRect", {0, 0, 0});
         }
-        call(F_WORKER_ARENA, word(ND_WORKER), uint32_t(arena));
+        call(gf::worker_arena_set, word(ND_WORKER), uint32_t(arena));
         call(gf::input_poll);
         if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             finish(ND_BACK_RESULT);
@@ -269,7 +264,7 @@ uint32_t ui_net_host_run(const rt_callbacks* cb)
     }
     const uint32_t result = word(ND_RESULT);
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
-        call(F_SESSION_LEAVE, S);
+        call(gf::session_leave, S);
     } else {
         if (reg.open()) {
             edit_text(word(ND_NAME), cb->frame + SC_TEXT);
@@ -289,7 +284,6 @@ constexpr uint32_t F_JOIN_CANCEL = 0x468850;
 constexpr uint32_t F_JOIN_TO_TITLE = 0x469a60;
 constexpr uint32_t F_JOIN_TO_BACK = 0x469a74;
 constexpr uint32_t F_READ_SELECTED = 0x469b34;
-constexpr auto F_SESSION_CLOSE = gf::dsound_sound_free;
 constexpr uint32_t GAME_SETUP = ND_SETUP_TYPE;
 constexpr uint32_t JOIN_X = 328, JOIN_Y = 82, JOIN_RIGHT = 630, JOIN_BOTTOM = 310;
 constexpr uint32_t T_STALE_ROW = 0x4e18b8, T_MAX_LABEL = 0x4e1924, T_CURRENT_LABEL = 0x4e1932;
@@ -333,7 +327,7 @@ bool entry_joinable(uint32_t entry)
 void copy_password(uint32_t text)
 {
     edit_text(word(JN_PASSWORD), text);
-    call(F_WORKER_PASSWORD, word(ND_WORKER), text);
+    call(gf::worker_password_set, word(ND_WORKER), text);
 }
 
 // Shows the picture of the arena, 0 the default one, and redraws its place.
@@ -467,7 +461,7 @@ uint32_t ui_net_join_build(const rt_callbacks* cb)
     for (const auto& b : buttons)
         if (const uint32_t w = word(b.at)) {
             call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
-            call(F_BUTTON_BITMAPS, w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]);
+            call(gf::widget_set_nav_keys, w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]);
             class_op(w, OP_PRESS, {b.handler});
         }
     const struct {
@@ -602,7 +596,7 @@ uint32_t ui_net_join_run(const rt_callbacks* cb)
     const reg_key reg{cb->frame + SJ_KEY, cb->frame + SJ_SIZE};
     reg.prepare();
     g_wr32(S + JN_SHOWN_ARENA, 0);
-    call(F_SESSION_LEAVE, S);
+    call(gf::session_leave, S);
     call(gf::carsys_player_one_reset);
     call(gf::netdlg_join_build);
     const uint32_t text = cb->frame + SJ_ROW, worker = word(ND_WORKER);
@@ -632,7 +626,7 @@ uint32_t ui_net_join_run(const rt_callbacks* cb)
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
         call(gf::set_on_failure, worker, 0);
         call(gf::thread_stop, worker);
-        call(F_SESSION_CLOSE, S);
+        call(gf::session_close, S);
     }
     call(gf::netdlg_join_destroy);
     return result;

@@ -19,9 +19,6 @@ constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP_WORD_3 = 3, SETUP_SLOTS = 13,
                    SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
 
-constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
-constexpr auto F_REFUSE_NEW = gf::dplay_report;
-constexpr auto F_MEMBER_SET = gf::keyed_list_set;
 // The lobby's own functions and the handlers of its buttons.
 constexpr uint32_t F_START = 0x4672fc;
 constexpr uint32_t F_CHAT_CHOSEN = 0x4675c0;
@@ -71,7 +68,7 @@ uint32_t bounded(uint32_t at, uint32_t text)
 void set_bitmaps(uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     if (w)
-        call(F_BUTTON_BITMAPS, w, a, b, c, d);
+        call(gf::widget_set_nav_keys, w, a, b, c, d);
 }
 
 void invalidate(uint32_t w)
@@ -342,7 +339,7 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
     }
     const uint32_t result = word(LB_RESULT);
     if (result == LB_BACK_RESULT || result == LB_TITLE_RESULT) {
-        call(F_SESSION_LEAVE, S);
+        call(gf::session_leave, S);
         if (word(LB_REMOVED))
             win("MessageBoxA", {call(gf::main_window_get), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
     }
@@ -351,7 +348,7 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
         call(gf::enum_players, list, word(NS_DPLAY3));
         call(gf::session_copy_players, S);
         // The match has begun: newcomers are refused from now on.
-        call(F_REFUSE_NEW, S, 0);
+        call(gf::session_allow_new_players, S, 0);
         const uint32_t count = std::min<uint32_t>(call(gf::player_count, list), uint32_t(GN_SLOTS));
         g_wr8(GAME_SETUP + SETUP_COUNT, uint8_t(count));
         g_wr8(GAME_SETUP + SETUP_WORD_3, 0);
@@ -406,14 +403,14 @@ uint32_t lobby_start_button(const rt_callbacks*)
         return 0;
     }
     if (word(LB_READY) == 0) {
-        if (const uint32_t n = call(F_MEMBER_SET, members(), my_id(), 1))
+        if (const uint32_t n = call(gf::keyed_list_set, members(), my_id(), 1))
             g_wr32(n + KN_KIND, LB_IS_READY);
         local_state(g_rd32(players() + LOCAL + KN_MODE), LB_IS_READY, 1);
         publish();
     } else {
         call(gf::net_msg_all, LB_NOT_READY, 0, 0, 0, 0);
         call(gf::net_msg_all, LB_NOT_READY, 0, 0, 0, 0);
-        if (const uint32_t n = call(F_MEMBER_SET, members(), my_id(), 0))
+        if (const uint32_t n = call(gf::keyed_list_set, members(), my_id(), 0))
             g_wr32(n + KN_KIND, LB_WAITING);
     }
     g_wr32(S + LB_READY, word(LB_READY) ? 0 : 1);
@@ -511,7 +508,7 @@ uint32_t lobby_ready_toggle(const rt_callbacks*)
         set_bitmaps(lock, 142, 141, 0, 0);
         g_wr32(S + LB_LOCKED, 0);
     } else {
-        call(F_REFUSE_NEW, S, 0);
+        call(gf::session_allow_new_players, S, 0);
         set_bitmaps(lock, 156, 155, 0, 0);
         g_wr32(S + LB_LOCKED, 1);
     }

@@ -243,7 +243,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         if (sub == SUB_CHAT)
             chat(cb, sender, length, gf::netdlg_list_add);
         else
-            chat(cb, sender, length, GF_CHAT_PRIVATE);
+            chat(cb, sender, length, gf::lobby_chat_list_add_private);
         break;
     case SUB_CAR_REQUEST:
         if (in(car, GN_CARS))
@@ -319,7 +319,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     }
     case SUB_READY:
     case SUB_NOT_READY:
-        en_call(cb, GF_MEMBER_PRESENT, gn_member_list(), sender, sub == SUB_READY ? 1u : 0u);
+        en_call(cb, gf::keyed_list_set, gn_member_list(), sender, sub == SUB_READY ? 1u : 0u);
         en_call(cb, gf::keyed_list_set_kind, gn_member_list(), sender, sub == SUB_READY ? 2u : 1u);
         break;
     case SUB_SCREEN_21:

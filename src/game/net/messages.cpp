@@ -139,7 +139,7 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
     if (open_count >= MAX_PUMPS)
         rt_stop("net pump nested too deep", uint32_t(open_count));
     const uint32_t record = cb->frame, from = record + ERROR_RECORD, to = from + 4, size = to + 4;
-    en_call(cb, GF_ERROR_INIT, record);
+    en_call(cb, gf::error_record_init, record);
     open_records[open_count++] = record;
     for (;;) {
         g_wr32(size, GN_MSG_SIZE);

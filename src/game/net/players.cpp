@@ -78,7 +78,7 @@ uint32_t session_player_name(const rt_callbacks* cb, uint32_t i)
 uint32_t net_reset(const rt_callbacks* cb)
 {
     en_call(cb, gf::thread_stop, g_rd32(GN_SESSION + NS_WORKER));
-    return en_call(cb, GF_SESSION_CLOSE, GN_SESSION);
+    return en_call(cb, gf::session_close, GN_SESSION);
 }
 
 uint32_t session_bind_ids(const rt_callbacks*)

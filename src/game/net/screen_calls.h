@@ -14,7 +14,6 @@
 namespace netui {
 
 constexpr uint32_t TEXT_SIZE = 128;
-constexpr auto F_BUTTON_BITMAPS = gf::widget_set_nav_keys;
 // Widget class operations (slot numbers of the class table).
 constexpr uint32_t OP_DESTROY = 0, OP_COLOUR_A = 44, OP_COLOUR_B = 45, OP_COLOUR_C = 46, OP_SELECT_A = 51,
                    OP_PRESSED = 52, OP_SELECT_B = 53, OP_PRESS = 56;

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr uint32_t F_APPLICATION = 0xbdfcd0;
-constexpr auto F_FLIP_TO_GDI = gf::input_release;
-constexpr auto F_ANY_INPUT = gf::timer_check_timeout;
 constexpr uint32_t ERROR_OPEN = 3, ERROR_QUERY = 2;
 // The frame: the reply, then the command being formatted.
 constexpr uint32_t S_REPLY = 0, S_COMMAND = 256;
@@ -135,7 +133,7 @@ uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t 
     if (en_call(cb, gf::hw3d_flag) != 0)
         return 0; // no movies under Direct3D
     if (flags & MOVIE_FLIP_TO_GDI)
-        en_call(cb, F_FLIP_TO_GDI);
+        en_call(cb, gf::flip_to_gdi);
     if (!(flags & MOVIE_PLAY))
         return 0;
     en_call(cb, gf::input_reset_all);
@@ -157,7 +155,7 @@ uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t 
         if (en_win(cb, "WaitMessage") != 1)
             continue;
         en_call(cb, gf::input_poll);
-        if (!(flags & MOVIE_UNINTERRUPTIBLE) && en_call(cb, F_ANY_INPUT) != 0) {
+        if (!(flags & MOVIE_UNINTERRUPTIBLE) && en_call(cb, gf::any_input_present) != 0) {
             g_wr32(PF_MOVIE_PLAYING, 0);
             result = 1;
         }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr auto F_ERROR_CLEAR = gf::name_init;
 // The names of the three kinds of provider the game looks for, in this order.
 constexpr uint32_t T_KIND_1 = 0x4e35d0, T_KIND_2 = 0x4e35d6, T_KIND_4 = 0x4e35da;
 constexpr uint32_t T_MUTEX[3] = {0x4e3550, 0x4e355d, 0x4e356e};
@@ -161,7 +160,7 @@ uint32_t provider_list_probe(const rt_callbacks* cb, uint32_t l)
 {
     const uint32_t f = cb->frame, dplay = f + PROBE_DPLAY;
     g_wr32(dplay, 0);
-    en_call(cb, F_ERROR_CLEAR, f);
+    en_call(cb, gf::error_record_init, f);
     const int32_t count = int32_t(g_rd32(l + SPL_COUNT));
     if (g_rd32(l + SPL_KINDS) != 0 && count > 0) {
         uint32_t node = g_rd32(l + SPL_FIRST);

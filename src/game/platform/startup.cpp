@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr auto C_WIDGET_BASE = gf::obj_reset_a;
 constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
 constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
 
@@ -29,7 +28,7 @@ uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, C ctor,
 uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
 {
     en_call(cb, gf::list_push, record);
-    const uint32_t r = en_call(cb, C_WIDGET_BASE, object, 1);
+    const uint32_t r = en_call(cb, gf::picture_init, object, 1);
     g_wr32(object + WIDGET_METHODS_AT, DIALOG_METHODS);
     g_wr32(record + SO_PROGRESS, 1);
     return r;

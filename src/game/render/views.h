@@ -45,7 +45,6 @@ constexpr uint32_t PV_LIGHT_ENV_SIZE = 108;
 constexpr uint32_t LE_VALUES = 12, LE_DIRECTIONS = 60;
 
 // Guest functions called.
-constexpr auto PV_SET_BORDER = gf::subsys_menu_options;    // subsys_menu_options
 constexpr uint32_t PV_DISPLAY = 0xc84840;
 
 uint32_t pv_record_at(uint32_t index); // the record of an index

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr auto F_CONTROL_RELEASE = gf::brush_free;
 constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUND = 0x9f6cd8,
                    T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
 constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;
@@ -205,12 +204,12 @@ uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
     en_call(cb, gf::audio_dialog_run, r);
 
     for (uint32_t at : {COMBO, SPEAKERS, CD, WAVE, DEFAULTS})
-        en_call(cb, F_CONTROL_RELEASE, r + at);
+        en_call(cb, gf::control_release, r + at);
     if (tone(r))
         for (uint32_t at : {TREBLE, BASS})
-            en_call(cb, F_CONTROL_RELEASE, r + at);
+            en_call(cb, gf::control_release, r + at);
     for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
-        en_call(cb, F_CONTROL_RELEASE, r + at);
+        en_call(cb, gf::control_release, r + at);
     cd_music(cb, 2, 0);
     sound(cb, SOUND_LEAVE);
     return 1;

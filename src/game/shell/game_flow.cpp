@@ -17,7 +17,7 @@ uint32_t intro_picture(const ShellContext* c, uint32_t frame, uint32_t name)
     for (;;) {
         sh_call(c, gf::input_poll);
         const uint32_t now = sh_call(c, gf::clock_us);
-        if (uint8_t(sh_call(c, gf::timer_check_timeout)))
+        if (uint8_t(sh_call(c, gf::any_input_present)))
             return 1;
         if (uint8_t(sh_call(c, gf::input_check, 22, 0)))
             return 1;
@@ -152,7 +152,7 @@ void shell_loop(ShellContext52* c)
             front_screen_set(screen_of(current));
         }
         // The display goes to its GDI state so that the question can be seen.
-        sh_call(ctx, gf::input_release);
+        sh_call(ctx, gf::flip_to_gdi);
         const uint32_t hwnd = sh_call(ctx, gf::main_window_get);
         const uint32_t message_box = sh_rd32(ctx, SH_MESSAGE_BOX_SLOT);
         if (sh_call_at(ctx, message_box, {hwnd, T_QUIT_TEXT, T_QUIT_CAPTION, SH_QUIT_STYLE}) == SH_IDYES)

@@ -121,9 +121,9 @@ uint32_t sh_screen_ending(const ShellContext* c)
         const uint8_t car = sh_rd8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i);
         // A car past the last one has no ending of its own, only the common one.
         if (car < GS_CARS)
-            sh_call(c, F_PLAY_MOVIE, 0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car));
+            sh_call(c, gf::play_movie, 0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car));
         if (car != SH_CAR_WITHOUT_COMMON_ENDING)
-            sh_call(c, F_PLAY_MOVIE, 0, T_ENDING_COMMON);
+            sh_call(c, gf::play_movie, 0, T_ENDING_COMMON);
     }
     sh_call(c, gf::display_flip_n, 0);
     return SCR_CREDITS;

@@ -18,7 +18,6 @@ constexpr uint8_t SH_CAR_WITHOUT_COMMON_ENDING = 4;
 // The boss music byte: while set, every round plays the boss track.
 constexpr uint32_t SH_BOSS_MUSIC = 0x621181;
 constexpr uint32_t TRACK_DEMO = 10, TRACK_BOSS = 11;
-constexpr auto F_PLAY_MOVIE = gf::screen_clear_screen;
 constexpr uint32_t PAGE_LINE_US = 500000;
 
 // Screen functions; the frame is in slot 47 where they take one.

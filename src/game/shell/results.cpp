@@ -107,7 +107,7 @@ void arena8(const ShellContext* c, uint32_t frame, uint32_t setup)
         sh_wr8(c, setup + GS_BOSS_GAME, 1);
         page(c, setup, 2, T_BOSS_PAGE_1[0], T_BOSS_PAGE_1[1], T_BOSS_PAGE_1[2]);
         stage_round(c, setup, GS_BOSS_CAR);
-        sh_call(c, F_BOSS_MUSIC_SET);
+        sh_call(c, gf::boss_music_set);
     } else if (sh_rd8(c, setup + GS_BOSS_SECOND) == 0) {
         sh_wr8(c, setup + GS_BOSS_SECOND, 1);
         page(c, setup, 2, T_BOSS_PAGE_2[0], T_BOSS_PAGE_2[1], T_BOSS_PAGE_2[2]);

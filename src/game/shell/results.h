@@ -29,7 +29,6 @@ constexpr uint32_t PR_ROW = 12, PR_WON = 0, PR_DESTROYED = 4, PR_KILLS = 8, PR_R
 constexpr uint32_t PR_NAME_SHOWN = 13;
 // The synchronisation point at the end of a network round.
 constexpr uint32_t SH_SYNC_ROUND_END = 18;
-constexpr auto F_BOSS_MUSIC_SET = gf::boss_music_set;
 constexpr uint32_t PAGE_MIN_US = 2000000, PAGE_MAX_US = 10000000, TABLE_MIN_US = 4000000, TABLE_MAX_US = 6000000;
 
 // The result page of a single arena with both sides' wins; 0.

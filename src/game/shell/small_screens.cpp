@@ -155,7 +155,7 @@ uint32_t sh_screen_history_movie(const ShellContext* c)
 {
     sh_call(c, gf::sound_stop, SOUND_MENU);
     sync2(c);
-    sh_call(c, gf::screen_clear_screen, 0, HISTORY_MOVIE);
+    sh_call(c, gf::play_movie, 0, HISTORY_MOVIE);
     sh_call(c, gf::display_flip_n, 0);
     sh_call(c, gf::sound_play, SOUND_MENU, 0, 0, 99);
     sync2(c);

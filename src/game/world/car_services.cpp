@@ -189,7 +189,7 @@ uint32_t carsys_obj_finish_if_8(const cb_env* e, uint32_t object)
 {
     if (g_rd8(object + 55) != 8)
         return 1;
-    cb_call(e, OBJ_FINISH, object);
+    cb_call(e, gf::pcx_to_surface, object);
     return 0;
 }
 

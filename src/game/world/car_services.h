@@ -20,7 +20,6 @@ constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGL
                    TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;
 constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
 // Guest functions the services reach.
-constexpr auto OBJ_FINISH = gf::pcx_to_surface;
 } // namespace carsys_world
 
 void carsys_fx_sprites_update(const cb_env* e);

@@ -159,7 +159,7 @@ void world_slam_claw_register(const cb_env* e, uint32_t node)
         return;
     g_wr32(CLAW_NODE, node);
     g_put32(CLAW_ANGLE, CLAW_ANGLE_SET);
-    cb_call(e, ROT_X, uint32_t(CLAW_ANGLE_SET), node + 4);
+    cb_call(e, gf::x_rotation_matrix, uint32_t(CLAW_ANGLE_SET), node + 4);
 }
 
 void world_fx_target_hit_at(const cb_env* e, uint32_t point)

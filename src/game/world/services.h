@@ -25,7 +25,6 @@ constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
 constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
 constexpr uint32_t CAR_RESET_BYTE = 317;
 
-constexpr auto ROT_X = gf::math_create_vector;
 constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
 constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
 } // namespace world

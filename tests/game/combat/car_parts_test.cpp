@@ -36,7 +36,7 @@ struct CarParts : kit::guest_process {
         // Called as the car update calls it, from below a frame of its own, so a
         // write past the matrix's 48 bytes stops the test build at its pop.
         rt_frame_push(16);
-        kit::stand_in(log, {gf::math_create_vector, gf::scene_choice_step});
+        kit::stand_in(log, {gf::x_rotation_matrix, gf::scene_choice_step});
         // The rotation writes a recognisable matrix over the identity it is given.
         log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
             if (name == "48c50c") {
@@ -68,7 +68,7 @@ TEST(CarPartsLayout, TheTablesAndStepsWhole)
     }
     const std::pair<int64_t, int64_t> fields[] = {
         {MOVEMENT, 0x502884}, {LAST_STEPPING_TYPE, 240}, {SPEED_PER_ANGLE, 7}, {STEP_DISTANCE, 320},
-        {gf::math_create_vector, 0x48c50c}, {gf::scene_choice_step, 0x47070c}, {MATRIX_FRAME, 48},
+        {gf::x_rotation_matrix, 0x48c50c}, {gf::scene_choice_step, 0x47070c}, {MATRIX_FRAME, 48},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -32,8 +32,8 @@ struct WorldFx : kit::guest_process {
             uint32_t a;
             const char* name;
         } callees[] = {{gf::camera_variant, "variant"},
-                       {LOCATE, "locate"},
-                       {LOCATE_VARIANT, "locate2"},
+                       {gf::listener_locate, "locate"},
+                       {gf::listener_locate_with, "locate2"},
                        {gf::listener_volume, "volume"},
                        {gf::listener_pan, "pan"},
                        {gf::sound_play, "play"},

@@ -52,7 +52,7 @@ struct LevelEntities : kit::guest_process {
             uint32_t a;
             const char* name;
         } callees[] = {{gf::carsys_pickup_set_visible, "visible"}, {gf::carsys_world_model_remove, "remove"},
-                       {gf::carsys_world_model_add, "add"},          {cbl::F_X_ROTATION, "x_rotation"},
+                       {gf::carsys_world_model_add, "add"},          {gf::x_rotation_matrix, "x_rotation"},
                        {gf::math_build_matrix, "matrix"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);

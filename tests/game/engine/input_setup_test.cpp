@@ -342,7 +342,7 @@ TEST_F(StoredInput, AnotherJoystickIsSwitchedOff)
 TEST_F(StoredInput, WithoutAKeyboardNoDeviceIsAvailable)
 {
     kit::call_log log;
-    log.stand_in_over(gf::pairs_reset, "keyboard");
+    log.stand_in_over(gf::keyboard_setup, "keyboard");
     EXPECT_EQ(call(SETUP), 0u);
     EXPECT_EQ(g_rd32(EN_INPUT_DEVICES), 0u);
     EXPECT_EQ(g_rd32(EN_INPUT_AVAILABLE), 0u);

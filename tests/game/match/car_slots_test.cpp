@@ -46,11 +46,11 @@ struct MatchSlots : kit::guest_process {
                             gf::mouse_edit_binding_set,
                             gf::joy_edit_binding_set,
                             gf::list_push,
-                            gf::obj_reset_a,
+                            gf::picture_init,
                             gf::keydlg_ctor,
                             gf::obj_reset_b,
                             gf::widget_set_label,
-                            mts::F_REPORT_ON,
+                            gf::session_allow_new_players,
                             gf::dplay_allow_new,
                             gf::kbdev_update,
                             gf::keydlg_read_keyboard,
@@ -104,9 +104,9 @@ TEST(MatchSlotLayout, TheTablesWordsAndFunctionsWhole)
         {gf::car_bind_human_slot_stub, 0x422e04}, {gf::net_is_multiplayer, 0x4632b0}, {gf::player_car_setup, 0x437850},
         {gf::car_set_view_mode, 0x4225a0}, {gf::cs_set_draw_enable, 0x492e50}, {gf::car_body_object_hide, 0x453c38},
         {gf::pair_table_set_b, 0x4a1ff8}, {gf::mouse_edit_binding_set, 0x4a2278}, {gf::joy_edit_binding_set, 0x4a27bc},
-        {gf::list_push, 0x4a2e43}, {gf::obj_reset_a, 0x4a2e60}, {gf::keydlg_ctor, 0x462168},
+        {gf::list_push, 0x4a2e43}, {gf::picture_init, 0x4a2e60}, {gf::keydlg_ctor, 0x462168},
         {gf::obj_reset_b, 0x4a3620},
-        {gf::widget_set_label, 0x4a6f08}, {mts::F_REPORT_ON, 0x4aaa88}, {gf::dplay_allow_new, 0x4aaacc},
+        {gf::widget_set_label, 0x4a6f08}, {gf::session_allow_new_players, 0x4aaa88}, {gf::dplay_allow_new, 0x4aaacc},
         {gf::kbdev_update, 0x4a3964},
         {gf::keydlg_read_keyboard, 0x4622fc}, {gf::keydlg_read_mouse, 0x4627c4}, {gf::keydlg_read_joystick, 0x462500},
         {gf::list_get_cursel, 0x4a54cc},
@@ -217,8 +217,8 @@ TEST_F(MatchSlots, TheShellListsAreConstructedInOrderAndTheCounterEndsAtThree)
 {
     call(LISTS_INIT, {});
     EXPECT_EQ(log.lines, (std::vector<std::string>{line(gf::list_push, {mts::STATIC_RECORD}),
-                                                   line(gf::obj_reset_a, {mts::KEYDLG_PICTURE, 1, 2, 3}),
-                                                   line(gf::obj_reset_a, {mts::INPUTCFG_PICTURE, 1, 2, 3}),
+                                                   line(gf::picture_init, {mts::KEYDLG_PICTURE, 1, 2, 3}),
+                                                   line(gf::picture_init, {mts::INPUTCFG_PICTURE, 1, 2, 3}),
                                                    line(gf::keydlg_ctor, {mts::KEYDLG}),
                                                    line(gf::obj_reset_b, {mts::KEYBOARD_DEVICE})}));
     EXPECT_EQ(g_rd32(mts::KEYDLG_PICTURE + 48), mts::PICTURE_CLASS);
@@ -250,7 +250,7 @@ TEST_F(MatchSlots, TheLobbyFlagIsOnOnlyForOne)
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 1u);
     call(NET_SET_FLAG, {2});
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 0u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_REPORT_ON, {mts::NET_SESSION, 0, 1}),
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(gf::session_allow_new_players, {mts::NET_SESSION, 0, 1}),
                                                    line(gf::dplay_allow_new, {mts::NET_SESSION, 0, 0})}));
 }
 

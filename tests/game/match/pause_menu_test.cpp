@@ -28,8 +28,8 @@ const struct {
 } callees[] = {
     {gf::is_singleplayer, "is_singleplayer"}, {gf::view_border_call, "view_border_call"},
     {gf::screen_get_width, "screen_width"},       {gf::screen_get_height, "screen_height"},
-    {F_SET_BORDER, "set_border"},           {gf::display_mode_count, "mode_count"},
-    {F_MODE_CURRENT, "mode_current"},       {gf::display_set_mode_index, "set_mode"},
+    {gf::view_set_border, "set_border"},           {gf::display_mode_count, "mode_count"},
+    {gf::display_mode_current, "mode_current"},       {gf::display_set_mode_index, "set_mode"},
     {gf::hw3d_flag, "hw3d"},                       {gf::obj_registry_set_step, "objRegistrySetStep"},
     {gf::render_set_depth_scale, "depth_scale"},         {gf::render_flag_a, "flag_a"},
     {gf::subsys_render_flag_b, "flag_b"},                   {gf::subsys_render_flag_c, "flag_c"},

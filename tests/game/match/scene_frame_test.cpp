@@ -491,7 +491,7 @@ TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
     g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
     g_wr32(SCENE + SC_ACTIVE, 0x700900);
     g_wr32(SCENE + SC_ACTIVE + 4, wait);
-    log.stand_in(gf::timer_check_timeout, "timer");
+    log.stand_in(gf::any_input_present, "timer");
     const std::string clock = "ss" + std::to_string(SS_CLOCK);
     uint32_t input = 0, now = 1000000;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {

@@ -129,8 +129,8 @@ TEST_F(Lobby, TheHostsStartWaitsForEveryMemberAndSetsUpTheMatch)
              },
              [&] {
                  enabled.push_back(by_id(READY)->enabled);
-                 call(GF_MEMBER_PRESENT, {members, NET_HOST_ID, 1});
-                 call(GF_MEMBER_PRESENT, {members, NET_THIRD_ID, 1});
+                 call(gf::keyed_list_set, {members, NET_HOST_ID, 1});
+                 call(gf::keyed_list_set, {members, NET_THIRD_ID, 1});
              },
              [&] {
                  enabled.push_back(by_id(READY)->enabled);
@@ -416,8 +416,8 @@ TEST_F(Lobby, AMemberThatBecomesHostGetsTheHostsDialogOnTheNextPass)
                  EXPECT_TRUE(by_id(REMOVE)->shown);
                  press(READY); // every listed player is ready once this machine hosts alone
              }};
-    call(GF_MEMBER_PRESENT, {members, NET_THIRD_ID, 1});
-    call(GF_MEMBER_PRESENT, {members, NET_HOST_ID, 1});
+    call(gf::keyed_list_set, {members, NET_THIRD_ID, 1});
+    call(gf::keyed_list_set, {members, NET_HOST_ID, 1});
     EXPECT_EQ(run(), LB_START_RESULT);
     EXPECT_FALSE(host_buttons_before);
     EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Callsign", "Host sees", "#"}));

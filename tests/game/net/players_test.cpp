@@ -84,9 +84,9 @@ TEST(NetGuestState, TheMessagesDirectPlayAndGameFunctionsWhole)
         {gf::session_hosting, 0x4aaa5c},
         {gf::session_dplay_interface, 0x4aa68c},
         {gf::session_set_hosting, 0x4aaa60},
-        {GF_SESSION_CLOSE, 0x4aa5b8},
+        {gf::session_close, 0x4aa5b8},
         {gf::thread_stop, 0x4abd38},
-        {GF_ERROR_INIT, 0x4aab90},
+        {gf::error_record_init, 0x4aab90},
         {gf::error_done, 0x4aabc4},
         {gf::dperr_name, 0x4aac00},
         {gf::player_count, 0x498968},
@@ -96,7 +96,7 @@ TEST(NetGuestState, TheMessagesDirectPlayAndGameFunctionsWhole)
         {gf::table_remove, 0x498820},
         {gf::records_reset, 0x498380},
         {gf::list_find, 0x497c50},
-        {GF_MEMBER_PRESENT, 0x498194},
+        {gf::keyed_list_set, 0x498194},
         {gf::keyed_list_set_kind, 0x4981e0},
         {gf::keyed_list_set_mode, 0x498250},
         {GF_ENUM_PLAYERS_CB, 0x4989d0},
@@ -111,7 +111,7 @@ TEST(NetGuestState, TheMessagesDirectPlayAndGameFunctionsWhole)
         {gf::hud_msg_post, 0x436040},
         {gf::human_car_leave, 0x45edd0},
         {gf::netdlg_list_add, 0x4670fc},
-        {GF_CHAT_PRIVATE, 0x467160},
+        {gf::lobby_chat_list_add_private, 0x467160},
         {gf::net_set_flag, 0x4671e8},
         {gf::widget_set_focus, 0x4a6f80},
     };
@@ -248,9 +248,9 @@ TEST_F(Players, TheHandlerCallsTheObjectsMethodAt200)
 {
     const uint32_t table = alloc(208), object = alloc(64);
     g_fill(table, 0, 208);
-    g_wr32(table + 196, GF_CHAT_PRIVATE);
+    g_wr32(table + 196, gf::lobby_chat_list_add_private);
     g_wr32(table + 200, gf::netdlg_list_add);
-    g_wr32(table + 204, GF_CHAT_PRIVATE);
+    g_wr32(table + 204, gf::lobby_chat_list_add_private);
     g_wr32(object + 52, table);
     EXPECT_EQ(call(0x462d80, {object}), 0u);
     EXPECT_EQ(log.starting("4670fc"), std::vector<std::string>{kit::call_line("4670fc", {object, 0})});

@@ -59,7 +59,7 @@ TEST(ViewLayout, TheWordsAndRecordsWhole)
         {PV_DISPLAY, 0xc84840},
         {gf::gpu_viewport_setup, 0x4ad3d4},
         {gf::level_setup_viewport, 0x493ed0},
-        {PV_SET_BORDER, 0x49437c},
+        {gf::view_set_border, 0x49437c},
         {gf::cs_alloc, 0x492d90},
         {gf::d3d_set_background_color, 0x4b6428},
         {VW_ANGLE, 0},

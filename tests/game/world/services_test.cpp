@@ -40,9 +40,10 @@ struct WorldServices : kit::guest_process {
         write_data(mkgame::game_image());
         kx5_math_ensure_loaded();
         bind({rt_bind_world});
-        kit::stand_in(log, {gf::car_set_view_mode, gf::obj_registry_choice_state, ROT_X, gf::obj_registry_set_step,
-                            gf::player_car_setup, gf::grutils_parse_sprite_rects, gf::debug_printf, gf::cs_list_add,
-                            gf::cs_alloc, gf::fx_impact_debris, gf::fx_smoke_a2, gf::fx_smoke_c3, gf::fx_smoke_c2});
+        kit::stand_in(log, {gf::car_set_view_mode, gf::obj_registry_choice_state, gf::x_rotation_matrix,
+                            gf::obj_registry_set_step, gf::player_car_setup, gf::grutils_parse_sprite_rects,
+                            gf::debug_printf, gf::cs_list_add, gf::cs_alloc, gf::fx_impact_debris, gf::fx_smoke_a2,
+                            gf::fx_smoke_c3, gf::fx_smoke_c2});
     }
 };
 
