@@ -63,6 +63,31 @@ TEST_F(RasterCollect, RowByRowFillMatchesTheFillAfterTheCollection)
     }
 }
 
+// In a viewport wider than the grid a row's span, cut only at the viewport,
+// runs on into the next row's first tiles: the collection takes them there
+// first and again in their own row, and the fill draws what the second take
+// leaves open. The rectangle's rows in those tiles are taken away; the rows
+// below its bottom edge, which the first take left open, are drawn.
+TEST_F(RasterCollect, TilesTakenTwiceAreDrawnAsTheSecondTakeLeavesThem)
+{
+    call(GPU_VP_SETUP_AT, {0, 1000, SH, 0, 999, 0, 479});
+    call(GPU_VP_SELECT_AT, {0});
+    call(GPU_FRAME_BEGIN_AT);
+    draw(rect(RED24, 3, 101, 900, 110));
+    const struct {
+        int x, y;
+        uint16_t want;
+    } pixels[] = {
+        {10, 102, RED}, {300, 103, RED}, // the rectangle's rows in its first tile row
+        {10, 104, 0},   {40, 109, 0},    // its rows in the tiles taken twice
+        {1, 105, RED},                   // left of its edge in the first of those tiles
+        {10, 110, RED}, {40, 111, RED},  // below its bottom edge in those tiles
+        {10, 100, 0},                    // above it
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(px(p.x, p.y), p.want) << p.x << ", " << p.y;
+}
+
 } // namespace
 } // namespace collect_test
 } // namespace raster_test

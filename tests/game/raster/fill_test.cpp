@@ -4,6 +4,7 @@
 #include "kit/raster.h"
 
 #include <cstring>
+#include <vector>
 
 namespace raster_test {
 namespace fill_test {
@@ -31,6 +32,34 @@ TEST_F(RasterFill, PatternLanesOfTheFlatFill)
     for (int y = 0; y < 9; y++)
         for (int x = 0; x < 24; x++)
             ASSERT_EQ(px(x, y), y < 8 ? row[x] : 0) << x << ", " << y;
+}
+
+// A target whose room ends inside a tile's last row: the rows before it are
+// written whole, the last one up to the room's end and not a byte past it.
+TEST_F(RasterFill, ATileRunningPastTheTargetsRoomStopsAtItsEnd)
+{
+    std::vector<uint8_t> target(8 * PITCH, 0xAB);
+    uint8_t* const saved = G.target;
+    const uint64_t saved_room = G.target_room;
+    G.target = target.data();
+    G.target_room = 7 * PITCH + 8; // row 7: pixels 0..3 inside, 4..7 past the end
+    G.regs.prim_seq++;
+    G.regs.touched = 0;
+    G.regs.fill_count = 0;
+    G.regs.row_min = 1000;
+    G.regs.row_max = 0;
+    const gpu_point outline[4] = {gpu_subpixel(0, 0), gpu_subpixel(8, 0), gpu_subpixel(8, 8), gpu_subpixel(0, 8)};
+    gpu_walk_outline(G, outline, 4);
+    G.regs.fill_word = 0x1234123412341234ull;
+    gpu_flat_collect(G);
+    G.target = saved;
+    G.target_room = saved_room;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            uint16_t v;
+            memcpy(&v, &target[size_t(y) * PITCH + 2 * size_t(x)], 2);
+            EXPECT_EQ(v, y < 7 || x < 4 ? 0x1234 : 0xABAB) << x << ", " << y;
+        }
 }
 
 // The tile store writes exactly the pixels whose bits are set, with either

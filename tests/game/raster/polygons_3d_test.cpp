@@ -191,20 +191,26 @@ TEST_F(Raster3d, OverlayMarkHalvesALaterPolygonUnderIt)
 {
     make_page(
         1, 64, 64, [](int x, int) { return uint8_t(x < 8 ? 255 : 1); }, [](int, int) { return uint16_t(0xffff); });
-    draw(flat_on(box(16, 16, 48, 48), 16, 16, 1, 0x3, 1).build());
-    EXPECT_EQ(mismatches([](int, int) { return uint16_t(0); }), 0);
-    EXPECT_NE(call(A_PIXEL_OPEN, {20, 20}), 0u); // marked pixels stay open
-    draw(flat_on(box(0, 0, 64, 64), 0, 0, 1, 0x41).build());
-    int bad = 0;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            const uint16_t c = row_colour(16, texel_at(x, y));
-            const bool marked = in_rect(x, y, 16, 16, 48, 48) && x - 16 >= 8;
-            if (px(x, y) != (marked ? uint16_t((c & 0xF7DE) >> 1) : c) && ++bad < 3)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is 0x" << std::hex << px(x, y);
-        }
-    EXPECT_EQ(bad, 0);
-    EXPECT_EQ(call(A_PIXEL_OPEN, {30, 30}), 0u);
+    // The marking polygon's left edge on a tile's edge, and inside a tile
+    // where its texels are opaque (the tile's lower half marked as its upper).
+    for (int left : {16, 26}) {
+        new_frame();
+        draw(flat_on(box(left, 16, 48, 48), 16, 16, 1, 0x3, 1).build());
+        EXPECT_EQ(mismatches([](int, int) { return uint16_t(0); }), 0) << left;
+        EXPECT_NE(call(A_PIXEL_OPEN, {20, 20}), 0u) << left; // marked pixels stay open
+        draw(flat_on(box(0, 0, 64, 64), 0, 0, 1, 0x41).build());
+        int bad = 0;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                const uint16_t c = row_colour(16, texel_at(x, y));
+                const bool marked = in_rect(x, y, left, 16, 48, 48) && x - 16 >= 8;
+                if (px(x, y) != (marked ? uint16_t((c & 0xF7DE) >> 1) : c) && ++bad < 3)
+                    ADD_FAILURE() << "left " << left << ": pixel " << x << ", " << y << " is 0x" << std::hex
+                                  << px(x, y);
+            }
+        EXPECT_EQ(bad, 0) << left;
+        EXPECT_EQ(call(A_PIXEL_OPEN, {30, 30}), 0u) << left;
+    }
 }
 
 // Colour 0xffff at half intensity in RGB565 is 0x7bef; a fog-collected
@@ -246,12 +252,16 @@ TEST_F(Raster3d, PointLightLowersTheShadeAtItsPlace)
         const char* what;
         float radius, intensity, attenuation;
         float light_x; // the light vector's x, constant over the polygon
-        int row;
+        float light_y_down; // the light vector's y step per sub-pixel unit down
+        int x, y, row;
     };
     const light_case cases[] = {
-        {"at the light", 100, 256, 0, 0, 15},
-        {"inside the radius", 100, 1024, 1.0f / 8192, 64, 14}, // 4096 - (1 - 0.5) 1024
-        {"outside the radius", 10, 512, 0, 64, 16},
+        {"at the light", 100, 256, 0, 0, 0, 9, 9, 15},
+        {"inside the radius", 100, 1024, 1.0f / 8192, 64, 0, 9, 9, 14}, // 4096 - (1 - 0.5) 1024
+        {"outside the radius", 10, 512, 0, 64, 0, 9, 9, 16},
+        // A tile's top-left pixel: y grows by 64 over eight rows of 32 units; z stays 0.
+        {"a tile row down", 100, 1024, 1.0f / 8192, 0, 0.25f, 8, 8, 14},
+        {"the top row", 100, 1024, 1.0f / 8192, 0, 0.25f, 8, 0, 12}, // 4096 - 1024
     };
     for (const light_case& k : cases) {
         const uint32_t rec = LIGHTS + 120 * 5;
@@ -267,8 +277,9 @@ TEST_F(Raster3d, PointLightLowersTheShadeAtItsPlace)
         poly3d p = flat_on(box(0, 0, 32, 32), 0, 0, 1, 0x4001);
         p.light = 5;
         p.base[2] = k.light_x;
+        p.gy[3] = k.light_y_down;
         draw(p.build());
-        EXPECT_EQ(px(9, 9), row_colour(k.row, texel_at(9, 9))) << k.what;
+        EXPECT_EQ(px(k.x, k.y), row_colour(k.row, texel_at(k.x, k.y))) << k.what;
     }
 }
 

@@ -196,6 +196,17 @@ TEST_F(RasterTexture, PagesAtTheEndOfGuestMemoryReadNothingBeyondIt)
     EXPECT_EQ(px(5, 0), 0x0000);
     // Rows below read past the end: the colour table's first entry.
     EXPECT_EQ(px(5, 5), 0x1111);
+    // Texels inside memory, the colour table at its end: colours 0 and 1
+    // are its last two entries, the others lie past it and read as 0.
+    g_fill(SURFACE, 0, size_t(PITCH) * SH);
+    call(GPU_FRAME_BEGIN_AT);
+    texture_page(3, g_rd32(TEXTURE_PAGE_TABLE), 64, 64, GUEST_SIZE - 4);
+    draw(sprite(0, 0, 64, 64, 3));
+    EXPECT_EQ(mismatches([](int x, int y) {
+                  const int t = in_rect(x, y, 0, 0, 64, 64) ? texel_at(x, y) : 2;
+                  return t == 0 ? uint16_t(0x1111) : t == 1 ? uint16_t(0x2222) : uint16_t(0);
+              }),
+              0);
 }
 
 } // namespace

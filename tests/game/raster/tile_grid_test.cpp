@@ -41,6 +41,9 @@ TEST(RasterEdges, SetUpByDirection)
         {{512, 512}, {40512, 512}, 0, 0, 0},         // 1250 pixels: bit 15 of the difference is set
         {{0, 0}, {-50000, -20000}, 3, 0x6666, 1},    // far up-left: the signs, not bit 15
         {{0, 0}, {300000, 4000000}, 4, 0x1333, 0},   // 32-bit points: the slope in 64 bits
+        {{0, 0}, {-1600, 800}, 1, 0x8000, 0},
+        {{0, 0}, {1600, -800}, 2, 0x8000, 1},        // shallow, up-right: swapped
+        {{0, 0}, {-800, -1600}, 7, 0x8000, 1},       // steep, up-left: swapped
     };
     for (const edge_case& c : cases) {
         gpu_edge e{};
@@ -66,6 +69,24 @@ TEST_F(RasterGrid, EdgeOfOnePointMarksOneTile)
     EXPECT_EQ(marked, 1);
     EXPECT_NE(G.tiles[(1000 >> 8) * 84 + (1000 >> 8)].cover, ~uint64_t(0));
     EXPECT_EQ(G.regs.touched, 0xFF);
+}
+
+// A shallow edge whose walk, at its sub-tile start, reaches its end column a
+// row early runs on one column past it and turns down there: the walk's
+// column count allows as many steps as the edge has columns.
+TEST_F(RasterGrid, AShallowEdgeWalksOneColumnPastItsEndBeforeTurningDown)
+{
+    G.regs.prim_seq++;
+    G.marked_count = 0;
+    gpu_edge e{};
+    gpu_edge_setup<gpu_grid_native>(e, {1024, 1024 + 245}, {1024 + 1534, 1024 + 256});
+    gpu_edge_walk(G, e);
+    const std::vector<uint32_t> want = {4 * 84 + 4, 4 * 84 + 5, 4 * 84 + 6, 4 * 84 + 7,
+                                        4 * 84 + 8, 4 * 84 + 9, 4 * 84 + 10, 5 * 84 + 10};
+    EXPECT_EQ(std::vector<uint32_t>(G.marked, G.marked + G.marked_count), want);
+    for (uint32_t t : want)
+        G.tiles[t].cover = ~uint64_t(0);
+    G.marked_count = 0;
 }
 
 // An outline leaves the tiles, row spans, rows and list of marks that walking

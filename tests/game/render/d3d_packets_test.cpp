@@ -203,6 +203,45 @@ TEST_F(D3dPackets, APacketPastTheBufferOrAMissingVertexIsNotWritten)
     EXPECT_EQ(g_rd32(PACKETS + 4), 0xeeeeeeeeu);
 }
 
+// Clipping can leave a polygon of up to sixteen corners: all of them go out
+// in one packet; a count past that is refused.
+TEST_F(D3dPackets, AListOfSixteenCornersIsWrittenAndSeventeenRefused)
+{
+    kit::poly_pool p({{-1, -1, 100}, {1, -1, 100}, {0, 1, 100}});
+    for (int i = 0; i < 16; i++) {
+        p.v[i].f[PV_SX] = float(10 + 5 * i);
+        p.v[i].f[PV_SY] = float(200 - 3 * i);
+        p.v[i].f[PV_Z] = 100;
+        p.v[i].f[PV_W] = 0.01f;
+        p.a.v[i] = &p.v[i];
+    }
+    struct count_case {
+        int count;
+        int result;
+    };
+    for (const count_case k : {count_case{16, 1}, count_case{17, 0}}) {
+        links.clear();
+        g_fill(PACKETS, 0xee, 0x400);
+        p.a.count = k.count;
+        split_rec r = record(&p.a);
+        r.flat_colour = 0x123456;
+        ASSERT_EQ(en_split_prim(&r), k.result) << k.count;
+        if (!k.result) {
+            EXPECT_EQ(r.packet, PACKETS);
+            EXPECT_TRUE(links.empty());
+            EXPECT_EQ(g_rd32(PACKETS + 4), 0xeeeeeeeeu);
+            continue;
+        }
+        EXPECT_EQ(g_rd8(PACKETS + D3P_COUNT), 16);
+        EXPECT_EQ(r.packet, PACKETS + 0x14 + 16 * 32);
+        const uint32_t last = PACKETS + 0x14 + 15 * 32;
+        EXPECT_EQ(f32_at(last), 85.0f);
+        EXPECT_EQ(f32_at(last + 4), 155.0f);
+        EXPECT_EQ(g_rd32(last + 0x10), 0x123456u);
+        EXPECT_EQ(links.size(), 1u);
+    }
+}
+
 // The game's own call: the polygon in the state block's current list, the
 // packet linked at the head of its entry's chain, the written packet's
 // address kept in the word of its kind.

@@ -65,14 +65,22 @@ struct DebrisDraw : kit::guest_process {
     // carried by particle `quadrant`.
     void mesh(uint32_t quadrant, bool textured = true)
     {
+        mesh({quad(quadrant, textured)});
+    }
+    static mkgame::dpc_poly_spec quad(uint32_t quadrant, bool textured)
+    {
         mkgame::dpc_poly_spec p;
         p.kind = 4;
         p.corners = {0, 1, 2, 3};
         if (textured)
             p.uv = {{0, 0}, {15, 0}, {15, 15}, {0, 15}};
         p.fog = quadrant << 13;
+        return p;
+    }
+    void mesh(const std::vector<mkgame::dpc_poly_spec>& polys)
+    {
         mkgame::dpc_builder b;
-        const uint32_t m = b.poly_mesh({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}}, {p});
+        const uint32_t m = b.poly_mesh({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}}, polys);
         b.roots = {m};
         std::vector<uint8_t> file = b.file();
         ASSERT_EQ(dpc_relocate(file.data(), file.size(), MODEL, 0), 1);
@@ -139,6 +147,25 @@ TEST_F(DebrisDraw, CapturedMeshesDrawOrNotByTheirBurstAndParticle)
         EXPECT_EQ(hangs[0].entry, kit::POLY_ENTRIES + 4 * uint32_t(1000 + (k.quadrant ? k.particle_z : 0)))
             << k.name;
     }
+}
+
+// Each polygon of a captured mesh is drawn by its own record, the next
+// record found from the word count of the one before: an untextured triangle
+// of particle 0, then a textured quad of particle 1.
+TEST_F(DebrisDraw, EachPolygonOfAMeshIsDrawnFromItsOwnRecord)
+{
+    mkgame::dpc_poly_spec triangle = quad(0, false);
+    triangle.kind = 3;
+    triangle.corners = {0, 1, 2};
+    mesh({triangle, quad(1, true)});
+    capture(0, 1000);
+    g_wr32(burst(0) + DBR_RELATIVE + 12 + 8, uint32_t(-100));
+    run();
+    ASSERT_EQ(hangs.size(), 2u);
+    EXPECT_EQ(hangs[0].entry, kit::POLY_ENTRIES + 4 * 1000u);
+    EXPECT_EQ(g_rd8(hangs[0].packet + 7), 0xB0);
+    EXPECT_EQ(hangs[1].entry, kit::POLY_ENTRIES + 4 * 900u);
+    EXPECT_EQ(g_rd8(hangs[1].packet + 7), 0xA0);
 }
 
 // Debris goes out as software packets whatever the road, and the road is as

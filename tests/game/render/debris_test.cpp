@@ -44,10 +44,13 @@ uint64_t fake_draw_unculled(const uint32_t* w, int n)
 }
 
 // Every direction comes out as the x axis, so a chunk's velocity shows the
-// scaling and the growing offset alone.
+// scaling and the growing offset alone; the vectors asked for are kept.
+std::vector<std::vector<int32_t>> normalized;
+
 uint64_t fake_normalize(const uint32_t* w, int n)
 {
-    const uint32_t out = rt_arg(w, n, 1);
+    const uint32_t in = rt_arg(w, n, 0), out = rt_arg(w, n, 1);
+    normalized.push_back({int32_t(g_rd32(in)), int32_t(g_rd32(in + 4)), int32_t(g_rd32(in + 8))});
     g_wr32(out, 4095);
     g_wr32(out + 4, 0);
     g_wr32(out + 8, 0);
@@ -93,6 +96,7 @@ struct Debris : kit::guest_process {
     {
         randoms.clear();
         drawn_unculled.clear();
+        normalized.clear();
         start_program(en_test::engine_image());
         bind({rt_bind_engine_debris, rt_bind_gen_t, rt_bind_engine_view});
         rt_bind(gf::crt_rand, fake_rand, "test_crt_rand");
@@ -152,7 +156,7 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
     g_wr32(object + SO_DRAW, 0x01010101);
     // Chunk 0 flies along the direction; the others toward the target, 3 faster each.
     randoms = {64};
-    call(BREAK, {object, g, vec(9000, 0, 0), direction(4096, -4096), 10, 20});
+    call(BREAK, {object, g, vec(9000, -300, 700), direction(4096, -4096), 10, 20});
     EXPECT_EQ(g_rd8(g + DG_COUNT), 0);
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++) {
         const uint32_t c = chunk(i), o = g_rd32(c + DC_OBJECT);
@@ -172,6 +176,10 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
             << i;
         EXPECT_EQ(g_rd16(chunk(i) + DC_SPIN), 16);
     }
+    // Each of those flies toward the target from where its piece sits, all three axes.
+    ASSERT_EQ(normalized.size(), 7u);
+    for (uint32_t i = 1; i < DB_CHUNK_COUNT; i++)
+        EXPECT_EQ(normalized[i - 1], std::vector<int32_t>({9000 - 5000 - 100 * int32_t(i + 1), -300, 700})) << i;
     // The object stops drawing and bursts with its parent word kept.
     EXPECT_EQ(g_rd32(object + SO_DRAW), 0u);
     EXPECT_EQ(drawn_unculled, std::vector<uint32_t>{object});
@@ -214,7 +222,9 @@ TEST_F(Debris, AChunkOfLifeTwentyFallsFromItsTwelfthUpdateAndHidesAfterItsTwenty
 TEST_F(Debris, ABurstTravelsStandsFliesAndEndsOnItsCounts)
 {
     const uint32_t object = call(gf::cs_alloc);
-    call(START, {object, direction(4096, 0), scratch.words({0x00020001, 3}), 5, 8, 30, 0, vec(1, 2, 3)});
+    // The burst velocity is three words; the one after it is no part of the burst.
+    const uint32_t burst_velocity = scratch.words({1, 2, 3, 0x00070009});
+    call(START, {object, direction(4096, 0), scratch.words({0x00020001, 3}), 5, 8, 30, 0, burst_velocity});
     const uint32_t b = burst(0);
     ASSERT_EQ(rd(b + DBR_ACTIVE), 1);
     EXPECT_EQ(drawn_unculled, std::vector<uint32_t>{object});

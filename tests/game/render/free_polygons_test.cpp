@@ -156,6 +156,24 @@ TEST_F(FreePoly, RecordsDroppedOrPlacedByTheirWords)
     }
 }
 
+// A line with one corner on an edge plane (x = z) and the other beyond it is
+// left one vertex by that plane; one vertex is enough to go on, and the line
+// goes out with its two corners.
+TEST_F(FreePoly, ALineLeftOneVertexByAnEdgePlaneIsStillDrawn)
+{
+    for (uint32_t road : {0u, 1u}) {
+        g_wr32(D3D_FLAG, road);
+        record(0);
+        g_wr32(REC + PR_CORNERS, uint32_t(Z));
+        g_wr32(REC + PR_CORNERS + 12, uint32_t(3 * Z));
+        draw();
+        const auto [entry, P] = first_hung();
+        ASSERT_NE(P, 0u) << "road " << road;
+        EXPECT_EQ(entry, uint32_t(Z)) << "road " << road;
+        EXPECT_EQ(g_rd8(P + 7), 0x40) << "road " << road;
+    }
+}
+
 // Billboards and line quads are built around corner 0 by the quad builders.
 TEST_F(FreePoly, QuadKindsAreBuiltAroundTheirFirstCorner)
 {

@@ -112,6 +112,67 @@ TEST_F(Walk, ATreeFillsTheDrawListAndTheMatrixBanks)
     EXPECT_EQ(x->banks[0][1].m.m[3], -4096);
 }
 
+// A transform group's slot: the light matrix times the transposed turn, the
+// turn times each plane matrix; three parents that differ, so a product taken
+// from the wrong one or put in the wrong bank shows.
+TEST_F(Walk, ATransformGroupsSlotTurnsTheLightAndBothPlaneMatrices)
+{
+    const int32_t light[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 3 * 4096};
+    const int32_t plane_a[9] = {2 * 4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+    const int32_t plane_b[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 5 * 4096};
+    for (uint32_t i = 0; i < 9; i++) {
+        x->banks[1][0].m.m[i] = light[i];
+        g_wr32(OBJECT + 80 + 4 * i, uint32_t(plane_a[i]));
+        g_wr32(OBJECT + 128 + 4 * i, uint32_t(plane_b[i]));
+    }
+    mkgame::dpc_builder b;
+    const int32_t turn[9] = {0, -4096, 0, 4096, 0, 0, 0, 0, 4096};
+    const uint32_t root = place(b, b.transform(turn, 0, 0, 0, {b.mesh(0, 0, 0, 10)}));
+    ASSERT_EQ(walk(root), 1);
+    ASSERT_EQ(x->slot, 1u);
+    const std::vector<int32_t> want[4] = {
+        {0, 4096, 0, -4096, 0, 0, 0, 0, 4096},       // the identity transform times the transposed turn
+        {0, 4096, 0, -4096, 0, 0, 0, 0, 3 * 4096},   // the light matrix times the transposed turn
+        {0, -4096, 0, 2 * 4096, 0, 0, 0, 0, 4096},   // the turn times plane matrix A
+        {0, -4096, 0, 4096, 0, 0, 0, 0, 5 * 4096},   // the turn times plane matrix B
+    };
+    for (uint32_t bank = 0; bank < 4; bank++)
+        EXPECT_EQ(std::vector<int32_t>(x->banks[bank][1].m.m, x->banks[bank][1].m.m + 9), want[bank]) << bank;
+}
+
+// A scale group rescales the translation from the shift it is walked with to
+// its own: right when its shift is smaller, left when larger.
+TEST_F(Walk, AScaleGroupRescalesTheTranslationToItsOwnShift)
+{
+    struct scale_case {
+        uint32_t from, to;
+        int32_t t[3];
+    };
+    const scale_case cases[] = {
+        {3, 1, {16, -16, 2}},
+        {1, 3, {256, -256, 32}},
+        {2, 2, {64, -64, 8}},
+    };
+    const int32_t t0[3] = {64, -64, 8};
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(OBJECT + 20 + 4 * i, uint32_t(t0[i]));
+    for (const scale_case& k : cases) {
+        mkgame::dpc_builder b;
+        const uint32_t mesh = b.mesh(0, 0, 0, 10);
+        const uint32_t scale = b.record(12, 12);
+        b.u16(scale + 4, uint16_t(k.to));
+        b.u16(scale + 6, 1);
+        b.ptr(scale + 8, mesh);
+        const uint32_t root = place(b, scale);
+        x->count = 0;
+        ASSERT_EQ(dpc_walk(x.get(), root, OBJECT, OBJECT + 20, OBJECT + 32, OBJECT + 80, OBJECT + 128, k.from), 1)
+            << k.from << " to " << k.to;
+        EXPECT_EQ(std::vector<int32_t>(x->items[0].t, x->items[0].t + 3), std::vector<int32_t>(k.t, k.t + 3))
+            << k.from << " to " << k.to;
+        EXPECT_EQ(x->items[0].shift, k.to);
+    }
+}
+
 // The walk starts from the object's translation, each of its three words.
 TEST_F(Walk, TheWalkStartsFromTheObjectsTranslation)
 {
@@ -165,6 +226,12 @@ TEST_F(Walk, NodesOutsideGuestMemoryOrACycleEndTheWalk)
     const uint32_t placed = place(b, outside);
     g_wr32(placed + DG_LIST, GUEST_SIZE + 0x100);
     EXPECT_EQ(walk(placed), -1);
+    // A node whose kind byte is the last inside memory and its fields past the end:
+    // animated switch, offset, transform, region and scale groups.
+    for (uint8_t kind : {3, 4, 5, 11, 12}) {
+        g_wr8(GUEST_SIZE - 1, kind);
+        EXPECT_EQ(walk(GUEST_SIZE - 1), -1) << int(kind);
+    }
 }
 
 TEST_F(Walk, TheBoundWalkStopsTheProgramOnANodeOutsideGuestMemory)
