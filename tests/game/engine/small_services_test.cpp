@@ -261,6 +261,46 @@ TEST_F(Engine, TheLightDefaultsWhole)
         EXPECT_EQ(int32_t(g_rd32(0xa0416c + 4 * i)), want[i]) << i;
 }
 
+// A view's selection sets the viewport's origin at half its screen width and
+// height, each halved toward zero.
+TEST_F(Engine, SelectingAViewPutsTheOriginAtHalfItsScreen)
+{
+    start();
+    const struct {
+        int32_t w, h;
+        uint32_t x, y;
+    } cases[] = {
+        {640, 481, 320, 240},
+        {-3, 200, 0xffffffff, 100},
+    };
+    g_fill(0xa03b70, 0x7f, 148); // view 0, before view 1
+    for (const auto& k : cases) {
+        g_wr32(0xa03b70 + 148 + 16, uint32_t(k.w));
+        g_wr32(0xa03b70 + 148 + 20, uint32_t(k.h));
+        kit::call_log log;
+        const rt_callbacks cb = log.callbacks(0x3800000);
+        view_select(&cb, 1);
+        EXPECT_EQ(log.starting("48bb10"), std::vector<std::string>{kit::call_line("48bb10", {k.x, k.y})}) << k.w;
+    }
+}
+
+// Sets 0..4 take an ambient colour, each value its low 16 bits signed; a
+// higher set number changes nothing.
+TEST_F(Engine, AmbientColoursGoToSetsZeroToFour)
+{
+    start();
+    g_fill(0xa041c0, 0x55, 6 * 108);
+    const uint32_t w4[4] = {4, 0x10005, 0xffff, 7};
+    EXPECT_EQ(rt_call(0x4952f4, w4, 4), 0u);
+    EXPECT_EQ(int32_t(g_rd32(0xa041c0 + 4 * 108)), 5);
+    EXPECT_EQ(int32_t(g_rd32(0xa041c0 + 4 * 108 + 4)), -1);
+    EXPECT_EQ(int32_t(g_rd32(0xa041c0 + 4 * 108 + 8)), 7);
+    const uint32_t w5[4] = {5, 1, 2, 3};
+    EXPECT_EQ(rt_call(0x4952f4, w5, 4), 0u);
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(g_rd32(0xa041c0 + 5 * 108 + 4 * i), 0x55555555u) << i;
+}
+
 void put_double(uint32_t at, double v)
 {
     uint64_t bits;

@@ -326,5 +326,64 @@ TEST(ModelReader, MeshEnumerationVisitsASharedMeshOnce)
     EXPECT_EQ(seen, (std::vector<uint32_t>{s.shared, s.near_mesh}));
 }
 
+// A node may end the file: its fields are read up to the file's last byte
+// and no further. The root table comes first here so that the node is last.
+TEST(ModelReader, ANodeThatEndsTheFileIsReadToItsLastByte)
+{
+    struct end_case {
+        const char* what;
+        uint32_t (*last)(mkgame::dpc_builder&, uint32_t mesh);
+        uint32_t size; // the last node's bytes
+        int meshes;    // -1: refused
+    };
+    const end_case cases[] = {
+        {"a range switch whose entry list ends the file",
+         [](mkgame::dpc_builder& b, uint32_t m) { return b.range(0, 0, 0, {{100, 0, m}, {1000, 100, m}}); }, 28, 1},
+        {"a group cut before its child count",
+         [](mkgame::dpc_builder& b, uint32_t) { return b.record(DK_GROUP, 16); }, 16, -1},
+        {"an offset group cut before its child count",
+         [](mkgame::dpc_builder& b, uint32_t) { return b.record(DK_OFFSET, 16); }, 16, -1},
+    };
+    for (const end_case& c : cases) {
+        mkgame::dpc_builder b;
+        const uint32_t table = b.alloc(8);
+        const uint32_t last = c.last(b, b.mesh(0, 0, 0, 10));
+        ASSERT_EQ(b.bytes.size(), last + c.size) << c.what;
+        b.u32(table, 1);
+        b.ptr(table + 4, last);
+        b.ptr(DH_ROOTS, table);
+        EXPECT_EQ(dpc_for_each_mesh(b.bytes.data(), b.bytes.size(), b.link,
+                                    [](void*, const uint8_t*, const dpc_mesh_info*) {}, nullptr),
+                  c.meshes)
+            << c.what;
+    }
+}
+
+// A region switch's region pointers are rebased in place beside its two
+// children; the region records they name carry no pointers and stay as they were.
+TEST(ModelReader, ARegionSwitchsRegionPointersAreRebased)
+{
+    mkgame::dpc_builder b;
+    const uint32_t outside = b.mesh(0, 0, 0, 10), inside = b.mesh(0, 0, 0, 20);
+    const uint32_t regions[2] = {b.record(4, 100), b.record(5, 100)};
+    const uint32_t region = b.record(DK_REGION, DRG_LIST + 8);
+    b.u8(region + DRG_COUNT, 2);
+    b.ptr(region + DRG_OUTSIDE, outside);
+    b.ptr(region + DRG_INSIDE, inside);
+    b.ptr(region + DRG_LIST, regions[0]);
+    b.ptr(region + DRG_LIST + 4, regions[1]);
+    b.roots = {region};
+    std::vector<uint8_t> file = b.file();
+    const std::vector<uint8_t> before = file;
+    constexpr uint32_t NEW_BASE = 0x1000000;
+    ASSERT_EQ(dpc_relocate(file.data(), file.size(), NEW_BASE, 0), 1);
+    EXPECT_EQ(rd32(file, region + DRG_OUTSIDE), NEW_BASE + outside);
+    EXPECT_EQ(rd32(file, region + DRG_INSIDE), NEW_BASE + inside);
+    EXPECT_EQ(rd32(file, region + DRG_LIST), NEW_BASE + regions[0]);
+    EXPECT_EQ(rd32(file, region + DRG_LIST + 4), NEW_BASE + regions[1]);
+    for (uint32_t r : regions)
+        EXPECT_TRUE(std::equal(file.begin() + r, file.begin() + r + 100, before.begin() + r)) << r;
+}
+
 } // namespace
 } // namespace models_test

@@ -56,7 +56,7 @@ uint64_t mesh_quadrants(const uint32_t* w, int n)
 // One tree with a node of every placing kind; node ids name what the test checks.
 struct tree {
     mkgame::dpc_builder b{LINK};
-    uint32_t root, scale, list_group, region, anim, xform, mesh;
+    uint32_t root, scale, list_group, region, range, anim, xform, mesh;
     uint32_t marker(uint16_t id)
     {
         const uint32_t m = b.record(DK_MARKER, 12);
@@ -85,7 +85,8 @@ struct tree {
         b.u16(xform + DN_ID, 6);
         mesh = b.mesh(0, 0, 0, 10);
         b.u16(mesh + DN_ID, 8);
-        root = b.group({scale, list_group, region, anim, xform, mesh});
+        range = b.range(0, 0, 0, {{100, 0, marker(9)}, {1000, 100, marker(10)}});
+        root = b.group({scale, list_group, region, range, anim, xform, mesh});
         b.roots.push_back(root);
     }
 };
@@ -124,7 +125,7 @@ struct Hierarchy : kit::guest_process {
 TEST_F(Hierarchy, EveryPlacedObjectIsReportedAtItsWorldPosition)
 {
     tree t;
-    scan(t);
+    EXPECT_EQ(scan(t), 0u);
     const uint32_t g = LINK + t.root;
     // A scale group of shift 2 multiplies by 4 going in, and the report divides
     // by 4 again before slot 0 doubles: ((100 << 2) + 10) >> 2 = 102.
@@ -137,7 +138,10 @@ TEST_F(Hierarchy, EveryPlacedObjectIsReportedAtItsWorldPosition)
     EXPECT_EQ(reported.at(6), (report{LINK + t.xform, g, {202, 4, 6}}));
     EXPECT_EQ(reported.at(7).world, (std::array<int32_t, 3>{202, 4, 6}));
     EXPECT_EQ(reported.at(8), (report{LINK + t.mesh, g, {200, 0, 0}}));
-    EXPECT_EQ(reported.size(), 7u);
+    // Every entry of a range switch places its child.
+    EXPECT_EQ(reported.at(9).world, (std::array<int32_t, 3>{200, 0, 0}));
+    EXPECT_EQ(reported.at(10).world, (std::array<int32_t, 3>{200, 0, 0}));
+    EXPECT_EQ(reported.size(), 9u);
     EXPECT_EQ(quadrants, std::vector<uint32_t>{LINK + t.mesh});
     EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
 }

@@ -137,6 +137,10 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
         std::function<void(uint32_t record)> patch = nullptr;
         std::function<void()> setting = nullptr;
     };
+    const auto three_colours = [](mkgame::dpc_poly_spec& p) {
+        p.uv.clear();
+        p.colours = {0x102030, 0x405060, 0x708090}; // 36 bytes, 9 words
+    };
     const way_case cases[] = {
         {"facing", [](mkgame::dpc_poly_spec&) {}, 1000, 0xA0},
         {"back face", [](mkgame::dpc_poly_spec& p) { p.nz = 4096; }, 1000, 0},
@@ -159,6 +163,9 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
          [](uint32_t r) { g_wr32(r + 16, g_rd32(r + 16) | 7u << 28); }},
         {"texture pairs past the record", [](mkgame::dpc_poly_spec&) {}, 1000, 0,
          [](uint32_t r) { g_wr8(r, 9); }},
+        {"untextured, three colour words filling the record", three_colours, 1000, 0xB0},
+        {"untextured, a fourth colour word past the record", three_colours, 1000, 0,
+         [](uint32_t r) { g_wr32(r + 16, (g_rd32(r + 16) & 0x0fffffff) | 4u << 28); }},
     };
     for (const way_case& k : cases) {
         hangs.clear();
@@ -332,6 +339,27 @@ TEST_F(Render, FixedDepthsComeFromTheMeshWordOrTheOwner)
     EXPECT_EQ(hangs.at(0).entry, kit::POLY_ENTRIES + 4 * 4094u);
 }
 
+// Bits 7..12 of a record's fog word are a signed depth bias, added to depths
+// below 1024; bit 6 beside them belongs to the fog steps.
+TEST_F(Render, TheFogWordsDepthBiasMovesThePolygonsEntry)
+{
+    const struct {
+        uint32_t fog;
+        uint32_t entry;
+    } cases[] = {
+        {3u << 7, 1003}, {0x3eu << 7, 998}, {1u << 12, 968}, {1u << 6, 1000},
+    };
+    for (const auto& k : cases) {
+        hangs.clear();
+        mkgame::dpc_poly_spec p = facing_quad();
+        p.fog = k.fog;
+        instance(0, mesh({p}), 0, 0, 1000);
+        run(1);
+        ASSERT_EQ(hangs.size(), 1u) << k.fog;
+        EXPECT_EQ(hangs[0].entry, kit::POLY_ENTRIES + 4 * k.entry) << std::hex << k.fog;
+    }
+}
+
 TEST_F(Render, TheBoundRendererKeepsTheStateBlockAndHangsOnTheTable)
 {
     g_wr32(PC_MASK, 0x39f); // a Direct3D road's mask, left from before
@@ -384,6 +412,8 @@ TEST_F(Render, OnTheDirect3DRoadPolygonsAreLinkedAsReadyVertexPackets)
         EXPECT_EQ(g_rd32(P + 0x14 + 0x10), k.colour0) << k.name;
         EXPECT_EQ(c->mask, k.mask) << k.name;
         EXPECT_EQ(c->packet, P + 0x14 + 4 * 32) << k.name;
+        poly_out(c.get(), 0); // the state block as guest code reads it
+        EXPECT_EQ(g_rd32(0x9f7d34), k.shading) << k.name;
     }
 }
 

@@ -70,12 +70,22 @@ TEST(LineQuad, ABandFacingTheCameraBetweenTwoPoints)
     quad_ctx s = quad_over(r);
     s.width = 1;
     EXPECT_EQ(en_line_segment_quad(&s), 0);
+    // A band seen from above and in front: its side steps in y and z, (0, 30, -40) for a width of 50.
+    kit::poly_pool t({{}, {}, {}, {}, {0, 4, 3}, {10, 4, 3}});
+    quad_ctx u = quad_over(t);
+    u.width = 50;
+    ASSERT_EQ(en_line_segment_quad(&u), 1);
+    const float tilted[4][3] = {{0, 34, -37}, {0, -26, 43}, {10, -26, 43}, {10, 34, -37}};
+    for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(u.v[i]->f[k], tilted[i][k]) << i << " " << k;
 }
 
 TEST(ColourInterpolation, EndsAndHalfway)
 {
     EXPECT_EQ(en_color_interpolate(5, 5, 9, 0x123456, 0xabcdef), 0x123456u);
     EXPECT_EQ(en_color_interpolate(9, 5, 9, 0x123456, 0xabcdef), 0xabcdefu);
+    EXPECT_EQ(en_color_interpolate(5, 5, 9, 0x153759, 0xabcdef), 0x153759u); // odd channels keep their low bit
     EXPECT_EQ(en_color_interpolate(1, 0, 2, 0x000000, 0x0000ff), 0x000080u); // 127.5 to even
     EXPECT_EQ(en_color_interpolate(1, 0, 0, 0x000000, 0x0000ff), 0x000000u); // an infinite factor gives 0
 }
@@ -99,9 +109,14 @@ TEST_F(Water, TheRippleMovesTextureCoordinatesWithThePhases)
     quad_ctx q = quad_over(p);
     q.record = RECORD;
     q.vertices = VERTS;
+    // Corner 1 names vertex 1 at y = 1024: 9 y is a quarter turn, 23 y three quarters.
+    g_wr16(RECORD + 4 + 2, 1);
+    g_wr16(VERTS + 8 + 2, 1024);
     en_water_uv_animate(&q);
     EXPECT_EQ(p.v[0].f[PV_U], 2048.0f); // x = y = 0 at phases 0
     EXPECT_EQ(p.v[0].f[PV_V], 2048.0f);
+    EXPECT_EQ(p.v[1].f[PV_U], float(2048 + 2.15 * 4096));
+    EXPECT_EQ(p.v[1].f[PV_V], float(2048 - 1.9 * 4096));
     q.phase1 = 1024; // a quarter turn: the first sine of u and the second of v are whole
     en_water_uv_animate(&q);
     EXPECT_EQ(p.v[0].f[PV_U], float(2048 + 1.3 * 4096));

@@ -209,6 +209,32 @@ TEST_F(SceneFrame, TheExtraTreesTakeSlotsOneToTwentyAndTheViewEntityTheNext)
     EXPECT_EQ(g_rd32(PW_GUEST_ITEMS + 32 * 20 + 20), CUBE_OBJECT);
 }
 
+// Past slot 400 every further object takes slot 400 again: the walk's
+// tables hold no more.
+TEST_F(SceneFrame, ObjectsPastTheLastSlotShareIt)
+{
+    constexpr uint32_t OBJECTS = 0x1300000;
+    for (uint32_t i = 0; i < 405; i++)
+        kit::scene_object(OBJECTS + SO_SIZE * i, group, -5000, 0, 1000); // beyond the left plane: set up, not walked
+    call(0x4a0e20, {kit::POLY_R, 0});
+    EXPECT_EQ(g_rd32(PW_GUEST_SLOT), 400u);
+    EXPECT_EQ(g_rd32(PW_GUEST_COUNT), 0u);
+}
+
+// A light environment whose last word is guest memory's last word is read
+// whole: only fields past the end read as 0.
+TEST_F(SceneFrame, ALightEnvironmentEndingGuestMemoryIsReadWhole)
+{
+    constexpr uint32_t ENV = GUEST_SIZE - 108; // its direction vector's z is the last word
+    for (uint32_t i = 0; i < 12; i++)
+        g_wr32(ENV + 60 + 4 * i, 2000 + i);
+    g_wr32(kit::SCENE_CAMERA + SO_LIGHT_ENV, ENV);
+    g_wr32(PS_MODELS, cube);
+    call(0x4a0e20, {kit::POLY_R, 0});
+    for (uint32_t i = 0; i < 12; i++)
+        EXPECT_EQ(g_rd32(pw_mirror(1, 1) + 4 * i), 2000 + i) << i;
+}
+
 std::vector<std::vector<uint32_t>> captures;
 uint64_t capture(const uint32_t* w, int n)
 {

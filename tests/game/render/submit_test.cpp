@@ -177,6 +177,36 @@ TEST_F(Submit, TheFieldsOfEachLayout)
     EXPECT_EQ(g_rd32(BUFFER + 0x60), 0u); // no light terms: their fields are not written
 }
 
+// Each attribute's plane over a triangle with no upright side: its value at
+// corner 0 and its steps per sub-pixel across and down.
+TEST_F(Submit, TheGradientPlanesOfATriangleWithNoUprightSide)
+{
+    pool.screen({{1000, 2000}, {1320, 2000}, {1160, 2320}, {0, 0}});
+    const float u[3] = {16, 336, 176}, v[3] = {64, 64, 384};
+    for (int i = 0; i < 3; i++) {
+        pool.v[i].f[PV_U] = u[i];
+        pool.v[i].f[PV_V] = v[i];
+    }
+    pool.a.count = 3;
+    s.flags = 0x11;
+    g_fill(BUFFER, 0, 0x100);
+    en_submit_gradients(&s);
+    const struct {
+        const char* name;
+        uint32_t base, across, down;
+        float at0, step_across, step_down;
+    } planes[] = {
+        {"w", 0x64, 0x2c, 0x48, 0.5f, 0, 0},
+        {"u w", 0x4c, 0x14, 0x30, 8, 0.5f, 0},
+        {"v w", 0x50, 0x18, 0x34, 32, 0, 0.5f},
+    };
+    for (const auto& k : planes) {
+        EXPECT_EQ(rdf(BUFFER + k.base), k.at0) << k.name;
+        EXPECT_EQ(rdf(BUFFER + k.across), k.step_across) << k.name;
+        EXPECT_EQ(rdf(BUFFER + k.down), k.step_down) << k.name;
+    }
+}
+
 TEST_F(Submit, AFullPacketBufferDropsThePolygonAndWritesNothing)
 {
     pool.a.count = 3;
@@ -187,6 +217,26 @@ TEST_F(Submit, AFullPacketBufferDropsThePolygonAndWritesNothing)
     EXPECT_EQ(s.packet, BUFFER);
     EXPECT_TRUE(hangs.empty());
     EXPECT_EQ(g_rd32(BUFFER + 4), 0xaaaaaaaau);
+    // Every kind is dropped a byte short of its room.
+    const struct {
+        const char* name;
+        int corners;
+        uint32_t flags, size;
+    } kinds[] = {
+        {"line", 2, 0x11, 16},
+        {"flat quad", 4, 0x10, 8 + 32},
+        {"affine textured quad", 4, 0x01, 0x48 + 32},
+        {"3D quad", 4, 0x11, 0x78 + 32},
+    };
+    for (const auto& k : kinds) {
+        pool.a.count = k.corners;
+        s.flags = k.flags;
+        s.packet_limit = BUFFER + k.size - 1;
+        EXPECT_EQ(en_submit_prim(&s), 0) << k.name;
+        EXPECT_EQ(s.packet, BUFFER) << k.name;
+        EXPECT_TRUE(hangs.empty()) << k.name;
+        EXPECT_EQ(g_rd32(BUFFER + 4), 0xaaaaaaaau) << k.name;
+    }
     EXPECT_EQ(pl_packet_limit(0x520e9c + 10), 0x520e9c + 400000u);
     EXPECT_EQ(pl_packet_limit(0x58291c + 399999), 0x58291c + 400000u);
     EXPECT_EQ(pl_packet_limit(BUFFER), GUEST_SIZE);

@@ -221,6 +221,29 @@ TEST_F(Views, BordersAreClampedToMultiplesOfEightAndAHundredPixels)
     }
 }
 
+// A change of screen mode scales a bordered view's border by the new width
+// over the width of its last set-up, to a multiple of eight toward zero.
+TEST_F(Views, AScreenChangeScalesTheBorderWithTheWidth)
+{
+    const struct {
+        uint32_t w, h;
+        int32_t border_x, border_y;
+    } cases[] = {
+        {1280, 960, -64, -48},
+        {800, 600, -40, -30},
+        {1000, 750, -48, -36},
+    };
+    for (const auto& k : cases) {
+        screen(640, 480);
+        create_full_view();
+        call(0x49437c, {0, uint32_t(-32)});
+        ASSERT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_X)), -32);
+        call(0x4941f0, {k.w, k.h});
+        EXPECT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_X)), k.border_x) << k.w;
+        EXPECT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_Y)), k.border_y) << k.w;
+    }
+}
+
 TEST_F(Views, WidescreenWidensTheFieldOfViewOnAWideScreenOnly)
 {
     const float plain = float(512 * K[0]);
