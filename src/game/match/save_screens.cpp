@@ -111,7 +111,7 @@ constexpr uint32_t BUTTON_SIZE = 460, PANEL_SIZE = 124, COLOURS[2] = {0x0cc0ff, 
 void widget_method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
 {
     if (!w)
-        rt_stop("mt2_save: widget method on a missing widget, offset", offset);
+        rt_stop("save screen: widget method on a missing widget, offset", offset);
     method(cb, w, offset, value);
 }
 
