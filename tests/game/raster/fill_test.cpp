@@ -12,18 +12,26 @@ namespace {
 
 using RasterFill = Raster;
 
-// With four different colour lanes the fill shows how it stores: whole rows
-// as the lanes in order, pixel pairs as the first lane word, single pixels
-// as its low half.
-TEST_F(RasterFill, PatternLanesOfTheFlatFill)
+// A new primitive whose outline is the rectangle from (x0, y0) to (x1, y1),
+// its tiles marked and waiting for a fill.
+void outline_rectangle(int x0, int y0, int x1, int y1)
 {
     G.regs.prim_seq++;
     G.regs.touched = 0;
     G.regs.fill_count = 0;
     G.regs.row_min = 1000;
     G.regs.row_max = 0;
-    const gpu_point outline[4] = {gpu_subpixel(3, 0), gpu_subpixel(21, 0), gpu_subpixel(21, 8), gpu_subpixel(3, 8)};
+    const gpu_point outline[4] = {gpu_subpixel(x0, y0), gpu_subpixel(x1, y0), gpu_subpixel(x1, y1),
+                                  gpu_subpixel(x0, y1)};
     gpu_walk_outline(G, outline, 4);
+}
+
+// With four different colour lanes the fill shows how it stores: whole rows
+// as the lanes in order, pixel pairs as the first lane word, single pixels
+// as its low half.
+TEST_F(RasterFill, PatternLanesOfTheFlatFill)
+{
+    outline_rectangle(3, 0, 21, 8);
     G.regs.fill_word = 0xDDDDCCCCBBBBAAAAull;
     gpu_flat_collect(G);
     const uint16_t row[24] = {0,      0,      0,      0xAAAA, 0xAAAA, 0xBBBB, 0xAAAA, 0xBBBB,
@@ -43,13 +51,7 @@ TEST_F(RasterFill, ATileRunningPastTheTargetsRoomStopsAtItsEnd)
     const uint64_t saved_room = G.target_room;
     G.target = target.data();
     G.target_room = 7 * PITCH + 8; // row 7: pixels 0..3 inside, 4..7 past the end
-    G.regs.prim_seq++;
-    G.regs.touched = 0;
-    G.regs.fill_count = 0;
-    G.regs.row_min = 1000;
-    G.regs.row_max = 0;
-    const gpu_point outline[4] = {gpu_subpixel(0, 0), gpu_subpixel(8, 0), gpu_subpixel(8, 8), gpu_subpixel(0, 8)};
-    gpu_walk_outline(G, outline, 4);
+    outline_rectangle(0, 0, 8, 8);
     G.regs.fill_word = 0x1234123412341234ull;
     gpu_flat_collect(G);
     G.target = saved;
