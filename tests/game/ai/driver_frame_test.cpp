@@ -229,6 +229,30 @@ TEST_F(AiUpdate, ForcedRouteKeepsRangeFlagsFarAway)
     EXPECT_EQ(g_rd8(CAR + 56), 0);
 }
 
+// A forced route holds while the zone table's forced node from the car's zone
+// (0, node 1) to the target's zone is the car's forced node (3 here); another
+// entry drops it, for target zone 0 as for any other. A zone outside the
+// table leaves the route alone.
+TEST_F(AiUpdate, AForcedRouteHoldsWhileTheZoneTableNamesItsNode)
+{
+    const struct {
+        int16_t target_zone;
+        int8_t entry;
+        uint8_t forced;
+    } cases[] = {{0, 3, 1}, {0, 6, 0}, {5, 3, 1}, {5, 6, 0}, {-1, 6, 1}, {35, 6, 1}};
+    for (const auto& c : cases) {
+        target_at(0, 12320);
+        g_wr16(HUMAN + 198, uint16_t(c.target_zone));
+        kit::fill_zone_pairs(kit::ZONE_FORCED, 9);
+        if (c.target_zone >= 0 && c.target_zone < 35)
+            kit::write_zone_pair(kit::ZONE_FORCED, 0, c.target_zone, c.entry);
+        g_wr8(CAR + 1097, 1);
+        g_wr16(CAR + 1116, 3);
+        run();
+        EXPECT_EQ(g_rd8(CAR + 1097), c.forced) << c.target_zone << " " << int(c.entry);
+    }
+}
+
 struct rate_case {
     int32_t fps;
     int16_t speed, turn, drift, stored;
@@ -399,6 +423,63 @@ INSTANTIATE_TEST_SUITE_P(
                     chase_case{"difficulty 2, k 1600", 0, 0, 0, 390, 1000, 2, 1, 0},
                     chase_case{"below the segment speed", 0, 0, 0, 450, 400, 0, 1, 0}));
 
+// Entering a zone (its node's zone 0 is not the car's zone 5) the chasing car
+// keeps to the route's speed limit lim between the two zones (400 here): it
+// throttles below lim, with turbo while its top speed is below lim, and brakes
+// above lim + lim / 4.
+TEST_F(AiUpdate, AZoneSpeedLimitThrottlesBelowAndBrakesAQuarterAbove)
+{
+    auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "aiRouteSpeedLimit" ? 400 : answer(name, w);
+    };
+    const struct {
+        int16_t speed;
+        int32_t top;
+        uint8_t throttle, turbo, brake;
+    } cases[] = {{399, 399, 1, 1, 0}, {399, 400, 1, 0, 0}, {400, 0, 0, 0, 0}, {500, 0, 0, 0, 0}, {501, 0, 0, 0, 1}};
+    for (const auto& c : cases) {
+        target_at(0, 1000);
+        g_wr16(CAR + 1118, 5);
+        g_wr8(CAR + 57, 1);
+        g_wr16(CAR + 1810, uint16_t(c.speed));
+        g_wr32(CAR + 1440, uint32_t(c.top));
+        for (uint32_t in : {3u, 18u, 19u})
+            g_wr8(CAR + 64 + in, 0);
+        log.lines.clear();
+        run();
+        EXPECT_EQ(log.starting("aiRouteSpeedLimit"),
+                  std::vector<std::string>{kit::call_line("aiRouteSpeedLimit", {0, 0})})
+            << c.speed;
+        EXPECT_EQ(g_rd8(CAR + 64 + 18), c.throttle) << c.speed << " " << c.top;
+        EXPECT_EQ(g_rd8(CAR + 64 + 3), c.turbo) << c.speed << " " << c.top;
+        EXPECT_EQ(g_rd8(CAR + 64 + 19), c.brake) << c.speed << " " << c.top;
+    }
+}
+
+// The exhaust (control byte [28]) runs while turbo is pressed, or without it
+// above three quarters of the frame's top speed when the difficulty is above 0.
+TEST_F(AiUpdate, TheExhaustRunsWithTurboOrFastAboveDifficultyZero)
+{
+    const struct {
+        int32_t difficulty;
+        uint8_t turbo;
+        int16_t speed;
+        uint8_t exhaust;
+    } cases[] = {{0, 1, 0, 1}, {1, 0, 201, 1}, {1, 0, 200, 0}, {0, 0, 201, 0}, {-1, 0, 201, 0}};
+    for (const auto& c : cases) {
+        difficulty = c.difficulty;
+        target_at(0, 30000);
+        g_wr16(CAR + 1810, uint16_t(c.speed));
+        g_wr32(CAR + 1456, 200);
+        g_wr16(CAR + 1342, 200); // three quarters of it above the type's top speed
+        g_wr8(CAR + 64 + 3, c.turbo);
+        g_wr8(CAR + 104 + 28, 0);
+        run();
+        EXPECT_EQ(g_rd8(CAR + 104 + 28), c.exhaust) << c.difficulty << " " << int(c.turbo) << " " << c.speed;
+    }
+}
+
 // The car turns back on its route when the target lies behind it (quadrant 1)
 // and low (height below 160), it has been receding longer than its turn-back
 // time, it is in mode 0 or 1 and on a segment of class 1 or more: the only
@@ -518,6 +599,34 @@ INSTANTIATE_TEST_SUITE_P(Ai, AimPointSteering,
                          testing::Values(aim_case{"aim point to the left", 0, 1000, -51},
                                          aim_case{"aim point to the right", 4096, 3000, 51}));
 
+// A re-aiming car in a sharp turn, still a quarter turn off its next node,
+// brakes into it: input 2 and, with the right key, input 0; the motion byte
+// at +1876 is cleared. The car without the sharp turn leaves all three alone.
+TEST_F(AiUpdate, ASharpTurnBrakesIntoTheTurnAndClearsTheMotionByte)
+{
+    for (uint8_t sharp : {1, 0}) {
+        target_at(0, 30000);
+        g_wr32(CAR + 1832, 2000);
+        g_wr32(CAR + 1836, 0);
+        g_wr32(CAR + 1852, 0);
+        g_wr32(CAR + 1244, 3000); // the next node straight to the right
+        g_wr32(CAR + 1248, 0);
+        g_wr8(CAR + 1084, 1);
+        g_wr8(CAR + 1094, sharp);
+        g_wr8(CAR + 1098, 0);
+        g_wr16(CAR + 1126, 0);
+        g_wr16(CAR + 1138, 0);
+        for (uint32_t in : {0u, 2u, 15u, 16u})
+            g_wr8(CAR + 64 + in, 0);
+        g_wr8(CAR + 1876, 1);
+        run();
+        EXPECT_EQ(g_rd8(CAR + 64 + 2), sharp) << int(sharp);
+        EXPECT_EQ(g_rd8(CAR + 64 + 16), 1) << int(sharp);
+        EXPECT_EQ(g_rd8(CAR + 64 + 0), sharp) << int(sharp);
+        EXPECT_EQ(g_rd8(CAR + 1876), sharp ? 0 : 1) << int(sharp);
+    }
+}
+
 // A boss car that lands from its jump away from nodes 112 and 117 fires once
 // its fire timer is above 120: weapon 6, or 2 when the target is nearer than
 // 4000 and the draw is odd; fire input 1, both timers cleared, the boss
@@ -558,6 +667,52 @@ INSTANTIATE_TEST_SUITE_P(Ai, BossLanding,
                                          landing_case{"4000, odd draw", 4000, 1, 121, 1, 6},
                                          landing_case{"3999, even draw", 3999, 0, 121, 1, 6},
                                          landing_case{"fire timer 120", 3999, 1, 120, 0, 9}));
+
+// The boss car waiting to jump takes off when its goal lies 3201 to 3599
+// away: jump A with spin-hit kind 12 at (ticks x 1805 / 100) x 32, jump B
+// with kind 13 at (ticks x 570 / 100) x 32, now jumping. Ticks 3 here.
+struct take_off_case {
+    const char* what;
+    uint32_t flag;
+    int32_t goal_z;
+    std::vector<std::string> spins;
+    int16_t speed;
+    uint8_t jumping;
+};
+
+class BossTakeOff : public AiUpdate, public testing::WithParamInterface<take_off_case>
+{
+};
+
+TEST_P(BossTakeOff, InsideTheGoalWindowOnly)
+{
+    const take_off_case& c = GetParam();
+    g_wr16(GAME_TICKS60, 3);
+    g_wr16(CAR + 48, 240);
+    target_at(0, 30000);
+    g_wr16(HUMAN + 198, c.flag == 1104 ? 24 : 9); // the target's zone picks the jump
+    g_wr16(CAR + 1112, 2);                         // on a jump node, inside its band
+    g_wr32(CAR + 1832, -5000);
+    g_wr32(CAR + 1836, -7000);
+    g_wr32(CAR + 1236, -5000);
+    g_wr32(CAR + 1240, -7000 + c.goal_z);
+    g_wr16(CAR + 1810, 100);
+    run();
+    EXPECT_EQ(log.starting("car_spin_hit"), c.spins) << c.what;
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1810)), c.speed) << c.what;
+    EXPECT_EQ(g_rd8(CAR + c.flag), c.spins.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(g_rd8(CAR + 1106), c.jumping) << c.what;
+}
+
+const std::vector<std::string> SPIN_A = {kit::call_line("car_spin_hit", {CAR, 0, 12, 0})},
+                               SPIN_B = {kit::call_line("car_spin_hit", {CAR, 0, 13, 0})};
+
+INSTANTIATE_TEST_SUITE_P(Ai, BossTakeOff,
+                         testing::Values(take_off_case{"jump A at 3201", 1104, 3201, SPIN_A, 1728, 0},
+                                         take_off_case{"jump A at 3599", 1104, 3599, SPIN_A, 1728, 0},
+                                         take_off_case{"jump A at 3200", 1104, 3200, {}, 100, 0},
+                                         take_off_case{"jump B at 3400", 1105, 3400, SPIN_B, 544, 1},
+                                         take_off_case{"jump B at 3600", 1105, 3600, {}, 100, 0}));
 
 // The boss car held against a slower target spins itself free when
 // (speed / 32) x 100 / (ticks x 19) is below 30.

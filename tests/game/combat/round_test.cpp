@@ -397,9 +397,11 @@ TEST_F(Round, ARoundStartSetsUpEveryHumanCarAndTheDemoWatchesAComputerCar)
     g_wr8(car_human_at(1) + car_field::VIEW_MODE_RETURN, 3);
     g_wr8(DEMO, 1);
     g_wr32(AI_COUNT, 3);
+    g_wr32(0x502f94, 1); // the no-computer-cars event of the last round
     replies[gf::crt_rand] = 7;
     log.lines.clear();
     run(ROUND_START);
+    EXPECT_EQ(g_rd32(0x502f94), 0u);
     EXPECT_EQ(log.starting(hex(gf::player_car_setup)),
               (std::vector<std::string>{kit::call_line(hex(gf::player_car_setup), {car_human_at(0), 0, 1}),
                                         kit::call_line(hex(gf::player_car_setup), {car_human_at(1), 0xfffffff0, 1})}));
@@ -414,6 +416,12 @@ TEST_F(Round, ARoundStartSetsUpEveryHumanCarAndTheDemoWatchesAComputerCar)
     g_wr32(AI_COUNT, 0);
     run(ROUND_START);
     EXPECT_EQ(g_rd32(WATCHED_AI), 1u);
+    // A count above nine marks the nine records only: the slot table after them keeps its words.
+    g_wr32(AI_COUNT, 10);
+    g_wr32(0x50c28c, 0x11223344);
+    run(ROUND_START);
+    EXPECT_EQ(g_rd8(0x50760c + 2176 * 8 + 1), 1);
+    EXPECT_EQ(g_rd32(0x50c28c), 0x11223344u);
 }
 
 TEST_F(Round, ANetworkRoundMeetsAtPointsThirteenAndFourteen)
