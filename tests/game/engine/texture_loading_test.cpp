@@ -125,7 +125,7 @@ TEST_F(TexLoad, RunningOutOfMemoryLowersTheBudgetAndMakesTheSetAgain)
         create_results = {0, c.code};
         EXPECT_EQ(textures_load(&cb), 0u);
         const lines made = log.starting("4bff08(");
-        ASSERT_EQ(made.size(), c.creates) << "two, the second failing, then all three";
+        ASSERT_EQ(made.size(), c.creates) << "out of memory: two, the second failing, then all three";
         // The next budget is the first page's 8 MB less 192 bytes for the one not
         // reached: every page shrinks once.
         for (uint32_t e = 0; e < 3; e++)
