@@ -93,5 +93,56 @@ TEST_F(Mixer, ALineWithoutAVolumeControlReadsZero)
     EXPECT_TRUE(log.starting("mixerGetControlDetailsA").empty());
 }
 
+// The records handed to the mixer: the line's id, control count and channel
+// count go on into the line-controls and details records, each in its own
+// place in the frame.
+TEST_F(Mixer, TheLineControlsAndDetailsRecordsCarryTheLinesWords)
+{
+    g_fill(FRAME, 0, 400);
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "mixerGetLineInfoA") {
+            g_wr32(w[1] + 12, 0x71); // the line's id
+            g_wr32(w[1] + 28, 1);    // one channel
+            g_wr32(w[1] + 36, 3);    // three controls
+        }
+        if (name == "mixerGetLineControlsA")
+            g_wr32(g_rd32(w[1] + 20) + 4, 0x5c); // the control's id
+        if (name == "mixerGetControlDetailsA")
+            g_wr32(g_rd32(w[1] + 20), 0x4321);
+        return 0;
+    };
+    EXPECT_EQ(mixer_get(&cb, RECORD, MIX_WAVE), 0x4321u);
+    EXPECT_EQ(log.starting("mixerGetLineControlsA"),
+              (std::vector<std::string>{kit::call_line("mixerGetLineControlsA", {0, FRAME + 340, 2})}));
+    EXPECT_EQ(log.starting("mixerGetControlDetailsA"),
+              (std::vector<std::string>{kit::call_line("mixerGetControlDetailsA", {0, FRAME + 316, 0})}));
+    const uint32_t controls[6] = {24, 0x71, 0x50030001, 3, 148, FRAME + 168};
+    const uint32_t details[6] = {24, 0x5c, 1, 0, 4, FRAME + 364};
+    for (uint32_t i = 0; i < 6; i++) {
+        EXPECT_EQ(g_rd32(FRAME + 340 + 4 * i), controls[i]) << i;
+        EXPECT_EQ(g_rd32(FRAME + 316 + 4 * i), details[i]) << i;
+    }
+}
+
+// A tone control of the speakers line: read and set when the mixer has it;
+// otherwise the read clears the record's tone-controls flag and gives 0, and
+// the set gives -1.
+TEST_F(Mixer, AToneControlTheSpeakersLineHasIsReadAndSetAndAMissingOneIsRefused)
+{
+    constexpr uint32_t TONE_FLAG = RECORD + 4384;
+    g_wr32(TONE_FLAG, 1);
+    EXPECT_EQ(speaker_set(&cb, RECORD, MIX_VOLUME, 0x2345), 0u);
+    EXPECT_EQ(mixer_volume(MIXER_SPEAKERS, 0), 0x2345u);
+    EXPECT_EQ(mixer_volume(MIXER_SPEAKERS, 1), 0x2345u);
+    EXPECT_EQ(speaker_get(&cb, RECORD, MIX_VOLUME), 0x2345u);
+    EXPECT_EQ(g_rd32(TONE_FLAG), 1u);
+
+    EXPECT_EQ(speaker_set(&cb, RECORD, MIX_BASS, 0x1111), 0xffffffffu);
+    EXPECT_EQ(mixer_volume(MIXER_SPEAKERS, 0), 0x2345u);
+    EXPECT_EQ(g_rd32(TONE_FLAG), 1u) << "the set leaves the flag to its callers";
+    EXPECT_EQ(speaker_get(&cb, RECORD, MIX_TREBLE), 0u);
+    EXPECT_EQ(g_rd32(TONE_FLAG), 0u);
+}
+
 } // namespace
 } // namespace mixer_test

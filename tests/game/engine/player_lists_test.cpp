@@ -178,6 +178,7 @@ TEST_F(KeyedList, AListTakesTwentyNodes)
     EXPECT_EQ(call(ADD, {LIST}), 0u);
     EXPECT_EQ(call(SET, {LIST, 99, 1}), 0u);
     EXPECT_EQ(call(SET_KIND, {LIST, 99, 1}), 0u);
+    EXPECT_EQ(call(SET_MODE, {LIST, 99, 1}), 0u);
     EXPECT_EQ(call(SET, {LIST, 19, 5}), g_rd32(LIST + KL_LAST)) << "a known key is still set";
     EXPECT_EQ(count(), 20u);
     EXPECT_EQ(keys().size(), 20u);

@@ -167,6 +167,7 @@ TEST_F(Browser, TheThreadListsSessionsSweepsVanishedOnesAndStopsWithinItsBound)
     dp.sessions.push_back({0xe5, "Echo", 4, 1, {}, {}});
     ASSERT_TRUE(run_until([&] { return instances() == words{0xa1, 0xe5}; }));
     expect_linked({0xa1, 0xe5});
+    EXPECT_EQ(g_rd32(worker + NW_RUNNING), 1u) << "the running flag while it runs";
 
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(call(STOP, {worker}), 0u);
@@ -336,6 +337,61 @@ TEST_F(Browser, AnEnumerationTellsItsCallbacksHowItWent)
     call(ENUMERATE, {worker});
     EXPECT_EQ(dp.enumerations, 2);
     EXPECT_EQ(failures.size() + successes.size(), 2u);
+}
+
+// The destroy frees each node of the session list in turn, after its player
+// list.
+TEST_F(Browser, TheDestroyFreesEveryNodeOfTheSessionList)
+{
+    for (uint32_t i = 1; i <= 3; i++)
+        report(i, "s" + std::to_string(i));
+    const words n = nodes();
+    ASSERT_EQ(n.size(), 3u);
+    kit::call_log log;
+    log.watch(0x497a28, "list_free_all");
+    log.watch(0x4aa39c, "delete");
+    EXPECT_EQ(call(DESTROY, {worker}), worker);
+    strings want;
+    for (uint32_t node : n) {
+        want.push_back(kit::call_line("list_free_all", {node + 432, 0}));
+        want.push_back(kit::call_line("delete", {node}));
+    }
+    EXPECT_EQ(log.lines, want);
+    EXPECT_EQ(g_rd32(worker + NW_FIRST), 0u);
+}
+
+// The start's calls with no thread to stop: the command set under its mutex
+// twice, then the thread made with no security record, and the wait.
+TEST_F(Browser, TheStartMakesItsThreadWithTheWorkerAsItsParameter)
+{
+    kit::call_log log;
+    const rt_callbacks cb = log.callbacks(scratch.alloc(64));
+    EXPECT_EQ(net_session_start(&cb, worker, dplay3, box, 7), 0u);
+    EXPECT_EQ(log.starting("CreateThread"),
+              strings{kit::call_line("CreateThread", {0, 0, 0x4ac494, worker, 0, worker + 512})});
+    EXPECT_EQ(log.lines.back(), kit::call_line("Sleep", {500}));
+}
+
+// The thread's loop takes every message off its queue, drops all but WM_QUIT,
+// and ends on that with 0.
+TEST_F(Browser, TheThreadDropsOtherMessagesAndEndsOnQuit)
+{
+    kit::call_log log;
+    const uint32_t frame = scratch.alloc(64);
+    const rt_callbacks cb = log.callbacks(frame);
+    std::vector<uint32_t> queue = {0x113, 18};
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name != "PeekMessageA" || queue.empty())
+            return 0;
+        g_wr32(w[0] + 4, queue.front());
+        queue.erase(queue.begin());
+        return 1;
+    };
+    EXPECT_EQ(run_net_thread(&cb, worker), 0u);
+    const std::string peek = kit::call_line("PeekMessageA", {frame, 0, 0, 0, 1}),
+                      sleep = kit::call_line("Sleep", {50});
+    EXPECT_EQ(log.lines, (strings{peek, sleep, peek, sleep}));
+    EXPECT_EQ(g_rd32(worker + NW_RUNNING), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/engine/data_paths.h"
 #include "game/engine/files.h"
+#include "game/engine/registry.h"
 #include "game/engine/sound.h"
 #include "game/render/scene_objects.h"
 #include "host/runtime/bind.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace small_services_test {
@@ -337,6 +339,59 @@ TEST_F(Engine, AClosedSoundDeviceClosesToNothing)
     EXPECT_EQ(g_rd32(dev + SD_OPEN), 0u);
 }
 
+// An open device: the buffer's last volume on the scale of its own caller,
+// then the buffer stopped and released, then DirectSound released; the device
+// is left closed with neither object.
+TEST_F(Engine, AnOpenDeviceSetsTheBuffersVolumeThenReleasesTheBufferAndDirectSound)
+{
+    start();
+    put_double(0x4e3710, 1e-4); // the destructor's scale: 1000 x log10(v / 10000)
+    put_double(0x4e3718, 1000.0 / std::log(10.0));
+    put_double(0x4e3720, -10000.0);
+    put_double(0x4e3728, 1e-4); // the close's scale: 2000 x log10(v / 10000)
+    put_double(0x4e3730, 2000.0 / std::log(10.0));
+    put_double(0x4e3738, -10000.0);
+    constexpr uint32_t DEV = SCRATCH + 0x100, DS = SCRATCH + 0x200, BUF = SCRATCH + 0x300;
+    constexpr uint32_t DS_TABLE = SCRATCH + 0x400, BUF_TABLE = SCRATCH + 0x500;
+    for (uint32_t at = 0; at < 76; at += 4) {
+        g_wr32(DS_TABLE + at, 0x41d000 + at);
+        g_wr32(BUF_TABLE + at, 0x41e000 + at);
+    }
+    g_wr32(DS, DS_TABLE);
+    g_wr32(BUF, BUF_TABLE);
+    kit::call_log log;
+    const rt_callbacks cb = log.callbacks(SCRATCH + 0x1000);
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "41e03c" ? 0x8878000a : name == "41d008" ? 3 : 0;
+    };
+    const struct {
+        const char* what;
+        uint32_t (*run)(const rt_callbacks*, uint32_t);
+        uint32_t result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"close", dsound_close, 3,
+         {kit::call_line("41e03c", {BUF, 0xfffff831}), kit::call_line("4b94c4", {DEV, 0x8878000a}),
+          kit::call_line("41e048", {BUF}), kit::call_line("41e008", {BUF}), kit::call_line("41d008", {DS})}},
+        {"destructor", dsound_device_dtor, DEV,
+         {kit::call_line("4b99b4", {DEV, BUF, 0xfffffc19}), kit::call_line("41e048", {BUF}),
+          kit::call_line("41e008", {BUF}), kit::call_line("41d008", {DS})}},
+    };
+    for (const auto& c : cases) {
+        g_wr32(DEV - 4, 0); // the word before the device is no part of it
+        g_wr32(DEV + 0, DS);
+        g_wr32(DEV + 4, BUF);
+        g_wr32(DEV + 16, 1000);
+        g_wr32(DEV + 24, 1);
+        log.lines.clear();
+        EXPECT_EQ(c.run(&cb, DEV), c.result) << c.what;
+        EXPECT_EQ(log.lines, c.calls) << c.what;
+        EXPECT_EQ(g_rd32(DEV + 4), 0u) << c.what;
+        EXPECT_EQ(g_rd32(DEV + 0), 0u) << c.what;
+        EXPECT_EQ(g_rd32(DEV + 24), 0u) << c.what;
+    }
+}
+
 // The any-input test: the low bytes of the mouse button, the session mode
 // and the first key, ORed.
 TEST_F(Engine, AnyInputIsTheLowBytesOfItsThreeSourcesOred)
@@ -434,6 +489,80 @@ TEST_F(Engine, TheResourceTablesAndASixWordRecordAreReset)
         EXPECT_EQ(g_rd32(r - 4 + 4 * i), want[i]) << i;
 
     EXPECT_EQ(call(0x497828, {}), 0u);
+}
+
+// The engine's registry functions: each Win32 call they make, word for word,
+// with its result handed back unchanged, and the path set once by default.
+constexpr uint32_t FRAME = 0x3800000, KEY = 0x2000000, NAME = 0x2000100, DATA = 0x2000200, SIZE = 0x2000300,
+                   SUB = 0x2000400;
+constexpr uint32_t HANDLE = 0x5151, RESULT = 0x57;
+
+struct RegistryCalls : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_program(en_test::engine_image()));
+        cb = log.callbacks(FRAME);
+        log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "lstrlenA")
+                return 7;
+            return name.rfind("Reg", 0) == 0 ? RESULT : 0;
+        };
+        g_wr32(KEY, HANDLE);
+        g_fill(FRAME, 0xcc, 16);
+    }
+};
+
+TEST_F(RegistryCalls, EachFunctionMakesItsOneCallWithItsWords)
+{
+    const struct {
+        const char* what;
+        std::function<uint32_t(const rt_callbacks*)> run;
+        std::string want;
+        uint32_t frame_word; // the word left in the frame, 0xcccccccc when none is put there
+    } cases[] = {
+        {"open", [](auto cb) { return reg_open(cb, KEY, 0x80000002, 0); },
+         kit::call_line("RegOpenKeyExA", {0x80000002, 0xbdfb38, 0, 0xf003f, KEY}), 0xcccccccc},
+        {"open a sub-key", [](auto cb) { return reg_open(cb, KEY, 0x80000001, SUB); },
+         kit::call_line("RegOpenKeyExA", {0x80000001, SUB, 0, 0xf003f, KEY}), 0xcccccccc},
+        {"create", [](auto cb) { return reg_create(cb, KEY, 0x80000002, 0); },
+         kit::call_line("RegCreateKeyExA", {0x80000002, 0xbdfb38, 0, 0, 0, 0xf003f, 0, KEY, FRAME}), 0xcccccccc},
+        {"flush", [](auto cb) { return reg_flush(cb, KEY); }, kit::call_line("RegCloseKey", {HANDLE}), 0xcccccccc},
+        {"read a word", [](auto cb) { return reg_read_int(cb, KEY, NAME, DATA); },
+         kit::call_line("RegQueryValueExA", {HANDLE, NAME, 0, 0, DATA, FRAME}), 4},
+        {"read data", [](auto cb) { return reg_read_data(cb, KEY, NAME, DATA, SIZE); },
+         kit::call_line("RegQueryValueExA", {HANDLE, NAME, 0, 0, DATA, SIZE}), 0xcccccccc},
+        {"write a word", [](auto cb) { return reg_write_int(cb, KEY, NAME, 0x1234); },
+         kit::call_line("RegSetValueExA", {HANDLE, NAME, 0, 4, FRAME, 4}), 0x1234},
+        {"write a text", [](auto cb) { return reg_write_string(cb, KEY, NAME, DATA); },
+         kit::call_line("RegSetValueExA", {HANDLE, NAME, 0, 1, DATA, 7}), 0xcccccccc},
+        {"write data", [](auto cb) { return reg_write_data(cb, KEY, NAME, DATA, 60); },
+         kit::call_line("RegSetValueExA", {HANDLE, NAME, 0, 3, DATA, 60}), 0xcccccccc},
+    };
+    for (const auto& c : cases) {
+        log.lines.clear();
+        g_fill(FRAME, 0xcc, 16);
+        EXPECT_EQ(c.run(&cb), RESULT) << c.what;
+        EXPECT_EQ(log.starting("Reg"), std::vector<std::string>{c.want}) << c.what;
+        EXPECT_EQ(g_rd32(FRAME), c.frame_word) << c.what;
+    }
+}
+
+// Only the first request for the default path copies it; a path of the
+// caller's own is copied every time. The default request answers 1.
+TEST_F(RegistryCalls, TheDefaultPathIsCopiedOnceAndAnExplicitOneAlways)
+{
+    g_wr32(0x4e8528, 1);
+    EXPECT_EQ(reg_default_path(&cb, 0), 1u);
+    EXPECT_EQ(reg_default_path(&cb, 0), 1u);
+    EXPECT_EQ(reg_default_path(&cb, DATA), 0u);
+    EXPECT_EQ(reg_set_path(&cb, KEY, DATA), KEY);
+    EXPECT_EQ(reg_set_path(&cb, KEY, 0), KEY);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("lstrcpyA", {0xbdfb38, 0x4e35b4}),
+                                                   kit::call_line("lstrcpyA", {0xbdfb38, DATA}),
+                                                   kit::call_line("lstrcpyA", {0xbdfb38, DATA})}));
+    EXPECT_EQ(g_rd32(0x4e8528), 0u);
 }
 
 } // namespace

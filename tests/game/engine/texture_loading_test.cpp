@@ -112,17 +112,66 @@ TEST_F(TexLoad, RunningOutOfMemoryLowersTheBudgetAndMakesTheSetAgain)
     page(0, 2048, 2048);
     page(1, 2048, 2048);
     page(2, 2048, 2048);
-    create_results = {0, OUT_OF_VIDEO_MEMORY};
+    // DirectDraw's and Direct3D's out-of-memory codes alike; the code beside
+    // the second is no lack of memory and ends the loading.
+    const struct {
+        uint32_t code, creates, attempts;
+        float divisor;
+    } cases[] = {{OUT_OF_VIDEO_MEMORY, 5, 2, 2.0f}, {0x887602d1, 5, 2, 2.0f}, {0x887602d0, 3, 1, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        log.lines.clear();
+        g_fill(EN_D3D_TEXTURES, 0, 24 * 3);
+        create_results = {0, c.code};
+        EXPECT_EQ(textures_load(&cb), 0u);
+        const lines made = log.starting("4bff08(");
+        ASSERT_EQ(made.size(), c.creates) << "out of memory: two, the second failing, then all three";
+        // The next budget is the first page's 8 MB less 192 bytes for the one not
+        // reached: every page shrinks once.
+        for (uint32_t e = 0; e < 3; e++)
+            EXPECT_EQ(divisor(e, TS_V_DIVISOR), c.divisor) << e;
+        EXPECT_EQ(log.starting("4c101c(").size(), 2 * (c.attempts - 1))
+            << "the records made in the first attempt are closed";
+        EXPECT_EQ(log.starting("c90658(4e2f30").size(), 0u);
+        EXPECT_EQ(log.starting("c90658(3800000,4e2f30,2)").size(), 3 * (c.attempts - 1));
+    }
+}
+
+// The shrinking walks the entries in turn from the first: with the second
+// shrunk the set fits, and the third is left whole.
+TEST_F(TexLoad, PagesShrinkInTurnUntilTheSetFits)
+{
+    page(0, 2048, 2048); // 8 MB
+    page(1, 8192, 4096); // 64 MB
+    page(2, 8192, 4096); // 64 MB: 136 MB in all
     EXPECT_EQ(textures_load(&cb), 0u);
-    const lines made = log.starting("4bff08(");
-    ASSERT_EQ(made.size(), 5u) << "two, the second failing, then all three";
-    // The next budget is the first page's 8 MB less 192 bytes for the one not
-    // reached: every page shrinks once.
-    for (uint32_t e = 0; e < 3; e++)
-        EXPECT_EQ(divisor(e, TS_V_DIVISOR), 2.0f) << e;
-    EXPECT_EQ(log.starting("4c101c(").size(), 2u) << "the records made in the first attempt are closed";
-    EXPECT_EQ(log.starting("c90658(4e2f30").size(), 0u);
-    EXPECT_EQ(log.starting("c90658(3800000,4e2f30,2)").size(), 3u);
+    const float want[3] = {2.0f, 2.0f, 1.0f};
+    for (uint32_t e = 0; e < 3; e++) {
+        EXPECT_EQ(divisor(e, TS_U_DIVISOR), want[e]) << e;
+        EXPECT_EQ(divisor(e, TS_V_DIVISOR), want[e]) << e;
+    }
+}
+
+// A set that cannot shrink to the budget: the walk stops once it has passed
+// more than 512 entries without a change, so the first entry, whose size is
+// already nothing, is shrunk twice.
+TEST_F(TexLoad, AWalkThatChangesNothingStopsAfterMoreThanAFullRound)
+{
+    page(0, 64, 64);
+    page(1, 8192, 8200, true); // over the budget alone, and never shrunk
+    const auto answer = log.answer;
+    log.answer = [answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "4bfc88" && w[0] == 0) { // the fitting makes the first page's scaled size 0
+            g_put(w[1], 1024.0f);
+            g_put(w[2], 1024.0f);
+        }
+        return answer(name, w);
+    };
+    EXPECT_EQ(textures_load(&cb), 0u);
+    EXPECT_EQ(divisor(0, TS_U_DIVISOR), 4096.0f);
+    EXPECT_EQ(divisor(0, TS_V_DIVISOR), 4096.0f);
+    EXPECT_EQ(divisor(1, TS_U_DIVISOR), 1.0f);
+    EXPECT_EQ(log.starting("4bff08(").size(), 2u);
 }
 
 TEST_F(TexLoad, ScaledSizesStayIn32Bits)

@@ -151,6 +151,39 @@ TEST_F(Drawing, ASlotIsDrawnWithItsRowsTurnedBottomUpAndItsPalette)
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DeleteObject(1234)", "FreeResource(4f0040)"}));
 }
 
+// A bitmap resource that is missing, cannot be loaded or locked, or whose
+// header claims more than the resource holds: the load answers 1, and a slot
+// that got as far as the lock is left with neither header nor bits, its
+// neighbours untouched.
+TEST_F(Drawing, APictureThatCannotBeTakenLeavesItsSlotWithoutHeaderOrBits)
+{
+    const uint32_t first = W + WG_TEXT_PICTURES, slot = first + 20, res = 0x2300000;
+    g_wr32(res + 4, 8); // the resource's size: less than a header
+    g_wr32(INFO, 40);
+    const struct {
+        const char* what;
+        uint32_t found, loaded, locked, resource, info, bits;
+    } cases[] = {
+        {"missing", 0, res, INFO, 0xeeeeeeee, 0xeeeeeeee, 0xeeeeeeee},
+        {"not loaded", 0x77, 0, INFO, 0, 0xeeeeeeee, 0xeeeeeeee},
+        {"not locked", 0x77, res, 0, res, 0, 0},
+        {"too short", 0x77, res, INFO, res, 0, 0},
+    };
+    for (const auto& c : cases) {
+        g_fill(first, 0xee, 60);
+        log.answer = [&](const std::string& n, const std::vector<uint32_t>&) -> uint32_t {
+            return n == "FindResourceA" ? c.found : n == "LoadResource" ? c.loaded : n == "LockResource" ? c.locked : 0;
+        };
+        EXPECT_EQ(bitmap_load(&cb, slot, 0x400000, 0x2305000), 1u) << c.what;
+        const uint32_t want[5] = {0xeeeeeeee, 0xeeeeeeee, c.info, c.bits, c.resource};
+        for (uint32_t i = 0; i < 5; i++)
+            EXPECT_EQ(g_rd32(slot + 4 * i), want[i]) << c.what << " word " << i;
+        for (uint32_t at = first; at < slot; at += 4)
+            EXPECT_EQ(g_rd32(at), 0xeeeeeeeeu) << c.what << " the slot before";
+        EXPECT_EQ(g_rd32(slot + 20), 0xeeeeeeeeu) << c.what << " the slot after";
+    }
+}
+
 TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
 {
     const uint32_t slot = W + WG_TEXT_PICTURES, memory = 0x2300000;

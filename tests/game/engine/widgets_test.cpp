@@ -178,6 +178,13 @@ TEST_F(Widgets, ActivationCallsTheMemberHandlerBeforeThePlainOne)
     EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401100(2000000,0,7,2000000)"}));
 
+    // A member handler with a target but no function is no handler: the plain one runs.
+    c.log.clear();
+    en_wg_set_member(&cb, A, WG_BUTTON_HANDLER, {D, 0, 8, 0x77});
+    en_wg_set_field(&cb, A, WG_BUTTON_HANDLER.plain, 0x401100);
+    EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
+    EXPECT_EQ(c.log, std::vector<std::string>({"401100(2000000,0,7,2000000)"}));
+
     c.log.clear();
     EXPECT_EQ(en_wg_set_member(&cb, A, WG_BUTTON_HANDLER, {D, 0x401200, 8, 0x77}), 0x77u);
     en_wg_set_field(&cb, A, WG_BUTTON_HANDLER.plain, 0x401100); // both present
@@ -240,6 +247,7 @@ TEST_F(Widgets, StateRedrawAndButtonState)
     EXPECT_EQ(c.log, std::vector<std::string>({"InvalidateRect(30000,0,0)"}));
     c.answer = [](const std::string&, const std::vector<uint32_t>&) { return 0x283u; };
     EXPECT_EQ(button_state(&cb, A), 0x282u);
+    EXPECT_EQ(c.log.back(), "SendMessageA(30000,f2,0,0)");
 }
 
 TEST_F(Widgets, ButtonKeys)
@@ -617,17 +625,45 @@ TEST_F(Widgets, ATextButtonIsAnOwnerDrawnButtonWithItsColours)
         EXPECT_EQ(g_rd32(B + WG_PICTURES + 20 * i + 16), 0u) << i;
 }
 
+// The sprite and image widgets: each takes its own class, then its class's
+// create slot makes the child window.
+TEST_F(Widgets, SpriteAndImageWidgetsTakeTheirClassAndItsCreateSlot)
+{
+    g_wr32(0x4e5b00 + 196, 0x41f300); // the sprite class's create slot
+    g_wr32(0x4e51c0, 0x41f400);       // the image widget's create slot
+    const struct {
+        const char* what;
+        uint32_t (*create)(const rt_callbacks*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                           uint32_t, uint32_t);
+        uint32_t cls;
+        std::string want;
+    } cases[] = {
+        {"sprite", widget_create_sprite, 0x4e5b00, "41f300(2001000,30100,7,500,40000010,1,2,3,4)"},
+        {"image", widget_image_create, 0x4e50fc, "41f400(2001000,30100,7,500,40000010,1,2,3,4)"},
+    };
+    for (const auto& k : cases) {
+        g_fill(B, 0xee, 0x100);
+        c.log.clear();
+        EXPECT_EQ(k.create(&cb, B, 0x30100, 7, 0x500, 0x10, 1, 2, 3, 4), B) << k.what;
+        EXPECT_EQ(g_rd32(B + 52), k.cls) << k.what;
+        EXPECT_EQ(c.log.back(), k.want) << k.what;
+    }
+}
+
 TEST_F(Widgets, AListViewItemIsInsertedWithItsTextLength)
 {
     const uint32_t text = 0x2400000;
     g_strput(text, "hello", 16);
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "lstrlenA" ? 5u : 2u; };
-    EXPECT_EQ(listview_insert(&cb, A, text, 2, 0x77), 2u);
     const uint32_t item = cb.frame;
+    g_fill(item - 16, 0xff, 16 + 36); // what an earlier call left in the frame
+    EXPECT_EQ(listview_insert(&cb, A, text, 2, 0x77), 2u);
     EXPECT_EQ(c.log.back(), "SendMessageA(30000,1007,0,3800000)");
     const uint32_t want[9] = {13, 2, 0, 0, 0, text, 5, g_rd32(item + 28), 0x77};
     for (uint32_t i = 0; i < 9; i++)
         EXPECT_EQ(g_rd32(item + 4 * i), want[i]) << i;
+    for (uint32_t at = item - 16; at < item; at += 4)
+        EXPECT_EQ(g_rd32(at), 0xffffffffu) << "below the record";
     listview_get_text(&cb, A, text, 4, 1);
     EXPECT_EQ(c.log.back(), "SendMessageA(30000,102e,4,3800000)");
     EXPECT_EQ(g_rd32(item + 8), 1u);

@@ -80,7 +80,8 @@ struct EngineWindow : kit::guest_process {
     void SetUp() override
     {
         mkgame::pe_builder pe = en_test::engine_image();
-        pe.imports("USER32.dll", 0xc91100, {{"GetMessagePos"}, {"ScreenToClient"}, {"GetMenuItemInfoA"}});
+        pe.imports("USER32.dll", 0xc91100,
+                   {{"GetMessagePos"}, {"ScreenToClient"}, {"GetMenuItemInfoA"}, {"LoadMenuA"}, {"DrawMenuBar"}});
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
         cb = log.callbacks(FRAME);
         for (uint32_t n = 0; n < 256; n += 4)
@@ -182,7 +183,7 @@ TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
         if (name == "GetPropA")
             return w[0] == CONTROL_HWND ? CONTROL : 0;
         if (name == "GetMessagePos")
-            return 0x00200010;
+            return 0x00210011;
         if (name == "ScreenToClient") {
             g_wr32(w[1], g_rd32(w[1]) - 4);
             g_wr32(w[1] + 4, g_rd32(w[1] + 4) - 8);
@@ -197,7 +198,7 @@ TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
         EXPECT_EQ(dispatch(0x004e, 7, nmhdr), pass) << r;
         std::vector<std::string> want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), line("GetMessagePos", {}),
                                          line("ScreenToClient", {CONTROL_HWND, FRAME + 72}),
-                                         slot_line(CT_NOTIFY, {CONTROL, 0xc, 0x18, nmhdr}),
+                                         slot_line(CT_NOTIFY, {CONTROL, 0xd, 0x19, nmhdr}),
                                          line("GetPropA", {nmhdr, 0x4e3194})};
         if (r == 2)
             want.push_back(pass_line(0x004e, 7, nmhdr));
@@ -249,6 +250,85 @@ TEST_F(EngineWindow, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
     EXPECT_TRUE(log.starting(SLOT_CALL).empty());
     EXPECT_EQ(log.starting("41e000"), (std::vector<std::string>{line("41e000", {1, 0x22})}));
     EXPECT_EQ(log.lines.back(), pass_line(0x0111, 0x00010022, 0));
+}
+
+// The base class's size and command handlers hand the message on to the
+// previous procedure with the two 16-bit fields packed; without one they give 0.
+TEST_F(EngineWindow, SizeAndCommandGoToThePreviousProcedureWithTheirFieldsPacked)
+{
+    log.lines.clear();
+    EXPECT_EQ(wndproc_command(&cb, OBJ, 0x12345, 0x7, CONTROL_HWND), PREV_RESULT);
+    EXPECT_EQ(wndproc_size(&cb, OBJ, 0x10281, 0x1e1, 2), PREV_RESULT);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{pass_line(0x0111, 0x72345, CONTROL_HWND),
+                                                   pass_line(0x0005, 2, 0x1e10281)}));
+    g_wr32(OBJ + WO_PREV_PROC, 0);
+    log.lines.clear();
+    EXPECT_EQ(wndproc_command(&cb, OBJ, 1, 0, 0), 0u);
+    EXPECT_EQ(wndproc_size(&cb, OBJ, 1, 1, 0), 0u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// The main window: a menu resource by its 16-bit id goes to the window, which
+// is then subclassed and given its property and registered message.
+TEST_F(EngineWindow, TheMainWindowLoadsItsMenuByItsSixteenBitId)
+{
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "LoadMenuA" ? 0x5e0 : name == "CreateWindowExA" ? 0x30040 : name == "GetWindowLongA" ? PREV : 0;
+    };
+    const uint32_t o = 0x2005000;
+    g_wr32(o + WO_PROC, 0x4a6a60);
+    EXPECT_EQ(create_main_window(&cb, o, 0x40000, 0x4e3265, 0x4e3255, 0x02ca0000, 1, 2, 3, 4, 0, 0x3fff1, 0x400000),
+              1u);
+    EXPECT_EQ(log.lines.at(0), line("LoadMenuA", {0x400000, 0xfff1}));
+    EXPECT_EQ(log.lines.at(1),
+              line("CreateWindowExA", {0x40000, 0x4e3265, 0x4e3255, 0x02ca0000, 1, 2, 3, 4, 0, 0x5e0, 0x400000, 0}));
+    EXPECT_EQ(g_rd32(o + WO_MENU), 0x5e0u);
+    EXPECT_EQ(g_rd32(o + WO_HWND), 0x30040u);
+    EXPECT_EQ(g_rd32(o + WO_PREV_PROC), PREV);
+}
+
+// The application's menu hooks: the resume keeps the input mode and sets the
+// menu flag, the end puts both back; the hooks at +108 and +112 run only when
+// set, each with its own data word, and every one gives 0.
+TEST_F(EngineWindow, TheMenuHooksSetAndClearTheMenuFlagAroundTheInputMode)
+{
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "49e108" ? 6 : 0x99;
+    };
+    g_wr32(OBJ + 60, 3);
+    for (uint32_t n = 0; n < 4; n++) {
+        g_wr32(OBJ + 100 + 4 * n, 0);
+        g_wr32(OBJ + 80 + 4 * n, 0xd0 + n);
+    }
+    // Without their hooks the last two do nothing.
+    log.lines.clear();
+    EXPECT_EQ(ui_resume_6c(&cb, OBJ, 5), 0u);
+    EXPECT_EQ(timer_cb_70(&cb, OBJ, 5), 0u);
+    EXPECT_TRUE(log.lines.empty());
+
+    for (uint32_t n = 0; n < 4; n++)
+        g_wr32(OBJ + 100 + 4 * n, 0x41e100 + 4 * n);
+    const struct {
+        const char* what;
+        uint32_t (*run)(const rt_callbacks*, uint32_t, uint32_t);
+        uint32_t flag;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"resume", ui_resume_64, 1,
+         {line("49e108", {}), line("49e0c0", {0}), line("DrawMenuBar", {HWND}), line("41e100", {OBJ, 5, 0xd0})}},
+        {"end", timer_cb_68, 0, {line("49e0c0", {6}), line("41e104", {OBJ, 5, 0xd1})}},
+        {"resume by the third hook", ui_resume_6c, 1,
+         {line("49e108", {}), line("49e0c0", {0}), line("DrawMenuBar", {HWND}), line("41e108", {OBJ, 5, 0xd2})}},
+        {"end by the fourth hook", timer_cb_70, 0, {line("49e0c0", {6}), line("41e10c", {OBJ, 5, 0xd3})}},
+    };
+    for (const auto& c : cases) {
+        log.lines.clear();
+        g_wr32(OBJ + 64, 7);
+        EXPECT_EQ(c.run(&cb, OBJ, 5), 0u) << c.what;
+        EXPECT_EQ(g_rd32(OBJ + 64), c.flag) << c.what;
+        EXPECT_EQ(g_rd32(OBJ + 60), 6u) << c.what;
+        EXPECT_EQ(log.lines, c.calls) << c.what;
+    }
 }
 
 TEST_F(EngineWindow, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)

@@ -166,6 +166,41 @@ TEST_F(WinMainSteps, AfterTheGameFlowReturnsItShutsDownAndSavesThePosition)
     EXPECT_GT(std::find(log.lines.begin(), log.lines.end(), saves[0]), shut_down);
 }
 
+// The key is made and read under HKEY_LOCAL_MACHINE by the registry path
+// (sub-key 0), the position read by its two value names into x and y, and the
+// window class registered with style 11.
+TEST_F(WinMainSteps, TheKeyThePositionAndTheClassAreAskedForByTheirOwnWords)
+{
+    constexpr uint32_t K = 0x3800000 + 512, X = 0x3800000 + 516, Y = 0x3800000 + 520;
+    EXPECT_EQ(run(), 0u);
+    using lines = std::vector<std::string>;
+    EXPECT_EQ(log.starting("4ac550("), lines{kit::call_line("4ac550", {K, 0x80000002, 0})});
+    EXPECT_EQ(log.starting("4ac5bc("),
+              (lines{kit::call_line("4ac5bc", {K, 0x4e3227, X}), kit::call_line("4ac5bc", {K, 0x4e3233, Y})}));
+    EXPECT_EQ(log.starting("4a6b80("), lines{kit::call_line("4a6b80", {0x4e323f, 0x400000, 11, 0})});
+}
+
+// The exit path: each hook word called with the result of the one before,
+// the last only when it is set, then the runtime's exit with the status.
+TEST_F(WinMainSteps, TheExitPathCallsItsHooksInTurn)
+{
+    g_wr32(0x4e8480, 0x401100);
+    g_wr32(0x4e8484, 0x401200);
+    g_wr32(0x4e8488, 0x401300);
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "4bc957" ? 0 : (w.at(0) & 0xf) + (name == "401100" ? 0xa0 : name == "401200" ? 0xb0 : 0xc0);
+    };
+    const rt_callbacks cb = log.callbacks(0x3800000);
+    using lines = std::vector<std::string>;
+    g_wr32(0x4e8fcc, 0x401400);
+    shutdown_dispatch(&cb, 5);
+    EXPECT_EQ(log.lines, (lines{"401100(5)", "401200(a5)", "401200(5)", "401300(b5)", "401400(c5)", "4bc957(5)"}));
+    log.lines.clear();
+    g_wr32(0x4e8fcc, 0);
+    shutdown_final(&cb, 3);
+    EXPECT_EQ(log.lines, (lines{"401200(3)", "401300(b3)", "4bc957(3)"}));
+}
+
 TEST_F(WinMainSteps, AFailedComStartReturnsOneAtOnce)
 {
     com = 0x80004005;
