@@ -383,7 +383,7 @@ void dplay_process::SetUp()
         g_wr32(players + NPL_SLOTS + 4 * i, alloc(KN_SIZE));
     session = alloc(64);
     g_wr32(session + NS_GUID, DPLAY_APP_GUID_AT);
-    g_wr32(session + NS_PROVIDERS, 1);
+    g_wr32(session + NS_PROVIDER_COUNT, 1);
     g_wr32(session + NS_WORKER, worker);
     g_wr32(session + NS_PLAYERS, players);
     provider = scratch.word(emulated ? scratch.bytes(DPSPGUID_TCPIP, 16) : scratch.word(TCPIP_PROVIDER));

@@ -98,7 +98,7 @@ void game_net_process::SetUp()
     rt_replace(gf::input_poll, input_poll);
     rt_replace(gf::input_check, input_check);
     members = alloc(KL_HEADER_SIZE);
-    g_wr32(GN_SESSION + NS_OBJECTS, 1);
+    g_wr32(GN_SESSION + NS_NETWORK, 1);
     g_wr32(GN_SESSION + NS_DPLAY3, emulated ? 0 : dp.make_dplay3());
     g_wr32(GN_SESSION + NS_WORKER, worker);
     g_wr32(GN_SESSION + NS_PLAYERS, players);

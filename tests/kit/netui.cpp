@@ -85,9 +85,9 @@ void netui_process::SetUp()
         g_wr32(ARENA_PICTURES + 4 * a, scratch.str("ARENA" + std::to_string(a) + ".PCX"));
     for (uint32_t a = 0; a <= 12; a++)
         g_wr32(JOIN_PICTURES + 4 * a, scratch.str("JOIN" + std::to_string(a) + ".PCX"));
-    g_wr32(GN_SESSION + NS_PROVIDERS, 1);
+    g_wr32(GN_SESSION + NS_PROVIDER_COUNT, 1);
     connections = alloc(32);
-    g_wr32(GN_SESSION + NS_SLOTS, connections);
+    g_wr32(GN_SESSION + NS_PROVIDERS, connections);
     for (uint32_t at : {0x4e1406u, 0x4e1407u})
         g_wr8(at, 0);
     const std::pair<uint32_t, const char*> texts[] = {

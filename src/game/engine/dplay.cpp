@@ -64,7 +64,7 @@ uint32_t abandoned(const rt_callbacks* cb, uint32_t s, uint32_t dp, uint32_t r)
 
 uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t s)
 {
-    if (!g_rd32(s + NS_OBJECTS))
+    if (!g_rd32(s + NS_NETWORK))
         return DP_E_FAIL;
     g_wr32(s + NS_HOSTING, 1);
     const uint32_t w = g_rd32(s + NS_WORKER), players = g_rd32(s + NS_PLAYERS), dp = g_rd32(s + NS_DPLAY3);
@@ -83,7 +83,7 @@ uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t s)
         en_method(cb, dp, DP_RELEASE);
         g_wr32(s + NS_DPLAY3, 0);
         g_wr32(s + NS_OPEN, 0);
-        g_wr32(s + NS_OBJECTS, 0);
+        g_wr32(s + NS_NETWORK, 0);
         return r;
     }
     en_method(cb, dp, DP_GET_CAPS, {w + NW_CAPS, 0});
@@ -93,7 +93,7 @@ uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t s)
 
 uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t node)
 {
-    if (!g_rd32(s + NS_OBJECTS))
+    if (!g_rd32(s + NS_NETWORK))
         return DP_E_FAIL;
     g_wr32(s + NS_HOSTING, 0);
     const uint32_t w = g_rd32(s + NS_WORKER), players = g_rd32(s + NS_PLAYERS), dp = g_rd32(s + NS_DPLAY3);
@@ -197,7 +197,7 @@ uint32_t node_list_free(const rt_callbacks* cb, uint32_t list)
 }
 
 uint32_t session_dplay_interface(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_DPLAY3); }
-uint32_t session_flag(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_OBJECTS); }
+uint32_t session_flag(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_NETWORK); }
 uint32_t session_hosting(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_HOSTING); }
 uint32_t session_set_hosting(const rt_callbacks*, uint32_t s)
 {

@@ -46,12 +46,12 @@ uint32_t dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
     if (g_rd32(s + NS_DPLAY3))
         en_call(cb, gf::session_close, s);
     uint32_t r = 0xffffffff;
-    if (provider && int32_t(g_rd32(s + NS_PROVIDERS)) >= 1) {
+    if (provider && int32_t(g_rd32(s + NS_PROVIDER_COUNT)) >= 1) {
         release_word(cb, s + NS_DPLAY);
         if (en_call(cb, gf::directplay_create, g_rd32(provider), s + NS_DPLAY, 0) == 0) {
             if (const uint32_t dp = g_rd32(s + NS_DPLAY))
                 en_method(cb, dp, DP_QUERY_INTERFACE, {EN_IID_DIRECTPLAY3A, s + NS_DPLAY3});
-            g_wr32(s + NS_OBJECTS, 1);
+            g_wr32(s + NS_NETWORK, 1);
             r = 0;
         }
     }
@@ -66,7 +66,7 @@ uint32_t free_session_sound(const rt_callbacks* cb, uint32_t s)
         return 0;
     leave(cb, s, dp);
     release_word(cb, s + NS_DPLAY3);
-    g_wr32(s + NS_OBJECTS, 0);
+    g_wr32(s + NS_NETWORK, 0);
     g_wr32(s + NS_OPEN, 0);
     free_joined(cb, s);
     release_word(cb, s + NS_DPLAY);
@@ -88,7 +88,7 @@ uint32_t sound_object_free(const rt_callbacks* cb, uint32_t s)
 {
     if (const uint32_t list = g_rd32(s + NS_JOINED))
         free_through(cb, gf::list_free_all, list);
-    if (const uint32_t slots = g_rd32(s + NS_SLOTS))
+    if (const uint32_t slots = g_rd32(s + NS_PROVIDERS))
         free_through(cb, gf::node_list_free, slots);
     if (const uint32_t worker = g_rd32(s + NS_WORKER))
         free_through(cb, gf::net_session_destroy, worker);

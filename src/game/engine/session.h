@@ -6,11 +6,21 @@
 
 #include <cstdint>
 
-// The game's network session object and its words.
+// The game's network session object and its words: the one map of the record,
+// for the engine's session routines, the network screens and the constructor.
 constexpr uint32_t EN_NET_SESSION = 0x50f9a8;
-constexpr uint32_t NS_GUID = 0, NS_HOSTING = 12, NS_OPEN = 16, NS_OBJECTS = 24, NS_GAME_TYPE = 28,
-                   NS_PROVIDERS = 32, NS_DPLAY3 = 36, NS_DPLAY = 40, NS_SLOTS = 44, NS_WORKER = 48,
-                   NS_PLAYERS = 52, NS_JOINED = 56;
+constexpr uint32_t NS_GUID = 0,            // guest address of the game's application GUID
+                   NS_HOSTING = 12,        // 1 after a host attempt, 0 after a join attempt
+                   NS_OPEN = 16,           // 1 while this machine is in an opened session
+                   NS_NETWORK = 24,        // 1 once the DirectPlay objects exist: a network game
+                   NS_GAME_TYPE = 28,
+                   NS_PROVIDER_COUNT = 32, // service providers found (signed)
+                   NS_DPLAY3 = 36,         // the IDirectPlay3A object
+                   NS_DPLAY = 40,          // the IDirectPlay object DirectPlayCreate made
+                   NS_PROVIDERS = 44,      // the service-provider list, the connection screen's slots
+                   NS_WORKER = 48,         // the session browser's record
+                   NS_PLAYERS = 52,        // the player list; its word +48 is the game's own player id
+                   NS_JOINED = 56;         // the joined session's members, a keyed list
 
 // Method offsets of IDirectPlay3A; EnableNewPlayers is IDirectPlay's.
 constexpr uint32_t DP_QUERY_INTERFACE = 0, DP_RELEASE = 8, DP_CLOSE = 16, DP_CREATE_PLAYER = 24,

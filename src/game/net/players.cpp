@@ -57,7 +57,7 @@ int32_t gn_index_of_slot(int32_t slot)
 
 uint32_t net_is_multiplayer(const rt_callbacks*)
 {
-    return g_rd32(GN_SESSION + NS_OBJECTS);
+    return g_rd32(GN_SESSION + NS_NETWORK);
 }
 
 uint32_t session_player_count(const rt_callbacks* cb)
@@ -105,7 +105,7 @@ uint32_t session_slot_value(const rt_callbacks* cb, uint32_t car)
 
 uint32_t session_slots_reset(const rt_callbacks*)
 {
-    if (!g_rd32(GN_SESSION + NS_OBJECTS))
+    if (!g_rd32(GN_SESSION + NS_NETWORK))
         return 0;
     for (uint32_t c = 0; c < uint32_t(GN_CARS); c++) {
         g_wr32(GN_CAR_TAKEN + 4 * c, 0);

@@ -42,7 +42,7 @@ uint32_t net_session_ctor(const rt_callbacks* cb, uint32_t s, uint32_t guid)
     g_wr32(s + NS_PLAYERS, make(cb, NS_SIZE_PLAYERS, players_ctor, 0));
     g_wr32(s + 0x38, 0);
     const uint32_t n = provider_list_free(cb, g_rd32(s + NS_PROVIDERS));
-    zero(s, {NS_HOSTING, 0x14, NS_DPLAY, 0x1c, 0x10});
+    zero(s, {NS_HOSTING, 0x14, NS_NETWORK, NS_GAME_TYPE, NS_OPEN});
     g_wr32(s + NS_PROVIDER_COUNT, n);
     return s;
 }

@@ -2,13 +2,12 @@
 // DirectPlay service providers, the session thread's worker block and the
 // player list, and the refresh that enumerates and probes the providers.
 #pragma once
+#include "game/engine/session.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
 
-// The session's fields.
-constexpr uint32_t NS_GUID = 0x00, NS_HOSTING = 0x0c, NS_DPLAY = 0x18, NS_PROVIDER_COUNT = 0x20,
-                   NS_DPLAY3 = 0x24, NS_PROVIDERS = 0x2c, NS_WORKER = 0x30, NS_PLAYERS = 0x34;
+// The sizes of the session's three members; its fields are the engine's map.
 constexpr uint32_t NS_SIZE_PROVIDERS = 36, NS_SIZE_WORKER = 604, NS_SIZE_PLAYERS = 360;
 
 // The provider list and its nodes.

@@ -140,8 +140,8 @@ TEST_F(Dplay, AFailedHostOrJoinGivesUpTheSessionInterface)
         EXPECT_EQ(word(NS_DPLAY3), 0u) << c.what;
         EXPECT_EQ(word(NS_OPEN), 0u) << c.what;
         EXPECT_EQ(word(NS_JOINED), 0u) << c.what;
-        EXPECT_EQ(word(NS_OBJECTS), c.objects_after) << c.what;
-        g_wr32(session + NS_OBJECTS, 0);
+        EXPECT_EQ(word(NS_NETWORK), c.objects_after) << c.what;
+        g_wr32(session + NS_NETWORK, 0);
         // Without the objects both refuse at once.
         dp.calls.clear();
         EXPECT_EQ(call(c.function, {session, node(1, "s")}), DP_E_FAIL) << c.what;

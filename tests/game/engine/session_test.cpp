@@ -53,7 +53,7 @@ TEST_F(Session, MakingTheObjectsAsksForTheSessionInterface)
     EXPECT_EQ(dp.calls, (strings{"DirectPlayCreate(36e95ee0)", "QueryInterface"}));
     EXPECT_EQ(word(NS_DPLAY), dp.dplay);
     EXPECT_EQ(word(NS_DPLAY3), dp.dplay3);
-    EXPECT_EQ(word(NS_OBJECTS), 1u);
+    EXPECT_EQ(word(NS_NETWORK), 1u);
 }
 
 TEST_F(Session, WithoutAProviderOrObjectsNothingIsMade)
@@ -70,14 +70,14 @@ TEST_F(Session, WithoutAProviderOrObjectsNothingIsMade)
     for (const auto& c : cases) {
         dp.calls.clear();
         dp.create_result = c.create_result;
-        g_wr32(session + NS_PROVIDERS, c.providers);
+        g_wr32(session + NS_PROVIDER_COUNT, c.providers);
         g_wr32(session + NS_DPLAY3, 0);
-        g_wr32(session + NS_OBJECTS, 0);
+        g_wr32(session + NS_NETWORK, 0);
         EXPECT_EQ(call(CREATE, {session, c.provider ? provider : 0}), 0xffffffffu) << c.what;
         EXPECT_EQ(dp.calls, c.calls) << c.what;
         EXPECT_EQ(word(NS_DPLAY), 0u) << c.what;
         EXPECT_EQ(word(NS_DPLAY3), 0u) << c.what;
-        EXPECT_EQ(word(NS_OBJECTS), 0u) << c.what;
+        EXPECT_EQ(word(NS_NETWORK), 0u) << c.what;
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(Session, LeavingKeepsTheObjectsOrGivesThemUp)
         EXPECT_EQ(dp.calls, c.calls);
         EXPECT_EQ(word(NS_OPEN), 0u);
         EXPECT_EQ(word(NS_JOINED), 0u);
-        EXPECT_EQ(word(NS_OBJECTS), c.kept ? 1u : 0u);
+        EXPECT_EQ(word(NS_NETWORK), c.kept ? 1u : 0u);
         EXPECT_EQ(word(NS_DPLAY3), c.kept ? dplay3 : 0u);
         EXPECT_EQ(word(NS_DPLAY), c.kept ? dplay : 0u);
         EXPECT_EQ(dp.alive(dplay3), c.kept);
@@ -118,7 +118,7 @@ TEST_F(Session, LeavingKeepsTheObjectsOrGivesThemUp)
         call(c.function, {session});
         EXPECT_EQ(dp.calls, (c.kept ? strings{"DestroyPlayer(1001)", "Close"} : strings{}));
         call(SOUND_FREE, {session});
-        g_wr32(session + NS_OBJECTS, 0);
+        g_wr32(session + NS_NETWORK, 0);
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(Session, LeavingWithoutASessionInterfaceLeavesTheObjectAlone)
     call(BUFFER_RELEASE, {session});
     EXPECT_EQ(dp.calls, strings{});
     EXPECT_EQ(word(NS_DPLAY), dp.dplay);
-    EXPECT_EQ(word(NS_OBJECTS), 1u);
+    EXPECT_EQ(word(NS_NETWORK), 1u);
     EXPECT_EQ(word(NS_OPEN), 1u);
 }
 
@@ -140,7 +140,7 @@ TEST_F(Session, FreeingTheObjectFreesItsListsThenClosesAndReleases)
 {
     ASSERT_NO_FATAL_FAILURE(hosted());
     const uint32_t slots = alloc(20);
-    g_wr32(session + NS_SLOTS, slots);
+    g_wr32(session + NS_PROVIDERS, slots);
     const uint32_t mutex = g_rd32(worker + NW_LIST_MUTEX);
     const uint32_t joined = word(NS_JOINED), dplay = dp.dplay, dplay3 = dp.dplay3;
     kit::call_log log;

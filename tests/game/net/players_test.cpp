@@ -203,7 +203,7 @@ TEST_F(Players, CarNamesKeepEightCharactersAndCutNine)
 TEST_F(Players, SlotsResetOnlyInANetworkGame)
 {
     for (uint32_t flag : {0u, 1u}) {
-        g_wr32(GN_SESSION + NS_OBJECTS, flag);
+        g_wr32(GN_SESSION + NS_NETWORK, flag);
         g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + KN_FLAG, 2);
         g_wr32(GN_CAR_TAKEN + 4 * 7, 1);
         g_wr32(GN_CAR_OWNER + 4 * 7, 0);

@@ -83,7 +83,7 @@ struct NetSession : kit::guest_process {
 TEST(NetSessionLayout, TheSessionProviderListAndNodeWhole)
 {
     const std::pair<uint32_t, uint32_t> fields[] = {
-        {NS_GUID, 0x00},      {NS_HOSTING, 0x0c},   {NS_DPLAY, 0x18},       {NS_PROVIDER_COUNT, 0x20},
+        {NS_GUID, 0x00},      {NS_HOSTING, 0x0c},   {NS_NETWORK, 0x18},       {NS_PROVIDER_COUNT, 0x20},
         {NS_DPLAY3, 0x24},    {NS_PROVIDERS, 0x2c}, {NS_WORKER, 0x30},      {NS_PLAYERS, 0x34},
         {NS_SIZE_PROVIDERS, 36}, {NS_SIZE_WORKER, 604}, {NS_SIZE_PLAYERS, 360}, {SPL_FIRST, 0x00},
         {SPL_LAST, 0x04},     {SPL_CURSOR, 0x08},   {SPL_COUNT, 0x10},      {SPL_KINDS, 0x14},
