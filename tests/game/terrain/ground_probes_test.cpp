@@ -199,6 +199,28 @@ TEST_F(GroundProbes, OfTwoEqualTilesTheLaterIsRecorded)
     EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE), 0) << "level tiles of one height: no take-off";
 }
 
+// A rectangular tile holds the points on all four of its edges and none past them: a tile at 50 from (100, 200),
+// 300 wide and 200 deep, over a floor tile at 10.
+TEST_F(GroundProbes, ARectangularTileHoldsItsEdgesAndNothingPast)
+{
+    const struct {
+        int32_t x, y;
+        int16_t ground;
+    } cases[] = {{100, 200, 50}, {400, 300, 50}, {250, 400, 50}, {400, 400, 50}, {401, 300, 10},
+                 {250, 401, 10}, {99, 300, 10},  {250, 199, 10}};
+    for (const auto& k : cases) {
+        terrain.zone(0, {.width = 1000, .depth = 1000});
+        terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 10));
+        terrain.tile(1, kit::flat_tile(100, 200, 300, 200, 50));
+        terrain.tiles_of(0, 0, 1);
+        place(k.x, k.y, 20, 0);
+        g_wr8(PROBE + wheel::FOUND, 0);
+        const terrain_ctx ctx = terrain_ctx_loaded();
+        rmp_probe_update(&ctx, MOTION, PROBE);
+        EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.x << " " << k.y;
+    }
+}
+
 // A tile 120 or more above the wheel (the step limit) is taken only when the
 // wheel came up onto it this frame, or when it is the car's current tile.
 TEST_F(GroundProbes, ATileFarAboveIsClimbedOnlyFromBelowOrWhenItIsTheCurrentOne)

@@ -29,7 +29,7 @@ struct Bullets : kit::guest_process {
     int32_t world_out = 0;
     int16_t world_code = 0;
     int sub_step = 7;
-    std::vector<vec> sparks;
+    std::vector<vec> sparks, car_points;
     Bullets()
     {
         bind({rt_bind_weapons});
@@ -43,8 +43,10 @@ struct Bullets : kit::guest_process {
         }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == gf::projectile_hit_test)
-                return uint32_t(car_hits[size_t(7 - sub_step--)]);
+            if (a == gf::projectile_hit_test) {
+                car_points.push_back(at(w[0]));
+                return uint32_t(car_hits[size_t(7 - sub_step--) % 8]); // the next bullet starts again at 7
+            }
             if (a == gf::dpc_collide_entry) {
                 g_wr32(w[3], uint32_t(world_out));
                 g_wr16(ENTRY + 10, uint16_t(world_code));
@@ -103,15 +105,61 @@ TEST_F(Bullets, ASpawnScalesItsDirectionToAStepOf200AndLivesByOwner)
 
 TEST_F(Bullets, AStillBulletTestsInPlaceUntilItsLifeRunsOut)
 {
-    spawn(1, {0, 0, 0}, {100, 200, 300});
-    for (int tick = 0; tick < 15; tick++)
-        move();
-    EXPECT_EQ(g_rd32(bullet::at(0) + bullet::LIFE), 0u);
-    EXPECT_EQ(at(bullet::at(0) + bullet::POSITION), (vec{100, 200, 300}));
-    const std::vector<std::string> tests = log.starting("4126b4");
-    ASSERT_EQ(tests.size(), 15u * 8);
-    // A player's bullet tests the cars with radius 10 and no projectile kind.
-    EXPECT_EQ(tests[0].substr(tests[0].find(',')), ",1,a,ffffffff)");
+    // The car test's radius: 10 for a player's bullet, 5 for a computer car's.
+    struct row {
+        int32_t owner, life;
+        const char* test_tail;
+    } rows[] = {{1, 15, ",1,a,ffffffff)"}, {49, 15, ",31,a,ffffffff)"}, {50, 20, ",32,5,ffffffff)"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.owner);
+        log.lines.clear();
+        spawn(r.owner, {0, 0, 0}, {100, 200, 300});
+        for (int tick = 0; tick < r.life; tick++)
+            move();
+        EXPECT_EQ(g_rd32(bullet::at(0) + bullet::LIFE), 0u);
+        EXPECT_EQ(at(bullet::at(0) + bullet::POSITION), (vec{100, 200, 300}));
+        const std::vector<std::string> tests = log.starting("4126b4");
+        ASSERT_EQ(tests.size(), size_t(r.life) * 8);
+        EXPECT_EQ(tests[0].substr(tests[0].find(',')), r.test_tail);
+        EXPECT_TRUE(sparks.empty());
+    }
+}
+
+TEST_F(Bullets, TheSubStepsWalkEighthsOfTheStepBackFromTheNewPosition)
+{
+    // Step (-66, 133, -200) from (1000, 2000, 3000): the points are the new position less (step x n) >> 3,
+    // n = 7 down to 0, shifted arithmetically (-462 >> 3 is -58). A car hit of 1 sparks at its own point.
+    const std::vector<vec> points = {{992, 2017, 2975}, {984, 2034, 2950}, {976, 2050, 2925}, {967, 2067, 2900},
+                                     {959, 2084, 2875}, {951, 2100, 2850}, {943, 2117, 2825}, {934, 2133, 2800}};
+    car_hits = {-1, -1, -1, -1, -1, -1, -1, -1};
+    spawn(2, {-30, 60, -90}, {1000, 2000, 3000});
+    move();
+    EXPECT_EQ(car_points, points);
+    EXPECT_TRUE(sparks.empty());
+
+    car_points.clear();
+    car_hits = {-1, -1, -1, 1, -1, -1, -1, -1};
+    move();
+    ASSERT_EQ(car_points.size(), 4u);
+    EXPECT_EQ(car_points[3], (vec{901, 2200, 2700}));
+    EXPECT_EQ(sparks, (std::vector<vec>{{901, 2200, 2700}}));
+}
+
+TEST_F(Bullets, ACarTestNamingTheOwnerClearsOnlyThatBulletsHit)
+{
+    // Two bullets of one owner side by side; each car test finds the owner's own car and every world
+    // test passes through. The second bullet must leave the first one's record whole.
+    car_hits = {2, 2, 2, 2, 2, 2, 2, 2};
+    world_out = 9;
+    world_code = 401;
+    spawn(2, {10, 0, 0}, {1000, 40, 500});
+    spawn(2, {0, 10, 0}, {0, 0, 0});
+    move();
+    EXPECT_EQ(at(bullet::at(0) + bullet::POSITION), (vec{1200, 40, 500}));
+    EXPECT_EQ(at(bullet::at(0) + bullet::PREV_POSITION), (vec{1000, 40, 500}));
+    EXPECT_EQ(at(bullet::at(1) + bullet::POSITION), (vec{0, 200, 0}));
+    EXPECT_EQ(g_rd32(bullet::at(0) + bullet::LIFE), 14u);
+    EXPECT_EQ(g_rd32(bullet::at(1) + bullet::LIFE), 14u);
     EXPECT_TRUE(sparks.empty());
 }
 

@@ -95,12 +95,14 @@ TEST_F(Projectiles, AFireTakesTheFirstRestingOrFadingRecordAndNoneWhenSixteenFly
         g_wr16(missile::at(i) + missile::LIFE, 1);
     g_wr16(missile::at(7) + missile::LIFE, 0);
     g_wr16(missile::at(3) + missile::LIFE, uint16_t(-5)); // its trail still fading
+    g_wr8(missile::at(3) + missile::BYTE_9, 0x5a);         // left over from the last flight
     EXPECT_EQ(fire(FIRE_HOMING), 3u);
     const uint32_t rec = missile::at(3), o = OBJECTS + 0x200 * 3;
     EXPECT_EQ(g_rd16(rec + missile::KIND), 11);
     EXPECT_EQ(g_rd16(rec + missile::LIFE), 50);
     EXPECT_EQ(g_rd16(rec + missile::SPEED), 150);
     EXPECT_EQ(g_rd8(rec + missile::TURN_RATE), 50);
+    EXPECT_EQ(g_rd8(rec + missile::BYTE_9), 0);
     EXPECT_EQ(g_rd32(rec + missile::TARGET), TARGET_POINT);
     EXPECT_EQ(g_rd16(rec + missile::OWNER), 3);
     EXPECT_EQ(g_rd16(rec + missile::POWER), 40);

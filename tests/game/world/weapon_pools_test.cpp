@@ -47,6 +47,8 @@ TEST_F(Pools, EachPoolGivesItsFirstFreeRecordOrNoneWhenFull)
         put(p.at(p.count - 1) + p.field, p.width, p.free_);
         put(p.at(3) + p.field, p.width, p.free_);
         EXPECT_EQ(p.first_free(), 3);
+        put(p.at(0) + p.field, p.width, p.free_);
+        EXPECT_EQ(p.first_free(), 0);
     }
 }
 
