@@ -294,7 +294,10 @@ TEST_F(Dialog, AMixerWithToneControlsGetsTheBassAndTrebleSliders)
         return kit::call_log::pass_on(name, w);
     };
     g_wr32(A + AU_TONE_FLAG, 1);
+    // The tone controls' mixer records stay inside the frame handed over.
+    g_fill(FRAME - 2048, 0x5c, 2048);
     audio_config_screen(&cb, A);
+    EXPECT_EQ(kit::guest_bytes(FRAME - 2048, 2048), std::string(2048, '\x5c'));
     EXPECT_EQ(g_rd32(A + AU_TONE_FLAG), 1u);
     EXPECT_EQ(named("4a6648").size(), 5u);
     const lines links = named("4a70ac");
@@ -308,6 +311,53 @@ TEST_F(Dialog, AMixerWithToneControlsGetsTheBassAndTrebleSliders)
     EXPECT_EQ(log.starting(kit::call_line("4a6830", {A + TREBLE, 1, 456})).size(), 1u);
     for (uint32_t at : {TREBLE, BASS})
         EXPECT_EQ(log.starting(kit::call_line("4a4104", {A + at})).size(), 1u);
+}
+
+// The seven picture labels: member, id, kind, y, width, the normal and lit
+// pictures and the click handler; each at x 27, 33 high, over an empty text,
+// under the record's parent window.
+TEST_F(Dialog, TheSevenLabelsTakeTheirPlacesPicturesAndHandlers)
+{
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (QUIET.count(name) || name == "4877e4") // the loop is the other tests'
+            return 0;
+        return kit::call_log::pass_on(name, w);
+    };
+    audio_config_screen(&cb, A);
+    const struct {
+        uint32_t at, id, kind, y, width, normal, lit, handler;
+    } rows[] = {
+        {1164, 101, 3, 120, 202, 225, 224, 0x4899a0}, {1624, 102, 3, 163, 252, 221, 220, 0x4899a0},
+        {2544, 103, 3, 206, 252, 219, 218, 0x4899a0}, {2084, 104, 3, 249, 184, 217, 216, 0x4899a0},
+        {3464, 105, 3, 292, 95, 215, 214, 0x4899a0},  {3004, 106, 3, 335, 124, 227, 226, 0x4899a0},
+        {700, 107, 1, 378, 242, 223, 222, 0x489990},
+    };
+    // The calls of a function on a member, whatever their other words.
+    const auto on = [this](const char* function, uint32_t member) {
+        std::string prefix = kit::call_line(function, {member});
+        prefix.back() = ',';
+        return named(prefix).size();
+    };
+    const lines made = named("4a4a24");
+    ASSERT_EQ(made.size(), 7u);
+    for (size_t i = 0; i < 7; i++) {
+        const auto& r = rows[i];
+        SCOPED_TRACE(r.id);
+        const std::vector<uint32_t> w = kit::call_words(made[i]);
+        ASSERT_EQ(w.size(), 9u);
+        EXPECT_EQ(w, (std::vector<uint32_t>{A + r.at, window(0), r.id, w[3], r.kind, 27, r.y, r.width, 33}));
+        EXPECT_EQ(g_rd8(w[3]), 0u); // the empty text
+        if (r.kind == 3) {
+            EXPECT_EQ(named(kit::call_line("4a4c00", {A + r.at, r.normal, r.lit, r.lit})).size(), 1u);
+            EXPECT_EQ(named(kit::call_line("4a4d68", {A + r.at, r.normal, r.lit, r.lit})).size(), 1u);
+            EXPECT_EQ(on("4a4bdc", A + r.at), 0u);
+        } else {
+            EXPECT_EQ(named(kit::call_line("4a4bdc", {A + r.at, r.normal, r.lit, r.lit, 0})).size(), 1u);
+            EXPECT_EQ(on("4a4c00", A + r.at), 0u);
+        }
+        EXPECT_EQ(named(kit::call_line("4a4458", {A + r.at, A, r.handler, 0, 0})).size(), 1u);
+        EXPECT_EQ(named(kit::call_line("4a6ee4", {A + r.at, 5})).size(), 1u); // shown
+    }
 }
 
 // The picture label's destructor: its sixteen holders, then the label; the

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,50 @@ TEST(BgTim, PicturesShortOfTheirHeadersOrPixelsAreRefusedUnconverted)
     negative[18] = 0xff;
     negative[19] = 0xff;
     EXPECT_EQ(bg_tim_load(negative.data(), negative.size(), 1), -1);
+}
+
+// A row that the bytes given or the target's room holds only in part is not
+// drawn, and nothing after it: a 4 x 3 picture onto a 4 x 3 target of pitch
+// 10, whose memory goes on past the room it declares.
+TEST(BgTim, DrawingStopsBeforeARowTheBytesOrTheTargetHoldOnlyInPart)
+{
+    const std::vector<uint16_t> source = pixels(4, 3);
+    const std::vector<uint8_t> tim = mkgame::tim_image(source, 4, 3);
+    ASSERT_EQ(tim.size(), PIXELS_AT + 24);
+    const struct {
+        const char* what;
+        uint64_t length, room;
+        int rows;
+    } cases[] = {
+        {"whole", PIXELS_AT + 24, 28, 3},
+        {"last row one pixel short", PIXELS_AT + 22, 28, 2},
+        {"last row half there", PIXELS_AT + 20, 28, 2},
+        {"room one byte short of the last row", PIXELS_AT + 24, 27, 2},
+    };
+    for (const auto& k : cases) {
+        uint8_t memory[64];
+        memset(memory, 0xaa, sizeof memory);
+        bg_target t{};
+        t.pitch = 10;
+        t.bytes = k.room;
+        t.width = 4;
+        t.height = 3;
+        t.user = memory;
+        t.lock = [](bg_target* x) {
+            x->pixels = static_cast<uint8_t*>(x->user);
+            return true;
+        };
+        t.unlock = [](bg_target*) { return 7u; };
+        EXPECT_EQ(bg_tim_draw(tim.data(), k.length, &t), 7u) << k.what;
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 4; x++) {
+                const uint16_t want = y < k.rows ? source[size_t(4 * y + x)] : 0xaaaa;
+                const uint16_t got = uint16_t(memory[10 * y + 2 * x] | memory[10 * y + 2 * x + 1] << 8);
+                EXPECT_EQ(got, want) << k.what << " at " << x << ", " << y;
+            }
+        for (size_t i = 28; i < sizeof memory; i++)
+            EXPECT_EQ(memory[i], 0xaa) << k.what << " at " << i;
+    }
 }
 
 // The program's own display at 64 x 48, the game's file functions and the

@@ -191,6 +191,16 @@ TEST_F(ShellContextTest, AnAccessOutsideTheRegionReadsZeroAndWritesNothing)
     EXPECT_EQ(g_rd8(0), 0xa0);
     sh_fill(c, 0xfffffffe, 0, 4);
     EXPECT_EQ(g_rd16(0), 0xa1a0);
+    // A second region that ends at 2^32 takes the fill's bytes up to its very last.
+    uint8_t top[16];
+    memset(top, 0x11, sizeof top);
+    ShellContext high = *c;
+    high.region_count = 2;
+    high.regions[1] = {0xfffffff0, 16, top};
+    sh_fill(&high, 0xfffffffd, 0x77, 8);
+    for (uint32_t i = 0; i < 16; i++)
+        EXPECT_EQ(top[i], i >= 13 ? 0x77 : 0x11) << i;
+    EXPECT_EQ(g_rd16(0), 0xa1a0);
 }
 
 TEST_F(ShellContextTest, ARegionWithoutHostMemoryServesNothing)

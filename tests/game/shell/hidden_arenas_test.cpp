@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace hidden_arenas_test {
 namespace {
 
@@ -33,6 +35,24 @@ TEST_F(HiddenArenas, OnTheArenaCountersOpenAndTheHostCounterOnlyWhileTheListsAre
         qola_host_build(0);
         EXPECT_EQ(qola_counter(c.index, c.value), c.outside) << c.index;
     }
+    // A reset forgets a build left open: the host counter is closed again.
+    qola_host_build(1);
+    qol_arenas_reset();
+    EXPECT_EQ(qola_counter(31, 0), 0u);
+}
+
+// A program started afresh, before any host dialog was built: only the arena
+// counters open. The child is started anew, so no fixture reset runs in it.
+TEST(HiddenArenasAtStart, TheHostCounterStartsClosed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KX5_HIDDEN_ARENAS", "1", 1);
+            exit(qola_counter(35, 0) == 1 && qola_counter(31, 0) == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, "fast");
 }
 
 } // namespace

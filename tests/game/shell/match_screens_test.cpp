@@ -307,6 +307,12 @@ TEST_F(MatchScreens, APageBuildsUpALineEveryHalfSecondWithASoundEachTime)
          {sound, begin, end, pause, sound, begin, {line2}, end, pause, sound, begin, {line2, line3}, end})
         want.insert(want.end(), part.begin(), part.end());
     EXPECT_EQ(log.lines, want);
+    // A first line with a text shows on every page; a second without one on none.
+    log.lines.clear();
+    const uint32_t other[13] = {SETUP, 3, 0x4e2400, 300, 220, 6, 0, 320, 240, 2, 0x4e2308, 320, 260};
+    EXPECT_EQ(rt_call(0x47506c, other, 13), 0u);
+    const std::string line1 = call_line("fontPrintCenteredXY", {3, 300, 220, 0x4e2400});
+    EXPECT_EQ(log.starting("fontPrintCenteredXY("), (std::vector<std::string>{line1, line1, line1, line3}));
 }
 
 } // namespace

@@ -355,10 +355,17 @@ TEST_F(Scene, PostWhenReadyWaitsForTheNetworkPoint)
     EXPECT_EQ(g_rd8(S + SC_EVENTS), 2);
     EXPECT_EQ(g_rd32(S + SC_EVENTS + SE_VALUE), c);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"net_wait_ready(10)", "net_wait_ready(10)"}));
-    // A Scene whose record runs past guest memory gets nothing.
-    g_wr32(c + CM_TARGET, GUEST_SIZE - 3990);
-    call(CMD_POST_WHEN_READY, {c});
-    EXPECT_EQ(g_rd32(GUEST_SIZE - 3990 + SC_EVENT_COUNT), 0u);
+    // A Scene whose fields run past guest memory gets nothing; one whose last
+    // field ends where guest memory ends gets the event.
+    const struct {
+        uint32_t from_end, posted;
+    } ends[] = {{3990, 0}, {3995, 0}, {3996, 1}};
+    for (const auto& e : ends) {
+        g_fill(GUEST_SIZE - 4000, 0, 4000);
+        g_wr32(c + CM_TARGET, GUEST_SIZE - e.from_end);
+        call(CMD_POST_WHEN_READY, {c});
+        EXPECT_EQ(g_rd32(GUEST_SIZE - e.from_end + SC_EVENT_COUNT), e.posted) << e.from_end;
+    }
 }
 
 } // namespace
