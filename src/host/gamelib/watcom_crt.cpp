@@ -402,24 +402,6 @@ uint64_t hook(const uint32_t* w, int n)
     return rt_call(g_rd32(VAR), w, n);
 }
 
-uint64_t hook_0x004e89c4(const uint32_t* w, int n) { return hook<0x4e89c4>(w, n); }
-uint64_t hook_0x004e89c8(const uint32_t* w, int n) { return hook<0x4e89c8>(w, n); }
-uint64_t hook_0x004e89cc(const uint32_t* w, int n) { return hook<0x4e89cc>(w, n); }
-uint64_t hook_0x004e89d0(const uint32_t* w, int n) { return hook<0x4e89d0>(w, n); }
-uint64_t hook_0x004e89d4(const uint32_t* w, int n) { return hook<0x4e89d4>(w, n); }
-uint64_t hook_0x004e89d8(const uint32_t* w, int n) { return hook<0x4e89d8>(w, n); }
-uint64_t hook_0x004e89dc(const uint32_t* w, int n) { return hook<0x4e89dc>(w, n); }
-uint64_t hook_0x004e89e0(const uint32_t* w, int n) { return hook<0x4e89e0>(w, n); }
-uint64_t hook_0x004e89e4(const uint32_t* w, int n) { return hook<0x4e89e4>(w, n); }
-uint64_t hook_0x004e89e8(const uint32_t* w, int n) { return hook<0x4e89e8>(w, n); }
-uint64_t hook_0x004e89ec(const uint32_t* w, int n) { return hook<0x4e89ec>(w, n); }
-uint64_t hook_0x004e89f0(const uint32_t* w, int n) { return hook<0x4e89f0>(w, n); }
-uint64_t hook_0x004e89f4(const uint32_t* w, int n) { return hook<0x4e89f4>(w, n); }
-uint64_t hook_0x004e89f8(const uint32_t* w, int n) { return hook<0x4e89f8>(w, n); }
-uint64_t hook_0x004e89fc(const uint32_t* w, int n) { return hook<0x4e89fc>(w, n); }
-uint64_t hook_0x004e8a00(const uint32_t* w, int n) { return hook<0x4e8a00>(w, n); }
-uint64_t hook_0x004e8a04(const uint32_t* w, int n) { return hook<0x4e8a04>(w, n); }
-
 } // namespace
 
 RT_BIND_TABLE(watcom_crt)
@@ -440,21 +422,21 @@ RT_BIND_TABLE(watcom_crt)
     rt_bind(0x4cbc71, c_eh_array_frame, "crt_eh_array_frame");
     rt_bind(0x4cd310, c_eh_push, "crt_eh_push");
     rt_bind(0x4cd329, c_eh_pop, "crt_eh_pop");
-    rt_bind(0x4e89c4, hook_0x004e89c4, "crt_hook_slot");
-    rt_bind(0x4e89c8, hook_0x004e89c8, "crt_hook_slot");
-    rt_bind(0x4e89cc, hook_0x004e89cc, "crt_hook_slot");
-    rt_bind(0x4e89d0, hook_0x004e89d0, "crt_hook_slot");
-    rt_bind(0x4e89d4, hook_0x004e89d4, "crt_hook_slot");
-    rt_bind(0x4e89d8, hook_0x004e89d8, "crt_hook_slot");
-    rt_bind(0x4e89dc, hook_0x004e89dc, "crt_hook_slot");
-    rt_bind(0x4e89e0, hook_0x004e89e0, "crt_hook_slot");
-    rt_bind(0x4e89e4, hook_0x004e89e4, "crt_hook_slot");
-    rt_bind(0x4e89e8, hook_0x004e89e8, "crt_hook_slot");
-    rt_bind(0x4e89ec, hook_0x004e89ec, "crt_hook_slot");
-    rt_bind(0x4e89f0, hook_0x004e89f0, "crt_hook_slot");
-    rt_bind(0x4e89f4, hook_0x004e89f4, "crt_hook_slot");
-    rt_bind(0x4e89f8, hook_0x004e89f8, "crt_hook_slot");
-    rt_bind(0x4e89fc, hook_0x004e89fc, "crt_hook_slot");
-    rt_bind(0x4e8a00, hook_0x004e8a00, "crt_hook_slot");
-    rt_bind(0x4e8a04, hook_0x004e8a04, "crt_hook_slot");
+    rt_bind(0x4e89c4, hook<0x4e89c4>, "crt_hook_slot");
+    rt_bind(0x4e89c8, hook<0x4e89c8>, "crt_hook_slot");
+    rt_bind(0x4e89cc, hook<0x4e89cc>, "crt_hook_slot");
+    rt_bind(0x4e89d0, hook<0x4e89d0>, "crt_hook_slot");
+    rt_bind(0x4e89d4, hook<0x4e89d4>, "crt_hook_slot");
+    rt_bind(0x4e89d8, hook<0x4e89d8>, "crt_hook_slot");
+    rt_bind(0x4e89dc, hook<0x4e89dc>, "crt_hook_slot");
+    rt_bind(0x4e89e0, hook<0x4e89e0>, "crt_hook_slot");
+    rt_bind(0x4e89e4, hook<0x4e89e4>, "crt_hook_slot");
+    rt_bind(0x4e89e8, hook<0x4e89e8>, "crt_hook_slot");
+    rt_bind(0x4e89ec, hook<0x4e89ec>, "crt_hook_slot");
+    rt_bind(0x4e89f0, hook<0x4e89f0>, "crt_hook_slot");
+    rt_bind(0x4e89f4, hook<0x4e89f4>, "crt_hook_slot");
+    rt_bind(0x4e89f8, hook<0x4e89f8>, "crt_hook_slot");
+    rt_bind(0x4e89fc, hook<0x4e89fc>, "crt_hook_slot");
+    rt_bind(0x4e8a00, hook<0x4e8a00>, "crt_hook_slot");
+    rt_bind(0x4e8a04, hook<0x4e8a04>, "crt_hook_slot");
 }
