@@ -267,8 +267,10 @@ TEST_F(WeaponObjects, AnEmptyPoolStopsTheCreation)
     EXPECT_EQ(call(WARPS, {MODEL}), 0u);
     pool = 128;
     EXPECT_EQ(call(WARPS, {MODEL}), OBJECTS + 0x200 * 7);
-    for (uint32_t k = 0; k < 3; k++)
+    for (uint32_t k = 0; k < 3; k++) {
         EXPECT_EQ(g_rd32(cbw::WARP_OBJECTS[k]), OBJECTS + 0x200 * (5 + k));
+        EXPECT_EQ(g_rd32(OBJECTS + 0x200 * (5 + k) + cbw::OBJ_MODEL), MODEL) << "the model is the first word";
+    }
 }
 
 TEST_F(WeaponObjects, DetachHidesAndResetForgets)

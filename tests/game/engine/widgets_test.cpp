@@ -488,9 +488,15 @@ TEST_F(Widgets, KeyStatesAndBindingTables)
     g_wr8(0xa81e4c + 2 * 3 + 1, 0x1f);
     g_wr8(0xa8204c + 3, 4);
     g_wr8(0xa823fc + 3, 49);
+    g_wr8(0xa8247c + 3, 17);
     const std::pair<uint32_t, uint32_t> cases[] = {{1, 0x1e}, {2, 4}, {3, 0}, {4, 49}, {5, 0}};
     for (auto [kind, want] : cases)
         EXPECT_EQ(call(0x4a8fe8, {kind, 3}), want) << kind;
+    // Each reader of action 3's binding takes its own table: the live mouse one,
+    // the live joystick one and the joystick one being edited.
+    const std::pair<uint32_t, uint32_t> readers[] = {{0x4a2214, 4}, {0x4a2758, 49}, {0x4a27c8, 17}};
+    for (auto [address, want] : readers)
+        EXPECT_EQ(call(address, {3}), want) << std::hex << address;
 }
 
 TEST_F(Widgets, EachMessageFunctionSendsItsOneMessage)

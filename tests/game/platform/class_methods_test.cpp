@@ -96,6 +96,8 @@ TEST_F(Methods, ConstantHandlerAndSelfReturningMethods)
                 {0x4b3010, T},        {0x4b7f90, T},        {0x4b9380, T}};
     for (const auto& k : rows)
         EXPECT_EQ(call(k.address, {T, 7}), k.result) << std::hex << k.address;
+    for (uint32_t a = 0x463010; a <= 0x4631e0; a += 16) // thirty handlers, each returning 2
+        EXPECT_EQ(call(a, {T, 7}), 2u) << std::hex << a;
     EXPECT_TRUE(log.lines.empty());
     EXPECT_STREQ(rt_name(0x4631d0), "unlisted_004631d0");
     EXPECT_STREQ(rt_name(0x4a6960), "unlisted_dtor_004a6960");

@@ -1,12 +1,18 @@
 #include "game/render/animation.h"
 
 #include "game/render/models.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <vector>
+
+void rt_bind_engine_anim();
 
 namespace animation_test {
 namespace {
@@ -173,6 +179,39 @@ TEST(Anim, StepSwitchesAreSetInRangeAndFireTheirTrigger)
     en_anim_set_step(&ctx, s, 2);
     EXPECT_EQ(s[DS_STEP], 2);
     EXPECT_EQ(r.triggers, (std::vector<std::pair<uint32_t, uint32_t>>{{target, 7}}));
+}
+
+// The rows in guest memory: the delay's second word picks the range (any
+// nonzero word the range of the other steps), and a step switch at address 0
+// is no node.
+using AnimRows = kit::guest_process;
+
+TEST_F(AnimRows, TheDelayFlagAndTheStepSwitchTakeTheGamesWords)
+{
+    bind({rt_bind_engine_anim});
+    kit::call_log log;
+    kit::stand_in_anyway(log, {0x4899c2}); // crt_rand: 0
+    constexpr uint32_t NODE = 0x1100000, SWITCH = 0x1100100;
+    g_wr8(NODE + DN_KIND, DK_ANIM);
+    g_wr16(NODE + DA_DELAY_MIN, 5);
+    g_wr16(NODE + DA_DELAY_MAX, 5);
+    g_wr16(NODE + DA_DELAY0_MIN, 9);
+    g_wr16(NODE + DA_DELAY0_MAX, 9);
+    for (const auto& [flag, delay] : {std::pair<uint32_t, uint16_t>{1, 5}, {0, 9}, {2, 5}}) {
+        const uint32_t w[2] = {NODE, flag};
+        rt_call(0x4a0c1c, w, 2);
+        EXPECT_EQ(g_rd16(NODE + DA_DELAY), delay) << flag;
+    }
+    for (const uint32_t at : {SWITCH, 0u}) {
+        g_wr8(at + DN_KIND, DK_STEP);
+        g_wr8(at + DS_COUNT, 3);
+    }
+    const uint32_t set[2] = {SWITCH, 2};
+    rt_call(0x4a0c94, set, 2);
+    EXPECT_EQ(g_rd8(SWITCH + DS_STEP), 2);
+    const uint32_t none[2] = {0, 2};
+    rt_call(0x4a0c94, none, 2);
+    EXPECT_EQ(g_rd8(DS_STEP), 0) << "address 0 names no node";
 }
 
 TEST(Sphere, ASphereExactlyItsRadiusBehindAPlaneIsVisible)

@@ -255,6 +255,14 @@ TEST_F(ClipGuest, TheBoundTransformProjectionAndWindingUseTheGuestCopies)
         g_wr32(PC_LIST_A + 4 + 4 * k, PC_POOL + 52 * k);
     }
     EXPECT_EQ(kit::f32(g_rd32(PC_POOL + 52 + 20)), 1000 + 100.0f); // x 10 at z 10
+    // Three 32-bit integers into vertex 5, through the same transform.
+    const int32_t ints[3] = {10, -20, 30};
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(0x1100100 + 4 * i, uint32_t(ints[i]));
+    call(0x48c6b8, {0x1100100, PC_POOL + 52 * 5});
+    EXPECT_EQ(kit::f32(g_rd32(PC_POOL + 52 * 5)), 10.0f);
+    EXPECT_EQ(kit::f32(g_rd32(PC_POOL + 52 * 5 + 4)), -20.0f);
+    EXPECT_EQ(kit::f32(g_rd32(PC_POOL + 52 * 5 + 8)), 35.0f);
     g_wr32(PC_LIST_A, 3);
     g_wr32(PC_CURRENT_LIST, PC_LIST_A);
     EXPECT_EQ(call(0x491ee4, {}), 1u);

@@ -272,5 +272,23 @@ TEST_F(ClutAnim, SlotsAndDefinitionsStopAtTheirLimits)
     EXPECT_EQ(call(NEW_DEF, {1, 2}), 0u);
 }
 
+// The step rows take a slot's address: one inside the table that starts no
+// slot, or the first past the table, steps nothing.
+TEST_F(ClutAnim, TheStepRowsStepOnlyTheStartOfASlot)
+{
+    colours(4);
+    define(1, 2, CLUT_CYCLE);
+    call(START_CYCLE, {1, 2, 2});
+    const std::string before = kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * (CLUT_SLOT_COUNT + 1));
+    for (const uint32_t step : {0x499cd4u, 0x499d80u, 0x499e08u, 0x49a020u})
+        for (const uint32_t at : {slot(0) + 4, slot(0) + CLUT_SLOT_SIZE / 2, slot(CLUT_SLOT_COUNT)}) {
+            call(step, {at});
+            EXPECT_EQ(kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * (CLUT_SLOT_COUNT + 1)), before)
+                << std::hex << step << " " << at;
+        }
+    call(0x499e08, {slot(0)}); // a slot's start is stepped: its tick counts
+    EXPECT_EQ(g_rd32(slot(0) + CLUT_SLOT_TICK), 1u);
+}
+
 } // namespace
 } // namespace colour_animation_test

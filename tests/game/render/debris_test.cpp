@@ -296,6 +296,8 @@ TEST_F(Debris, CaptureFillsTheCurrentBurstAndNeverPassesSixteenRecords)
     }
     const uint32_t b = burst(0);
     g_wr32(b + DB_BURST_SIZE, 0xdeadbeef); // the next burst's first word
+    call(CAPTURE, {entries, 3, matrices}); // the count is the second word
+    EXPECT_EQ(rd(b + DBR_MESHES), 3);
     call(CAPTURE, {entries, 20, matrices});
     EXPECT_EQ(rd(b + DBR_MESHES), 16);
     const uint32_t last = b + DBR_CAPTURED + DCM_SIZE * 15;

@@ -243,8 +243,9 @@ TEST_F(Walk, TheBoundWalkStopsTheProgramOnANodeOutsideGuestMemory)
 }
 
 // Of the starting slot the bound walk writes back the transform and the light
-// matrix it read (through the slot table): the light matrix's nine words and
-// the slot's plane mirrors keep what they held.
+// matrix it read (through the slot table): bank 0 takes the object's transform
+// whole, the light matrix's nine words and the slot's plane mirrors keep what
+// they held.
 TEST_F(Walk, TheBoundWalkLeavesTheStartingSlotsOtherMirrors)
 {
     start_program(en_test::engine_image());
@@ -254,9 +255,13 @@ TEST_F(Walk, TheBoundWalkLeavesTheStartingSlotsOtherMirrors)
     b.u8(mesh + 25, 0x20); // no sphere test
     const uint32_t w[2] = {OBJECT, place(b, mesh)};
     g_wr32(PW_GUEST_SLOT, 3);
-    for (uint32_t bank = 1; bank < 4; bank++)
+    for (uint32_t bank = 0; bank < 4; bank++)
         g_fill(pw_mirror(bank, 3), uint8_t(0x10 + bank), 48);
+    for (uint32_t i = 0; i < 12; i++)
+        g_wr32(OBJECT + 32 + 4 * i, 0x100 + i); // the nine matrix words, then the vector
     rt_call(0x49f59c, w, 2);
+    for (uint32_t i = 0; i < 12; i++)
+        EXPECT_EQ(g_rd32(0xa6d5c8 + 48 * 3 + 4 * i), 0x100 + i) << i;
     for (uint32_t bank = 1; bank < 4; bank++)
         for (uint32_t at = 0; at < (bank == 1 ? 36u : 48u); at++)
             EXPECT_EQ(g_rd8(pw_mirror(bank, 3) + at), 0x10 + bank) << bank << " " << at;

@@ -87,6 +87,10 @@ TEST_F(Prims, SettersPlaceTheirFieldsAfterTheColourWords)
         g_wr32(vec + 4 * i, 100 + i);
     call(0x48e830, {REC, 2, vec});
     EXPECT_EQ(g_rd32(REC + CORNERS + 24 + 8), 102u);
+    call(0x48e810, {REC, 1, uint32_t(-5), 6, 7}); // corner 1 from three words
+    EXPECT_EQ(g_rd32(REC + CORNERS + 12), uint32_t(-5));
+    EXPECT_EQ(g_rd32(REC + CORNERS + 12 + 4), 6u);
+    EXPECT_EQ(g_rd32(REC + CORNERS + 12 + 8), 7u);
     call(0x48e854, {REC, 1, vec}); // six bytes at colour word 2 + 8
     EXPECT_EQ(g_rd32(REC + COLOUR0 + 8 + 8), 100u);
     EXPECT_EQ(g_rd16(REC + COLOUR0 + 8 + 12), 101u);

@@ -139,6 +139,22 @@ TEST_F(Water, TheBoundBuildersWorkOnTheStateBlock)
     EXPECT_EQ(g_rd8(0xc846d8), 0x20);
     const uint32_t w[5] = {kit::bits32(1), 0, kit::bits32(2), 0, 0xff};
     EXPECT_EQ(rt_call(0x492914, w, 5), 0x80u);
+    // The ripple takes the corner's vertex number through the record word, its
+    // position through the vertex word, and both phases (quarter turns here).
+    constexpr uint32_t RECORD = 0x1100000, VERTS = 0x1100100;
+    g_wr32(0x9f7cf4, RECORD);
+    g_wr32(0x9f7cc4, VERTS);
+    g_wr16(RECORD + 4, 1); // the first corner is vertex 1, at (0, 0)
+    g_wr16(VERTS, 256);    // vertex 0 lies elsewhere
+    g_wr32(0x9f7d04, 1024);
+    g_wr32(0x9f7d08, 1024);
+    g_wr32(PC_LIST_A, 1);
+    g_wr32(PC_LIST_A + 4, PC_POOL);
+    g_wr32(PC_POOL + 4 * PV_U, kit::bits32(2048));
+    g_wr32(PC_POOL + 4 * PV_V, kit::bits32(2048));
+    rt_call(0x490e74, nullptr, 0);
+    EXPECT_EQ(kit::f32(g_rd32(PC_POOL + 4 * PV_U)), float(double(float(2048 + 1.3 * 4096)) + 2.15 * 4096));
+    EXPECT_EQ(kit::f32(g_rd32(PC_POOL + 4 * PV_V)), float(double(float(2048 + 1.5 * 4096)) + 1.9 * 4096));
 }
 
 } // namespace

@@ -245,6 +245,10 @@ TEST_F(Sprites, TheOutlineTakesTheSoftwareRoadOrDrawsFourLines)
         memcpy(got.data(), b.data() + LP_ENDS, 8);
         EXPECT_EQ(got, ends[i]);
     }
+    // Each guest frame the outline takes is given back.
+    const uint32_t top = rt_frame_top();
+    call(OUTLINE, {0x11, 0x22, 0x33});
+    EXPECT_EQ(rt_frame_top(), top);
     // A viewport at x 0 draws nothing.
     prims.clear();
     view_rect[0] = 0;

@@ -280,10 +280,31 @@ TEST_F(Submit, TheBoundWriterKeepsTheLastPacketOfEachKind)
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(inserts[0].first, ENTRIES + 4 * 1268u); // (2000 - 1024) / 4 + 1024
     EXPECT_EQ(inserts[0].second, BUFFER);
-    g_wr32(0xc846d8, 0x11); // 3D
+    // The flat colour in the game's 16-bit format: byte 0xa2dba5 says 5-6-5.
+    g_wr32(0x9f7d54, 0x102030);
+    g_wr8(0xa2dba5, 1);
+    g_wr8(0xa2dba6, 0);
     rt_call(0x48fd54, &R, 1);
-    EXPECT_EQ(g_rd32(PS_LAST_A0), BUFFER + 32);
-    EXPECT_EQ(g_rd32(PS_LAST_B0), BUFFER);
+    EXPECT_EQ(g_rd16(BUFFER + 32 + 4), 0x1106u);
+    g_wr32(0xc846d8, 0x11); // 3D
+    g_wr32(0x9f7d20, kit::bits32(1000.0f)); // the fog distance
+    rt_call(0x48fd54, &R, 1);
+    EXPECT_EQ(g_rd32(PS_LAST_A0), BUFFER + 64);
+    EXPECT_EQ(g_rd32(PS_LAST_B0), BUFFER + 32);
+    EXPECT_EQ(rdf(BUFFER + 64 + 0x10), 1000.0f);
+    // The lit gradients take the three light terms at 0x9f7d6c, 0x9f7d74 and
+    // 0x9f7d68, each times its corner's w (0.5): 0.5, 1 and 2 across the triangle.
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(PC_POOL + 52 * k + 48, kit::bits32(0.5f));
+    g_wr32(0x9f7d6c, kit::bits32(1.0f));
+    g_wr32(0x9f7d74, kit::bits32(2.0f));
+    g_wr32(0x9f7d68, kit::bits32(4.0f));
+    g_wr32(0xc846d8, 0x80);
+    rt_call(0x48f838, nullptr, 0);
+    const uint32_t g = g_rd32(PS_LAST_A0);
+    EXPECT_FLOAT_EQ(rdf(g + 0x60), 0.5f);
+    EXPECT_FLOAT_EQ(rdf(g + 0x28), 0.0015625f); // per x sub-pixel
+    EXPECT_FLOAT_EQ(rdf(g + 0x44), 0.0046875f); // per y sub-pixel
     g_wr32(0xc846d8, 0);
     const uint32_t d = uint32_t(-5);
     EXPECT_EQ(rt_call(0x48f798, &d, 1), 0u);

@@ -383,10 +383,13 @@ TEST_F(Views, CameraGettersAndSettersWorkThroughAViewsCamera)
     EXPECT_EQ(words(VIEWER + 232, 3), (std::vector<int32_t>{5, 6, 7}));
     EXPECT_EQ(words(232, 3), (std::vector<int32_t>{0, 0, 0}));
 
+    // view_get_entity: views 0 and 1 each have a word; any other index reads view 0's.
+    g_wr32(PV_VIEW_ENTITY + 4, 0x1100600);
     struct address_case {
         uint32_t function, index, want;
     };
-    for (const address_case c : {address_case{0x494d24, 0, CAM + 176}, {0x494d14, 0, CAM + 224},
+    for (const address_case c : {address_case{0x494c48, 0, VIEWER}, {0x494c48, 1, 0x1100600}, {0x494c48, 2, VIEWER},
+                                 {0x494d24, 0, CAM + 176}, {0x494d14, 0, CAM + 224},
                                  {0x494d04, 0, CAM + 232}, {0x494d04, 1, 232}, {0x494e64, 1, PV_RENDER_POS + 12},
                                  {0x494e84, 1, PV_CAM_MAT + 48}, {0x494e84, 2, PV_CAM_MAT}})
         EXPECT_EQ(call(c.function, {c.index}), c.want) << std::hex << c.function << " " << c.index;
@@ -400,7 +403,9 @@ TEST_F(Views, TheFloatTransformAndTranslationCopies)
     const float rot[9] = {1, -0.5f, 1 / 4096.0f, 0, 3, 0, 0, 0, -1};
     for (uint32_t i = 0; i < 9; i++)
         EXPECT_EQ(g_rd32(PV_FLOAT_ROT + 4 * i), fbits(rot[i])) << i;
+    g_wr32(PV_VIEWPORT, 0x5a5a5a5a); // the word after the position is the 3D viewport's
     call(0x48ba84, {m + 36}); // camera_load_position: unscaled
+    EXPECT_EQ(g_rd32(PV_VIEWPORT), 0x5a5a5a5au);
     EXPECT_EQ(g_rd32(PV_FLOAT_POS), fbits(16777216.0f));
     EXPECT_EQ(g_rd32(PV_FLOAT_POS + 4), fbits(-3.0f));
     EXPECT_EQ(g_rd32(PV_FLOAT_POS + 8), fbits(9.0f));

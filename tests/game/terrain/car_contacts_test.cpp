@@ -78,7 +78,9 @@ TEST_F(CarCollide, TheWorldThenTheBoundaryFillTheSlots)
     g_wr16(0xa3cf92, 4096);
     g_wr32(0xa3cf98, uint32_t(-90));
     g_wr16(0xa3cfa0, 4444);
+    g_wr32(0xa3c898, 0xdeadbeef);
     collide();
+    EXPECT_EQ(g_rd32(0xa3c898), 0u) << "the world's walk starts with no transform on the stack";
     const struct {
         int32_t state, depth;
         uint32_t object;

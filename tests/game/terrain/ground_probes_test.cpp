@@ -384,9 +384,36 @@ TEST_F(GroundProbes, TheGuestEntriesTakeTheGamesWords)
     const uint32_t point = 0x700200;
     g_put16(GAME_TICKS60, 1);
     EXPECT_EQ(uint32_t(rt_call(0x42c2d4, &point, 1)), 60u);
+    terrain.zone(2, {.x = 2000, .y = 2000, .width = 1000, .depth = 1000, .floor = 90}); // beyond zone 1 in y
+    terrain.zone(3, {.x = 5000, .width = 1000, .depth = 1000, .floor = 120}); // the last, for a point in none
+    g_put32(0x700204, 2500);
+    EXPECT_EQ(uint32_t(rt_call(0x42c2d4, &point, 1)), 90u);
     g_put16(GAME_EVENT_TYPE, 8);
     const uint32_t zone = 5;
     EXPECT_EQ(uint32_t(rt_call(0x45c2b4, &zone, 1)), 2u);
+    // The tile test takes the tile's index from its third word (tile 0 is empty).
+    terrain.tile(2, kit::flat_tile(0, 0, 1000, 1000, 40));
+    place(500, 500, 40, 0);
+    const uint32_t tile_words[3] = {MOTION, PROBE, 2};
+    EXPECT_EQ(uint32_t(rt_call(0x42b9a8, tile_words, 3)), 1u);
+    EXPECT_EQ(g_s16(PROBE + wheel::TILE_FOUND), 2);
+    EXPECT_EQ(g_s16(PROBE + wheel::GROUND), 40);
+    // The finish's fourth word and the integration's second say whether the
+    // wheel is supported: a rolling wheel without support leaves the ground.
+    for (const uint32_t supported : {1u, 0u}) {
+        const std::pair<uint32_t, std::vector<uint32_t>> entries[] = {{0x42b8a4, {0, 0, PROBE, supported}},
+                                                                      {0x42c17c, {PROBE, supported}}};
+        for (const auto& [entry, words] : entries) {
+            g_put8(PROBE + wheel::AIRBORNE, 0);
+            g_put8(PROBE + wheel::ON_GROUND, 1);
+            g_put8(PROBE + wheel::FLOOR, 1);
+            g_put16(PROBE + wheel::GROUND, 100);
+            g_put16(PROBE + wheel::HEIGHT, 90);
+            rt_call(entry, words.data(), int(words.size()));
+            EXPECT_EQ(g_rd8(PROBE + wheel::ON_GROUND), supported) << std::hex << entry;
+            EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), supported ? 100 : 0) << std::hex << entry;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "host/runtime/guest_mem.h"
 #include "kit/collide.h"
+#include "kit/engine.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 void rt_bind_helpers();
+void rt_bind_scene();
 
 namespace model_collide_test {
 namespace {
@@ -320,6 +322,27 @@ TEST_F(PointCollide, TheHelpersRowsTestASphereAndAVolumeInGuestMemory)
         EXPECT_EQ(int32_t(rt_call(0x48dc3c, w, 4)), want);
         EXPECT_EQ(int32_t(g_rd32(RESULT)), exclusion ? 0 : 1);
         EXPECT_EQ(int32_t(g_rd32(RESULT + 16)), exclusion ? -2 : 0);
+    }
+}
+
+// The bound point test walks the object's model (its +348) and adds the game's
+// margin word to every squared sphere radius.
+TEST_F(PointCollide, TheBoundPointTestAddsTheGamesMarginToTheSphere)
+{
+    start_program(en_test::engine_image()); // the math tables
+    bind({rt_bind_scene});
+    constexpr uint32_t OBJECT = 0x1100000, POINT = 0x1100400, RESULT = 0x1100500;
+    mkgame::dpc_builder b(LINK);
+    const uint32_t box = kit::box_volume(b, {100, 0, 0}, {10, 10, 10});
+    g_wr32(OBJECT + 348, kit::place_tree(b, kit::sphere_group(b, {100, 0, 0}, 10, {box})));
+    const int32_t p[3] = {107, 8, 0}; // inside the box; 113 from the centre squared, past the radius's 100
+    g_write(POINT, p, sizeof p);
+    for (const auto& [margin, code] : {std::pair<int32_t, int32_t>{0, 0}, {13, 0}, {14, 1}}) {
+        g_fill(RESULT, 0, 20);
+        g_wr32(0x9f7888, uint32_t(margin));
+        const uint32_t w[3] = {OBJECT, POINT, RESULT};
+        rt_call(0x48d0b8, w, 3);
+        EXPECT_EQ(int32_t(g_rd32(RESULT)), code) << margin;
     }
 }
 

@@ -535,5 +535,42 @@ TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
     EXPECT_EQ(log.lines, std::vector<std::string>{kit::call_line("470320", {3103, 0, 1})});
 }
 
+// The debris row throws its kind's effect at the point itself: kinds 0 to 3 are
+// the 24 and 12 blasts, the freeze glow and the smoke (the seeds draw 0 to 3).
+TEST_F(CollapseTable, EachDebrisKindThrowsItsOwnEffect)
+{
+    constexpr uint32_t POINT = 0x600100;
+    kit::call_log fx;
+    kit::stand_in_anyway(fx, {0x450be0, 0x450b94, 0x4512f8, 0x4512b4, 0x45c338});
+    const struct {
+        uint32_t seed;
+        const char* effect;
+    } cases[] = {{2, "450be0"}, {5, "450b94"}, {1, "4512f8"}, {3, "4512b4"}};
+    for (const auto& c : cases) {
+        g_wr32(COLLAPSE_CONTROL + collapse_ctl::BLASTS, 100); // no pooled blast
+        g_wr32(COLLAPSE_CONTROL + collapse_ctl::DEBRIS, 0);
+        fx.lines.clear();
+        kx5_srand(c.seed);
+        const uint32_t w[1] = {POINT};
+        rt_call(0x455d34, w, 1);
+        EXPECT_EQ(fx.lines, (std::vector<std::string>{kit::call_line("45c338"), kit::call_line(c.effect, {POINT, 0})}))
+            << c.seed;
+    }
+}
+
+// The clear-done row ends the sections the progress counts, in the game's records.
+TEST_F(CollapseTable, ClearDoneDisablesTheSectionsTheProgressCounts)
+{
+    kit::call_log disabled;
+    kit::stand_in_anyway(disabled, {0x42f2dc});
+    for (uint32_t s = 0; s < 3; s++)
+        g_wr8(COLLAPSE_RECORDS + 36 * s + collapse_rec::ACTIVE, 1);
+    g_wr32(COLLAPSE_CONTROL + collapse_ctl::PROGRESS, 2);
+    rt_call(0x455014, nullptr, 0);
+    EXPECT_EQ(disabled.lines, (std::vector<std::string>{kit::call_line("42f2dc", {0}), kit::call_line("42f2dc", {1})}));
+    EXPECT_EQ(g_rd8(COLLAPSE_RECORDS + collapse_rec::ACTIVE), 0);
+    EXPECT_EQ(g_rd8(COLLAPSE_RECORDS + 36 * 2 + collapse_rec::ACTIVE), 1);
+}
+
 } // namespace
 } // namespace collapsing_floor_test

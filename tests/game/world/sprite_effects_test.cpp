@@ -111,7 +111,8 @@ TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
         {0x450c08, 0x64000001, 6, 0, 0, 0, 384, true},    {0x450f04, 0xffffff01, 0, 1, 50, 300, 1280, true},
         {0x450de4, 0xffffff01, 0, 1, 50, 100, 1280, true}, {0x45133c, 0x32c8ff01, 0, 0, 5, 0, 1368, true},
         {0x451164, 0x80808001, 6, 0, 0, 0, 928, true},    {0x45109c, 0x40404001, 15, 0, 0, 0, 800, false},
-        {0x450aa0, 0xffffff01, 0, 0, 0, 0, 128, false},
+        {0x450aa0, 0xffffff01, 0, 0, 0, 0, 128, false},   {0x450be0, 0xffffff01, 0, 0, 0, 0, 512, true},
+        {0x4512b4, 0x10101001, 6, 0, 0, 0, 1056, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.address);
@@ -295,10 +296,14 @@ TEST_F(FxSprites, TheAnimationStoreGetsEachPartAtItsOffset)
     call(0x4514ac, {0x700000});
     call(0x451594, {0x700000});
     call(0x451574, {0x700000});
+    call(0x4514e8, {0x700000});
+    call(0x451524, {0x700000});
     EXPECT_EQ(log.lines, (lines{kit::call_line("496d04", {0x700000, SPRITE_STORE + 128, 16}),
                                kit::call_line("496d04", {0x700000, SPRITE_STORE + 1368, 30}),
                                kit::call_line("496d04", {0x700000, SPRITE_STORE + 1184, 8}),
-                               kit::call_line("412638", {SPRITE_STORE + 1184})}));
+                               kit::call_line("412638", {SPRITE_STORE + 1184}),
+                               kit::call_line("496d04", {0x700000, SPRITE_STORE + 512, 16}),
+                               kit::call_line("496d04", {0x700000, SPRITE_STORE + 1056, 16})}));
 }
 
 } // namespace

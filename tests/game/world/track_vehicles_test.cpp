@@ -292,8 +292,11 @@ TEST_F(TrackTable, ResetAttachAndSurfaceWorkWhereTheGameKeepsThem)
     EXPECT_EQ(g_rd32(tile + 24), 25000u);
     EXPECT_EQ(g_rd16(tile + 12), 7);
     EXPECT_EQ(g_rd16(tile + 16), 9);
-    const uint32_t zone[1] = {17};
-    EXPECT_EQ(rt_call(0x45c300, zone, 1), 1u);
+    // Zones 4 to 11, 14, 15, 17 and 18 have moving surfaces.
+    for (const auto& [zone, moving] : {std::pair<uint32_t, uint32_t>{17, 1}, {4, 1}, {3, 0}, {12, 0}, {19, 0}}) {
+        const uint32_t w[1] = {zone};
+        EXPECT_EQ(rt_call(0x45c300, w, 1), moving) << zone;
+    }
 }
 
 } // namespace
