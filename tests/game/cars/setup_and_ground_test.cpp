@@ -253,5 +253,34 @@ TEST_F(RoundSetUp, FewGroundTicksOnBurningGroundRestartTheCounter)
     EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 97);
 }
 
+// The step's ground context: a car riding moving surface 1 (the second tile
+// from the end) is drawn toward the position (+232) of the object of that
+// surface's record (its +52).
+TEST_F(RoundSetUp, ARiderIsDrawnToThePositionOfItsSurfacesObject)
+{
+    constexpr uint32_t SURFACES = 0x710000, R1 = SURFACES + 56, OBJECT = 0x720000;
+    g_put32(0x502f18, SURFACES);
+    g_put32(R1 + 40, 10);
+    g_put32(R1 + 44, 20);
+    g_put32(R1 + 52, OBJECT);
+    g_put32(OBJECT + 232, 1000); // ahead of the car; every other word around is 0, behind it
+    g_put32(OBJECT + 236, 1000);
+    terrain.event_type(8);
+    terrain.zone(4, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000});
+    terrain.tile(0, kit::flat_tile(9000, 9000, 10, 10, 0));
+    terrain.tile(1, kit::flat_tile(-100, -100, 200, 200, 0));
+    terrain.tile(2, kit::flat_tile(9000, -9000, 10, 10, 0));
+    g_put32(c.P + probe_motion::STEP, 48);
+    for (int i = 0; i < 4; i++) {
+        g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
+        g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
+        g_put16(c.W(i) + wheel::ZONE, 4);
+    }
+    c.set(car_ctl::ON_MOVING, 1);
+    terrain_step();
+    EXPECT_EQ(g_s32(c.M + 32), 11); // 10 moved, 1 toward the object
+    EXPECT_EQ(g_s32(c.M + 36), 21);
+}
+
 } // namespace
 } // namespace setup_and_ground_test

@@ -281,6 +281,12 @@ TEST_F(MatchSlots, TheJoinListHandlerReadsTheSelectedRowThroughALentFrame)
     EXPECT_EQ(log.lines[0], line(gf::list_get_cursel, {0x730000}));
     EXPECT_EQ(log.lines[1].substr(0, 16), "4a559c(730000,4,");
     EXPECT_EQ(rt_frame_top(), top);
+    // Called from inside a frame of its caller: nothing past the lent frame is written.
+    const uint32_t outer = rt_frame_push(16);
+    g_wr8(outer, 0x5a);
+    call(LIST_READ, {0x730000});
+    EXPECT_EQ(g_rd8(outer), 0x5a);
+    rt_frame_pop(16);
 }
 
 struct RegistryAdd : MatchSlots {

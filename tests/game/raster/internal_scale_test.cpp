@@ -249,6 +249,10 @@ TEST_F(RasterScale, LinesAndPixelClaimsScaleToo)
 {
     paint_game_picture();
     call(A_PIXEL_TAKE, {12, 12});
+    // The claim answers at the game's own coordinates, x first.
+    EXPECT_EQ(call(A_PIXEL_OPEN, {12, 12}), 0u);
+    EXPECT_NE(call(A_PIXEL_OPEN, {12, 3}), 0u);
+    EXPECT_NE(call(A_PIXEL_OPEN, {3, 12}), 0u);
     draw(flat(0x40, RED24, {{5, 5}, {14, 5}}));
     draw(rect(BLUE24, 10, 10, 14, 14));
     EXPECT_NE(px(12, 12), BLUE);

@@ -251,6 +251,7 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
         const char* name;
         uint32_t count, shading, semi;
         uint32_t last;
+        uint32_t fixed = 0, bias = 0; // a fixed depth takes no bias: the packet stays at entry 40
     };
     // The last packet of each kind: 0x9f7cd8 polygons, 0x9f7cd0 flat lines,
     // 0x9f7cf0 shaded lines; the semi-transparency bit of the command aside.
@@ -259,6 +260,8 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
         {"semi-transparent polygon", 3, 2, 1, 0x9f7cd8},
         {"flat line", 2, 0, 0, 0x9f7cd0},
         {"shaded line", 2, 2, 0, 0x9f7cf0},
+        // Whole words: a flag set in its high byte only still counts.
+        {"fixed-depth polygon, semi-transparency's high byte", 3, 2, 0x01000000, 0x9f7cd8, 1, 7},
     };
     for (const build_case& k : cases) {
         kit::poly_frame();
@@ -279,7 +282,8 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
         g_wr32(0x9f7d38, k.semi);
         g_wr32(0x9f7d54, 0x445566);
         g_wr32(0x9f7d58, 40);   // depth
-        g_wr32(0x9f7d48, 0);    // not fixed
+        g_wr32(0x9f7d48, k.fixed);
+        g_wr32(0x9f7d50, k.bias);
         g_wr32(0xc846d8, 0x10); // 3D, untextured
         g_wr32(0x9f7d78, kit::POLY_PACKETS);
         const uint32_t w = R;
