@@ -131,10 +131,14 @@ struct TexUpload : kit::guest_process {
             case 0xc000b090:
                 g_wr32(w[1], 0x6200);
                 return 0;
-            case 0xc000400c:
+            case 0xc000400c: // like Direct3D, only records of their own size (204 bytes) are filled
+                if (g_rd32(w[1]) != 204 || g_rd32(w[2]) != 204)
+                    return 0x80070057;
                 g_wr32(w[1] + 8, colour_model);
                 return 0;
-            case 0xc000c018:
+            case 0xc000c018: // a surface description is 108 bytes
+                if (g_rd32(w[1]) != 108)
+                    return 0x80070057;
                 g_wr32(w[2], g_rd32(w[1] + 104) == 0x1800 ? 0x7000u : 0x7100u);
                 return 0;
             case 0xc000c014:
