@@ -9,6 +9,7 @@
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/calls.h"
+#include "kit/host.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
 
@@ -765,6 +766,51 @@ TEST_F(Display, TheCursorIsShownOrHiddenOnlyOnAChange)
     EXPECT_EQ(call(0x4b4a54, {D, 0}), 7u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("ShowCursor", {1}),
                                                    kit::call_line("ShowCursor", {0})}));
+}
+
+// A refused cooperative level shows error box 14 with the error's low twelve
+// bits and quits; only the full-screen road takes "window already set" as done.
+struct DisplayRefusals : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+    uint32_t refusal = 0;
+    void SetUp() override
+    {
+        cb = log.callbacks(0x3800000);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            return name == "c0001050" ? refusal : 0;
+        };
+    }
+};
+
+TEST_F(DisplayRefusals, ARefusedCooperativeLevelShowsBox14AndQuits)
+{
+    const struct {
+        bool full_screen;
+        uint32_t refusal;
+        const char* box;
+    } rows[] = {{false, 0x88760245, "4bc660(e,245,0)"},
+                {true, 0x88760245, "4bc660(e,245,0)"},
+                {false, 0x8876023b, "4bc660(e,23b,0)"},
+                {true, 0x8876023b, nullptr}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.full_screen << " " << std::hex << r.refusal);
+        g_wr32(D + DSP_DDRAW2, 0x4000);
+        g_wr32(D + DSP_WINDOW, 0x30020);
+        g_wr32(D + DSP_FULL_SCREEN, 0);
+        g_wr32(PF_COOP_CACHE, 0);
+        refusal = r.refusal;
+        log.lines.clear();
+        if (r.full_screen)
+            enter_fullscreen(&cb, D);
+        else
+            EXPECT_EQ(set_display_mode(&cb, D, 640, 480, 16, 0), 0u);
+        EXPECT_EQ(log.starting("c0001050("), std::vector<std::string>{r.full_screen ? "c0001050(4000,30020,13)"
+                                                                                    : "c0001050(4000,30020,8)"});
+        EXPECT_EQ(log.starting("4bc660("), r.box ? std::vector<std::string>{r.box} : std::vector<std::string>{});
+        EXPECT_EQ(log.starting("4a8f24(").size(), r.box ? 1u : 0u);
+        EXPECT_EQ(log.starting("c0001054(").size(), r.box ? 0u : 1u) << "the mode is set only after the level";
+    }
 }
 
 } // namespace
