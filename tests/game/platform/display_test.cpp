@@ -768,22 +768,84 @@ TEST_F(Display, TheCursorIsShownOrHiddenOnlyOnAChange)
                                                    kit::call_line("ShowCursor", {0})}));
 }
 
-// A refused cooperative level shows error box 14 with the error's low twelve
-// bits and quits; only the full-screen road takes "window already set" as done.
-struct DisplayRefusals : kit::guest_process {
+// The display's calls answered by the test: DirectDraw refusing a cooperative
+// level or a device by its identifier, the registry asking for Direct3D on
+// the device "dev".
+struct DisplayCalls : kit::guest_process {
     kit::call_log log;
     rt_callbacks cb{};
-    uint32_t refusal = 0;
+    uint32_t refusal = 0, id_refusal = 0, caps = 0, caps2 = 0;
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(start_program(pf_test::platform_image()));
         cb = log.callbacks(0x3800000);
-        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
-            return name == "c0001050" ? refusal : 0;
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "c0001050")
+                return refusal;
+            if (name == "DirectDrawCreate") {
+                if (w[0] != 0 && id_refusal)
+                    return id_refusal;
+                g_wr32(w[1], 0x4100);
+            }
+            if (name == "c000a000")
+                g_wr32(w[2], 0x4000);
+            if (name == "c000102c") {
+                if (g_rd32(w[1]) != 364 || g_rd32(w[2]) != 364)
+                    return 0x80070057; // records of another size are refused
+                g_wr32(w[1] + 4, caps);
+                g_wr32(w[1] + 8, caps2);
+            }
+            if (name == "4ac5e4")
+                g_write(w[2], "dev", 4);
+            if (name == "4ac5bc")
+                g_wr32(w[2], 1);
+            return 0;
         };
     }
 };
 
-TEST_F(DisplayRefusals, ARefusedCooperativeLevelShowsBox14AndQuits)
+TEST_F(DisplayCalls, TheFourCapabilityFlagsComeFromTheirBitsOfTheDriverCaps)
+{
+    const struct {
+        uint32_t caps, caps2;
+        uint32_t flags[4];
+    } rows[] = {
+        {0x00000001, 0, {1, 0, 0, 0}},          {0x08000000, 0, {0, 1, 0, 0}},
+        {0x00000200, 0, {0, 0, 1, 0}},          {0, 0x00000002, {0, 0, 0, 1}},
+        {0xf7fffdfe, 0xfffffffd, {0, 0, 0, 0}}, {0xffffffff, 0xffffffff, {1, 1, 1, 1}},
+    };
+    g_wr32(D + DSP_DDRAW2, 0x4000);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.caps << " " << r.caps2);
+        caps = r.caps;
+        caps2 = r.caps2;
+        g_fill(0xc84d9c, 0xaa, 16);
+        log.lines.clear();
+        EXPECT_EQ(read_ddraw_caps(&cb, D, 0xc848e0), 0u);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"c000102c(4000,c84ac4,c84c30)"});
+        for (uint32_t i = 0; i < 4; i++)
+            EXPECT_EQ(g_rd32(0xc84d9c + 4 * i), r.flags[i]) << i;
+    }
+}
+
+TEST_F(DisplayCalls, ADeviceRefusedByItsIdentifierFallsBackToTheDefaultOnce)
+{
+    for (uint32_t id_refused : {0u, 0x88760078u}) {
+        SCOPED_TRACE(id_refused);
+        g_wr32(D + DSP_DDRAW2, 0);
+        id_refusal = id_refused;
+        log.lines.clear();
+        EXPECT_EQ(ddraw_init(&cb, D, 1), 0u);
+        std::vector<uint32_t> ids;
+        for (const std::string& l : log.starting("DirectDrawCreate("))
+            ids.push_back(kit::call_words(l)[0]);
+        EXPECT_EQ(ids, id_refused ? (std::vector<uint32_t>{0x3800010, 0}) : std::vector<uint32_t>{0x3800010});
+        EXPECT_EQ(g_rd32(D + DSP_DDRAW2), 0x4000u);
+        EXPECT_TRUE(log.starting("4bc660(").empty());
+    }
+}
+
+TEST_F(DisplayCalls, ARefusedCooperativeLevelShowsBox14AndQuits)
 {
     const struct {
         bool full_screen;
