@@ -166,21 +166,21 @@ struct Display : pf_test::Platform {
             g_wr32(D + DSP_FULL_SCREEN, 0);
         ASSERT_EQ(call(SET_MODE, {D, width, height, 16, 0}), 0u);
     }
-    // Draws the pattern into the draw surface through the display lock, as
-    // the rasterizer is given it.
-    void draw_pattern()
+    // Draws the pattern (its bits flipped by the mask) into the draw surface
+    // through the display lock, as the rasterizer is given it.
+    void draw_pattern(uint16_t mask = 0)
     {
         ASSERT_EQ(call(LOCK, {D, 0, 0, 0, 0}), 0u);
         const uint32_t pixels = g_rd32(DISPLAY_TARGET), pitch = g_rd32(DISPLAY_PITCH);
         ASSERT_EQ(pixels, surface(DSP_DRAW)->pixels);
         for (int y = 0; y < int32_t(field(DSP_HEIGHT)); y++)
             for (int x = 0; x < int32_t(field(DSP_WIDTH)); x++)
-                g_wr16(pixels + uint32_t(y) * pitch + uint32_t(x) * 2, pattern_at(x, y));
+                g_wr16(pixels + uint32_t(y) * pitch + uint32_t(x) * 2, pattern_at(x, y) ^ mask);
         call(UNLOCK, {D, 0, pixels});
     }
     // What the presenter shows, compared with the pattern; a mismatch leaves
     // the picture shown under the build tree.
-    void expect_shown(const std::string& name)
+    void expect_shown(const std::string& name, uint16_t mask = 0)
     {
         const std::string path = env.root.file("shot.bmp");
         ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
@@ -191,7 +191,7 @@ struct Display : pf_test::Platform {
         int wrong = 0;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                wrong += rows[size_t(y)][size_t(x)] != pattern_at(x, y);
+                wrong += rows[size_t(y)][size_t(x)] != (pattern_at(x, y) ^ mask);
         if (wrong) {
             std::vector<uint16_t> flat;
             for (const auto& r : rows)
@@ -410,6 +410,12 @@ TEST_P(DisplayPresent, ThePresentShowsWhatWasDrawn)
     // A flip hands the primary another block of pixels; a blit copies into its own.
     EXPECT_EQ(surface(DSP_PRIMARY)->pixels != primary_pixels, c.flips);
     expect_shown(c.name);
+    // The rectangle present without a rectangle shows the next picture the same way.
+    ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
+    const uint32_t before = surface(DSP_PRIMARY)->pixels;
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
+    EXPECT_EQ(surface(DSP_PRIMARY)->pixels != before, c.flips);
+    expect_shown(std::string(c.name) + "_rect", 0xffff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,6 +436,9 @@ TEST_F(Display, APresentWithoutAPrimaryOrInMode2Answers0)
     ASSERT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
     g_wr8(D + DSP_PRESENT_MODE, 2);
     EXPECT_EQ(call(PRESENT, {D}), 0u);
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
+    g_wr32(D + DSP_PRIMARY, 0);
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
 }
 
 TEST_F(Display, TheFogClearFillsWithTheFogColourOfThePixelFormat)
@@ -477,13 +486,22 @@ TEST_F(Display, ARectanglePresentOfTheWholeScreenIsAPlainPresent)
     EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
     EXPECT_NE(surface(DSP_PRIMARY)->pixels, before);
 
-    // A part of the screen is copied in place, without a flip.
-    ASSERT_NO_FATAL_FAILURE(draw_pattern());
-    before = surface(DSP_PRIMARY)->pixels;
-    EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({100, 100, 200, 150})}), 0u);
+    // A part of the screen is copied in place, without a flip; the rest of
+    // the screen keeps what it showed.
+    ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
     const dd_surface* primary = surface(DSP_PRIMARY);
+    before = primary->pixels;
+    const auto at = [&](int x, int y) { return g_rd16(primary->pixels + uint32_t(y) * primary->pitch + 2 * uint32_t(x)); };
+    const int outside[4][2] = {{150, 99}, {150, 150}, {99, 120}, {200, 120}};
+    uint16_t kept[4];
+    for (int i = 0; i < 4; i++)
+        kept[i] = at(outside[i][0], outside[i][1]);
+    EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({100, 100, 200, 150})}), 0u);
     EXPECT_EQ(primary->pixels, before);
-    EXPECT_EQ(g_rd16(primary->pixels + 120 * primary->pitch + 2 * 150), pattern_at(150, 120));
+    EXPECT_EQ(at(150, 120), pattern_at(150, 120) ^ 0xffff);
+    EXPECT_EQ(at(199, 149), pattern_at(199, 149) ^ 0xffff);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(at(outside[i][0], outside[i][1]), kept[i]) << outside[i][0] << "," << outside[i][1];
 }
 
 // A lost primary is restored before the present, which still runs.
@@ -504,9 +522,13 @@ TEST_F(Display, ALostPrimaryIsRestoredAndPresented)
     s_disp_be.restore = restore;
     restores = 0;
     const uint32_t r = call(PRESENT, {D});
+    const uint32_t restores_before_rect = restores;
+    const uint32_t r_rect = call(PRESENT_RECT, {D, 0});
     s_disp_be = saved;
     EXPECT_EQ(r, 0u);
-    EXPECT_EQ(restores, 2u) << "the primary and the separate draw surface";
+    EXPECT_EQ(restores_before_rect, 2u) << "the primary and the separate draw surface";
+    EXPECT_EQ(r_rect, 0u);
+    EXPECT_EQ(restores, 2u) << "the rectangle present restores nothing after a present that worked";
     expect_shown("lost");
 }
 
@@ -542,6 +564,14 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     EXPECT_EQ(g_rd32(vertices + 32), 0x40000000u) << "the last fans are 2 x 2";
     EXPECT_EQ(g_rd32(vertices + 64 + 4), 0x40000000u);
     EXPECT_EQ(g_rd32(vertices + 8), 0x461c4000u) << "z 10000";
+    // The last small fan's corners, x and y: (0, 0), (2, 0), (2, 2), (0, 2).
+    const uint32_t corners[4][2] = {{0, 0}, {0x40000000, 0}, {0x40000000, 0x40000000}, {0, 0x40000000}};
+    for (uint32_t i = 0; i < 4; i++) {
+        EXPECT_EQ(g_rd32(vertices + 32 * i), corners[i][0]) << i;
+        EXPECT_EQ(g_rd32(vertices + 32 * i + 4), corners[i][1]) << i;
+        EXPECT_EQ(g_rd32(vertices + 32 * i + 8), 0x461c4000u) << i;
+        EXPECT_EQ(g_rd32(vertices + 32 * i + 16), 0xff102030u) << i;
+    }
     // With the shade mode already flat only the texture state is set.
     device_calls.clear();
     call(D3D_CLEAR_FOG, {D});
