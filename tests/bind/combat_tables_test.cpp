@@ -10,6 +10,7 @@ void rt_bind_combat_b();
 void rt_bind_combat_cb2();
 void rt_bind_gameplay2();
 void rt_bind_gameplay3();
+void rt_bind_ai();
 
 namespace combat_tables_test {
 namespace {
@@ -66,6 +67,45 @@ TEST_F(CombatTables, TheCarDamageAndViewRowsCarryTheWordsTheGamePasses)
         {0x44f20c, "worldLoadObject", 4},        {0x45289c, "fontInit", 0},
     };
     bind({rt_bind_gameplay2});
+    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
+    for (int i = 0; i < rt_bind_count(); i++) {
+        const rt_binding& b = rt_bindings()[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(b.address, rows[i].address);
+        EXPECT_STREQ(b.name, rows[i].name);
+        EXPECT_EQ(b.arity, rows[i].words);
+    }
+}
+
+// The computer drivers' table: each row under its name with the number of
+// words the game passes.
+TEST_F(CombatTables, TheComputerDriverRowsCarryTheWordsTheGamePasses)
+{
+    const struct {
+        uint32_t address;
+        const char* name;
+        int words;
+    } rows[] = {
+        {0x410010, "ai_weapon_fire_decide", 1}, {0x4102f4, "ai_car_setup_profile", 1},
+        {0x4107c0, "event_objects_find_zones", 0}, {0x422e08, "ai_car_update", 1},
+        {0x425674, "ai_goal_bearing", 1}, {0x42577c, "ai_goal2_bearing", 1},
+        {0x4259ec, "ai_update_stuck", 1}, {0x427710, "ai_replan_route", 1},
+        {0x427838, "ai_roll_take_route", 1}, {0x427dd8, "ai_set_route_aim_point", 1},
+        {0x4291dc, "ai_set_pass_lane", 2}, {0x4295fc, "ai_should_chase_direct", 2},
+        {0x429f7c, "car_nearest_to_human", 2}, {0x42c3e0, "car_nearest_node", 2},
+        {0x42ce2c, "ai_near_zone_edge", 1}, {0x42f6d4, "ai_reroute_zone", 2},
+        {0x430460, "ai_route_lateral_offset", 3}, {0x4325f8, "ai_route_patch_boss_level", 0},
+        {0x432940, "ai_place_on_route_node", 1}, {0x432ba0, "ai_advance_route_node", 1},
+        {0x432f2c, "ai_boss_jump_check", 1}, {0x433000, "ai_set_segment_speed", 2},
+        {0x4334c8, "ai_choose_next_node", 2}, {0x43953c, "car_stats_set_top_speed", 2},
+        {0x439588, "car_type_top_speed", 1}, {0x43af58, "ai_car_start", 3},
+        {0x43b0cc, "ai_car_reset", 1}, {0x43e6e0, "aiMorrowGastBossUpdate", 2},
+        {0x4401fc, "weapon_fire_special", 2}, {0x44a40c, "math_jitter_pos", 4},
+        {0x457428, "car_register_model", 2}, {0x458340, "car_bind_ai_by_type", 2},
+        {0x45acb8, "ai_nearest_player", 2}, {0x45afc8, "ai_target_car", 2},
+        {0x45b3fc, "car_has_melee_special", 1},
+    };
+    bind({rt_bind_ai});
     ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
     for (int i = 0; i < rt_bind_count(); i++) {
         const rt_binding& b = rt_bindings()[i];
