@@ -279,6 +279,15 @@ TEST_F(CarHits, TwoSolidHitsOfAFrameAverageIntoOne)
     EXPECT_EQ(int16_t(g_rd16(g + 8)), -1500) << "3000 apart: (b - a) / 2";
     EXPECT_EQ(int16_t(g_rd16(g + 14)), 9) << "the larger depth";
     EXPECT_EQ(int32_t(g_rd32(g + 24)), 200);
+    // The body's point count (its word +244) limits the points looked at: with
+    // two, only the first hit is taken. The byte before the count is not part of it.
+    g_wr32(OBJ_A + 244, 2);
+    g_wr32(OBJ_A + 240, 0x05000000);
+    frame_of(GATHER, CAR_A);
+    EXPECT_EQ(g_rd8(cb(CAR_A) + 2), 1);
+    EXPECT_EQ(g_rd8(g + 3), 1);
+    EXPECT_EQ(int16_t(g_rd16(g + 4)), 10);
+    EXPECT_EQ(int32_t(g_rd32(g + 24)), 100);
 }
 
 TEST_F(CarHits, TheBodyGetsSixContactPointsFromTheCarsMeasures)
