@@ -116,5 +116,35 @@ TEST_F(CombatTables, TheComputerDriverRowsCarryTheWordsTheGamePasses)
     }
 }
 
+// The moves table: each row under its name with the number of words the game
+// passes; the kind-51 fire (-1) is left out of the count, its words varying.
+TEST_F(CombatTables, TheMovesRowsCarryTheWordsTheGamePasses)
+{
+    const struct {
+        uint32_t address;
+        const char* name;
+        int words;
+    } rows[] = {
+        {0x4126b4, "projectileHitTest", 4},     {0x413f4c, "proj_fire_type0a", 5},
+        {0x413f7c, "proj_fire_type33", -1},     {0x414178, "proj_spawn_type0c", 4},
+        {0x414244, "proj_fire_type3d", 5},      {0x414530, "proj_fire_type0f", 5},
+        {0x414618, "proj_fire_type0f_b", 5},    {0x4147c8, "proj_steer", 1},
+        {0x422704, "car_wreck_update", 2},      {0x4305fc, "car_crush_contact", 2},
+        {0x430bb4, "weaponSlamSwingUpdate", 2}, {0x4316b4, "weaponSlamGrabUpdate", 2},
+        {0x431ce8, "slam_find_target", 2},      {0x44ad14, "rolling_weapon_update", 0},
+        {0x44bd3c, "weaponTornadoUpdate", 0},
+    };
+    bind({rt_bind_gameplay3});
+    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
+    for (int i = 0; i < rt_bind_count(); i++) {
+        const rt_binding& b = rt_bindings()[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(b.address, rows[i].address);
+        EXPECT_STREQ(b.name, rows[i].name);
+        if (rows[i].words >= 0)
+            EXPECT_EQ(b.arity, rows[i].words);
+    }
+}
+
 } // namespace
 } // namespace combat_tables_test
