@@ -116,6 +116,34 @@ TEST_F(CombatTables, TheComputerDriverRowsCarryTheWordsTheGamePasses)
     }
 }
 
+// The guns and drops table: each row under its name with the number of words
+// the game passes (-1: left out, the two rows bound without a count).
+TEST_F(CombatTables, TheGunsAndDropsRowsCarryTheWordsTheGamePasses)
+{
+    const struct {
+        uint32_t address;
+        const char* name;
+        int words;
+    } rows[] = {
+        {0x443c9c, "UpdateGuns", -1},               {0x448118, "weaponDropPlace", 3},
+        {0x448b1c, "weaponDropCheckHit", 2},        {0x449424, "weaponFlameUpdate", 0},
+        {0x449f10, "areaDamage", 3},                {0x44bbe4, "weaponInvisibilityUpdate", 0},
+        {0x44cee0, "weaponHomingLeapUpdate", 0},    {0x44df18, "carFireSpecialSlot", 2},
+        {0x44df78, "carFireGuns", 2},               {0x44dfe8, "carFlag84d", 1},
+        {0x44dff8, "carFire0044342c", 2},           {0x453538, "carPartsSpin", -1},
+    };
+    bind({rt_bind_combat_a});
+    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
+    for (int i = 0; i < rt_bind_count(); i++) {
+        const rt_binding& b = rt_bindings()[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(b.address, rows[i].address);
+        EXPECT_STREQ(b.name, rows[i].name);
+        if (rows[i].words >= 0)
+            EXPECT_EQ(b.arity, rows[i].words);
+    }
+}
+
 // The moves table: each row under its name with the number of words the game
 // passes; the kind-51 fire (-1) is left out of the count, its words varying.
 TEST_F(CombatTables, TheMovesRowsCarryTheWordsTheGamePasses)
