@@ -11,6 +11,7 @@ void rt_bind_combat_cb2();
 void rt_bind_gameplay2();
 void rt_bind_gameplay3();
 void rt_bind_ai();
+void rt_bind_combat_level();
 
 namespace combat_tables_test {
 namespace {
@@ -133,6 +134,51 @@ TEST_F(CombatTables, TheGunsAndDropsRowsCarryTheWordsTheGamePasses)
         {0x44dff8, "carFire0044342c", 2},           {0x453538, "carPartsSpin", -1},
     };
     bind({rt_bind_combat_a});
+    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
+    for (int i = 0; i < rt_bind_count(); i++) {
+        const rt_binding& b = rt_bindings()[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(b.address, rows[i].address);
+        EXPECT_STREQ(b.name, rows[i].name);
+        if (rows[i].words >= 0)
+            EXPECT_EQ(b.arity, rows[i].words);
+    }
+}
+
+// The level entities table: each row under its name with the number of words
+// the game passes.
+TEST_F(CombatTables, TheLevelEntityRowsCarryTheWordsTheGamePasses)
+{
+    const struct {
+        uint32_t address;
+        const char* name;
+        int words;
+    } rows[] = {
+        {0x43a6d8, "carStatsBossPreset", 1}, {0x4469bc, "weaponSelect", 3},
+        {0x447d30, "weaponObjectsReset", 0}, {0x448098, "weaponObjectsDetach", 0},
+        {0x449844, "level_entities_init", 0}, {0x449888, "levelEntityAdd", 3},
+        {0x449eb4, "levelEntityKinds", 0}, {0x449ebc, "levelEntityShow", 2},
+        {0x449ef4, "levelEntityHide", 2}, {0x44df04, "targetObjectField", 0},
+        {0x44df10, "targetObject", 0}, {0x44eee4, "pickupCounterTake", 1},
+        {0x44ef60, "comboBlockInit", 2}, {0x44f11c, "car_combo_taps", 1},
+        {0x44f120, "car_combo_count", 1}, {0x45029c, "fxCounterClear", 0},
+        {0x452d28, "game_set_palette_mode", 0}, {0x452d48, "fontColorByteSet", 1},
+        {0x452d90, "worldObjectsClear", 0}, {0x453400, "carPartObjectRegisterA", 1},
+        {0x453428, "carPartObjectRegisterB", 1}, {0x453450, "carPartObjectRegisterC", 1},
+        {0x453478, "carPartObjectRegisterD", 1}, {0x4534a0, "carPartObjectRegisterE", 1},
+        {0x453b10, "lightFlickerStart", 2}, {0x453b68, "level_init_vehicles", 0},
+        {0x453c00, "carBodyObjectShow", 1}, {0x453c38, "carBodyObjectHide", 1},
+        {0x453e60, "slamArmRegister", 1}, {0x453ed0, "scene_rotate_b", 1},
+        {0x453f10, "scene_rotate_a", 1}, {0x453f50, "carObjectRegister", 2},
+        {0x453f70, "carObjectGet", 1}, {0x455fe8, "platformHeight", 1},
+        {0x45600c, "platform_target_pos", 1}, {0x456f84, "platform_step_vec", 1},
+        {0x456f9c, "platform_step_angle", 1}, {0x4570a0, "nothing_004570a0", 0},
+        {0x4570a4, "worldSet502f5c", 1}, {0x457118, "fxRegisterSplashObject", 1},
+        {0x45721c, "fxRegisterObject4B", 1}, {0x4572f4, "fxRegisterBlastObject", 1},
+        {0x4573d4, "fxSetTargetHitObject", 1}, {0x4573e4, "fxPoolObjectRegister", 2},
+        {0x4573f8, "fxPoolObjectFree", 0}, {0x4575b8, "worldSet502f80", 2},
+    };
+    bind({rt_bind_combat_level});
     ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
     for (int i = 0; i < rt_bind_count(); i++) {
         const rt_binding& b = rt_bindings()[i];

@@ -491,7 +491,9 @@ TEST_F(Display, ARectanglePresentOfTheWholeScreenIsAPlainPresent)
     ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
     const dd_surface* primary = surface(DSP_PRIMARY);
     before = primary->pixels;
-    const auto at = [&](int x, int y) { return g_rd16(primary->pixels + uint32_t(y) * primary->pitch + 2 * uint32_t(x)); };
+    const auto at = [&](int x, int y) {
+        return g_rd16(primary->pixels + uint32_t(y) * primary->pitch + 2 * uint32_t(x));
+    };
     const int outside[4][2] = {{150, 99}, {150, 150}, {99, 120}, {200, 120}};
     uint16_t kept[4];
     for (int i = 0; i < 4; i++)
