@@ -421,6 +421,9 @@ TEST_F(Ai, ANearestHumanTargetAndAnotherComputerCar)
     human_at(2, 0, -100, 0);
     EXPECT_EQ(run(TARGET_CAR, {0, FLAG}), human(2));
     EXPECT_EQ(g_rd8(FLAG), 1);
+    // The nearest live human car's index from a position, the second word's index skipped.
+    EXPECT_EQ(run(0x45acb8, {ai(0) + 1832, 0xffffffff}), 2u);
+    EXPECT_EQ(run(0x45acb8, {ai(0) + 1832, 2}), 1u);
     human_at(2, 0, -100, 0, 0);
     human_at(1, 200, 0, 0, -5);
     EXPECT_EQ(run(TARGET_CAR, {0, FLAG}), human(0)); // none alive: human car 0

@@ -8,6 +8,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
+#include "kit/guest.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,30 @@ TEST_F(CarSystem, ADisabledSectionLeavesTheWorldAndSpinsTheCarsInIt)
                                                    kit::call_line("421920", {car_human_at(0), 1, 5, 0})}));
 }
 
+// A human car's position (its height also the result), a computer car's
+// position and a human car's three body angles (the low halves of their
+// words), copied out; session mode is always 0.
+TEST_F(CarSystem, PositionsAndAnglesAreCopiedOut)
+{
+    const uint32_t human = car_block_at(car_human_at(1), true, CAR_MOTION),
+                   ai = car_block_at(car_ai_at(2), false, CAR_MOTION), out = 0x2000000;
+    for (uint32_t k = 0; k < 3; k++) {
+        g_wr32(human + 32 + 4 * k, 0x1000 + k);
+        g_wr32(ai + 32 + 4 * k, 0x2000 + k);
+        g_wr32(human + 44 + 4 * k, 0x11110000u * (k + 1) + 0x100 + k);
+    }
+    g_fill(out, 0xaa, 16);
+    EXPECT_EQ(call(0x45adac, {1, out}), 0x1002u);
+    EXPECT_EQ(kit::guest_bytes(out, 16), std::string("\x00\x10\0\0\x01\x10\0\0\x02\x10\0\0\xaa\xaa\xaa\xaa", 16));
+    g_fill(out, 0xaa, 16);
+    EXPECT_EQ(call(0x45add0, {2, out}), 0u);
+    EXPECT_EQ(kit::guest_bytes(out, 16), std::string("\x00\x20\0\0\x01\x20\0\0\x02\x20\0\0\xaa\xaa\xaa\xaa", 16));
+    g_fill(out, 0xaa, 16);
+    EXPECT_EQ(call(0x45adf8, {1, out}), 0u);
+    EXPECT_EQ(kit::guest_bytes(out, 8), std::string("\x00\x01\x01\x01\x02\x01\xaa\xaa", 8));
+    EXPECT_EQ(call(0x4a28a8, {}), 0u);
+}
+
 TEST_F(CarSystem, ASectionOutsideTheTablesIsIgnored)
 {
     using namespace carsys_section;
@@ -201,7 +227,9 @@ TEST_F(CarSystem, ASectionOutsideTheTablesIsIgnored)
     std::vector<uint8_t> before(0x4fe200 - ZONES), after(before.size());
     g_read(ZONES, before.data(), before.size());
     for (uint32_t s : {35u, 36u, uint32_t(-1)})
-        call(0x42f2dc, {s});
+        EXPECT_EQ(call(0x42f2dc, {s}), 0u) << "a service without a result answers 0";
+    // So does the spin-out of a car whose owner id no car has.
+    EXPECT_EQ(call(0x432340, {0x7777, 0x100, 1}), 0u);
     g_read(ZONES, after.data(), after.size());
     EXPECT_EQ(after, before);
     EXPECT_TRUE(log.lines.empty());
@@ -332,6 +360,12 @@ TEST_F(CarSystem, ABodyIsPosedOnlyForACarTypeWithABody)
     EXPECT_EQ(g_rd32(body + 40), 1234u);
     EXPECT_EQ(g_rd32(body + 4), 4096u) << "a flat car's body stands level";
     EXPECT_EQ(g_rd32(body + 48), 13u) << "((12 + 16) / 2 + (10 + 14) / 2) / 2";
+    // A computer car (second word 0) is read through its own record: type at +48.
+    const uint32_t ai = car_ai_at(1);
+    g_wr16(ai + 48, 16);
+    g_wr32(car_block_at(ai, false, CAR_MOTION) + 32, 4321);
+    call(0x453c78, {ai, 0});
+    EXPECT_EQ(g_rd32(body + 40), 4321u);
 }
 
 // A car on uneven ground: the body leans by the rise from wheel 2 to wheel 0
@@ -401,7 +435,7 @@ TEST_F(CarSystem, TheSlamArmCarriesTheHeldCar)
         g_wr32(mb + 52, uint32_t(k.heading));
         for (uint32_t j = 0; j < 4; j++)
             g_wr16(probes + 24 + 72 * j + 26, 0x7777);
-        call(0x4320d0, {48, CLAW, ARM, k.raised, k.side});
+        EXPECT_EQ(call(0x4320d0, {48, CLAW, ARM, k.raised, k.side}), 0u);
         kx5_vector off = {{0, 150, 0}}, turned;
         if (k.raised)
             off.v[1] += (k.side ? -1 : 1) * (s * 120 / 4095);

@@ -1,6 +1,7 @@
 // Car hits through the game's own entries: resolve, gather, push and recover
 // on two cars in guest memory, every other game function a recording stand-in.
 #include "game/cars/hits.h"
+#include "game/cars/steering.h"
 
 #include "game/cars/car.h"
 #include "game/terrain/ground_probes.h"
@@ -10,6 +11,8 @@
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <algorithm>
 #include <cstdlib>
@@ -279,6 +282,63 @@ TEST_F(CarHits, TwoSolidHitsOfAFrameAverageIntoOne)
     EXPECT_EQ(int16_t(g_rd16(g + 8)), -1500) << "3000 apart: (b - a) / 2";
     EXPECT_EQ(int16_t(g_rd16(g + 14)), 9) << "the larger depth";
     EXPECT_EQ(int32_t(g_rd32(g + 24)), 200);
+    // The body's point count (its word +244) limits the points looked at: with
+    // two, only the first hit is taken. The byte before the count is not part of it.
+    g_wr32(OBJ_A + 244, 2);
+    g_wr32(OBJ_A + 240, 0x05000000);
+    frame_of(GATHER, CAR_A);
+    EXPECT_EQ(g_rd8(cb(CAR_A) + 2), 1);
+    EXPECT_EQ(g_rd8(g + 3), 1);
+    EXPECT_EQ(int16_t(g_rd16(g + 4)), 10);
+    EXPECT_EQ(int32_t(g_rd32(g + 24)), 100);
+}
+
+// The physics table: each row under its name with the number of words the
+// game passes (-1: bound without a count).
+TEST_F(CarHits, ThePhysicsRowsCarryTheWordsTheGamePasses)
+{
+    const struct {
+        uint32_t address;
+        const char* name;
+        int words;
+    } rows[] = {
+        {0x41858c, "car_move", 2},         {0x418d38, "car_slide_check", 2},    {0x4220b8, "car_probe_latch", 2},
+        {0x42c4d4, "car_wheels_place", 2}, {0x42ca04, "car_zone_cross", 4},     {0x42f06c, "car_wheel_bounce", 2},
+        {0x4300e8, "car_probes_clear", 1}, {0x438320, "car_collision_box", -1}, {0x43846c, "car_stats_init", 3},
+        {0x43a944, "car_stats_derive", 1},
+    };
+    bind({rt_bind_car});
+    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
+    for (int i = 0; i < rt_bind_count(); i++) {
+        const rt_binding& b = rt_bindings()[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(b.address, rows[i].address);
+        EXPECT_STREQ(b.name, rows[i].name);
+        if (rows[i].words >= 0)
+            EXPECT_EQ(b.arity, rows[i].words);
+    }
+}
+
+// The bound derive works on the stats block its word names, as the function
+// itself does on a copy, and answers 0.
+TEST_F(CarHits, TheBoundStatsDeriveWorksOnTheBlockItIsGiven)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    car(CAR_B, 0, 0, 0, 0, 30);
+    g_wr16(sb(CAR_A) + 120, 200);
+    g_wr16(sb(CAR_B) + 120, 200);
+    bind({rt_bind_car});
+    const uint32_t w[1] = {sb(CAR_A)};
+    EXPECT_EQ(rt_call(0x43a944, w, 1), 0u);
+    car_stats_derive(sb(CAR_B));
+    std::vector<uint8_t> a(400), b(400);
+    g_read(sb(CAR_A), a.data(), a.size());
+    g_read(sb(CAR_B), b.data(), b.size());
+    EXPECT_EQ(a, b);
+    car(CAR_B, 0, 0, 0, 0, 30);
+    g_wr16(sb(CAR_B) + 120, 200);
+    g_read(sb(CAR_B), b.data(), b.size());
+    EXPECT_NE(a, b) << "the derive changed the block";
 }
 
 TEST_F(CarHits, TheBodyGetsSixContactPointsFromTheCarsMeasures)
@@ -288,9 +348,19 @@ TEST_F(CarHits, TheBodyGetsSixContactPointsFromTheCarsMeasures)
         g_wr16(sb(CAR_A) + at, uint16_t(v));
     bind({rt_bind_car});
     kit::call_log objects;
-    kit::stand_in(objects, {0x45ae24});
+    kit::stand_in(objects, {0x45ae24, 0x45ae2c});
     objects.answer = [](const std::string&, const std::vector<uint32_t>&) { return OBJ_A; };
     const uint32_t w[2] = {CAR_A, 1};
+    EXPECT_EQ(rt_call(0x438320, w, 2), 0u);
+    EXPECT_EQ(objects.lines, std::vector<std::string>{"45ae24(0)"});
+    // A computer car's body is asked for by its index (+4).
+    const uint32_t ai = car_ai_at(2);
+    g_wr16(ai, 0x77);
+    g_wr16(ai + 4, 2);
+    objects.lines.clear();
+    const uint32_t wa[2] = {ai, 0};
+    rt_call(0x438320, wa, 2);
+    EXPECT_EQ(objects.lines, std::vector<std::string>{"45ae2c(2)"});
     rt_call(0x438320, w, 2);
     EXPECT_EQ(g_rd32(OBJ_A + 244), 6u);
     const int16_t want[6][3] = {{-30, 120, -6}, {30, 120, -6}, {30, -110, -6}, {-30, -110, -6}, {0, 120, -6}, {0, 120, 45}};

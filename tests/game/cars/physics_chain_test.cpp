@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+void rt_bind_car();
+
 namespace physics_chain_test {
 namespace {
 
@@ -263,6 +265,15 @@ TEST_F(CarPhysics, AWheelClimbsIntoAHigherZoneWithinItsLimitOrWhereAnotherWheelI
         g_put32(W + wheel::Z, r.z);
         car_zone_cross(W, 2, 52, r.shared, TERRAIN_GRP);
         EXPECT_EQ(g_s16(W + wheel::ZONE), r.zone) << r.z << " " << r.shared;
+    }
+    // The bound call passes its words in order: probe, zone, climb limit, shared.
+    bind({rt_bind_car});
+    for (const auto& [limit, zone] : {std::pair<uint32_t, int16_t>{52, 2}, {48, 1}}) {
+        g_put16(W + wheel::ZONE, 1);
+        g_put32(W + wheel::Z, 49);
+        const uint32_t w[4] = {W, 2, limit, 0};
+        rt_call(0x42ca04, w, 4);
+        EXPECT_EQ(g_s16(W + wheel::ZONE), zone) << limit;
     }
     // No zone at all: nothing to cross into, and no floor taken.
     g_put16(W + wheel::ZONE, 1);

@@ -270,5 +270,33 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
             << step;
 }
 
+// The car table's rows: each address bound under its name.
+TEST_F(PlayerFrameBinding, EachRowOfTheCarTableIsBoundUnderItsName)
+{
+    bind({rt_bind_game});
+    const struct {
+        uint32_t address;
+        const char* name;
+    } rows[] = {
+        {0x415f00, "car_player_update"},   {0x4168e4, "car_drive_input"},
+        {0x417734, "car_read_input"},      {0x418450, "car_orient"},
+        {0x418cf0, "car_snapshot"},        {0x419168, "car_heading_follow"},
+        {0x42d470, "car_drive"},           {0x43289c, "spawn_pick"},
+        {0x437ac4, "car_spawn_player"},    {0x43cdc0, "car_chase_camera"},
+        {0x451a9c, "font_string_width"},   {0x451f54, "font_print"},
+        {0x452204, "font_sprite_print_xy"}, {0x45222c, "font_sprite_print_centered"},
+        {0x452404, "font_sprite_print"},   {0x469c40, "scene_image_init"},
+        {0x469cdc, "scene_choice_get"},    {0x46a0d8, "scene_request_redraw"},
+        {0x46a114, "scene_add_aux"},       {0x46a138, "scene_add_decor"},
+        {0x46a15c, "scene_add_item"},      {0x46a18c, "scene_add_action"},
+        {0x46a2e4, "scene_post_event"},    {0x46a36c, "scene_dispatch_events"},
+        {0x46f784, "bg_tim_load"},         {0x46f7c4, "bg_tim_draw"},
+    };
+    for (const auto& r : rows) {
+        ASSERT_NE(rt_name(r.address), nullptr) << std::hex << r.address;
+        EXPECT_STREQ(rt_name(r.address), r.name) << std::hex << r.address;
+    }
+}
+
 } // namespace
 } // namespace player_car_frame_test

@@ -124,6 +124,19 @@ TEST(DropLayout, TheSlotsAndObjectsWhole)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
+// A computer car (third word 0) owns its drop as its index + 50.
+TEST_F(Drops, AComputerCarsDropIsOwnedByItsIndexPlus50)
+{
+    const uint32_t ai = car_ai_at(2);
+    g_put16(ai + 4, 2);
+    g_put16(ai + 6, 40);
+    const uint32_t w[3] = {ai, uint32_t(PLACE_MINE), 0};
+    rt_call(PLACE, w, 3);
+    EXPECT_EQ(g_rd8(slot(0) + KIND), KIND_MINE);
+    EXPECT_EQ(g_s16(slot(0) + OWNER), 52);
+    EXPECT_EQ(g_s16(slot(0) + ATTACKER), 40);
+}
+
 TEST_F(Drops, ATimedMineSparesItsOwnerFor120Ticks)
 {
     place(PLACE_MINE);

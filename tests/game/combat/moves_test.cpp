@@ -1528,6 +1528,9 @@ TEST_F(Launchers, RunTheProjectileEngineAtItsRows)
     EXPECT_EQ(fire(0x413f7c, {3, AIM, ARGS, ARGS + 16, 7, 0x5000}), 3u);
     EXPECT_EQ(g_rd32(MISSILES + 1212 * 3 + 60), 0x5000u);
     EXPECT_EQ(r16(MISSILES + 1212 * 3 + 2), 51);
+    // The second kind-15 fire keeps its fifth word's low half at +10.
+    EXPECT_EQ(fire(0x414618, {49, AIM, ARGS, ARGS + 16, 0x20005}), 4u);
+    EXPECT_EQ(r16(MISSILES + 1212 * 4 + 10), 5);
 }
 
 // The plain spawn (slot 4's shot) leaves its record as kind 12, whatever

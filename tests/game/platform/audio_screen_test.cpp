@@ -47,18 +47,28 @@ struct AudioScreen : pf_test::Platform {
         const uint32_t w[4] = {T, a, b, c};
         return audio_screen_ctor(&cb, w);
     }
-    // A mixer whose speakers line has bass and treble: the tone controls
-    // answer with their control type's low byte times 0x100.
+    // A mixer whose speakers line has bass and treble: a tone control's id is
+    // its type with the top byte 0x71, its value the type's low byte times
+    // 0x100. Like a driver it refuses (11) a record of the wrong shape: the
+    // speakers line's id 0xffff0000 and two controls, 148 bytes per control,
+    // two channels, no items, four bytes per value.
     static uint32_t tone_mixer(const std::string& name, const std::vector<uint32_t>& w)
     {
         if (name.rfind("mixer", 0) != 0)
             return members(name, w);
-        if (name == "mixerGetLineControlsA" && g_rd32(w[1] + 8) != MIX_VOLUME) {
-            g_wr32(g_rd32(w[1] + 20) + 4, g_rd32(w[1] + 8));
+        const uint32_t r = w[1];
+        if (name == "mixerGetLineControlsA" && g_rd32(r + 8) != MIX_VOLUME) {
+            if (g_rd32(r) != 24 || g_rd32(r + 4) != 0xffff0000 || g_rd32(r + 12) != 2 || g_rd32(r + 16) != 148)
+                return 11;
+            g_wr32(g_rd32(r + 20) + 4, 0x71000000 | (g_rd32(r + 8) & 0xffffff));
             return 0;
         }
-        if (name == "mixerGetControlDetailsA" && g_rd32(w[1] + 4) != 0 && g_rd32(w[1] + 4) > 5) {
-            g_wr32(g_rd32(w[1] + 20), (g_rd32(w[1] + 4) & 0xff) << 8);
+        if (name == "mixerGetControlDetailsA" && g_rd32(r + 4) > 5) {
+            const uint32_t id = g_rd32(r + 4);
+            if (g_rd32(r) != 24 || (id != 0x71030002 && id != 0x71030003) || g_rd32(r + 8) != 2 ||
+                g_rd32(r + 12) != 0 || g_rd32(r + 16) != 4)
+                return 11;
+            g_wr32(g_rd32(r + 20), (id & 0xff) << 8);
             return 0;
         }
         return kit::call_log::pass_on(name, w);

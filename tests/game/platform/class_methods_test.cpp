@@ -105,32 +105,40 @@ TEST_F(Methods, ConstantHandlerAndSelfReturningMethods)
 
 TEST_F(Methods, ConstructorsChainToTheirBaseAndStoreTheirTable)
 {
+    // Words cleared: from 84 up to the last one (0: none); every other word but
+    // the table keeps what lay there.
     const struct {
         uint32_t address, base, at, table;
         bool common_controls;
-    } rows[] = {{0x462fa0, 0x4a2e60, 48, 0x4e50d8, false}, {0x462fd0, 0x4a3fa0, 52, 0x4e50fc, false},
-                {0x477630, 0x4bb1b0, 28, 0x4e5700, false}, {0x4a6150, 0x4a3fa0, 52, 0x4e5a38, true},
-                {0x4a65d0, 0x4a3fa0, 52, 0x4e5970, true},  {0x4a5f0c, 0x4a3fa0, 52, 0x4e5b00, false},
-                {0x4a5a50, 0x4a3fa0, 52, 0x4e5bd0, false}};
+        uint32_t cleared_to;
+    } rows[] = {{0x462fa0, 0x4a2e60, 48, 0x4e50d8, false, 0}, {0x462fd0, 0x4a3fa0, 52, 0x4e50fc, false, 0},
+                {0x477630, 0x4bb1b0, 28, 0x4e5700, false, 0}, {0x4a6150, 0x4a3fa0, 52, 0x4e5a38, true, 0},
+                {0x4a65d0, 0x4a3fa0, 52, 0x4e5970, true, 0},  {0x4a5f0c, 0x4a3fa0, 52, 0x4e5b00, false, 100},
+                {0x4a5a50, 0x4a3fa0, 52, 0x4e5bd0, false, 120}};
     for (const auto& k : rows) {
         SCOPED_TRACE(hex_line("%x", k.address, 0));
-        g_fill(T, 0xaa, 0x200);
+        g_fill(T - 0x100, 0xaa, 0x300);
         log.lines.clear();
         EXPECT_EQ(call(k.address, {T, 5, 6, 7}), T);
         lines want = {hex_line("%x(2000000,5,6,7)", k.base, 0)};
         if (k.common_controls)
             want.push_back("4d190e()");
         EXPECT_EQ(log.lines, want);
-        EXPECT_EQ(g_rd32(T + k.at), k.table);
+        for (uint32_t at = 0; at < 0x300; at += 4) {
+            const int32_t off = int32_t(at) - 0x100;
+            const uint32_t v = g_rd32(T - 0x100 + at);
+            if (off == int32_t(k.at))
+                EXPECT_EQ(v, k.table);
+            else
+                EXPECT_EQ(v, off >= 84 && off <= int32_t(k.cleared_to) ? 0u : 0xaaaaaaaau) << off;
+        }
     }
-    EXPECT_EQ(g_rd32(T + 84), 0u);
-    EXPECT_EQ(g_rd32(T + 120), 0u);
-    EXPECT_EQ(g_rd32(T + 124), 0xaaaaaaaau);
 }
 
 TEST_F(Methods, TheAudioScreenWidgetBuildsItsComponentsAndCallsItsSlot48)
 {
     g_wr32(0x4e5d80 + 0xc0, 0x401100);
+    g_fill(T, 0xaa, 0xdc);
     log.lines.clear();
     EXPECT_EQ(call(0x4a4838, {T, 9}), T);
     ASSERT_EQ(log.lines.size(), 14u);
@@ -138,8 +146,13 @@ TEST_F(Methods, TheAudioScreenWidgetBuildsItsComponentsAndCallsItsSlot48)
     EXPECT_EQ(log.lines[1], "4aa020(20000dc)");
     EXPECT_EQ(log.lines[12], "4aa020(20001b8)");
     EXPECT_EQ(log.lines[13], "401100(2000000,1)");
-    EXPECT_EQ(g_rd32(T + 0xd0), 0xffff00u);
-    EXPECT_EQ(g_rd32(T + 0xd4), 0xffffffu);
+    // The table, two words cleared and the four colours; the words between keep what lay there.
+    const struct {
+        uint32_t at, value;
+    } words[] = {{0x34, 0x4e5d80}, {0xb8, 0xaaaaaaaa}, {0xbc, 0},        {0xc0, 0xaaaaaaaa}, {0xc4, 0},
+                 {0xc8, 0xaaaaaaaa}, {0xcc, 0x808000}, {0xd0, 0xffff00}, {0xd4, 0xffffff},   {0xd8, 0x7f7f7f}};
+    for (const auto& k : words)
+        EXPECT_EQ(g_rd32(T + k.at), k.value) << std::hex << k.at;
 }
 
 TEST_F(Methods, ElementConstructorsClearTheirFields)

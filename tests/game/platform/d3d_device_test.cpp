@@ -33,6 +33,8 @@ struct D3dDevice : kit::guest_process {
     kit::call_log log;
     rt_callbacks cb{};
     uint32_t fail_at = 0;
+    // Each material record set: the material, then its 20 words.
+    std::vector<std::vector<uint32_t>> materials;
 
     void SetUp() override
     {
@@ -51,8 +53,14 @@ struct D3dDevice : kit::guest_process {
                 g_wr32(w[1], w[1] == D + DSP_BG_MATERIAL ? 0x5200u : 0x5300u);
             if (method == 0xc0006014)
                 g_wr32(w[2], w[0] + 1);
+            if (method == 0xc000600c) {
+                std::vector<uint32_t> m = {w[0]};
+                for (uint32_t i = 0; i < 20; i++)
+                    m.push_back(g_rd32(w[1] + 4 * i));
+                materials.push_back(m);
+            }
             if (method == 0x494dc0)
-                return 0x00102030;
+                return 0x5a10c031;
             return 0;
         };
     }
@@ -173,14 +181,37 @@ TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
     EXPECT_EQ(g_rd32(D + DSP_WHITE_MATERIAL), 0x5300u);
     EXPECT_EQ(g_rd32(D + 76), 0x5301u) << "the white material's handle";
     EXPECT_EQ(log.starting("c0005020("), lines{"c0005020(5100,5201)"});
-    EXPECT_EQ(f32(FRAME + 4), 1.0f);
-    EXPECT_EQ(g_rd32(FRAME + 76), 16u);
+    // The background material takes the fog colour's three low bytes; the
+    // white one diffuse and ambient 1.0; every other word is 0 but the size
+    // and the ramp size.
+    const auto material = [](uint32_t r, uint32_t g, uint32_t b, uint32_t ambient, uint32_t ramp) {
+        std::vector<uint32_t> m(20, 0);
+        m[0] = 80;
+        m[1] = r, m[2] = g, m[3] = b;
+        m[5] = m[6] = m[7] = ambient;
+        m[19] = ramp;
+        return m;
+    };
+    const auto bits = [](double v) {
+        const float f = float(v);
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        return u;
+    };
+    const uint32_t one = 0x3f800000;
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials[0][0], 0x5200u);
+    EXPECT_EQ(std::vector<uint32_t>(materials[0].begin() + 1, materials[0].end()),
+              material(bits(16.0 / 255), bits(192.0 / 255), bits(49.0 / 255), 0, 1));
+    EXPECT_EQ(materials[1][0], 0x5300u);
+    EXPECT_EQ(std::vector<uint32_t>(materials[1].begin() + 1, materials[1].end()), material(one, one, one, one, 16));
     // Only the low byte of each channel counts.
     log.lines.clear();
-    d3d_set_background_color(&cb, D, 0x1ff, 0, 0x80);
-    EXPECT_EQ(f32(FRAME + 4), 1.0f);
-    EXPECT_EQ(f32(FRAME + 12), float(128.0 / 255));
-    EXPECT_EQ(g_rd32(FRAME + 76), 1u);
+    materials.clear();
+    d3d_set_background_color(&cb, D, 0x1ff, 0x2c3, 0x181);
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(materials[0].begin() + 1, materials[0].end()),
+              material(one, bits(195.0 / 255), bits(129.0 / 255), 0, 1));
     g_wr32(D + DSP_VIEWPORT, 0);
     EXPECT_EQ(d3d_set_background_color(&cb, D, 1, 2, 3), 0u);
     g_wr32(D + DSP_BG_MATERIAL, 0);

@@ -141,6 +141,13 @@ TEST_F(D3dDraw, SemiTransparencyTurnsBlendingOnAndTheNextOpaquePacketOff)
     EXPECT_EQ(drawn[0][0].colour, 0x80010203u);
     draw(packet(0x20, cat({1, 2, 3, 0}, xy({0, 0, 10, 0, 0, 10}))));
     EXPECT_EQ(sent, (lines{"27=0", "draw 6 of 3"}));
+    // A semi-transparent sprite turns blending on once; the next sends only its blend factors.
+    const std::vector<uint8_t> sprite = cat({10, 20, 30, 0}, cat(xy({5, 6, 16, 8}), {3, 0, 0, 0}));
+    draw(packet(0x76, sprite));
+    EXPECT_EQ(sent, (lines{"1=819", "27=1", "19=5", "20=6", "draw 6 of 4"}));
+    draw(packet(0x76, sprite));
+    EXPECT_EQ(sent, (lines{"19=5", "20=6", "draw 6 of 4"}));
+    EXPECT_EQ(drawn[0][0].colour, 0x800a141eu);
 }
 
 TEST_F(D3dDraw, BlendModesAndFilters)
@@ -191,6 +198,17 @@ TEST_F(D3dDraw, QuadrilateralsAndLinesTakeTheirCornersInOrder)
     EXPECT_EQ(sent, (lines{"9=2", "1=0", "draw 3 of 2"}));
     EXPECT_EQ(drawn[0][1].colour, 0xff020202u);
     EXPECT_EQ(drawn[0][1].x, 9.0f);
+    // Commands 0x40 and 0xC0 (and their semi-transparent 0x42, 0xC2) draw a flat line.
+    for (uint8_t command : {0x40, 0xc0, 0xc2}) {
+        SCOPED_TRACE(command);
+        draw(packet(command, cat({3, 4, 5, 0}, xy({7, 8, 11, 12}))));
+        ASSERT_EQ(drawn.size(), 1u);
+        ASSERT_EQ(drawn[0].size(), 2u);
+        EXPECT_EQ(sent.back(), "draw 3 of 2");
+        EXPECT_EQ(drawn[0][1].x, 11.0f);
+        EXPECT_EQ(drawn[0][1].y, 12.0f);
+        EXPECT_EQ(drawn[0][1].colour, command & 2 ? 0x80030405u : 0xff030405u);
+    }
     EXPECT_EQ(draw(packet(0x90, {})), 0u);
     EXPECT_EQ(draw(packet(0x30, {})), 0u);
     EXPECT_TRUE(sent.empty());

@@ -131,10 +131,14 @@ struct TexUpload : kit::guest_process {
             case 0xc000b090:
                 g_wr32(w[1], 0x6200);
                 return 0;
-            case 0xc000400c:
+            case 0xc000400c: // like Direct3D, only records of their own size (204 bytes) are filled
+                if (g_rd32(w[1]) != 204 || g_rd32(w[2]) != 204)
+                    return 0x80070057;
                 g_wr32(w[1] + 8, colour_model);
                 return 0;
-            case 0xc000c018:
+            case 0xc000c018: // a surface description is 108 bytes
+                if (g_rd32(w[1]) != 108)
+                    return 0x80070057;
                 g_wr32(w[2], g_rd32(w[1] + 104) == 0x1800 ? 0x7000u : 0x7100u);
                 return 0;
             case 0xc000c014:
@@ -182,6 +186,7 @@ TEST_F(TexUpload, TheFormatClosestInBitsThenAlphaThenChannelsIsChosen)
         {{ARGB8888, RGB565, ARGB1555}, 1, 2},
         {{RGB565, RGB555}, 0, 1},
         {{BGR555, RGB555}, 0, 0}, // equal channel differences: the first stays
+        {{ARGB1555, {0x41, 16, 0x1f, 0x3e0, 0x7c00, 0x8000}}, 1, 0}, // equal alpha differences: the first stays
         {{ARGB8888, RGB555}, 0, 1},
         {{PAL8, ARGB8888}, 1, 0}, // a closer bit count beats better channels
         {{{0x42, 16, 0, 0, 0, 0xffff}, {0x00, 16, 0xf800, 0x7e0, 0x1f, 0}, {0x40, 8, 0xe0, 0x1c, 3, 0}}, 1, -1},

@@ -9,6 +9,7 @@
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/calls.h"
+#include "kit/host.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
 
@@ -165,21 +166,21 @@ struct Display : pf_test::Platform {
             g_wr32(D + DSP_FULL_SCREEN, 0);
         ASSERT_EQ(call(SET_MODE, {D, width, height, 16, 0}), 0u);
     }
-    // Draws the pattern into the draw surface through the display lock, as
-    // the rasterizer is given it.
-    void draw_pattern()
+    // Draws the pattern (its bits flipped by the mask) into the draw surface
+    // through the display lock, as the rasterizer is given it.
+    void draw_pattern(uint16_t mask = 0)
     {
         ASSERT_EQ(call(LOCK, {D, 0, 0, 0, 0}), 0u);
         const uint32_t pixels = g_rd32(DISPLAY_TARGET), pitch = g_rd32(DISPLAY_PITCH);
         ASSERT_EQ(pixels, surface(DSP_DRAW)->pixels);
         for (int y = 0; y < int32_t(field(DSP_HEIGHT)); y++)
             for (int x = 0; x < int32_t(field(DSP_WIDTH)); x++)
-                g_wr16(pixels + uint32_t(y) * pitch + uint32_t(x) * 2, pattern_at(x, y));
+                g_wr16(pixels + uint32_t(y) * pitch + uint32_t(x) * 2, pattern_at(x, y) ^ mask);
         call(UNLOCK, {D, 0, pixels});
     }
     // What the presenter shows, compared with the pattern; a mismatch leaves
     // the picture shown under the build tree.
-    void expect_shown(const std::string& name)
+    void expect_shown(const std::string& name, uint16_t mask = 0)
     {
         const std::string path = env.root.file("shot.bmp");
         ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
@@ -190,7 +191,7 @@ struct Display : pf_test::Platform {
         int wrong = 0;
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                wrong += rows[size_t(y)][size_t(x)] != pattern_at(x, y);
+                wrong += rows[size_t(y)][size_t(x)] != (pattern_at(x, y) ^ mask);
         if (wrong) {
             std::vector<uint16_t> flat;
             for (const auto& r : rows)
@@ -409,6 +410,12 @@ TEST_P(DisplayPresent, ThePresentShowsWhatWasDrawn)
     // A flip hands the primary another block of pixels; a blit copies into its own.
     EXPECT_EQ(surface(DSP_PRIMARY)->pixels != primary_pixels, c.flips);
     expect_shown(c.name);
+    // The rectangle present without a rectangle shows the next picture the same way.
+    ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
+    const uint32_t before = surface(DSP_PRIMARY)->pixels;
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
+    EXPECT_EQ(surface(DSP_PRIMARY)->pixels != before, c.flips);
+    expect_shown(std::string(c.name) + "_rect", 0xffff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -429,6 +436,9 @@ TEST_F(Display, APresentWithoutAPrimaryOrInMode2Answers0)
     ASSERT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
     g_wr8(D + DSP_PRESENT_MODE, 2);
     EXPECT_EQ(call(PRESENT, {D}), 0u);
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
+    g_wr32(D + DSP_PRIMARY, 0);
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
 }
 
 TEST_F(Display, TheFogClearFillsWithTheFogColourOfThePixelFormat)
@@ -476,13 +486,24 @@ TEST_F(Display, ARectanglePresentOfTheWholeScreenIsAPlainPresent)
     EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
     EXPECT_NE(surface(DSP_PRIMARY)->pixels, before);
 
-    // A part of the screen is copied in place, without a flip.
-    ASSERT_NO_FATAL_FAILURE(draw_pattern());
-    before = surface(DSP_PRIMARY)->pixels;
-    EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({100, 100, 200, 150})}), 0u);
+    // A part of the screen is copied in place, without a flip; the rest of
+    // the screen keeps what it showed.
+    ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
     const dd_surface* primary = surface(DSP_PRIMARY);
+    before = primary->pixels;
+    const auto at = [&](int x, int y) {
+        return g_rd16(primary->pixels + uint32_t(y) * primary->pitch + 2 * uint32_t(x));
+    };
+    const int outside[4][2] = {{150, 99}, {150, 150}, {99, 120}, {200, 120}};
+    uint16_t kept[4];
+    for (int i = 0; i < 4; i++)
+        kept[i] = at(outside[i][0], outside[i][1]);
+    EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({100, 100, 200, 150})}), 0u);
     EXPECT_EQ(primary->pixels, before);
-    EXPECT_EQ(g_rd16(primary->pixels + 120 * primary->pitch + 2 * 150), pattern_at(150, 120));
+    EXPECT_EQ(at(150, 120), pattern_at(150, 120) ^ 0xffff);
+    EXPECT_EQ(at(199, 149), pattern_at(199, 149) ^ 0xffff);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(at(outside[i][0], outside[i][1]), kept[i]) << outside[i][0] << "," << outside[i][1];
 }
 
 // A lost primary is restored before the present, which still runs.
@@ -503,9 +524,13 @@ TEST_F(Display, ALostPrimaryIsRestoredAndPresented)
     s_disp_be.restore = restore;
     restores = 0;
     const uint32_t r = call(PRESENT, {D});
+    const uint32_t restores_before_rect = restores;
+    const uint32_t r_rect = call(PRESENT_RECT, {D, 0});
     s_disp_be = saved;
     EXPECT_EQ(r, 0u);
-    EXPECT_EQ(restores, 2u) << "the primary and the separate draw surface";
+    EXPECT_EQ(restores_before_rect, 2u) << "the primary and the separate draw surface";
+    EXPECT_EQ(r_rect, 0u);
+    EXPECT_EQ(restores, 2u) << "the rectangle present restores nothing after a present that worked";
     expect_shown("lost");
 }
 
@@ -541,6 +566,14 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     EXPECT_EQ(g_rd32(vertices + 32), 0x40000000u) << "the last fans are 2 x 2";
     EXPECT_EQ(g_rd32(vertices + 64 + 4), 0x40000000u);
     EXPECT_EQ(g_rd32(vertices + 8), 0x461c4000u) << "z 10000";
+    // The last small fan's corners, x and y: (0, 0), (2, 0), (2, 2), (0, 2).
+    const uint32_t corners[4][2] = {{0, 0}, {0x40000000, 0}, {0x40000000, 0x40000000}, {0, 0x40000000}};
+    for (uint32_t i = 0; i < 4; i++) {
+        EXPECT_EQ(g_rd32(vertices + 32 * i), corners[i][0]) << i;
+        EXPECT_EQ(g_rd32(vertices + 32 * i + 4), corners[i][1]) << i;
+        EXPECT_EQ(g_rd32(vertices + 32 * i + 8), 0x461c4000u) << i;
+        EXPECT_EQ(g_rd32(vertices + 32 * i + 16), 0xff102030u) << i;
+    }
     // With the shade mode already flat only the texture state is set.
     device_calls.clear();
     call(D3D_CLEAR_FOG, {D});
@@ -765,6 +798,113 @@ TEST_F(Display, TheCursorIsShownOrHiddenOnlyOnAChange)
     EXPECT_EQ(call(0x4b4a54, {D, 0}), 7u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("ShowCursor", {1}),
                                                    kit::call_line("ShowCursor", {0})}));
+}
+
+// The display's calls answered by the test: DirectDraw refusing a cooperative
+// level or a device by its identifier, the registry asking for Direct3D on
+// the device "dev".
+struct DisplayCalls : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+    uint32_t refusal = 0, id_refusal = 0, caps = 0, caps2 = 0;
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_program(pf_test::platform_image()));
+        cb = log.callbacks(0x3800000);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "c0001050")
+                return refusal;
+            if (name == "DirectDrawCreate") {
+                if (w[0] != 0 && id_refusal)
+                    return id_refusal;
+                g_wr32(w[1], 0x4100);
+            }
+            if (name == "c000a000")
+                g_wr32(w[2], 0x4000);
+            if (name == "c000102c") {
+                if (g_rd32(w[1]) != 364 || g_rd32(w[2]) != 364)
+                    return 0x80070057; // records of another size are refused
+                g_wr32(w[1] + 4, caps);
+                g_wr32(w[1] + 8, caps2);
+            }
+            if (name == "4ac5e4")
+                g_write(w[2], "dev", 4);
+            if (name == "4ac5bc")
+                g_wr32(w[2], 1);
+            return 0;
+        };
+    }
+};
+
+TEST_F(DisplayCalls, TheFourCapabilityFlagsComeFromTheirBitsOfTheDriverCaps)
+{
+    const struct {
+        uint32_t caps, caps2;
+        uint32_t flags[4];
+    } rows[] = {
+        {0x00000001, 0, {1, 0, 0, 0}},          {0x08000000, 0, {0, 1, 0, 0}},
+        {0x00000200, 0, {0, 0, 1, 0}},          {0, 0x00000002, {0, 0, 0, 1}},
+        {0xf7fffdfe, 0xfffffffd, {0, 0, 0, 0}}, {0xffffffff, 0xffffffff, {1, 1, 1, 1}},
+    };
+    g_wr32(D + DSP_DDRAW2, 0x4000);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.caps << " " << r.caps2);
+        caps = r.caps;
+        caps2 = r.caps2;
+        g_fill(0xc84d9c, 0xaa, 16);
+        log.lines.clear();
+        EXPECT_EQ(read_ddraw_caps(&cb, D, 0xc848e0), 0u);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"c000102c(4000,c84ac4,c84c30)"});
+        for (uint32_t i = 0; i < 4; i++)
+            EXPECT_EQ(g_rd32(0xc84d9c + 4 * i), r.flags[i]) << i;
+    }
+}
+
+TEST_F(DisplayCalls, ADeviceRefusedByItsIdentifierFallsBackToTheDefaultOnce)
+{
+    for (uint32_t id_refused : {0u, 0x88760078u}) {
+        SCOPED_TRACE(id_refused);
+        g_wr32(D + DSP_DDRAW2, 0);
+        id_refusal = id_refused;
+        log.lines.clear();
+        EXPECT_EQ(ddraw_init(&cb, D, 1), 0u);
+        std::vector<uint32_t> ids;
+        for (const std::string& l : log.starting("DirectDrawCreate("))
+            ids.push_back(kit::call_words(l)[0]);
+        EXPECT_EQ(ids, id_refused ? (std::vector<uint32_t>{0x3800010, 0}) : std::vector<uint32_t>{0x3800010});
+        EXPECT_EQ(g_rd32(D + DSP_DDRAW2), 0x4000u);
+        EXPECT_TRUE(log.starting("4bc660(").empty());
+    }
+}
+
+TEST_F(DisplayCalls, ARefusedCooperativeLevelShowsBox14AndQuits)
+{
+    const struct {
+        bool full_screen;
+        uint32_t refusal;
+        const char* box;
+    } rows[] = {{false, 0x88760245, "4bc660(e,245,0)"},
+                {true, 0x88760245, "4bc660(e,245,0)"},
+                {false, 0x8876023b, "4bc660(e,23b,0)"},
+                {true, 0x8876023b, nullptr}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.full_screen << " " << std::hex << r.refusal);
+        g_wr32(D + DSP_DDRAW2, 0x4000);
+        g_wr32(D + DSP_WINDOW, 0x30020);
+        g_wr32(D + DSP_FULL_SCREEN, 0);
+        g_wr32(PF_COOP_CACHE, 0);
+        refusal = r.refusal;
+        log.lines.clear();
+        if (r.full_screen)
+            enter_fullscreen(&cb, D);
+        else
+            EXPECT_EQ(set_display_mode(&cb, D, 640, 480, 16, 0), 0u);
+        EXPECT_EQ(log.starting("c0001050("), std::vector<std::string>{r.full_screen ? "c0001050(4000,30020,13)"
+                                                                                    : "c0001050(4000,30020,8)"});
+        EXPECT_EQ(log.starting("4bc660("), r.box ? std::vector<std::string>{r.box} : std::vector<std::string>{});
+        EXPECT_EQ(log.starting("4a8f24(").size(), r.box ? 1u : 0u);
+        EXPECT_EQ(log.starting("c0001054(").size(), r.box ? 0u : 1u) << "the mode is set only after the level";
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ struct NetSession : kit::guest_process {
     kit::guest_scratch data{0x2800000};
     std::vector<provider> providers;
     uint32_t fail_size = 0; // an allocation of this size fails
+    bool dirty = false;     // blocks come filled with 0xaa, as the game's heap may give them
 
     void SetUp() override
     {
@@ -41,8 +42,14 @@ struct NetSession : kit::guest_process {
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
         cb = log.callbacks(FRAME);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
-            if (name == "4a8f48")
-                return w[0] == fail_size ? 0 : heap.alloc(w[0]);
+            if (name == "4a8f48") {
+                if (w[0] == fail_size)
+                    return 0;
+                const uint32_t b = heap.alloc(w[0]);
+                if (dirty)
+                    g_fill(b, 0xaa, w[0]);
+                return b;
+            }
             if (name == "4bc710") {
                 const std::string t = g_str(w[0], 4096), p = g_str(w[1], 4096);
                 const size_t at = t.find(p);
@@ -183,6 +190,13 @@ TEST_F(NetSession, ARefreshFreesTheOldNodes)
     EXPECT_EQ(log.starting("4aa39c("), (std::vector<std::string>{a, b}));
     EXPECT_EQ(g_rd32(node(0) + SPN_ORDINAL), 1u);
     EXPECT_EQ(g_rd32(list() + SPL_KINDS), 7u) << "the kinds found before are kept";
+    // A refresh that finds none leaves no end of the list on a freed node, and nothing before the list written.
+    providers = {};
+    g_wr32(list() - 4, 0x5a5a5a5a);
+    provider_list_free(&cb, list());
+    EXPECT_EQ(g_rd32(list() + SPL_FIRST), 0u);
+    EXPECT_EQ(g_rd32(list() + SPL_LAST), 0u);
+    EXPECT_EQ(g_rd32(list() - 4), 0x5a5a5a5au);
 }
 
 TEST_F(NetSession, AFailedListAllocationLeavesTheSessionWithoutProviders)
@@ -216,6 +230,49 @@ TEST_F(NetSession, TheWorkerAndThePlayerListAreBuilt)
     for (uint32_t i = 2; i < NPL_NODES; i++)
         EXPECT_EQ(g_rd32(p + 4 * i + 4) - g_rd32(p + 4 * i), 320u) << "312 bytes each, from the heap";
     EXPECT_EQ(log.starting("4a8f48(138)").size(), 7u);
+}
+
+// On blocks that come dirty every word the three constructors set is set,
+// and every other keeps what lay there.
+TEST_F(NetSession, EachRecordSetsItsWordsOnDirtyMemory)
+{
+    dirty = true;
+    g_fill(SESSION, 0xaa, 0x40);
+    net_session_ctor(&cb, SESSION, GUID);
+    const uint32_t l = g_rd32(SESSION + 0x2c), w = g_rd32(SESSION + 0x30), p = g_rd32(SESSION + 0x34);
+    ASSERT_NE(l, 0u);
+    ASSERT_NE(w, 0u);
+    ASSERT_NE(p, 0u);
+    const auto expect_words = [](const char* what, uint32_t at, uint32_t size,
+                                 const std::vector<std::pair<uint32_t, uint32_t>>& set) {
+        SCOPED_TRACE(what);
+        for (uint32_t o = 0; o < size; o += 4) {
+            uint32_t want = 0xaaaaaaaa;
+            for (const auto& [offset, value] : set)
+                if (offset == o)
+                    want = value;
+            EXPECT_EQ(g_rd32(at + o), want) << std::hex << "+0x" << o;
+        }
+    };
+    expect_words("session", SESSION, 0x40,
+                 {{0x00, GUID}, {0x04, 0}, {0x0c, 0}, {0x10, 0}, {0x14, 0}, {0x18, 0}, {0x1c, 0}, {0x20, 0},
+                  {0x24, 0}, {0x2c, l}, {0x30, w}, {0x34, p}, {0x38, 0}});
+    expect_words("provider list", l, 36,
+                 {{0x00, 0}, {0x04, 0}, {0x08, 0}, {0x0c, 0}, {0x10, 0}, {0x14, 0}, {0x18, 0xffffffff},
+                  {0x1c, 0xffffffff}, {0x20, 0xffffffff}});
+    // The three strings are copied by lstrcpyA (logged, not run here).
+    expect_words("worker", w, 604,
+                 {{0x00, 0},     {0x04, GUID},  {0x58, 0},     {0x1dc, 0},    {0x1e0, 0},   {0x1e4, 0},
+                  {0x1e8, 0},    {0x1ec, 0},    {0x1f0, 0},    {0x1f4, 0x750}, {0x1f8, 0x75d}, {0x1fc, 0x76e},
+                  {0x200, 0},    {0x208, 0},    {0x20c, 1},    {0x210, 1},    {0x214, 0},   {0x218, 0},
+                  {0x21c, 0},    {0x220, 0},    {0x254, 0},    {0x258, 0}});
+    std::vector<std::pair<uint32_t, uint32_t>> players = {{0x00, 0}, {0x04, p + 0x30}, {0x24, 0}, {0x28, 0},
+                                                          {0x2c, 1}};
+    for (uint32_t at = 0x08; at <= 0x20; at += 4)
+        players.push_back({at, g_rd32(p + at)});
+    expect_words("player list", p, 360, players);
+    for (uint32_t at = 0x08; at <= 0x20; at += 4)
+        EXPECT_EQ(g_rd32(p + at) - g_rd32(p + 0x08), (at - 0x08) / 4 * 320) << "the blocks, in order";
 }
 
 } // namespace

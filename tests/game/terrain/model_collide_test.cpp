@@ -314,14 +314,21 @@ TEST_F(PointCollide, TheHelpersRowsTestASphereAndAVolumeInGuestMemory)
     }
     mkgame::dpc_builder b(LINK);
     const uint32_t box = kit::place_tree(b, kit::box_volume(b, {100, 0, 0}, {10, 10, 10}));
-    const int32_t p[3] = {105, 0, 0};
-    g_write(POINT, p, sizeof p);
-    for (const auto& [exclusion, want] : {std::pair<uint32_t, int32_t>{0, 1}, {1, -2}}) {
+    // A point inside the box, without and with exclusion, and one just outside it.
+    const struct {
+        int32_t x;
+        uint32_t exclusion;
+        int32_t want, inside, code;
+    } volume[] = {{105, 0, 1, 1, 0}, {105, 1, -2, 0, -2}, {111, 0, 0, 0, 0}};
+    for (const auto& c : volume) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.exclusion);
+        const int32_t p[3] = {c.x, 0, 0};
+        g_write(POINT, p, sizeof p);
         g_fill(RESULT, 0, 20);
-        const uint32_t w[4] = {box, POINT, RESULT, exclusion};
-        EXPECT_EQ(int32_t(rt_call(0x48dc3c, w, 4)), want);
-        EXPECT_EQ(int32_t(g_rd32(RESULT)), exclusion ? 0 : 1);
-        EXPECT_EQ(int32_t(g_rd32(RESULT + 16)), exclusion ? -2 : 0);
+        const uint32_t w[4] = {box, POINT, RESULT, c.exclusion};
+        EXPECT_EQ(int32_t(rt_call(0x48dc3c, w, 4)), c.want);
+        EXPECT_EQ(int32_t(g_rd32(RESULT)), c.inside);
+        EXPECT_EQ(int32_t(g_rd32(RESULT + 16)), c.code);
     }
 }
 

@@ -182,6 +182,19 @@ TEST(FxPresetTable, EveryRowWhole)
 
 // A flame bit shows the explosion animation (128 bytes into the store, 8 bytes a frame) from frame
 // 1 + (rand & 3), so frames 1 to 4.
+// A ricochet's sprite follows its source by the second word.
+TEST_F(FxSprites, ARicochetFollowsItsSourceByItsSecondWord)
+{
+    for (uint32_t follow : {1u, 0u, 0x101u}) {
+        SCOPED_TRACE(follow);
+        g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 0xff);
+        g_wr8(fx_sprite::at(0) + fx_sprite::FOLLOW, 0x55);
+        EXPECT_EQ(call(0x4513c8, {POS, follow}), 0u);
+        EXPECT_EQ(g_rd32(fx_sprite::at(0) + fx_sprite::SOURCE), POS);
+        EXPECT_EQ(g_rd8(fx_sprite::at(0) + fx_sprite::FOLLOW), follow & 0xff);
+    }
+}
+
 TEST_F(FxSprites, AFlameBitStartsAtExplosionFrameOneToFour)
 {
     bool seen[5] = {};

@@ -234,7 +234,7 @@ TEST_F(Hits, APickupRespawnsEveryIntervalTicks)
     for (uint32_t i = 0; i < 3; i++)
         g_wr16(PICKUPS + 16 * i, uint16_t(401 + i));
     g_wr32(PICKUP_COUNTER, 598);
-    call(RESPAWN_TICK, {});
+    EXPECT_EQ(call(RESPAWN_TICK, {}), 0u) << "the tick answers 0";
     EXPECT_EQ(g_rd32(PICKUP_COUNTER), 599u);
     EXPECT_TRUE(log.lines.empty());
     kx5_srand(7);
