@@ -104,11 +104,11 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x477640, bind::gen<build_dialog_a>, "unlisted_00477640");
     rt_bind(0x485440, bind::gen<scene_choice_dispatch>, "unlisted_00485440");
     rt_bind(0x485530, bind::gen<text_colour_apply>, "unlisted_00485530");
-    rt_bind(0x485610, bind::gen<method_00485610>, "unlisted_00485610");
+    rt_bind(0x485610, bind::gen<byte_store_through_pointer>, "unlisted_00485610");
     rt_bind(0x485900, bind::gen<scene_redraw_forward>, "unlisted_00485900");
-    rt_bind(0x485a50, bind::gen<method_00485a50>, "unlisted_00485a50");
-    rt_bind(0x485a80, bind::gen<method_00485a80>, "unlisted_00485a80");
-    rt_bind(0x485dc0, bind::gen<method_00485dc0>, "unlisted_00485dc0");
+    rt_bind(0x485a50, bind::gen<linked_flag_clear>, "unlisted_00485a50");
+    rt_bind(0x485a80, bind::gen<linked_flag_set>, "unlisted_00485a80");
+    rt_bind(0x485dc0, bind::gen<second_word_set>, "unlisted_00485dc0");
     rt_bind(0x485e90, bind::gen<build_dialog_b>, "unlisted_00485e90");
     rt_bind(0x489900, bind::gen<dtor<gf::widget_destroy, 0x4e57cc>>, "unlisted_dtor_00489900");
     rt_bind(0x489940, bind::gen<dtor<gf::widget_destroy, 0x4e57e0>>, "unlisted_dtor_00489940");
@@ -120,8 +120,8 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x498534, bind::gen<player_node_at>, "unlisted_00498534");
     rt_bind(0x4a21b0, bind::gen<build_mouse_library>, "unlisted_004a21b0");
     rt_bind(0x4a2620, bind::gen<build_joystick>, "unlisted_004a2620");
-    rt_bind(0x4a2e33, bind::gen<ctor_004a2e33>, "unlisted_004a2e33");
-    rt_bind(0x4a5f0c, bind::gen<four<ctor_004a5f0c>>, "unlisted_004a5f0c");
+    rt_bind(0x4a2e33, bind::gen<record_ctor_flag_byte_cleared>, "unlisted_004a2e33");
+    rt_bind(0x4a5f0c, bind::gen<four<widget_ctor_five_words_cleared>>, "unlisted_004a5f0c");
     rt_bind(0x4a6150, bind::gen<common_controls<0x4e5a38>>, "unlisted_004a6150");
     rt_bind(0x4a6244, bind::gen<listview_item_delete>, "unlisted_004a6244");
     rt_bind(0x4a6404, bind::gen<listview_item_state_get>, "unlisted_004a6404");
@@ -147,9 +147,9 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x4ba49c, bind::gen<sample_record_ctor>, "unlisted_004ba49c");
     rt_bind(0x4ba4ac, bind::gen<sample_record_dtor>, "unlisted_004ba4ac");
     rt_bind(0x4baa68, bind::gen<voice_record_ctor>, "unlisted_004baa68");
-    rt_bind(0x4bae1c, bind::gen<ctor_004bae1c>, "unlisted_004bae1c");
+    rt_bind(0x4bae1c, bind::gen<record_ctor_three_words_cleared>, "unlisted_004bae1c");
     rt_bind(0x4bae34, bind::gen<program_record_dtor>, "unlisted_004bae34");
     rt_bind(0x4bba30, bind::gen<sfx_slot_record_ctor>, "unlisted_004bba30");
-    rt_bind(0x4bfed8, bind::gen<ctor_004bfed8>, "unlisted_004bfed8");
-    rt_bind(0x4bfefc, bind::gen<ctor_004bfefc>, "unlisted_004bfefc");
+    rt_bind(0x4bfed8, bind::gen<record_ctor_five_words_cleared>, "unlisted_004bfed8");
+    rt_bind(0x4bfefc, bind::gen<record_ctor_first_word_cleared>, "unlisted_004bfefc");
 }

@@ -61,7 +61,7 @@ uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_
     return r;
 }
 
-uint32_t ctor_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
+uint32_t widget_ctor_five_words_cleared(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
     for (uint32_t at : {84u, 92u, 96u, 100u, 88u})
@@ -103,11 +103,11 @@ uint32_t sample_record_ctor(const rt_callbacks*, uint32_t t)
     return t;
 }
 uint32_t voice_record_ctor(const rt_callbacks*, uint32_t t) { return clear(t, {0x14, 0x10}); }
-uint32_t ctor_004bae1c(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0}); }
+uint32_t record_ctor_three_words_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0}); }
 uint32_t sfx_slot_record_ctor(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0xc, 0x1c, 0x20, 0x24, 0}); }
-uint32_t ctor_004bfed8(const rt_callbacks*, uint32_t t) { return clear(t, {8, 0x10, 0, 0x14, 0xc}); }
-uint32_t ctor_004bfefc(const rt_callbacks*, uint32_t t) { return clear(t, {0}); }
-uint32_t ctor_004a2e33(const rt_callbacks*, uint32_t t)
+uint32_t record_ctor_five_words_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {8, 0x10, 0, 0x14, 0xc}); }
+uint32_t record_ctor_first_word_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {0}); }
+uint32_t record_ctor_flag_byte_cleared(const rt_callbacks*, uint32_t t)
 {
     g_wr8(t + 8, 0);
     return t;
@@ -155,7 +155,7 @@ uint32_t text_colour_apply(const rt_callbacks* cb, uint32_t t)
     return t;
 }
 
-uint32_t method_00485610(const rt_callbacks*, uint32_t t)
+uint32_t byte_store_through_pointer(const rt_callbacks*, uint32_t t)
 {
     const uint8_t v = g_rd8(t + 20);
     g_wr8(g_rd32(t + 16), v);
@@ -167,21 +167,21 @@ uint32_t scene_redraw_forward(const rt_callbacks* cb, uint32_t t)
     return en_call(cb, gf::scene_request_redraw, g_rd32(t + 12), g_rd32(t + 16));
 }
 
-uint32_t method_00485a50(const rt_callbacks*, uint32_t t)
+uint32_t linked_flag_clear(const rt_callbacks*, uint32_t t)
 {
     const uint32_t p = g_rd32(t + 12);
     g_wr16(p + 12, 0);
     return p;
 }
 
-uint32_t method_00485a80(const rt_callbacks*, uint32_t t)
+uint32_t linked_flag_set(const rt_callbacks*, uint32_t t)
 {
     const uint32_t p = g_rd32(t + 12);
     g_wr16(p + 12, 1);
     return p;
 }
 
-uint32_t method_00485dc0(const rt_callbacks*, uint32_t t, uint32_t v)
+uint32_t second_word_set(const rt_callbacks*, uint32_t t, uint32_t v)
 {
     g_wr32(t + 4, v);
     return t;

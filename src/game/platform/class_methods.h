@@ -43,7 +43,7 @@ uint32_t ctor_on_base(const rt_callbacks* cb, const uint32_t* words, game_fn<A, 
 
 // The two widget constructors that then reach the common-controls import.
 uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* words, uint32_t table);
-uint32_t ctor_004a5f0c(const rt_callbacks* cb, const uint32_t* words);
+uint32_t widget_ctor_five_words_cleared(const rt_callbacks* cb, const uint32_t* words);
 uint32_t combo_ctor(const rt_callbacks* cb, const uint32_t* words);
 uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* words);
 
@@ -51,11 +51,11 @@ uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* words);
 // and sound-effect slot records among them).
 uint32_t sample_record_ctor(const rt_callbacks* cb, uint32_t t);
 uint32_t voice_record_ctor(const rt_callbacks* cb, uint32_t t);
-uint32_t ctor_004bae1c(const rt_callbacks* cb, uint32_t t);
+uint32_t record_ctor_three_words_cleared(const rt_callbacks* cb, uint32_t t);
 uint32_t sfx_slot_record_ctor(const rt_callbacks* cb, uint32_t t);
-uint32_t ctor_004bfed8(const rt_callbacks* cb, uint32_t t);
-uint32_t ctor_004bfefc(const rt_callbacks* cb, uint32_t t);
-uint32_t ctor_004a2e33(const rt_callbacks* cb, uint32_t t);
+uint32_t record_ctor_five_words_cleared(const rt_callbacks* cb, uint32_t t);
+uint32_t record_ctor_first_word_cleared(const rt_callbacks* cb, uint32_t t);
+uint32_t record_ctor_flag_byte_cleared(const rt_callbacks* cb, uint32_t t);
 
 uint32_t picture_destroy_method(const rt_callbacks* cb, uint32_t t);
 uint32_t sound_bank_destroy_method(const rt_callbacks* cb, uint32_t t);
@@ -65,11 +65,11 @@ uint32_t program_record_dtor(const rt_callbacks* cb, uint32_t t);
 
 uint32_t scene_choice_dispatch(const rt_callbacks* cb, uint32_t t);
 uint32_t text_colour_apply(const rt_callbacks* cb, uint32_t t);
-uint32_t method_00485610(const rt_callbacks* cb, uint32_t t);
+uint32_t byte_store_through_pointer(const rt_callbacks* cb, uint32_t t);
 uint32_t scene_redraw_forward(const rt_callbacks* cb, uint32_t t);
-uint32_t method_00485a50(const rt_callbacks* cb, uint32_t t);
-uint32_t method_00485a80(const rt_callbacks* cb, uint32_t t);
-uint32_t method_00485dc0(const rt_callbacks* cb, uint32_t t, uint32_t v);
+uint32_t linked_flag_clear(const rt_callbacks* cb, uint32_t t);
+uint32_t linked_flag_set(const rt_callbacks* cb, uint32_t t);
+uint32_t second_word_set(const rt_callbacks* cb, uint32_t t, uint32_t v);
 uint32_t player_node_at(const rt_callbacks* cb, uint32_t t, uint32_t i);
 uint32_t lobby_done_accept(const rt_callbacks* cb, uint32_t t);
 uint32_t lobby_done_cancel(const rt_callbacks* cb, uint32_t t);
