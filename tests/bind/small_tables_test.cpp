@@ -43,10 +43,20 @@ namespace {
 
 struct SmallTables : kit::guest_process {};
 
+// arity: the words the game passes, where the table states them (-1: not stated).
 struct row {
     uint32_t address;
     const char* name;
+    int arity = -1;
 };
+
+int arity_at(uint32_t address)
+{
+    for (int i = 0; i < rt_bind_count(); i++)
+        if (rt_bindings()[i].address == address)
+            return rt_bindings()[i].arity;
+    return -2;
+}
 
 TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
 {
@@ -64,10 +74,10 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
         {rt_bind_match_mt2_carsnd, {
              {0x45b5f0, "carSoundUpdate"}, {0x45c1c4, "car_pair_vec"}, {0x45c56c, "ai_cars_respawn"}}},
         {rt_bind_match_pause, {
-             {0x46b354, "pause_menu_init"}, {0x46b428, "pause_menu_draw_items"}, {0x46b4d4, "pause_menu_draw_modes"},
-             {0x46b604, "pause_menu"}, {0x46bbec, "pause_menu_draw"}, {0x46be34, "pause_keys"},
-             {0x46c17c, "settings_load"}, {0x46c384, "settings_save"}, {0x46c3f4, "detail_apply"},
-             {0x46c5fc, "detail_set_high"}, {0x46cc68, "pause_banner"}}},
+             {0x46b354, "pause_menu_init", 0}, {0x46b428, "pause_menu_draw_items", 2},
+             {0x46b4d4, "pause_menu_draw_modes", 0}, {0x46b604, "pause_menu", 0}, {0x46bbec, "pause_menu_draw", 0},
+             {0x46be34, "pause_keys", 0}, {0x46c17c, "settings_load", 0}, {0x46c384, "settings_save", 0},
+             {0x46c3f4, "detail_apply", 0}, {0x46c5fc, "detail_set_high", 0}, {0x46cc68, "pause_banner", 0}}},
         {rt_bind_match_mt2_ui_wait, {{0x46ace8, "scene_cmd_wait_input"}, {0x46b15c, "scene_cmd_wait_timeout"}}},
         {rt_bind_match_destroyed, {{0x45a39c, "carDestroyed"}}},
         {rt_bind_match_scmd, {
@@ -123,6 +133,8 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
         for (const row& r : t.rows) {
             ASSERT_TRUE(rt_is_bound(r.address)) << std::hex << r.address << " " << r.name;
             EXPECT_EQ(std::string(rt_name(r.address)), r.name) << std::hex << r.address;
+            if (r.arity >= 0)
+                EXPECT_EQ(arity_at(r.address), r.arity) << r.name;
         }
     }
 }
