@@ -337,7 +337,7 @@ TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
     g_wr32(SCENE + SC_ITEMS, ITEM);
     const int32_t rect[5] = {-10, -10, 10, 10, 1};
     g_write(ITEM + IT_HOT, rect, sizeof rect);
-    call(0x46ace8, {wait});
+    EXPECT_EQ(call(0x46ace8, {wait}), 0u);
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("15", {ITEM})});
     EXPECT_EQ(log.starting("check").back(), "check(15,0)");
     // A press on the item clicks it once, however long it is held.
@@ -499,7 +499,7 @@ TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
             return input;
         return name == clock ? now : 0;
     };
-    call(0x46b15c, {wait});
+    EXPECT_EQ(call(0x46b15c, {wait}), 0u);
     EXPECT_EQ(log.starting("timer("), std::vector<std::string>{kit::call_line("timer", {0x77})});
     EXPECT_EQ(g_rd32(wait + 20), 1000000u);
     EXPECT_EQ(g_rd32(wait + 24), 1000000u);
