@@ -79,7 +79,7 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
              {0x46be34, "pause_keys", 0}, {0x46c17c, "settings_load", 0}, {0x46c384, "settings_save", 0},
              {0x46c3f4, "detail_apply", 0}, {0x46c5fc, "detail_set_high", 0}, {0x46cc68, "pause_banner", 0}}},
         {rt_bind_match_mt2_ui_wait, {{0x46ace8, "scene_cmd_wait_input"}, {0x46b15c, "scene_cmd_wait_timeout"}}},
-        {rt_bind_match_destroyed, {{0x45a39c, "carDestroyed"}}},
+        {rt_bind_match_destroyed, {{0x45a39c, "carDestroyed", 2}}},
         {rt_bind_match_scmd, {
              {0x46a728, "scene_cmd_place"}, {0x46a744, "scene_cmd_orient"}, {0x46a760, "scene_cmd_move"},
              {0x46a878, "scene_cmd_turn"}, {0x46a9c0, "scene_cmd_move_turn"}, {0x46ab34, "scene_cmd_choice"}}},
