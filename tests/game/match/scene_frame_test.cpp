@@ -192,7 +192,7 @@ TEST_F(ScreenScene, ACountedMoveStepsNTimesAndFinishesOnItsNextRun)
     g_wr32(SCENE + SC_ACTIVE, COMMAND);
     g_wr32(SCENE + SC_ACTIVE + 4, 0x700900);
     for (int k = 0; k < 3; k++)
-        call(0x46a760, {COMMAND});
+        EXPECT_EQ(call(0x46a760, {COMMAND}), 0u);
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(int32_t(g_rd32(ITEM + IT_POS)), -6);
     EXPECT_EQ(g_rd32(ITEM + IT_POS + 8), 15u);
@@ -283,7 +283,7 @@ TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
     // No values, or no choice object: nothing moves.
     g_wr8(CHOICE + CHOICE_COUNT, 0);
     g_wr8(COMMAND + 16, 0);
-    call(0x46ab34, {COMMAND});
+    EXPECT_EQ(call(0x46ab34, {COMMAND}), 0u);
     EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 1);
 }
 
