@@ -83,7 +83,7 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
         {rt_bind_match_scmd, {
              {0x46a728, "scene_cmd_place"}, {0x46a744, "scene_cmd_orient"}, {0x46a760, "scene_cmd_move"},
              {0x46a878, "scene_cmd_turn"}, {0x46a9c0, "scene_cmd_move_turn"}, {0x46ab34, "scene_cmd_choice"}}},
-        {rt_bind_match_mt2_rt, {{0x46c6fc, "rtMainLoop"}}},
+        {rt_bind_match_mt2_rt, {{0x46c6fc, "rtMainLoop", 0}}},
         {rt_bind_unlisted6, {{0x473140, "mid_00473140_ret"}, {0x4ac9bc, "mid_004ac9bc_ret2"}}},
         {rt_bind_unlisted10, {
              {0x463d1c, "unlisted_net_msg_all"}, {0x463d58, "unlisted_net_msg_to"},
