@@ -102,7 +102,7 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
              {0x462168, "keydlg_ctor", 1}, {0x4621f8, "keydlg_dtor", 2}, {0x4622fc, "keydlg_read_keyboard", 1},
              {0x462500, "keydlg_read_dev4", 1}, {0x4627c4, "keydlg_read_dev2", 1}, {0x462a88, "keydlg_build", 1},
              {0x462d90, "keydlg_ok", 1}}},
-        {rt_bind_match_registry, {{0x46ff40, "objRegistryAdd"}}},
+        {rt_bind_match_registry, {{0x46ff40, "objRegistryAdd", 3}}},
         {rt_bind_unlisted8, {{0x46ac4c, "unlisted_scene_select"}}},
         {rt_bind_unlisted2, {{0x44e1cc, "unlisted_cheat_codes"}}},
         {rt_bind_match_net, {
