@@ -652,7 +652,7 @@ TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
         g_wr32(SCENE + 188 + 4 * 32, past);
         g_wr32(SCENE + SC_SELECTION, uint32_t(r.focus));
         g_wr8(COMMAND + 16, r.mode);
-        call(0x46ac4c, {COMMAND});
+        EXPECT_EQ(call(0x46ac4c, {COMMAND}), 0u);
         EXPECT_EQ(g_rd32(SCENE + SC_DONE), 1u);
         EXPECT_EQ(g_rd8(SCENE + SC_LEAVE_KIND), r.mode);
         EXPECT_EQ(g_rd32(SCENE + SC_RESULT), r.result);
