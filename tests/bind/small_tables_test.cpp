@@ -123,9 +123,10 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
         {rt_bind_match_mt2_icfg_setup, {{0x45f3b4, "inputcfg_create_widgets"}, {0x45fc3c, "inputcfg_setup", 2}}},
         {rt_bind_unlisted3, {{0x4a6a60, "unlisted_window_proc"}}},
         {rt_bind_unlisted7, {{0x485af0, "unlisted_sound_play"}}},
-        {rt_bind_unlisted12, {{0x4aa900, "unlisted_session_refresh"}, {0x4aa974, "unlisted_session_copy_players"}}},
-        {rt_bind_unlisted4, {{0x498508, "unlisted_enum_players"}, {0x4989d0, "unlisted_enum_players_cb"}}},
-        {rt_bind_unlisted5, {{0x497e34, "unlisted_list_sync"}}},
+        {rt_bind_unlisted12,
+         {{0x4aa900, "unlisted_session_refresh", 3}, {0x4aa974, "unlisted_session_copy_players", 1}}},
+        {rt_bind_unlisted4, {{0x498508, "unlisted_enum_players", 2}, {0x4989d0, "unlisted_enum_players_cb", 5}}},
+        {rt_bind_unlisted5, {{0x497e34, "unlisted_list_sync", 4}}},
     };
     for (const auto& t : tables) {
         bind({t.table});
