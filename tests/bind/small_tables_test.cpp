@@ -120,7 +120,7 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
              {0x4a6480, "unlisted_listview_insert_column"}}},
         {rt_bind_unlisted_boot2, {{0x485ebc, "unlisted_audio_screen_ctor"}}},
         {rt_bind_match_mt2_icfg_keys, {{0x4605b0, "inputcfg_read_keyboard", 1}, {0x460b04, "inputcfg_read_dev4", 1}}},
-        {rt_bind_match_mt2_icfg_setup, {{0x45f3b4, "inputcfg_create_widgets"}, {0x45fc3c, "inputcfg_setup", 2}}},
+        {rt_bind_match_mt2_icfg_setup, {{0x45f3b4, "inputcfg_create_widgets", 0}, {0x45fc3c, "inputcfg_setup", 2}}},
         {rt_bind_unlisted3, {{0x4a6a60, "unlisted_window_proc"}}},
         {rt_bind_unlisted7, {{0x485af0, "unlisted_sound_play"}}},
         {rt_bind_unlisted12,
