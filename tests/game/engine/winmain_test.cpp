@@ -40,11 +40,13 @@ struct WinMain : kit::guest_process {
 };
 
 int flow_steps;
+uint32_t instance_seen; // the instance handle's word when the flow starts
 // The game flow's first allocation leaves through the game's quit point. No host
 // object lives in the frames that the long jump abandons.
 uint64_t quit_at_once(const uint32_t*, int)
 {
     flow_steps++;
+    instance_seen = g_rd32(0xbdfb24);
     rt_call(rt_import_slot("PostQuitMessage"), nullptr, 0);
     rt_call(0x4a8e6c, nullptr, 0); // the game's loop sees WM_QUIT and jumps to the quit point
     ADD_FAILURE() << "the message loop came back";
@@ -56,9 +58,11 @@ uint64_t quit_at_once(const uint32_t*, int)
 TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
 {
     flow_steps = 0;
+    instance_seen = 0;
     rt_bind(QUIT_HOOK, quit_at_once, "test_quit_at_first_allocation");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(flow_steps, 1);
+    EXPECT_EQ(instance_seen, 0x400000u); // start-up's first word to WinMain
     const std::string reg = registry();
     EXPECT_NE(reg.find(std::string("K\tHKLM\\") + en_test::KEY_PATH), std::string::npos) << reg;
     // First run: the default position 48, 48 is saved as a 4-byte value (type 4).

@@ -324,7 +324,7 @@ TEST_F(RegistryAdd, EachKindIsFiledInItsSlot)
     for (const auto& c : cases) {
         g_fill(MT_REGISTRY, 0, MT_REGISTRY_SIZE);
         const uint32_t o = object(n++, c.kind_byte, c.index);
-        call(REGISTRY_ADD, {o, uint32_t(c.kind), 0});
+        EXPECT_EQ(call(REGISTRY_ADD, {o, uint32_t(c.kind), 0}), 0u);
         std::vector<uint32_t> filled;
         for (uint32_t a = MT_REGISTRY; a < MT_REGISTRY + MT_REGISTRY_SIZE; a += 4)
             if (g_rd32(a) == o)

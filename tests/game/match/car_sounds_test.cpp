@@ -217,7 +217,7 @@ TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
     }
     // Two words make a computer car: its motion block is where the computer layout has it.
     log.lines.clear();
-    call(SOUND_UPDATE, {0, car_ai_at(2)});
+    EXPECT_EQ(call(SOUND_UPDATE, {0, car_ai_at(2)}), 0u);
     EXPECT_EQ(log.lines.at(0), call_line("locate", {car_block_at(car_ai_at(2), false, CAR_MOTION) + 32, 0}));
 }
 
@@ -295,7 +295,7 @@ TEST_F(Respawn, VariantsComeRoundInTurnAndTheFifthCallEndsTheRound)
     // The fifth call ends the round and leaves the demo, placing nobody.
     log.lines.clear();
     g_wr8(mtr::DEMO, 1);
-    call(RESPAWN);
+    EXPECT_EQ(call(RESPAWN), 0u);
     EXPECT_EQ(log.lines, std::vector<std::string>{call_line("schedule", {1, 0})});
     EXPECT_EQ(g_rd32(mtr::COUNTER), 0u);
     EXPECT_EQ(g_rd8(mtr::DEMO), 0);

@@ -88,7 +88,7 @@ struct CarDestroyed : kit::guest_process {
     static void destroy(uint32_t c, bool human)
     {
         const uint32_t w[2] = {c, human ? 1u : 0u};
-        rt_call(DESTROYED, w, 2);
+        EXPECT_EQ(uint32_t(rt_call(DESTROYED, w, 2)), 0u);
     }
     static uint16_t wreck(uint32_t c, bool human) { return g_rd16(car_block_at(c, human, CAR_STATS) + 38); }
     static uint8_t ctl(uint32_t c, bool human, uint32_t k) { return g_rd8(car_block_at(c, human, CAR_CONTROLS) + k); }

@@ -201,7 +201,13 @@ TEST_F(MatchLoop, TheDrawingCallsCarryTheirWords)
          {"viewport(0)", "outline(0,b4)", "viewport(2)", "banner()", "hud(0,0)", "viewport(0)", "flush(520e9c)"}},
         {1, MT_MAIN_TABLE,
          {"viewport(0)", "flush(58291c)", "viewport_outline(0,b4)", "viewport(2)", "hud(0,1)", "banner()"}},
+        // A table record in guest memory's last word is read; one whose word runs past the end reads 0.
+        {0, 0x3fffffc,
+         {"viewport(0)", "outline(0,b4)", "viewport(2)", "banner()", "hud(0,0)", "viewport(0)", "flush(1234567)"}},
+        {0, 0x3fffffd,
+         {"viewport(0)", "outline(0,b4)", "viewport(2)", "banner()", "hud(0,0)", "viewport(0)", "flush(0)"}},
     };
+    g_wr32(0x3fffffc, 0x1234567);
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.hw3d << " " << std::hex << r.table);
         log.lines.clear();

@@ -192,7 +192,7 @@ TEST_F(ScreenScene, ACountedMoveStepsNTimesAndFinishesOnItsNextRun)
     g_wr32(SCENE + SC_ACTIVE, COMMAND);
     g_wr32(SCENE + SC_ACTIVE + 4, 0x700900);
     for (int k = 0; k < 3; k++)
-        call(0x46a760, {COMMAND});
+        EXPECT_EQ(call(0x46a760, {COMMAND}), 0u);
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(int32_t(g_rd32(ITEM + IT_POS)), -6);
     EXPECT_EQ(g_rd32(ITEM + IT_POS + 8), 15u);
@@ -283,7 +283,7 @@ TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
     // No values, or no choice object: nothing moves.
     g_wr8(CHOICE + CHOICE_COUNT, 0);
     g_wr8(COMMAND + 16, 0);
-    call(0x46ab34, {COMMAND});
+    EXPECT_EQ(call(0x46ab34, {COMMAND}), 0u);
     EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 1);
 }
 
@@ -337,7 +337,7 @@ TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
     g_wr32(SCENE + SC_ITEMS, ITEM);
     const int32_t rect[5] = {-10, -10, 10, 10, 1};
     g_write(ITEM + IT_HOT, rect, sizeof rect);
-    call(0x46ace8, {wait});
+    EXPECT_EQ(call(0x46ace8, {wait}), 0u);
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("15", {ITEM})});
     EXPECT_EQ(log.starting("check").back(), "check(15,0)");
     // A press on the item clicks it once, however long it is held.
@@ -499,7 +499,7 @@ TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
             return input;
         return name == clock ? now : 0;
     };
-    call(0x46b15c, {wait});
+    EXPECT_EQ(call(0x46b15c, {wait}), 0u);
     EXPECT_EQ(log.starting("timer("), std::vector<std::string>{kit::call_line("timer", {0x77})});
     EXPECT_EQ(g_rd32(wait + 20), 1000000u);
     EXPECT_EQ(g_rd32(wait + 24), 1000000u);
@@ -652,7 +652,7 @@ TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
         g_wr32(SCENE + 188 + 4 * 32, past);
         g_wr32(SCENE + SC_SELECTION, uint32_t(r.focus));
         g_wr8(COMMAND + 16, r.mode);
-        call(0x46ac4c, {COMMAND});
+        EXPECT_EQ(call(0x46ac4c, {COMMAND}), 0u);
         EXPECT_EQ(g_rd32(SCENE + SC_DONE), 1u);
         EXPECT_EQ(g_rd8(SCENE + SC_LEAVE_KIND), r.mode);
         EXPECT_EQ(g_rd32(SCENE + SC_RESULT), r.result);

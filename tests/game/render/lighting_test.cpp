@@ -134,10 +134,41 @@ TEST_F(Lights, TheBoundTermsReadAndWriteTheStateBlock)
     g_wr32(0x9f7d04, 512);
     g_wr32(0x9f7d08, 1024);
     g_wr32(0xc846d8, 0x11);
+    // The terms' words and the words around them: three terms, none beyond.
+    for (uint32_t a = 0x9f7d64; a <= 0x9f7d78; a += 4)
+        g_wr32(a, 0x5a5a5a5a);
     rt_call(0x49024c, nullptr, 0);
     EXPECT_EQ(g_rd32(0xc846d8), 0x4091u);
     EXPECT_EQ(g_rd32(0x9f7ccc), 5u);
     EXPECT_EQ(kit::f32(g_rd32(0x9f7d6c)), 64.0f * 8191 / 8192);
+    // Terms 1 and 2 are corners 1 and 2 of the record, on vertices 1 and 2: as
+    // the direct call on the same record has them.
+    c.phase1 = 512;
+    c.phase2 = 1024;
+    en_light_terms(&c);
+    ASSERT_NE(c.term[1], c.term[0]);
+    EXPECT_EQ(kit::f32(g_rd32(0x9f7d74)), c.term[1]);
+    EXPECT_EQ(kit::f32(g_rd32(0x9f7d68)), c.term[2]);
+    for (uint32_t a : {0x9f7d64u, 0x9f7d70u, 0x9f7d78u})
+        EXPECT_EQ(g_rd32(a), 0x5a5a5a5au) << std::hex << a;
+}
+
+TEST_F(Lights, ABoundCallOnAListWithAVertexOutsideMemoryReturnsZeroAndWritesNothing)
+{
+    bind({rt_bind_engine_light});
+    set(3, {1, 1, 1, 0, 0, 0, 64});
+    g_write(PL_LIGHT_TABLE, table, sizeof table);
+    g_wr32(PC_LIST_A, 1);
+    g_wr32(PC_LIST_A + 4, 0xfffffff0);
+    g_wr32(PC_CURRENT_LIST, PC_LIST_A);
+    g_wr32(0x9f7cf4, RECORD);
+    g_wr32(0x9f7cc4, VERTS);
+    g_wr32(0x9f7d04, 512);
+    g_wr32(0xc846d8, 0x11);
+    g_wr32(0x9f7d6c, 0x5a5a5a5a);
+    EXPECT_EQ(uint32_t(rt_call(0x49024c, nullptr, 0)), 0u);
+    EXPECT_EQ(g_rd32(0xc846d8), 0x11u);
+    EXPECT_EQ(g_rd32(0x9f7d6c), 0x5a5a5a5au);
 }
 
 } // namespace
