@@ -55,11 +55,7 @@ TEST_F(CombatTables, TheWeaponUpdatesCarryTheirNamesInTheirTables)
 // where it reads one.
 TEST_F(CombatTables, TheCarDamageAndViewRowsCarryTheWordsTheGamePasses)
 {
-    const struct {
-        uint32_t address;
-        const char* name;
-        int words;
-    } rows[] = {
+    const kit::bound_row rows[] = {
         {0x41321c, "streaks_draw", 2},           {0x4133d0, "missile_trails_init", 0},
         {0x420be8, "car_shake_start", 5},        {0x420e48, "car_body_sway", 2},
         {0x4210e4, "car_damage", 5},             {0x421920, "car_spin_hit", 4},
@@ -68,25 +64,14 @@ TEST_F(CombatTables, TheCarDamageAndViewRowsCarryTheWordsTheGamePasses)
         {0x44f20c, "worldLoadObject", 4},        {0x45289c, "fontInit", 0},
     };
     bind({rt_bind_gameplay2});
-    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
-    for (int i = 0; i < rt_bind_count(); i++) {
-        const rt_binding& b = rt_bindings()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(b.address, rows[i].address);
-        EXPECT_STREQ(b.name, rows[i].name);
-        EXPECT_EQ(b.arity, rows[i].words);
-    }
+    kit::expect_bound_rows(rows);
 }
 
 // The computer drivers' table: each row under its name with the number of
 // words the game passes.
 TEST_F(CombatTables, TheComputerDriverRowsCarryTheWordsTheGamePasses)
 {
-    const struct {
-        uint32_t address;
-        const char* name;
-        int words;
-    } rows[] = {
+    const kit::bound_row rows[] = {
         {0x410010, "ai_weapon_fire_decide", 1}, {0x4102f4, "ai_car_setup_profile", 1},
         {0x4107c0, "event_objects_find_zones", 0}, {0x422e08, "ai_car_update", 1},
         {0x425674, "ai_goal_bearing", 1}, {0x42577c, "ai_goal2_bearing", 1},
@@ -107,25 +92,14 @@ TEST_F(CombatTables, TheComputerDriverRowsCarryTheWordsTheGamePasses)
         {0x45b3fc, "car_has_melee_special", 1},
     };
     bind({rt_bind_ai});
-    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
-    for (int i = 0; i < rt_bind_count(); i++) {
-        const rt_binding& b = rt_bindings()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(b.address, rows[i].address);
-        EXPECT_STREQ(b.name, rows[i].name);
-        EXPECT_EQ(b.arity, rows[i].words);
-    }
+    kit::expect_bound_rows(rows);
 }
 
 // The guns and drops table: each row under its name with the number of words
 // the game passes (-1: left out, the two rows bound without a count).
 TEST_F(CombatTables, TheGunsAndDropsRowsCarryTheWordsTheGamePasses)
 {
-    const struct {
-        uint32_t address;
-        const char* name;
-        int words;
-    } rows[] = {
+    const kit::bound_row rows[] = {
         {0x443c9c, "UpdateGuns", -1},               {0x448118, "weaponDropPlace", 3},
         {0x448b1c, "weaponDropCheckHit", 2},        {0x449424, "weaponFlameUpdate", 0},
         {0x449f10, "areaDamage", 3},                {0x44bbe4, "weaponInvisibilityUpdate", 0},
@@ -134,26 +108,14 @@ TEST_F(CombatTables, TheGunsAndDropsRowsCarryTheWordsTheGamePasses)
         {0x44dff8, "carFire0044342c", 2},           {0x453538, "carPartsSpin", -1},
     };
     bind({rt_bind_combat_a});
-    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
-    for (int i = 0; i < rt_bind_count(); i++) {
-        const rt_binding& b = rt_bindings()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(b.address, rows[i].address);
-        EXPECT_STREQ(b.name, rows[i].name);
-        if (rows[i].words >= 0)
-            EXPECT_EQ(b.arity, rows[i].words);
-    }
+    kit::expect_bound_rows(rows);
 }
 
 // The level entities table: each row under its name with the number of words
 // the game passes.
 TEST_F(CombatTables, TheLevelEntityRowsCarryTheWordsTheGamePasses)
 {
-    const struct {
-        uint32_t address;
-        const char* name;
-        int words;
-    } rows[] = {
+    const kit::bound_row rows[] = {
         {0x43a6d8, "carStatsBossPreset", 1}, {0x4469bc, "weaponSelect", 3},
         {0x447d30, "weaponObjectsReset", 0}, {0x448098, "weaponObjectsDetach", 0},
         {0x449844, "level_entities_init", 0}, {0x449888, "levelEntityAdd", 3},
@@ -179,26 +141,14 @@ TEST_F(CombatTables, TheLevelEntityRowsCarryTheWordsTheGamePasses)
         {0x4573f8, "fxPoolObjectFree", 0}, {0x4575b8, "worldSet502f80", 2},
     };
     bind({rt_bind_combat_level});
-    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
-    for (int i = 0; i < rt_bind_count(); i++) {
-        const rt_binding& b = rt_bindings()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(b.address, rows[i].address);
-        EXPECT_STREQ(b.name, rows[i].name);
-        if (rows[i].words >= 0)
-            EXPECT_EQ(b.arity, rows[i].words);
-    }
+    kit::expect_bound_rows(rows);
 }
 
 // The moves table: each row under its name with the number of words the game
 // passes; the kind-51 fire (-1) is left out of the count, its words varying.
 TEST_F(CombatTables, TheMovesRowsCarryTheWordsTheGamePasses)
 {
-    const struct {
-        uint32_t address;
-        const char* name;
-        int words;
-    } rows[] = {
+    const kit::bound_row rows[] = {
         {0x4126b4, "projectileHitTest", 4},     {0x413f4c, "proj_fire_type0a", 5},
         {0x413f7c, "proj_fire_type33", -1},     {0x414178, "proj_spawn_type0c", 4},
         {0x414244, "proj_fire_type3d", 5},      {0x414530, "proj_fire_type0f", 5},
@@ -209,15 +159,7 @@ TEST_F(CombatTables, TheMovesRowsCarryTheWordsTheGamePasses)
         {0x44bd3c, "weaponTornadoUpdate", 0},
     };
     bind({rt_bind_gameplay3});
-    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
-    for (int i = 0; i < rt_bind_count(); i++) {
-        const rt_binding& b = rt_bindings()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(b.address, rows[i].address);
-        EXPECT_STREQ(b.name, rows[i].name);
-        if (rows[i].words >= 0)
-            EXPECT_EQ(b.arity, rows[i].words);
-    }
+    kit::expect_bound_rows(rows);
 }
 
 } // namespace

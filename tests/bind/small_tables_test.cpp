@@ -43,26 +43,11 @@ namespace {
 
 struct SmallTables : kit::guest_process {};
 
-// arity: the words the game passes, where the table states them (-1: not stated).
-struct row {
-    uint32_t address;
-    const char* name;
-    int arity = -1;
-};
-
-int arity_at(uint32_t address)
-{
-    for (int i = 0; i < rt_bind_count(); i++)
-        if (rt_bindings()[i].address == address)
-            return rt_bindings()[i].arity;
-    return -2;
-}
-
 TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
 {
     const struct {
         rt_table_fn table;
-        std::vector<row> rows;
+        std::vector<kit::bound_row> rows;
     } tables[] = {
         {rt_bind_unlisted_boot, {
              {0x496b60, "unlisted_00496b60"}, {0x498498, "unlisted_00498498"}, {0x4a4838, "unlisted_004a4838"},
@@ -130,13 +115,7 @@ TEST_F(SmallTables, EachTableBindsItsRowsAtTheGamesAddressesAndNothingElse)
     };
     for (const auto& t : tables) {
         bind({t.table});
-        EXPECT_EQ(rt_bind_count(), int(t.rows.size())) << t.rows.front().name;
-        for (const row& r : t.rows) {
-            ASSERT_TRUE(rt_is_bound(r.address)) << std::hex << r.address << " " << r.name;
-            EXPECT_EQ(std::string(rt_name(r.address)), r.name) << std::hex << r.address;
-            if (r.arity >= 0)
-                EXPECT_EQ(arity_at(r.address), r.arity) << r.name;
-        }
+        kit::expect_bound_rows(t.rows);
     }
 }
 

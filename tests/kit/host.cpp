@@ -167,4 +167,20 @@ void guest_process::bind_all()
     rt_bind_all();
 }
 
+void expect_bound_rows(std::span<const bound_row> rows)
+{
+    EXPECT_EQ(rt_bind_count(), int(rows.size()));
+    for (const bound_row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const rt_binding* b = nullptr;
+        for (int i = 0; i < rt_bind_count(); i++)
+            if (rt_bindings()[i].address == r.address)
+                b = &rt_bindings()[i];
+        ASSERT_NE(b, nullptr) << std::hex << r.address;
+        EXPECT_STREQ(b->name, r.name);
+        if (r.arity >= 0)
+            EXPECT_EQ(b->arity, r.arity);
+    }
+}
+
 } // namespace kit

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace kit {
@@ -32,6 +33,16 @@ void reset_host();
 // table reset before the test, guest memory reserved; afterwards every table
 // is reset again and guest memory released. A test waits for the game
 // threads it started: one still running at its end fails it.
+// A row a binding table is expected to hold: its guest address, the game
+// function's name and the words the game passes (-1: not stated).
+struct bound_row {
+    uint32_t address;
+    const char* name;
+    int arity = -1;
+};
+// The tables bound now hold exactly these rows.
+void expect_bound_rows(std::span<const bound_row> rows);
+
 struct guest_process : testing::Test {
     test_env env;
     temp_dir data; // the data folder start_program() fills

@@ -297,26 +297,14 @@ TEST_F(CarHits, TwoSolidHitsOfAFrameAverageIntoOne)
 // game passes (-1: bound without a count).
 TEST_F(CarHits, ThePhysicsRowsCarryTheWordsTheGamePasses)
 {
-    const struct {
-        uint32_t address;
-        const char* name;
-        int words;
-    } rows[] = {
+    const kit::bound_row rows[] = {
         {0x41858c, "car_move", 2},         {0x418d38, "car_slide_check", 2},    {0x4220b8, "car_probe_latch", 2},
         {0x42c4d4, "car_wheels_place", 2}, {0x42ca04, "car_zone_cross", 4},     {0x42f06c, "car_wheel_bounce", 2},
         {0x4300e8, "car_probes_clear", 1}, {0x438320, "car_collision_box", -1}, {0x43846c, "car_stats_init", 3},
         {0x43a944, "car_stats_derive", 1},
     };
     bind({rt_bind_car});
-    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
-    for (int i = 0; i < rt_bind_count(); i++) {
-        const rt_binding& b = rt_bindings()[i];
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(b.address, rows[i].address);
-        EXPECT_STREQ(b.name, rows[i].name);
-        if (rows[i].words >= 0)
-            EXPECT_EQ(b.arity, rows[i].words);
-    }
+    kit::expect_bound_rows(rows);
 }
 
 // The bound derive works on the stats block its word names, as the function
