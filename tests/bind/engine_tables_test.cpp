@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+void rt_bind_engine_win();
+
 namespace engine_tables_test {
 namespace {
 
@@ -57,6 +61,34 @@ TEST_F(EngineTables, TheClientOriginPassesWordsOneAndTwo)
     rt_call(0x4aca1c, words, 3);
     EXPECT_EQ(g_rd32(DISPLAY + CLIENT), 11u);
     EXPECT_EQ(g_rd32(DISPLAY + CLIENT + 4), 13u);
+}
+
+// The debug print copies the words after its format into a block of its own,
+// 4 bytes a word, and hands the formatter the address of a word that holds
+// the block's address; a call of ten words keeps all nine values, and the
+// caller's frame above the block is left as it was.
+std::vector<uint32_t> printed;
+uint64_t record_vfprintf(const uint32_t* w, int n)
+{
+    const uint32_t block = g_rd32(rt_arg(w, n, 2));
+    printed = {rt_arg(w, n, 0), rt_arg(w, n, 1)};
+    for (uint32_t i = 0; i < 9; i++)
+        printed.push_back(g_rd32(block + 4 * i));
+    return 17;
+}
+
+TEST_F(EngineTables, TheDebugPrintHandsEveryWordAfterItsFormatOn)
+{
+    bind({rt_bind_engine_win});
+    rt_bind(0x4c3913, record_vfprintf, "test_crt_vfprintf");
+    const uint32_t caller = rt_frame_push(16);
+    g_fill(caller, 0x5a, 16);
+    const uint32_t words[10] = {0x4e2e14, 11, 22, 33, 44, 55, 66, 77, 88, 99};
+    EXPECT_EQ(rt_call(0x4a1f1e, words, 10), 17u);
+    EXPECT_EQ(printed, (std::vector<uint32_t>{0x4e8fea, 0x4e2e14, 11, 22, 33, 44, 55, 66, 77, 88, 99}));
+    for (uint32_t i = 0; i < 16; i += 4)
+        EXPECT_EQ(g_rd32(caller + i), 0x5a5a5a5au) << i;
+    rt_frame_pop(16);
 }
 
 // The world's point test is called with (owner id, id word, position, out)
