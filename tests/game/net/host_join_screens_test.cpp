@@ -6,6 +6,7 @@
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/host_join_screens.h"
+#include "game/shell/hooks.h"
 #include "host/runtime/loader.h"
 #include "kit/netui.h"
 
@@ -174,6 +175,16 @@ TEST_F(Host, ANewArenaIsShownAtTheNextPassAndHandedToTheWorkerEveryPass)
     EXPECT_EQ(arenas, (std::vector<uint32_t>{3, 4}));
     EXPECT_EQ(pictures, (std::vector<std::string>{"load ARENA3.PCX", "place 148,165", "release",
                                                   "load ARENA4.PCX", "place 148,165", "release"}));
+}
+
+// With hidden arenas on, the host counter opens only while the host dialog is
+// built: after the build it reads as stored again.
+TEST_F(Host, TheHostCounterClosesAgainAfterTheBuild)
+{
+    env.set("KX5_HIDDEN_ARENAS", "1");
+    actions.insert(20);
+    run();
+    EXPECT_EQ(qola_counter(31, 0), 0u);
 }
 
 struct Arena {
