@@ -115,6 +115,20 @@ TEST_F(Model, TheLoadRebasesEveryPointerOnceAndCallsItsHooksInOrder)
     EXPECT_EQ(kit::guest_bytes(BASE, file.size()), before);
 }
 
+// The bound page shift takes a mesh's guest address and moves the page of each
+// of its polygons, keeping the word's upper bits: page 510 + 3 wraps to 1.
+TEST_F(Model, TheBoundPageShiftMovesEveryPolygonsPageOfTheMeshItIsGiven)
+{
+    sample s;
+    load(s.b.file(), 0);
+    const uint32_t w[2] = {BASE + s.shared, 3};
+    rt_call(0x49f440, w, 2);
+    const uint32_t first = g_rd32(BASE + s.shared + DM_POLYS);
+    const uint32_t second = first + 4 * g_rd8(first + DP_WORDS);
+    for (uint32_t poly : {first, second})
+        EXPECT_EQ(g_rd16(poly + 28), 0x3201) << poly - first;
+}
+
 TEST_F(Model, ABadMagicOrVersionCallsTheShutdownDispatchAndGoesNoFurther)
 {
     for (uint32_t field : {DH_MAGIC, DH_VERSION}) {
