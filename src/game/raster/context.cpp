@@ -9,7 +9,6 @@
 #include "game/raster/textured_2d.h"
 #include "game/raster/tile_grid.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
