@@ -1,5 +1,6 @@
 // The car-system table: each adapter builds the context its service needs
 // from the game's globals, calls it, and writes changed pointer lists back.
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
 #include "game/cars/car.h"
@@ -19,6 +20,11 @@ void sync()
     bind::car::sync(bind::car::sync_file::game_cars);
 }
 
+// The car records brought up to date before a service reads them.
+struct synced {
+    synced() { sync(); }
+};
+
 // The record of the moment; its object list goes back when the service ends.
 struct rec_scope {
     carsys_rec r;
@@ -27,7 +33,10 @@ struct rec_scope {
         sync();
         carsys_rec_load(&r);
     }
+    rec_scope(const rec_scope&) = delete;
+    rec_scope& operator=(const rec_scope&) = delete;
     ~rec_scope() { carsys_list_write_back(&r.objects); }
+    const carsys_rec* context() const { return &r; }
 };
 
 uint32_t a(const uint32_t* w, int n, int i)
@@ -125,11 +134,6 @@ uint64_t b_mouse_button(const uint32_t*, int)
     return carsys_input_mouse_button(mouse_button, nullptr);
 }
 
-uint64_t b_body_spin_clear(const uint32_t* w, int n)
-{
-    carsys_body_spin_clear(a(w, n, 0));
-    return 0;
-}
 
 uint64_t b_hit_pass(const uint32_t* w, int n)
 {
@@ -140,18 +144,7 @@ uint64_t b_hit_pass(const uint32_t* w, int n)
     return uint32_t(carsys_hit_pass(a(w, n, 1), receiver, human != 0));
 }
 
-uint64_t b_push_clear(const uint32_t* w, int n)
-{
-    carsys_push_clear(a(w, n, 0));
-    return 0;
-}
 
-uint64_t b_knock_back(const uint32_t* w, int n)
-{
-    sync();
-    carsys_knock_back(a(w, n, 0), a(w, n, 1) != 0, a(w, n, 2), s(w, n, 3));
-    return 0;
-}
 
 uint64_t b_section_disable(const uint32_t* w, int n)
 {
@@ -217,11 +210,6 @@ uint64_t b_human_angles(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_human_object(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return carsys_human_object(&c.r, s(w, n, 0));
-}
 
 uint64_t b_hud_speed_reset(const uint32_t* w, int n)
 {
@@ -230,23 +218,8 @@ uint64_t b_hud_speed_reset(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_hud_speed_smooth(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return uint32_t(carsys_hud_speed_smooth(&c.r, s(w, n, 0)));
-}
 
-uint64_t b_display_speed(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return uint32_t(carsys_display_speed(&c.r, s(w, n, 0)));
-}
 
-uint64_t b_ai_display_speed(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return uint32_t(carsys_ai_display_speed(&c.r, s(w, n, 0)));
-}
 
 uint64_t b_object_count(const uint32_t*, int)
 {
@@ -260,11 +233,6 @@ uint64_t b_human_count(const uint32_t*, int)
     return uint32_t(c.r.human_count);
 }
 
-uint64_t b_human_get(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return carsys_human_get(&c.r, s(w, n, 0));
-}
 
 uint64_t b_from_slot(const uint32_t* w, int n)
 {
@@ -282,17 +250,7 @@ uint64_t b_ai_count(const uint32_t*, int)
     return uint32_t(c.r.ai_count);
 }
 
-uint64_t b_ai_get(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return carsys_ai_get(&c.r, s(w, n, 0));
-}
 
-uint64_t b_ai_watched(const uint32_t*, int)
-{
-    rec_scope c;
-    return carsys_ai_watched(&c.r);
-}
 
 uint64_t b_object_from_owner(const uint32_t* w, int n)
 {
@@ -312,11 +270,6 @@ uint64_t b_find_by_object(const uint32_t* w, int n)
     return 1;
 }
 
-uint64_t b_object_id(const uint32_t* w, int n)
-{
-    rec_scope c;
-    return carsys_object_id(&c.r, s(w, n, 0), a(w, n, 1) != 0);
-}
 
 uint64_t b_find_by_id(const uint32_t* w, int n)
 {
@@ -344,15 +297,7 @@ uint64_t b_ai_difficulty(const uint32_t*, int)
     return g_rd32(c.r.difficulty);
 }
 
-uint64_t b_device_type(const uint32_t* w, int n)
-{
-    return carsys_input_device_type(a(w, n, 0));
-}
 
-uint64_t b_first_key(const uint32_t*, int)
-{
-    return carsys_input_first_key();
-}
 
 const cb_env WORLD = {bind_guest_call, nullptr};
 
@@ -372,16 +317,7 @@ uint64_t b_bullets_update(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_landmark_tower_fallen(const uint32_t*, int)
-{
-    carsys_landmark_tower_fallen_surfaces();
-    return 0;
-}
 
-uint64_t b_track_surface_index(const uint32_t* w, int n)
-{
-    return uint32_t(carsys_track_surface_index(s(w, n, 0)));
-}
 
 uint64_t b_player_one_reset(const uint32_t*, int)
 {
@@ -400,11 +336,6 @@ uint64_t b_font_print_at(const uint32_t* w, int n)
     return font_print_at(&WORLD, a(w, n, 0), s(w, n, 1), s(w, n, 2), a(w, n, 3));
 }
 
-uint64_t b_body_object_register(const uint32_t* w, int n)
-{
-    carsys_body_object_register(s(w, n, 0), a(w, n, 1));
-    return 0;
-}
 
 uint64_t b_slam_arm(const uint32_t*, int)
 {
@@ -514,21 +445,21 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x411e14, b_flame_marker, "carsys_flame_marker");
     rt_bind(0x4133a8, b_bullets_update, "carsys_bullets_update");
     rt_bind(0x417640, b_skid_smoke, "carsys_skid_smoke");
-    rt_bind(0x419160, b_body_spin_clear, "carsys_body_spin_clear");
+    rt_bind(0x419160, bind::call<carsys_body_spin_clear>, "carsys_body_spin_clear");
     rt_bind(0x41fa98, b_hit_pass, "carsys_hit_pass");
-    rt_bind(0x420bac, b_push_clear, "carsys_push_clear");
-    rt_bind(0x421800, b_knock_back, "carsys_knock_back");
+    rt_bind(0x420bac, bind::call<carsys_push_clear>, "carsys_push_clear");
+    rt_bind(0x421800, bind::call<carsys_knock_back, synced>, "carsys_knock_back");
     rt_bind(0x42b02c, b_wheels_spawn_fx, "carsys_wheels_spawn_fx");
     rt_bind(0x42f2dc, b_section_disable, "carsys_world_section_disable");
     rt_bind(0x4320d0, b_slam_carry_target, "carsys_slam_carry_target");
     rt_bind(0x432340, b_spin_out_by_id, "carsys_spin_out_by_id");
-    rt_bind(0x4325a8, b_landmark_tower_fallen, "carsys_landmark_tower_fallen_surfaces");
+    rt_bind(0x4325a8, bind::call<carsys_landmark_tower_fallen_surfaces>, "carsys_landmark_tower_fallen_surfaces");
     rt_bind(0x43a93c, b_stats_speed_percent, "carsys_stats_speed_percent");
-    rt_bind(0x43b4b0, b_track_surface_index, "carsys_track_surface_index");
+    rt_bind(0x43b4b0, bind::call<carsys_track_surface_index>, "carsys_track_surface_index");
     rt_bind(0x44ee0c, b_player_one_reset, "carsys_player_one_reset");
     rt_bind(0x450454, b_fx_sprites_update, "carsys_fx_sprites_update");
     rt_bind(0x451a5c, b_font_print_at, "carsys_fx_451a5c");
-    rt_bind(0x453c5c, b_body_object_register, "carsys_body_object_register");
+    rt_bind(0x453c5c, bind::call<carsys_body_object_register>, "carsys_body_object_register");
     rt_bind(0x453c78, b_body_pose_update, "carsys_body_pose_update");
     rt_bind(0x453ec0, b_slam_arm, "carsys_slam_arm_angle");
     rt_bind(0x453ec8, b_slam_claw, "carsys_slam_claw_angle");
@@ -540,21 +471,21 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x45adac, b_human_pos, "carsys_human_pos");
     rt_bind(0x45add0, b_ai_pos, "carsys_ai_pos");
     rt_bind(0x45adf8, b_human_angles, "carsys_human_angles");
-    rt_bind(0x45ae24, b_human_object, "carsys_human_object");
+    rt_bind(0x45ae24, bind::call<carsys_human_object, rec_scope>, "carsys_human_object");
     rt_bind(0x45ae34, b_hud_speed_reset, "carsys_hud_speed_reset");
-    rt_bind(0x45ae44, b_hud_speed_smooth, "carsys_hud_speed_smooth");
-    rt_bind(0x45aee8, b_display_speed, "carsys_display_speed");
-    rt_bind(0x45af58, b_ai_display_speed, "carsys_ai_display_speed");
+    rt_bind(0x45ae44, bind::call<carsys_hud_speed_smooth, rec_scope>, "carsys_hud_speed_smooth");
+    rt_bind(0x45aee8, bind::call<carsys_display_speed, rec_scope>, "carsys_display_speed");
+    rt_bind(0x45af58, bind::call<carsys_ai_display_speed, rec_scope>, "carsys_ai_display_speed");
     rt_bind(0x45afac, b_object_count, "carsys_object_count");
     rt_bind(0x45afb4, b_human_count, "carsys_human_count");
-    rt_bind(0x45afbc, b_human_get, "carsys_human_get");
+    rt_bind(0x45afbc, bind::call<carsys_human_get, rec_scope>, "carsys_human_get");
     rt_bind(0x45b028, b_from_slot, "carsys_from_slot");
     rt_bind(0x45b078, b_ai_count, "carsys_ai_count");
-    rt_bind(0x45b080, b_ai_get, "carsys_ai_get");
-    rt_bind(0x45b0a0, b_ai_watched, "carsys_ai_watched");
+    rt_bind(0x45b080, bind::call<carsys_ai_get, rec_scope>, "carsys_ai_get");
+    rt_bind(0x45b0a0, bind::call<carsys_ai_watched, rec_scope>, "carsys_ai_watched");
     rt_bind(0x45b0b8, b_object_from_owner, "carsys_object_from_owner");
     rt_bind(0x45b0ec, b_find_by_object, "carsys_find_by_object");
-    rt_bind(0x45b154, b_object_id, "carsys_object_id");
+    rt_bind(0x45b154, bind::call<carsys_object_id, rec_scope>, "carsys_object_id");
     rt_bind(0x45b178, b_find_by_id, "carsys_find_by_id");
     rt_bind(0x45b370, b_ai_set_difficulty, "carsys_ai_set_difficulty");
     rt_bind(0x45b3dc, b_ai_difficulty, "carsys_ai_difficulty");
@@ -567,8 +498,8 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x470940, b_freeze_set_state, "carsys_freeze_set_state");
     rt_bind(0x471aec, b_target_actors, "carsys_target_actors");
     rt_bind(0x47766c, b_car_is_selectable, "carsys_car_is_selectable");
-    rt_bind(0x4932a0, b_device_type, "carsys_input_device_type");
-    rt_bind(0x49ecd0, b_first_key, "carsys_input_first_key");
+    rt_bind(0x4932a0, bind::call<carsys_input_device_type>, "carsys_input_device_type");
+    rt_bind(0x49ecd0, bind::call<carsys_input_first_key>, "carsys_input_first_key");
     rt_bind(0x4a14a0, b_model_add, "carsys_world_model_add");
     rt_bind(0x4a14c0, b_model_remove, "carsys_world_model_remove");
     rt_bind(0x4a2380, b_mouse_button, "carsys_input_mouse_button");
