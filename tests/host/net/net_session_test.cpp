@@ -4,6 +4,7 @@
 #include "host/net/net_disc.h"
 #include "host/net/net_link.h"
 #include "host/os/os_thread.h"
+#include "host/runtime/settings.h"
 #include "kit/net.h"
 
 #include <gtest/gtest.h>
