@@ -702,6 +702,25 @@ TEST_F(Slam, ReachAndSqueezesByDistance)
     EXPECT_EQ(g_rd8(ai(0) + AC + 13), 1);
 }
 
+// A human car searches through its own record layout and never picks itself:
+// its slot is its first word, its slam record hangs at its own offset.
+TEST_F(Slam, AHumanCarSearchesWithItsOwnLayout)
+{
+    constexpr uint32_t OWN = 0x623000;
+    g_wr32(human(1) + 2192, OWN);
+    g_wr16(human(1) + 0, 1);
+    g_wr16(human(0) + 144, 0x21);
+    put3(human(1) + HM + 32, 0, 0, 0);
+    put3(human(0) + HM + 32, 43, 10, 10);
+    const uint32_t w[2] = {human(1), 1};
+    EXPECT_EQ(rt_call(0x431ce8, w, 2), 0u);
+    EXPECT_EQ(g_rd8(OWN + 7), 1);
+    EXPECT_EQ(r16(OWN + 12), 3);
+    EXPECT_EQ(r16(OWN + 14), 0x21);
+    EXPECT_EQ(r16(human(0) + HS + 26), 60);
+    EXPECT_EQ(r16(REC + 14), -1);
+}
+
 TEST_F(Slam, AHeavyTargetIsFrozenAndStruckAtOnce)
 {
     g_wr16(human(1) + HS + 122, 100);

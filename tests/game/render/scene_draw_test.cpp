@@ -235,6 +235,31 @@ TEST_F(SceneFrame, ALightEnvironmentEndingGuestMemoryIsReadWhole)
         EXPECT_EQ(g_rd32(pw_mirror(1, 1) + 4 * i), 2000 + i) << i;
 }
 
+// The bound set-up of one entity hands the light turned into the entity's
+// frame to the second word's slot, and only for an entity in view (or forced).
+TEST_F(SceneFrame, TheEntitySetUpWritesItsLightToTheSlotItIsGiven)
+{
+    constexpr uint32_t ENV = 0x1280000, LIGHT = 0x1288000;
+    const int32_t env[9] = {101, -102, 103, 104, 105, -106, 107, 108, 4096};
+    g_write(ENV + 60, env, sizeof env);
+    g_wr32(kit::SCENE_CAMERA + SO_LIGHT_ENV, ENV);
+    const struct {
+        int32_t x;
+        uint32_t force;
+        bool lit;
+    } cases[] = {{0, 0, true}, {-5000, 0, false}, {-5000, 1, true}};
+    for (const auto& c : cases) {
+        g_fill(LIGHT - 4, 0xee, 44);
+        kit::scene_object(CUBE_OBJECT, group, c.x, 0, DISTANCE);
+        call(0x492a40, {CUBE_OBJECT, LIGHT, c.force});
+        EXPECT_EQ(g_rd16(CUBE_OBJECT + SO_VISIBLE), c.lit ? 1 : 0) << c.x << " " << c.force;
+        for (uint32_t i = 0; i < 9; i++)
+            EXPECT_EQ(g_rd32(LIGHT + 4 * i), c.lit ? uint32_t(env[i]) : 0xeeeeeeeeu) << i << " " << c.x;
+        EXPECT_EQ(g_rd32(LIGHT - 4), 0xeeeeeeeeu);
+        EXPECT_EQ(g_rd32(LIGHT + 36), 0xeeeeeeeeu);
+    }
+}
+
 std::vector<std::vector<uint32_t>> captures;
 uint64_t capture(const uint32_t* w, int n)
 {

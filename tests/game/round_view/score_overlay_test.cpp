@@ -154,12 +154,16 @@ TEST_F(ScoreOverlay, NamesOfAnyLengthAreCutWithinThemselves)
         std::string name, ellipsis, shown;
     } cases[] = {
         {"", "...", ""},
+        {std::string(16, 'w'), "...", std::string(16, 'w')}, // fills its frame: the terminator goes too
         {std::string(20, 'w'), "...", std::string(20, 'w')},
         {std::string(21, 'w'), "...", std::string(17, 'w') + "..."},
         {std::string(5000, 'w'), "...", std::string(17, 'w') + "..."},
         {std::string(30, 'w'), std::string(200, '.'), "..."},
     };
     players = 1;
+    // The caller's own frame lies right past the overlay's, full of its bytes.
+    const uint32_t caller = rt_frame_push(64);
+    g_fill(caller, 'w', 64);
     for (const auto& c : cases) {
         names = {c.name};
         text(0x4e0004, c.ellipsis);
@@ -167,6 +171,7 @@ TEST_F(ScoreOverlay, NamesOfAnyLengthAreCutWithinThemselves)
         ASSERT_EQ(prints.size(), 8u);
         EXPECT_EQ(prints[7], "7,432,26," + c.shown) << c.name.size();
     }
+    rt_frame_pop(64);
 }
 
 TEST_F(ScoreOverlay, NamesAndCars)
