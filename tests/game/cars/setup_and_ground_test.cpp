@@ -256,6 +256,21 @@ TEST_F(RoundSetUp, FewGroundTicksOnBurningGroundRestartTheCounter)
 // The step's ground context: a car riding moving surface 1 (the second tile
 // from the end) is drawn toward the position (+232) of the object of that
 // surface's record (its +52).
+// A car whose wheels all leave the ground it stood on is shaken once, and
+// not again while it stays in the air.
+TEST_F(RoundSetUp, LeavingTheGroundShakesTheCarOnce)
+{
+    terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000});
+    wheels_in({2, 2, 2, 2});
+    c.set(car_ctl::ON_RAMP, 1);
+    terrain_step();
+    EXPECT_EQ(log.starting("car_shake_start("),
+              std::vector<std::string>{kit::call_line("car_shake_start", {car, 3, 2, 1, 1})});
+    EXPECT_FALSE(c.on(car_ctl::ON_RAMP));
+    terrain_step();
+    EXPECT_EQ(count("car_shake_start"), 1);
+}
+
 TEST_F(RoundSetUp, ARiderIsDrawnToThePositionOfItsSurfacesObject)
 {
     constexpr uint32_t SURFACES = 0x710000, R1 = SURFACES + 56, OBJECT = 0x720000;
