@@ -1,6 +1,5 @@
 // The second gameplay table: car damage and, later, the modules bound beside it.
 #include "bind/gameplay_bridge.h"
-#include "bind/gameplay_bridge.h"
 #include "bind/guest_call.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"

@@ -71,7 +71,7 @@ uint64_t b_flag_84d(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_fire_342c(const uint32_t* w, int n)
+uint64_t b_fire_third(const uint32_t* w, int n)
 {
     car_fire_third(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
     return 0;
@@ -125,6 +125,6 @@ RT_BIND_TABLE(combat_a)
     rt_bind(0x44df18, b_fire_special_slot, "carFireSpecialSlot", 2);
     rt_bind(0x44df78, b_fire_guns, "carFireGuns", 2);
     rt_bind(0x44dfe8, b_flag_84d, "carFlag84d", 1);
-    rt_bind(0x44dff8, b_fire_342c, "carFire0044342c", 2);
+    rt_bind(0x44dff8, b_fire_third, "carFire0044342c", 2);
     rt_bind(0x453538, b_parts_spin, "carPartsSpin");
 }

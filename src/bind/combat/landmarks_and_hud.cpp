@@ -1,7 +1,7 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
 #include "host/runtime/game_functions.h"
-#include "bind/gameplay_bridge.h"
+#include "bind/adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/landmarks.h"
@@ -132,12 +132,6 @@ uint64_t b_hud_dash(const uint32_t* w, int n)
     const uint32_t descriptor = rt_arg(w, n, 0);
     gp_hud_dash_icons(&env, descriptor ? host(descriptor, 40) : nullptr);
     return 0;
-}
-
-uint64_t b_null_hud(const uint32_t* w, int n)
-{
-    gp_hud_nullsub();
-    return rt_arg(w, n, 0);
 }
 
 uint64_t b_hud_panels(const uint32_t*, int)
@@ -319,8 +313,6 @@ uint64_t b_lm_a_add(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_lm_a_addr(const uint32_t* w, int n) { return gp_landmark_a_addr(int32_t(rt_arg(w, n, 0))); }
-
 uint64_t b_lm_a_blast(const uint32_t* w, int n)
 {
     const landmark_env env = landmarks();
@@ -441,18 +433,6 @@ uint64_t b_trail_frames(const uint32_t* w, int n)
     return rt_arg(w, n, 0);
 }
 
-uint64_t b_null_human(const uint32_t* w, int n)
-{
-    gp_car_bind_human_slot_stub();
-    return rt_arg(w, n, 0);
-}
-
-uint64_t b_null_ai(const uint32_t* w, int n)
-{
-    gp_car_bind_ai_slot_stub();
-    return rt_arg(w, n, 0);
-}
-
 constexpr uint32_t GROUND_ZONE_BLOCK = 0x4fca18;
 
 zone_env zones()
@@ -461,24 +441,17 @@ zone_env zones()
             host(ROUTE_COUNT, ROUTE_NODES - ROUTE_COUNT + ROUTE_NODE_SIZE * 0x8000)};
 }
 
+// The zone services' record, taken afresh for each call.
+struct zone_scope {
+    const zone_env env = zones();
+    const zone_env* context() const { return &env; }
+};
+
+// The row answers 0, not the count the service returns.
 uint64_t b_area_nodes_remove(const uint32_t* w, int n)
 {
     const zone_env env = zones();
     gp_area_nodes_remove(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_zone_tiles_raise(const uint32_t* w, int n)
-{
-    const zone_env env = zones();
-    gp_zone_tiles_raise(&env, int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
-uint64_t b_zone_tiles_set(const uint32_t* w, int n)
-{
-    const zone_env env = zones();
-    gp_zone_tiles_set(&env, int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
     return 0;
 }
 
@@ -488,7 +461,7 @@ RT_BIND_TABLE(gameplay)
 {
     rt_bind(0x410700, b_lm_reset, "landmarks_reset", 0);
     rt_bind(0x4107f4, b_lm_a_add, "landmark_a_add", 3);
-    rt_bind(0x410878, b_lm_a_addr, "landmark_a_addr", 1);
+    rt_bind(0x410878, bind::call<gp_landmark_a_addr>, "landmark_a_addr", 1);
     rt_bind(0x410890, b_lm_a_blast, "landmark_a_blast", 1);
     rt_bind(0x410b34, b_lm_a_break, "landmark_a_break", 1);
     rt_bind(0x410df4, b_lm_a_update, "landmark_a_update", 0);
@@ -509,15 +482,18 @@ RT_BIND_TABLE(gameplay)
     rt_bind(0x412d58, b_fx_reset_all, "effects_reset_all", 0);
     rt_bind(0x412dac, b_fx_reset, "effects_reset", 0);
     rt_bind(0x415c8c, b_flash_fade, "flash_fade", 0);
-    rt_bind(0x422e04, b_null_human, "car_bind_human_slot_stub", 1);
-    rt_bind(0x42a018, b_null_ai, "car_bind_ai_slot_stub", 1);
+    rt_bind(0x422e04, bind::call<gp_car_bind_human_slot_stub, bind::no_scope, bind::answer::first_word>,
+            "car_bind_human_slot_stub", 1);
+    rt_bind(0x42a018, bind::call<gp_car_bind_ai_slot_stub, bind::no_scope, bind::answer::first_word>,
+            "car_bind_ai_slot_stub", 1);
     rt_bind(0x42f520, b_area_nodes_remove, "area_nodes_remove", 1);
-    rt_bind(0x42f7d0, b_zone_tiles_raise, "zone_tiles_raise", 2);
-    rt_bind(0x42f850, b_zone_tiles_set, "zone_tiles_set", 2);
+    rt_bind(0x42f7d0, bind::call<gp_zone_tiles_raise, zone_scope>, "zone_tiles_raise", 2);
+    rt_bind(0x42f850, bind::call<gp_zone_tiles_set, zone_scope>, "zone_tiles_set", 2);
     rt_bind(0x4327fc, b_pick_spawns, "cars_pick_spawns", 0);
     rt_bind(0x432838, b_spawn_events, "cars_spawn_events", 1);
     rt_bind(0x435934, b_hud_dash, "hud_dash_icons", 1);
-    rt_bind(0x435c50, b_null_hud, "hud_nullsub", 0);
+    rt_bind(0x435c50, bind::call<gp_hud_nullsub, bind::no_scope, bind::answer::first_word>,
+            "hud_nullsub", 0);
     rt_bind(0x435c54, b_hud_panels, "hud_panels_init", 0);
     rt_bind(0x435e78, b_hud_mirror, "hud_mirror_init", 0);
     rt_bind(0x436010, b_msg_reset, "hud_msg_reset", 0);

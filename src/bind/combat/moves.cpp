@@ -1,6 +1,6 @@
 // The third gameplay table: the combat moves (the wreck, the projectile hit
 // test, crush contact, the slam arm, the projectile kinds and their steering, the rolling weapon and the tornado) bound at the game functions they replace.
-#include "bind/gameplay_bridge.h"
+#include "bind/adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "bind/rolling_weapon_call.h"
@@ -281,13 +281,16 @@ uint64_t b_fire_0f_b(const uint32_t* w, int n)
                                           rt_arg(w, n, 3), half(w, n, 4)));
 }
 
-uint64_t b_steer(const uint32_t* w, int n)
-{
-    sync();
-    const proj_steer_env env{&s_mem, PROJECTILE_MODELS};
-    gp_proj_steer(&env, rt_arg(w, n, 0));
-    return 0;
-}
+// The steering record over the memory view, brought up to date first.
+struct steer_scope {
+    proj_steer_env env{};
+    steer_scope()
+    {
+        sync();
+        env = {&s_mem, PROJECTILE_MODELS};
+    }
+    const proj_steer_env* context() const { return &env; }
+};
 
 // A game function with count words; a host buffer stands in for word index.
 uint32_t ctx_call(void*, uint32_t function, int count, const uint32_t* words, void* buffer, uint32_t size, int index)
@@ -350,7 +353,7 @@ RT_BIND_TABLE(gameplay3)
     rt_bind(0x414244, b_fire_3d, "proj_fire_type3d", 5);
     rt_bind(0x414530, b_fire_0f, "proj_fire_type0f", 5);
     rt_bind(0x414618, b_fire_0f_b, "proj_fire_type0f_b", 5);
-    rt_bind(0x4147c8, b_steer, "proj_steer", 1);
+    rt_bind(0x4147c8, bind::call<gp_proj_steer, steer_scope>, "proj_steer", 1);
     rt_bind(0x422704, b_wreck, "car_wreck_update", 2);
     rt_bind(0x4305fc, b_crush, "car_crush_contact", 2);
     rt_bind(0x430bb4, b_swing, "weaponSlamSwingUpdate", 2);
