@@ -1,6 +1,7 @@
 // Adapters of the rasterizer: each brings the guest's registers into the
 // native context, draws or changes state there (or on the scaled context
 // while the settings ask for it) and writes the registers back.
+#include "bind/adapter.h"
 #include "game/raster/bands.h"
 #include "game/raster/context.h"
 #include "game/raster/fill.h"
@@ -19,6 +20,20 @@ uint32_t b_rand(void*)
 {
     return game_call(gf::crt_rand);
 }
+
+// The guest's registers brought into G before a call and written back when it returns.
+struct gpu_synced {
+    gpu_synced() { sync_in(); }
+    void after() const { sync_out(); }
+};
+
+// The same, for a service that works on G itself.
+struct native_synced : gpu_synced {
+    gpu_native& context() const { return G; }
+};
+
+// The command dispatch, which a batch may stand in for.
+constexpr rt_host_fn command_dispatch = bind::call<gpu_dispatch_packet, gpu_synced>;
 
 int32_t arg(const uint32_t* w, int n, int i)
 {
@@ -102,14 +117,6 @@ uint64_t b_frame_begin(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_command_dispatch(const uint32_t* w, int n)
-{
-    sync_in();
-    int32_t result = gpu_dispatch_packet(rt_arg(w, n, 0));
-    sync_out();
-    return uint32_t(result);
-}
-
 uint64_t b_rgb24_to_16(const uint32_t* w, int n)
 {
     return gpu_rgb24_to_16(g_rd8(GPU_PIXEL_MODE), rt_arg(w, n, 0));
@@ -119,11 +126,6 @@ uint64_t b_rgb_to_16(const uint32_t* w, int n)
 {
     return gpu_rgb_to_16(g_rd8(GPU_PIXEL_MODE), uint8_t(rt_arg(w, n, 0)), uint8_t(rt_arg(w, n, 1)),
                          uint8_t(rt_arg(w, n, 2)));
-}
-
-uint64_t b_slope(const uint32_t* w, int n)
-{
-    return uint32_t(gpu_slope(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2)));
 }
 
 gpu_point guest_point(uint32_t at)
@@ -150,22 +152,6 @@ uint64_t b_edge_setup(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_flat_collect(const uint32_t*, int)
-{
-    sync_in();
-    gpu_flat_collect(G);
-    sync_out();
-    return 0;
-}
-
-uint64_t b_tex_collect(const uint32_t*, int)
-{
-    sync_in();
-    gpu_tex_collect(G);
-    sync_out();
-    return 0;
-}
-
 // The 3D kernels on the native context, each between a sync in and out.
 template <void (*Kernel)(gpu_native&, gpu3d_state<gpu_grid_native>&)>
 uint64_t b_kernel3d(const uint32_t*, int)
@@ -181,14 +167,6 @@ constexpr rt_host_fn b_collect_fog = b_kernel3d<gpu3d_collect_fog<gpu_native>>;
 constexpr rt_host_fn b_collect_plain = b_kernel3d<gpu3d_collect_plain<gpu_native>>;
 constexpr rt_host_fn b_fog_fill = b_kernel3d<gpu3d_fog_fill<gpu_native>>;
 constexpr rt_host_fn b_overlay_fill = b_kernel3d<gpu3d_overlay_fill<gpu_native>>;
-
-uint64_t b_overlay_mark(const uint32_t*, int)
-{
-    sync_in();
-    gpu3d_overlay_mark(G);
-    sync_out();
-    return 0;
-}
 
 uint64_t b_pixel_open(const uint32_t* w, int n)
 {
@@ -236,7 +214,7 @@ uint64_t b_line_raw(const uint32_t* w, int n)
 
 RT_BIND_TABLE(render)
 {
-    gpu_batch_stands_in_for(b_command_dispatch);
+    gpu_batch_stands_in_for(command_dispatch);
     rt_bind(0x49653c, b_rgb24_to_16, "gpu_rgb24_to_16");
     rt_bind(0x496590, b_rgb_to_16, "gpu_rgb_to_16");
     rt_bind(0x4acfe0, b_pixel_take, "gpu_pixel_take");
@@ -247,17 +225,17 @@ RT_BIND_TABLE(render)
     rt_bind(0x4ad5e0, b_viewport_select, "gpu_viewport_select");
     rt_bind(0x4ad760, b_set_pitch, "gpu_set_pitch");
     rt_bind(0x4ad848, b_frame_begin, "gpu_frame_begin");
-    rt_bind(0x4ad874, b_command_dispatch, "command_dispatch");
-    rt_bind(0x4af118, b_slope, "gpu_slope");
+    rt_bind(0x4ad874, command_dispatch, "command_dispatch");
+    rt_bind(0x4af118, bind::call<gpu_slope>, "gpu_slope");
     rt_bind(0x4af164, b_edge_setup, "gpu_edge_setup");
-    rt_bind(0x4af694, b_flat_collect, "gpu_flat_collect");
-    rt_bind(0x4af7e8, b_tex_collect, "gpu_tex_collect");
+    rt_bind(0x4af694, bind::call<gpu_flat_collect<gpu_native>, native_synced>, "gpu_flat_collect");
+    rt_bind(0x4af7e8, bind::call<gpu_tex_collect<gpu_native>, native_synced>, "gpu_tex_collect");
     rt_bind(0x4afadc, b_collect_light, "gpu3d_collect_light");
     rt_bind(0x4b029c, b_collect_fog, "gpu3d_collect_fog");
     rt_bind(0x4b07ec, b_collect_plain, "gpu3d_collect_plain");
     rt_bind(0x4b0cb4, b_fog_fill, "gpu3d_fog_fill");
     rt_bind(0x4b10ec, b_overlay_fill, "gpu3d_overlay_fill");
-    rt_bind(0x4b1554, b_overlay_mark, "gpu3d_overlay_mark");
+    rt_bind(0x4b1554, bind::call<gpu3d_overlay_mark<gpu_native>, native_synced>, "gpu3d_overlay_mark");
     rt_bind(0x4b17bc, b_line, "gpu_line");
     rt_bind(0x4b1934, b_line_raw, "gpu_line_raw");
     rt_bind(0x4b1b90, b_build_masks, "gpu_build_masks");

@@ -1,5 +1,6 @@
 // The binding table of game/render/colour_animation.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/colour_animation.h"
 #include "game/engine/texture_page_files.h"
 #include "game/engine/texture_pages.h"
@@ -19,22 +20,17 @@ void guest_bad_node(void*, uint8_t kind)
     game_call(gf::debug_printf, CLUT_BAD_NODE_TEXT, kind);
 }
 
-// Runs an operation on the guest tables, the last definition index read
+// The guest tables around an operation: the last definition index read
 // before and written back after.
-template <typename F>
-uint32_t with_ctx(F f)
-{
+struct clut_scope {
     clut_ctx ctx{CLUT_DEFINITIONS, CLUT_SLOTS, EN_TEXTURE_PAGES, int32_t(g_rd32(CLUT_LAST_DEFINITION)),
                  guest_bad_node, nullptr};
-    const uint32_t r = f(&ctx);
-    g_wr32(CLUT_LAST_DEFINITION, uint32_t(ctx.last));
-    return r;
-}
-
-uint32_t a(const uint32_t* w, int n, int i)
-{
-    return rt_arg(w, n, i);
-}
+    clut_scope() = default;
+    clut_scope(const clut_scope&) = delete;
+    clut_scope& operator=(const clut_scope&) = delete;
+    clut_ctx* context() { return &ctx; }
+    void after() const { g_wr32(CLUT_LAST_DEFINITION, uint32_t(ctx.last)); }
+};
 
 // A slot argument names a slot of the table, else nothing is stepped.
 bool is_slot(uint32_t slot)
@@ -43,85 +39,40 @@ bool is_slot(uint32_t slot)
     return from < CLUT_SLOT_SIZE * CLUT_SLOT_COUNT && from % CLUT_SLOT_SIZE == 0;
 }
 
-template <void (*START)(clut_ctx*, uint32_t, uint32_t, int32_t)>
-uint64_t b_start(const uint32_t* w, int n)
-{
-    return with_ctx([&](clut_ctx* c) {
-        START(c, a(w, n, 0), a(w, n, 1), int32_t(a(w, n, 2)));
-        return 0u;
-    });
-}
-
-uint64_t b_clut_stop_fade(const uint32_t* w, int n)
-{
-    return with_ctx([&](clut_ctx* c) {
-        en_clut_stop_fade(c, a(w, n, 0), a(w, n, 1));
-        return 0u;
-    });
-}
-
 uint64_t b_clut_register(const uint32_t* w, int n)
 {
-    return with_ctx([&](clut_ctx* c) {
-        en_clut_register(c, a(w, n, 0) & GUEST_MASK, a(w, n, 1));
-        return 0u;
-    });
-}
-
-uint64_t b_clut_update(const uint32_t*, int)
-{
-    return with_ctx([&](clut_ctx* c) {
-        en_clut_update(c);
-        return 0u;
-    });
+    clut_scope c;
+    en_clut_register(c.context(), rt_arg(w, n, 0) & GUEST_MASK, rt_arg(w, n, 1));
+    c.after();
+    return 0;
 }
 
 template <void (*STEP)(const clut_ctx*, uint32_t)>
 uint64_t b_step(const uint32_t* w, int n)
 {
-    return with_ctx([&](clut_ctx* c) {
-        if (is_slot(a(w, n, 0) & GUEST_MASK))
-            STEP(c, a(w, n, 0) & GUEST_MASK);
-        return 0u;
-    });
-}
-
-uint64_t b_clut_new_def(const uint32_t* w, int n)
-{
-    return with_ctx([&](clut_ctx* c) { return en_clut_new_def(c, a(w, n, 0), a(w, n, 1)); });
-}
-
-uint64_t b_clut_find_def(const uint32_t* w, int n)
-{
-    return with_ctx([&](clut_ctx* c) { return en_clut_find_def(c, a(w, n, 0), a(w, n, 1)); });
-}
-
-uint64_t b_clut_find_slot(const uint32_t* w, int n)
-{
-    return with_ctx([&](clut_ctx* c) { return en_clut_find_slot(c, a(w, n, 0), a(w, n, 1)); });
-}
-
-uint64_t b_clut_free_slot(const uint32_t*, int)
-{
-    return with_ctx([&](clut_ctx* c) { return en_clut_free_slot(c); });
+    clut_scope c;
+    if (is_slot(rt_arg(w, n, 0) & GUEST_MASK))
+        STEP(c.context(), rt_arg(w, n, 0) & GUEST_MASK);
+    c.after();
+    return 0;
 }
 
 } // namespace
 
 RT_BIND_TABLE(engine_clut)
 {
-    rt_bind(0x499984, b_start<en_clut_start_sweep>, "clutAnimStartSweep", 3);
-    rt_bind(0x499a34, b_start<en_clut_start_fade>, "clutAnimStartFade", 3);
-    rt_bind(0x499ae8, b_clut_stop_fade, "clutAnimStopFade", 2);
-    rt_bind(0x499b00, b_start<en_clut_start_cycle>, "clutAnimStartCycle", 3);
+    rt_bind(0x499984, bind::call<en_clut_start_sweep, clut_scope>, "clutAnimStartSweep", 3);
+    rt_bind(0x499a34, bind::call<en_clut_start_fade, clut_scope>, "clutAnimStartFade", 3);
+    rt_bind(0x499ae8, bind::call<en_clut_stop_fade, clut_scope>, "clutAnimStopFade", 2);
+    rt_bind(0x499b00, bind::call<en_clut_start_cycle, clut_scope>, "clutAnimStartCycle", 3);
     rt_bind(0x499b9c, b_clut_register, "clutAnimRegister", 2);
-    rt_bind(0x499c74, b_clut_update, "clutAnimUpdate", 0);
+    rt_bind(0x499c74, bind::call<en_clut_update, clut_scope>, "clutAnimUpdate", 0);
     rt_bind(0x499cd4, b_step<en_clut_step_sweep>, "clutAnimStepSweep", 1);
     rt_bind(0x499d80, b_step<en_clut_step_fade>, "clutAnimStepFade", 1);
     rt_bind(0x499e08, b_step<en_clut_step_cycle>, "clutAnimStepCycle", 1);
-    rt_bind(0x499ee8, b_clut_new_def, "clutAnimNewDef", 2);
-    rt_bind(0x499f50, b_clut_find_def, "clutAnimFindDef", 2);
-    rt_bind(0x499fa4, b_clut_find_slot, "clutAnimFindSlot", 2);
-    rt_bind(0x499ff0, b_clut_free_slot, "clutAnimFreeSlot", 0);
+    rt_bind(0x499ee8, bind::call<en_clut_new_def, clut_scope>, "clutAnimNewDef", 2);
+    rt_bind(0x499f50, bind::call<en_clut_find_def, clut_scope>, "clutAnimFindDef", 2);
+    rt_bind(0x499fa4, bind::call<en_clut_find_slot, clut_scope>, "clutAnimFindSlot", 2);
+    rt_bind(0x499ff0, bind::call<en_clut_free_slot, clut_scope>, "clutAnimFreeSlot", 0);
     rt_bind(0x49a020, b_step<en_clut_last_differing>, "clutAnimLastDiffering", 1);
 }

@@ -1,5 +1,6 @@
 // The binding table of game/render/debris.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/debris.h"
 #include "game/render/debris_draw.h"
 #include "game/render/models.h"
@@ -36,6 +37,12 @@ debris_ctx guest_ctx()
             guest_random, guest_normalize, nullptr};
 }
 
+// The callbacks record of the game's services, around one call.
+struct debris_scope {
+    const debris_ctx ctx = guest_ctx();
+    const debris_ctx* context() const { return &ctx; }
+};
+
 uint32_t address(const uint32_t* w, int n, int i)
 {
     return rt_arg(w, n, i) & GUEST_MASK;
@@ -44,27 +51,6 @@ uint32_t address(const uint32_t* w, int n, int i)
 int32_t arg(const uint32_t* w, int n, int i)
 {
     return int32_t(rt_arg(w, n, i));
-}
-
-uint64_t b_debris_init(const uint32_t*, int)
-{
-    const debris_ctx ctx = guest_ctx();
-    en_debris_init(&ctx);
-    return 0;
-}
-
-uint64_t b_debris_clear(const uint32_t*, int)
-{
-    const debris_ctx ctx = guest_ctx();
-    en_debris_clear(&ctx);
-    return 0;
-}
-
-uint64_t b_debris_update(const uint32_t*, int)
-{
-    const debris_ctx ctx = guest_ctx();
-    en_debris_update(&ctx);
-    return 0;
 }
 
 uint64_t b_debris_break_model(const uint32_t* w, int n)
@@ -113,9 +99,9 @@ uint64_t b_debris_capture(const uint32_t* w, int n)
 
 RT_BIND_TABLE(engine_debris)
 {
-    rt_bind(0x489a00, b_debris_init, "debrisInit", 0);
-    rt_bind(0x489a70, b_debris_clear, "debrisClear", 0);
-    rt_bind(0x489ab0, b_debris_update, "debrisUpdateChunks", 0);
+    rt_bind(0x489a00, bind::call<en_debris_init, debris_scope>, "debrisInit", 0);
+    rt_bind(0x489a70, bind::call<en_debris_clear, debris_scope>, "debrisClear", 0);
+    rt_bind(0x489ab0, bind::call<en_debris_update, debris_scope>, "debrisUpdateChunks", 0);
     rt_bind(0x489d20, b_debris_draw, "fxDebrisDraw", 1);
     rt_bind(0x48a488, b_debris_break_model, "debrisBreakModel", 6);
     rt_bind(0x48a738, b_debris_burst_at, "debrisBurstAt", 9);

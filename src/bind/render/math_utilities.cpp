@@ -1,5 +1,6 @@
 // The binding table of game/render/math_utilities.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/math_utilities.h"
 #include "game/engine/calls.h"
 #include "game/render/models.h"
@@ -10,24 +11,7 @@
 
 namespace {
 
-uint64_t b_mat_vec(const uint32_t* w, int n)
-{
-    en_mat_vec_mul(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
-    return 0;
-}
-
-uint64_t b_mat_t_vec_s16(const uint32_t* w, int n)
-{
-    en_mat_t_vec_mul_s16(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
-    return 0;
-}
-
-uint64_t b_copy_words(const uint32_t* w, int n)
-{
-    en_copy_words(rt_arg(w, n, 0), rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2)));
-    return 0;
-}
-
+// Clears a name record (its word and the first text byte) and answers its address.
 uint64_t b_name_init(const uint32_t* w, int n)
 {
     const uint32_t p = rt_arg(w, n, 0);
@@ -36,19 +20,13 @@ uint64_t b_name_init(const uint32_t* w, int n)
     return p;
 }
 
-uint64_t b_mesh_quadrants(const uint32_t* w, int n)
-{
-    en_mesh_set_quadrants(rt_arg(w, n, 0));
-    return 0;
-}
-
 } // namespace
 
 RT_BIND_TABLE(engine_math)
 {
-    rt_bind(0x48b460, b_mesh_quadrants, "meshSetPrimQuadrants");
-    rt_bind(0x48cca8, b_mat_vec, "mathMulMatVec2");
-    rt_bind(0x48cd3c, b_mat_t_vec_s16, "math_mat_vec_mul_packed");
-    rt_bind(0x48ce88, b_copy_words, "copy_words");
+    rt_bind(0x48b460, bind::call<en_mesh_set_quadrants>, "meshSetPrimQuadrants");
+    rt_bind(0x48cca8, bind::call<en_mat_vec_mul>, "mathMulMatVec2");
+    rt_bind(0x48cd3c, bind::call<en_mat_t_vec_mul_s16>, "math_mat_vec_mul_packed");
+    rt_bind(0x48ce88, bind::call<en_copy_words>, "copy_words");
     rt_bind(0x4aab90, b_name_init, "name_init");
 }

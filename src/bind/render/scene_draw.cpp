@@ -1,5 +1,6 @@
 // The binding table of game/render/scene_draw.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/scene_draw.h"
 #include "game/render/models.h"
 #include "game/render/views.h"
@@ -14,31 +15,21 @@ namespace {
 // One context: its banks are the frame's, and the entries are not reentrant.
 scene_ctx bound_scene;
 
-template <class F>
-uint64_t with_scene(F f)
-{
-    kx5_math_ensure_loaded();
-    sc_in(&bound_scene);
-    f(&bound_scene);
-    sc_out(&bound_scene);
-    sc_tables_out(&bound_scene.walk);
-    return 0;
-}
-
-uint64_t b_scene_draw(const uint32_t* w, int n)
-{
-    return with_scene([&](scene_ctx* s) { en_scene_draw(s, rt_arg(w, n, 0), rt_arg(w, n, 1)); });
-}
-
-uint64_t b_draw_one(const uint32_t* w, int n)
-{
-    return with_scene([&](scene_ctx* s) { en_scene_draw_one(s, rt_arg(w, n, 0), rt_arg(w, n, 1)); });
-}
-
-uint64_t b_light_one(const uint32_t* w, int n)
-{
-    return with_scene([&](scene_ctx* s) { en_scene_light_one(s, rt_arg(w, n, 0)); });
-}
+// The scene brought in from the guest before an entry, and its banks and
+// tables written back when the entry returns.
+struct scene_scope {
+    scene_scope()
+    {
+        kx5_math_ensure_loaded();
+        sc_in(&bound_scene);
+    }
+    scene_ctx* context() const { return &bound_scene; }
+    void after() const
+    {
+        sc_out(&bound_scene);
+        sc_tables_out(&bound_scene.walk);
+    }
+};
 
 uint64_t b_entity_setup(const uint32_t* w, int n)
 {
@@ -62,7 +53,7 @@ RT_BIND_TABLE(engine_draw)
 {
     rt_bind(0x492a40, b_entity_setup, "entity_setup_render");
     rt_bind(0x492c3c, b_list_head, "entity_list_head");
-    rt_bind(0x4a0e20, b_scene_draw, "render_overlays");
-    rt_bind(0x4a10fc, b_draw_one, "renderDrawModel");
-    rt_bind(0x4a1194, b_light_one, "renderDrawObjectUnculled");
+    rt_bind(0x4a0e20, bind::call<en_scene_draw, scene_scope>, "render_overlays");
+    rt_bind(0x4a10fc, bind::call<en_scene_draw_one, scene_scope>, "renderDrawModel");
+    rt_bind(0x4a1194, bind::call<en_scene_light_one, scene_scope>, "renderDrawObjectUnculled");
 }

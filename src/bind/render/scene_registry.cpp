@@ -1,5 +1,6 @@
 // The binding table of game/render/scene_registry.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/scene_registry.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
@@ -13,51 +14,45 @@ void reg_print(void*, const char*, const uint32_t*, int, uint32_t)
     game_call(gf::debug_printf, PS_LIMIT_TEXT);
 }
 
-// Copies the registry in, runs one operation on it and copies it back.
-template <class F>
-uint64_t with_reg(F f)
-{
+// The registry copied in before an operation and back when it returns.
+struct reg_scope {
     scene_reg r{};
-    reg_in(&r);
-    r.report = reg_print;
-    f(&r);
-    reg_out(&r);
-    return 0;
-}
+    reg_scope()
+    {
+        reg_in(&r);
+        r.report = reg_print;
+    }
+    reg_scope(const reg_scope&) = delete;
+    reg_scope& operator=(const reg_scope&) = delete;
+    scene_reg* context() { return &r; }
+    void after() const { reg_out(&r); }
+};
 
-uint64_t b_reg_reset(const uint32_t*, int)
+// One operation on the registry, for the entries that hand it more than the game's words.
+template <class F>
+void with_reg(F f)
 {
-    return with_reg([](scene_reg* r) { en_reg_reset(r); });
+    reg_scope s;
+    f(s.context());
+    s.after();
 }
 
 uint64_t b_reg_add_anim(const uint32_t* w, int n)
 {
-    return with_reg([&](scene_reg* r) { en_reg_add_anim(r, rt_arg(w, n, 0), w, n); });
+    with_reg([&](scene_reg* r) { en_reg_add_anim(r, rt_arg(w, n, 0), w, n); });
+    return 0;
 }
 
-uint64_t b_reg_off(const uint32_t*, int)
+uint64_t b_reg_queue_off(const uint32_t*, int)
 {
-    return with_reg([](scene_reg* r) { en_reg_queue(r, 0); });
+    with_reg([](scene_reg* r) { en_reg_queue(r, 0); });
+    return 0;
 }
 
-uint64_t b_reg_on(const uint32_t*, int)
+uint64_t b_reg_queue_on(const uint32_t*, int)
 {
-    return with_reg([](scene_reg* r) { en_reg_queue(r, 1); });
-}
-
-uint64_t b_reg_lists(const uint32_t* w, int n)
-{
-    return with_reg([&](scene_reg* r) { en_reg_set_lists(r, rt_arg(w, n, 0), rt_arg(w, n, 1)); });
-}
-
-uint64_t b_reg_shift(const uint32_t* w, int n)
-{
-    return with_reg([&](scene_reg* r) { en_reg_set_shift(r, rt_arg(w, n, 0)); });
-}
-
-uint64_t b_reg_frame(const uint32_t*, int)
-{
-    return with_reg([](scene_reg* r) { en_reg_frame(r); });
+    with_reg([](scene_reg* r) { en_reg_queue(r, 1); });
+    return 0;
 }
 
 constexpr uint32_t SCENE_LISTS = 0xa5eb68;
@@ -80,12 +75,12 @@ uint64_t b_scene_init(const uint32_t*, int)
 
 RT_BIND_TABLE(engine_scene)
 {
-    rt_bind(0x4a0dd4, b_reg_frame, "renderFlipFrame");
+    rt_bind(0x4a0dd4, bind::call<en_reg_frame, reg_scope>, "renderFlipFrame");
     rt_bind(0x4a1224, b_scene_init, "subsys_entities_init");
-    rt_bind(0x4a129c, b_reg_reset, "scene_reg_reset");
-    rt_bind(0x4a1314, b_reg_shift, "scene_set_shift");
+    rt_bind(0x4a129c, bind::call<en_reg_reset, reg_scope>, "scene_reg_reset");
+    rt_bind(0x4a1314, bind::call<en_reg_set_shift, reg_scope>, "scene_set_shift");
     rt_bind(0x4a1430, b_reg_add_anim, "animRegister");
-    rt_bind(0x4a1488, b_reg_off, "scene_anim_queue_off");
-    rt_bind(0x4a1494, b_reg_on, "scene_anim_queue_on");
-    rt_bind(0x4a14f0, b_reg_lists, "scene_set_lists");
+    rt_bind(0x4a1488, b_reg_queue_off, "scene_anim_queue_off");
+    rt_bind(0x4a1494, b_reg_queue_on, "scene_anim_queue_on");
+    rt_bind(0x4a14f0, bind::call<en_reg_set_lists, reg_scope>, "scene_set_lists");
 }

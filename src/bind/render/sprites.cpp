@@ -1,5 +1,6 @@
 // The binding table of game/render/sprites.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/sprites.h"
 #include "game/render/models.h"
 #include "host/runtime/bind.h"
@@ -43,11 +44,6 @@ uint64_t b_sprite_print_number2(const uint32_t* w, int n)
 {
     en_sprite_print_number2(&SPRITES, int32_t(rt_arg(w, n, 0)), address(w, n, 1), address(w, n, 2));
     return 0;
-}
-
-uint64_t b_sprite_next_page(const uint32_t*, int)
-{
-    return en_sprite_next_page();
 }
 
 // The engine's file services, each through a frame of its own for its out-words.
@@ -122,5 +118,5 @@ RT_BIND_TABLE(engine_sprite)
     rt_bind(0x496da0, b_sprite_parse_2d, "grutilsParse2DSprite", 3);
     rt_bind(0x496dcc, b_sprite_print_number, "fontSpritePrintCenteredXY", 3);
     rt_bind(0x496ee8, b_sprite_print_number2, "fontSpritePrintNumber", 3);
-    rt_bind(0x496fac, b_sprite_next_page, "get_a36c54", 0);
+    rt_bind(0x496fac, bind::call<en_sprite_next_page>, "get_a36c54", 0);
 }

@@ -1,5 +1,6 @@
 // The binding table of game/render/submit.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/submit.h"
 #include "game/raster/packets.h"
 #include "game/render/lighting.h"
@@ -70,6 +71,16 @@ bool submit_in(guest_submit* g, uint32_t R)
     return true;
 }
 
+// The submit record read from the guest, with no ordering table, for a
+// service that only reads it.
+struct submit_scope {
+    guest_submit g{};
+    submit_scope() { submit_in(&g, 0); }
+    submit_scope(const submit_scope&) = delete;
+    submit_scope& operator=(const submit_scope&) = delete;
+    const submit_ctx* context() const { return &g.s; }
+};
+
 uint64_t b_submit_prim(const uint32_t* w, int n)
 {
     guest_submit g{};
@@ -97,18 +108,11 @@ uint64_t b_submit_gradients(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_depth_bucket(const uint32_t* w, int n)
-{
-    guest_submit g{};
-    submit_in(&g, 0);
-    return uint32_t(en_depth_bucket(&g.s, int32_t(rt_arg(w, n, 0))));
-}
-
 } // namespace
 
 RT_BIND_TABLE(engine_submit)
 {
-    rt_bind(0x48f798, b_depth_bucket, "depth_bucket");
+    rt_bind(0x48f798, bind::call<en_depth_bucket, submit_scope>, "depth_bucket");
     rt_bind(0x48f838, b_submit_gradients, "render_submit_effect");
     rt_bind(0x48fd54, b_submit_prim, "render_submit_nonplit");
 }

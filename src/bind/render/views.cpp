@@ -1,5 +1,6 @@
 // The binding table of game/render/views.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
+#include "bind/adapter.h"
 #include "game/render/views.h"
 #include "game/guest/fields.h"
 #include "game/engine/clock.h"
@@ -42,25 +43,6 @@ uint32_t cam_of(uint32_t v)
     return g_rd32(PV_CAM_ENTITY + 4 * v);
 }
 
-uint64_t b_view_create(const uint32_t* w, int n)
-{
-    view_create(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5),
-                     arg(w, n, 6));
-    return 0;
-}
-
-uint64_t b_level_setup_viewport(const uint32_t* w, int n)
-{
-    setup_level_viewport(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5));
-    return 0;
-}
-
-uint64_t b_view_set_border(const uint32_t* w, int n)
-{
-    view_set_border(arg(w, n, 0), int32_t(arg(w, n, 1)));
-    return 0;
-}
-
 uint64_t b_border_call(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 0);
@@ -71,12 +53,6 @@ uint64_t b_border_call(const uint32_t* w, int n)
 uint64_t b_border(const uint32_t* w, int n)
 {
     g_wr32(arg(w, n, 1), g_rd32(pv_record_at(arg(w, n, 0)) + VW_BORDER_X));
-    return 0;
-}
-
-uint64_t b_resize_all(const uint32_t* w, int n)
-{
-    en_view_resize_all(int32_t(arg(w, n, 0)), int32_t(arg(w, n, 1)));
     return 0;
 }
 
@@ -127,35 +103,6 @@ uint64_t b_views_init(const uint32_t*, int)
     g_fill(PV_DEFAULT_VIEWER, 0, 36);
     g_wr32(PV_LAST, 0);
     return 0;
-}
-
-uint64_t b_vp_origin(const uint32_t* w, int n)
-{
-    en_viewport_set_origin(int32_t(arg(w, n, 0)), int32_t(arg(w, n, 1)));
-    return 0;
-}
-
-uint64_t b_vp_width(const uint32_t* w, int n)
-{
-    en_viewport_set_width(int32_t(arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_view_set_size(const uint32_t* w, int n)
-{
-    en_view_set_size(int32_t(arg(w, n, 0)), int32_t(arg(w, n, 1)));
-    return 0;
-}
-
-uint64_t b_view_proc(const uint32_t* w, int n)
-{
-    en_view_proc(arg(w, n, 0));
-    return 0;
-}
-
-uint64_t b_view_fixed(const uint32_t* w, int n)
-{
-    return en_view_fixed_camera(arg(w, n, 0), int32_t(arg(w, n, 1)), arg(w, n, 2));
 }
 
 uint64_t b_set_target(const uint32_t* w, int n)
@@ -298,17 +245,6 @@ uint64_t b_light_set(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_fog_set(const uint32_t* w, int n)
-{
-    pv_fog_set(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2));
-    return 0;
-}
-
-uint64_t b_fog_color(const uint32_t*, int)
-{
-    return pv_fog_colour();
-}
-
 } // namespace
 
 RT_BIND_TABLE(engine_view)
@@ -316,21 +252,21 @@ RT_BIND_TABLE(engine_view)
     rt_bind(0x48b9b4, b_load_rot, "camera_load_orient");
     rt_bind(0x48ba48, b_set_trans, "SetTransMatrix");
     rt_bind(0x48ba84, b_load_pos, "camera_load_position");
-    rt_bind(0x48bb10, b_vp_origin, "viewport_set_origin");
-    rt_bind(0x48bb94, b_vp_width, "viewport_set_width");
-    rt_bind(0x48bbcc, b_view_set_size, "view_set_size");
+    rt_bind(0x48bb10, bind::call<en_viewport_set_origin>, "viewport_set_origin");
+    rt_bind(0x48bb94, bind::call<en_viewport_set_width>, "viewport_set_width");
+    rt_bind(0x48bbcc, bind::call<en_view_set_size>, "view_set_size");
     rt_bind(0x493880, b_vp_data, "level_get_viewport_data");
     rt_bind(0x4938a4, b_screen_size, "view_get_screen_size");
     rt_bind(0x4938d4, b_rect16, "view_get_rect16");
     rt_bind(0x49392c, b_rect, "view_get_rect");
     rt_bind(0x493aa4, b_views_init, "viewInit");
-    rt_bind(0x493ed0, b_level_setup_viewport, "level_setup_viewport");
-    rt_bind(0x4941f0, b_resize_all, "view_resize_all");
+    rt_bind(0x493ed0, bind::call<setup_level_viewport>, "level_setup_viewport");
+    rt_bind(0x4941f0, bind::call<en_view_resize_all>, "view_resize_all");
     rt_bind(0x49433c, b_border_call, "view_border_call");
     rt_bind(0x494360, b_border, "view_get_border");
-    rt_bind(0x49437c, b_view_set_border, "subsys_menu_options");
-    rt_bind(0x494610, b_view_create, "viewCreate");
-    rt_bind(0x4948b4, b_view_proc, "viewProc");
+    rt_bind(0x49437c, bind::call<view_set_border>, "subsys_menu_options");
+    rt_bind(0x494610, bind::call<view_create>, "viewCreate");
+    rt_bind(0x4948b4, bind::call<en_view_proc>, "viewProc");
     rt_bind(0x494bfc, b_set_target, "view_set_target");
     rt_bind(0x494c3c, b_set_viewer0, "view_set_viewer0");
     rt_bind(0x494c48, b_view_entity, "view_get_entity");
@@ -343,11 +279,11 @@ RT_BIND_TABLE(engine_view)
     rt_bind(0x494d24, b_cam_field<176>, "view_cam_rot_addr");
     rt_bind(0x494d34, b_set_pos, "view_set_cam_pos");
     rt_bind(0x494d5c, b_cam_target, "view_get_cam_target");
-    rt_bind(0x494d80, b_fog_set, "fog_set_color");
-    rt_bind(0x494dc0, b_fog_color, "fog_get_color");
+    rt_bind(0x494d80, bind::call<pv_fog_set>, "fog_set_color");
+    rt_bind(0x494dc0, bind::call<pv_fog_colour>, "fog_get_color");
     rt_bind(0x494e64, b_render_pos, "view_render_pos_addr");
     rt_bind(0x494e84, b_cam_mat, "view_cam_mat_addr");
-    rt_bind(0x494ec4, b_view_fixed, "viewSetFixedCamera");
+    rt_bind(0x494ec4, bind::call<en_view_fixed_camera>, "viewSetFixedCamera");
     rt_bind(0x495050, b_light_set, "light_set");
     rt_bind(0x49517c, b_light_dir, "lightSetEnvDirection");
     rt_bind(0x49527c, b_light_pos, "light_set_pos");

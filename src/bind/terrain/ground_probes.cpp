@@ -1,5 +1,6 @@
 // The ground probes' table: the game's other modules reach the zone lookup,
 // the ground height and the wheel probes through these entries.
+#include "bind/adapter.h"
 #include "game/cars/record_fields.h"
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
@@ -14,6 +15,19 @@ void physics_sync()
     kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
 }
 
+// The ticks brought in, then the terrain context.
+terrain_ctx synced_terrain()
+{
+    physics_sync();
+    return terrain_ctx_loaded();
+}
+
+// A probe's call: the terrain context first, after the ticks.
+struct terrain_scope {
+    const terrain_ctx ctx = synced_terrain();
+    const terrain_ctx* context() const { return &ctx; }
+};
+
 int32_t word(const uint32_t* w, int n, int i) { return int32_t(rt_arg(w, n, i)); }
 
 uint64_t b_grp_ground_height(const uint32_t* w, int n)
@@ -27,13 +41,6 @@ uint64_t b_grp_ground_height(const uint32_t* w, int n)
 uint64_t b_grp_find_zone(const uint32_t* w, int n)
 {
     return uint32_t(grp_find_zone(TERRAIN_GRP, word(w, n, 0), word(w, n, 1), word(w, n, 2)));
-}
-
-uint64_t b_rmp_probe_update(const uint32_t* w, int n)
-{
-    physics_sync();
-    const terrain_ctx ctx = terrain_ctx_loaded();
-    return uint32_t(rmp_probe_update(&ctx, rt_arg(w, n, 0), rt_arg(w, n, 1)));
 }
 
 uint64_t b_rmp_probe_slope(const uint32_t* w, int n)
@@ -65,11 +72,6 @@ uint64_t b_rmp_height_rect(const uint32_t* w, int n)
     return uint32_t(rmp_height_rect(rt_arg(w, n, 0), g_s32(p), g_s32(p + 4)));
 }
 
-uint64_t b_rmp_height_ring(const uint32_t* w, int n)
-{
-    return uint32_t(rmp_height_ring(rt_arg(w, n, 0), word(w, n, 1), word(w, n, 2)));
-}
-
 uint64_t b_rmp_probe_integrate(const uint32_t* w, int n)
 {
     physics_sync();
@@ -86,12 +88,12 @@ uint64_t b_rmp_extra_tiles(const uint32_t* w, int n)
 
 RT_BIND_TABLE(physics)
 {
-    rt_bind(0x42b1f0, b_rmp_probe_update, "rmp_probe_update", 2);
+    rt_bind(0x42b1f0, bind::call<rmp_probe_update, terrain_scope>, "rmp_probe_update", 2);
     rt_bind(0x42b5b0, b_rmp_probe_slope, "rmp_probe_slope", 3);
     rt_bind(0x42b8a4, b_rmp_probe_finish, "rmp_probe_finish", 4);
     rt_bind(0x42b9a8, b_rmp_tile_test, "rmp_tile_test", 3);
     rt_bind(0x42bdd4, b_rmp_height_rect, "rmp_height_rect", 2);
-    rt_bind(0x42c098, b_rmp_height_ring, "rmp_height_ring", 3);
+    rt_bind(0x42c098, bind::call<rmp_height_ring>, "rmp_height_ring", 3);
     rt_bind(0x42c17c, b_rmp_probe_integrate, "rmp_probe_integrate", 2);
     rt_bind(0x42c2d4, b_grp_ground_height, "grp_ground_height", 1);
     rt_bind(0x42cba8, b_grp_find_zone, "grp_find_zone", 3);
