@@ -34,7 +34,8 @@ constexpr P word_as(uint32_t w)
 // before the host function; its after(), if it has one, when the function
 // returns (not when the game leaves it through the quit point or a thread's
 // end, which take back the guest frames themselves). A scope with context()
-// hands its result to the function as the first argument, ahead of the words.
+// hands its result to the function as the first argument, ahead of the words,
+// or, when it is a tuple, its elements as the first arguments.
 struct no_scope {
 };
 
@@ -67,37 +68,53 @@ struct host_fn<R (*)(P...)> {
     static constexpr size_t count = sizeof...(P);
 };
 
+template <class T>
+struct is_tuple : std::false_type {
+};
+template <class... T>
+struct is_tuple<std::tuple<T...>> : std::true_type {
+};
+
+// The scope's context as the leading arguments: none, one, or the elements
+// of a tuple (a record and the callbacks it works with, for one).
+template <class S>
+auto leading(S& scope)
+{
+    if constexpr (!with_context<S>)
+        return std::tuple<>{};
+    else if constexpr (is_tuple<std::remove_cvref_t<decltype(scope.context())>>::value)
+        return scope.context();
+    else
+        return std::make_tuple(scope.context());
+}
+
+template <class S>
+constexpr size_t lead_count()
+{
+    return std::tuple_size_v<decltype(leading(std::declval<S&>()))>;
+}
+
 // The guest words a host function takes under a scope.
 template <auto F, class S = no_scope>
 constexpr size_t words_of()
 {
-    return host_fn<decltype(F)>::count - (with_context<S> ? 1 : 0);
+    return host_fn<decltype(F)>::count - lead_count<S>();
 }
 
 template <auto F, class S, answer A, size_t... I>
 uint64_t call_with([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n, std::index_sequence<I...>)
 {
     using H = host_fn<decltype(F)>;
-    constexpr size_t LEAD = with_context<S> ? 1 : 0;
+    constexpr size_t LEAD = lead_count<S>();
     S scope;
-    const auto run = [&]() -> uint64_t {
-        const auto go = [&](auto... lead) {
-            return F(lead..., word_as<std::tuple_element_t<I + LEAD, typename H::params>>(rt_arg(w, n, int(I)))...);
-        };
-        if constexpr (std::is_void_v<typename H::ret>) {
-            if constexpr (LEAD)
-                go(scope.context());
-            else
-                go();
-            return 0;
-        } else {
-            if constexpr (LEAD)
-                return uint32_t(go(scope.context()));
-            else
-                return uint32_t(go());
-        }
+    const auto go = [&](auto... lead) {
+        return F(lead..., word_as<std::tuple_element_t<I + LEAD, typename H::params>>(rt_arg(w, n, int(I)))...);
     };
-    const uint64_t r = run();
+    uint64_t r = 0;
+    if constexpr (std::is_void_v<typename H::ret>)
+        std::apply(go, leading(scope));
+    else
+        r = uint32_t(std::apply(go, leading(scope)));
     if constexpr (with_after<S>)
         scope.after();
     if constexpr (A == answer::first_word)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <tuple>
 
 namespace adapter_test {
 namespace {
@@ -97,6 +98,23 @@ TEST(OneAdapter, AScopeRunsBeforeHandsItsContextFirstAndRunsAfterOnlyOnAReturn)
     EXPECT_THROW((bind::call<with_context, counted>(quit, 1)), std::runtime_error);
     ASSERT_EQ(steps, 3);
     EXPECT_EQ(order[2], 4);
+}
+
+// A tuple context: its elements lead, in order.
+struct two_leads {
+    int a = 7;
+    uint32_t b = 100;
+    std::tuple<const int*, uint32_t> context() const { return {&a, b}; }
+};
+uint32_t after_two(const int* a, uint32_t b, int16_t word)
+{
+    return uint32_t(*a) * 1000 + b + uint32_t(word);
+}
+
+TEST(OneAdapter, ATupleContextsElementsLeadInOrder)
+{
+    const uint32_t w[] = {0xfffe, 5};
+    EXPECT_EQ((bind::call<after_two, two_leads>(w, 2)), 7000u + 100 - 2);
 }
 
 // The engine's scope: a frame of the asked size, its address in the callbacks
