@@ -14,6 +14,9 @@ namespace {
 
 using namespace bind::car;
 
+// The record functions answer with the record the game handed them.
+constexpr bind::answer RECORD = bind::answer::first_word;
+
 // The height below which a car counts as fallen out of the arena.
 int32_t car_oob_low(uint32_t car, int32_t event, bool human)
 {
@@ -114,11 +117,11 @@ RT_BIND_TABLE(helpers)
 {
     rt_bind(0x418b60, b_motion_reset, "car_motion_reset", 2);
     rt_bind(0x43033c, b_probes_zone, "car_probes_zone", 2);
-    rt_bind(0x430368, bind::call<car_probes_floor, bind::no_scope, bind::answer::first_word>, "car_probes_floor", 2);
-    rt_bind(0x437ff8, bind::call<car_controls_clear, bind::no_scope, bind::answer::first_word>, "car_controls_clear", 1);
-    rt_bind(0x439fa8, bind::call<car_stats_generic, bind::no_scope, bind::answer::first_word>, "car_stats_generic", 1);
-    rt_bind(0x43a754, bind::call<car_probe_step_height, bind::no_scope, bind::answer::first_word>, "car_probe_step_height", 2);
-    rt_bind(0x44f100, bind::call<car_combo_reset, bind::no_scope, bind::answer::first_word>, "car_combo_reset", 1);
+    rt_bind(0x430368, bind::call<car_probes_floor, bind::no_scope, RECORD>, "car_probes_floor", 2);
+    rt_bind(0x437ff8, bind::call<car_controls_clear, bind::no_scope, RECORD>, "car_controls_clear", 1);
+    rt_bind(0x439fa8, bind::call<car_stats_generic, bind::no_scope, RECORD>, "car_stats_generic", 1);
+    rt_bind(0x43a754, bind::call<car_probe_step_height, bind::no_scope, RECORD>, "car_probe_step_height", 2);
+    rt_bind(0x44f100, bind::call<car_combo_reset, bind::no_scope, RECORD>, "car_combo_reset", 1);
     rt_bind(0x45b564, b_watch<car_watch_ai>, "spectate_ai", 1);
     rt_bind(0x45b5a8, b_watch<car_watch_player>, "spectate_player", 1);
     rt_bind(0x45c248, b_oob_low, "car_oob_low", 2);
