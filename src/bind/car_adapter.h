@@ -72,6 +72,12 @@ const char* sync_stop_text(sync_file f);
 // and for bind_game the car statistics once; then copies the frame's ticks and
 // frames per second into the math library.
 void sync(sync_file f);
+// The scope of a pass-through row whose host function reads the math
+// library: the file's sync runs before the call.
+template <sync_file F>
+struct synced {
+    synced() { sync(F); }
+};
 // The car statistics from KX5.EXE in the data folder, once for bind_game and
 // bind_car; stops with the text when they cannot be read.
 void car_stats_once(const char* stop_text);

@@ -2,6 +2,7 @@
 // reads from guest memory (the frame's values, never a previous call's) and
 // runs the module; hooks reach other game functions by guest address.
 #include "host/runtime/game_functions.h"
+#include "bind/adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/ai/car_start.h"
@@ -106,6 +107,11 @@ const car_model_slots* slots()
                nullptr};
     return &s_slots;
 }
+
+// The model slots as the car-model functions take them, refilled for each call.
+struct model_slots {
+    const car_model_slots* context() const { return slots(); }
+};
 
 // A guest address word as the adapters take it: inside the guest block.
 uint32_t at(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (GUEST_SIZE - 1); }
@@ -255,8 +261,6 @@ uint64_t b_set_top_speed(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_type_top_speed(const uint32_t* w, int n) { return uint32_t(car_type_top_speed(half(w, n, 0))); }
-
 uint64_t b_car_start(const uint32_t* w, int n)
 {
     const ai_car_hooks* h = hooks();
@@ -277,18 +281,6 @@ uint64_t b_jitter(const uint32_t* w, int n)
     return ai_guest::JITTER_OUT;
 }
 
-uint64_t b_register_model(const uint32_t* w, int n)
-{
-    car_register_model(slots(), rt_arg(w, n, 0), half(w, n, 1));
-    return 0;
-}
-
-uint64_t b_bind_by_type(const uint32_t* w, int n)
-{
-    car_bind_ai_by_type(slots(), word(w, n, 0), half(w, n, 1));
-    return 0;
-}
-
 uint64_t b_nearest_player(const uint32_t* w, int n)
 {
     return uint32_t(ai_nearest_player(env(), at(w, n, 0), word(w, n, 1)));
@@ -302,8 +294,6 @@ uint64_t b_target_car(const uint32_t* w, int n)
     g_wr8(at(w, n, 1), human);
     return car;
 }
-
-uint64_t b_melee_special(const uint32_t* w, int n) { return uint32_t(car_has_melee_special(half(w, n, 0))); }
 
 // A host pointer into guest memory passes as its guest address, anything else as its low 32 bits.
 uint32_t aic_word(uint64_t v)
@@ -465,15 +455,15 @@ RT_BIND_TABLE(ai)
     rt_bind(0x433000, b_segment_speed, "ai_set_segment_speed", 2);
     rt_bind(0x4334c8, b_choose_next, "ai_choose_next_node", 2);
     rt_bind(0x43953c, b_set_top_speed, "car_stats_set_top_speed", 2);
-    rt_bind(0x439588, b_type_top_speed, "car_type_top_speed", 1);
+    rt_bind(0x439588, bind::call<car_type_top_speed>, "car_type_top_speed", 1);
     rt_bind(0x43af58, b_car_start, "ai_car_start", 3);
     rt_bind(0x43b0cc, b_car_reset, "ai_car_reset", 1);
     rt_bind(0x43e6e0, b_boss, "aiMorrowGastBossUpdate", 2);
     rt_bind(0x4401fc, b_weapon_fire_special, "weapon_fire_special", 2);
     rt_bind(0x44a40c, b_jitter, "math_jitter_pos", 4);
-    rt_bind(0x457428, b_register_model, "car_register_model", 2);
-    rt_bind(0x458340, b_bind_by_type, "car_bind_ai_by_type", 2);
+    rt_bind(0x457428, bind::call<car_register_model, model_slots>, "car_register_model", 2);
+    rt_bind(0x458340, bind::call<car_bind_ai_by_type, model_slots>, "car_bind_ai_by_type", 2);
     rt_bind(0x45acb8, b_nearest_player, "ai_nearest_player", 2);
     rt_bind(0x45afc8, b_target_car, "ai_target_car", 2);
-    rt_bind(0x45b3fc, b_melee_special, "car_has_melee_special", 1);
+    rt_bind(0x45b3fc, bind::call<car_has_melee_special>, "car_has_melee_special", 1);
 }

@@ -3,6 +3,7 @@
 // Scene operations of the front end, the background picture, the bitmap-font
 // printers and the chase camera.
 #include "host/runtime/game_functions.h"
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "game/cars/car.h"
@@ -124,13 +125,6 @@ template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int 
     return 0;
 }
 
-uint64_t b_car_snapshot(const uint32_t* w, int n)
-{
-    sync(sync_file::game);
-    car_snapshot(rt_arg(w, n, 0), rt_arg(w, n, 1));
-    return 0;
-}
-
 void drive_input(uint32_t car, bool human)
 {
     const car_drive_env env = drive_env();
@@ -240,36 +234,9 @@ constexpr uint32_t PIXEL_FORMAT = 0xa2dba5, SCREEN_PITCH = 0xa04670, SCREEN_PIXE
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 constexpr uint32_t LOAD_FRAME = 24;
 
-uint64_t b_scene_image_init(const uint32_t* w, int n)
-{
-    return scene_image_init(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
-}
-
 uint64_t b_scene_choice_get(const uint32_t* w, int n)
 {
     return scene_choice_get(g_rd32(rt_arg(w, n, 0) + IT_CHOICE)) & 0xff;
-}
-
-uint64_t b_scene_request_redraw(const uint32_t* w, int n)
-{
-    scene_request_redraw(rt_arg(w, n, 0), rt_arg(w, n, 1));
-    return 0;
-}
-
-template <int32_t (*add)(uint32_t, uint32_t)> uint64_t b_scene_add(const uint32_t* w, int n)
-{
-    return uint32_t(add(rt_arg(w, n, 0), rt_arg(w, n, 1)));
-}
-
-uint64_t b_scene_add_action(const uint32_t* w, int n)
-{
-    return uint32_t(scene_add_action(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)), rt_arg(w, n, 2),
-                                     uint8_t(rt_arg(w, n, 3)), rt_arg(w, n, 4)));
-}
-
-uint64_t b_scene_post_event(const uint32_t* w, int n)
-{
-    return uint32_t(scene_post_event(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)), rt_arg(w, n, 2)));
 }
 
 uint64_t b_scene_dispatch_events(const uint32_t* w, int n)
@@ -535,7 +502,7 @@ RT_BIND_TABLE(game)
     rt_bind(0x4168e4, b_car_step<drive_input>, "car_drive_input", 2);
     rt_bind(0x417734, b_car_read_input, "car_read_input", 1);
     rt_bind(0x418450, b_car_step<car_orient>, "car_orient", 2);
-    rt_bind(0x418cf0, b_car_snapshot, "car_snapshot", 2);
+    rt_bind(0x418cf0, bind::call<car_snapshot, synced<sync_file::game>>, "car_snapshot", 2);
     rt_bind(0x419168, b_car_step<car_heading_follow>, "car_heading_follow", 2);
     rt_bind(0x42d470, b_car_step<drive>, "car_drive", 2);
     rt_bind(0x43289c, b_spawn_pick, "spawn_pick", 1);
@@ -546,14 +513,14 @@ RT_BIND_TABLE(game)
     rt_bind(0x452204, b_font_sprite_print_at<false>, "font_sprite_print_xy");
     rt_bind(0x45222c, b_font_sprite_print_at<true>, "font_sprite_print_centered");
     rt_bind(0x452404, b_font_sprite_print, "font_sprite_print");
-    rt_bind(0x469c40, b_scene_image_init, "scene_image_init");
+    rt_bind(0x469c40, bind::call<scene_image_init>, "scene_image_init");
     rt_bind(0x469cdc, b_scene_choice_get, "scene_choice_get");
-    rt_bind(0x46a0d8, b_scene_request_redraw, "scene_request_redraw");
-    rt_bind(0x46a114, b_scene_add<scene_add_aux>, "scene_add_aux");
-    rt_bind(0x46a138, b_scene_add<scene_add_decor>, "scene_add_decor");
-    rt_bind(0x46a15c, b_scene_add<scene_add_item>, "scene_add_item");
-    rt_bind(0x46a18c, b_scene_add_action, "scene_add_action");
-    rt_bind(0x46a2e4, b_scene_post_event, "scene_post_event");
+    rt_bind(0x46a0d8, bind::call<scene_request_redraw>, "scene_request_redraw");
+    rt_bind(0x46a114, bind::call<scene_add_aux>, "scene_add_aux");
+    rt_bind(0x46a138, bind::call<scene_add_decor>, "scene_add_decor");
+    rt_bind(0x46a15c, bind::call<scene_add_item>, "scene_add_item");
+    rt_bind(0x46a18c, bind::call<scene_add_action>, "scene_add_action");
+    rt_bind(0x46a2e4, bind::call<scene_post_event>, "scene_post_event");
     rt_bind(0x46a36c, b_scene_dispatch_events, "scene_dispatch_events");
     rt_bind(0x46f784, b_bg_tim_load, "bg_tim_load");
     rt_bind(0x46f7c4, b_bg_tim_draw, "bg_tim_draw");

@@ -21,9 +21,7 @@ void sync()
 }
 
 // The car records brought up to date before a service reads them.
-struct synced {
-    synced() { sync(); }
-};
+using synced = bind::car::synced<bind::car::sync_file::game_cars>;
 
 // The record of the moment; its object list goes back when the service ends.
 struct rec_scope {
@@ -134,7 +132,6 @@ uint64_t b_mouse_button(const uint32_t*, int)
     return carsys_input_mouse_button(mouse_button, nullptr);
 }
 
-
 uint64_t b_hit_pass(const uint32_t* w, int n)
 {
     rec_scope c;
@@ -143,8 +140,6 @@ uint64_t b_hit_pass(const uint32_t* w, int n)
     const uint32_t receiver = carsys_from_slot(&c.r, int16_t(g_rd16(target + hit_rec::OTHER_SLOT)), &human);
     return uint32_t(carsys_hit_pass(a(w, n, 1), receiver, human != 0));
 }
-
-
 
 uint64_t b_section_disable(const uint32_t* w, int n)
 {
@@ -210,16 +205,12 @@ uint64_t b_human_angles(const uint32_t* w, int n)
     return 0;
 }
 
-
 uint64_t b_hud_speed_reset(const uint32_t* w, int n)
 {
     rec_scope c;
     g_wr32(c.r.hud_speeds + 4 * uint32_t(int32_t(int16_t(a(w, n, 0)))), 0);
     return 0;
 }
-
-
-
 
 uint64_t b_object_count(const uint32_t*, int)
 {
@@ -232,7 +223,6 @@ uint64_t b_human_count(const uint32_t*, int)
     rec_scope c;
     return uint32_t(c.r.human_count);
 }
-
 
 uint64_t b_from_slot(const uint32_t* w, int n)
 {
@@ -250,8 +240,7 @@ uint64_t b_ai_count(const uint32_t*, int)
     return uint32_t(c.r.ai_count);
 }
 
-
-
+// The owner is the word's low half, sign-extended, as the game passes a slot.
 uint64_t b_object_from_owner(const uint32_t* w, int n)
 {
     rec_scope c;
@@ -269,7 +258,6 @@ uint64_t b_find_by_object(const uint32_t* w, int n)
     g_wr32(a(w, n, 2), uint32_t(index));
     return 1;
 }
-
 
 uint64_t b_find_by_id(const uint32_t* w, int n)
 {
@@ -297,9 +285,12 @@ uint64_t b_ai_difficulty(const uint32_t*, int)
     return g_rd32(c.r.difficulty);
 }
 
-
-
 const cb_env WORLD = {bind_guest_call, nullptr};
+
+// The world services reach other game functions through guest calls.
+struct world {
+    const cb_env* context() const { return &WORLD; }
+};
 
 uint64_t b_event_byte(const uint32_t*, int)
 {
@@ -311,32 +302,6 @@ uint64_t b_flame_marker(const uint32_t* w, int n)
     return carsys_world::FLAME_MARKERS + 20 * a(w, n, 0);
 }
 
-uint64_t b_bullets_update(const uint32_t*, int)
-{
-    carsys_bullets_update(&WORLD);
-    return 0;
-}
-
-
-
-uint64_t b_player_one_reset(const uint32_t*, int)
-{
-    carsys_player_one_reset(&WORLD);
-    return 0;
-}
-
-uint64_t b_fx_sprites_update(const uint32_t*, int)
-{
-    carsys_fx_sprites_update(&WORLD);
-    return 0;
-}
-
-uint64_t b_font_print_at(const uint32_t* w, int n)
-{
-    return font_print_at(&WORLD, a(w, n, 0), s(w, n, 1), s(w, n, 2), a(w, n, 3));
-}
-
-
 uint64_t b_slam_arm(const uint32_t*, int)
 {
     return g_rd32(carsys_world::SLAM_ARM);
@@ -347,33 +312,9 @@ uint64_t b_slam_claw(const uint32_t*, int)
     return g_rd32(carsys_world::SLAM_CLAW);
 }
 
-uint64_t b_track_vehicle_place(const uint32_t* w, int n)
-{
-    carsys_track_vehicle_place(s(w, n, 0));
-    return 0;
-}
-
-uint64_t b_world_teardown(const uint32_t*, int)
-{
-    carsys_world_teardown(&WORLD);
-    return 0;
-}
-
-uint64_t b_bind_ai_slot(const uint32_t* w, int n)
-{
-    carsys_bind_ai_slot(&WORLD, s(w, n, 0), s(w, n, 1));
-    return 0;
-}
-
 uint64_t b_game_mode(const uint32_t*, int)
 {
     return g_rd32(carsys_world::GAME_MODE);
-}
-
-uint64_t b_scene_choice_set(const uint32_t* w, int n)
-{
-    carsys_scene_choice_set(a(w, n, 0), uint8_t(a(w, n, 1)));
-    return 0;
 }
 
 uint64_t b_morrowgast_music(const uint32_t*, int)
@@ -387,54 +328,14 @@ uint64_t b_set_shared_loop(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_pickup_set_visible(const uint32_t* w, int n)
-{
-    carsys_pickup_set_visible(s(w, n, 0), s(w, n, 1), uint8_t(a(w, n, 2)));
-    return 0;
-}
-
-uint64_t b_freeze_reset_all(const uint32_t*, int)
-{
-    carsys_freeze_reset_all(&WORLD);
-    return 0;
-}
-
-uint64_t b_freeze_set_state(const uint32_t* w, int n)
-{
-    carsys_freeze_set_state(&WORLD, s(w, n, 0), s(w, n, 1));
-    return 0;
-}
-
 uint64_t b_target_actors(const uint32_t*, int)
 {
     return carsys_world::TARGET_ACTORS;
 }
 
-uint64_t b_car_is_selectable(const uint32_t* w, int n)
-{
-    return carsys_car_is_selectable(uint8_t(a(w, n, 0)));
-}
-
-uint64_t b_model_add(const uint32_t* w, int n)
-{
-    carsys_world_model_add(a(w, n, 0));
-    return 0;
-}
-
-uint64_t b_model_remove(const uint32_t* w, int n)
-{
-    carsys_world_model_remove(a(w, n, 0));
-    return 0;
-}
-
 uint64_t b_session_mode(const uint32_t*, int)
 {
     return 0;
-}
-
-uint64_t b_obj_finish_if_8(const uint32_t* w, int n)
-{
-    return carsys_obj_finish_if_8(&WORLD, a(w, n, 0));
 }
 
 } // namespace
@@ -443,7 +344,7 @@ RT_BIND_TABLE(game_carsys)
 {
     rt_bind(0x411dbc, b_event_byte, "carsys_event_byte");
     rt_bind(0x411e14, b_flame_marker, "carsys_flame_marker");
-    rt_bind(0x4133a8, b_bullets_update, "carsys_bullets_update");
+    rt_bind(0x4133a8, bind::call<carsys_bullets_update, world>, "carsys_bullets_update");
     rt_bind(0x417640, b_skid_smoke, "carsys_skid_smoke");
     rt_bind(0x419160, bind::call<carsys_body_spin_clear>, "carsys_body_spin_clear");
     rt_bind(0x41fa98, b_hit_pass, "carsys_hit_pass");
@@ -456,16 +357,16 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x4325a8, bind::call<carsys_landmark_tower_fallen_surfaces>, "carsys_landmark_tower_fallen_surfaces");
     rt_bind(0x43a93c, b_stats_speed_percent, "carsys_stats_speed_percent");
     rt_bind(0x43b4b0, bind::call<carsys_track_surface_index>, "carsys_track_surface_index");
-    rt_bind(0x44ee0c, b_player_one_reset, "carsys_player_one_reset");
-    rt_bind(0x450454, b_fx_sprites_update, "carsys_fx_sprites_update");
-    rt_bind(0x451a5c, b_font_print_at, "carsys_fx_451a5c");
+    rt_bind(0x44ee0c, bind::call<carsys_player_one_reset, world>, "carsys_player_one_reset");
+    rt_bind(0x450454, bind::call<carsys_fx_sprites_update, world>, "carsys_fx_sprites_update");
+    rt_bind(0x451a5c, bind::call<font_print_at, world>, "carsys_fx_451a5c");
     rt_bind(0x453c5c, bind::call<carsys_body_object_register>, "carsys_body_object_register");
     rt_bind(0x453c78, b_body_pose_update, "carsys_body_pose_update");
     rt_bind(0x453ec0, b_slam_arm, "carsys_slam_arm_angle");
     rt_bind(0x453ec8, b_slam_claw, "carsys_slam_claw_angle");
-    rt_bind(0x455ef0, b_track_vehicle_place, "carsys_track_vehicle_place");
-    rt_bind(0x458004, b_world_teardown, "carsys_world_teardown");
-    rt_bind(0x4583c8, b_bind_ai_slot, "carsys_bind_ai_slot");
+    rt_bind(0x455ef0, bind::call<carsys_track_vehicle_place>, "carsys_track_vehicle_place");
+    rt_bind(0x458004, bind::call<carsys_world_teardown, world>, "carsys_world_teardown");
+    rt_bind(0x4583c8, bind::call<carsys_bind_ai_slot, world>, "carsys_bind_ai_slot");
     rt_bind(0x45a8bc, b_boss_defeated, "carsys_boss_defeated");
     rt_bind(0x45ad38, b_ai_nearest_alive, "carsys_ai_nearest_alive");
     rt_bind(0x45adac, b_human_pos, "carsys_human_pos");
@@ -490,19 +391,19 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x45b370, b_ai_set_difficulty, "carsys_ai_set_difficulty");
     rt_bind(0x45b3dc, b_ai_difficulty, "carsys_ai_difficulty");
     rt_bind(0x45c338, b_game_mode, "carsys_game_mode");
-    rt_bind(0x469cc4, b_scene_choice_set, "carsys_scene_choice_set");
+    rt_bind(0x469cc4, bind::call<carsys_scene_choice_set>, "carsys_scene_choice_set");
     rt_bind(0x46fc04, b_morrowgast_music, "carsys_morrowgast_music");
     rt_bind(0x46fc88, b_set_shared_loop, "carsys_set_shared_loop");
-    rt_bind(0x4707b0, b_pickup_set_visible, "carsys_pickup_set_visible");
-    rt_bind(0x470900, b_freeze_reset_all, "carsys_freeze_reset_all");
-    rt_bind(0x470940, b_freeze_set_state, "carsys_freeze_set_state");
+    rt_bind(0x4707b0, bind::call<carsys_pickup_set_visible>, "carsys_pickup_set_visible");
+    rt_bind(0x470900, bind::call<carsys_freeze_reset_all, world>, "carsys_freeze_reset_all");
+    rt_bind(0x470940, bind::call<carsys_freeze_set_state, world>, "carsys_freeze_set_state");
     rt_bind(0x471aec, b_target_actors, "carsys_target_actors");
-    rt_bind(0x47766c, b_car_is_selectable, "carsys_car_is_selectable");
+    rt_bind(0x47766c, bind::call<carsys_car_is_selectable>, "carsys_car_is_selectable");
     rt_bind(0x4932a0, bind::call<carsys_input_device_type>, "carsys_input_device_type");
     rt_bind(0x49ecd0, bind::call<carsys_input_first_key>, "carsys_input_first_key");
-    rt_bind(0x4a14a0, b_model_add, "carsys_world_model_add");
-    rt_bind(0x4a14c0, b_model_remove, "carsys_world_model_remove");
+    rt_bind(0x4a14a0, bind::call<carsys_world_model_add>, "carsys_world_model_add");
+    rt_bind(0x4a14c0, bind::call<carsys_world_model_remove>, "carsys_world_model_remove");
     rt_bind(0x4a2380, b_mouse_button, "carsys_input_mouse_button");
     rt_bind(0x4a28a8, b_session_mode, "carsys_session_mode");
-    rt_bind(0x4a341c, b_obj_finish_if_8, "carsys_obj_finish_if_8");
+    rt_bind(0x4a341c, bind::call<carsys_obj_finish_if_8, world>, "carsys_obj_finish_if_8");
 }

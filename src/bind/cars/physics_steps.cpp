@@ -1,5 +1,6 @@
 // The car table: its effect record, which handles the view-mode effect alone,
 // and the physics steps the computer drivers and the game's modules call.
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
 #include "game/cars/hits.h"
@@ -47,19 +48,6 @@ uint64_t b_car_zone_cross(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_car_wheel_bounce(const uint32_t* w, int n)
-{
-    sync(sync_file::car);
-    car_wheel_bounce(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
-uint64_t b_car_probes_clear(const uint32_t* w, int n)
-{
-    car_probes_clear(rt_arg(w, n, 0));
-    return 0;
-}
-
 void cb_rotate(void*, int which, int32_t value)
 {
     if (which)
@@ -80,13 +68,6 @@ uint64_t b_car_stats_init(const uint32_t* w, int n)
     car_stats_init(stats, int32_t(slot), int32_t(type), network, cb_rotate, nullptr);
     if (qolc_stats_done)
         qolc_stats_done(n >= 2 ? stats : 0, n >= 2 ? type : 0);
-    return 0;
-}
-
-uint64_t b_car_stats_derive(const uint32_t* w, int n)
-{
-    sync(sync_file::car);
-    car_stats_derive(rt_arg(w, n, 0));
     return 0;
 }
 
@@ -120,9 +101,9 @@ RT_BIND_TABLE(car)
     rt_bind(0x4220b8, b_car_step<car_probe_latch>, "car_probe_latch", 2);
     rt_bind(0x42c4d4, b_car_step<wheels_place>, "car_wheels_place", 2);
     rt_bind(0x42ca04, b_car_zone_cross, "car_zone_cross", 4);
-    rt_bind(0x42f06c, b_car_wheel_bounce, "car_wheel_bounce", 2);
-    rt_bind(0x4300e8, b_car_probes_clear, "car_probes_clear", 1);
+    rt_bind(0x42f06c, bind::call<car_wheel_bounce, synced<sync_file::car>>, "car_wheel_bounce", 2);
+    rt_bind(0x4300e8, bind::call<car_probes_clear>, "car_probes_clear", 1);
     rt_bind(0x438320, bind::car::b_car_collision_box, "car_collision_box");
     rt_bind(0x43846c, b_car_stats_init, "car_stats_init", 3);
-    rt_bind(0x43a944, b_car_stats_derive, "car_stats_derive", 1);
+    rt_bind(0x43a944, bind::call<car_stats_derive, synced<sync_file::car>>, "car_stats_derive", 1);
 }

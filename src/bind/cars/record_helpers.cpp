@@ -1,5 +1,6 @@
 // The car helpers' table: small record functions of the car code that the
 // game's other modules call, and the arena's out-of-bounds heights.
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "game/cars/player_input.h"
 #include "game/cars/spawn.h"
@@ -12,6 +13,9 @@
 namespace {
 
 using namespace bind::car;
+
+// The record functions answer with the record the game handed them.
+constexpr bind::answer RECORD = bind::answer::first_word;
 
 // The height below which a car counts as fallen out of the arena.
 int32_t car_oob_low(uint32_t car, int32_t event, bool human)
@@ -38,24 +42,6 @@ uint64_t b_oob_back(const uint32_t*, int)
     return uint32_t(int32_t(game_call(gf::game_get_event_type)) == 8 ? -800 : 80);
 }
 
-uint64_t b_controls_clear(const uint32_t* w, int n)
-{
-    car_controls_clear(rt_arg(w, n, 0));
-    return rt_arg(w, n, 0);
-}
-
-uint64_t b_step_height(const uint32_t* w, int n)
-{
-    car_probe_step_height(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return rt_arg(w, n, 0);
-}
-
-uint64_t b_probes_floor(const uint32_t* w, int n)
-{
-    car_probes_floor(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return rt_arg(w, n, 0);
-}
-
 uint64_t b_probes_zone(const uint32_t* w, int n)
 {
     car_probes_zone(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), TERRAIN_GRP);
@@ -68,18 +54,6 @@ uint64_t b_motion_reset(const uint32_t* w, int n)
     const uint32_t car = car_word(w, n, &human);
     car_motion_reset(car, human);
     return car_block_at(car, human, CAR_MOTION);
-}
-
-uint64_t b_stats_generic(const uint32_t* w, int n)
-{
-    car_stats_generic(rt_arg(w, n, 0));
-    return rt_arg(w, n, 0);
-}
-
-uint64_t b_combo_reset(const uint32_t* w, int n)
-{
-    car_combo_reset(rt_arg(w, n, 0));
-    return rt_arg(w, n, 0);
 }
 
 void cb_event(void*, int kind, uint32_t car, int32_t a, int32_t, int32_t)
@@ -143,11 +117,11 @@ RT_BIND_TABLE(helpers)
 {
     rt_bind(0x418b60, b_motion_reset, "car_motion_reset", 2);
     rt_bind(0x43033c, b_probes_zone, "car_probes_zone", 2);
-    rt_bind(0x430368, b_probes_floor, "car_probes_floor", 2);
-    rt_bind(0x437ff8, b_controls_clear, "car_controls_clear", 1);
-    rt_bind(0x439fa8, b_stats_generic, "car_stats_generic", 1);
-    rt_bind(0x43a754, b_step_height, "car_probe_step_height", 2);
-    rt_bind(0x44f100, b_combo_reset, "car_combo_reset", 1);
+    rt_bind(0x430368, bind::call<car_probes_floor, bind::no_scope, RECORD>, "car_probes_floor", 2);
+    rt_bind(0x437ff8, bind::call<car_controls_clear, bind::no_scope, RECORD>, "car_controls_clear", 1);
+    rt_bind(0x439fa8, bind::call<car_stats_generic, bind::no_scope, RECORD>, "car_stats_generic", 1);
+    rt_bind(0x43a754, bind::call<car_probe_step_height, bind::no_scope, RECORD>, "car_probe_step_height", 2);
+    rt_bind(0x44f100, bind::call<car_combo_reset, bind::no_scope, RECORD>, "car_combo_reset", 1);
     rt_bind(0x45b564, b_watch<car_watch_ai>, "spectate_ai", 1);
     rt_bind(0x45b5a8, b_watch<car_watch_player>, "spectate_player", 1);
     rt_bind(0x45c248, b_oob_low, "car_oob_low", 2);

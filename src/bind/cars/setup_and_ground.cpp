@@ -12,15 +12,6 @@ using namespace bind::car;
 
 constexpr uint32_t MOVING_SURFACES = 0x502f18;
 
-uint64_t b_clear_controls(const uint32_t* w, int n)
-{
-    const uint32_t frame = rt_frame_push(bind::FRAME);
-    const rt_callbacks cb = rt_callbacks_for(frame);
-    clear_controls(&cb, rt_arg(w, n, 0));
-    rt_frame_pop(bind::FRAME);
-    return 0;
-}
-
 uint64_t b_player_car_setup(const uint32_t* w, int n)
 {
     const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
@@ -63,7 +54,7 @@ uint64_t b_car_terrain_step(const uint32_t* w, int n)
 
 RT_BIND_TABLE(gp7)
 {
-    rt_bind(0x429fd0, b_clear_controls, "car_clear_controls", 1);
+    rt_bind(0x429fd0, bind::gen<clear_controls>, "car_clear_controls", 1);
     rt_bind(0x42a020, b_car_terrain_step, "car_terrain_step", 2);
     rt_bind(0x437850, b_player_car_setup, "player_car_setup", 3);
 }
