@@ -25,7 +25,7 @@ using loop_record = bind::match::filled<env>;
 // The queue answers 0, whatever the scheduling gave.
 uint64_t b_schedule_event(const uint32_t* w, int n)
 {
-    mt_rt_schedule_event(env(), uint8_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    bind::call<mt_rt_schedule_event, loop_record>(w, n);
     return 0;
 }
 

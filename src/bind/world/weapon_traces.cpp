@@ -29,15 +29,16 @@ template <uint32_t A> uint64_t b_preset(const uint32_t* w, int n)
     return p->returns_sprite ? s : 0;
 }
 
+// The ricochet and the flame bit answer 0, not the sprite they placed.
 uint64_t b_fx_ricochet(const uint32_t* w, int n)
 {
-    fx_ricochet(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
+    bind::call<fx_ricochet>(w, n);
     return 0;
 }
 
 uint64_t b_fx_flame_bit(const uint32_t* w, int n)
 {
-    fx_flame_bit(rt_arg(w, n, 0));
+    bind::call<fx_flame_bit>(w, n);
     return 0;
 }
 
