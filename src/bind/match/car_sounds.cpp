@@ -1,6 +1,6 @@
 // Car sounds, the car-pair vector lookup and the computer cars' respawn.
-#include "bind/guest_call.h"
 #include "bind/adapter.h"
+#include "bind/guest_call.h"
 #include "bind/match_adapter.h"
 #include "bind/match_sound.h"
 #include "game/match/car_sounds.h"

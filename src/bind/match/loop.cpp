@@ -1,7 +1,7 @@
 // The match loop's table.
 #include "bind/adapter.h"
-#include "bind/match_adapter.h"
 #include "bind/guest_call.h"
+#include "bind/match_adapter.h"
 #include "game/match/loop.h"
 
 namespace {
