@@ -19,4 +19,10 @@ template <class T> T* array(uint32_t a, uint32_t n)
     return reinterpret_cast<T*>(bind::car::record(a, n * uint32_t(sizeof(T))));
 }
 
+// The scope of a row whose module takes the record its file fills first: Fill
+// gives it, brought up to date, at the call.
+template <auto Fill> struct filled {
+    auto context() const { return Fill(); }
+};
+
 } // namespace bind::match

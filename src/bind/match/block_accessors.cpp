@@ -1,4 +1,5 @@
 // The car and slot accessors of the match block.
+#include "bind/adapter.h"
 #include "bind/match_adapter.h"
 #include "game/match/block_accessors.h"
 #include "host/gamelib/kx5math.h"
@@ -41,6 +42,15 @@ const car_query_env* env()
     return &e;
 }
 
+// The services take the block's record first; setting a spawn point uses the
+// math library, whose tables load before it.
+using car_queries = filled<env>;
+struct math_loaded {
+    math_loaded() { kx5_math_ensure_loaded(); }
+};
+struct math_car_queries : math_loaded, car_queries {
+};
+
 // Indexed reads take the index as the game does, unchecked; the address wraps inside the block.
 uint32_t word_at(uint32_t base, int64_t index, uint32_t stride) { return g_rd32(uint32_t(base + index * stride)); }
 
@@ -52,12 +62,6 @@ uint64_t b_human_car_set_count(const uint32_t* w, int n)
 uint64_t b_ai_car_object(const uint32_t* w, int n)
 {
     return word_at(mtc::AI_OBJECTS, int32_t(rt_arg(w, n, 0)), 4);
-}
-uint64_t b_spawn_point_set(const uint32_t* w, int n)
-{
-    kx5_math_ensure_loaded();
-    mt_spawn_point_set(env(), int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2));
-    return 0;
 }
 template <uint8_t* car_query_env::*P> uint64_t b_byte(const uint32_t*, int) { return *(env()->*P); }
 template <int32_t* car_query_env::*P> uint64_t b_word(const uint32_t*, int) { return uint32_t(*(env()->*P)); }
@@ -92,11 +96,6 @@ template <int32_t* car_query_env::*P> uint64_t b_counter_set_by_id(const uint32_
     mt_counter_set_by_id(e, e->*P, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
     return 0;
 }
-uint64_t b_cars_alive(const uint32_t*, int) { return uint32_t(mt_cars_alive(env())); }
-uint64_t b_car_type_index(const uint32_t* w, int n)
-{
-    return uint32_t(mt_car_type_index(env(), int16_t(rt_arg(w, n, 0))));
-}
 uint64_t b_car_pair_bearing(const uint32_t* w, int n)
 {
     const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
@@ -107,11 +106,6 @@ uint64_t b_car_pair_distance(const uint32_t* w, int n)
     const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
     return g_rd32(uint32_t(mtc::PAIR_DISTANCES + 60 * s + 4 * t));
 }
-uint64_t b_game_set_mode(const uint32_t* w, int n)
-{
-    mt_game_set_mode(env(), int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
 
 } // namespace
 
@@ -119,7 +113,7 @@ RT_BIND_TABLE(match_cars)
 {
     rt_bind(0x458034, b_human_car_set_count, "human_car_set_count", 1);
     rt_bind(0x45ae2c, b_ai_car_object, "ai_car_object", 1);
-    rt_bind(0x45b1e8, b_spawn_point_set, "spawn_point_set", 3);
+    rt_bind(0x45b1e8, bind::call<mt_spawn_point_set, math_car_queries>, "spawn_point_set", 3);
     rt_bind(0x45b2f4, b_byte<&car_query_env::arena_byte>, "flag_50c2c4_get", 0);
     rt_bind(0x45b2fc, b_byte<&car_query_env::default_arena>, "flag_502f7c_get", 0);
     rt_bind(0x45b3f0, b_car_value_get, "car_value_get", 1);
@@ -134,12 +128,12 @@ RT_BIND_TABLE(match_cars)
     rt_bind(0x45b9d4, b_counter_inc, "counter_50e0b4_inc", 1);
     rt_bind(0x45b9dc, b_counter_set_by_id<&car_query_env::counters_b4>, "counter_50e0b4_set_by_id", 2);
     rt_bind(0x45ba20, b_counter_set_by_id<&car_query_env::counters_d4>, "counter_50e0d4_set_by_id", 2);
-    rt_bind(0x45bab8, b_cars_alive, "cars_alive_count", 0);
-    rt_bind(0x45bb20, b_car_type_index, "car_type_index", 1);
+    rt_bind(0x45bab8, bind::call<mt_cars_alive, car_queries>, "cars_alive_count", 0);
+    rt_bind(0x45bb20, bind::call<mt_car_type_index, car_queries>, "car_type_index", 1);
     rt_bind(0x45bb50, b_byte<&car_query_env::no_ai_event>, "flag_502f94_get", 0);
     rt_bind(0x45c1f4, b_car_pair_bearing, "car_pair_i16", 2);
     rt_bind(0x45c20c, b_car_pair_distance, "car_pair_i32", 2);
-    rt_bind(0x45c328, b_game_set_mode, "game_set_mode", 1);
+    rt_bind(0x45c328, bind::call<mt_game_set_mode, car_queries>, "game_set_mode", 1);
     rt_bind(0x45c340, b_word<&car_query_env::round_over>, "state_502f78_get", 0);
     rt_bind(0x45c348, b_byte<&car_query_env::demo>, "is_singleplayer", 0);
 }

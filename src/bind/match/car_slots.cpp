@@ -1,4 +1,5 @@
 // The human cars' object slots, bound when a session is set up.
+#include "bind/adapter.h"
 #include "bind/match_adapter.h"
 #include "game/match/car_slots.h"
 
@@ -30,15 +31,9 @@ const human_slot_env* env()
     return &e;
 }
 
-uint64_t b_bind_human_slot(const uint32_t* w, int n)
-{
-    mt_bind_human_slot(env(), int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
 } // namespace
 
 RT_BIND_TABLE(match_bind)
 {
-    rt_bind(0x45803c, b_bind_human_slot, "carBindHumanSlot", 2);
+    rt_bind(0x45803c, bind::call<mt_bind_human_slot, filled<env>>, "carBindHumanSlot", 2);
 }

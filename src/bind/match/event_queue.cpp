@@ -1,5 +1,6 @@
 // The match event queue and the loop's accessors.
-#include "bind/car_adapter.h"
+#include "bind/adapter.h"
+#include "bind/match_adapter.h"
 #include "game/match/event_queue.h"
 
 namespace {
@@ -18,41 +19,28 @@ const rt_env* env()
     return &e;
 }
 
+// The loop's record, handed first.
+using loop_record = bind::match::filled<env>;
+
+// The queue answers 0, whatever the scheduling gave.
 uint64_t b_schedule_event(const uint32_t* w, int n)
 {
-    mt_rt_schedule_event(env(), uint8_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    bind::call<mt_rt_schedule_event, loop_record>(w, n);
     return 0;
 }
-uint64_t b_events_reset(const uint32_t*, int)
-{
-    mt_rt_events_reset(env());
-    return 0;
-}
-uint64_t b_buffers_init(const uint32_t*, int)
-{
-    mt_rt_buffers_init(env());
-    return 0;
-}
-uint64_t b_round_runs(const uint32_t*, int) { return uint32_t(round_runs_get(env())); }
-uint64_t b_pause_open(const uint32_t*, int) { return uint32_t(pause_open_get(env())); }
-uint64_t b_camera_variant(const uint32_t*, int) { return uint32_t(camera_variant_get(env())); }
-uint64_t b_cur_buffer(const uint32_t*, int) { return mt_rt_cur_buffer(env()); }
-uint64_t b_screen_buffer(const uint32_t*, int) { return mt_rt_screen_buffer(); }
-uint64_t b_packet_buffer(const uint32_t*, int) { return packet_buffer(); }
-uint64_t b_ordering_table_entries(const uint32_t*, int) { return ordering_table_entries(); }
 
 } // namespace
 
 RT_BIND_TABLE(match_rt)
 {
-    rt_bind(0x46be2c, b_pause_open, "rt_get_510dc4", 0);
-    rt_bind(0x46ca60, b_round_runs, "rt_get_520e94", 0);
+    rt_bind(0x46be2c, bind::call<pause_open_get, loop_record>, "rt_get_510dc4", 0);
+    rt_bind(0x46ca60, bind::call<round_runs_get, loop_record>, "rt_get_520e94", 0);
     rt_bind(0x46ca68, b_schedule_event, "rtScheduleEvent", 2);
-    rt_bind(0x46cb44, b_events_reset, "rt_events_reset", 0);
-    rt_bind(0x46cb9c, b_screen_buffer, "rt_screen_buffer", 0);
-    rt_bind(0x46cba4, b_cur_buffer, "rt_cur_buffer", 0);
-    rt_bind(0x46cbec, b_packet_buffer, "rt_buffer_520e9c", 0);
-    rt_bind(0x46cbf4, b_ordering_table_entries, "rt_buffer_58291c", 0);
-    rt_bind(0x46cbfc, b_buffers_init, "rt_buffers_init", 0);
-    rt_bind(0x46cc54, b_camera_variant, "get_flag_520e90", 0);
+    rt_bind(0x46cb44, bind::call<mt_rt_events_reset, loop_record>, "rt_events_reset", 0);
+    rt_bind(0x46cb9c, bind::call<mt_rt_screen_buffer>, "rt_screen_buffer", 0);
+    rt_bind(0x46cba4, bind::call<mt_rt_cur_buffer, loop_record>, "rt_cur_buffer", 0);
+    rt_bind(0x46cbec, bind::call<packet_buffer>, "rt_buffer_520e9c", 0);
+    rt_bind(0x46cbf4, bind::call<ordering_table_entries>, "rt_buffer_58291c", 0);
+    rt_bind(0x46cbfc, bind::call<mt_rt_buffers_init, loop_record>, "rt_buffers_init", 0);
+    rt_bind(0x46cc54, bind::call<camera_variant_get, loop_record>, "get_flag_520e90", 0);
 }

@@ -2,15 +2,8 @@
 #include "bind/adapter.h"
 #include "game/match/input_config.h"
 
-namespace {
-
-constexpr rt_host_fn b_read_keyboard = bind::gen<icfg_read_keyboard>;
-constexpr rt_host_fn b_read_joystick = bind::gen<icfg_read_joystick>;
-
-} // namespace
-
 RT_BIND_TABLE(match_mt2_icfg_keys)
 {
-    rt_bind(0x4605b0, b_read_keyboard, "inputcfg_read_keyboard", 1);
-    rt_bind(0x460b04, b_read_joystick, "inputcfg_read_dev4", 1);
+    rt_bind(0x4605b0, bind::gen<icfg_read_keyboard>, "inputcfg_read_keyboard", 1);
+    rt_bind(0x460b04, bind::gen<icfg_read_joystick>, "inputcfg_read_dev4", 1);
 }

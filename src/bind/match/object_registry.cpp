@@ -1,4 +1,5 @@
 // The match object registry, filled as a level's world objects load.
+#include "bind/adapter.h"
 #include "bind/match_adapter.h"
 #include "game/match/object_registry.h"
 
@@ -6,19 +7,19 @@ namespace {
 
 using namespace bind::match;
 
-uint64_t b_obj_registry_add(const uint32_t* w, int n)
+// Filled on first use, and again when the guest block is a new one.
+const registry_env* env()
 {
     static registry_env e{};
     uint8_t* block = bind::car::record(MT_REGISTRY, MT_REGISTRY_SIZE);
     if (e.registry != block)
         e = {block, resolve, nullptr};
-    mt_obj_registry_add(&e, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return 0;
+    return &e;
 }
 
 } // namespace
 
 RT_BIND_TABLE(match_registry)
 {
-    rt_bind(0x46ff40, b_obj_registry_add, "objRegistryAdd", 3);
+    rt_bind(0x46ff40, bind::call<mt_obj_registry_add, filled<env>>, "objRegistryAdd", 3);
 }

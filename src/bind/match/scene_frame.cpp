@@ -1,4 +1,5 @@
 // The Scene frame's table.
+#include "bind/adapter.h"
 #include "game/match/scene_frame.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -41,11 +42,6 @@ uint64_t b_scene_draw(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_scene_hit(const uint32_t* w, int n)
-{
-    return mt_scene_hit(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
-}
-
 uint64_t b_scene_image_load(const uint32_t* w, int n)
 {
     mt_scene_image_load(rt_arg(w, n, 0), &services);
@@ -62,7 +58,7 @@ uint64_t b_scene_load_resources(const uint32_t* w, int n)
 RT_BIND_TABLE(match_scene)
 {
     rt_bind(0x469c78, b_scene_image_load, "scene_image_load");
-    rt_bind(0x469e24, b_scene_hit, "scene_obj_hit");
+    rt_bind(0x469e24, bind::call<mt_scene_hit>, "scene_obj_hit");
     rt_bind(0x469f08, b_scene_init, "sceneInit");
     rt_bind(0x46a324, b_scene_load_resources, "scene_load_resources");
     rt_bind(0x46a4f8, b_scene_draw, "scene_redraw");

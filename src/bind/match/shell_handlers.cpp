@@ -1,5 +1,6 @@
 // Shell screen handlers that live among the match functions: a key dialog
 // step, the lobby flag, the join screen's list and the save screen's buttons.
+#include "bind/adapter.h"
 #include "bind/match_adapter.h"
 #include "game/match/car_slots.h"
 #include "host/runtime/game_functions.h"
@@ -30,39 +31,13 @@ const shell_extra_env* env()
     return &e;
 }
 
-uint64_t b_page_dispatch(const uint32_t* w, int n)
-{
-    mt_page_dispatch(env(), rt_arg(w, n, 0));
-    return 0;
-}
-uint64_t b_net_set_flag(const uint32_t* w, int n)
-{
-    mt_net_set_flag(env(), int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-uint64_t b_list_read_selected(const uint32_t* w, int n)
-{
-    mt_list_read_selected(env(), rt_arg(w, n, 0));
-    return 0;
-}
-uint64_t b_display_text2_off(const uint32_t* w, int n)
-{
-    mt_display_text2_off(env(), rt_arg(w, n, 0));
-    return 0;
-}
-uint64_t b_display_text2_on(const uint32_t* w, int n)
-{
-    mt_display_text2_on(env(), rt_arg(w, n, 0));
-    return 0;
-}
-
 } // namespace
 
 RT_BIND_TABLE(match_extra)
 {
-    rt_bind(0x462d34, b_page_dispatch, "page_dispatch", 1);
-    rt_bind(0x4671e8, b_net_set_flag, "net_set_flag", 1);
-    rt_bind(0x469b34, b_list_read_selected, "list_read_selected", 1);
-    rt_bind(0x46ec54, b_display_text2_off, "display_text2_off", 1);
-    rt_bind(0x46ec80, b_display_text2_on, "display_text2_on", 1);
+    rt_bind(0x462d34, bind::call<mt_page_dispatch, filled<env>>, "page_dispatch", 1);
+    rt_bind(0x4671e8, bind::call<mt_net_set_flag, filled<env>>, "net_set_flag", 1);
+    rt_bind(0x469b34, bind::call<mt_list_read_selected, filled<env>>, "list_read_selected", 1);
+    rt_bind(0x46ec54, bind::call<mt_display_text2_off, filled<env>>, "display_text2_off", 1);
+    rt_bind(0x46ec80, bind::call<mt_display_text2_on, filled<env>>, "display_text2_on", 1);
 }

@@ -1,4 +1,5 @@
 // The match's sound, music and flag services and the load screen's handlers.
+#include "bind/adapter.h"
 #include "bind/match_adapter.h"
 #include "bind/match_sound.h"
 #include "game/match/sound_services.h"
@@ -26,6 +27,12 @@ uint64_t call8(void*, uint32_t address, const uint32_t* words, int count)
     rt_frame_pop(SPRINTF_FRAME);
     return r;
 }
+
+// The sound record, handed first.
+using sound_record = filled<bind_match_sound_env>;
+// The music's locate call with the position alone and with a value.
+constexpr void (*music_locate_at)(const match_sound_env*, uint32_t) = mt_music_locate;
+constexpr void (*music_locate_with)(const match_sound_env*, uint32_t, uint32_t) = mt_music_locate;
 
 template <int N> uint64_t b_load_slot(const uint32_t*, int)
 {
@@ -88,17 +95,6 @@ uint64_t b_sound_method1(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_music_locate_position(const uint32_t* w, int n)
-{
-    mt_music_locate(bind_match_sound_env(), rt_arg(w, n, 0));
-    return 0;
-}
-uint64_t b_music_locate(const uint32_t* w, int n)
-{
-    mt_music_locate(bind_match_sound_env(), rt_arg(w, n, 0), rt_arg(w, n, 1));
-    return 0;
-}
-
 template <int32_t* match_sound_env::*P> uint64_t b_get(const uint32_t*, int) { return uint32_t(*(bind_match_sound_env()->*P)); }
 template <int32_t* match_sound_env::*P> uint64_t b_set(const uint32_t* w, int n)
 {
@@ -117,27 +113,11 @@ template <int K, uint8_t V> uint64_t b_flag_put(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_music_end_callback_set(const uint32_t* w, int n)
-{
-    mt_music_set_end(bind_match_sound_env(), rt_arg(w, n, 0));
-    return 0;
-}
-uint64_t b_alternate_track(const uint32_t*, int)
-{
-    mt_alternate_music_track(bind_match_sound_env());
-    return 0;
-}
-uint64_t b_fade_out(const uint32_t* w, int n)
-{
-    mt_fade_out_music(bind_match_sound_env(), int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
 uint64_t b_countdown_start(const uint32_t*, int)
 {
     *bind_match_sound_env()->countdown = 6;
     return 0;
 }
-uint64_t b_countdown_step(const uint32_t*, int) { return uint32_t(mt_countdown_step(bind_match_sound_env())); }
 
 } // namespace
 
@@ -191,8 +171,8 @@ RT_BIND_TABLE(match_audio)
     rt_bind(0x46f934, b_sound<gf::sound_mgr_stop, 2>, "sound_stop_instance", 2);
     rt_bind(0x46f94c, b_sound<gf::sound_manager_update_thunk, 0>, "sound_flush", 0);
     rt_bind(0x46f958, b_sound_method1, "sound_method1", 0);
-    rt_bind(0x46f974, b_music_locate_position, "music_call0", 1);
-    rt_bind(0x46f980, b_music_locate, "music_call", 2);
+    rt_bind(0x46f974, bind::call<music_locate_at, sound_record>, "music_call0", 1);
+    rt_bind(0x46f980, bind::call<music_locate_with, sound_record>, "music_call", 2);
     rt_bind(0x46f988, b_get<&match_sound_env::listener_volume>, "get_c8500c", 0);
     rt_bind(0x46f990, b_get<&match_sound_env::listener_pan>, "get_c85058", 0);
     rt_bind(0x46f9dc, b_get<&match_sound_env::music_volume>, "get_music_volume", 0);
@@ -206,9 +186,9 @@ RT_BIND_TABLE(match_audio)
     rt_bind(0x46fc90, b_set<&match_sound_env::sound_arena>, "set_621168", 1);
     rt_bind(0x46fca0, b_flag_set<0>, "flag80_set", 1);
     rt_bind(0x46fca8, b_flag_get<0>, "flag80_get", 0);
-    rt_bind(0x46fcb0, b_music_end_callback_set, "music_set_20", 1);
-    rt_bind(0x46fcc0, b_alternate_track, "audioAlternateMusicTrack", 0);
-    rt_bind(0x46fdf8, b_fade_out, "audioFadeOutMusic", 1);
+    rt_bind(0x46fcb0, bind::call<mt_music_set_end, sound_record>, "music_set_20", 1);
+    rt_bind(0x46fcc0, bind::call<mt_alternate_music_track, sound_record>, "audioAlternateMusicTrack", 0);
+    rt_bind(0x46fdf8, bind::call<mt_fade_out_music, sound_record>, "audioFadeOutMusic", 1);
     rt_bind(0x46fea4, b_countdown_start, "countdown_start", 0);
-    rt_bind(0x46feb0, b_countdown_step, "countdown_step", 0);
+    rt_bind(0x46feb0, bind::call<mt_countdown_step, sound_record>, "countdown_step", 0);
 }

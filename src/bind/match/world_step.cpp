@@ -1,5 +1,6 @@
 // The world step's table.
-#include "bind/car_adapter.h"
+#include "bind/adapter.h"
+#include "bind/match_adapter.h"
 #include "game/match/world_step.h"
 
 #include <array>
@@ -36,9 +37,9 @@ template <int... K> constexpr std::array<world_cb, sizeof...(K)> cb_table(std::i
 }
 constexpr std::array<world_cb, WORLD_CALLBACKS> cbs = cb_table(std::make_integer_sequence<int, WORLD_CALLBACKS>{});
 
-uint64_t b_world_update(const uint32_t*, int)
+// Filled on first use, and again when the guest block is a new one.
+const world_env* env()
 {
-    // Filled on first use, and again when the guest block is a new one.
     static world_env e{};
     uint8_t* match = bind::car::record(WORLD_MATCH_BLOCK, WORLD_MATCH_BLOCK_SIZE);
     if (e.match != match) {
@@ -49,13 +50,12 @@ uint64_t b_world_update(const uint32_t*, int)
             e.cb[k] = cbs[size_t(k)];
         e.user = nullptr;
     }
-    world_update(&e);
-    return 0;
+    return &e;
 }
 
 } // namespace
 
 RT_BIND_TABLE(match_mt2_world)
 {
-    rt_bind(0x458470, b_world_update, "cars_update_all", 0);
+    rt_bind(0x458470, bind::call<world_update, bind::match::filled<env>>, "cars_update_all", 0);
 }

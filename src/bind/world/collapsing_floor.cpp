@@ -1,6 +1,7 @@
 // The collapsing floor's table: its adapters hand the records, the control
 // block and the zone block to the host functions with calls into the game.
 #include "host/runtime/game_functions.h"
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
 #include "game/world/collapsing_floor.h"
@@ -67,33 +68,17 @@ collapse_ctx ctx()
             nullptr};
 }
 
+// The records, control block and zone block of the moment, handed first.
+struct collapse_scope {
+    collapse_ctx c = ctx();
+    collapse_ctx* context() { return &c; }
+};
+
 uint64_t b_collapse_register(const uint32_t* w, int n)
 {
     collapse_ctx c = ctx();
     const uint32_t node = rt_arg(w, n, 0);
     world_collapse_register(&c, node, bind::car::record(node, 56));
-    return 0;
-}
-
-uint64_t b_collapse_clear_done(const uint32_t*, int)
-{
-    collapse_ctx c = ctx();
-    world_collapse_clear_done(&c);
-    return 0;
-}
-
-uint64_t b_collapse_update(const uint32_t*, int)
-{
-    collapse_ctx c = ctx();
-    world_collapse_update(&c);
-    return 0;
-}
-
-// The operations on one section, by its index.
-template <void (*F)(collapse_ctx*, int32_t)> uint64_t b_section(const uint32_t* w, int n)
-{
-    collapse_ctx c = ctx();
-    F(&c, int32_t(rt_arg(w, n, 0)));
     return 0;
 }
 
@@ -109,10 +94,10 @@ uint64_t b_collapse_debris(const uint32_t* w, int n)
 RT_BIND_TABLE(world_collapse)
 {
     rt_bind(0x454fb8, b_collapse_register, "worldCollapseRegister", 1);
-    rt_bind(0x455014, b_collapse_clear_done, "worldCollapseClearDone", 0);
-    rt_bind(0x455050, b_collapse_update, "worldCollapseUpdate", 0);
-    rt_bind(0x455678, b_section<world_collapse_move_section>, "worldCollapseMoveSection", 1);
-    rt_bind(0x455954, b_section<world_collapse_unlink>, "worldCollapseUnlink", 1);
-    rt_bind(0x4559e0, b_section<world_collapse_explosions>, "worldCollapseExplosions", 1);
+    rt_bind(0x455014, bind::call<world_collapse_clear_done, collapse_scope>, "worldCollapseClearDone", 0);
+    rt_bind(0x455050, bind::call<world_collapse_update, collapse_scope>, "worldCollapseUpdate", 0);
+    rt_bind(0x455678, bind::call<world_collapse_move_section, collapse_scope>, "worldCollapseMoveSection", 1);
+    rt_bind(0x455954, bind::call<world_collapse_unlink, collapse_scope>, "worldCollapseUnlink", 1);
+    rt_bind(0x4559e0, bind::call<world_collapse_explosions, collapse_scope>, "worldCollapseExplosions", 1);
     rt_bind(0x455d34, b_collapse_debris, "worldCollapseDebris", 1);
 }

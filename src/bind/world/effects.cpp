@@ -1,5 +1,6 @@
 // The combat code's sprite presets, the parts of the animation store, the
 // effects' drawing and the combat screens' font operations.
+#include "bind/adapter.h"
 #include "bind/guest_call.h"
 #include "game/world/effects_draw.h"
 #include "game/world/sprite_effects.h"
@@ -8,16 +9,11 @@
 
 namespace {
 
-const cb_env env = {bind_guest_call, nullptr};
+const cb_env& env = bind::GUEST_CALLS;
 
 template <uint32_t A> uint64_t b_preset(const uint32_t* w, int n)
 {
     return fx_preset(&env, *fx::preset_at(A), rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
-}
-
-uint64_t b_flame_pair(const uint32_t* w, int n)
-{
-    return fx_flame_pair(&env, rt_arg(w, n, 0));
 }
 
 template <int N> uint64_t b_anim(const uint32_t* w, int n)
@@ -43,17 +39,6 @@ uint64_t b_particles_draw(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_char_width(const uint32_t* w, int n)
-{
-    return uint32_t(cb_font_char_width(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1))));
-}
-
-uint64_t b_print_centered(const uint32_t* w, int n)
-{
-    return uint32_t(cb_font_print_centered(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)),
-                                           rt_arg(w, n, 3)));
-}
-
 } // namespace
 
 RT_BIND_TABLE(combat_fx)
@@ -65,7 +50,7 @@ RT_BIND_TABLE(combat_fx)
     rt_bind(0x450be0, b_preset<0x450be0>, "fx_blast24");
     rt_bind(0x450de4, b_preset<0x450de4>, "fx_flame5");
     rt_bind(0x450e24, b_preset<0x450e24>, "fx_flame10");
-    rt_bind(0x450e64, b_flame_pair, "fx_flame_pair");
+    rt_bind(0x450e64, bind::call<fx_flame_pair, bind::guest_calls>, "fx_flame_pair");
     rt_bind(0x451014, b_preset<0x451014>, "fx_smoke_a2");
     rt_bind(0x4510e0, b_preset<0x4510e0>, "fx_smoke_a8");
     rt_bind(0x451164, b_preset<0x451164>, "fx_smoke_b2");
@@ -90,6 +75,6 @@ RT_BIND_TABLE(combat_fx)
     rt_bind(0x451574, b_anim<CONTRAIL>, "explodeStoreContrailAnimation");
     rt_bind(0x451594, b_anim<LIGHTNING>, "explodeStoreLightningAnimation");
     rt_bind(0x45186c, b_particles_draw, "fxImpactParticlesDraw");
-    rt_bind(0x451bf0, b_char_width, "fontCharWidth");
-    rt_bind(0x451f28, b_print_centered, "fontPrintCenteredXY");
+    rt_bind(0x451bf0, bind::call<cb_font_char_width>, "fontCharWidth");
+    rt_bind(0x451f28, bind::call<cb_font_print_centered, bind::guest_calls>, "fontPrintCenteredXY");
 }

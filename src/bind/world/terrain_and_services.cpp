@@ -1,4 +1,5 @@
 // The world table: the arenas' terrain loaders and the world's small services.
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
 #include "game/terrain/arena_files.h"
@@ -72,42 +73,10 @@ template <uint32_t A> uint64_t b_terrain_grp(const uint32_t*, int)
     return 0;
 }
 
-const cb_env env = {bind_guest_call, nullptr};
-
-uint64_t b_landmark_tower_reset(const uint32_t*, int)
-{
-    world_landmark_tower_reset(&env);
-    return 0;
-}
-
-uint64_t b_missiles_create(const uint32_t*, int)
-{
-    world_missiles_create(&env);
-    return 0;
-}
-
-uint64_t b_missile_record(const uint32_t* w, int n)
-{
-    return world_missile_record(rt_arg(w, n, 0));
-}
-
-uint64_t b_route_speed_limit(const uint32_t* w, int n)
-{
-    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
-    return uint32_t(world_ai_route_speed_limit(int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1))));
-}
-
-uint64_t b_random_debris_burst(const uint32_t* w, int n)
-{
-    world_fx_random_debris_burst(&env, rt_arg(w, n, 0));
-    return 0;
-}
-
-uint64_t b_route_patch_landmark_tower(const uint32_t*, int)
-{
-    world_ai_route_patch_landmark_tower();
-    return 0;
-}
+// The route's speed limit steps by the frame's ticks.
+struct ticks_synced {
+    ticks_synced() { kx5_set_frame_ticks60(g_rd16(GAME_TICKS60)); }
+};
 
 uint64_t b_section_poly_reset(const uint32_t* w, int n)
 {
@@ -115,63 +84,16 @@ uint64_t b_section_poly_reset(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_fx_sprites_reset(const uint32_t*, int)
-{
-    world_fx_sprites_reset();
-    return 0;
-}
-
-uint64_t b_debris_anim_store(const uint32_t* w, int n)
-{
-    world_debris_animation_store(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
-    return 0;
-}
-
-uint64_t b_slam_claw_register(const uint32_t* w, int n)
-{
-    world_slam_claw_register(&env, rt_arg(w, n, 0));
-    return 0;
-}
-
-uint64_t b_target_hit_at(const uint32_t* w, int n)
-{
-    world_fx_target_hit_at(&env, rt_arg(w, n, 0));
-    return 0;
-}
-
-uint64_t b_difficulty_scale(const uint32_t*, int)
-{
-    return uint32_t(world_ai_difficulty_speed_scale());
-}
-
-uint64_t b_player_car_reset(const uint32_t* w, int n)
-{
-    world_player_car_reset(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_demo_watch_next(const uint32_t*, int)
-{
-    world_demo_watch_next(&env);
-    return 0;
-}
-
-uint64_t b_scene_choice_step(const uint32_t* w, int n)
-{
-    world_scene_choice_step(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
 } // namespace
 
 RT_BIND_TABLE(world)
 {
-    rt_bind(0x4125b0, b_landmark_tower_reset, "landmarkTowerReset");
-    rt_bind(0x413960, b_missiles_create, "missilesCreateObjects");
-    rt_bind(0x415b3c, b_missile_record, "fxRecordGet");
-    rt_bind(0x430414, b_route_speed_limit, "aiRouteSpeedLimit");
-    rt_bind(0x430b5c, b_random_debris_burst, "fxRandomDebrisBurst");
-    rt_bind(0x4325c8, b_route_patch_landmark_tower, "aiRoutePatchLandmarkTower");
+    rt_bind(0x4125b0, bind::call<world_landmark_tower_reset, bind::guest_calls>, "landmarkTowerReset");
+    rt_bind(0x413960, bind::call<world_missiles_create, bind::guest_calls>, "missilesCreateObjects");
+    rt_bind(0x415b3c, bind::call<world_missile_record>, "fxRecordGet");
+    rt_bind(0x430414, bind::call<world_ai_route_speed_limit, ticks_synced>, "aiRouteSpeedLimit");
+    rt_bind(0x430b5c, bind::call<world_fx_random_debris_burst, bind::guest_calls>, "fxRandomDebrisBurst");
+    rt_bind(0x4325c8, bind::call<world_ai_route_patch_landmark_tower>, "aiRoutePatchLandmarkTower");
     rt_bind(0x43b4c0, b_terrain_rmp<0>, "terrainLoadRmpFwy");
     rt_bind(0x43b528, b_terrain_rmp<1>, "terrainLoadRmpDish");
     rt_bind(0x43b590, b_terrain_rmp<2>, "terrainLoadRmpIce");
@@ -195,12 +117,12 @@ RT_BIND_TABLE(world)
     rt_bind(0x43bc9c, b_terrain_grp<9>, "terrainLoadGrpCyb");
     rt_bind(0x43bcf8, b_terrain_grp<10>, "terrainLoadGrpSroof");
     rt_bind(0x43bd74, b_section_poly_reset, "worldSectionPolyReset");
-    rt_bind(0x451458, b_fx_sprites_reset, "fxSpritesReset");
-    rt_bind(0x451604, b_debris_anim_store, "explodeStoreDebrisAnimation");
-    rt_bind(0x453e90, b_slam_claw_register, "slamClawRegister");
-    rt_bind(0x457398, b_target_hit_at, "fxTargetHitAt");
-    rt_bind(0x45b488, b_difficulty_scale, "aiDifficultySpeedScale");
-    rt_bind(0x45ba64, b_player_car_reset, "playerCarReset");
-    rt_bind(0x45c350, b_demo_watch_next, "demoWatchNextAiCar");
-    rt_bind(0x47070c, b_scene_choice_step, "sceneChoiceStep");
+    rt_bind(0x451458, bind::call<world_fx_sprites_reset>, "fxSpritesReset");
+    rt_bind(0x451604, bind::call<world_debris_animation_store, bind::guest_calls>, "explodeStoreDebrisAnimation");
+    rt_bind(0x453e90, bind::call<world_slam_claw_register, bind::guest_calls>, "slamClawRegister");
+    rt_bind(0x457398, bind::call<world_fx_target_hit_at, bind::guest_calls>, "fxTargetHitAt");
+    rt_bind(0x45b488, bind::call<world_ai_difficulty_speed_scale>, "aiDifficultySpeedScale");
+    rt_bind(0x45ba64, bind::call<world_player_car_reset, bind::guest_calls>, "playerCarReset");
+    rt_bind(0x45c350, bind::call<world_demo_watch_next, bind::guest_calls>, "demoWatchNextAiCar");
+    rt_bind(0x47070c, bind::call<world_scene_choice_step>, "sceneChoiceStep");
 }

@@ -2,6 +2,7 @@
 // ramp tiles, and calls into the game for the ground, the cars and the
 // vehicles' placement and position reports.
 #include "host/runtime/game_functions.h"
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
 #include "game/world/track_vehicles.h"
@@ -49,6 +50,19 @@ track_ctx ctx()
 
 void sync_ticks() { kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60)))); }
 
+// The vehicles' records of the moment, handed first.
+struct track_scope {
+    track_ctx c = ctx();
+    track_ctx* context() { return &c; }
+};
+
+// The frame's ticks brought over first, for the steps that move the vehicles.
+struct ticks_synced {
+    ticks_synced() { sync_ticks(); }
+};
+struct ticked_track : ticks_synced, track_scope {
+};
+
 uint64_t b_track_surface_set(const uint32_t* w, int n)
 {
     sync_ticks();
@@ -74,33 +88,6 @@ uint64_t b_track_attach(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_track_update(const uint32_t*, int)
-{
-    sync_ticks();
-    track_ctx c = ctx();
-    world_track_vehicles_update(&c);
-    return 0;
-}
-
-uint64_t b_track_should_stop(const uint32_t*, int)
-{
-    track_ctx c = ctx();
-    return uint32_t(world_track_vehicles_should_stop(&c));
-}
-
-uint64_t b_track_ground(const uint32_t* w, int n)
-{
-    sync_ticks();
-    track_ctx c = ctx();
-    world_track_vehicle_ground(&c, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_section_moving(const uint32_t* w, int n)
-{
-    return world_section_has_moving_surfaces(int32_t(rt_arg(w, n, 0))) ? 1 : 0;
-}
-
 } // namespace
 
 RT_BIND_TABLE(world_track)
@@ -108,8 +95,8 @@ RT_BIND_TABLE(world_track)
     rt_bind(0x43b440, b_track_surface_set, "trackVehicleSurfaceSet", 4);
     rt_bind(0x455e94, b_track_reset, "worldTrackVehiclesReset", 0);
     rt_bind(0x455ec0, b_track_attach, "worldTrackVehicleAttach", 2);
-    rt_bind(0x45606c, b_track_update, "worldTrackVehiclesUpdate", 0);
-    rt_bind(0x456c70, b_track_should_stop, "trackVehiclesShouldStop", 0);
-    rt_bind(0x456cc4, b_track_ground, "trackVehicleGround", 1);
-    rt_bind(0x45c300, b_section_moving, "worldSectionHasMovingSurfaces", 1);
+    rt_bind(0x45606c, bind::call<world_track_vehicles_update, ticked_track>, "worldTrackVehiclesUpdate", 0);
+    rt_bind(0x456c70, bind::call<world_track_vehicles_should_stop, track_scope>, "trackVehiclesShouldStop", 0);
+    rt_bind(0x456cc4, bind::call<world_track_vehicle_ground, ticked_track>, "trackVehicleGround", 1);
+    rt_bind(0x45c300, bind::call<world_section_has_moving_surfaces>, "worldSectionHasMovingSurfaces", 1);
 }

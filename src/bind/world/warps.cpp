@@ -1,5 +1,6 @@
 // The warps' table: the per-frame run of the armed warps.
 #include "host/runtime/game_functions.h"
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "game/world/warps.h"
 
@@ -21,8 +22,8 @@ void drive(void*, uint8_t* car, int32_t human) { game_call(gf::car_drive, g(car)
 int32_t event_type(void*) { return int32_t(game_call(gf::game_get_event_type)); }
 void ai_place(void*, uint8_t* car) { game_call(gf::ai_place_on_route_node, g(car)); }
 
-uint64_t b_warps_update(const uint32_t*, int)
-{
+// The warp records and the game calls they make, handed first.
+struct warp_scope {
     warp_ctx c = {bind::car::record(WARP_RECORDS, WARP_RECORD_BYTES * WARP_COUNT),
                   resolve,
                   probes_clear,
@@ -33,13 +34,12 @@ uint64_t b_warps_update(const uint32_t*, int)
                   event_type,
                   ai_place,
                   nullptr};
-    world_warps_update(&c);
-    return 0;
-}
+    warp_ctx* context() { return &c; }
+};
 
 } // namespace
 
 RT_BIND_TABLE(world_warps)
 {
-    rt_bind(0x45450c, b_warps_update, "worldWarpsUpdate", 0);
+    rt_bind(0x45450c, bind::call<world_warps_update, warp_scope>, "worldWarpsUpdate", 0);
 }
