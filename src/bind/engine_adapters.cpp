@@ -64,17 +64,17 @@ uint64_t picked_words(const uint32_t* w, int n)
     rt_frame_pop(bind::FRAME);
     return r;
 }
-constexpr rt_host_fn g_key_release = picked_words<key_release, 1>;
-constexpr rt_host_fn g_key_event = picked_words<key_event, 1>;
-constexpr rt_host_fn g_f10_key = picked_words<f10_key, 2>;
+constexpr rt_host_fn b_key_release = picked_words<key_release, 1>;
+constexpr rt_host_fn b_key_event = picked_words<key_event, 1>;
+constexpr rt_host_fn b_f10_key = picked_words<f10_key, 2>;
 
 // The world's point test is called with (owner id, id word, position, out);
 // only the position and the out word reach the function.
-constexpr rt_host_fn g_dpc_collide_entry = picked_words<dpc_collide_entry, 2, 3>;
+constexpr rt_host_fn b_dpc_collide_entry = picked_words<dpc_collide_entry, 2, 3>;
 
 // The format callback takes the description and the context last of its
 // five words; an enumeration that passes only those two gives them first.
-uint64_t g_tex_format_enum_cb(const uint32_t* w, int n)
+uint64_t b_tex_format_enum_cb(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
@@ -85,7 +85,7 @@ uint64_t g_tex_format_enum_cb(const uint32_t* w, int n)
 }
 
 // Of its three words only words 1 and 2 reach the function.
-uint64_t g_display_set_client_origin(const uint32_t* w, int n)
+uint64_t b_display_set_client_origin(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
@@ -95,7 +95,7 @@ uint64_t g_display_set_client_origin(const uint32_t* w, int n)
 }
 
 // The game passes no widget to the button-face fill: a 0 stands in for it.
-uint64_t g_fill_rect_btnface(const uint32_t* w, int n)
+uint64_t b_fill_rect_btnface(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
@@ -105,7 +105,7 @@ uint64_t g_fill_rect_btnface(const uint32_t* w, int n)
 }
 
 // Of its four words, word 2 never reaches the function.
-uint64_t g_dialog_end(const uint32_t* w, int n)
+uint64_t b_dialog_end(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
@@ -134,7 +134,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<lighting_nop>(0x48bc38, "en2_nop", 0),
     bind::gen_row<math_create_vector>(0x48c50c, "en3_math_create_vector"),
-    bind::own_row(0x48df8c, g_dpc_collide_entry, "en3_dpc_collide_entry", 4),
+    bind::own_row(0x48df8c, b_dpc_collide_entry, "en3_dpc_collide_entry", 4),
     bind::gen_row<collision_lists_set>(0x48e240, "en3_collide_set_9f7880"),
     bind::first_row<probe_shift_set>(0x48e254, "en2_set_4e8288"),
     bind::gen_row<sphere_bands>(0x48e25c, "en3_sphere_bands"),
@@ -287,7 +287,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<brush_set>(0x4a4180, "en2_brush_set"),
     bind::gen_row<widget_paint_colors>(0x4a41bc, "en2_widget_paint_colors"),
     bind::gen_row<widget_focus_on_activate>(0x4a41f0, "en2_widget_4a41f0"),
-    bind::own_row(0x4a4204, g_fill_rect_btnface, "en4_fill_rect_btnface", 3),
+    bind::own_row(0x4a4204, b_fill_rect_btnface, "en4_fill_rect_btnface", 3),
     bind::gen_row<picture_button_create>(0x4a4264, "en2_widget_create_4a4264"),
     bind::gen_row<widget_base_init>(0x4a42c0, "en4_widget_base_init"),
     bind::gen_row<create_button>(0x4a4354, "en2_create_button"),
@@ -383,7 +383,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<load_input_settings>(0x4a97f4, "en8_input_settings_load"),
     bind::gen_row<input_config_save>(0x4a9c38, "en7_input_config_save"),
     bind::gen_row<dialog_create>(0x4a9dd0, "en2_widget_4a9dd0"),
-    bind::own_row(0x4a9e4c, g_dialog_end, "en2_dialog_end", 4),
+    bind::own_row(0x4a9e4c, b_dialog_end, "en2_dialog_end", 4),
     bind::gen_row<dialog_message>(0x4a9e70, "en2_dialog_message"),
     bind::gen_row<dialog_proc>(0x4a9e88, "en7_dialog_proc"),
     bind::gen_row<ret1>(0x4a9ff0, "en2_ret1"),
@@ -437,10 +437,10 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<run_game_tick>(0x4ac714, "en2_game_tick"),
     bind::gen_row<window_activate>(0x4ac718, "en4_window_activate"),
     bind::gen_row<window_frame_sizes>(0x4ac7f4, "en7_window_frame_sizes"),
-    bind::own_row(0x4ac8a8, g_key_release, "en2_key_release", 2),
-    bind::own_row(0x4ac900, g_key_event, "en2_key_event", 2),
-    bind::own_row(0x4ac950, g_f10_key, "en2_f10_key", 3),
-    bind::own_row(0x4aca1c, g_display_set_client_origin, "en2_display_aca1c", 3),
+    bind::own_row(0x4ac8a8, b_key_release, "en2_key_release", 2),
+    bind::own_row(0x4ac900, b_key_event, "en2_key_event", 2),
+    bind::own_row(0x4ac950, b_f10_key, "en2_f10_key", 3),
+    bind::own_row(0x4aca1c, b_display_set_client_origin, "en2_display_aca1c", 3),
     bind::gen_row<ui_resume_64>(0x4aca28, "en2_ui_resume_64"),
     bind::gen_row<timer_cb_68>(0x4aca68, "en2_timer_cb_68"),
     bind::gen_row<ui_resume_6c>(0x4aca90, "en2_ui_resume_6c"),
@@ -564,7 +564,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<grid_cell_triangle>(0x4bcb70, "pf5_grid_cell_triangle"),
     bind::gen_row<crt_memset>(0x4bf830, "pf2_crt_memset"),
     bind::gen_row<array_construct>(0x4bf848, "pf5_array_construct"),
-    bind::own_row(0x4bf920, g_tex_format_enum_cb, "pf3_tex_format_enum_cb", 5),
+    bind::own_row(0x4bf920, b_tex_format_enum_cb, "pf3_tex_format_enum_cb", 5),
     bind::gen_row<fit_texture_size>(0x4bfc88, "pf3_tex_fit_size"),
     bind::gen_row<tex_choose_format>(0x4bfe50, "pf3_tex_choose_format"),
     bind::gen_row<tex_format_bits>(0x4bfed0, "pf2_tex_format_bits"),

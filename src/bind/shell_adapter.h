@@ -109,4 +109,47 @@ uint64_t adapt([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n)
         return r;
 }
 
+// A shell module as a row of the one adapter form (bind::call): the scope
+// copies the built context (CTX: ShellContext, or ShellContext52 with its four
+// scratch slots zeroed) and hands the copy to the module first; with FRAME, a
+// guest frame of that many bytes goes into slot 47 of the copy and is given
+// back when the module returns; with MATH, the math library's tables are
+// loaded before anything else.
+template <class CTX, uint32_t FRAME = 0, bool MATH = false>
+struct context_scope {
+    CTX local{};
+    context_scope()
+    {
+        if constexpr (MATH)
+            sh_math_tables_first();
+        ShellContext& ctx = base();
+        ctx = *sh_context();
+        if constexpr (FRAME != 0)
+            ctx.frame = rt_frame_push(FRAME);
+    }
+    context_scope(const context_scope&) = delete;
+    context_scope& operator=(const context_scope&) = delete;
+    CTX* context() { return &local; }
+    void after()
+        requires(FRAME != 0)
+    {
+        rt_frame_pop(FRAME);
+    }
+
+private:
+    ShellContext& base()
+    {
+        if constexpr (std::is_same_v<CTX, ShellContext52>)
+            return local.base;
+        else
+            return local;
+    }
+};
+
+using context48 = context_scope<ShellContext>;
+using context52 = context_scope<ShellContext52>;
+using math_context48 = context_scope<ShellContext, 0, true>;
+using screen_context48 = context_scope<ShellContext, 4096>;
+using screen_context52 = context_scope<ShellContext52, 4096>;
+
 } // namespace bind::shell

@@ -1,6 +1,7 @@
 // Adapters of the engine's small accessors of widgets, input-device objects
 // and global words. The functions only touch guest memory, so the adapters
 // push no frame and offer no call callback.
+#include "bind/adapter.h"
 #include "game/engine/controls.h"
 #include "game/engine/joystick.h"
 #include "game/engine/widgets.h"
@@ -10,6 +11,11 @@
 namespace {
 
 const rt_callbacks W = {rt_mem_cb, nullptr, nullptr, 0};
+
+// The rows' scope: no frame, only the record above.
+struct widget_scope {
+    const rt_callbacks* context() const { return &W; }
+};
 
 uint32_t a(const uint32_t* w, int n, int i)
 {
@@ -21,101 +27,9 @@ en_wg_member member(const uint32_t* w, int n)
     return {a(w, n, 1), a(w, n, 2), a(w, n, 3), a(w, n, 4)};
 }
 
-uint64_t b_pair_get_a(const uint32_t* w, int n) { return en_wg_pair_get_a(&W, a(w, n, 0)); }
-uint64_t b_pair_clear(const uint32_t*, int)
-{
-    en_wg_pair_clear(&W);
-    return 0;
-}
-uint64_t b_pair_set_b(const uint32_t* w, int n)
-{
-    en_wg_pair_set_b(&W, a(w, n, 0), a(w, n, 1), a(w, n, 2));
-    return 0;
-}
-uint64_t b_pair_get_b(const uint32_t* w, int n) { return en_wg_pair_get_b(&W, a(w, n, 0)); }
-uint64_t b_pair_commit(const uint32_t*, int)
-{
-    en_wg_pair_commit(&W);
-    return 0;
-}
-uint64_t b_pair_flags(const uint32_t* w, int n) { return en_wg_pair_flags(&W, a(w, n, 0)); }
-uint64_t b_pair_table(const uint32_t* w, int n) { return en_wg_pair_table(&W, a(w, n, 0)); }
-uint64_t b_mouse_binding_get(const uint32_t* w, int n) { return en_wg_mouse_binding_get(&W, a(w, n, 0)); }
-uint64_t b_mouse_bindings_clear(const uint32_t*, int)
-{
-    en_wg_mouse_bindings_clear(&W);
-    return 0;
-}
-uint64_t b_mouse_edit_binding_set(const uint32_t* w, int n)
-{
-    en_wg_mouse_edit_binding_set(&W, a(w, n, 0), a(w, n, 1));
-    return 0;
-}
-uint64_t b_mouse_bindings_commit(const uint32_t*, int)
-{
-    en_wg_mouse_bindings_commit(&W);
-    return 0;
-}
-uint64_t b_mouse_inputs_clear(const uint32_t*, int)
-{
-    en_wg_mouse_inputs_clear(&W);
-    return 0;
-}
-uint64_t b_mouse_action_input(const uint32_t* w, int n) { return en_wg_mouse_action_input(&W, a(w, n, 0)); }
-uint64_t b_mouse_bindings_table(const uint32_t* w, int n) { return en_wg_mouse_bindings_table(&W, a(w, n, 0)); }
-uint64_t b_joy_binding_set(const uint32_t* w, int n)
-{
-    en_wg_joy_binding_set(&W, a(w, n, 0), a(w, n, 1));
-    return 0;
-}
-uint64_t b_joy_binding_get(const uint32_t* w, int n) { return en_wg_joy_binding_get(&W, a(w, n, 0)); }
-uint64_t b_joy_bindings_clear(const uint32_t*, int)
-{
-    en_wg_joy_bindings_clear(&W);
-    return 0;
-}
-uint64_t b_joy_edit_binding_set(const uint32_t* w, int n)
-{
-    en_wg_joy_edit_binding_set(&W, a(w, n, 0), a(w, n, 1));
-    return 0;
-}
-uint64_t b_joy_edit_binding_get(const uint32_t* w, int n) { return en_wg_joy_edit_binding_get(&W, a(w, n, 0)); }
-uint64_t b_joy_bindings_commit(const uint32_t*, int)
-{
-    en_wg_joy_bindings_commit(&W);
-    return 0;
-}
-uint64_t b_joy_inputs_clear(const uint32_t*, int)
-{
-    en_wg_joy_inputs_clear(&W);
-    return 0;
-}
-uint64_t b_joy_action_input(const uint32_t* w, int n) { return en_wg_joy_action_input(&W, a(w, n, 0)); }
-uint64_t b_joy_bindings_table(const uint32_t* w, int n) { return en_wg_joy_bindings_table(&W, a(w, n, 0)); }
-uint64_t b_field4_addr(const uint32_t* w, int n) { return en_wg_field4_addr(&W, a(w, n, 0)); }
-uint64_t b_entry(const uint32_t* w, int n) { return en_wg_entry(&W, a(w, n, 0), a(w, n, 1)); }
-uint64_t b_default_handler_slot_set(const uint32_t*, int)
-{
-    default_handler_slot_set(&W);
-    return 0;
-}
-uint64_t b_list_push(const uint32_t* w, int n)
-{
-    en_wg_list_push(&W, a(w, n, 0));
-    return 0;
-}
-uint64_t b_reset_a(const uint32_t* w, int n) { return en_wg_reset_a(&W, a(w, n, 0)); }
-uint64_t b_zero(const uint32_t*, int) { return en_wg_zero(&W); }
 uint64_t b_word0(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 0); }
 uint64_t b_word1(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 1); }
 uint64_t b_word3(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 3); }
-uint64_t b_reset_b(const uint32_t* w, int n) { return en_wg_reset_b(&W, a(w, n, 0)); }
-uint64_t b_key_states_clear(const uint32_t* w, int n)
-{
-    en_wg_key_states_clear(&W, a(w, n, 0));
-    return 0;
-}
-uint64_t b_key_state_find_pressed(const uint32_t* w, int n) { return en_wg_key_state_find_pressed(&W, a(w, n, 0)); }
 uint64_t b_widget_text_colour_set(const uint32_t* w, int n)
 {
     return en_wg_set_field(&W, a(w, n, 0), WG_TEXT_COLOUR, a(w, n, 1));
@@ -124,44 +38,32 @@ uint64_t b_widget_face_colour_set(const uint32_t* w, int n)
 {
     return en_wg_set_field(&W, a(w, n, 0), WG_FACE_COLOUR, a(w, n, 1));
 }
-uint64_t b_set_44(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), WG_BRUSH, a(w, n, 1)); }
-uint64_t b_set_48(const uint32_t* w, int n) { return en_wg_set_bk_mode(&W, a(w, n, 0), a(w, n, 1)); }
-uint64_t b_set_54_5c(const uint32_t* w, int n)
+uint64_t b_widget_brush_set(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), WG_BRUSH, a(w, n, 1)); }
+uint64_t b_button_handler_member_set(const uint32_t* w, int n)
 {
     return en_wg_set_member(&W, a(w, n, 0), WG_BUTTON_HANDLER, member(w, n));
 }
-uint64_t b_set_54z_58(const uint32_t* w, int n)
+uint64_t b_button_handler_set(const uint32_t* w, int n)
 {
     en_wg_set_plain(&W, a(w, n, 0), WG_BUTTON_HANDLER, a(w, n, 1));
     return 0;
 }
-uint64_t b_get_c4(const uint32_t* w, int n) { return en_wg_get_c4(&W, a(w, n, 0)); }
-uint64_t b_set_colors(const uint32_t* w, int n)
-{
-    en_wg_set_colors(&W, a(w, n, 0), a(w, n, 1), a(w, n, 2));
-    return 0;
-}
-uint64_t b_set_64_58(const uint32_t* w, int n)
+uint64_t b_list_event1_member_set(const uint32_t* w, int n)
 {
     return en_wg_set_member(&W, a(w, n, 0), WG_LIST_EVENT1, member(w, n));
 }
-uint64_t b_set_64z_54(const uint32_t* w, int n)
+uint64_t b_list_event1_set(const uint32_t* w, int n)
 {
     en_wg_set_plain(&W, a(w, n, 0), WG_LIST_EVENT1, a(w, n, 1));
     return 0;
 }
-uint64_t b_set_78_6c(const uint32_t* w, int n)
+uint64_t b_list_event2_member_set(const uint32_t* w, int n)
 {
     return en_wg_set_member(&W, a(w, n, 0), WG_LIST_EVENT2, member(w, n));
 }
-uint64_t b_set_78z_68(const uint32_t* w, int n)
+uint64_t b_list_event2_set(const uint32_t* w, int n)
 {
     en_wg_set_plain(&W, a(w, n, 0), WG_LIST_EVENT2, a(w, n, 1));
-    return 0;
-}
-uint64_t b_store_instance(const uint32_t* w, int n)
-{
-    en_wg_store_instance(&W, a(w, n, 0));
     return 0;
 }
 uint64_t b_set_nav_links(const uint32_t* w, int n)
@@ -169,13 +71,6 @@ uint64_t b_set_nav_links(const uint32_t* w, int n)
     const en_wg_links links = {a(w, n, 1), a(w, n, 2), a(w, n, 3), a(w, n, 4), a(w, n, 5), a(w, n, 6)};
     return en_wg_set_nav_links(&W, a(w, n, 0), links);
 }
-uint64_t b_nav_link(const uint32_t* w, int n) { return en_wg_nav_link(&W, a(w, n, 0), a(w, n, 1)); }
-uint64_t b_widget_lock_set(const uint32_t* w, int n)
-{
-    widget_lock_set(&W, a(w, n, 0));
-    return 0;
-}
-uint64_t b_joy_button_down(const uint32_t* w, int n) { return en_wg_joy_button_down(&W, a(w, n, 0), a(w, n, 1)); }
 template <uint32_t AXIS>
 uint64_t b_axis_pos(const uint32_t* w, int n)
 {
@@ -191,70 +86,67 @@ uint64_t b_joy_pov_matches(const uint32_t* w, int n)
     const en_wg_pov pov = {a(w, n, 1), a(w, n, 2)};
     return en_wg_joy_pov_matches(&W, a(w, n, 0), pov);
 }
-uint64_t b_cur_block(const uint32_t* w, int n) { return en_wg_cur_block(&W, a(w, n, 0)); }
 uint64_t b_joy_axis_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_AXES); }
 uint64_t b_joy_button_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_BUTTONS); }
 uint64_t b_joy_is_gamepad(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_GAMEPAD); }
-uint64_t b_app_instance(const uint32_t*, int) { return app_instance_get(&W); }
-uint64_t b_get_focus(const uint32_t* w, int n) { return en_wg_get_focus(&W, a(w, n, 0), a(w, n, 1)); }
 
 } // namespace
 
 RT_BIND_TABLE(engine_widget)
 {
-    rt_bind(0x4a1f8c, b_pair_get_a, "widget_get_label");
-    rt_bind(0x4a1f9c, b_pair_clear, "pair_table_clear");
-    rt_bind(0x4a1ff8, b_pair_set_b, "pair_table_set_b");
-    rt_bind(0x4a2008, b_pair_get_b, "widget_get_next");
-    rt_bind(0x4a2018, b_pair_commit, "pair_table_commit");
-    rt_bind(0x4a2084, b_pair_flags, "pair_table_flags");
-    rt_bind(0x4a217c, b_pair_table, "pair_table_get");
-    rt_bind(0x4a2214, b_mouse_binding_get, "table_204c_get");
-    rt_bind(0x4a2220, b_mouse_bindings_clear, "table_204c_clear");
-    rt_bind(0x4a2278, b_mouse_edit_binding_set, "table_20cc_set");
-    rt_bind(0x4a2290, b_mouse_bindings_commit, "table_204c_commit");
-    rt_bind(0x4a22cc, b_mouse_inputs_clear, "table_214c_clear");
-    rt_bind(0x4a244c, b_mouse_action_input, "table_204c_map");
-    rt_bind(0x4a25ec, b_mouse_bindings_table, "table_204c_info");
-    rt_bind(0x4a274c, b_joy_binding_set, "table_23fc_set");
-    rt_bind(0x4a2758, b_joy_binding_get, "widget_get_prev");
-    rt_bind(0x4a2764, b_joy_bindings_clear, "table_23fc_clear");
-    rt_bind(0x4a27bc, b_joy_edit_binding_set, "table_247c_set");
-    rt_bind(0x4a27c8, b_joy_edit_binding_get, "widget_get_value");
-    rt_bind(0x4a27d4, b_joy_bindings_commit, "table_23fc_commit");
-    rt_bind(0x4a2810, b_joy_inputs_clear, "table_24fc_clear");
-    rt_bind(0x4a28ac, b_joy_action_input, "table_23fc_map");
-    rt_bind(0x4a2d9c, b_joy_bindings_table, "table_23fc_info");
-    rt_bind(0x4a2e28, b_field4_addr, "obj_field4_addr");
-    rt_bind(0x4a2e2c, b_entry, "obj_entry");
-    rt_bind(0x4a2e38, b_default_handler_slot_set, "set_c8b9f0");
-    rt_bind(0x4a2e43, b_list_push, "list_push_4e91e8");
-    rt_bind(0x4a2e60, b_reset_a, "obj_reset_a");
-    rt_bind(0x4a2ff0, b_zero, "return_zero");
+    rt_bind(0x4a1f8c, bind::call<en_wg_pair_get_a, widget_scope>, "widget_get_label");
+    rt_bind(0x4a1f9c, bind::call<en_wg_pair_clear, widget_scope>, "pair_table_clear");
+    rt_bind(0x4a1ff8, bind::call<en_wg_pair_set_b, widget_scope>, "pair_table_set_b");
+    rt_bind(0x4a2008, bind::call<en_wg_pair_get_b, widget_scope>, "widget_get_next");
+    rt_bind(0x4a2018, bind::call<en_wg_pair_commit, widget_scope>, "pair_table_commit");
+    rt_bind(0x4a2084, bind::call<en_wg_pair_flags, widget_scope>, "pair_table_flags");
+    rt_bind(0x4a217c, bind::call<en_wg_pair_table, widget_scope>, "pair_table_get");
+    rt_bind(0x4a2214, bind::call<en_wg_mouse_binding_get, widget_scope>, "table_204c_get");
+    rt_bind(0x4a2220, bind::call<en_wg_mouse_bindings_clear, widget_scope>, "table_204c_clear");
+    rt_bind(0x4a2278, bind::call<en_wg_mouse_edit_binding_set, widget_scope>, "table_20cc_set");
+    rt_bind(0x4a2290, bind::call<en_wg_mouse_bindings_commit, widget_scope>, "table_204c_commit");
+    rt_bind(0x4a22cc, bind::call<en_wg_mouse_inputs_clear, widget_scope>, "table_214c_clear");
+    rt_bind(0x4a244c, bind::call<en_wg_mouse_action_input, widget_scope>, "table_204c_map");
+    rt_bind(0x4a25ec, bind::call<en_wg_mouse_bindings_table, widget_scope>, "table_204c_info");
+    rt_bind(0x4a274c, bind::call<en_wg_joy_binding_set, widget_scope>, "table_23fc_set");
+    rt_bind(0x4a2758, bind::call<en_wg_joy_binding_get, widget_scope>, "widget_get_prev");
+    rt_bind(0x4a2764, bind::call<en_wg_joy_bindings_clear, widget_scope>, "table_23fc_clear");
+    rt_bind(0x4a27bc, bind::call<en_wg_joy_edit_binding_set, widget_scope>, "table_247c_set");
+    rt_bind(0x4a27c8, bind::call<en_wg_joy_edit_binding_get, widget_scope>, "widget_get_value");
+    rt_bind(0x4a27d4, bind::call<en_wg_joy_bindings_commit, widget_scope>, "table_23fc_commit");
+    rt_bind(0x4a2810, bind::call<en_wg_joy_inputs_clear, widget_scope>, "table_24fc_clear");
+    rt_bind(0x4a28ac, bind::call<en_wg_joy_action_input, widget_scope>, "table_23fc_map");
+    rt_bind(0x4a2d9c, bind::call<en_wg_joy_bindings_table, widget_scope>, "table_23fc_info");
+    rt_bind(0x4a2e28, bind::call<en_wg_field4_addr, widget_scope>, "obj_field4_addr");
+    rt_bind(0x4a2e2c, bind::call<en_wg_entry, widget_scope>, "obj_entry");
+    rt_bind(0x4a2e38, bind::call<default_handler_slot_set, widget_scope>, "set_c8b9f0");
+    rt_bind(0x4a2e43, bind::call<en_wg_list_push, widget_scope>, "list_push_4e91e8");
+    rt_bind(0x4a2e60, bind::call<en_wg_reset_a, widget_scope>, "obj_reset_a");
+    rt_bind(0x4a2ff0, bind::call<en_wg_zero, widget_scope>, "return_zero");
     rt_bind(0x4a2ff4, b_word0, "obj_word0");
     rt_bind(0x4a2ff8, b_word1, "obj_word1");
-    rt_bind(0x4a3620, b_reset_b, "obj_reset_b");
-    rt_bind(0x4a3d88, b_key_states_clear, "obj_clear_2a4");
-    rt_bind(0x4a3e24, b_key_state_find_pressed, "obj_find_80");
+    rt_bind(0x4a3620, bind::call<en_wg_reset_b, widget_scope>, "obj_reset_b");
+    rt_bind(0x4a3d88, bind::call<en_wg_key_states_clear, widget_scope>, "obj_clear_2a4");
+    rt_bind(0x4a3e24, bind::call<en_wg_key_state_find_pressed, widget_scope>, "obj_find_80");
     rt_bind(0x4a4168, b_widget_text_colour_set, "obj_set_3c");
     rt_bind(0x4a4174, b_widget_face_colour_set, "obj_set_40");
-    rt_bind(0x4a41ac, b_set_44, "obj_set_44");
-    rt_bind(0x4a41b8, b_set_48, "obj_set_48");
-    rt_bind(0x4a4458, b_set_54_5c, "obj_set_54_5c");
-    rt_bind(0x4a4478, b_set_54z_58, "obj_set_58");
-    rt_bind(0x4a4a78, b_get_c4, "obj_get_c4");
-    rt_bind(0x4a4de0, b_set_colors, "widget_set_colors");
-    rt_bind(0x4a593c, b_set_64_58, "obj_set_64_58");
-    rt_bind(0x4a595c, b_set_64z_54, "obj_set_54");
-    rt_bind(0x4a5968, b_set_78_6c, "obj_set_78_6c");
-    rt_bind(0x4a5988, b_set_78z_68, "obj_set_68");
-    rt_bind(0x4a6b78, b_store_instance, "win32_store_instance");
+    rt_bind(0x4a41ac, b_widget_brush_set, "obj_set_44");
+    rt_bind(0x4a41b8, bind::call<en_wg_set_bk_mode, widget_scope>, "obj_set_48");
+    rt_bind(0x4a4458, b_button_handler_member_set, "obj_set_54_5c");
+    rt_bind(0x4a4478, b_button_handler_set, "obj_set_58");
+    rt_bind(0x4a4a78, bind::call<en_wg_get_c4, widget_scope>, "obj_get_c4");
+    rt_bind(0x4a4de0, bind::call<en_wg_set_colors, widget_scope>, "widget_set_colors");
+    rt_bind(0x4a593c, b_list_event1_member_set, "obj_set_64_58");
+    rt_bind(0x4a595c, b_list_event1_set, "obj_set_54");
+    rt_bind(0x4a5968, b_list_event2_member_set, "obj_set_78_6c");
+    rt_bind(0x4a5988, b_list_event2_set, "obj_set_68");
+    rt_bind(0x4a6b78, bind::call<en_wg_store_instance, widget_scope>, "win32_store_instance");
     rt_bind(0x4a6dcc, b_word0, "ddraw_get_hwnd");
     rt_bind(0x4a6dd4, b_word3, "ddraw_get_accel");
     rt_bind(0x4a70ac, b_set_nav_links, "widget_set_nav_links");
-    rt_bind(0x4a70fc, b_nav_link, "widget_get_nav_link");
-    rt_bind(0x4a7110, b_widget_lock_set, "set_bdfaec");
-    rt_bind(0x4a8078, b_joy_button_down, "obj_flag_2a4");
+    rt_bind(0x4a70fc, bind::call<en_wg_nav_link, widget_scope>, "widget_get_nav_link");
+    rt_bind(0x4a7110, bind::call<widget_lock_set, widget_scope>, "set_bdfaec");
+    rt_bind(0x4a8078, bind::call<en_wg_joy_button_down, widget_scope>, "obj_flag_2a4");
     rt_bind(0x4a809c, b_axis_pos<0>, "obj_axis0_pos");
     rt_bind(0x4a80b0, b_axis_neg<0>, "obj_axis0_neg");
     rt_bind(0x4a80cc, b_axis_pos<1>, "obj_axis1_pos");
@@ -268,10 +160,10 @@ RT_BIND_TABLE(engine_widget)
     rt_bind(0x4a818c, b_axis_pos<5>, "obj_axis5_pos");
     rt_bind(0x4a81a0, b_axis_neg<5>, "obj_axis5_neg");
     rt_bind(0x4a81b8, b_joy_pov_matches, "obj_slot_294");
-    rt_bind(0x4a81e8, b_cur_block, "obj_cur_block");
+    rt_bind(0x4a81e8, bind::call<en_wg_cur_block, widget_scope>, "obj_cur_block");
     rt_bind(0x4a822c, b_joy_axis_count, "obj_cur_52c");
     rt_bind(0x4a8240, b_joy_button_count, "obj_cur_530");
     rt_bind(0x4a825c, b_joy_is_gamepad, "obj_cur_53b0");
-    rt_bind(0x4a8f40, b_app_instance, "get_bdfb24");
-    rt_bind(0x4a8fe8, b_get_focus, "widget_mgr_get_focus");
+    rt_bind(0x4a8f40, bind::call<app_instance_get, widget_scope>, "get_bdfb24");
+    rt_bind(0x4a8fe8, bind::call<en_wg_get_focus, widget_scope>, "widget_mgr_get_focus");
 }

@@ -1,13 +1,10 @@
-// The platform library's hand-written modules: the display object's
-// operations on their snapshots, the mouse, the Direct3D drawing, the sound and
-// sound-effect wrappers and the game heap's front.
-#include "bind/adapter.h"
-#include "game/platform/d3d_draw.h"
-#include "game/platform/display.h"
+// The platform library's table: the display object's operations on their
+// snapshots, the mouse, the Direct3D drawing, the sound and sound-effect
+// wrappers and the game heap's front. The adapters that take a record from
+// word 0 are in the files beside this one, by subsystem.
+#include "bind/platform/library.h"
 #include "game/platform/heap.h"
-#include "game/platform/mouse.h"
 #include "game/platform/runtime.h"
-#include "game/platform/sound.h"
 #include "game/platform/sound_effects.h"
 
 namespace {
@@ -67,15 +64,15 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4b2e48, b_mouse_sety, "mouse_set_cursor_y");
     rt_bind(0x4b2ed8, b_mouse_buttons, "mouse_buttons");
     rt_bind(0x4b2edc, b_mouse_bits, "mouse_bits");
-    rt_bind(0x4b2ee0, b_mouse_prim, "mouse_primary_down");
-    rt_bind(0x4b2f00, b_mouse_sec, "mouse_secondary_down");
+    rt_bind(0x4b2ee0, bind::call<pf_mouse_primary_down, mouse_scope>, "mouse_primary_down");
+    rt_bind(0x4b2f00, bind::call<pf_mouse_secondary_down, mouse_scope>, "mouse_secondary_down");
 
     rt_bind(0x4b611c, b_d3d_filter, "d3d_set_filter");
     rt_bind(0x4b617c, b_d3d_blend, "d3d_set_blend");
     rt_bind(0x4b6780, b_d3d_ot, "d3d_draw_ot");
     rt_bind(0x4b67d0, b_d3d_prim, "d3d_draw_prim");
 
-    rt_bind(0x4b9168, b_ds_play_at, "sound_play_3d");
+    rt_bind(0x4b9168, bind::call<pf_ds_play_at, game_sound_scope>, "sound_play_3d");
     rt_bind(0x4b987c, b_ds_play, "dsbuf_play");
     rt_bind(0x4b9898, b_ds_stop, "dsbuf_stop");
     rt_bind(0x4b98cc, b_ds_relbuf, "dsbuf_release");
@@ -95,15 +92,15 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4ba76c, b_ds_sample_pan, "sample_set_pan");
     rt_bind(0x4ba890, b_ds_sample_pitch, "sample_set_pitch");
     rt_bind(0x4ba938, b_ds_sample_playing, "sample_is_playing");
-    rt_bind(0x4bb9c4, b_sfx_start, "sfx_start");
-    rt_bind(0x4bbaf8, b_sfx_apply, "sfx_slot_apply");
+    rt_bind(0x4bb9c4, bind::call<sfx_start>, "sfx_start");
+    rt_bind(0x4bbaf8, bind::call<sfx_slot_apply>, "sfx_slot_apply");
     rt_bind(0x4bbd80, b_sfx_req_play, "sfx_request_play");
     rt_bind(0x4bbd88, b_sfx_req_2, "sfx_request_2");
     rt_bind(0x4bbd90, b_sfx_req_volume, "sfx_request_volume");
     rt_bind(0x4bbda4, b_sfx_req_pan, "sfx_request_pan");
     rt_bind(0x4bbdb8, b_sfx_req_pitch, "sfx_request_pitch");
-    rt_bind(0x4bc31c, b_sfx_slot_alloc, "sfx_slot_alloc");
-    rt_bind(0x4bc5cc, b_sfx_stop_all, "sfx_stop_all");
+    rt_bind(0x4bc31c, bind::call<sfx_slot_alloc>, "sfx_slot_alloc");
+    rt_bind(0x4bc5cc, bind::call<stop_all_sfx>, "sfx_stop_all");
 
     rt_bind(0x4bc7ea, b_crt_init_rtns, "crt_init_rtns");
     rt_bind(0x4bf680, b_malloc, "malloc");

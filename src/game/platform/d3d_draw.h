@@ -59,9 +59,3 @@ uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t packet);
 uint32_t d3d_draw_ot(d3d_draw_context* c, uint32_t table);
 uint32_t d3d_set_blend(d3d_draw_context* c, uint32_t mode);
 uint32_t d3d_set_filter(d3d_draw_context* c, uint32_t filter);
-
-// Adapters: the display object, then the operation's one word.
-uint64_t b_d3d_prim(const uint32_t* w, int n);
-uint64_t b_d3d_ot(const uint32_t* w, int n);
-uint64_t b_d3d_blend(const uint32_t* w, int n);
-uint64_t b_d3d_filter(const uint32_t* w, int n);

@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+void pf_display_write_back(const disp_ctx* c)
+{
+    g_wr32(c->display + DSP_PITCH, c->snap->pitch);
+    g_wr32(DISPLAY_TARGET, c->snap->lock_ptr);
+    g_wr32(DISPLAY_PITCH, c->snap->lock_pitch);
+}
+
 namespace {
 
 constexpr uint32_t LOCK_WAIT = 1;
@@ -14,15 +21,6 @@ constexpr uint32_t LOCK_WAIT = 1;
 uint32_t resolve(const display_snapshot* s, uint32_t selector)
 {
     return selector == 0 ? s->draw : selector == 1 ? s->primary : selector;
-}
-
-// Before a game function that may reach the display again, guest memory gets
-// what this operation has changed so far.
-void write_back(const disp_ctx* c)
-{
-    g_wr32(c->display + DSP_PITCH, c->snap->pitch);
-    g_wr32(DISPLAY_TARGET, c->snap->lock_ptr);
-    g_wr32(DISPLAY_PITCH, c->snap->lock_pitch);
 }
 
 uint32_t db_lock(disp_ctx*, uint32_t surface, uint32_t rect, disp_lock* out)
@@ -65,25 +63,25 @@ uint32_t db_flip(disp_ctx*, uint32_t surface, uint32_t override, uint32_t flags)
 
 uint32_t db_set_pixels(disp_ctx* c, uint32_t pointer)
 {
-    write_back(c);
+    pf_display_write_back(c);
     return game_call(gf::set_screen_ptr, pointer);
 }
 
 uint32_t db_set_pitch(disp_ctx* c, uint32_t pitch)
 {
-    write_back(c);
+    pf_display_write_back(c);
     return game_call(gf::gpu_set_pitch, pitch);
 }
 
 uint32_t db_reload(disp_ctx* c)
 {
-    write_back(c);
+    pf_display_write_back(c);
     return game_call(gf::textures_load);
 }
 
 uint32_t db_create(disp_ctx* c, uint32_t width, uint32_t height, uint32_t bits, uint32_t refresh)
 {
-    write_back(c);
+    pf_display_write_back(c);
     return game_call(gf::ddraw_set_mode, c->display, width, height, bits, refresh);
 }
 
@@ -199,9 +197,16 @@ uint32_t pf_display_field0(const display_snapshot* s) { return uint32_t(s->mode_
 uint32_t pf_display_width(const display_snapshot* s) { return uint32_t(s->width); }
 uint32_t pf_display_height(const display_snapshot* s) { return uint32_t(s->height); }
 
-namespace {
+uint32_t pf_display_set_listed_mode(display_snapshot* s, int32_t index)
+{
+    const int32_t count = int32_t(s->mode_count);
+    // Widescreen lists the widened modes; an index past them picks the largest.
+    if (qol_display_aspect() > 0 && count >= 1 && (index < 0 || index >= count))
+        index = count - 1;
+    return pf_display_set_mode_index(s, index);
+}
 
-void fill(display_snapshot* s, uint32_t d, bool with_modes)
+void pf_display_snapshot(display_snapshot* s, uint32_t d, bool with_modes)
 {
     *s = display_snapshot{};
     s->mode_index = int32_t(g_rd32(d + DSP_MODE_INDEX));
@@ -225,96 +230,4 @@ void fill(display_snapshot* s, uint32_t d, bool with_modes)
     s->lock_pitch = g_rd32(DISPLAY_PITCH);
     s->d3d_flag = g_rd32(D3D_FLAG);
     s->be = &s_disp_be;
-}
-
-// The frame every adapter shares: a snapshot of the record named by word 0,
-// the back end's context pointing at it for the operation's length (nested
-// operations save and restore it) and, for the operations that draw, the
-// changed fields written back.
-template <typename Op>
-uint32_t with_snapshot(const uint32_t* w, int n, bool with_modes, bool writes, Op op)
-{
-    disp_ctx* const saved = s_disp_be.ctx;
-    display_snapshot s;
-    const uint32_t d = rt_arg(w, n, 0);
-    fill(&s, d, with_modes);
-    disp_ctx ctx{&s, d};
-    s_disp_be.ctx = &ctx;
-    const uint32_t r = op(&s);
-    if (writes)
-        write_back(&ctx);
-    s_disp_be.ctx = saved;
-    return r;
-}
-
-} // namespace
-
-uint64_t b_display_lock(const uint32_t* w, int n)
-{
-    const uint32_t pointer_word = rt_arg(w, n, 2), pitch_word = rt_arg(w, n, 3);
-    uint32_t pointer = 0, pitch = 0;
-    const uint32_t r = with_snapshot(w, n, false, true, [&](display_snapshot* s) {
-        return pf_display_lock(s, rt_arg(w, n, 1), pointer_word ? &pointer : nullptr,
-                               pitch_word ? &pitch : nullptr, rt_arg(w, n, 4));
-    });
-    if (r == 0 && pointer_word)
-        g_wr32(pointer_word, pointer);
-    if (r == 0 && pitch_word)
-        g_wr32(pitch_word, pitch);
-    return r;
-}
-
-uint64_t b_display_unlock(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, true,
-                         [&](display_snapshot* s) { return pf_display_unlock(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
-}
-
-uint64_t b_display_restore(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, true, pf_display_restore);
-}
-
-uint64_t b_display_mode_count(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, false, pf_display_mode_count);
-}
-
-uint64_t b_display_field0(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, false, pf_display_field0);
-}
-
-uint64_t b_display_set_mode(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, true, false, [&](display_snapshot* s) {
-        int32_t index = n < 2 ? 0 : int32_t(w[1]);
-        const int32_t count = int32_t(s->mode_count);
-        // Widescreen lists the widened modes; an index past them picks the largest.
-        if (qol_display_aspect() > 0 && count >= 1 && (index < 0 || index >= count))
-            index = count - 1;
-        return pf_display_set_mode_index(s, index);
-    });
-}
-
-uint64_t b_display_fill(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, true, [&](display_snapshot* s) {
-        return pf_display_fill(s, rt_arg(w, n, 1) & 0xffff, rt_arg(w, n, 2));
-    });
-}
-
-uint64_t b_display_present(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, true, pf_display_present);
-}
-
-uint64_t b_display_height(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, false, pf_display_height);
-}
-
-uint64_t b_display_width(const uint32_t* w, int n)
-{
-    return with_snapshot(w, n, false, false, pf_display_width);
 }

@@ -128,14 +128,12 @@ uint32_t pf_display_field0(const display_snapshot* s);
 uint32_t pf_display_width(const display_snapshot* s);
 uint32_t pf_display_height(const display_snapshot* s);
 
-// Adapters: the display object's address is word 0.
-uint64_t b_display_lock(const uint32_t* w, int n);
-uint64_t b_display_unlock(const uint32_t* w, int n);
-uint64_t b_display_restore(const uint32_t* w, int n);
-uint64_t b_display_mode_count(const uint32_t* w, int n);
-uint64_t b_display_field0(const uint32_t* w, int n);
-uint64_t b_display_set_mode(const uint32_t* w, int n);
-uint64_t b_display_fill(const uint32_t* w, int n);
-uint64_t b_display_present(const uint32_t* w, int n);
-uint64_t b_display_height(const uint32_t* w, int n);
-uint64_t b_display_width(const uint32_t* w, int n);
+// The mode at a listed index; with widescreen, an index past the widened
+// modes picks the largest.
+uint32_t pf_display_set_listed_mode(display_snapshot* s, int32_t index);
+
+// A snapshot of the display object at `display` (the mode table only when
+// asked for), and the fields an operation changes written back to guest
+// memory, before a game function that may reach the display again.
+void pf_display_snapshot(display_snapshot* s, uint32_t display, bool with_modes);
+void pf_display_write_back(const disp_ctx* c);

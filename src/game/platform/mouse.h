@@ -75,26 +75,3 @@ uint32_t pf_mouse_set_cursor_x(mouse_ctx* c, const mouse_state* r, int32_t x);
 uint32_t pf_mouse_set_cursor_y(mouse_ctx* c, const mouse_state* r, int32_t y);
 uint32_t pf_mouse_primary_down(mouse_ctx* c);
 uint32_t pf_mouse_secondary_down(mouse_ctx* c);
-
-// Adapters: the record's address is word 0 where one is taken.
-uint64_t b_mouse_init(const uint32_t* w, int n);
-uint64_t b_mouse_reread(const uint32_t* w, int n);
-uint64_t b_mouse_poll(const uint32_t* w, int n);
-uint64_t b_mouse_cclient(const uint32_t* w, int n);
-uint64_t b_mouse_centered(const uint32_t* w, int n);
-uint64_t b_mouse_ref_w(const uint32_t* w, int n);
-uint64_t b_mouse_ref_h(const uint32_t* w, int n);
-uint64_t b_mouse_x(const uint32_t* w, int n);
-uint64_t b_mouse_y(const uint32_t* w, int n);
-uint64_t b_mouse_buttons(const uint32_t* w, int n);
-uint64_t b_mouse_bits(const uint32_t* w, int n);
-uint64_t b_mouse_right(const uint32_t* w, int n);
-uint64_t b_mouse_left(const uint32_t* w, int n);
-uint64_t b_mouse_down(const uint32_t* w, int n);
-uint64_t b_mouse_up(const uint32_t* w, int n);
-uint64_t b_mouse_setpt(const uint32_t* w, int n);
-uint64_t b_mouse_set(const uint32_t* w, int n);
-uint64_t b_mouse_setx(const uint32_t* w, int n);
-uint64_t b_mouse_sety(const uint32_t* w, int n);
-uint64_t b_mouse_prim(const uint32_t* w, int n);
-uint64_t b_mouse_sec(const uint32_t* w, int n);

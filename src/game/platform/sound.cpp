@@ -84,42 +84,6 @@ int32_t div32(int32_t a, int32_t b)
 
 int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
-void fill(sound_snapshot* s, uint32_t object)
-{
-    s->device = g_rd32(object + SO_DEVICE);
-    s->primary = g_rd32(object + SO_PRIMARY);
-    s->word8 = g_rd32(object + SO_WORD8);
-    s->pan_reverse = g_rd32(object + SO_PAN_REVERSE);
-    s->be = &s_ds_be;
-    for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++) {
-        const uint32_t bits = g_rd32(PF_PITCH_TABLE + 4 * k);
-        memcpy(&s->pitch[k], &bits, 4);
-    }
-    s->range = int32_t(g_rd32(PF_AUDIBLE_RANGE));
-}
-
-sample_snapshot sample_of(uint32_t sample)
-{
-    return {int32_t(g_rd32(sample + SM_BASE_STEP)), int32_t(g_rd32(sample + SM_SPAN)), g_rd32(sample + SM_FREQUENCY),
-            g_rd32(sample + SM_BUFFER)};
-}
-
-// Every adapter: a fresh snapshot of the sound object in word 0 (or of the
-// game's one sound object), then the operation.
-template <typename Op> uint32_t on(const uint32_t* w, int n, Op op)
-{
-    sound_snapshot s;
-    fill(&s, rt_arg(w, n, 0));
-    return op(&s);
-}
-
-template <typename Op> uint32_t on_game(Op op)
-{
-    sound_snapshot s;
-    fill(&s, PF_SOUND);
-    return op(&s);
-}
-
 } // namespace
 
 const ds_be s_ds_be = {nullptr,   sb_play,   sb_stop,   sb_setpos,  sb_release, sb_lock,   sb_unlock,   sb_status,
@@ -352,123 +316,22 @@ uint32_t pf_ds_play_at(const sound_snapshot* s, uint32_t bank, uint32_t index, u
     return s->be->sfx_start(bank, index, key, uint32_t(level), uint32_t(pan), pitch);
 }
 
-uint64_t b_ds_play(const uint32_t* w, int n)
+void pf_sound_snapshot(sound_snapshot* s, uint32_t object)
 {
-    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_play(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+    s->device = g_rd32(object + SO_DEVICE);
+    s->primary = g_rd32(object + SO_PRIMARY);
+    s->word8 = g_rd32(object + SO_WORD8);
+    s->pan_reverse = g_rd32(object + SO_PAN_REVERSE);
+    s->be = &s_ds_be;
+    for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++) {
+        const uint32_t bits = g_rd32(PF_PITCH_TABLE + 4 * k);
+        memcpy(&s->pitch[k], &bits, 4);
+    }
+    s->range = int32_t(g_rd32(PF_AUDIBLE_RANGE));
 }
 
-uint64_t b_ds_stop(const uint32_t* w, int n)
+sample_snapshot pf_sample_snapshot(uint32_t sample)
 {
-    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_stop(s, rt_arg(w, n, 1)); });
-}
-
-uint64_t b_ds_relbuf(const uint32_t* w, int n)
-{
-    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_release_buffer(s, rt_arg(w, n, 1)); });
-}
-
-uint64_t b_ds_reldev(const uint32_t* w, int n) { return on(w, n, pf_ds_release_device); }
-uint64_t b_ds_primary(const uint32_t* w, int n) { return on(w, n, pf_ds_primary); }
-uint64_t b_ds_field8(const uint32_t* w, int n) { return on(w, n, pf_ds_field8); }
-
-uint64_t b_ds_dup(const uint32_t* w, int n)
-{
-    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_duplicate(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
-}
-
-uint64_t b_ds_lock(const uint32_t* w, int n)
-{
-    return on(w, n, [&](const sound_snapshot* s) {
-        return pf_ds_lock(s, rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4), rt_arg(w, n, 5),
-                          rt_arg(w, n, 6));
-    });
-}
-
-uint64_t b_ds_unlock(const uint32_t* w, int n)
-{
-    return on(w, n, [&](const sound_snapshot* s) {
-        return pf_ds_unlock(s, rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4), rt_arg(w, n, 5));
-    });
-}
-
-uint64_t b_ds_setpos(const uint32_t* w, int n)
-{
-    return on(w, n,
-              [&](const sound_snapshot* s) { return pf_ds_set_position(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
-}
-
-uint64_t b_ds_status(const uint32_t* w, int n)
-{
-    const uint32_t buffer = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
-    uint32_t status = out ? g_rd32(out) : 0;
-    const uint32_t r = on(w, n, [&](const sound_snapshot* s) { return pf_ds_get_status(s, buffer, &status); });
-    if (out && buffer)
-        g_wr32(out, status);
-    return r;
-}
-
-uint64_t b_ds_setvol(const uint32_t* w, int n)
-{
-    return on(w, n, [&](const sound_snapshot* s) {
-        return pf_ds_set_volume(s, rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2)));
-    });
-}
-
-uint64_t b_ds_getvol(const uint32_t* w, int n)
-{
-    const uint32_t buffer = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
-    uint32_t volume = 0;
-    const uint32_t r = on(w, n, [&](const sound_snapshot* s) { return pf_ds_get_volume(s, buffer, &volume); });
-    if (out && buffer)
-        g_wr32(out, volume);
-    return r;
-}
-
-uint64_t b_ds_setpan(const uint32_t* w, int n)
-{
-    return on(w, n,
-              [&](const sound_snapshot* s) { return pf_ds_set_pan(s, rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2))); });
-}
-
-uint64_t b_ds_setfreq(const uint32_t* w, int n)
-{
-    return on(w, n,
-              [&](const sound_snapshot* s) { return pf_ds_set_frequency(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
-}
-
-uint64_t b_ds_getfreq(const uint32_t* w, int n)
-{
-    return on(w, n,
-              [&](const sound_snapshot* s) { return pf_ds_get_frequency(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
-}
-
-uint64_t b_ds_sample_pan(const uint32_t* w, int n)
-{
-    const sample_snapshot m = sample_of(rt_arg(w, n, 0));
-    return on_game([&](const sound_snapshot* s) { return pf_ds_sample_set_pan(s, &m, int32_t(rt_arg(w, n, 1))); });
-}
-
-uint64_t b_ds_sample_pitch(const uint32_t* w, int n)
-{
-    const sample_snapshot m = sample_of(rt_arg(w, n, 0));
-    return on_game([&](const sound_snapshot* s) { return pf_ds_sample_set_pitch(s, &m, int32_t(rt_arg(w, n, 1))); });
-}
-
-uint64_t b_ds_sample_playing(const uint32_t* w, int n)
-{
-    const sample_snapshot m = sample_of(rt_arg(w, n, 0));
-    const uint32_t out = rt_arg(w, n, 1);
-    uint32_t playing = out ? g_rd32(out) : 0;
-    const uint32_t r = on_game([&](const sound_snapshot* s) { return pf_ds_sample_is_playing(s, &m, &playing); });
-    if (out)
-        g_wr32(out, playing);
-    return r;
-}
-
-uint64_t b_ds_play_at(const uint32_t* w, int n)
-{
-    return on_game([&](const sound_snapshot* s) {
-        return pf_ds_play_at(s, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), int32_t(rt_arg(w, n, 3)),
-                             int32_t(rt_arg(w, n, 4)), int32_t(rt_arg(w, n, 5)), rt_arg(w, n, 6));
-    });
+    return {int32_t(g_rd32(sample + SM_BASE_STEP)), int32_t(g_rd32(sample + SM_SPAN)), g_rd32(sample + SM_FREQUENCY),
+            g_rd32(sample + SM_BUFFER)};
 }

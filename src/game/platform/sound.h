@@ -102,24 +102,6 @@ uint32_t pf_ds_sample_is_playing(const sound_snapshot* s, const sample_snapshot*
 uint32_t pf_ds_play_at(const sound_snapshot* s, uint32_t bank, uint32_t index, uint32_t key, int32_t volume,
                        int32_t distance, int32_t lateral, uint32_t pitch);
 
-// Adapters: the sound object is word 0 of the dsbuf and dsound ones.
-uint64_t b_ds_play(const uint32_t* w, int n);
-uint64_t b_ds_stop(const uint32_t* w, int n);
-uint64_t b_ds_relbuf(const uint32_t* w, int n);
-uint64_t b_ds_reldev(const uint32_t* w, int n);
-uint64_t b_ds_primary(const uint32_t* w, int n);
-uint64_t b_ds_field8(const uint32_t* w, int n);
-uint64_t b_ds_dup(const uint32_t* w, int n);
-uint64_t b_ds_lock(const uint32_t* w, int n);
-uint64_t b_ds_unlock(const uint32_t* w, int n);
-uint64_t b_ds_setpos(const uint32_t* w, int n);
-uint64_t b_ds_status(const uint32_t* w, int n);
-uint64_t b_ds_setvol(const uint32_t* w, int n);
-uint64_t b_ds_getvol(const uint32_t* w, int n);
-uint64_t b_ds_setpan(const uint32_t* w, int n);
-uint64_t b_ds_setfreq(const uint32_t* w, int n);
-uint64_t b_ds_getfreq(const uint32_t* w, int n);
-uint64_t b_ds_sample_pan(const uint32_t* w, int n);
-uint64_t b_ds_sample_pitch(const uint32_t* w, int n);
-uint64_t b_ds_sample_playing(const uint32_t* w, int n);
-uint64_t b_ds_play_at(const uint32_t* w, int n);
+// A host copy of the sound object at `object`, and of a bank sample's fields.
+void pf_sound_snapshot(sound_snapshot* s, uint32_t object);
+sample_snapshot pf_sample_snapshot(uint32_t sample);

@@ -151,31 +151,6 @@ uint32_t xb_play(uint32_t buffer, uint32_t loop) { return game_call(gf::dsbuf_pl
 
 int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
-sfx_slot_snapshot snapshot_of(uint32_t slot)
-{
-    return {g_rd32(slot + SL_PROGRAM),          nullptr,
-            g_rd32(slot + SL_KEY),              g_rd32(slot + SL_FLAGS),
-            int32_t(g_rd32(slot + SL_VOLUME)),  int32_t(g_rd32(slot + SL_PAN)),
-            int32_t(g_rd32(slot + SL_PITCH))};
-}
-
-void write_requests(uint32_t slot, const sfx_slot_snapshot& s)
-{
-    g_wr32(slot + SL_FLAGS, s.flags);
-    g_wr32(slot + SL_VOLUME, uint32_t(s.volume));
-    g_wr32(slot + SL_PAN, uint32_t(s.pan));
-    g_wr32(slot + SL_PITCH, uint32_t(s.pitch));
-}
-
-template <typename Op> uint64_t request(const uint32_t* w, int n, Op op)
-{
-    const uint32_t slot = rt_arg(w, n, 0);
-    sfx_slot_snapshot s = snapshot_of(slot);
-    const uint32_t r = op(&s);
-    write_requests(slot, s);
-    return r;
-}
-
 } // namespace
 
 const sfx_be s_sfx_be = {nullptr, xb_make, xb_setvol, xb_setpan, xb_setpitch, xb_status, xb_play};
@@ -372,49 +347,33 @@ uint32_t sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint
     return en_call(cb, gf::sfx_update, w0, w1, w2, w3);
 }
 
-uint64_t b_sfx_slot_alloc(const uint32_t* w, int n)
+sfx_slot_snapshot pf_sfx_slot_snapshot(uint32_t slot)
 {
-    return uint32_t(sfx_slot_alloc(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1))));
+    return {g_rd32(slot + SL_PROGRAM),          nullptr,
+            g_rd32(slot + SL_KEY),              g_rd32(slot + SL_FLAGS),
+            int32_t(g_rd32(slot + SL_VOLUME)),  int32_t(g_rd32(slot + SL_PAN)),
+            int32_t(g_rd32(slot + SL_PITCH))};
 }
 
-uint64_t b_sfx_start(const uint32_t* w, int n)
+void pf_sfx_write_requests(uint32_t slot, const sfx_slot_snapshot& s)
 {
-    return sfx_start(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4),
-                         rt_arg(w, n, 5));
+    g_wr32(slot + SL_FLAGS, s.flags);
+    g_wr32(slot + SL_VOLUME, uint32_t(s.volume));
+    g_wr32(slot + SL_PAN, uint32_t(s.pan));
+    g_wr32(slot + SL_PITCH, uint32_t(s.pitch));
 }
 
-uint64_t b_sfx_stop_all(const uint32_t*, int) { return stop_all_sfx(); }
-
-uint64_t b_sfx_apply(const uint32_t* w, int n)
+uint32_t sfx_slot_apply(uint32_t slot)
 {
-    const uint32_t slot = rt_arg(w, n, 0);
     apply_frame frame;
     apply_frame* const saved = s_apply;
     s_apply = &frame;
     voice_snapshot voice{};
-    sfx_slot_snapshot s = snapshot_of(slot);
+    sfx_slot_snapshot s = pf_sfx_slot_snapshot(slot);
     s.voice = &voice;
     const uint32_t r = pf_sfx_slot_apply(&s, &s_sfx_be);
     s_apply = saved;
     g_wr32(slot + SL_VOICE, voice.voice);
     g_wr32(slot + SL_FLAGS, s.flags);
     return r;
-}
-
-uint64_t b_sfx_req_play(const uint32_t* w, int n) { return request(w, n, pf_sfx_request_play); }
-uint64_t b_sfx_req_2(const uint32_t* w, int n) { return request(w, n, pf_sfx_request_2); }
-
-uint64_t b_sfx_req_volume(const uint32_t* w, int n)
-{
-    return request(w, n, [&](sfx_slot_snapshot* s) { return pf_sfx_request_volume(s, int32_t(rt_arg(w, n, 1))); });
-}
-
-uint64_t b_sfx_req_pan(const uint32_t* w, int n)
-{
-    return request(w, n, [&](sfx_slot_snapshot* s) { return pf_sfx_request_pan(s, int32_t(rt_arg(w, n, 1))); });
-}
-
-uint64_t b_sfx_req_pitch(const uint32_t* w, int n)
-{
-    return request(w, n, [&](sfx_slot_snapshot* s) { return pf_sfx_request_pitch(s, int32_t(rt_arg(w, n, 1))); });
 }

@@ -72,12 +72,9 @@ uint32_t pf_sfx_request_volume(sfx_slot_snapshot* s, int32_t volume);
 uint32_t pf_sfx_request_pan(sfx_slot_snapshot* s, int32_t pan);
 uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch);
 
-uint64_t b_sfx_slot_alloc(const uint32_t* w, int n);
-uint64_t b_sfx_start(const uint32_t* w, int n);
-uint64_t b_sfx_stop_all(const uint32_t* w, int n);
-uint64_t b_sfx_apply(const uint32_t* w, int n);
-uint64_t b_sfx_req_play(const uint32_t* w, int n);
-uint64_t b_sfx_req_2(const uint32_t* w, int n);
-uint64_t b_sfx_req_volume(const uint32_t* w, int n);
-uint64_t b_sfx_req_pan(const uint32_t* w, int n);
-uint64_t b_sfx_req_pitch(const uint32_t* w, int n);
+// The slot record at `slot` as a host copy, and its request fields written
+// back.
+sfx_slot_snapshot pf_sfx_slot_snapshot(uint32_t slot);
+void pf_sfx_write_requests(uint32_t slot, const sfx_slot_snapshot& s);
+// Applies the requests of the slot record at `slot` to its voice.
+uint32_t sfx_slot_apply(uint32_t slot);

@@ -250,21 +250,21 @@ TEST_F(Mouse, TheAdapterWritesTheRecordAndTheButtonWordsBack)
     g_wr32(PF_MOUSE_SWAP_UNREAD, 1);
     const uint32_t w[] = {RECORD};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(b_mouse_init(w, 1), RECORD);
+    EXPECT_EQ(rt_call(0x4b2820, w, 1), RECORD);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_rd32(RECORD + 8), 0xffffffffu);
     EXPECT_EQ(g_rd32(RECORD + 16), 0u);
     EXPECT_EQ(g_rd32(RECORD + 32), 640u);
-    EXPECT_EQ(b_mouse_ref_w(w, 1), 640u);
-    EXPECT_EQ(b_mouse_ref_h(w, 1), 480u);
-    EXPECT_EQ(b_mouse_x(w, 1), 0xffffffffu);
+    EXPECT_EQ(rt_call(0x4b2b78, w, 1), 640u);
+    EXPECT_EQ(rt_call(0x4b2b7c, w, 1), 480u);
+    EXPECT_EQ(rt_call(0x4b2b80, w, 1), 0xffffffffu);
     EXPECT_EQ(g_rd32(PF_MOUSE_KEY_PRIMARY), 1u);
     EXPECT_EQ(g_rd32(PF_MOUSE_KEY_SECONDARY), 2u);
     EXPECT_EQ(g_rd32(PF_MOUSE_KEY_MIDDLE), 4u);
     EXPECT_EQ(g_rd32(PF_MOUSE_SWAP_UNREAD), 0u);
     // The emulated system has a mouse; the cursor is not converted yet.
     EXPECT_EQ(g_rd32(RECORD), 1u);
-    EXPECT_EQ(b_mouse_left(w, 1), 127u);
+    EXPECT_EQ(rt_call(0x4b2bdc, w, 1), 127u);
 }
 
 } // namespace
