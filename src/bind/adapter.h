@@ -76,7 +76,8 @@ struct is_tuple<std::tuple<T...>> : std::true_type {
 };
 
 // The scope's context as the leading arguments: none, one, or the elements
-// of a tuple (a record and the callbacks it works with, for one).
+// of a tuple (a record and the callbacks it works with, for one). A context
+// given by reference reaches the function as that reference, not a copy.
 template <class S>
 auto leading(S& scope)
 {
@@ -85,7 +86,7 @@ auto leading(S& scope)
     else if constexpr (is_tuple<std::remove_cvref_t<decltype(scope.context())>>::value)
         return scope.context();
     else
-        return std::make_tuple(scope.context());
+        return std::tuple<decltype(scope.context())>(scope.context()); // a reference stays one
 }
 
 template <class S>
@@ -107,7 +108,7 @@ uint64_t call_with([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n, s
     using H = host_fn<decltype(F)>;
     constexpr size_t LEAD = lead_count<S>();
     S scope;
-    const auto go = [&](auto... lead) {
+    const auto go = [&](auto&&... lead) {
         return F(lead..., word_as<std::tuple_element_t<I + LEAD, typename H::params>>(rt_arg(w, n, int(I)))...);
     };
     uint64_t r = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 namespace adapter_test {
 namespace {
@@ -115,6 +116,40 @@ TEST(OneAdapter, ATupleContextsElementsLeadInOrder)
 {
     const uint32_t w[] = {0xfffe, 5};
     EXPECT_EQ((bind::call<after_two, two_leads>(w, 2)), 7000u + 100 - 2);
+}
+
+// A context by reference: the function works on the scope's own record,
+// which after() then sees.
+struct held {
+    int count = 1;
+    int seen_after = 0;
+    int& context() { return count; }
+    void after() { seen_after = count; }
+    ~held() { last_after = seen_after; }
+    static inline int last_after = 0;
+};
+struct held_pair {
+    int a = 1, b = 2;
+    std::tuple<int&, int&> context() { return {a, b}; }
+    void after() { last = a * 10 + b; }
+    static inline int last = 0;
+};
+void bump(int& count, uint32_t by)
+{
+    count += int(by);
+}
+void swap_pair(int& a, int& b, uint32_t)
+{
+    std::swap(a, b);
+}
+
+TEST(OneAdapter, AContextByReferenceIsWorkedOnNotCopied)
+{
+    const uint32_t w[] = {4};
+    bind::call<bump, held>(w, 1);
+    EXPECT_EQ(held::last_after, 5);
+    bind::call<swap_pair, held_pair>(w, 1);
+    EXPECT_EQ(held_pair::last, 21);
 }
 
 // The engine's scope: a frame of the asked size, its address in the callbacks
