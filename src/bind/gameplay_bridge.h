@@ -135,3 +135,23 @@ extern const guest_callee boss_callees[28];
 uint64_t boss_call(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
 // Forgets the scratch blocks, for a fresh guest block.
 void bridge_reset();
+
+namespace bind {
+
+// The scope of a row whose module takes its record first: Make fills the
+// record afresh before each call and gives it (or, for a record it keeps
+// itself, where it lies).
+template <auto Make>
+struct fresh {
+    using record = decltype(Make());
+    const record made = Make();
+    auto context() const
+    {
+        if constexpr (std::is_pointer_v<record>)
+            return made;
+        else
+            return &made;
+    }
+};
+
+} // namespace bind

@@ -1,4 +1,5 @@
 // The second gameplay table: car damage and, later, the modules bound beside it.
+#include "bind/adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/guest_call.h"
 #include "bind/host_sync.h"
@@ -22,6 +23,8 @@
 
 namespace
 {
+
+using bind::fresh;
 
 guest_region_table s_mem;
 
@@ -110,7 +113,8 @@ void dm_smoke2(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke_
 
 car_damage_callbacks s_damage;
 
-uint64_t b_damage(const uint32_t* w, int n)
+// Car damage's record over the memory view, brought up to date first.
+const car_damage_callbacks* for_damage()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
     gp_whole_memory(&s_mem);
@@ -119,9 +123,7 @@ uint64_t b_damage(const uint32_t* w, int n)
                 cb_spin_hit, dm_debris, dm_single,   dm_multi, dm_hide,      dm_alive,   dm_hud,
                 dm_event,    dm_mode,   dm_near,     dm_boss,  dm_tfield,    dm_tobj,    dm_burst,
                 dm_expl,     dm_smoke,  dm_cobj,     dm_break, dm_choice,    dm_smoke2};
-    car_damage(&s_damage, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2),
-                   int32_t(rt_arg(w, n, 3)), int16_t(rt_arg(w, n, 4)));
-    return 0;
+    return &s_damage;
 }
 
 spin_hit_record s_spin_hit;
@@ -158,13 +160,13 @@ void so_fx(void*, uint32_t function, const int32_t* point, int32_t word)
     gp_call(function).in(point, 12).word(uint32_t(word)).run();
 }
 
-uint64_t b_spinout(const uint32_t* w, int n)
+// The spin-out's record over the memory view, brought up to date first.
+const spin_out_record* for_spin_out()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
     gp_whole_memory(&s_mem);
     s_spin_out = {&s_mem, nullptr, so_entity, so_entity_car, cb_human_car, cb_ai_car, cb_spin_hit, so_debris, so_fx};
-    gp_car_spin_out_by_object(&s_spin_out, int16_t(rt_arg(w, n, 0)), int(rt_arg(w, n, 1)), rt_arg(w, n, 2) != 0);
-    return 0;
+    return &s_spin_out;
 }
 
 uint64_t b_shake(const uint32_t* w, int n)
@@ -187,13 +189,11 @@ uint64_t b_sway(const uint32_t* w, int n)
 uint32_t tr_new(void*) { return game_call(gf::cs_alloc); }
 void tr_add(void*, uint32_t object) { game_call(gf::cs_list_add, object); }
 
-uint64_t b_trails(const uint32_t*, int)
+// The missile trails' record over the memory view.
+trail_env for_trails()
 {
     gp_whole_memory(&s_mem);
-    const trail_env env{&s_mem, g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new,
-                        tr_add};
-    gp_missile_trails_init(&env);
-    return 0;
+    return {&s_mem, g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new, tr_add};
 }
 
 // The guest frame that carries the streaks' line record during one draw.
@@ -300,12 +300,11 @@ uint64_t b_view(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_hud_draw(const uint32_t* w, int n)
+// The HUD's record, after the tables are brought up to date.
+hud_env for_hud()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    const hud_env env{mem_cb, hud_call, nullptr};
-    hud_draw(&env, rt_arg(w, n, 0));
-    return 0;
+    return {mem_cb, hud_call, nullptr};
 }
 
 constexpr uint32_t PLAYER_RESULTS = 0x624db8, PLAYER_LIST = 0x50f9dc, SCORE_LAYOUT = 0x4e002a;
@@ -326,34 +325,33 @@ int32_t sc_width(void*, int32_t font, const char* text)
 
 int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(game_call(gf::font_char_width, uint32_t(font), c)); }
 
-uint64_t b_score(const uint32_t*, int)
+// The score overlay's record over the results and the layout.
+score_env for_score()
 {
-    const score_env env{g_span(HUD_SCORE_MODE, 1).data(),
-                        g_span(PLAYER_RESULTS, 96).data(),
-                        reinterpret_cast<const uint32_t*>(g_span(PLAYER_LIST, 4).data()),
-                        g_span(SCORE_LAYOUT, 12).data(),
-                        mem_cb,
-                        sc_call,
-                        sc_draw,
-                        sc_width,
-                        sc_cw,
-                        nullptr};
-    score_draw(&env);
-    return 0;
+    return {g_span(HUD_SCORE_MODE, 1).data(),
+            g_span(PLAYER_RESULTS, 96).data(),
+            reinterpret_cast<const uint32_t*>(g_span(PLAYER_LIST, 4).data()),
+            g_span(SCORE_LAYOUT, 12).data(),
+            mem_cb,
+            sc_call,
+            sc_draw,
+            sc_width,
+            sc_cw,
+            nullptr};
 }
 
 constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48, FONT_PAGES = 0x4e73d4, FONT_IMAGES = 0x4e73f4;
 
-uint64_t b_font_init(const uint32_t*, int)
+// The fonts' record over the font block and the texture pages.
+font_env for_fonts()
 {
-    const font_env env{g_span(FONT_BLOCK, FONT_BLOCK_SIZE).data(),
-                       g_span(TEXTURE_PAGE_TABLE, TEXTURE_PAGES * TEXTURE_PAGE_SIZE).data(),
-                       reinterpret_cast<const int32_t*>(g_span(FONT_PAGES, 4 * FONT_COUNT).data()),
-                       reinterpret_cast<const uint32_t*>(g_span(FONT_IMAGES, 4 * FONT_COUNT).data()),
-                       mem_cb,
-                       call3_cb,
-                       nullptr};
-    return font_init(&env);
+    return {g_span(FONT_BLOCK, FONT_BLOCK_SIZE).data(),
+            g_span(TEXTURE_PAGE_TABLE, TEXTURE_PAGES * TEXTURE_PAGE_SIZE).data(),
+            reinterpret_cast<const int32_t*>(g_span(FONT_PAGES, 4 * FONT_COUNT).data()),
+            reinterpret_cast<const uint32_t*>(g_span(FONT_IMAGES, 4 * FONT_COUNT).data()),
+            mem_cb,
+            call3_cb,
+            nullptr};
 }
 
 } // namespace
@@ -361,15 +359,15 @@ uint64_t b_font_init(const uint32_t*, int)
 RT_BIND_TABLE(gameplay2)
 {
     rt_bind(0x41321c, b_streaks, "streaks_draw", 2);
-    rt_bind(0x4133d0, b_trails, "missile_trails_init", 0);
+    rt_bind(0x4133d0, bind::call<gp_missile_trails_init, fresh<for_trails>>, "missile_trails_init", 0);
     rt_bind(0x420be8, b_shake, "car_shake_start", 5);
     rt_bind(0x420e48, b_sway, "car_body_sway", 2);
-    rt_bind(0x4210e4, b_damage, "car_damage", 5);
+    rt_bind(0x4210e4, bind::call<car_damage, fresh<for_damage>>, "car_damage", 5);
     rt_bind(0x421920, b_spin_hit, "car_spin_hit", 4);
     rt_bind(0x4225a0, b_view, "car_set_view_mode", 2);
-    rt_bind(0x431488, b_spinout, "car_spin_out_by_object", 3);
-    rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 2);
-    rt_bind(0x437134, b_score, "score_overlay_draw", 0);
+    rt_bind(0x431488, bind::call<gp_car_spin_out_by_object, fresh<for_spin_out>>, "car_spin_out_by_object", 3);
+    rt_bind(0x434710, bind::call<hud_draw, fresh<for_hud>>, "hudDrawSingleView", 2);
+    rt_bind(0x437134, bind::call<score_draw, fresh<for_score>>, "score_overlay_draw", 0);
     rt_bind(0x44f20c, b_world_load, "worldLoadObject", 4);
-    rt_bind(0x45289c, b_font_init, "fontInit", 0);
+    rt_bind(0x45289c, bind::call<font_init, fresh<for_fonts>>, "fontInit", 0);
 }

@@ -1,6 +1,7 @@
 // The combat rules' blast table, the machine guns of every car, the weapon actions
 // replayed from other players and the weapons that run every frame: dropped
 // weapons, flame, invisibility and the homing leap; and the car parts' spin.
+#include "bind/adapter.h"
 #include "bind/guest_call.h"
 #include "game/combat/blast.h"
 #include "game/combat/car_parts.h"
@@ -30,84 +31,29 @@ uint32_t vec_push(void*, const int32_t vec[3])
 void vec_pop(void*) { rt_frame_pop(VEC_FRAME); }
 
 const area_env area = {bind_guest_call, vec_push, vec_pop, nullptr};
-const cb_env guns = {bind_guest_call, nullptr};
-const cb_env parts = {bind_guest_call, nullptr};
 
-uint64_t b_parts_spin(const uint32_t* w, int n)
-{
-    cb_car_parts_spin(&parts, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return 0;
-}
+// The blast's record, the same for every call.
+struct area_scope {
+    const area_env* context() const { return &area; }
+};
 
-uint64_t b_area_damage(const uint32_t* w, int n)
-{
-    cb_area_damage(&area, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
-    return 0;
-}
+using bind::guest_calls;
 
+// The frame's ticks and rate go into the math library first.
+struct ticked : guest_calls {
+    ticked()
+    {
+        kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+        kx5_set_frame_fps(g_rd32(GAME_FPS));
+    }
+};
+
+// The row answers 0, not the count the update returns.
 uint64_t b_update_guns(const uint32_t* w, int n)
 {
     kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
     kx5_set_frame_fps(g_rd32(GAME_FPS));
-    cb_update_guns(&guns, n > 0 ? w[0] : 0, n > 1 && w[1] != 0);
-    return 0;
-}
-
-uint64_t b_fire_special_slot(const uint32_t* w, int n)
-{
-    cb_car_fire_special_slot(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
-    return 0;
-}
-
-uint64_t b_fire_guns(const uint32_t* w, int n)
-{
-    cb_car_fire_guns(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
-    return 0;
-}
-
-uint64_t b_flag_84d(const uint32_t* w, int n)
-{
-    cb_car_flag_84d(&guns, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_fire_third(const uint32_t* w, int n)
-{
-    car_fire_third(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
-    return 0;
-}
-
-uint64_t b_drop_place(const uint32_t* w, int n)
-{
-    cb_drop_place(&guns, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2) != 0);
-    return 0;
-}
-
-uint64_t b_drops_update(const uint32_t*, int)
-{
-    cb_weapon_drops_update(&guns);
-    return 0;
-}
-
-uint64_t b_flame_update(const uint32_t*, int)
-{
-    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
-    kx5_set_frame_fps(g_rd32(GAME_FPS));
-    cb_flame_update(&guns);
-    return 0;
-}
-
-uint64_t b_invis_update(const uint32_t*, int)
-{
-    cb_invisibility_update(&guns);
-    return 0;
-}
-
-uint64_t b_leap_update(const uint32_t*, int)
-{
-    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
-    kx5_set_frame_fps(g_rd32(GAME_FPS));
-    cb_homing_leap_update(&guns);
+    cb_update_guns(&bind::GUEST_CALLS, n > 0 ? w[0] : 0, n > 1 && w[1] != 0);
     return 0;
 }
 
@@ -116,15 +62,15 @@ uint64_t b_leap_update(const uint32_t*, int)
 RT_BIND_TABLE(combat_a)
 {
     rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
-    rt_bind(0x448118, b_drop_place, "weaponDropPlace", 3);
-    rt_bind(0x448b1c, b_drops_update, "weaponDropCheckHit", 2);
-    rt_bind(0x449424, b_flame_update, "weaponFlameUpdate", 0);
-    rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
-    rt_bind(0x44bbe4, b_invis_update, "weaponInvisibilityUpdate", 0);
-    rt_bind(0x44cee0, b_leap_update, "weaponHomingLeapUpdate", 0);
-    rt_bind(0x44df18, b_fire_special_slot, "carFireSpecialSlot", 2);
-    rt_bind(0x44df78, b_fire_guns, "carFireGuns", 2);
-    rt_bind(0x44dfe8, b_flag_84d, "carFlag84d", 1);
-    rt_bind(0x44dff8, b_fire_third, "carFire0044342c", 2);
-    rt_bind(0x453538, b_parts_spin, "carPartsSpin");
+    rt_bind(0x448118, bind::call<cb_drop_place, guest_calls>, "weaponDropPlace", 3);
+    rt_bind(0x448b1c, bind::call<cb_weapon_drops_update, guest_calls>, "weaponDropCheckHit", 2);
+    rt_bind(0x449424, bind::call<cb_flame_update, ticked>, "weaponFlameUpdate", 0);
+    rt_bind(0x449f10, bind::call<cb_area_damage, area_scope>, "areaDamage", 3);
+    rt_bind(0x44bbe4, bind::call<cb_invisibility_update, guest_calls>, "weaponInvisibilityUpdate", 0);
+    rt_bind(0x44cee0, bind::call<cb_homing_leap_update, ticked>, "weaponHomingLeapUpdate", 0);
+    rt_bind(0x44df18, bind::call<cb_car_fire_special_slot, guest_calls>, "carFireSpecialSlot", 2);
+    rt_bind(0x44df78, bind::call<cb_car_fire_guns, guest_calls>, "carFireGuns", 2);
+    rt_bind(0x44dfe8, bind::call<cb_car_flag_84d, guest_calls>, "carFlag84d", 1);
+    rt_bind(0x44dff8, bind::call<car_fire_third, guest_calls>, "carFire0044342c", 2);
+    rt_bind(0x453538, bind::call<cb_car_parts_spin, guest_calls>, "carPartsSpin");
 }

@@ -18,6 +18,8 @@
 namespace
 {
 
+using bind::fresh;
+
 guest_region_table s_mem;
 
 // Guest functions of the spawn steps.
@@ -44,12 +46,6 @@ const cars_env* cars()
     s_cars = {&s_mem, SPAWN_COUNT, nullptr, ca_spawn_reset, ca_count, ca_pcount, ca_car, ca_pick, ca_reset, ca_event,
               ca_flush};
     return &s_cars;
-}
-
-uint64_t b_pick_spawns(const uint32_t*, int)
-{
-    gp_cars_pick_spawns(cars());
-    return 0;
 }
 
 uint64_t b_spawn_events(const uint32_t* w, int n)
@@ -105,27 +101,6 @@ misc_env misc()
             mi_multi};
 }
 
-uint64_t b_fx_reset_all(const uint32_t*, int)
-{
-    const misc_env env = misc();
-    gp_effects_reset_all(&env);
-    return 0;
-}
-
-uint64_t b_fx_reset(const uint32_t*, int)
-{
-    const misc_env env = misc();
-    gp_effects_reset(&env);
-    return 0;
-}
-
-uint64_t b_flash_fade(const uint32_t*, int)
-{
-    const misc_env env = misc();
-    gp_flash_fade(&env);
-    return 0;
-}
-
 uint64_t b_hud_dash(const uint32_t* w, int n)
 {
     const hud_panel_env env = panel_env();
@@ -134,66 +109,10 @@ uint64_t b_hud_dash(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_hud_panels(const uint32_t*, int)
-{
-    const hud_panel_env env = panel_env();
-    gp_hud_panels_init(&env);
-    return 0;
-}
-
-uint64_t b_hud_mirror(const uint32_t*, int)
-{
-    const hud_panel_env env = panel_env();
-    gp_hud_mirror_init(&env);
-    return 0;
-}
-
-uint64_t b_msg_reset(const uint32_t*, int)
-{
-    const misc_env env = misc();
-    gp_hud_msg_reset(&env);
-    return 0;
-}
-
-uint64_t b_msg_post(const uint32_t* w, int n)
-{
-    const misc_env env = misc();
-    gp_hud_msg_post(&env, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
 uint64_t b_hud_color(const uint32_t* w, int n)
 {
     const misc_env env = misc();
     gp_hud_color(&env, rt_arg(w, n, 0), host(rt_arg(w, n, 1), 8));
-    return 0;
-}
-
-uint64_t b_toggle_a(const uint32_t* w, int n)
-{
-    const misc_env env = misc();
-    gp_toggle_a(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_toggle_b(const uint32_t* w, int n)
-{
-    const misc_env env = misc();
-    gp_toggle_b(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_cycle(const uint32_t* w, int n)
-{
-    const misc_env env = misc();
-    gp_cycle(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_hud_arrows(const uint32_t* w, int n)
-{
-    const hud_panel_env env = panel_env();
-    gp_hud_radar_arrows(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
     return 0;
 }
 
@@ -224,13 +143,6 @@ uint64_t b_radar_draw(const uint32_t* w, int n)
 {
     const radar_env env = radar();
     gp_radar_draw(&env, int32_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
-uint64_t b_radar_init(const uint32_t*, int)
-{
-    const radar_env env = radar();
-    gp_radar_init(&env);
     return 0;
 }
 
@@ -299,13 +211,6 @@ landmark_env landmarks()
 
 const int32_t* position_at(uint32_t address) { return reinterpret_cast<const int32_t*>(host(address, 12)); }
 
-uint64_t b_lm_reset(const uint32_t*, int)
-{
-    const landmark_env env = landmarks();
-    gp_landmarks_reset(&env);
-    return 0;
-}
-
 uint64_t b_lm_a_add(const uint32_t* w, int n)
 {
     const landmark_env env = landmarks();
@@ -320,34 +225,6 @@ uint64_t b_lm_a_blast(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_lm_a_break(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_landmark_a_break(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_lm_a_update(const uint32_t*, int)
-{
-    const landmark_env env = landmarks();
-    gp_landmark_a_update(&env);
-    return 0;
-}
-
-uint64_t b_lm_b_mark(const uint32_t*, int)
-{
-    const landmark_env env = landmarks();
-    gp_landmark_b_mark(&env);
-    return 0;
-}
-
-uint64_t b_lm_b_add(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_landmark_b_add(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
-    return 0;
-}
-
 uint64_t b_lm_b_blast(const uint32_t* w, int n)
 {
     const landmark_env env = landmarks();
@@ -355,38 +232,10 @@ uint64_t b_lm_b_blast(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_lm_b_break(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_landmark_b_break(&env, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_lm_b_update(const uint32_t*, int)
-{
-    const landmark_env env = landmarks();
-    gp_landmark_b_update(&env);
-    return 0;
-}
-
 uint64_t b_burn_set(const uint32_t* w, int n)
 {
     const landmark_env env = landmarks();
     gp_burn_set(&env, rt_arg(w, n, 0), position_at(rt_arg(w, n, 1)));
-    return 0;
-}
-
-uint64_t b_burn_countdown(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_burn_countdown(&env, uint8_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_burn_update(const uint32_t*, int)
-{
-    const landmark_env env = landmarks();
-    gp_burn_update(&env);
     return 0;
 }
 
@@ -404,35 +253,6 @@ uint64_t b_debris_point(const uint32_t* w, int n)
     return 0;
 }
 
-uint64_t b_mount_update(const uint32_t*, int)
-{
-    const landmark_env env = landmarks();
-    gp_mount_update(&env);
-    return 0;
-}
-
-uint64_t b_mount_set(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_mount_set(&env, rt_arg(w, n, 0));
-    return 0;
-}
-
-uint64_t b_mount_part(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_mount_part_set(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
-// The contrail's caller takes the stored address back as the result.
-uint64_t b_trail_frames(const uint32_t* w, int n)
-{
-    const landmark_env env = landmarks();
-    gp_trail_frames_set(&env, int32_t(rt_arg(w, n, 0)));
-    return rt_arg(w, n, 0);
-}
-
 constexpr uint32_t GROUND_ZONE_BLOCK = 0x4fca18;
 
 zone_env zones()
@@ -440,12 +260,6 @@ zone_env zones()
     return {host(RAMP_TILES, RAMP_TILE_SIZE * RAMP_TILE_COUNT), host(GROUND_ZONE_BLOCK, GRP_LAST_TILE + GRP_ZONES),
             host(ROUTE_COUNT, ROUTE_NODES - ROUTE_COUNT + ROUTE_NODE_SIZE * 0x8000)};
 }
-
-// The zone services' record, taken afresh for each call.
-struct zone_scope {
-    const zone_env env = zones();
-    const zone_env* context() const { return &env; }
-};
 
 // The row answers 0, not the count the service returns.
 uint64_t b_area_nodes_remove(const uint32_t* w, int n)
@@ -459,51 +273,53 @@ uint64_t b_area_nodes_remove(const uint32_t* w, int n)
 
 RT_BIND_TABLE(gameplay)
 {
-    rt_bind(0x410700, b_lm_reset, "landmarks_reset", 0);
+    rt_bind(0x410700, bind::call<gp_landmarks_reset, fresh<landmarks>>, "landmarks_reset", 0);
     rt_bind(0x4107f4, b_lm_a_add, "landmark_a_add", 3);
     rt_bind(0x410878, bind::call<gp_landmark_a_addr>, "landmark_a_addr", 1);
     rt_bind(0x410890, b_lm_a_blast, "landmark_a_blast", 1);
-    rt_bind(0x410b34, b_lm_a_break, "landmark_a_break", 1);
-    rt_bind(0x410df4, b_lm_a_update, "landmark_a_update", 0);
-    rt_bind(0x411270, b_lm_b_mark, "landmark_b_mark", 0);
-    rt_bind(0x4112a4, b_lm_b_add, "landmark_b_add", 3);
+    rt_bind(0x410b34, bind::call<gp_landmark_a_break, fresh<landmarks>>, "landmark_a_break", 1);
+    rt_bind(0x410df4, bind::call<gp_landmark_a_update, fresh<landmarks>>, "landmark_a_update", 0);
+    rt_bind(0x411270, bind::call<gp_landmark_b_mark, fresh<landmarks>>, "landmark_b_mark", 0);
+    rt_bind(0x4112a4, bind::call<gp_landmark_b_add, fresh<landmarks>>, "landmark_b_add", 3);
     rt_bind(0x411334, b_lm_b_blast, "landmark_b_blast", 1);
-    rt_bind(0x4114c0, b_lm_b_break, "landmark_b_break", 1);
-    rt_bind(0x4116b0, b_lm_b_update, "landmark_b_update", 0);
+    rt_bind(0x4114c0, bind::call<gp_landmark_b_break, fresh<landmarks>>, "landmark_b_break", 1);
+    rt_bind(0x4116b0, bind::call<gp_landmark_b_update, fresh<landmarks>>, "landmark_b_update", 0);
     rt_bind(0x4119e4, b_burn_set, "burn_set", 2);
-    rt_bind(0x411b30, b_burn_countdown, "burn_countdown", 1);
-    rt_bind(0x411b48, b_burn_update, "burn_update", 0);
+    rt_bind(0x411b30, bind::call<gp_burn_countdown, fresh<landmarks>>, "burn_countdown", 1);
+    rt_bind(0x411b48, bind::call<gp_burn_update, fresh<landmarks>>, "burn_update", 0);
     rt_bind(0x411dc8, b_burn_point, "burn_point_set", 2);
     rt_bind(0x411de8, b_debris_point, "debris_point_set", 2);
-    rt_bind(0x411fcc, b_mount_update, "mount_update", 0);
-    rt_bind(0x412564, b_mount_set, "mount_set", 1);
-    rt_bind(0x4125a8, b_mount_part, "mount_part_set", 2);
-    rt_bind(0x412638, b_trail_frames, "trail_frames_set", 1);
-    rt_bind(0x412d58, b_fx_reset_all, "effects_reset_all", 0);
-    rt_bind(0x412dac, b_fx_reset, "effects_reset", 0);
-    rt_bind(0x415c8c, b_flash_fade, "flash_fade", 0);
+    rt_bind(0x411fcc, bind::call<gp_mount_update, fresh<landmarks>>, "mount_update", 0);
+    rt_bind(0x412564, bind::call<gp_mount_set, fresh<landmarks>>, "mount_set", 1);
+    rt_bind(0x4125a8, bind::call<gp_mount_part_set, fresh<landmarks>>, "mount_part_set", 2);
+    // The contrail's caller takes the stored address back as the result.
+    rt_bind(0x412638, bind::call<gp_trail_frames_set, fresh<landmarks>, bind::answer::first_word>, "trail_frames_set",
+            1);
+    rt_bind(0x412d58, bind::call<gp_effects_reset_all, fresh<misc>>, "effects_reset_all", 0);
+    rt_bind(0x412dac, bind::call<gp_effects_reset, fresh<misc>>, "effects_reset", 0);
+    rt_bind(0x415c8c, bind::call<gp_flash_fade, fresh<misc>>, "flash_fade", 0);
     rt_bind(0x422e04, bind::call<gp_car_bind_human_slot_stub, bind::no_scope, bind::answer::first_word>,
             "car_bind_human_slot_stub", 1);
     rt_bind(0x42a018, bind::call<gp_car_bind_ai_slot_stub, bind::no_scope, bind::answer::first_word>,
             "car_bind_ai_slot_stub", 1);
     rt_bind(0x42f520, b_area_nodes_remove, "area_nodes_remove", 1);
-    rt_bind(0x42f7d0, bind::call<gp_zone_tiles_raise, zone_scope>, "zone_tiles_raise", 2);
-    rt_bind(0x42f850, bind::call<gp_zone_tiles_set, zone_scope>, "zone_tiles_set", 2);
-    rt_bind(0x4327fc, b_pick_spawns, "cars_pick_spawns", 0);
+    rt_bind(0x42f7d0, bind::call<gp_zone_tiles_raise, fresh<zones>>, "zone_tiles_raise", 2);
+    rt_bind(0x42f850, bind::call<gp_zone_tiles_set, fresh<zones>>, "zone_tiles_set", 2);
+    rt_bind(0x4327fc, bind::call<gp_cars_pick_spawns, fresh<cars>>, "cars_pick_spawns", 0);
     rt_bind(0x432838, b_spawn_events, "cars_spawn_events", 1);
     rt_bind(0x435934, b_hud_dash, "hud_dash_icons", 1);
     rt_bind(0x435c50, bind::call<gp_hud_nullsub, bind::no_scope, bind::answer::first_word>,
             "hud_nullsub", 0);
-    rt_bind(0x435c54, b_hud_panels, "hud_panels_init", 0);
-    rt_bind(0x435e78, b_hud_mirror, "hud_mirror_init", 0);
-    rt_bind(0x436010, b_msg_reset, "hud_msg_reset", 0);
-    rt_bind(0x436040, b_msg_post, "hud_msg_post", 2);
+    rt_bind(0x435c54, bind::call<gp_hud_panels_init, fresh<panel_env>>, "hud_panels_init", 0);
+    rt_bind(0x435e78, bind::call<gp_hud_mirror_init, fresh<panel_env>>, "hud_mirror_init", 0);
+    rt_bind(0x436010, bind::call<gp_hud_msg_reset, fresh<misc>>, "hud_msg_reset", 0);
+    rt_bind(0x436040, bind::call<gp_hud_msg_post, fresh<misc>>, "hud_msg_post", 2);
     rt_bind(0x436120, b_hud_color, "hud_color", 2);
     rt_bind(0x4361d4, b_radar_draw, "radar_draw", 2);
-    rt_bind(0x4367f4, b_radar_init, "radar_init", 0);
+    rt_bind(0x4367f4, bind::call<gp_radar_init, fresh<radar>>, "radar_init", 0);
     rt_bind(0x436a40, b_radar_blip, "radar_blip", 4);
-    rt_bind(0x436f60, b_toggle_a, "toggle_a", 1);
-    rt_bind(0x436f80, b_toggle_b, "toggle_b", 1);
-    rt_bind(0x436f98, b_cycle, "cycle", 1);
-    rt_bind(0x436ff4, b_hud_arrows, "hud_radar_arrows", 2);
+    rt_bind(0x436f60, bind::call<gp_toggle_a, fresh<misc>>, "toggle_a", 1);
+    rt_bind(0x436f80, bind::call<gp_toggle_b, fresh<misc>>, "toggle_b", 1);
+    rt_bind(0x436f98, bind::call<gp_cycle, fresh<misc>>, "cycle", 1);
+    rt_bind(0x436ff4, bind::call<gp_hud_radar_arrows, fresh<panel_env>>, "hud_radar_arrows", 2);
 }

@@ -10,49 +10,13 @@
 
 namespace {
 
-const cb_env env = {bind_guest_call, nullptr};
+using bind::guest_calls;
 
 uint32_t arg(const uint32_t* w, int n, int i) { return rt_arg(w, n, i); }
-int32_t sarg(const uint32_t* w, int n, int i) { return int32_t(rt_arg(w, n, i)); }
 
-uint64_t b_ent_show(const uint32_t* w, int n)
-{
-    cb_level_entity_show(&env, sarg(w, n, 0), sarg(w, n, 1));
-    return 0;
-}
-uint64_t b_ent_hide(const uint32_t* w, int n)
-{
-    cb_level_entity_hide(&env, sarg(w, n, 0), sarg(w, n, 1));
-    return 0;
-}
 template <int G> uint64_t b_obj5(const uint32_t* w, int n)
 {
     cb_obj5_register(G, arg(w, n, 0));
-    return 0;
-}
-uint64_t b_body_show(const uint32_t* w, int n)
-{
-    cb_car_body_show(&env, arg(w, n, 0));
-    return 0;
-}
-uint64_t b_body_hide(const uint32_t* w, int n)
-{
-    cb_car_body_hide(&env, arg(w, n, 0));
-    return 0;
-}
-uint64_t b_slam_arm(const uint32_t* w, int n)
-{
-    cb_slam_arm_register(&env, arg(w, n, 0));
-    return 0;
-}
-uint64_t b_arm_rot(const uint32_t* w, int n)
-{
-    cb_slam_arm_rotate(&env, sarg(w, n, 0));
-    return 0;
-}
-uint64_t b_claw_rot(const uint32_t* w, int n)
-{
-    cb_slam_claw_rotate(&env, sarg(w, n, 0));
     return 0;
 }
 template <int P> uint64_t b_obj4(const uint32_t* w, int n)
@@ -82,8 +46,8 @@ RT_BIND_TABLE(combat_level)
     rt_bind(0x449844, bind::call<cb_level_entities_init>, "level_entities_init", 0);
     rt_bind(0x449888, bind::call<cb_level_entity_add>, "levelEntityAdd", 3);
     rt_bind(0x449eb4, bind::call<cb_level_entity_kinds>, "levelEntityKinds", 0);
-    rt_bind(0x449ebc, b_ent_show, "levelEntityShow", 2);
-    rt_bind(0x449ef4, b_ent_hide, "levelEntityHide", 2);
+    rt_bind(0x449ebc, bind::call<cb_level_entity_show, guest_calls>, "levelEntityShow", 2);
+    rt_bind(0x449ef4, bind::call<cb_level_entity_hide, guest_calls>, "levelEntityHide", 2);
     rt_bind(0x44df04, b_tgt_field, "targetObjectField", 0);
     rt_bind(0x44df10, b_tgt, "targetObject", 0);
     rt_bind(0x44eee4, b_counter_take, "pickupCounterTake", 1);
@@ -101,11 +65,11 @@ RT_BIND_TABLE(combat_level)
     rt_bind(0x4534a0, b_obj5<4>, "carPartObjectRegisterE", 1);
     rt_bind(0x453b10, bind::call<cb_light_flicker_set>, "lightFlickerStart", 2);
     rt_bind(0x453b68, bind::call<cb_nothing>, "level_init_vehicles", 0);
-    rt_bind(0x453c00, b_body_show, "carBodyObjectShow", 1);
-    rt_bind(0x453c38, b_body_hide, "carBodyObjectHide", 1);
-    rt_bind(0x453e60, b_slam_arm, "slamArmRegister", 1);
-    rt_bind(0x453ed0, b_arm_rot, "scene_rotate_b", 1);
-    rt_bind(0x453f10, b_claw_rot, "scene_rotate_a", 1);
+    rt_bind(0x453c00, bind::call<cb_car_body_show, guest_calls>, "carBodyObjectShow", 1);
+    rt_bind(0x453c38, bind::call<cb_car_body_hide, guest_calls>, "carBodyObjectHide", 1);
+    rt_bind(0x453e60, bind::call<cb_slam_arm_register, guest_calls>, "slamArmRegister", 1);
+    rt_bind(0x453ed0, bind::call<cb_slam_arm_rotate, guest_calls>, "scene_rotate_b", 1);
+    rt_bind(0x453f10, bind::call<cb_slam_claw_rotate, guest_calls>, "scene_rotate_a", 1);
     rt_bind(0x453f50, bind::call<cb_car_object_register>, "carObjectRegister", 2);
     rt_bind(0x453f70, bind::call<cb_car_object_get>, "carObjectGet", 1);
     rt_bind(0x455fe8, bind::call<cb_platform_height>, "platformHeight", 1);

@@ -21,6 +21,8 @@
 namespace
 {
 
+using bind::fresh;
+
 guest_region_table s_mem;
 
 // A car word as the game passes it: an address inside the guest block.
@@ -110,14 +112,13 @@ void cb_spin_hit(void*, uint32_t car, uint8_t human, int32_t kind, int32_t extra
 uint32_t cb_pool_get(void*) { return game_call(gf::target_pool_get); }
 uint32_t cb_actors_get(void*) { return game_call(gf::carsys_target_actors); }
 
-uint64_t b_phit(const uint32_t* w, int n)
+// The hit test's record over the memory view, brought up to date first.
+phit_callbacks phit_record()
 {
     sync();
-    const phit_callbacks cb{&s_mem,    nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car,
-                            cb_ai_obj, cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,
-                            cb_pool_get, cb_actors_get};
-    return uint32_t(projectile_hit_test(&cb, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)),
-                                            int32_t(rt_arg(w, n, 3))));
+    return {&s_mem,    nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car,
+            cb_ai_obj, cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,
+            cb_pool_get, cb_actors_get};
 }
 
 int32_t cr_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)
@@ -242,55 +243,12 @@ const proj_launch_env* launch_env()
     return &env;
 }
 
-int16_t half(const uint32_t* w, int n, int i) { return int16_t(rt_arg(w, n, i)); }
-
-uint64_t b_fire_0a(const uint32_t* w, int n)
-{
-    return uint32_t(gp_proj_fire_type0a(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3),
-                                        half(w, n, 4)));
-}
-
-uint64_t b_fire_33(const uint32_t* w, int n)
-{
-    const uint32_t owner_object = n >= 6 ? rt_arg(w, n, 5) : 0;
-    return uint32_t(gp_proj_fire_type33(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2),
-                                        rt_arg(w, n, 3), half(w, n, 4), owner_object));
-}
-
-uint64_t b_spawn_0c(const uint32_t* w, int n)
-{
-    return uint32_t(
-        gp_proj_spawn_type0c(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), half(w, n, 3)));
-}
-
-uint64_t b_fire_3d(const uint32_t* w, int n)
-{
-    return uint32_t(gp_proj_fire_type3d(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3),
-                                        half(w, n, 4)));
-}
-
-uint64_t b_fire_0f(const uint32_t* w, int n)
-{
-    return uint32_t(gp_proj_fire_type0f(launch_env(), int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2),
-                                        rt_arg(w, n, 3), half(w, n, 4)));
-}
-
-uint64_t b_fire_0f_b(const uint32_t* w, int n)
-{
-    return uint32_t(gp_proj_fire_type0f_b(launch_env(), int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2),
-                                          rt_arg(w, n, 3), half(w, n, 4)));
-}
-
 // The steering record over the memory view, brought up to date first.
-struct steer_scope {
-    proj_steer_env env{};
-    steer_scope()
-    {
-        sync();
-        env = {&s_mem, PROJECTILE_MODELS};
-    }
-    const proj_steer_env* context() const { return &env; }
-};
+proj_steer_env steer_record()
+{
+    sync();
+    return {&s_mem, PROJECTILE_MODELS};
+}
 
 // A game function with count words; a host buffer stands in for word index.
 uint32_t ctx_call(void*, uint32_t function, int count, const uint32_t* words, void* buffer, uint32_t size, int index)
@@ -307,22 +265,20 @@ uint32_t ctx_call(void*, uint32_t function, int count, const uint32_t* words, vo
 
 constexpr uint32_t TORNADO_STATE = 0x4ffe1c, CATCH_RECORD = 0x4fef7c, ORBIT_ANGLES = 0x4e6a28, ACTOR_PUSH = 0x4e6a74;
 
-uint64_t b_tornado(const uint32_t*, int)
+// The tornado's record over the memory view, brought up to date first.
+tornado_context tornado_record()
 {
     sync();
-    const tornado_context t{&s_mem, TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
-    tornado_update(&t);
-    return 0;
+    return {&s_mem, TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
 }
 
 constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
 
-uint64_t b_roller(const uint32_t*, int)
+// The rolling weapons' record over the memory view, brought up to date first.
+roller_context roller_record()
 {
     sync();
-    const roller_context c{&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
-    roller_update(&c);
-    return 0;
+    return {&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
 }
 
 } // namespace
@@ -346,19 +302,19 @@ uint32_t ro_call(void* user, uint32_t function, int count, const uint32_t* words
 
 RT_BIND_TABLE(gameplay3)
 {
-    rt_bind(0x4126b4, b_phit, "projectileHitTest", 4);
-    rt_bind(0x413f4c, b_fire_0a, "proj_fire_type0a", 5);
-    rt_bind(0x413f7c, b_fire_33, "proj_fire_type33");
-    rt_bind(0x414178, b_spawn_0c, "proj_spawn_type0c", 4);
-    rt_bind(0x414244, b_fire_3d, "proj_fire_type3d", 5);
-    rt_bind(0x414530, b_fire_0f, "proj_fire_type0f", 5);
-    rt_bind(0x414618, b_fire_0f_b, "proj_fire_type0f_b", 5);
-    rt_bind(0x4147c8, bind::call<gp_proj_steer, steer_scope>, "proj_steer", 1);
+    rt_bind(0x4126b4, bind::call<projectile_hit_test, fresh<phit_record>>, "projectileHitTest", 4);
+    rt_bind(0x413f4c, bind::call<gp_proj_fire_type0a, fresh<launch_env>>, "proj_fire_type0a", 5);
+    rt_bind(0x413f7c, bind::call<gp_proj_fire_type33, fresh<launch_env>>, "proj_fire_type33");
+    rt_bind(0x414178, bind::call<gp_proj_spawn_type0c, fresh<launch_env>>, "proj_spawn_type0c", 4);
+    rt_bind(0x414244, bind::call<gp_proj_fire_type3d, fresh<launch_env>>, "proj_fire_type3d", 5);
+    rt_bind(0x414530, bind::call<gp_proj_fire_type0f, fresh<launch_env>>, "proj_fire_type0f", 5);
+    rt_bind(0x414618, bind::call<gp_proj_fire_type0f_b, fresh<launch_env>>, "proj_fire_type0f_b", 5);
+    rt_bind(0x4147c8, bind::call<gp_proj_steer, fresh<steer_record>>, "proj_steer", 1);
     rt_bind(0x422704, b_wreck, "car_wreck_update", 2);
     rt_bind(0x4305fc, b_crush, "car_crush_contact", 2);
     rt_bind(0x430bb4, b_swing, "weaponSlamSwingUpdate", 2);
     rt_bind(0x4316b4, b_grab, "weaponSlamGrabUpdate", 2);
     rt_bind(0x431ce8, b_slam_find, "slam_find_target", 2);
-    rt_bind(0x44ad14, b_roller, "rolling_weapon_update", 0);
-    rt_bind(0x44bd3c, b_tornado, "weaponTornadoUpdate", 0);
+    rt_bind(0x44ad14, bind::call<roller_update, fresh<roller_record>>, "rolling_weapon_update", 0);
+    rt_bind(0x44bd3c, bind::call<tornado_update, fresh<tornado_record>>, "weaponTornadoUpdate", 0);
 }

@@ -1,5 +1,6 @@
 // The start points' table: the arenas' PTS loaders, the start-section
 // refills and the clearing of the taken flags.
+#include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
@@ -31,7 +32,7 @@ uint32_t pts_load(void*, uint32_t dest, const char* path)
 }
 
 // Refilled before every call, so a moved load buffer is followed.
-pts_load_ctx context()
+pts_load_ctx load_ctx()
 {
     return {ROUTE_NODE_COUNT, SPAWN_TABLE, ROUTE_NODES, g_rd32(PTS_SCRATCH_WORD) & GUEST_MASK, pts_build, pts_load,
             nullptr};
@@ -39,30 +40,29 @@ pts_load_ctx context()
 
 template <int I> uint64_t b_load(const uint32_t*, int)
 {
-    const pts_load_ctx ctx = context();
+    const pts_load_ctx ctx = load_ctx();
     cb_pts_load(I, &ctx);
     return 0;
 }
 
 template <int I> uint64_t b_sections(const uint32_t*, int)
 {
-    const pts_load_ctx ctx = context();
+    const pts_load_ctx ctx = load_ctx();
     cb_pts_sections_setup(I, &ctx);
     return 0;
 }
 
-uint64_t b_clear(const uint32_t*, int)
-{
-    const pts_load_ctx ctx = context();
-    cb_pts_used_clear(&ctx);
-    return 0;
-}
+// The loaders' record, filled afresh for the call.
+struct load_scope {
+    const pts_load_ctx ctx = load_ctx();
+    const pts_load_ctx* context() const { return &ctx; }
+};
 
 } // namespace
 
 RT_BIND_TABLE(combat_pts)
 {
-    rt_bind(0x43bd60, b_clear, "startNodesClearUsed", 0);
+    rt_bind(0x43bd60, bind::call<cb_pts_used_clear, load_scope>, "startNodesClearUsed", 0);
     rt_bind(0x43be70, b_load<0>, "terrainLoadPtsFwy", 0);
     rt_bind(0x43bffc, b_load<1>, "terrainLoadPtsDish", 0);
     rt_bind(0x43c0ec, b_sections<2>, "startSectionsIce", 0);
