@@ -27,11 +27,6 @@ struct gpu_synced {
     void after() const { sync_out(); }
 };
 
-// The same, for a service that works on G itself.
-struct native_synced : gpu_synced {
-    gpu_native& context() const { return G; }
-};
-
 // The command dispatch, which a batch may stand in for.
 constexpr rt_host_fn command_dispatch = bind::call<gpu_dispatch_packet, gpu_synced>;
 
@@ -152,6 +147,18 @@ uint64_t b_edge_setup(const uint32_t* w, int n)
     return 0;
 }
 
+// A service on G itself, between a sync in and out. By hand: the one adapter
+// hands a scope's context on by value, which would give the service a copy
+// of G whose work is lost.
+template <void (*Service)(gpu_native&)>
+uint64_t b_on_native(const uint32_t*, int)
+{
+    sync_in();
+    Service(G);
+    sync_out();
+    return 0;
+}
+
 // The 3D kernels on the native context, each between a sync in and out.
 template <void (*Kernel)(gpu_native&, gpu3d_state<gpu_grid_native>&)>
 uint64_t b_kernel3d(const uint32_t*, int)
@@ -228,14 +235,14 @@ RT_BIND_TABLE(render)
     rt_bind(0x4ad874, command_dispatch, "command_dispatch");
     rt_bind(0x4af118, bind::call<gpu_slope>, "gpu_slope");
     rt_bind(0x4af164, b_edge_setup, "gpu_edge_setup");
-    rt_bind(0x4af694, bind::call<gpu_flat_collect<gpu_native>, native_synced>, "gpu_flat_collect");
-    rt_bind(0x4af7e8, bind::call<gpu_tex_collect<gpu_native>, native_synced>, "gpu_tex_collect");
+    rt_bind(0x4af694, b_on_native<gpu_flat_collect<gpu_native>>, "gpu_flat_collect");
+    rt_bind(0x4af7e8, b_on_native<gpu_tex_collect<gpu_native>>, "gpu_tex_collect");
     rt_bind(0x4afadc, b_collect_light, "gpu3d_collect_light");
     rt_bind(0x4b029c, b_collect_fog, "gpu3d_collect_fog");
     rt_bind(0x4b07ec, b_collect_plain, "gpu3d_collect_plain");
     rt_bind(0x4b0cb4, b_fog_fill, "gpu3d_fog_fill");
     rt_bind(0x4b10ec, b_overlay_fill, "gpu3d_overlay_fill");
-    rt_bind(0x4b1554, bind::call<gpu3d_overlay_mark<gpu_native>, native_synced>, "gpu3d_overlay_mark");
+    rt_bind(0x4b1554, b_on_native<gpu3d_overlay_mark<gpu_native>>, "gpu3d_overlay_mark");
     rt_bind(0x4b17bc, b_line, "gpu_line");
     rt_bind(0x4b1934, b_line_raw, "gpu_line_raw");
     rt_bind(0x4b1b90, b_build_masks, "gpu_build_masks");

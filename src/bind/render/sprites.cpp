@@ -101,18 +101,18 @@ void ol_add_prim(void*, const uint8_t* packet)
     rt_frame_pop(LP_SIZE);
 }
 
-uint64_t b_viewport_outline(const uint32_t* w, int n)
-{
-    const outline_ctx ctx{ol_split, ol_clear, ol_viewport, ol_add_prim, nullptr};
-    en_viewport_outline(&ctx, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
-    return 0;
-}
+const outline_ctx OUTLINE{ol_split, ol_clear, ol_viewport, ol_add_prim, nullptr};
+
+// The outline's services, handed ahead of the game's words.
+struct outline_scope {
+    const outline_ctx* context() const { return &OUTLINE; }
+};
 
 } // namespace
 
 RT_BIND_TABLE(engine_sprite)
 {
-    rt_bind(0x495b8c, b_viewport_outline, "viewport_outline", 3);
+    rt_bind(0x495b8c, bind::call<en_viewport_outline, outline_scope>, "viewport_outline", 3);
     rt_bind(0x4960bc, b_load_4bit_clut, "Load4BitClut", 3);
     rt_bind(0x496d04, b_sprite_parse_rects, "grutilsParseSpriteRects", 3);
     rt_bind(0x496da0, b_sprite_parse_2d, "grutilsParse2DSprite", 3);

@@ -64,6 +64,21 @@ TEST_F(RasterFill, ATileRunningPastTheTargetsRoomStopsAtItsEnd)
         }
 }
 
+// The game's own call of the collection, through its entry, works on the
+// native context itself: the tiles it takes stay counted in the guest's
+// registers for the fill, and the walk's marks are cleared.
+TEST_F(RasterFill, TheBoundCollectionCountsItsTilesInTheGuestsRegisters)
+{
+    outline_rectangle(3, 0, 21, 8);
+    G.regs.fill_word = 0xDDDDCCCCBBBBAAAAull;
+    sync_out();
+    call(0x4af694);
+    EXPECT_EQ(g_rd32(0xc847cc), 3u);
+    EXPECT_EQ(G.marked_count, 0);
+    EXPECT_EQ(px(3, 0), 0xAAAA);
+    EXPECT_EQ(px(20, 7), 0xAAAA);
+}
+
 // The tile store writes exactly the pixels whose bits are set, with either
 // form of it, whatever the masks (runs, gaps, whole and empty rows).
 TEST(RasterTileStore, WritesExactlyTheDrawnPixels)
