@@ -14,6 +14,8 @@
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
+#include <tuple>
+
 namespace {
 
 uint32_t b_rand(void*)
@@ -25,6 +27,16 @@ uint32_t b_rand(void*)
 struct gpu_synced {
     gpu_synced() { sync_in(); }
     void after() const { sync_out(); }
+};
+
+// The same, for a service that works on G itself.
+struct native_synced : gpu_synced {
+    gpu_native& context() const { return G; }
+};
+
+// The same, for a 3D kernel: G and the 3D state.
+struct kernel_synced : gpu_synced {
+    std::tuple<gpu_native&, gpu3d_state<gpu_grid_native>&> context() const { return {G, S3}; }
 };
 
 // The command dispatch, which a batch may stand in for.
@@ -147,34 +159,6 @@ uint64_t b_edge_setup(const uint32_t* w, int n)
     return 0;
 }
 
-// A service on G itself, between a sync in and out. By hand: the one adapter
-// hands a scope's context on by value, which would give the service a copy
-// of G whose work is lost.
-template <void (*Service)(gpu_native&)>
-uint64_t b_on_native(const uint32_t*, int)
-{
-    sync_in();
-    Service(G);
-    sync_out();
-    return 0;
-}
-
-// The 3D kernels on the native context, each between a sync in and out.
-template <void (*Kernel)(gpu_native&, gpu3d_state<gpu_grid_native>&)>
-uint64_t b_kernel3d(const uint32_t*, int)
-{
-    sync_in();
-    Kernel(G, S3);
-    sync_out();
-    return 0;
-}
-
-constexpr rt_host_fn b_collect_light = b_kernel3d<gpu3d_collect_light<gpu_native>>;
-constexpr rt_host_fn b_collect_fog = b_kernel3d<gpu3d_collect_fog<gpu_native>>;
-constexpr rt_host_fn b_collect_plain = b_kernel3d<gpu3d_collect_plain<gpu_native>>;
-constexpr rt_host_fn b_fog_fill = b_kernel3d<gpu3d_fog_fill<gpu_native>>;
-constexpr rt_host_fn b_overlay_fill = b_kernel3d<gpu3d_overlay_fill<gpu_native>>;
-
 uint64_t b_pixel_open(const uint32_t* w, int n)
 {
     if (gpu_scaled())
@@ -235,14 +219,14 @@ RT_BIND_TABLE(render)
     rt_bind(0x4ad874, command_dispatch, "command_dispatch");
     rt_bind(0x4af118, bind::call<gpu_slope>, "gpu_slope");
     rt_bind(0x4af164, b_edge_setup, "gpu_edge_setup");
-    rt_bind(0x4af694, b_on_native<gpu_flat_collect<gpu_native>>, "gpu_flat_collect");
-    rt_bind(0x4af7e8, b_on_native<gpu_tex_collect<gpu_native>>, "gpu_tex_collect");
-    rt_bind(0x4afadc, b_collect_light, "gpu3d_collect_light");
-    rt_bind(0x4b029c, b_collect_fog, "gpu3d_collect_fog");
-    rt_bind(0x4b07ec, b_collect_plain, "gpu3d_collect_plain");
-    rt_bind(0x4b0cb4, b_fog_fill, "gpu3d_fog_fill");
-    rt_bind(0x4b10ec, b_overlay_fill, "gpu3d_overlay_fill");
-    rt_bind(0x4b1554, b_on_native<gpu3d_overlay_mark<gpu_native>>, "gpu3d_overlay_mark");
+    rt_bind(0x4af694, bind::call<gpu_flat_collect<gpu_native>, native_synced>, "gpu_flat_collect");
+    rt_bind(0x4af7e8, bind::call<gpu_tex_collect<gpu_native>, native_synced>, "gpu_tex_collect");
+    rt_bind(0x4afadc, bind::call<gpu3d_collect_light<gpu_native>, kernel_synced>, "gpu3d_collect_light");
+    rt_bind(0x4b029c, bind::call<gpu3d_collect_fog<gpu_native>, kernel_synced>, "gpu3d_collect_fog");
+    rt_bind(0x4b07ec, bind::call<gpu3d_collect_plain<gpu_native>, kernel_synced>, "gpu3d_collect_plain");
+    rt_bind(0x4b0cb4, bind::call<gpu3d_fog_fill<gpu_native>, kernel_synced>, "gpu3d_fog_fill");
+    rt_bind(0x4b10ec, bind::call<gpu3d_overlay_fill<gpu_native>, kernel_synced>, "gpu3d_overlay_fill");
+    rt_bind(0x4b1554, bind::call<gpu3d_overlay_mark<gpu_native>, native_synced>, "gpu3d_overlay_mark");
     rt_bind(0x4b17bc, b_line, "gpu_line");
     rt_bind(0x4b1934, b_line_raw, "gpu_line_raw");
     rt_bind(0x4b1b90, b_build_masks, "gpu_build_masks");
