@@ -116,10 +116,15 @@ TEST_F(RasterContext, EdgeSetupWorksOnTheContextsRecordsAtTheirGuestAddresses)
 {
     const uint32_t points = 0x2000000;
     g_wr32(points, 512), g_wr32(points + 4, 512), g_wr32(points + 8, 3712), g_wr32(points + 12, 3712);
-    call(A_EDGE_SETUP, {GPU_EDGES + 64 * 3, points, points + 8});
-    EXPECT_EQ(G.edges[3].slope, 0xFFFF);
-    EXPECT_EQ(G.edges[3].end_tile, 14 * 84 + 14);
-    EXPECT_EQ(g_rd32(GPU_EDGES + 64 * 3 + 4), 0u); // not copied to the guest
+    for (uint32_t k : {0u, 3u, 8u}) { // the first, a middle and the last of the nine
+        call(A_EDGE_SETUP, {GPU_EDGES + 64 * k, points, points + 8});
+        EXPECT_EQ(G.edges[k].slope, 0xFFFF) << k;
+        EXPECT_EQ(G.edges[k].end_tile, 14 * 84 + 14) << k;
+        EXPECT_EQ(g_rd32(GPU_EDGES + 64 * k + 4), 0u) << k; // not copied to the guest
+    }
+    // Past the ninth, a record of the guest's own.
+    call(A_EDGE_SETUP, {GPU_EDGES + 64 * 9, points, points + 8});
+    EXPECT_EQ(g_rd32(GPU_EDGES + 64 * 9 + 4), 0xFFFFu);
 
     gpu_edge edges[9];
     memcpy(edges, G.edges, sizeof edges);

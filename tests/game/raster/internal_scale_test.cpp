@@ -131,14 +131,15 @@ TEST_F(RasterScale, PacketsAppearAtTwiceTheirCoordinates)
 TEST_F(RasterScale, AViewportsClipBoundsScaleToo)
 {
     paint_game_picture();
-    call(GPU_VP_SETUP_AT, {0, SW, SH, 8, SW - 9, 12, SH - 41});
+    // Viewport 1, so that the larger context is seen to take the index it is given.
+    call(GPU_VP_SETUP_AT, {1, SW, SH, 8, SW - 9, 12, SH - 41});
     call(GPU_VP_SELECT_AT, {2});
     call(GPU_FRAME_BEGIN_AT);
-    call(GPU_VP_SELECT_AT, {0});
+    call(GPU_VP_SELECT_AT, {1});
     draw(flat(0x20, RED24, {{0, 0}, {SW - 1, 0}, {0, SH - 1}}));
     reference ref(2 * SW, 2 * SH);
-    gpu_viewport_setup(*ref.c, 0, 2 * SW, 2 * SH, 16, 2 * (SW - 9) + 1, 24, 2 * (SH - 41) + 1);
-    gpu_viewport_select(*ref.c, 0);
+    gpu_viewport_setup(*ref.c, 1, 2 * SW, 2 * SH, 16, 2 * (SW - 9) + 1, 24, 2 * (SH - 41) + 1);
+    gpu_viewport_select(*ref.c, 1);
     ref.draw(flat(0x20, RED24, {{0, 0}, {2 * SW - 2, 0}, {0, 2 * SH - 2}}));
     const frame_view f = compose();
     ASSERT_NE(f.p, nullptr);
