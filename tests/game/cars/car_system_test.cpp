@@ -360,6 +360,16 @@ TEST_F(CarSystem, ABodyIsPosedOnlyForACarTypeWithABody)
     EXPECT_EQ(g_rd32(body + 40), 1234u);
     EXPECT_EQ(g_rd32(body + 4), 4096u) << "a flat car's body stands level";
     EXPECT_EQ(g_rd32(body + 48), 13u) << "((12 + 16) / 2 + (10 + 14) / 2) / 2";
+    // The last of the fifteen bodies is the boss car's (type 240); past it no type has one.
+    const uint32_t boss_body = 0x1100400;
+    g_wr32(0x502910 + 4 * 14, boss_body);
+    g_wr16(car + 144, 240);
+    call(0x453c78, {car, 1});
+    EXPECT_EQ(g_rd32(boss_body + 40), 1234u);
+    g_wr32(boss_body + 40, 0);
+    g_wr16(car + 144, 256);
+    call(0x453c78, {car, 1});
+    EXPECT_EQ(g_rd32(boss_body + 40), 0u);
     // A computer car (second word 0) is read through its own record: type at +48.
     const uint32_t ai = car_ai_at(1);
     g_wr16(ai + 48, 16);
