@@ -285,13 +285,6 @@ uint64_t b_ai_difficulty(const uint32_t*, int)
     return g_rd32(c.r.difficulty);
 }
 
-const cb_env WORLD = {bind_guest_call, nullptr};
-
-// The world services reach other game functions through guest calls.
-struct world {
-    const cb_env* context() const { return &WORLD; }
-};
-
 uint64_t b_event_byte(const uint32_t*, int)
 {
     return g_rd8(carsys_world::EVENT_BYTE);
@@ -344,7 +337,7 @@ RT_BIND_TABLE(game_carsys)
 {
     rt_bind(0x411dbc, b_event_byte, "carsys_event_byte");
     rt_bind(0x411e14, b_flame_marker, "carsys_flame_marker");
-    rt_bind(0x4133a8, bind::call<carsys_bullets_update, world>, "carsys_bullets_update");
+    rt_bind(0x4133a8, bind::call<carsys_bullets_update, bind::guest_calls>, "carsys_bullets_update");
     rt_bind(0x417640, b_skid_smoke, "carsys_skid_smoke");
     rt_bind(0x419160, bind::call<carsys_body_spin_clear>, "carsys_body_spin_clear");
     rt_bind(0x41fa98, b_hit_pass, "carsys_hit_pass");
@@ -357,16 +350,16 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x4325a8, bind::call<carsys_landmark_tower_fallen_surfaces>, "carsys_landmark_tower_fallen_surfaces");
     rt_bind(0x43a93c, b_stats_speed_percent, "carsys_stats_speed_percent");
     rt_bind(0x43b4b0, bind::call<carsys_track_surface_index>, "carsys_track_surface_index");
-    rt_bind(0x44ee0c, bind::call<carsys_player_one_reset, world>, "carsys_player_one_reset");
-    rt_bind(0x450454, bind::call<carsys_fx_sprites_update, world>, "carsys_fx_sprites_update");
-    rt_bind(0x451a5c, bind::call<font_print_at, world>, "carsys_fx_451a5c");
+    rt_bind(0x44ee0c, bind::call<carsys_player_one_reset, bind::guest_calls>, "carsys_player_one_reset");
+    rt_bind(0x450454, bind::call<carsys_fx_sprites_update, bind::guest_calls>, "carsys_fx_sprites_update");
+    rt_bind(0x451a5c, bind::call<font_print_at, bind::guest_calls>, "carsys_fx_451a5c");
     rt_bind(0x453c5c, bind::call<carsys_body_object_register>, "carsys_body_object_register");
     rt_bind(0x453c78, b_body_pose_update, "carsys_body_pose_update");
     rt_bind(0x453ec0, b_slam_arm, "carsys_slam_arm_angle");
     rt_bind(0x453ec8, b_slam_claw, "carsys_slam_claw_angle");
     rt_bind(0x455ef0, bind::call<carsys_track_vehicle_place>, "carsys_track_vehicle_place");
-    rt_bind(0x458004, bind::call<carsys_world_teardown, world>, "carsys_world_teardown");
-    rt_bind(0x4583c8, bind::call<carsys_bind_ai_slot, world>, "carsys_bind_ai_slot");
+    rt_bind(0x458004, bind::call<carsys_world_teardown, bind::guest_calls>, "carsys_world_teardown");
+    rt_bind(0x4583c8, bind::call<carsys_bind_ai_slot, bind::guest_calls>, "carsys_bind_ai_slot");
     rt_bind(0x45a8bc, b_boss_defeated, "carsys_boss_defeated");
     rt_bind(0x45ad38, b_ai_nearest_alive, "carsys_ai_nearest_alive");
     rt_bind(0x45adac, b_human_pos, "carsys_human_pos");
@@ -395,8 +388,8 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x46fc04, b_morrowgast_music, "carsys_morrowgast_music");
     rt_bind(0x46fc88, b_set_shared_loop, "carsys_set_shared_loop");
     rt_bind(0x4707b0, bind::call<carsys_pickup_set_visible>, "carsys_pickup_set_visible");
-    rt_bind(0x470900, bind::call<carsys_freeze_reset_all, world>, "carsys_freeze_reset_all");
-    rt_bind(0x470940, bind::call<carsys_freeze_set_state, world>, "carsys_freeze_set_state");
+    rt_bind(0x470900, bind::call<carsys_freeze_reset_all, bind::guest_calls>, "carsys_freeze_reset_all");
+    rt_bind(0x470940, bind::call<carsys_freeze_set_state, bind::guest_calls>, "carsys_freeze_set_state");
     rt_bind(0x471aec, b_target_actors, "carsys_target_actors");
     rt_bind(0x47766c, bind::call<carsys_car_is_selectable>, "carsys_car_is_selectable");
     rt_bind(0x4932a0, bind::call<carsys_input_device_type>, "carsys_input_device_type");
@@ -405,5 +398,5 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x4a14c0, bind::call<carsys_world_model_remove>, "carsys_world_model_remove");
     rt_bind(0x4a2380, b_mouse_button, "carsys_input_mouse_button");
     rt_bind(0x4a28a8, b_session_mode, "carsys_session_mode");
-    rt_bind(0x4a341c, bind::call<carsys_obj_finish_if_8, world>, "carsys_obj_finish_if_8");
+    rt_bind(0x4a341c, bind::call<carsys_obj_finish_if_8, bind::guest_calls>, "carsys_obj_finish_if_8");
 }

@@ -6,11 +6,10 @@
 
 namespace {
 
-const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_choice(const uint32_t* w, int n)
 {
-    mt_scmd_choice(rt_arg(w, n, 0), &env);
+    mt_scmd_choice(rt_arg(w, n, 0), &bind::GUEST_CALLS);
     return 0;
 }
 

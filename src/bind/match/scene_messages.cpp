@@ -5,17 +5,16 @@
 
 namespace {
 
-const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_dispatch(const uint32_t* w, int n)
 {
-    ui_scene_dispatch(rt_arg(w, n, 0), &env);
+    ui_scene_dispatch(rt_arg(w, n, 0), &bind::GUEST_CALLS);
     return 0;
 }
 
 uint64_t b_model_item(const uint32_t* w, int n)
 {
-    return ui_scene_model_item(rt_arg(w, n, 0), rt_arg(w, n, 1), &env);
+    return ui_scene_model_item(rt_arg(w, n, 0), rt_arg(w, n, 1), &bind::GUEST_CALLS);
 }
 
 } // namespace

@@ -6,21 +6,20 @@
 
 namespace {
 
-const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_wait_input(const uint32_t* w, int n)
 {
     // The mouse object's reads land in a frame of this call.
     const uint32_t mouse = rt_frame_push(scmd::MOUSE_FRAME);
     g_fill(mouse, 0, scmd::MOUSE_FRAME);
-    ui_wait_input(rt_arg(w, n, 0), mouse, &env);
+    ui_wait_input(rt_arg(w, n, 0), mouse, &bind::GUEST_CALLS);
     rt_frame_pop(scmd::MOUSE_FRAME);
     return 0;
 }
 
 uint64_t b_wait_timeout(const uint32_t* w, int n)
 {
-    ui_wait_timeout(rt_arg(w, n, 0), &env);
+    ui_wait_timeout(rt_arg(w, n, 0), &bind::GUEST_CALLS);
     return 0;
 }
 
