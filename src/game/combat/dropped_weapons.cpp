@@ -70,11 +70,11 @@ void remote_drop_used(const cb_env* e, int32_t owner)
     if (owner < 1 || owner > 8)
         return;
     const uint32_t wb = weapon_block_of(cb_call(e, gf::carsys_human_get, cb_word(owner - 1)), true);
-    if (g_rd8(wb + weapon_block::REMOTE_DROP_FLAG) == 0)
+    if (g_rd8(wb + weapon_fields::REMOTE_DROP_FLAG) == 0)
         return;
-    g_wr8(wb + weapon_block::REMOTE_DROP_FLAG, 0);
-    g_put16(wb + weapon_block::AMMO_TOTAL, g_s16(wb + weapon_block::AMMO_TOTAL) - 1);
-    g_put16(wb + weapon_block::slot_ammo(3), g_s16(wb + weapon_block::slot_ammo(3)) - 1);
+    g_wr8(wb + weapon_fields::REMOTE_DROP_FLAG, 0);
+    g_put16(wb + weapon_fields::AMMO_TOTAL, g_s16(wb + weapon_fields::AMMO_TOTAL) - 1);
+    g_put16(wb + weapon_fields::slot_ammo(3), g_s16(wb + weapon_fields::slot_ammo(3)) - 1);
 }
 
 void update_slot(const cb_env* e, uint32_t slot)

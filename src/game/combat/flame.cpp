@@ -99,7 +99,7 @@ bool cb_fire_spares(uint32_t car, bool human, bool shield_and_reserve)
     if (!shield_and_reserve)
         return false;
     return c.on(CTL_SHIELD) ||
-           (c.pressed(INP_3) && g_s16(c.weapons() + weapon_block::RESERVE) > RESERVE_FIREPROOF);
+           (c.pressed(INP_3) && g_s16(c.weapons() + weapon_fields::RESERVE) > RESERVE_FIREPROOF);
 }
 
 void cb_car_ignite(const cb_env* e, uint32_t car, bool human)
@@ -108,7 +108,7 @@ void cb_car_ignite(const cb_env* e, uint32_t car, bool human)
     c.set(CTL_BURNING, 1);
     g_put16(c.S + ST_BURN_TIME, 0);
     const uint32_t pos = c.M + car_motion::POSITION;
-    g_wr32(c.weapons() + weapon_block::BURN_SPRITE, cb_call(e, gf::fx_flame5, pos, 1));
+    g_wr32(c.weapons() + weapon_fields::BURN_SPRITE, cb_call(e, gf::fx_flame5, pos, 1));
 }
 
 void cb_flame_marker_near(const cb_env* e, int n, const int32_t point[3])

@@ -72,7 +72,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
         g_put16(c.S + cbf::ST_BURN_TIME, burnt);
         if (int16_t(burnt) > BURN_TIME) {
             c.set(CTL_BURNING, 0);
-            end_sprite(g_rd32(c.weapons() + weapon_block::BURN_SPRITE));
+            end_sprite(g_rd32(c.weapons() + weapon_fields::BURN_SPRITE));
         }
     }
 }

@@ -59,7 +59,7 @@ int16_t fire(const cb_env* e, uint32_t launcher, uint32_t owner, uint32_t target
 
 void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));

@@ -251,10 +251,10 @@ void cb_stats_preset(uint32_t s)
 
 void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
 {
-    const uint32_t sel = w + weapon_block::SELECTED_SLOT;
+    const uint32_t sel = w + weapon_fields::SELECTED_SLOT;
     const auto ammo = [w](int32_t k) {
-        return k >= 0 && k < weapon_block::SLOTS &&
-               int16_t(g_rd16(w + weapon_block::SLOT_AMMO + 2 * uint32_t(k))) > 0;
+        return k >= 0 && k < weapon_fields::SLOTS &&
+               int16_t(g_rd16(w + weapon_fields::SLOT_AMMO + 2 * uint32_t(k))) > 0;
     };
     int32_t c = g_rd8(sel);
     if (c > 7) {
@@ -266,7 +266,7 @@ void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
         // The game searched until it came round to c, forever when a slot
         // count below c never brought it round; here two turns end on c.
         int32_t k = c;
-        for (int step = 0; step < 2 * weapon_block::SLOTS; step++) {
+        for (int step = 0; step < 2 * weapon_fields::SLOTS; step++) {
             k += d == 1 ? -1 : 1;
             if (d == 1 && k < 0)
                 k = n - 1;
@@ -279,7 +279,7 @@ void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
                 break;
             }
         }
-    } else if (d >= 100 && d < 100 + weapon_block::SLOTS && ammo(d - 100)) {
+    } else if (d >= 100 && d < 100 + weapon_fields::SLOTS && ammo(d - 100)) {
         chosen = d - 100;
     }
     g_wr8(sel, uint8_t(ammo(chosen) ? chosen : n));

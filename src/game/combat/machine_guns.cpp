@@ -68,7 +68,7 @@ kx5_vector cb_car_point(const car_view& c, const kx5_vector& offset)
 
 int32_t cb_update_guns(const cb_env* e, uint32_t car, bool human)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));

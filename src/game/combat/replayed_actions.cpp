@@ -20,7 +20,7 @@ car_view human_car(const cb_env* e, int32_t slot)
 
 void cb_car_fire_special_slot(const cb_env* e, int32_t slot, uint32_t weapon_slot)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const car_view c = human_car(e, slot);
     // The slot comes from a peer's packet as a signed byte; one outside the
     // block would write ammunition past it.
@@ -42,7 +42,7 @@ void cb_car_fire_special_slot(const cb_env* e, int32_t slot, uint32_t weapon_slo
 
 void cb_car_fire_guns(const cb_env* e, int32_t slot, uint32_t side)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const car_view c = human_car(e, slot);
     const uint32_t wb = c.weapons();
     g_wr8(wb + GUN_SIDE, uint8_t(side));
@@ -60,12 +60,12 @@ void cb_car_fire_guns(const cb_env* e, int32_t slot, uint32_t side)
 
 void cb_car_flag_84d(const cb_env* e, int32_t slot)
 {
-    g_wr8(human_car(e, slot).weapons() + weapon_block::REAR_FIRE_FLAG, 1);
+    g_wr8(human_car(e, slot).weapons() + weapon_fields::REAR_FIRE_FLAG, 1);
 }
 
 void car_fire_third(const cb_env* e, int32_t slot, uint32_t kind)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const car_view c = human_car(e, slot);
     const uint32_t wb = c.weapons();
     g_put16(c.S + ST_FREEZE, 0);

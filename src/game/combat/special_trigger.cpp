@@ -107,7 +107,7 @@ void cb_positioned_sound(const cb_env* e, uint32_t point, int32_t sound)
 
 void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));

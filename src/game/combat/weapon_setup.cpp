@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace weapon_block;
+using namespace weapon_fields;
 
 struct type_row {
     int16_t type;

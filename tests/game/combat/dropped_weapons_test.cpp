@@ -229,9 +229,9 @@ TEST_F(Drops, WithBothRemoteObjectsOutAPressPlacesNothing)
 TEST_F(Drops, ARemoteDropRunIntoUsesUpItsOwnersAmmunition)
 {
     const uint32_t wb = weapon_block_of(car_human_at(0), true);
-    g_wr8(wb + weapon_block::REMOTE_DROP_FLAG, 1);
-    g_put16(wb + weapon_block::AMMO_TOTAL, 5);
-    g_put16(wb + weapon_block::slot_ammo(3), 2);
+    g_wr8(wb + weapon_fields::REMOTE_DROP_FLAG, 1);
+    g_put16(wb + weapon_fields::AMMO_TOTAL, 5);
+    g_put16(wb + weapon_fields::slot_ammo(3), 2);
     event_type = 3;
     place(PLACE_REMOTE);
     hit = 0x31;
@@ -239,9 +239,9 @@ TEST_F(Drops, ARemoteDropRunIntoUsesUpItsOwnersAmmunition)
     EXPECT_EQ(exclusions, std::vector<uint32_t>{1}); // the owner is spared at first
     EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {slot(0) + POS, 0})});
     EXPECT_EQ(log.starting("tower("), std::vector<std::string>{call_line("tower", {slot(0) + POS})});
-    EXPECT_EQ(g_rd8(wb + weapon_block::REMOTE_DROP_FLAG), 0);
-    EXPECT_EQ(g_s16(wb + weapon_block::AMMO_TOTAL), 4);
-    EXPECT_EQ(g_s16(wb + weapon_block::slot_ammo(3)), 1);
+    EXPECT_EQ(g_rd8(wb + weapon_fields::REMOTE_DROP_FLAG), 0);
+    EXPECT_EQ(g_s16(wb + weapon_fields::AMMO_TOTAL), 4);
+    EXPECT_EQ(g_s16(wb + weapon_fields::slot_ammo(3)), 1);
     EXPECT_EQ(g_rd8(slot(0) + ARMED), 0);
     EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
 }
@@ -250,16 +250,16 @@ TEST_F(Drops, TheEighthHumanCarsRemoteDropUsesItsAmmunitionToo)
 {
     car(7, 0, 0, 0);
     const uint32_t wb = weapon_block_of(car_human_at(7), true);
-    g_wr8(wb + weapon_block::REMOTE_DROP_FLAG, 1);
-    g_put16(wb + weapon_block::AMMO_TOTAL, 5);
-    g_put16(wb + weapon_block::slot_ammo(3), 2);
+    g_wr8(wb + weapon_fields::REMOTE_DROP_FLAG, 1);
+    g_put16(wb + weapon_fields::AMMO_TOTAL, 5);
+    g_put16(wb + weapon_fields::slot_ammo(3), 2);
     place(PLACE_REMOTE, 7);
     EXPECT_EQ(g_s16(slot(0) + OWNER), 8);
     hit = 0x31;
     update();
-    EXPECT_EQ(g_rd8(wb + weapon_block::REMOTE_DROP_FLAG), 0);
-    EXPECT_EQ(g_s16(wb + weapon_block::AMMO_TOTAL), 4);
-    EXPECT_EQ(g_s16(wb + weapon_block::slot_ammo(3)), 1);
+    EXPECT_EQ(g_rd8(wb + weapon_fields::REMOTE_DROP_FLAG), 0);
+    EXPECT_EQ(g_s16(wb + weapon_fields::AMMO_TOTAL), 4);
+    EXPECT_EQ(g_s16(wb + weapon_fields::slot_ammo(3)), 1);
 }
 
 TEST_F(Drops, ARemoteDropThatTimesOutStaysShownAndArmed)

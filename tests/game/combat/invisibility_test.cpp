@@ -64,8 +64,8 @@ struct Invisibility : kit::guest_process {
         };
         g_put16(car_human_at(0) + car_type_at(true), 48);
         g_wr32(OBJECT + OBJ_SHOWN, 1);
-        g_wr8(wb + weapon_block::INVISIBLE_FLAG, 1);
-        g_put16(wb + weapon_block::INVISIBLE_TIMER, START);
+        g_wr8(wb + weapon_fields::INVISIBLE_FLAG, 1);
+        g_put16(wb + weapon_fields::INVISIBLE_TIMER, START);
     }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
@@ -76,7 +76,7 @@ TEST_F(Invisibility, HiddenWhileTheTimerLiesBetween26And335SparklingAtBothEnds)
         log.lines.clear();
         update();
         const int32_t after = before - 1;
-        EXPECT_EQ(g_s16(wb + weapon_block::INVISIBLE_TIMER), after);
+        EXPECT_EQ(g_s16(wb + weapon_fields::INVISIBLE_TIMER), after);
         const bool hidden = before >= 26 && before <= 335;
         ASSERT_EQ(g_rd32(OBJECT + OBJ_SHOWN), hidden ? 0u : 1u) << before;
         const bool sparkles = after >= 335 || after <= 25;
@@ -87,11 +87,11 @@ TEST_F(Invisibility, HiddenWhileTheTimerLiesBetween26And335SparklingAtBothEnds)
             EXPECT_EQ(log.starting("jitter("),
                       std::vector<std::string>{call_line("jitter", {OBJECT + OBJ_POS, 819, 819, 819})});
         }
-        ASSERT_EQ(g_rd8(wb + weapon_block::INVISIBLE_FLAG), after >= 1 ? 1 : 0) << before;
+        ASSERT_EQ(g_rd8(wb + weapon_fields::INVISIBLE_FLAG), after >= 1 ? 1 : 0) << before;
         ASSERT_EQ(log.starting("hide(").size(), before == START ? 1u : 0u) << before;
     }
     update(); // over: nothing more
-    EXPECT_EQ(g_s16(wb + weapon_block::INVISIBLE_TIMER), 0);
+    EXPECT_EQ(g_s16(wb + weapon_fields::INVISIBLE_TIMER), 0);
 }
 
 TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
@@ -100,7 +100,7 @@ TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
     EXPECT_EQ(log.starting("hide("), std::vector<std::string>{call_line("hide", {48})});
     // Two ticks a frame step 26 to 24: the car shows again on the next frame.
     ticks = 2;
-    g_put16(wb + weapon_block::INVISIBLE_TIMER, 26);
+    g_put16(wb + weapon_fields::INVISIBLE_TIMER, 26);
     g_wr32(OBJECT + OBJ_SHOWN, 0);
     update();
     EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 0u);
@@ -123,8 +123,8 @@ TEST_F(Invisibility, TheSparkleSoundIsPlacedByTheCameraVariant)
     for (const auto& c : cases) {
         variant = c.variant;
         log.lines.clear();
-        g_wr8(wb + weapon_block::INVISIBLE_FLAG, 1);
-        g_put16(wb + weapon_block::INVISIBLE_TIMER, 10);
+        g_wr8(wb + weapon_fields::INVISIBLE_FLAG, 1);
+        g_put16(wb + weapon_fields::INVISIBLE_TIMER, 10);
         update();
         EXPECT_EQ(log.starting("music"), std::vector<std::string>{c.call}) << c.variant;
     }

@@ -22,7 +22,7 @@ namespace replayed_actions_test {
 namespace {
 
 using namespace cb_actions;
-using namespace weapon_block;
+using namespace weapon_fields;
 using lines = std::vector<std::string>;
 
 constexpr uint32_t FIRE_SPECIAL_SLOT = 0x44df18, FIRE_GUNS = 0x44df78, FLAG_84D = 0x44dfe8, FIRE_342C = 0x44dff8;

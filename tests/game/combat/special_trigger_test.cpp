@@ -92,9 +92,9 @@ struct Trigger : kit::guest_process {
         g_wr16(S + 220, 30);
         g_wr16(S + 68, 100);
         const uint32_t wb = weapons(car, human);
-        g_wr8(wb + weapon_block::SPECIAL_KIND, uint8_t(kind));
-        g_wr16(wb + weapon_block::SPECIAL_ENERGY, uint16_t(energy));
-        g_wr16(wb + weapon_block::SPECIAL_COOLDOWN, 0);
+        g_wr8(wb + weapon_fields::SPECIAL_KIND, uint8_t(kind));
+        g_wr16(wb + weapon_fields::SPECIAL_ENERGY, uint16_t(energy));
+        g_wr16(wb + weapon_fields::SPECIAL_COOLDOWN, 0);
         g_wr8(input(car, human), 1);
         return car;
     }
@@ -120,11 +120,11 @@ TEST_F(Trigger, EachKindGoesOffWithItsCostAndNotOneBelow)
                 log.lines.clear();
                 trigger(car, human);
                 const bool paid = energy >= r.cost;
-                EXPECT_EQ(word(car, human, weapon_block::SPECIAL_ENERGY), paid ? 0 : energy);
+                EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_ENERGY), paid ? 0 : energy);
                 EXPECT_EQ(g_rd8(input(car, human)), 0);
-                EXPECT_EQ(word(car, human, weapon_block::SPECIAL_COOLDOWN), human ? 30 : 90);
+                EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_COOLDOWN), human ? 30 : 90);
                 EXPECT_EQ(log.starting("46fca0"), human && !paid ? lines{"46fca0(1)"} : lines{});
-                g_wr8(weapons(car, human) + weapon_block::INVISIBLE_FLAG, 0);
+                g_wr8(weapons(car, human) + weapon_fields::INVISIBLE_FLAG, 0);
                 g_wr8(car + (human ? 168u : 118u), 0);
                 for (uint32_t i = 0; i < 4; i++)
                     g_wr32(SHIELD_RECORDS + 0x100 * i + 8, 0);
@@ -144,14 +144,14 @@ TEST_F(Trigger, ALetterPastTheTableOnlyEndsTheTrigger)
             log.lines.clear();
             const kit::write_watch watch;
             trigger(car, human);
-            EXPECT_EQ(word(car, human, weapon_block::SPECIAL_ENERGY), 3000);
+            EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_ENERGY), 3000);
             EXPECT_EQ(g_rd8(input(car, human)), 0);
-            EXPECT_EQ(word(car, human, weapon_block::SPECIAL_COOLDOWN), human ? 30 : 90);
+            EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_COOLDOWN), human ? 30 : 90);
             EXPECT_EQ(log.lines, lines{kit::call_line(human ? "45ae24" : "45ae2c", {0})});
             EXPECT_EQ(watch.outside({{input(car, human), input(car, human) + 1},
                                      {weapons(car, human), weapons(car, human) + 72}}),
                       "");
-            g_wr16(weapons(car, human) + weapon_block::SPECIAL_COOLDOWN, 0);
+            g_wr16(weapons(car, human) + weapon_fields::SPECIAL_COOLDOWN, 0);
         }
 }
 
@@ -171,13 +171,13 @@ TEST_F(Trigger, TheEarlyReturnsLeaveTheTriggerAsItWas)
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const uint32_t car = car_of(1, true, r.kind, r.energy);
-        g_wr16(weapons(car, true) + weapon_block::SPECIAL_COOLDOWN, uint16_t(r.cooldown));
+        g_wr16(weapons(car, true) + weapon_fields::SPECIAL_COOLDOWN, uint16_t(r.cooldown));
         g_wr8(car + 167, r.frozen);
         log.lines.clear();
         trigger(car, true);
         EXPECT_EQ(g_rd8(input(car, true)), r.input_after);
-        EXPECT_EQ(word(car, true, weapon_block::SPECIAL_ENERGY), r.energy);
-        EXPECT_EQ(word(car, true, weapon_block::SPECIAL_COOLDOWN), r.cooldown);
+        EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_ENERGY), r.energy);
+        EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_COOLDOWN), r.cooldown);
         // Only the car's scene object is looked up.
         EXPECT_EQ(log.lines, lines{kit::call_line("45ae24", {1})});
     }
@@ -221,7 +221,7 @@ TEST_F(Trigger, AShieldTakesTheFirstFreeRecordAndCostsTheSameWhenNoneIsFree)
     EXPECT_EQ(g_rd16(entry + 2), 2);
     EXPECT_EQ(g_rd32(entry + 4), OBJECTS + 0x800);
     EXPECT_EQ(g_rd32(entry + 8), SHIELD_RECORDS + 0x100);
-    EXPECT_EQ(word(car, true, weapon_block::SPECIAL_ENERGY), 1800);
+    EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_ENERGY), 1800);
 
     // A computer car leaves the owner word as it was.
     g_wr16(entry + SHIELD_ENTRY_SIZE + 2, 0x4444);
@@ -235,7 +235,7 @@ TEST_F(Trigger, AShieldTakesTheFirstFreeRecordAndCostsTheSameWhenNoneIsFree)
     const uint32_t late = car_of(4, true, 'g', 1200);
     trigger(late, true);
     EXPECT_EQ(g_rd8(late + 168), 0);
-    EXPECT_EQ(word(late, true, weapon_block::SPECIAL_ENERGY), 0);
+    EXPECT_EQ(word(late, true, weapon_fields::SPECIAL_ENERGY), 0);
     EXPECT_EQ(g_rd32(8), 0u);
 }
 
@@ -256,24 +256,24 @@ TEST_F(Trigger, AComputerCarDropsOnlyInState2AndInvisibilityNeedsAPlayingRound)
     g_wr8(car + 1, 1);
     trigger(car, false);
     EXPECT_TRUE(log.starting("448118").empty());
-    EXPECT_EQ(word(car, false, weapon_block::SPECIAL_ENERGY), 3000);
-    EXPECT_EQ(word(car, false, weapon_block::SPECIAL_COOLDOWN), 90);
+    EXPECT_EQ(word(car, false, weapon_fields::SPECIAL_ENERGY), 3000);
+    EXPECT_EQ(word(car, false, weapon_fields::SPECIAL_COOLDOWN), 90);
 
     round_over = 1;
     const uint32_t human = car_of(1, true, 'i', 100);
     trigger(human, true);
     EXPECT_TRUE(log.starting("46fca0").empty()); // refused before the energy test
-    EXPECT_EQ(word(human, true, weapon_block::SPECIAL_COOLDOWN), 30);
-    EXPECT_EQ(g_rd8(weapons(human, true) + weapon_block::INVISIBLE_FLAG), 0);
+    EXPECT_EQ(word(human, true, weapon_fields::SPECIAL_COOLDOWN), 30);
+    EXPECT_EQ(g_rd8(weapons(human, true) + weapon_fields::INVISIBLE_FLAG), 0);
 
     round_over = 0;
-    g_wr16(weapons(human, true) + weapon_block::SPECIAL_COOLDOWN, 0);
-    g_wr16(weapons(human, true) + weapon_block::SPECIAL_ENERGY, 1500);
+    g_wr16(weapons(human, true) + weapon_fields::SPECIAL_COOLDOWN, 0);
+    g_wr16(weapons(human, true) + weapon_fields::SPECIAL_ENERGY, 1500);
     g_wr8(input(human, true), 1);
     trigger(human, true);
-    EXPECT_EQ(g_rd8(weapons(human, true) + weapon_block::INVISIBLE_FLAG), 1);
-    EXPECT_EQ(word(human, true, weapon_block::INVISIBLE_TIMER), 360);
-    EXPECT_EQ(word(human, true, weapon_block::SPECIAL_ENERGY), 300);
+    EXPECT_EQ(g_rd8(weapons(human, true) + weapon_fields::INVISIBLE_FLAG), 1);
+    EXPECT_EQ(word(human, true, weapon_fields::INVISIBLE_TIMER), 360);
+    EXPECT_EQ(word(human, true, weapon_fields::SPECIAL_ENERGY), 300);
 }
 
 TEST_F(Trigger, TheDropAndTheSpinSoundAtTheCar)
@@ -307,7 +307,7 @@ TEST_F(Trigger, TheSalvoFiresThreeColoredShotsAndAFreezeShot)
     }
     // Another human car's salvo sounds where the freeze shot leaves.
     EXPECT_EQ(log.starting("46f8b0"), lines{kit::call_line("46f8b0", {13, 77, 5, 99})});
-    EXPECT_EQ(word(car, true, weapon_block::SPECIAL_COOLDOWN), 30);
+    EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_COOLDOWN), 30);
 }
 
 TEST_F(Trigger, AShotWithoutASlotKeepsTheUnmirroredMountAndTheHeight)

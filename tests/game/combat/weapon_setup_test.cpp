@@ -18,7 +18,7 @@ void rt_bind_combat_b();
 namespace weapon_setup_test {
 namespace {
 
-using namespace weapon_block;
+using namespace weapon_fields;
 
 constexpr uint32_t WEAPON_BLOCK_INIT = 0x43807c, CAR_TURBO_SET = 0x43ac5c;
 
@@ -50,7 +50,7 @@ struct Weapons : kit::guest_process {
 // these names, pinned whole.
 TEST(WeaponBlockLayout, TheFieldsWhole)
 {
-    using namespace weapon_block;
+    using namespace weapon_fields;
     const std::pair<uint32_t, uint32_t> fields[] = {
         {SIZE, 72},          {FULL_WEAPONS, 0},    {INVISIBLE_FLAG, 4},   {REAR_FIRE_FLAG, 5},
         {REMOTE_DROP_FLAG, 6}, {GUN_SIDE, 7},      {GUN_VARIANT, 8},      {MISSILE_VARIANT, 9},

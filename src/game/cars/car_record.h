@@ -1,0 +1,212 @@
+// The human and computer car records, typed: the blocks both layouts hold
+// (at different offsets) and the fields of each layout. `car_record` is either
+// layout, as every car operation takes it: (record, is_human).
+#pragma once
+#include "game/cars/car.h"
+#include "game/combat/weapon_block.h"
+#include "host/runtime/guest_record.h"
+
+#include <cstdint>
+
+// Motion block M: velocity, position, angles and the matrices built from them.
+struct motion_block : guest::record<motion_block, 296> {
+    using record::record;
+    auto steering() const { return field<int16_t, 0>(); }
+    auto landing_heading() const { return field<int16_t, 2>(); }
+    auto settle_heading() const { return field<int16_t, 4>(); }
+    // Sideways, forward (the speed) and vertical; 32 = one world unit a tick.
+    auto velocity() const { return fields<int16_t, 8, 3>(); }
+    auto speed() const { return field<int16_t, 10>(); }
+    // Pitch, roll and heading per frame.
+    auto rates() const { return fields<int16_t, 16, 3>(); }
+    auto previous_velocity() const { return fields<int16_t, 24, 3>(); }
+    // x, y and height.
+    auto position() const { return fields<int32_t, 32, 3>(); }
+    auto x() const { return field<int32_t, 32>(); }
+    auto y() const { return field<int32_t, 36>(); }
+    auto height() const { return field<int32_t, 40>(); }
+    // Pitch, roll and heading of the body.
+    auto body_angles() const { return fields<int32_t, 44, 3>(); }
+    auto heading() const { return field<int32_t, 52>(); }
+    // The direction the velocity is applied in, and its rates.
+    auto travel_angles() const { return fields<int32_t, 56, 3>(); }
+    auto travel_heading() const { return field<int32_t, 64>(); }
+    auto travel_rates() const { return fields<int32_t, 68, 3>(); }
+    auto body_matrix() const { return fields<int32_t, 80, 9>(); }
+    auto display_matrix() const { return fields<int32_t, 128, 9>(); }
+    auto travel_matrix() const { return fields<int32_t, 176, 9>(); }
+    auto previous_position() const { return fields<int32_t, 224, 3>(); }
+    auto saved_travel_heading() const { return field<int32_t, 244>(); }
+    auto extra_matrix() const { return fields<int32_t, 248, 9>(); }
+};
+
+// Control bytes ctl (ctl+39 is also read as an int16 with ctl+40).
+struct control_bytes : guest::record<control_bytes, 41> {
+    using record::record;
+    auto wrecked() const { return field<uint8_t, 0>(); }
+    auto heading_free() const { return field<uint8_t, 1>(); }
+    auto throttle() const { return field<uint8_t, 4>(); }
+    auto steered() const { return field<uint8_t, 6>(); }
+    auto backward() const { return field<uint8_t, 7>(); }
+    auto human_frame() const { return field<uint8_t, 9>(); }
+    auto was_on_ramp() const { return field<uint8_t, 10>(); }
+    auto a_wheel_airborne() const { return field<uint8_t, 11>(); }
+    auto all_wheels_airborne() const { return field<uint8_t, 12>(); }
+    // The timed state; its countdown is the stats' timed_countdown.
+    auto timed() const { return field<uint8_t, 13>(); }
+    // The no-fire byte: set while the car's shield runs.
+    auto shielded() const { return field<uint8_t, 14>(); }
+    auto on_floor() const { return field<uint8_t, 15>(); }
+    auto rolling() const { return field<uint8_t, 18>(); }
+    auto rewarded() const { return field<uint8_t, 19>(); }
+    auto grabbing() const { return field<uint8_t, 20>(); }
+    auto grabbed() const { return field<uint8_t, 21>(); }
+    auto skid_smoke() const { return field<uint8_t, 24>(); }
+    auto heading_snapshot() const { return field<uint8_t, 25>(); }
+    auto burning() const { return field<uint8_t, 26>(); }
+    auto landed_together() const { return field<uint8_t, 27>(); }
+    auto light_on() const { return field<uint8_t, 28>(); }
+    auto inputs_blocked() const { return field<uint8_t, 29>(); }
+    auto landing_turn() const { return field<uint8_t, 30>(); }
+    auto below_floor() const { return field<uint8_t, 31>(); }
+    auto pitch_flip() const { return field<uint8_t, 32>(); }
+    auto in_water() const { return field<uint8_t, 33>(); }
+    auto on_burning_ground() const { return field<uint8_t, 34>(); }
+    auto in_event_water() const { return field<uint8_t, 35>(); }
+    auto sinking() const { return field<uint8_t, 36>(); }
+    auto on_moving_surface() const { return field<uint8_t, 37>(); }
+    auto floor_latch() const { return field<uint8_t, 39>(); }
+    auto floor_latch_word() const { return field<int16_t, 39>(); }
+};
+
+// Input bytes inp, written each frame by the player's controls or the driver.
+struct input_bytes : guest::record<input_bytes, 37> {
+    using record::record;
+    auto byte(int i) const { return fields<uint8_t, 0, 37>()[size_t(i)]; }
+    auto steering_boost() const { return field<uint8_t, 2>(); }
+    auto turbo() const { return field<uint8_t, 3>(); }
+    auto fast_turn() const { return field<uint8_t, 6>(); }
+    // Signed speed cap in percent.
+    auto speed_cap() const { return field<int8_t, 13>(); }
+    auto reverse() const { return field<uint8_t, 14>(); }
+    auto steer_left() const { return field<uint8_t, 15>(); }
+    auto steer_right() const { return field<uint8_t, 16>(); }
+    auto accelerator_held() const { return field<uint8_t, 17>(); }
+    auto accelerate() const { return field<uint8_t, 18>(); }
+    auto brake() const { return field<uint8_t, 19>(); }
+    auto gun_trigger() const { return field<uint8_t, 28>(); }
+};
+
+// The shake block: offsets added to the body's pitch and roll for display.
+struct shake_block : guest::record<shake_block, 48> {
+    using record::record;
+    auto suspension_tilt() const { return fields<int16_t, 20, 2>(); }
+};
+
+// The car stats block: base values, the values derived from them, health.
+struct stats_block : guest::record<stats_block, 228> {
+    using record::record;
+    auto player_car() const { return field<uint8_t, 0>(); }
+    auto heal_used() const { return field<uint8_t, 1>(); }
+    auto grab_capable() const { return field<uint8_t, 2>(); }
+    // 4 keeps the wreck callback from running.
+    auto state() const { return field<uint8_t, 5>(); }
+    auto surface_counter() const { return field<uint8_t, 6>(); }
+    auto fps() const { return field<int16_t, 20>(); }
+    auto timed_countdown() const { return field<int16_t, 26>(); }
+    auto pending_state() const { return field<int16_t, 28>(); }
+    auto roll_count() const { return field<int16_t, 32>(); }
+    auto burn_time() const { return field<int16_t, 34>(); }
+    auto bounce_limit() const { return field<uint8_t, 52>(); }
+    auto health_base() const { return field<int16_t, 58>(); }
+    auto climb_limit() const { return field<int16_t, 62>(); }
+    auto ride_height() const { return field<int16_t, 66>(); }
+    auto roof_height() const { return field<int16_t, 70>(); }
+    auto track_width() const { return field<int16_t, 72>(); }
+    auto wheel_base() const { return field<int16_t, 74>(); }
+    auto front_axle() const { return field<int16_t, 78>(); }
+    auto rear_axle() const { return field<int16_t, 80>(); }
+    auto top_speed() const { return field<int16_t, 82>(); }
+    auto turn_rate() const { return field<int16_t, 96>(); }
+    auto turn_rate_scaled() const { return field<int16_t, 98>(); }
+    auto lock() const { return field<int16_t, 100>(); }
+    auto lock_half() const { return field<int16_t, 102>(); }
+    auto steering_multiplier() const { return field<int16_t, 110>(); }
+    auto speed_percent() const { return field<int16_t, 118>(); }
+    // Heading-follow damping in 1/200; the hit code takes it as the weight.
+    auto follow_damping() const { return field<int16_t, 122>(); }
+    auto reward_timer() const { return field<int16_t, 146>(); }
+    auto reward_count() const { return field<int16_t, 148>(); }
+    // Not zero: the frame update sets the car up again.
+    auto setup_request() const { return field<uint32_t, 152>(); }
+    auto health() const { return field<int32_t, 160>(); }
+    auto health_top_up() const { return field<int32_t, 164>(); }
+    auto speed_class() const { return field<int32_t, 168>(); }
+    auto drag() const { return field<int32_t, 172>(); }
+    auto acceleration() const { return field<int32_t, 176>(); }
+    auto top_speed_tick() const { return field<int32_t, 180>(); }
+    auto acceleration_10() const { return field<int32_t, 184>(); }
+    auto reverse_limit_tick() const { return field<int32_t, 196>(); }
+    auto braking() const { return field<int32_t, 200>(); }
+};
+
+// Combo record of a human car: the taps of a move being entered.
+struct combo_record : guest::record<combo_record, 88> {
+    using record::record;
+    auto player() const { return field<int32_t, 0>(); }
+    auto hold_timers() const { return fields<int32_t, 4, 4>(); }
+    auto release_timers() const { return fields<int32_t, 20, 4>(); }
+    auto pressed() const { return fields<uint8_t, 36, 4>(); }
+    auto latched() const { return fields<uint8_t, 40, 4>(); }
+    auto tap_count() const { return field<int32_t, 44>(); }
+    // Up to eight 4-byte entries; the one after the last holds -1.
+    auto taps() const { return fields<int32_t, 48, 9>(); }
+    auto active() const { return field<uint8_t, 84>(); }
+};
+
+// A car record of either layout.
+struct car_record {
+    uint32_t at = 0;
+    bool human = false;
+
+    constexpr uint32_t address() const { return at; }
+    constexpr motion_block motion() const { return motion_block(car_block_at(at, human, CAR_MOTION)); }
+    constexpr control_bytes controls() const { return control_bytes(car_block_at(at, human, CAR_CONTROLS)); }
+    constexpr stats_block stats() const { return stats_block(car_block_at(at, human, CAR_STATS)); }
+    constexpr uint32_t probes() const { return car_block_at(at, human, CAR_PROBES); }
+    constexpr guest::ref<int16_t> floor_bias() const { return guest::ref<int16_t>(car_block_at(at, human, CAR_FLOOR_BIAS)); }
+    constexpr guest::ref<uint8_t> free_heading() const
+    {
+        return guest::ref<uint8_t>(car_block_at(at, human, CAR_FREE_HEADING));
+    }
+    constexpr input_bytes inputs() const { return input_bytes(car_block_at(at, human, CAR_INPUTS)); }
+    constexpr uint32_t contact() const { return car_block_at(at, human, CAR_CONTACT); }
+    constexpr shake_block shake() const { return shake_block(at + car_shake_at(human)); }
+    constexpr weapon_block weapons() const { return weapon_block(at + weapon_block_offset(human)); }
+    // Guest address of the car's slam-move state record, 0 for none.
+    constexpr guest::ref<uint32_t> slam_state() const { return guest::ref<uint32_t>(at + weapon_block_offset(human) + 72); }
+    constexpr guest::ref<uint16_t> type() const { return guest::ref<uint16_t>(at + car_type_at(human)); }
+    // The human slot or the computer index.
+    constexpr guest::ref<int16_t> number() const { return guest::ref<int16_t>(at + (human ? 0 : 4)); }
+    constexpr guest::ref<int16_t> object_slot() const { return guest::ref<int16_t>(at + (human ? 2 : 6)); }
+};
+
+// Fields of the human layout outside the blocks.
+struct human_car : guest::record<human_car, 2200> {
+    using record::record;
+    auto slot() const { return field<int16_t, 0>(); }
+    auto object_slot() const { return field<int16_t, 2>(); }
+    auto speed_change() const { return field<int32_t, 140>(); }
+    auto type() const { return field<uint16_t, 144>(); }
+    auto nearest_node() const { return field<int16_t, 196>(); }
+    // The zone all four wheels share, written when they do.
+    auto shared_zone() const { return field<int16_t, 198>(); }
+    auto view_mode() const { return field<uint8_t, 262>(); }
+    auto view_mode_return() const { return field<uint8_t, 263>(); }
+    auto spawn_point() const { return field<int32_t, 520>(); }
+    auto combo() const { return block<combo_record, 2032>(); }
+    auto net_player() const { return field<int32_t, 2196>(); }
+    constexpr operator car_record() const { return {address(), true}; }
+};
+
+constexpr human_car human_car_at(int slot) { return guest::element<human_car>(CAR_HUMANS, slot); }
