@@ -43,6 +43,7 @@ class ref {
 
 public:
     explicit constexpr ref(uint32_t at) : at_(at) {}
+    constexpr ref(const ref&) = default;
 
     T get() const
     {
