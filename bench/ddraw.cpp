@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/dx/dx_blit.h"
 #include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_records.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 #include "kit/guest.h"
@@ -53,13 +54,14 @@ struct ddraw_bench {
     }
     uint32_t surface(uint32_t flags, uint32_t caps, int32_t w, int32_t h, uint32_t backs)
     {
-        uint32_t desc = take(DDSD_SIZE), out = take(4);
-        g_wr32(desc + DDSD_dwSize, DDSD_SIZE);
-        g_wr32(desc + DDSD_dwFlags, flags);
-        g_wr32(desc + DDSD_ddsCaps, caps);
-        g_wr32(desc + DDSD_dwWidth, uint32_t(w));
-        g_wr32(desc + DDSD_dwHeight, uint32_t(h));
-        g_wr32(desc + DDSD_dwBackBufferCount, backs);
+        uint32_t desc = take(DDSURFACEDESC::size), out = take(4);
+        const DDSURFACEDESC d(desc);
+        d.dwSize() = DDSURFACEDESC::size;
+        d.dwFlags() = flags;
+        d.ddsCaps() = caps;
+        d.dwWidth() = uint32_t(w);
+        d.dwHeight() = uint32_t(h);
+        d.dwBackBufferCount() = backs;
         call(dd, 0x18, {desc, out, 0});
         return g_rd32(out);
     }

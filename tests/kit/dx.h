@@ -4,6 +4,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_records.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
@@ -66,13 +67,14 @@ struct Dx : kit::guest_process {
     }
     uint32_t surface_desc(uint32_t flags, uint32_t caps, int32_t w, int32_t h, uint32_t backs = 0)
     {
-        uint32_t desc = alloc(DDSD_SIZE);
-        g_wr32(desc + DDSD_dwSize, DDSD_SIZE);
-        g_wr32(desc + DDSD_dwFlags, flags);
-        g_wr32(desc + DDSD_ddsCaps, caps);
-        g_wr32(desc + DDSD_dwWidth, uint32_t(w));
-        g_wr32(desc + DDSD_dwHeight, uint32_t(h));
-        g_wr32(desc + DDSD_dwBackBufferCount, backs);
+        uint32_t desc = alloc(DDSURFACEDESC::size);
+        const DDSURFACEDESC d(desc);
+        d.dwSize() = DDSURFACEDESC::size;
+        d.dwFlags() = flags;
+        d.ddsCaps() = caps;
+        d.dwWidth() = uint32_t(w);
+        d.dwHeight() = uint32_t(h);
+        d.dwBackBufferCount() = backs;
         return desc;
     }
     uint32_t create(uint32_t desc, uint32_t* result = nullptr)

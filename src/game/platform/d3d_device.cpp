@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t IID_D3D2 = 0x4e5564;
-constexpr uint32_t DSP_WHITE_HANDLE = 76;
 // The game's constants of the viewport's clip space and the background's colour scale.
 constexpr uint32_t K1_CLIP_HEIGHT = 0x4e36a5, K2_CLIP_Y = 0x4e36ad, K3_COLOUR = 0x4e36b1;
 constexpr uint32_t TEXTURE0_ALPHA_BITS = EN_D3D_TEXTURES + 4;
@@ -29,8 +28,6 @@ enum : uint32_t {
     RS_MIN = 18, RS_TEXTURE_BLEND = 21, RS_CULL = 22, RS_Z_FUNC = 23, RS_DITHER = 26, RS_ALPHA_BLEND = 27,
     RS_SPECULAR = 29, RS_COLOUR_KEY = 41,
 };
-
-uint32_t rd(uint32_t d, uint32_t field) { return g_rd32(d + field); }
 
 void put_float(uint32_t a, float f)
 {
@@ -59,9 +56,10 @@ uint32_t d3d_init(const rt_callbacks* cb, uint32_t d)
                     {RSB_Z_FUNC, 4},          {RSB_TEXTURE_BLEND, 4}, {RSB_FILTER, 2}, {RSB_FILTER_CACHE, 1}};
     for (const auto& k : defaults)
         g_wr32(b + k.at, k.value);
-    for (uint32_t at : {DSP_D3D, DSP_DEVICE, DSP_VIEWPORT, DSP_EXTRA})
-        g_wr32(d + at, 0);
-    return en_call(cb, gf::IDirectDraw__QueryInterface, rd(d, DSP_DDRAW2), IID_D3D2, d + DSP_D3D);
+    const display_object display(d);
+    for (const guest::ref<uint32_t>& f : {display.d3d(), display.device(), display.viewport(), display.extra()})
+        f = 0;
+    return en_call(cb, gf::IDirectDraw__QueryInterface, display_object(d).ddraw2(), IID_D3D2, display_object(d).d3d().address());
 }
 
 uint32_t d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
@@ -71,7 +69,7 @@ uint32_t d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
         g_fill(desc, 0, PF_D3D_DESC_SIZE);
         g_wr32(desc, PF_D3D_DESC_SIZE);
     }
-    const uint32_t r = en_call(cb, gf::dev_get_caps, rd(d, DSP_DEVICE), hw, sw);
+    const uint32_t r = en_call(cb, gf::dev_get_caps, display_object(d).device(), hw, sw);
     if (r != 0)
         return r;
     const bool hardware = g_rd32(hw + DD_COLOUR_MODEL) != 0;
@@ -92,12 +90,12 @@ uint32_t d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 
 uint32_t d3d_device_create(const rt_callbacks* cb, uint32_t d)
 {
-    en_call(cb, gf::d3d_create_device, rd(d, DSP_D3D), d + DSP_DEVICE_ID, rd(d, DSP_DRAW), d + DSP_DEVICE);
+    en_call(cb, gf::d3d_create_device, display_object(d).d3d(), display_object(d).device_id().address(), display_object(d).draw(), display_object(d).device().address());
     d3d_get_device_caps(cb, d, PF_D3D_CAPS);
-    en_call(cb, gf::d3d_create_viewport, rd(d, DSP_D3D), d + DSP_VIEWPORT, 0);
-    en_call(cb, gf::dev_add_viewport, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
+    en_call(cb, gf::d3d_create_viewport, display_object(d).d3d(), display_object(d).viewport().address(), 0);
+    en_call(cb, gf::dev_add_viewport, display_object(d).device(), display_object(d).viewport());
     const uint32_t vp = cb->frame;
-    const int32_t width = int32_t(rd(d, DSP_WIDTH)), height = int32_t(rd(d, DSP_HEIGHT));
+    const int32_t width = int32_t(display_object(d).width()), height = int32_t(display_object(d).height());
     const double clip_height = game_constant<double>(K1_CLIP_HEIGHT) * height / width;
     g_fill(vp, 0, VP_SIZE);
     g_wr32(vp, VP_SIZE);
@@ -109,34 +107,34 @@ uint32_t d3d_device_create(const rt_callbacks* cb, uint32_t d)
     put_float(vp + 32, float(clip_height));
     put_float(vp + 36, 0.0f);
     put_float(vp + 40, 1.0f);
-    uint32_t r = en_call(cb, gf::vp_set_viewport2, rd(d, DSP_VIEWPORT), vp);
+    uint32_t r = en_call(cb, gf::vp_set_viewport2, display_object(d).viewport(), vp);
     if (r != 0)
         return r;
-    r = en_call(cb, gf::dev_set_current_viewport, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
+    r = en_call(cb, gf::dev_set_current_viewport, display_object(d).device(), display_object(d).viewport());
     if (r != 0)
         return r;
     en_call(cb, gf::d3d_apply_render_states, d);
     return en_call(cb, gf::d3d_create_materials, d);
 }
 
-uint32_t d3d_get_device(const rt_callbacks*, uint32_t d) { return rd(d, DSP_DEVICE); }
+uint32_t d3d_get_device(const rt_callbacks*, uint32_t d) { return display_object(d).device(); }
 
 uint32_t d3d_begin_scene(const rt_callbacks* cb, uint32_t d)
 {
-    en_call(cb, gf::dev_set_light_state, rd(d, DSP_DEVICE), LIGHTSTATE_MATERIAL, rd(d, DSP_WHITE_HANDLE));
-    return en_call(cb, gf::dev_begin_scene, rd(d, DSP_DEVICE));
+    en_call(cb, gf::dev_set_light_state, display_object(d).device(), LIGHTSTATE_MATERIAL, display_object(d).white_handle());
+    return en_call(cb, gf::dev_begin_scene, display_object(d).device());
 }
 
 uint32_t d3d_end_scene(const rt_callbacks* cb, uint32_t d)
 {
-    return en_call(cb, gf::dev_end_scene, rd(d, DSP_DEVICE));
+    return en_call(cb, gf::dev_end_scene, display_object(d).device());
 }
 
 uint32_t apply_render_states(const rt_callbacks* cb, uint32_t d)
 {
-    if (!rd(d, DSP_VIEWPORT))
+    if (!display_object(d).viewport())
         return 1;
-    const uint32_t device = rd(d, DSP_DEVICE), b = PF_D3D_STATE_BLOCK;
+    const uint32_t device = display_object(d).device(), b = PF_D3D_STATE_BLOCK;
     const uint32_t r = en_call(cb, gf::dev_begin_scene, device);
     if (r != 0)
         return r;
@@ -160,16 +158,16 @@ uint32_t apply_render_states(const rt_callbacks* cb, uint32_t d)
 
 uint32_t create_materials(const rt_callbacks* cb, uint32_t d)
 {
-    uint32_t r = en_call(cb, gf::d3d_create_material, rd(d, DSP_D3D), d + DSP_BG_MATERIAL, 0);
+    uint32_t r = en_call(cb, gf::d3d_create_material, display_object(d).d3d(), display_object(d).background_material().address(), 0);
     if (r != 0)
         return r;
     const uint32_t fog = en_call(cb, gf::fog_get_color);
     d3d_set_background_color(cb, d, fog >> 16 & 0xff, fog >> 8 & 0xff, fog & 0xff);
     const uint32_t handle = cb->frame + MAT_SIZE;
     g_wr32(handle, 0);
-    en_call(cb, gf::mat_get_handle, rd(d, DSP_BG_MATERIAL), rd(d, DSP_DEVICE), handle);
-    en_call(cb, gf::vp_set_background, rd(d, DSP_VIEWPORT), g_rd32(handle));
-    r = en_call(cb, gf::d3d_create_material, rd(d, DSP_D3D), d + DSP_WHITE_MATERIAL, 0);
+    en_call(cb, gf::mat_get_handle, display_object(d).background_material(), display_object(d).device(), handle);
+    en_call(cb, gf::vp_set_background, display_object(d).viewport(), g_rd32(handle));
+    r = en_call(cb, gf::d3d_create_material, display_object(d).d3d(), display_object(d).white_material().address(), 0);
     if (r != 0)
         return r;
     const uint32_t m = cb->frame;
@@ -180,17 +178,17 @@ uint32_t create_materials(const rt_callbacks* cb, uint32_t d)
         put_float(m + MAT_AMBIENT + 4 * i, 1.0f);
     }
     g_wr32(m + MAT_RAMP, 16);
-    en_call(cb, gf::mat_set_material, rd(d, DSP_WHITE_MATERIAL), m);
-    en_call(cb, gf::mat_get_handle, rd(d, DSP_WHITE_MATERIAL), rd(d, DSP_DEVICE), d + DSP_WHITE_HANDLE);
+    en_call(cb, gf::mat_set_material, display_object(d).white_material(), m);
+    en_call(cb, gf::mat_get_handle, display_object(d).white_material(), display_object(d).device(), display_object(d).white_handle().address());
     return 0;
 }
 
 uint32_t d3d_set_background_color(const rt_callbacks* cb, uint32_t d, uint32_t red, uint32_t green,
                                       uint32_t blue)
 {
-    if (!rd(d, DSP_BG_MATERIAL))
+    if (!display_object(d).background_material())
         return E_FAIL;
-    if (!rd(d, DSP_VIEWPORT))
+    if (!display_object(d).viewport())
         return 0;
     const double k3 = game_constant<double>(K3_COLOUR);
     const uint32_t m = cb->frame;
@@ -200,5 +198,5 @@ uint32_t d3d_set_background_color(const rt_callbacks* cb, uint32_t d, uint32_t r
     put_float(m + MAT_DIFFUSE + 4, float(k3 * (green & 0xff)));
     put_float(m + MAT_DIFFUSE + 8, float(k3 * (blue & 0xff)));
     g_wr32(m + MAT_RAMP, 1);
-    return en_call(cb, gf::mat_set_material, rd(d, DSP_BG_MATERIAL), m);
+    return en_call(cb, gf::mat_set_material, display_object(d).background_material(), m);
 }

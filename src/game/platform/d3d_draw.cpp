@@ -200,7 +200,7 @@ const d3d_be s_d3d_be = {0, d3b_srs, d3b_draw};
 
 d3d_draw_context pf_d3d_context(uint32_t display, const d3d_be* be)
 {
-    return {g_rd32(display + DSP_DEVICE), PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, be};
+    return {display_object(display).device(), PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, be};
 }
 
 uint32_t d3d_set_blend(d3d_draw_context* c, uint32_t mode)

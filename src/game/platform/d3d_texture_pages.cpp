@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
+#include "host/dx/dx_records.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/runtime/game_functions.h"
 
@@ -21,8 +22,7 @@ constexpr uint32_t UNSET = 999999;
 constexpr uint32_t PG_TEXELS = 0, PG_WIDTH = 4, PG_HEIGHT = 8, PG_CLUT = 12, PG_FLAGS = 16, PG_DEPTH = 32;
 constexpr uint32_t PG_KEYED = 0x10, PF_PAGE_SIZE = 48;
 
-// DDSURFACEDESC and D3DDEVICEDESC as texture creation fills them.
-constexpr uint32_t SD_SIZE = 108, SD_FLAGS = 4, SD_HEIGHT = 8, SD_WIDTH = 12, SD_FORMAT = 72, SD_CAPS = 104;
+// DDSURFACEDESC's flags and D3DDEVICEDESC as texture creation fills them.
 constexpr uint32_t SD_NEEDED = 0x1007;
 constexpr uint32_t CAPS_SYSTEM_TEXTURE = 0x1800, CAPS_VIDEO_TEXTURE = 0x4005000;
 constexpr uint32_t DD_SIZE = 204, DD_COLOUR_MODEL = 8;
@@ -106,12 +106,13 @@ uint32_t tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, 
 
 uint32_t tex_format_enum_cb(const rt_callbacks*, uint32_t desc, uint32_t x)
 {
-    const uint32_t f = desc + SD_FORMAT;
-    const uint32_t flags = g_rd32(f + PX_FLAGS), bits = g_rd32(f + PX_BITS);
+    const DDPIXELFORMAT f = DDSURFACEDESC(desc).ddpfPixelFormat();
+    const uint32_t flags = f.dwFlags(), bits = f.dwRGBBitCount();
     if ((flags & DDPF_ALPHA) || !(flags & DDPF_RGB) || bits < 8 || (bits == 8 && !(flags & DDPF_PALETTE)))
         return 1;
-    const uint32_t r = uint32_t(std::popcount(g_rd32(f + PX_RED))), g = uint32_t(std::popcount(g_rd32(f + PX_GREEN))),
-                   b = uint32_t(std::popcount(g_rd32(f + PX_BLUE))), a = uint32_t(std::popcount(g_rd32(f + PX_ALPHA)));
+    const uint32_t r = uint32_t(std::popcount(f.dwRBitMask().get())), g = uint32_t(std::popcount(f.dwGBitMask().get())),
+                   b = uint32_t(std::popcount(f.dwBBitMask().get())),
+                   a = uint32_t(std::popcount(f.dwRGBAlphaBitMask().get()));
     const uint32_t want_a = g_rd32(x + TFC_ALPHA);
     const uint32_t bits_diff = abs_diff(bits, g_rd32(x + TFC_BITS));
     const uint32_t chan_diff = abs_diff(r, g_rd32(x + TFC_RED)) + abs_diff(g, g_rd32(x + TFC_GREEN)) +
@@ -145,11 +146,11 @@ uint32_t tex_format_enum_cb(const rt_callbacks*, uint32_t desc, uint32_t x)
         }
     }
     if (take)
-        g_move(x + TFC_FORMAT, f, PF_TEX_FORMAT_SIZE);
+        g_move(x + TFC_FORMAT, f.address(), DDPIXELFORMAT::size);
     return 1;
 }
 
-uint32_t tex_format_bits(const rt_callbacks*) { return g_rd32(PF_TEX_FORMAT + PX_BITS); }
+uint32_t tex_format_bits(const rt_callbacks*) { return TEX_FORMAT.dwRGBBitCount(); }
 
 uint32_t fit_texture_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint32_t sy)
 {
@@ -201,14 +202,14 @@ uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint
     en_call(cb, gf::lib_d3d_release, record);
 
     const uint32_t desc = f + FR_DESC;
-    g_fill(desc, 0, SD_SIZE);
-    g_wr32(desc, SD_SIZE);
-    g_wr32(desc + SD_FLAGS, SD_NEEDED);
-    g_move(desc + SD_FORMAT, PF_TEX_FORMAT, PF_TEX_FORMAT_SIZE);
-    g_wr32(desc + SD_WIDTH, uint32_t(pf_tex_fit(double(int32_t(width)), g_rdf(sx))));
-    g_wr32(desc + SD_HEIGHT, uint32_t(pf_tex_fit(double(int32_t(height)), g_rdf(sy))));
-    const uint32_t bits = g_rd32(PF_TEX_FORMAT + PX_BITS);
-    const uint32_t alpha_bits = uint32_t(std::popcount(g_rd32(PF_TEX_FORMAT + PX_ALPHA)));
+    g_fill(desc, 0, DDSURFACEDESC::size);
+    DDSURFACEDESC(desc).dwSize() = DDSURFACEDESC::size;
+    DDSURFACEDESC(desc).dwFlags() = SD_NEEDED;
+    g_move(DDSURFACEDESC(desc).ddpfPixelFormat().address(), PF_TEX_FORMAT, PF_TEX_FORMAT_SIZE);
+    DDSURFACEDESC(desc).dwWidth() = uint32_t(pf_tex_fit(double(int32_t(width)), g_rdf(sx)));
+    DDSURFACEDESC(desc).dwHeight() = uint32_t(pf_tex_fit(double(int32_t(height)), g_rdf(sy)));
+    const uint32_t bits = TEX_FORMAT.dwRGBBitCount();
+    const uint32_t alpha_bits = uint32_t(std::popcount(TEX_FORMAT.dwRGBAlphaBitMask().get()));
     g_wr32(record + TR_ALPHA_BITS, alpha_bits);
 
     for (uint32_t at : {FR_HW_CAPS, FR_SW_CAPS}) {
@@ -222,13 +223,13 @@ uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint
         en_call(cb, gf::lib_d3d_release, record);
         return r;
     };
-    g_wr32(desc + SD_CAPS, CAPS_SYSTEM_TEXTURE);
+    DDSURFACEDESC(desc).ddsCaps() = CAPS_SYSTEM_TEXTURE;
     uint32_t r = en_call(cb, gf::dd_create_surface, dd, desc, f + FR_SYSTEM, 0);
     if (r != 0)
         return failed(r);
     const uint32_t system = g_rd32(f + FR_SYSTEM);
     if (hardware) {
-        g_wr32(desc + SD_CAPS, CAPS_VIDEO_TEXTURE);
+        DDSURFACEDESC(desc).ddsCaps() = CAPS_VIDEO_TEXTURE;
         r = en_call(cb, gf::dd_create_surface, dd, desc, record + TR_SURFACE, 0);
         if (r != 0)
             return failed(r);
@@ -239,9 +240,9 @@ uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint
         g_wr32(record + TR_LOADED, 0);
     }
     const uint32_t surface = g_rd32(record + TR_SURFACE);
-    r = en_call(cb, gf::texels_convert, record, system, texels, clut, depth, bits, g_rd32(PF_TEX_FORMAT + PX_RED),
-                g_rd32(PF_TEX_FORMAT + PX_GREEN), g_rd32(PF_TEX_FORMAT + PX_BLUE), g_rd32(PF_TEX_FORMAT + PX_ALPHA),
-                g_rd32(desc + SD_WIDTH), g_rd32(desc + SD_HEIGHT), g_rd32(sx), g_rd32(sy));
+    r = en_call(cb, gf::texels_convert, record, system, texels, clut, depth, bits, TEX_FORMAT.dwRBitMask(),
+                TEX_FORMAT.dwGBitMask(), TEX_FORMAT.dwBBitMask(), TEX_FORMAT.dwRGBAlphaBitMask(),
+                DDSURFACEDESC(desc).dwWidth(), DDSURFACEDESC(desc).dwHeight(), g_rd32(sx), g_rd32(sy));
     if (r != 0)
         return failed(r);
     if (bits <= 8) {

@@ -1,5 +1,6 @@
 // The platform library's texture pages of the Direct3D road.
 #pragma once
+#include "host/dx/dx_records.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
@@ -16,12 +17,11 @@ uint32_t tex_pages_free(const rt_callbacks* cb);
 
 // The chosen texture pixel format (a DDPIXELFORMAT) and the device's limits.
 constexpr uint32_t PF_TEX_FORMAT = 0xc8b350, PF_TEX_FORMAT_SIZE = 32;
+constexpr DDPIXELFORMAT TEX_FORMAT{PF_TEX_FORMAT};
 constexpr uint32_t PF_TEX_SQUARE_ONLY = 0xc84f50, PF_TEX_MAX_W = 0xc84f54, PF_TEX_MAX_H = 0xc84f58,
                    PF_TEX_MIN_W = 0xc84f5c, PF_TEX_MIN_H = 0xc84f60;
 // The game's factors for halving and doubling a texture's size.
 constexpr uint32_t PF_TEX_HALF = 0x4e491c, PF_TEX_DOUBLE = 0x4e4920;
-// DDPIXELFORMAT fields.
-constexpr uint32_t PX_FLAGS = 4, PX_BITS = 12, PX_RED = 16, PX_GREEN = 20, PX_BLUE = 24, PX_ALPHA = 28;
 // The format-choice context: wanted bits and channels, the best differences
 // so far, then the best format.
 constexpr uint32_t TFC_BITS = 0, TFC_RED = 4, TFC_GREEN = 8, TFC_BLUE = 12, TFC_ALPHA = 16, TFC_BEST_BITS = 20,

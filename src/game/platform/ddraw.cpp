@@ -4,6 +4,7 @@
 #include "game/engine/windows.h"
 #include "game/platform/display.h"
 #include "game/platform/surfaces.h"
+#include "host/dx/dx_records.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
@@ -16,59 +17,55 @@ constexpr uint32_t GWL_STYLE = uint32_t(-16), STYLE_KEEP = 0x7f35ffff, STYLE_WIN
                    STYLE_POPUP = 0x80000000;
 constexpr uint32_t DESKTOP_BITS_INDEX = 12;
 constexpr uint32_t ENUM_REFRESH_RATES = 1;
-constexpr uint32_t SD_HEIGHT_AT = 8, SD_WIDTH_AT = 12, SD_REFRESH_AT = 24, SD_BITS_AT = 84;
-constexpr uint32_t CAPS_WORD = 4, CAPS2_WORD = 8;
 constexpr uint32_t MEASURE_PRESENTS = 50;
 // The scratch frame of the set-up: the registry key, the identifier read
 // from the registry, its size word, a probed interface and a rectangle.
 constexpr uint32_t S_KEY = 0, S_ID = 16, S_ID_SIZE = 32, S_PROBE = 48, S_RECT = 64;
-
-uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); }
 
 uint32_t coop(const rt_callbacks* cb, uint32_t display, uint32_t dd, uint32_t flags)
 {
     if (flags == g_rd32(PF_COOP_CACHE))
         return 0;
     g_wr32(PF_COOP_CACHE, flags);
-    return en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd, rd(display, DSP_WINDOW), flags);
+    return en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd, display_object(display).window(), flags);
 }
 
 // Releases the interface held in a field of the display, if any, and clears it.
 template <class M>
-uint32_t release_field(const rt_callbacks* cb, uint32_t display, uint32_t field, M method)
+uint32_t release_field(const rt_callbacks* cb, guest::ref<uint32_t> field, M method)
 {
-    const uint32_t obj = rd(display, field);
-    g_wr32(display + field, 0);
+    const uint32_t obj = field;
+    field = 0;
     return obj ? en_call(cb, method, obj) : 0;
 }
 
 uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t id)
 {
-    uint32_t r = en_win(cb, "DirectDrawCreate", {id, display + DSP_DDRAW, 0});
+    uint32_t r = en_win(cb, "DirectDrawCreate", {id, display_object(display).ddraw().address(), 0});
     if (r != 0)
         return r;
-    if (const uint32_t dd2 = rd(display, DSP_DDRAW2)) {
+    if (const uint32_t dd2 = display_object(display).ddraw2()) {
         r = coop(cb, display, dd2, COOP_NORMAL);
         if (r != 0)
             return r;
     }
-    r = en_call(cb, gf::IUnknown__QueryInterface, rd(display, DSP_DDRAW), PF_IID_DIRECTDRAW2, display + DSP_DDRAW2);
-    release_field(cb, display, DSP_DDRAW, gf::IUnknown__Release);
+    r = en_call(cb, gf::IUnknown__QueryInterface, display_object(display).ddraw(), PF_IID_DIRECTDRAW2, display_object(display).ddraw2().address());
+    release_field(cb, display_object(display).ddraw(), gf::IUnknown__Release);
     return r;
 }
 
 void release_d3d(const rt_callbacks* cb, uint32_t display)
 {
     en_call(cb, gf::d3d_release_device, display);
-    release_field(cb, display, DSP_EXTRA, gf::IUnknown__Release);
-    release_field(cb, display, DSP_D3D, gf::d3d_release);
+    release_field(cb, display_object(display).extra(), gf::IUnknown__Release);
+    release_field(cb, display_object(display).d3d(), gf::d3d_release);
 }
 
 void confine_cursor(const rt_callbacks* cb, uint32_t display)
 {
-    if (rd(display, DSP_FULL_SCREEN)) {
+    if (display_object(display).full_screen()) {
         const uint32_t rect = cb->frame + S_RECT;
-        en_win(cb, "SetRect", {rect, 0, 0, rd(display, DSP_WIDTH), rd(display, DSP_HEIGHT)});
+        en_win(cb, "SetRect", {rect, 0, 0, display_object(display).width(), display_object(display).height()});
         en_win(cb, "ClipCursor", {rect});
     } else {
         en_win(cb, "ClipCursor", {0});
@@ -86,41 +83,41 @@ void set_style(const rt_callbacks* cb, uint32_t window, uint32_t on)
 uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
 {
     const uint32_t f = cb->frame, key = f + S_KEY, id = f + S_ID;
-    if (!rd(d, DSP_DDRAW2)) {
+    if (!display_object(d).ddraw2()) {
         const uint32_t window = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
-        g_wr32(d + DSP_WINDOW, window);
-        en_win(cb, "GetClientRect", {window, d + DSP_CLIENT});
-        en_win(cb, "ClientToScreen", {window, d + DSP_CLIENT});
-        en_win(cb, "ClientToScreen", {window, d + DSP_CLIENT + 8});
+        display_object(d).window() = window;
+        en_win(cb, "GetClientRect", {window, display_object(d).client().address()});
+        en_win(cb, "ClientToScreen", {window, display_object(d).client().address()});
+        en_win(cb, "ClientToScreen", {window, display_object(d).client()[2].address()});
         const uint32_t dc = en_win(cb, "GetDC", {window});
-        g_wr32(d + DSP_DESKTOP_BITS, en_win(cb, "GetDeviceCaps", {dc, DESKTOP_BITS_INDEX}));
+        display_object(d).desktop_bits() = en_win(cb, "GetDeviceCaps", {dc, DESKTOP_BITS_INDEX});
         en_win(cb, "ReleaseDC", {window, dc});
     }
     en_call(cb, gf::reg_set_path, key, 0);
-    g_fill(id, 0, DSP_DEVICE_ID_SIZE);
-    g_fill(d + DSP_DEVICE_ID, 0, DSP_DEVICE_ID_SIZE);
-    g_wr32(d + DSP_D3D_REQUEST, 0);
+    g_fill(id, 0, DEVICE_ID_SIZE);
+    g_fill(display_object(d).device_id().address(), 0, DEVICE_ID_SIZE);
+    display_object(d).d3d_request() = 0;
     if (en_call(cb, gf::reg_open, key, HKEY_LOCAL_MACHINE, 0) == 0) {
-        g_wr32(f + S_ID_SIZE, DSP_DEVICE_ID_SIZE);
+        g_wr32(f + S_ID_SIZE, DEVICE_ID_SIZE);
         en_call(cb, gf::reg_read_data, key, PF_REG_DEVICE_NAME, id, f + S_ID_SIZE);
-        en_call(cb, gf::reg_read_int, key, PF_REG_D3D_NAME, d + DSP_D3D_REQUEST);
+        en_call(cb, gf::reg_read_int, key, PF_REG_D3D_NAME, display_object(d).d3d_request().address());
         en_call(cb, gf::reg_flush, key);
     }
-    if (request == 1 && rd(d, DSP_D3D_REQUEST) == 0 && rd(d, DSP_DDRAW2))
+    if (request == 1 && display_object(d).d3d_request() == 0 && display_object(d).ddraw2())
         return 0;
-    if (const uint32_t dd2 = rd(d, DSP_DDRAW2)) {
+    if (const uint32_t dd2 = display_object(d).ddraw2()) {
         release_d3d(cb, d);
         coop(cb, d, dd2, COOP_NORMAL);
         en_call(cb, gf::ddraw_release_surfaces, d, 0);
         en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
-        release_field(cb, d, DSP_DDRAW2, gf::IDirectDraw__Release);
+        release_field(cb, display_object(d).ddraw2(), gf::IDirectDraw__Release);
     }
-    release_field(cb, d, DSP_DDRAW, gf::IUnknown__Release);
-    g_move(d + DSP_DEVICE_ID, PF_DEVICE_ID, DSP_DEVICE_ID_SIZE);
-    const uint32_t d3d = request == 1 && rd(d, DSP_D3D_REQUEST) == 1;
+    release_field(cb, display_object(d).ddraw(), gf::IUnknown__Release);
+    g_move(display_object(d).device_id().address(), PF_DEVICE_ID, DEVICE_ID_SIZE);
+    const uint32_t d3d = request == 1 && display_object(d).d3d_request() == 1;
     g_wr32(D3D_FLAG, d3d);
     if (d3d)
-        g_wr32(d + DSP_FULL_SCREEN, 1);
+        display_object(d).full_screen() = 1;
     uint32_t r;
     if (d3d && g_rd8(id)) {
         // An identifier this machine does not offer falls back to the default device.
@@ -139,7 +136,7 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
             pf_error_box(cb, 9, r & 0xfff);
         return r;
     }
-    const uint32_t dd2 = rd(d, DSP_DDRAW2);
+    const uint32_t dd2 = display_object(d).ddraw2();
     // The registry can ask for Direct3D where the interface is refused: the
     // flag goes before anything depends on it, and the software road stays.
     if (d3d) {
@@ -150,11 +147,12 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
         else
             g_wr32(D3D_FLAG, 0);
     }
-    g_wr32(PF_MODE_COUNT, 0);
+    const mode_list modes = THE_DISPLAY.modes();
+    modes.count() = 0;
     coop(cb, d, dd2, COOP_ENUMERATE);
-    en_call(cb, gf::IDirectDraw__EnumDisplayModes, dd2, ENUM_REFRESH_RATES, 0, PF_MODE_COUNT, F_ENUM_MODES_CB);
+    en_call(cb, gf::IDirectDraw__EnumDisplayModes, dd2, ENUM_REFRESH_RATES, 0, modes.address(), F_ENUM_MODES_CB);
     coop(cb, d, dd2, COOP_NORMAL);
-    en_call(cb, gf::crt_qsort, PF_MODE_TABLE, g_rd32(PF_MODE_COUNT), PF_MODE_SIZE, F_MODE_COMPARE);
+    en_call(cb, gf::crt_qsort, modes.mode(0).address(), modes.count(), listed_mode::size, F_MODE_COMPARE);
     en_call(cb, gf::ddraw_get_caps, d, PF_CAPS_BASE);
     if (g_rd32(D3D_FLAG))
         en_call(cb, gf::d3d_init, d);
@@ -163,25 +161,28 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
 
 uint32_t ddraw_enum_modes_cb(const rt_callbacks*, uint32_t desc, uint32_t table)
 {
-    const uint32_t width = g_rd32(desc + SD_WIDTH_AT), bits = g_rd32(desc + SD_BITS_AT);
+    const DDSURFACEDESC offered(desc);
+    const uint32_t width = offered.dwWidth(), bits = offered.ddpfPixelFormat().dwRGBBitCount();
     const uint32_t widest = g_rd32(D3D_FLAG) ? 800 : 640;
-    const uint32_t count = g_rd32(table);
+    const mode_list list(table);
+    const uint32_t count = list.count();
     // The table holds 30 modes; more are not listed.
-    if (bits == 16 && width <= widest && count < PF_MODE_MAX) {
-        const uint32_t e = table + 4 + PF_MODE_SIZE * count;
-        g_wr32(e + MODE_WIDTH, width);
-        g_wr32(e + MODE_HEIGHT, g_rd32(desc + SD_HEIGHT_AT));
-        g_wr32(e + MODE_BITS, bits);
-        g_wr32(e + MODE_REFRESH, g_rd32(desc + SD_REFRESH_AT));
-        g_wr32(table, count + 1);
+    if (bits == 16 && width <= widest && count < DISPLAY_MODES_MAX) {
+        const listed_mode m = list.mode(count);
+        m.width() = width;
+        m.height() = offered.dwHeight();
+        m.bits() = bits;
+        m.refresh() = offered.dwRefreshRate();
+        list.count() = count + 1;
     }
     return 1;
 }
 
 uint32_t mode_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 {
-    for (uint32_t field : {MODE_BITS, MODE_WIDTH, MODE_HEIGHT})
-        if (const uint32_t diff = g_rd32(a + field) - g_rd32(b + field))
+    const listed_mode x(a), y(b);
+    for (const auto& [p, q] : {std::pair{x.bits(), y.bits()}, {x.width(), y.width()}, {x.height(), y.height()}})
+        if (const uint32_t diff = p - q)
             return diff;
     return 0;
 }
@@ -190,13 +191,13 @@ uint32_t read_ddraw_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 {
     const uint32_t driver = base + CAPS_DRIVER_AT, emulation = base + CAPS_EMULATION_AT;
     for (uint32_t caps : {driver, emulation}) {
-        g_fill(caps, 0, DDCAPS_SIZE);
-        g_wr32(caps, DDCAPS_SIZE);
+        g_fill(caps, 0, DDCAPS::size);
+        DDCAPS(caps).dwSize() = DDCAPS::size;
     }
-    const uint32_t r = en_call(cb, gf::IDirectDraw__GetCaps, rd(d, DSP_DDRAW2), driver, emulation);
+    const uint32_t r = en_call(cb, gf::IDirectDraw__GetCaps, display_object(d).ddraw2(), driver, emulation);
     if (r != 0)
         return r;
-    const uint32_t caps = g_rd32(driver + CAPS_WORD), caps2 = g_rd32(driver + CAPS2_WORD);
+    const uint32_t caps = DDCAPS(driver).dwCaps(), caps2 = DDCAPS(driver).dwCaps2();
     const uint32_t flags = base + CAPS_FLAGS_AT;
     g_wr32(flags, caps & 1);                // 3D acceleration
     g_wr32(flags + 4, (caps >> 27) & 1);    // bank-switched display memory
@@ -213,25 +214,26 @@ uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, ui
         en_call(cb, gf::d3d_release_device, d);
     en_call(cb, gf::ddraw_release_surfaces, d, 0);
     int32_t index = -1;
-    const uint32_t count = g_rd32(PF_MODE_COUNT) < PF_MODE_MAX ? g_rd32(PF_MODE_COUNT) : PF_MODE_MAX;
+    const mode_list modes = THE_DISPLAY.modes();
+    const uint32_t count = modes.listed();
     for (uint32_t i = 0; i < count && index < 0; i++) {
-        const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * i;
-        if (g_rd32(e + MODE_WIDTH) == width && g_rd32(e + MODE_HEIGHT) == height && g_rd32(e + MODE_BITS) == bits &&
-            (refresh == 0 || g_rd32(e + MODE_REFRESH) == refresh))
+        const listed_mode m = modes.mode(i);
+        if (m.width() == width && m.height() == height && m.bits() == bits && (refresh == 0 || m.refresh() == refresh))
             index = int32_t(i);
     }
-    g_wr32(d + DSP_MODE_INDEX, uint32_t(index));
-    g_wr32(d + DSP_BITS, bits);
-    g_wr32(d + DSP_WIDTH, width);
-    g_wr32(d + DSP_HEIGHT, height);
-    g_wr32(d + DSP_REFRESH, refresh);
-    g_wr32(d + DSP_CLIENT + 8, rd(d, DSP_CLIENT) + width);
-    g_wr32(d + DSP_CLIENT + 12, rd(d, DSP_CLIENT + 4) + height);
-    const uint32_t window = rd(d, DSP_WINDOW);
+    display_object(d).mode_index() = index;
+    display_object(d).bits() = bits;
+    display_object(d).width() = width;
+    display_object(d).height() = height;
+    display_object(d).refresh() = refresh;
+    const auto client = display_object(d).client();
+    client[2] = client[0] + int32_t(width);
+    client[3] = client[1] + int32_t(height);
+    const uint32_t window = display_object(d).window();
     uint32_t result;
-    if (rd(d, DSP_FULL_SCREEN) == 0) {
+    if (display_object(d).full_screen() == 0) {
         set_style(cb, window, STYLE_WINDOW);
-        const uint32_t dd2 = rd(d, DSP_DDRAW2);
+        const uint32_t dd2 = display_object(d).ddraw2();
         if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
             g_wr32(PF_COOP_CACHE, COOP_NORMAL);
             const uint32_t r = en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, window, COOP_NORMAL);
@@ -249,13 +251,13 @@ uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, ui
         result = en_call(cb, gf::ddraw_enter_fullscreen, d);
         if (result == 0) {
             const uint32_t show = en_call(cb, gf::input_mode_get) == 0;
-            if (show != rd(d, DSP_CURSOR_SHOWN)) {
-                g_wr32(d + DSP_CURSOR_SHOWN, show);
+            if (show != display_object(d).cursor_shown()) {
+                display_object(d).cursor_shown() = show;
                 en_win(cb, "ShowCursor", {show});
             }
         }
     }
-    en_call(cb, gf::ddraw_resize_window, d, rd(d, DSP_CLIENT), rd(d, DSP_CLIENT + 4), width, height);
+    en_call(cb, gf::ddraw_resize_window, d, display_object(d).client()[0], display_object(d).client()[1], width, height);
     en_call(cb, gf::display_pixel_format);
     en_call(cb, gf::clear_and_present, 0);
     if (result == 0) {
@@ -277,9 +279,9 @@ uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, ui
 
 uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t d)
 {
-    g_wr32(d + DSP_FULL_SCREEN, 1);
+    display_object(d).full_screen() = 1;
     en_call(cb, gf::ddraw_release_surfaces, d, 0);
-    const uint32_t window = rd(d, DSP_WINDOW), dd2 = rd(d, DSP_DDRAW2);
+    const uint32_t window = display_object(d).window(), dd2 = display_object(d).ddraw2();
     set_style(cb, window, STYLE_POPUP);
     if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_FULL_SCREEN) {
         g_wr32(PF_COOP_CACHE, COOP_FULL_SCREEN);
@@ -291,14 +293,14 @@ uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t d)
     }
     if (dd2)
         en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
-    const uint32_t width = rd(d, DSP_WIDTH), height = rd(d, DSP_HEIGHT), bits = rd(d, DSP_BITS);
-    if (en_call(cb, gf::IDirectDraw__SetDisplayMode, dd2, width, height, bits, rd(d, DSP_REFRESH), 0) != 0) {
+    const uint32_t width = display_object(d).width(), height = display_object(d).height(), bits = display_object(d).bits();
+    if (en_call(cb, gf::IDirectDraw__SetDisplayMode, dd2, width, height, bits, display_object(d).refresh(), 0) != 0) {
         // The box's text shows width and height; bits rides along unread.
         en_call(cb, gf::error_box, 10, width, height, bits);
         pf_quit(cb);
         return 0;
     }
-    const bool flip = g_rd32(D3D_FLAG) || rd(d, DSP_FLIP_ENABLE);
+    const bool flip = g_rd32(D3D_FLAG) || display_object(d).flip_enable();
     const uint32_t result =
         (flip ? en_call(cb, gf::ddraw_create_flip_chain, d) : en_call(cb, gf::ddraw_create_window_surfaces, d));
     en_call(cb, gf::ddraw_attach_clipper, d);
@@ -307,12 +309,12 @@ uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t d)
 
 uint32_t measure_refresh_rate(const rt_callbacks* cb, uint32_t d)
 {
-    const uint32_t dd2 = rd(d, DSP_DDRAW2);
+    const uint32_t dd2 = display_object(d).ddraw2();
     if (!dd2)
         return PF_E_FAIL;
-    g_wr32(d + DSP_REFRESH, 0);
-    if (en_call(cb, gf::IDirectDraw__GetMonitorFrequency, dd2, d + DSP_REFRESH) != 0) {
-        if (rd(d, DSP_FULL_SCREEN) == 1) {
+    display_object(d).refresh() = 0;
+    if (en_call(cb, gf::IDirectDraw__GetMonitorFrequency, dd2, display_object(d).refresh().address()) != 0) {
+        if (display_object(d).full_screen() == 1) {
             en_call(cb, gf::clear_and_present, 0);
             en_call(cb, gf::present_frame);
             const uint32_t t0 = en_call(cb, gf::clock_us);
@@ -323,38 +325,38 @@ uint32_t measure_refresh_rate(const rt_callbacks* cb, uint32_t d)
             }
             // Presents faster than a microsecond each measure nothing: 0 Hz.
             const uint32_t per_present = (t1 - t0) / MEASURE_PRESENTS;
-            g_wr32(d + DSP_REFRESH, per_present ? 1000000u / per_present : 0);
+            display_object(d).refresh() = per_present ? 1000000u / per_present : 0;
         } else {
-            g_wr32(d + DSP_REFRESH, 0);
+            display_object(d).refresh() = 0;
         }
     }
-    return rd(d, DSP_REFRESH);
+    return display_object(d).refresh();
 }
 
 uint32_t ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
 {
-    const uint32_t dd2 = rd(d, DSP_DDRAW2);
+    const uint32_t dd2 = display_object(d).ddraw2();
     if (dd2)
         release_d3d(cb, d);
     if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
         g_wr32(PF_COOP_CACHE, COOP_NORMAL);
-        en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, rd(d, DSP_WINDOW), COOP_NORMAL);
+        en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, display_object(d).window(), COOP_NORMAL);
     }
     uint32_t r = en_call(cb, gf::ddraw_release_surfaces, d, 0);
     if (dd2)
         r = en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
     if (!all)
         return r;
-    if (rd(d, DSP_DDRAW2))
-        r = release_field(cb, d, DSP_DDRAW2, gf::IDirectDraw__Release);
-    if (rd(d, DSP_DDRAW))
-        r = release_field(cb, d, DSP_DDRAW, gf::IUnknown__Release);
+    if (display_object(d).ddraw2())
+        r = release_field(cb, display_object(d).ddraw2(), gf::IDirectDraw__Release);
+    if (display_object(d).ddraw())
+        r = release_field(cb, display_object(d).ddraw(), gf::IUnknown__Release);
     return r;
 }
 
 uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, uint32_t, uint32_t pass)
 {
-    if (!rd(d, DSP_PRIMARY))
+    if (!display_object(d).primary())
         return 0;
     // The restore runs without the texture reload; the mode set reloads.
     const uint32_t d3d = g_rd32(D3D_FLAG);
@@ -362,12 +364,11 @@ uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, ui
     uint32_t r = en_call(cb, gf::display_restore, d);
     g_wr32(D3D_FLAG, d3d);
     if (d3d) {
-        const uint32_t count = g_rd32(PF_MODE_COUNT) < PF_MODE_MAX ? g_rd32(PF_MODE_COUNT) : PF_MODE_MAX;
-        const int32_t index = int32_t(rd(d, DSP_MODE_INDEX));
-        if (index >= 0 && uint32_t(index) < count) {
-            const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * uint32_t(index);
-            en_call(cb, gf::ddraw_set_mode, d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS),
-                                     g_rd32(e + MODE_REFRESH));
+        const mode_list modes = THE_DISPLAY.modes();
+        const int32_t index = display_object(d).mode_index();
+        if (index >= 0 && uint32_t(index) < modes.listed()) {
+            const listed_mode m = modes.mode(uint32_t(index));
+            en_call(cb, gf::ddraw_set_mode, d, m.width(), m.height(), m.bits(), m.refresh());
             r = pass;
         } else {
             r = PF_E_FAIL;
@@ -377,19 +378,19 @@ uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, ui
     return r;
 }
 
-uint32_t ddraw_get_refresh_rate(const rt_callbacks*, uint32_t d) { return rd(d, DSP_REFRESH); }
+uint32_t ddraw_get_refresh_rate(const rt_callbacks*, uint32_t d) { return display_object(d).refresh(); }
 uint32_t d3d_is_active(const rt_callbacks*) { return g_rd32(D3D_FLAG); }
 
 uint32_t release_d3d_device(const rt_callbacks* cb, uint32_t d)
 {
-    release_field(cb, d, DSP_BG_MATERIAL, gf::mat_release);
-    release_field(cb, d, DSP_WHITE_MATERIAL, gf::mat_release);
-    if (const uint32_t viewport = rd(d, DSP_VIEWPORT)) {
-        if (const uint32_t device = rd(d, DSP_DEVICE))
+    release_field(cb, display_object(d).background_material(), gf::mat_release);
+    release_field(cb, display_object(d).white_material(), gf::mat_release);
+    if (const uint32_t viewport = display_object(d).viewport()) {
+        if (const uint32_t device = display_object(d).device())
             en_call(cb, gf::device_delete_viewport, device, viewport);
-        release_field(cb, d, DSP_VIEWPORT, gf::vp_release);
+        release_field(cb, display_object(d).viewport(), gf::vp_release);
     }
     en_call(cb, gf::files_close_all);
-    release_field(cb, d, DSP_DEVICE, gf::dev_release);
+    release_field(cb, display_object(d).device(), gf::dev_release);
     return 0;
 }

@@ -9,7 +9,7 @@
 
 void pf_display_write_back(const disp_ctx* c)
 {
-    g_wr32(c->display + DSP_PITCH, c->snap->pitch);
+    display_object(c->display).pitch() = c->snap->pitch;
     g_wr32(DISPLAY_TARGET, c->snap->lock_ptr);
     g_wr32(DISPLAY_PITCH, c->snap->lock_pitch);
 }
@@ -25,13 +25,13 @@ uint32_t resolve(const display_snapshot* s, uint32_t selector)
 
 uint32_t db_lock(disp_ctx*, uint32_t surface, uint32_t rect, disp_lock* out)
 {
-    const uint32_t desc = rt_frame_push(SD_SIZE);
-    g_wr32(desc, SD_SIZE);
+    const uint32_t desc = rt_frame_push(DDSURFACEDESC::size);
+    DDSURFACEDESC(desc).dwSize() = DDSURFACEDESC::size;
     const uint32_t r = game_call(gf::IDirectDrawSurface__Lock, surface, rect, desc, LOCK_WAIT, 0);
     if (r == 0)
-        *out = {g_rd32(desc + SD_SURFACE), g_rd32(desc + SD_PITCH), int32_t(g_rd32(desc + SD_WIDTH)),
-                int32_t(g_rd32(desc + SD_HEIGHT))};
-    rt_frame_pop(SD_SIZE);
+        *out = {DDSURFACEDESC(desc).lpSurface(), DDSURFACEDESC(desc).lPitch(), int32_t(DDSURFACEDESC(desc).dwWidth()),
+                int32_t(DDSURFACEDESC(desc).dwHeight())};
+    rt_frame_pop(DDSURFACEDESC::size);
     return r;
 }
 
@@ -45,14 +45,14 @@ uint32_t db_restore(disp_ctx*, uint32_t surface) { return game_call(gf::IDirectD
 uint32_t db_blt(disp_ctx* c, uint32_t dest, const int32_t* rect, uint32_t source, uint32_t source_rect,
                 uint32_t flags, uint32_t colour)
 {
-    const uint32_t guest_rect = rect == c->snap->client ? c->display + DSP_CLIENT : 0;
+    const uint32_t guest_rect = rect == c->snap->client ? display_object(c->display).client().address() : 0;
     if (!(flags & DDBLT_COLOURFILL))
         return game_call(gf::IDirectDrawSurface__Blt, dest, guest_rect, source, source_rect, flags, 0);
-    const uint32_t fx = rt_frame_push(FX_SIZE);
-    g_wr32(fx, FX_SIZE);
-    g_wr32(fx + FX_FILL_COLOUR, colour);
+    const uint32_t fx = rt_frame_push(DDBLTFX::size);
+    DDBLTFX(fx).dwSize() = DDBLTFX::size;
+    DDBLTFX(fx).dwFillColor() = colour;
     const uint32_t r = game_call(gf::IDirectDrawSurface__Blt, dest, guest_rect, source, source_rect, flags, fx);
-    rt_frame_pop(FX_SIZE);
+    rt_frame_pop(DDBLTFX::size);
     return r;
 }
 
@@ -185,7 +185,7 @@ uint32_t pf_display_present(display_snapshot* s)
 uint32_t pf_display_set_mode_index(display_snapshot* s, int32_t n)
 {
     // The table has room for 30 modes whatever the count word says.
-    const int64_t count = std::min<uint32_t>(s->mode_count, PF_MODE_MAX);
+    const int64_t count = std::min<uint32_t>(s->mode_count, DISPLAY_MODES_MAX);
     if (n < 0 || n >= count)
         return PF_E_FAIL;
     const uint32_t* m = s->modes[n];
@@ -209,23 +209,27 @@ uint32_t pf_display_set_listed_mode(display_snapshot* s, int32_t index)
 void pf_display_snapshot(display_snapshot* s, uint32_t d, bool with_modes)
 {
     *s = display_snapshot{};
-    s->mode_index = int32_t(g_rd32(d + DSP_MODE_INDEX));
-    s->primary = g_rd32(d + DSP_PRIMARY);
-    s->back = g_rd32(d + DSP_BACK);
-    s->draw = g_rd32(d + DSP_DRAW);
-    s->width = int32_t(g_rd32(d + DSP_WIDTH));
-    s->height = int32_t(g_rd32(d + DSP_HEIGHT));
-    s->pitch = g_rd32(d + DSP_PITCH);
-    s->flip_enable = g_rd32(d + DSP_FLIP_ENABLE);
-    s->full_screen = g_rd32(d + DSP_FULL_SCREEN);
-    s->present_mode = g_rd8(d + DSP_PRESENT_MODE);
+    s->mode_index = int32_t(display_object(d).mode_index());
+    s->primary = display_object(d).primary();
+    s->back = display_object(d).back();
+    s->draw = display_object(d).draw();
+    s->width = int32_t(display_object(d).width());
+    s->height = int32_t(display_object(d).height());
+    s->pitch = display_object(d).pitch();
+    s->flip_enable = display_object(d).flip_enable();
+    s->full_screen = display_object(d).full_screen();
+    s->present_mode = display_object(d).present_mode();
     for (uint32_t i = 0; i < 4; i++)
-        s->client[i] = int32_t(g_rd32(d + DSP_CLIENT + 4 * i));
-    s->mode_count = g_rd32(d + DSP_MODE_COUNT);
+        s->client[i] = display_object(d).client()[i];
+    s->mode_count = display_object(d).modes().count();
     if (with_modes)
-        for (uint32_t i = 0; i < PF_MODE_MAX; i++)
-            for (uint32_t k = 0; k < 4; k++)
-                s->modes[i][k] = g_rd32(d + DSP_MODES + PF_MODE_SIZE * i + 4 * k);
+        for (uint32_t i = 0; i < DISPLAY_MODES_MAX; i++) {
+            const listed_mode m = display_object(d).modes().mode(i);
+            s->modes[i][0] = m.width();
+            s->modes[i][1] = m.height();
+            s->modes[i][2] = m.bits();
+            s->modes[i][3] = m.refresh();
+        }
     s->lock_ptr = g_rd32(DISPLAY_TARGET);
     s->lock_pitch = g_rd32(DISPLAY_PITCH);
     s->d3d_flag = g_rd32(D3D_FLAG);

@@ -5,52 +5,75 @@
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "game/render/ordering_table.h"
+#include "host/dx/dx_records.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// Fields of the display object (EN_DISPLAY). D3D_FLAG chooses the road,
+// One entry of the display object's mode table.
+struct listed_mode : guest::record<listed_mode, 16> {
+    using record::record;
+    auto width() const { return field<uint32_t, 0>(); }
+    auto height() const { return field<uint32_t, 4>(); }
+    auto bits() const { return field<uint32_t, 8>(); }
+    auto refresh() const { return field<uint32_t, 12>(); }
+};
+constexpr uint32_t DISPLAY_MODES_MAX = 30;
+// The mode table: its count, then the modes in the order they were listed.
+struct mode_list : guest::record<mode_list, 4 + 16 * DISPLAY_MODES_MAX> {
+    using record::record;
+    auto count() const { return field<uint32_t, 0>(); }
+    listed_mode mode(uint32_t i) const { return guest::element<listed_mode>(address() + 4, int32_t(i)); }
+    // The count, cut to the table's room.
+    uint32_t listed() const { return count() < DISPLAY_MODES_MAX ? count().get() : DISPLAY_MODES_MAX; }
+};
+// The Direct3D device identifier the display keeps (a GUID).
+constexpr uint32_t DEVICE_ID_SIZE = 16;
+
+// The display object (EN_DISPLAY). d3d_flag chooses the road; the engine's
 // DISPLAY_TARGET and DISPLAY_PITCH tell the rasterizer where to draw.
-constexpr uint32_t DSP_MODE_INDEX = 0; // -1 when the mode set last is not listed
-constexpr uint32_t DSP_DDRAW = 4;      // IDirectDraw, released once IDirectDraw2 is had
-constexpr uint32_t DSP_DDRAW2 = 8;
-constexpr uint32_t DSP_PRIMARY = 12;
-constexpr uint32_t DSP_BACK = 16;
-constexpr uint32_t DSP_DRAW = 20; // the surface the game draws into
-constexpr uint32_t DSP_CLIPPER = 32;
-constexpr uint32_t DSP_D3D = 36;
-constexpr uint32_t DSP_DEVICE = 40;
-constexpr uint32_t DSP_VIEWPORT = 44;
-constexpr uint32_t DSP_EXTRA = 48; // a further Direct3D interface
-constexpr uint32_t DSP_DEVICE_ID = 52;
-constexpr uint32_t DSP_DEVICE_ID_SIZE = 16;
-constexpr uint32_t DSP_BG_MATERIAL = 68;
-constexpr uint32_t DSP_WHITE_MATERIAL = 72;
-constexpr uint32_t DSP_D3D_REQUEST = 80;
-constexpr uint32_t DSP_WINDOW = 84;
-constexpr uint32_t DSP_WIDTH = 88;
-constexpr uint32_t DSP_HEIGHT = 92;
-constexpr uint32_t DSP_PITCH = 96;
-constexpr uint32_t DSP_BITS = 100;
-constexpr uint32_t DSP_REFRESH = 104;
-constexpr uint32_t DSP_FLIP_ENABLE = 108;
-constexpr uint32_t DSP_FULL_SCREEN = 112;
-constexpr uint32_t DSP_PRESENT_MODE = 116; // one byte
-constexpr uint32_t DSP_CLIENT = 120;       // {left, top, right, bottom} on the screen
-constexpr uint32_t DSP_DESKTOP_BITS = 136;
-constexpr uint32_t DSP_CURSOR_SHOWN = 144;
-constexpr uint32_t DSP_MODE_COUNT = 160;
-constexpr uint32_t DSP_MODES = 164;
+struct display_object : guest::record<display_object, 164 + 16 * DISPLAY_MODES_MAX> {
+    using record::record;
+    // -1 when the mode set last is not listed.
+    auto mode_index() const { return field<int32_t, 0>(); }
+    // IDirectDraw, released once IDirectDraw2 is had.
+    auto ddraw() const { return field<uint32_t, 4>(); }
+    auto ddraw2() const { return field<uint32_t, 8>(); }
+    auto primary() const { return field<uint32_t, 12>(); }
+    auto back() const { return field<uint32_t, 16>(); }
+    // The surface the game draws into.
+    auto draw() const { return field<uint32_t, 20>(); }
+    auto clipper() const { return field<uint32_t, 32>(); }
+    auto d3d() const { return field<uint32_t, 36>(); }
+    auto device() const { return field<uint32_t, 40>(); }
+    auto viewport() const { return field<uint32_t, 44>(); }
+    // A further Direct3D interface.
+    auto extra() const { return field<uint32_t, 48>(); }
+    auto device_id() const { return fields<uint8_t, 52, DEVICE_ID_SIZE>(); }
+    auto background_material() const { return field<uint32_t, 68>(); }
+    auto white_material() const { return field<uint32_t, 72>(); }
+    auto white_handle() const { return field<uint32_t, 76>(); }
+    auto d3d_request() const { return field<uint32_t, 80>(); }
+    auto window() const { return field<uint32_t, 84>(); }
+    auto width() const { return field<uint32_t, 88>(); }
+    auto height() const { return field<uint32_t, 92>(); }
+    auto pitch() const { return field<uint32_t, 96>(); }
+    auto bits() const { return field<uint32_t, 100>(); }
+    auto refresh() const { return field<uint32_t, 104>(); }
+    auto flip_enable() const { return field<uint32_t, 108>(); }
+    auto full_screen() const { return field<uint32_t, 112>(); }
+    auto present_mode() const { return field<uint8_t, 116>(); }
+    // {left, top, right, bottom} on the screen.
+    auto client() const { return fields<int32_t, 120, 4>(); }
+    auto desktop_bits() const { return field<uint32_t, 136>(); }
+    auto cursor_shown() const { return field<uint32_t, 144>(); }
+    auto modes() const { return block<mode_list, 160>(); }
+};
+constexpr display_object THE_DISPLAY{EN_DISPLAY};
 
-// The mode table: 30 entries {width, height, bits per pixel, refresh}.
-constexpr uint32_t PF_MODE_COUNT = EN_DISPLAY + DSP_MODE_COUNT;
-constexpr uint32_t PF_MODE_TABLE = EN_DISPLAY + DSP_MODES;
-constexpr uint32_t PF_MODE_MAX = 30;
-constexpr uint32_t PF_MODE_SIZE = 16;
-constexpr uint32_t MODE_WIDTH = 0, MODE_HEIGHT = 4, MODE_BITS = 8, MODE_REFRESH = 12;
-
-// Present modes (byte DSP_PRESENT_MODE).
+// Present modes (display_object::present_mode).
 enum : uint8_t { PRESENT_WINDOW = 0, PRESENT_BLIT = 1, PRESENT_NONE = 2, PRESENT_BLIT_FLIP = 3, PRESENT_FLIP = 4 };
 
 constexpr uint32_t PF_E_FAIL = 0x80004005;
@@ -60,9 +83,6 @@ constexpr uint32_t DDBLT_COLOURFILL = 0x400;
 constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
 constexpr uint32_t DDFLIP_WAIT = 1;
 
-// DDSURFACEDESC as the lock fills it, and DDBLTFX.
-constexpr uint32_t SD_SIZE = 108, SD_HEIGHT = 8, SD_WIDTH = 12, SD_PITCH = 16, SD_SURFACE = 36;
-constexpr uint32_t FX_SIZE = 100, FX_FILL_COLOUR = 80;
 
 // A host copy of the display object's fields for one operation.
 struct display_snapshot {
@@ -75,7 +95,7 @@ struct display_snapshot {
     uint8_t present_mode;
     int32_t client[4];
     uint32_t mode_count;
-    uint32_t modes[PF_MODE_MAX][4]; // only the set-mode adapter fills them
+    uint32_t modes[DISPLAY_MODES_MAX][4]; // only the set-mode adapter fills them
     uint32_t lock_ptr;
     uint32_t lock_pitch;
     uint32_t d3d_flag;

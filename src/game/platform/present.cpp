@@ -17,8 +17,6 @@ constexpr uint32_t TRIANGLE_FAN = 6, TL_VERTEX = 3, NO_PAGE = 0x7fff;
 constexpr uint32_t V_X = 0, V_Y = 4, V_Z = 8, V_COLOUR = 16, V_SIZE = 32, FAN_VERTICES = 4, SMALL_FANS = 10;
 constexpr float FAR_Z = 10000.0f, SMALL_SIDE = 2.0f;
 
-uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); }
-
 bool is_whole_screen(uint32_t rect, uint32_t width, uint32_t height)
 {
     return g_rd32(rect) == 0 && g_rd32(rect + 4) == 0 && g_rd32(rect + 8) == width && g_rd32(rect + 12) == height;
@@ -28,7 +26,7 @@ bool is_whole_screen(uint32_t rect, uint32_t width, uint32_t height)
 
 uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
 {
-    const uint32_t width = rd(d, DSP_WIDTH), height = rd(d, DSP_HEIGHT);
+    const uint32_t width = display_object(d).width(), height = display_object(d).height();
     const uint32_t area = cb->frame + S_RECT, desc = cb->frame + S_DESC;
     // The whole screen given as a rectangle is presented as no rectangle.
     const bool partial = rect && !is_whole_screen(rect, width, height);
@@ -36,29 +34,29 @@ uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
         g_move(area, rect, 16);
     else
         en_win(cb, "SetRect", {area, 0, 0, width, height});
-    const uint32_t primary = rd(d, DSP_PRIMARY);
+    const uint32_t primary = display_object(d).primary();
     if (!primary)
         return 0;
     if (en_call(cb, gf::IDirectDrawSurface__IsLost, primary) == DDERR_SURFACELOST)
         en_call(cb, gf::display_restore, d);
-    g_fill(desc, 0, SD_SIZE);
-    g_wr32(desc, SD_SIZE);
+    g_fill(desc, 0, DDSURFACEDESC::size);
+    DDSURFACEDESC(desc).dwSize() = DDSURFACEDESC::size;
     uint32_t r = en_call(cb, gf::IDirectDrawSurface__Lock, primary, 0, desc, LOCK_WAIT, 0);
     if (r == 0)
         r = en_call(cb, gf::IDirectDrawSurface__Unlock, primary, 0);
-    const uint32_t draw = rd(d, DSP_DRAW);
+    const uint32_t draw = display_object(d).draw();
     auto blit = [&](uint32_t dest, uint32_t dest_rect, uint32_t source_rect) {
         return en_call(cb, gf::IDirectDrawSurface__Blt, dest, dest_rect, draw, source_rect, DDBLT_WAIT, 0);
     };
-    const uint8_t mode = g_rd8(d + DSP_PRESENT_MODE);
+    const uint8_t mode = display_object(d).present_mode();
     if (mode == PRESENT_WINDOW) {
-        r = blit(primary, d + DSP_CLIENT, 0);
+        r = blit(primary, display_object(d).client().address(), 0);
     } else if (mode == PRESENT_BLIT) {
         r = blit(primary, 0, 0);
     } else if (mode == PRESENT_BLIT_FLIP || mode == PRESENT_FLIP) {
-        if (rd(d, DSP_FLIP_ENABLE) && !partial) {
+        if (display_object(d).flip_enable() && !partial) {
             if (mode == PRESENT_BLIT_FLIP)
-                blit(rd(d, DSP_BACK), 0, 0);
+                blit(display_object(d).back(), 0, 0);
             r = en_call(cb, gf::IDirectDrawSurface__Flip, primary, 0, DDFLIP_WAIT);
         } else {
             r = blit(primary, area, area);
@@ -71,23 +69,23 @@ uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
 
 uint32_t ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t rect)
 {
-    const uint32_t draw = rd(d, DSP_DRAW);
+    const uint32_t draw = display_object(d).draw();
     if (!draw)
         return PF_E_FAIL;
     const uint32_t colour = en_call(cb, gf::gpu_rgb24_to_16, en_call(cb, gf::fog_get_color));
     const uint32_t fx = cb->frame;
-    g_fill(fx, 0, FX_SIZE);
-    g_wr32(fx, FX_SIZE);
-    g_wr32(fx + FX_FILL_COLOUR, colour);
+    g_fill(fx, 0, DDBLTFX::size);
+    DDBLTFX(fx).dwSize() = DDBLTFX::size;
+    DDBLTFX(fx).dwFillColor() = colour;
     return en_call(cb, gf::IDirectDrawSurface__Blt, draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx);
 }
 
 uint32_t d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
 {
     const double margin = g_rdd(PF_CLEAR_MARGIN);
-    const float w = float(margin + double(rd(d, DSP_WIDTH))), h = float(margin + double(rd(d, DSP_HEIGHT)));
+    const float w = float(margin + double(display_object(d).width())), h = float(margin + double(display_object(d).height()));
     const uint32_t colour = en_call(cb, gf::fog_get_color) | 0xff000000u;
-    const uint32_t v = cb->frame, device = rd(d, DSP_DEVICE);
+    const uint32_t v = cb->frame, device = display_object(d).device();
     g_fill(v, 0, V_SIZE * FAN_VERTICES);
     const float corners[FAN_VERTICES][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     for (uint32_t i = 0; i < FAN_VERTICES; i++) {

@@ -138,15 +138,15 @@ uint32_t construct_sound(const rt_callbacks*, uint32_t sound)
 uint32_t construct_display(const rt_callbacks* cb, uint32_t d)
 {
     g_wr32(d + 0x68, 0);
-    g_wr32(d + DSP_FLIP_ENABLE, 1);
+    display_object(d).flip_enable() = 1;
     for (uint32_t at : {0x08u, 0x0cu, 0x10u, 0x14u, 0x20u, 0x24u, 0x28u, 0x2cu, 0x30u, 0x44u, 0x48u})
         g_wr32(d + at, 0);
     en_call(cb, gf::crt_memset, DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES);
     en_call(cb, gf::crt_memset, DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES);
     g_wr32(d + 0x8c, 0);
     g_wr32(d + 0x18, 0);
-    g_wr32(d + DSP_CURSOR_SHOWN, 1);
-    g_wr32(d + DSP_FULL_SCREEN, 1);
+    display_object(d).cursor_shown() = 1;
+    display_object(d).full_screen() = 1;
     g_wr32(DISPLAY_SPARE, 0);
     return d;
 }

@@ -6,12 +6,8 @@
 
 namespace {
 
-constexpr uint32_t SD_FLAGS = 4, SD_BACK_COUNT = 20, SD_CAPS = 104;
-constexpr uint32_t SD_PIXEL_MASKS = 88; // red, green, blue, alpha
 constexpr uint32_t SDF_CAPS = 1, SDF_CAPS_SIZE = 7, SDF_BACK_COUNT = 0x20;
 constexpr uint32_t GWL_STYLE = uint32_t(-16);
-
-uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); }
 
 uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width, uint32_t height,
                 uint32_t caps, uint32_t backs)
@@ -29,7 +25,7 @@ uint32_t with_3d(uint32_t caps) { return g_rd32(D3D_FLAG) ? caps | CAPS_3D_DEVIC
 
 void count_surfaces(int32_t by) { g_wr32(PF_SURFACE_COUNT, g_rd32(PF_SURFACE_COUNT) + uint32_t(by)); }
 
-uint32_t on_surface(uint32_t display, uint32_t surface) { return surface ? surface : rd(display, DSP_DRAW); }
+uint32_t on_surface(uint32_t display, uint32_t surface) { return surface ? surface : display_object(display).draw(); }
 
 } // namespace
 
@@ -50,21 +46,22 @@ void pf_error_quit(const rt_callbacks* cb, uint32_t number, uint32_t word)
 uint32_t create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
                                   uint32_t height, uint32_t caps, uint32_t backs)
 {
-    const uint32_t desc = cb->frame;
-    g_fill(desc, 0, SD_SIZE);
-    g_wr32(desc, SD_SIZE);
+    const DDSURFACEDESC desc(cb->frame);
+    g_fill(desc.address(), 0, DDSURFACEDESC::size);
+    desc.dwSize() = DDSURFACEDESC::size;
     uint32_t flags = SDF_CAPS;
     if (width || height) {
         flags = SDF_CAPS_SIZE;
-        g_wr32(desc + SD_HEIGHT, height);
-        g_wr32(desc + SD_WIDTH, width);
+        desc.dwHeight() = height;
+        desc.dwWidth() = width;
     }
     if (backs)
         flags |= SDF_BACK_COUNT;
-    g_wr32(desc + SD_FLAGS, flags);
-    g_wr32(desc + SD_BACK_COUNT, backs);
-    g_wr32(desc + SD_CAPS, caps);
-    const uint32_t r = en_call(cb, gf::IDirectDraw__CreateSurface, rd(display, DSP_DDRAW2), desc, out, 0);
+    desc.dwFlags() = flags;
+    desc.dwBackBufferCount() = backs;
+    desc.ddsCaps() = caps;
+    const uint32_t r =
+        en_call(cb, gf::IDirectDraw__CreateSurface, display_object(display).ddraw2(), desc.address(), out, 0);
     if (r == 0)
         count_surfaces(1);
     return r;
@@ -72,7 +69,7 @@ uint32_t create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, 
 
 uint32_t ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot)
 {
-    if (!rd(display, DSP_DDRAW2))
+    if (!display_object(display).ddraw2())
         return 0;
     uint32_t r = 0;
     if (const uint32_t s = g_rd32(slot)) {
@@ -87,8 +84,8 @@ uint32_t release_display_surfaces(const rt_callbacks* cb, uint32_t display, uint
 {
     uint32_t r = en_call(cb, gf::ddraw_detach_clipper, display);
     bool released = false;
-    const uint32_t draw = rd(display, DSP_DRAW), primary = rd(display, DSP_PRIMARY);
-    if (draw && draw != rd(display, DSP_BACK)) {
+    const uint32_t draw = display_object(display).draw(), primary = display_object(display).primary();
+    if (draw && draw != display_object(display).back()) {
         r = en_call(cb, gf::IDirectDrawSurface__Release, draw);
         count_surfaces(-1);
         released = true;
@@ -100,9 +97,9 @@ uint32_t release_display_surfaces(const rt_callbacks* cb, uint32_t display, uint
     }
     // A surface someone still holds keeps its word.
     if ((released && r == 0) || (!released && keep == 0)) {
-        g_wr32(display + DSP_PRIMARY, 0);
-        g_wr32(display + DSP_BACK, 0);
-        g_wr32(display + DSP_DRAW, 0);
+        display_object(display).primary() = 0;
+        display_object(display).back() = 0;
+        display_object(display).draw() = 0;
     }
     return r;
 }
@@ -111,11 +108,11 @@ uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = 1;
     if (!g_rd32(PF_CAPS_NO_2D_IN_3D))
-        r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_FLIP_CHAIN), 2);
+        r = create(cb, display, display_object(display).primary().address(), 0, 0, with_3d(CAPS_FLIP_CHAIN), 2);
     if (r != 0)
-        r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_FLIP_CHAIN), 1);
+        r = create(cb, display, display_object(display).primary().address(), 0, 0, with_3d(CAPS_FLIP_CHAIN), 1);
     if (r != 0)
-        r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_FLIP_CHAIN_ANY), 1);
+        r = create(cb, display, display_object(display).primary().address(), 0, 0, with_3d(CAPS_FLIP_CHAIN_ANY), 1);
     if (r != 0) {
         release_surfaces(cb, display, r & 0xfff);
         pf_error_quit(cb, 13, r & 0xfff);
@@ -123,24 +120,24 @@ uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
     }
     const uint32_t scratch = cb->frame;
     g_wr32(scratch, CAPS_BACK_BUFFER);
-    r = en_call(cb, gf::IDirectDrawSurface__GetAttachedSurface, rd(display, DSP_PRIMARY), scratch, display + DSP_BACK);
+    r = en_call(cb, gf::IDirectDrawSurface__GetAttachedSurface, display_object(display).primary(), scratch, display_object(display).back().address());
     if (r != 0) {
         release_surfaces(cb, display, r & 0xfff);
         pf_error_quit(cb, 11, r & 0xfff);
         return 0;
     }
-    g_wr32(display + DSP_DRAW, rd(display, DSP_BACK));
-    g_wr8(display + DSP_PRESENT_MODE, PRESENT_FLIP);
-    en_call(cb, gf::IDirectDrawSurface__GetCaps, rd(display, DSP_BACK), scratch);
+    display_object(display).draw() = display_object(display).back();
+    display_object(display).present_mode() = PRESENT_FLIP;
+    en_call(cb, gf::IDirectDrawSurface__GetCaps, display_object(display).back(), scratch);
     if ((g_rd32(scratch) & CAPS_VIDEO) && g_rd32(PF_CAPS_BANKED)) {
         // Drawing into bank-switched video memory is slow: the game draws in
         // system memory and copies before each flip. Without that surface the
         // back buffer stays the draw surface.
         const uint32_t out = scratch + 4;
         g_wr32(out, 0);
-        if (create(cb, display, out, rd(display, DSP_WIDTH), rd(display, DSP_HEIGHT), CAPS_SYSTEM, 0) == 0) {
-            g_wr32(display + DSP_DRAW, g_rd32(out));
-            g_wr8(display + DSP_PRESENT_MODE, PRESENT_BLIT_FLIP);
+        if (create(cb, display, out, display_object(display).width(), display_object(display).height(), CAPS_SYSTEM, 0) == 0) {
+            display_object(display).draw() = g_rd32(out);
+            display_object(display).present_mode() = PRESENT_BLIT_FLIP;
         }
     }
     return 0;
@@ -148,62 +145,62 @@ uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
 
 uint32_t ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display)
 {
-    uint32_t r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_PRIMARY), 0);
+    uint32_t r = create(cb, display, display_object(display).primary().address(), 0, 0, with_3d(CAPS_PRIMARY), 0);
     if (r != 0) {
         pf_error_quit(cb, 12, r & 0xfff);
         return 0;
     }
-    r = create(cb, display, display + DSP_DRAW, rd(display, DSP_WIDTH), rd(display, DSP_HEIGHT),
+    r = create(cb, display, display_object(display).draw().address(), display_object(display).width(), display_object(display).height(),
                with_3d(CAPS_SYSTEM), 0);
     if (r != 0) {
         pf_error_quit(cb, 15, r & 0xfff);
         return 0;
     }
-    g_wr8(display + DSP_PRESENT_MODE, rd(display, DSP_FULL_SCREEN) ? PRESENT_BLIT : PRESENT_WINDOW);
+    display_object(display).present_mode() = display_object(display).full_screen() ? PRESENT_BLIT : PRESENT_WINDOW;
     return 0;
 }
 
 uint32_t ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display)
 {
-    if (!rd(display, DSP_CLIPPER)) {
-        if (rd(display, DSP_DDRAW2)) {
+    if (!display_object(display).clipper()) {
+        if (display_object(display).ddraw2()) {
             const uint32_t r =
-                en_call(cb, gf::IDirectDraw__CreateClipper, rd(display, DSP_DDRAW2), 0, display + DSP_CLIPPER, 0);
+                en_call(cb, gf::IDirectDraw__CreateClipper, display_object(display).ddraw2(), 0, display_object(display).clipper().address(), 0);
             if (r != 0) {
                 pf_error_box(cb, 16, r & 0xfff);
                 return r;
             }
         }
         const uint32_t r =
-            en_call(cb, gf::IDirectDrawClipper__SetHWnd, rd(display, DSP_CLIPPER), 0, rd(display, DSP_WINDOW));
+            en_call(cb, gf::IDirectDrawClipper__SetHWnd, display_object(display).clipper(), 0, display_object(display).window());
         if (r != 0) {
             pf_error_box(cb, 17, r & 0xfff);
             return r;
         }
     }
-    if (rd(display, DSP_PRIMARY))
-        return en_call(cb, gf::IDirectDrawSurface__SetClipper, rd(display, DSP_PRIMARY), rd(display, DSP_CLIPPER));
+    if (display_object(display).primary())
+        return en_call(cb, gf::IDirectDrawSurface__SetClipper, display_object(display).primary(), display_object(display).clipper());
     return 0;
 }
 
 uint32_t detach_clipper(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = 0;
-    if (const uint32_t primary = rd(display, DSP_PRIMARY)) {
+    if (const uint32_t primary = display_object(display).primary()) {
         r = en_call(cb, gf::IDirectDrawSurface__GetClipper, primary, cb->frame);
         if (r == 0)
             r = en_call(cb, gf::IDirectDrawSurface__SetClipper, primary, 0);
     }
-    if (const uint32_t clipper = rd(display, DSP_CLIPPER)) {
+    if (const uint32_t clipper = display_object(display).clipper()) {
         en_call(cb, gf::IDirectDrawClipper__Release, clipper);
-        g_wr32(display + DSP_CLIPPER, 0);
+        display_object(display).clipper() = 0;
     }
     return r;
 }
 
 uint32_t ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display)
 {
-    const uint32_t dd = rd(display, DSP_DDRAW2);
+    const uint32_t dd = display_object(display).ddraw2();
     return dd ? en_call(cb, gf::IDirectDraw__FlipToGDISurface, dd) : 0;
 }
 
@@ -219,42 +216,42 @@ uint32_t ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc,
 
 uint32_t ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display)
 {
-    const uint32_t dd = rd(display, DSP_DDRAW2);
+    const uint32_t dd = display_object(display).ddraw2();
     return dd ? en_call(cb, gf::IDirectDraw__WaitForVerticalBlank, dd, 1, 0) : 0;
 }
 
 uint32_t ddraw_set_flip(const rt_callbacks*, uint32_t display, uint32_t on)
 {
-    g_wr32(display + DSP_FLIP_ENABLE, on);
+    display_object(display).flip_enable() = on;
     return display;
 }
 
 uint32_t ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
                                    uint32_t blue, uint32_t alpha)
 {
-    const uint32_t desc = cb->frame;
-    g_fill(desc, 0, SD_SIZE);
-    g_wr32(desc, SD_SIZE);
-    if (en_call(cb, gf::IDirectDrawSurface__GetSurfaceDesc, rd(display, DSP_PRIMARY), desc) != 0)
-        g_fill(desc, 0, SD_SIZE);
+    const DDSURFACEDESC desc(cb->frame);
+    g_fill(desc.address(), 0, DDSURFACEDESC::size);
+    desc.dwSize() = DDSURFACEDESC::size;
+    if (en_call(cb, gf::IDirectDrawSurface__GetSurfaceDesc, display_object(display).primary(), desc.address()) != 0)
+        g_fill(desc.address(), 0, DDSURFACEDESC::size);
     const uint32_t out[4] = {red, green, blue, alpha};
     for (uint32_t i = 0; i < 4; i++)
         if (out[i])
-            g_wr32(out[i], g_rd32(desc + SD_PIXEL_MASKS + 4 * i));
+            g_wr32(out[i], desc.ddpfPixelFormat().masks()[i]);
     return 0;
 }
 
 uint32_t ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
                                  uint32_t height)
 {
-    const uint32_t window = rd(display, DSP_WINDOW), rect = cb->frame;
-    if (rd(display, DSP_FULL_SCREEN)) {
+    const uint32_t window = display_object(display).window(), rect = cb->frame;
+    if (display_object(display).full_screen()) {
         x = y = 0;
     }
     const uint32_t edges[4] = {x, y, x + width, y + height};
     for (uint32_t i = 0; i < 4; i++)
         g_wr32(rect + 4 * i, edges[i]);
-    if (!rd(display, DSP_FULL_SCREEN)) {
+    if (!display_object(display).full_screen()) {
         const uint32_t style = en_win(cb, "GetWindowLongA", {window, GWL_STYLE});
         en_win(cb, "AdjustWindowRect", {rect, style, en_win(cb, "GetMenu", {window}) != 0});
     }
@@ -265,22 +262,22 @@ uint32_t ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t 
 
 uint32_t ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y)
 {
-    if (rd(display, DSP_FULL_SCREEN))
+    if (display_object(display).full_screen())
         return 0;
     const uint32_t rect = cb->frame;
-    en_win(cb, "GetClientRect", {rd(display, DSP_WINDOW), rect});
+    en_win(cb, "GetClientRect", {display_object(display).window(), rect});
     const uint32_t w = g_rd32(rect + 8) - g_rd32(rect), h = g_rd32(rect + 12) - g_rd32(rect + 4);
     const uint32_t edges[4] = {x, y, x + w, y + h};
     for (uint32_t i = 0; i < 4; i++)
-        g_wr32(display + DSP_CLIENT + 4 * i, edges[i]);
+        display_object(display).client()[i] = edges[i];
     return 0;
 }
 
 uint32_t ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_t show)
 {
-    if (show == rd(display, DSP_CURSOR_SHOWN))
+    if (show == display_object(display).cursor_shown())
         return display;
-    g_wr32(display + DSP_CURSOR_SHOWN, show);
+    display_object(display).cursor_shown() = show;
     return en_win(cb, "ShowCursor", {show});
 }
 

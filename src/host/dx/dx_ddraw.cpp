@@ -1,4 +1,5 @@
 #include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_records.h"
 
 #include "host/dx/dx_blit.h"
 #include "host/dx/dx_mem.h"
@@ -47,16 +48,16 @@ dx_object* live_surface(const uint32_t* w, int n)
     return n > 0 ? dx_obj_get(w[0], &I_SURF) : nullptr;
 }
 
-void write_pixel_format(uint32_t at)
+void write_pixel_format(DDPIXELFORMAT pf)
 {
-    g_fill(at, 0, DDPF_SIZE);
+    g_fill(pf.address(), 0, DDPIXELFORMAT::size);
     dd_masks m = dd_pixel_masks();
-    g_wr32(at + 0, DDPF_SIZE);
-    g_wr32(at + 4, 0x40);
-    g_wr32(at + DDPF_dwRGBBitCount, 16);
-    g_wr32(at + 16, m.red);
-    g_wr32(at + 20, m.green);
-    g_wr32(at + 24, m.blue);
+    pf.dwSize() = DDPIXELFORMAT::size;
+    pf.dwFlags() = 0x40;
+    pf.dwRGBBitCount() = 16;
+    pf.dwRBitMask() = m.red;
+    pf.dwGBitMask() = m.green;
+    pf.dwBBitMask() = m.blue;
 }
 
 struct desc_fields {
@@ -68,18 +69,19 @@ struct desc_fields {
 // Every field not named is 0; a dwSize the caller set is kept.
 void write_desc(uint32_t at, const desc_fields& d, bool keep_size)
 {
-    uint32_t size = keep_size ? g_rd32(at + DDSD_dwSize) : 0;
-    g_fill(at, 0, DDSD_SIZE);
-    g_wr32(at + DDSD_dwSize, size ? size : DDSD_SIZE);
-    g_wr32(at + DDSD_dwFlags, d.flags);
-    g_wr32(at + DDSD_dwHeight, uint32_t(d.height));
-    g_wr32(at + DDSD_dwWidth, uint32_t(d.width));
-    g_wr32(at + DDSD_lPitch, d.pitch);
-    g_wr32(at + DDSD_dwBackBufferCount, d.backs);
-    g_wr32(at + DDSD_dwRefreshRate, d.refresh);
-    g_wr32(at + DDSD_lpSurface, d.surface);
-    write_pixel_format(at + DDSD_ddpfPixelFormat);
-    g_wr32(at + DDSD_ddsCaps, d.caps);
+    const DDSURFACEDESC desc(at);
+    uint32_t size = keep_size ? desc.dwSize().get() : 0;
+    g_fill(at, 0, DDSURFACEDESC::size);
+    desc.dwSize() = size ? size : DDSURFACEDESC::size;
+    desc.dwFlags() = d.flags;
+    desc.dwHeight() = uint32_t(d.height);
+    desc.dwWidth() = uint32_t(d.width);
+    desc.lPitch() = d.pitch;
+    desc.dwBackBufferCount() = d.backs;
+    desc.dwRefreshRate() = d.refresh;
+    desc.lpSurface() = d.surface;
+    write_pixel_format(desc.ddpfPixelFormat());
+    desc.ddsCaps() = d.caps;
 }
 
 void write_surface_desc(uint32_t at, const dd_surface* s, uint32_t address)
@@ -203,13 +205,14 @@ uint64_t dd_create_surface(const uint32_t* w, int n)
     if (!desc || !out)
         return DX_E_INVALIDARG;
     g_wr32(out, 0);
-    uint32_t flags = g_rd32(desc + DDSD_dwFlags);
-    uint32_t caps = flags & DDSD_CAPS ? g_rd32(desc + DDSD_ddsCaps) : 0;
-    int32_t width = flags & DDSD_WIDTH ? int32_t(g_rd32(desc + DDSD_dwWidth)) : 0;
-    int32_t height = flags & DDSD_HEIGHT ? int32_t(g_rd32(desc + DDSD_dwHeight)) : 0;
-    uint32_t backs = flags & DDSD_BACKBUFFERCOUNT ? g_rd32(desc + DDSD_dwBackBufferCount) : 0;
+    const DDSURFACEDESC d(desc);
+    uint32_t flags = d.dwFlags();
+    uint32_t caps = flags & DDSD_CAPS ? d.ddsCaps().get() : 0;
+    int32_t width = flags & DDSD_WIDTH ? int32_t(d.dwWidth()) : 0;
+    int32_t height = flags & DDSD_HEIGHT ? int32_t(d.dwHeight()) : 0;
+    uint32_t backs = flags & DDSD_BACKBUFFERCOUNT ? d.dwBackBufferCount().get() : 0;
     if (flags & DDSD_PIXELFORMAT) {
-        uint32_t bits = g_rd32(desc + DDSD_ddpfPixelFormat + DDPF_dwRGBBitCount);
+        uint32_t bits = d.ddpfPixelFormat().dwRGBBitCount();
         if (bits != 0 && bits != 16) {
             dx_log_once("CreateSurface: %u bit pixel format refused (16 bit only)", bits);
             return DX_E_INVALIDARG;
@@ -298,12 +301,13 @@ uint64_t dd_enum_display_modes(const uint32_t* w, int n)
     uint32_t want = arg(w, n, 2), context = arg(w, n, 3), callback = arg(w, n, 4);
     if (n < 5 || !callback)
         return DX_E_INVALIDARG;
-    uint32_t want_flags = want ? g_rd32(want + DDSD_dwFlags) : 0;
-    uint32_t desc = rt_frame_push(DDSD_SIZE);
+    const DDSURFACEDESC wanted(want);
+    uint32_t want_flags = want ? wanted.dwFlags().get() : 0;
+    uint32_t desc = rt_frame_push(DDSURFACEDESC::size);
     for (const mode& m : MODES) {
-        if ((want_flags & DDSD_WIDTH) && int32_t(g_rd32(want + DDSD_dwWidth)) != m.width)
+        if ((want_flags & DDSD_WIDTH) && int32_t(wanted.dwWidth()) != m.width)
             continue;
-        if ((want_flags & DDSD_HEIGHT) && int32_t(g_rd32(want + DDSD_dwHeight)) != m.height)
+        if ((want_flags & DDSD_HEIGHT) && int32_t(wanted.dwHeight()) != m.height)
             continue;
         write_desc(desc, {0x4100E, m.width, m.height, uint32_t(m.width) * 2, 0, 60, 0, 0}, false);
         uint32_t before = context ? g_rd32(context) : 0;
@@ -320,7 +324,7 @@ uint64_t dd_enum_display_modes(const uint32_t* w, int n)
         if (more == 0)
             break;
     }
-    rt_frame_pop(DDSD_SIZE);
+    rt_frame_pop(DDSURFACEDESC::size);
     return DX_OK;
 }
 
@@ -484,12 +488,12 @@ uint64_t surf_enum_attached_surfaces(const uint32_t* w, int n)
     if (s->nattached == 0)
         return DX_OK;
     dx_object* back = s->attached[0];
-    uint32_t desc = rt_frame_push(DDSD_SIZE);
+    uint32_t desc = rt_frame_push(DDSURFACEDESC::size);
     write_surface_desc(desc, dd_surf(back), 0);
     dx_obj_addref(back);
     const uint32_t words[3] = {back->guest, desc, context};
     dx_call_cb(callback, words, 3);
-    rt_frame_pop(DDSD_SIZE);
+    rt_frame_pop(DDSURFACEDESC::size);
     return DX_OK;
 }
 
@@ -566,7 +570,7 @@ uint64_t surf_get_pixel_format(const uint32_t* w, int n)
 {
     if (!live_surface(w, n) || !arg(w, n, 1))
         return DX_E_INVALIDARG;
-    write_pixel_format(arg(w, n, 1));
+    write_pixel_format(DDPIXELFORMAT(arg(w, n, 1)));
     return DX_OK;
 }
 

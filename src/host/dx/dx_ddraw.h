@@ -28,20 +28,7 @@ constexpr uint32_t DDSCAPS_VIDEOMEMORY = 0x4000;
 constexpr uint32_t DDSCAPS_VISIBLE = 0x8000;
 constexpr uint32_t DDSCAPS_LOCALVIDMEM = 0x10000000;
 
-// DDSURFACEDESC, as the game passes and receives it.
-constexpr uint32_t DDSD_SIZE = 108;
-constexpr uint32_t DDSD_dwSize = 0;
-constexpr uint32_t DDSD_dwFlags = 4;
-constexpr uint32_t DDSD_dwHeight = 8;
-constexpr uint32_t DDSD_dwWidth = 12;
-constexpr uint32_t DDSD_lPitch = 16;
-constexpr uint32_t DDSD_dwBackBufferCount = 20;
-constexpr uint32_t DDSD_dwRefreshRate = 24;
-constexpr uint32_t DDSD_lpSurface = 36;
-constexpr uint32_t DDSD_ddpfPixelFormat = 72;
-constexpr uint32_t DDSD_ddsCaps = 104;
-constexpr uint32_t DDPF_SIZE = 32;
-constexpr uint32_t DDPF_dwRGBBitCount = 12;
+// DDSURFACEDESC flags (the record itself: host/dx/dx_records.h).
 constexpr uint32_t DDSD_CAPS = 0x1;
 constexpr uint32_t DDSD_HEIGHT = 0x2;
 constexpr uint32_t DDSD_WIDTH = 0x4;

@@ -198,7 +198,7 @@ struct Background : pf_test::Platform {
         g_fill(PICTURE, 0, 180);
         g_wr32(PICTURE + PIC_CLASS, PIC_TABLE);
         ASSERT_EQ(pf_test::call(INIT, {D, 0}), 0u);
-        g_wr32(D + DSP_FULL_SCREEN, 0);
+        display_object(D).full_screen() = 0;
         ASSERT_EQ(pf_test::call(SET_MODE, {D, 64, 48, 16, 0}), 0u);
         g_wr8(0xa2dba5, 1);
     }
@@ -212,7 +212,7 @@ struct Background : pf_test::Platform {
     {
         return pf_test::call(pf_test::USER_SLOTS + 8, {kit::GAME_HWND, x, y, 64, 48, 0});
     }
-    dd_surface* draw() { return dd_surface_at(g_rd32(D + DSP_DRAW)); }
+    dd_surface* draw() { return dd_surface_at(display_object(D).draw()); }
     uint16_t shown(const dd_surface* s, int x, int y)
     {
         return g_rd16(s->pixels + uint32_t(y) * s->pitch + uint32_t(x) * 2);
@@ -271,7 +271,7 @@ TEST_F(Background, BlitsOntoThePrimaryAreInScreenCoordinates)
     const std::vector<uint32_t> rgb = colours(w, h);
     ASSERT_EQ(load(kit::magick_pcx(data.path, w, h, rgb, "-type TrueColor")), 0u);
     ASSERT_NE(move_window(100, 50), 0u);
-    const uint32_t primary = g_rd32(D + DSP_PRIMARY);
+    const uint32_t primary = display_object(D).primary();
     EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 3, 4, primary}), 0u);
     const dd_surface* s = dd_surface_at(primary);
     ASSERT_GE(s->width, 103 + w) << "the windowed primary is the desktop";
@@ -364,7 +364,7 @@ TEST_F(Background, ABlitWaitsAndTakesTheColourKeyOfAKeyedPicture)
     ASSERT_EQ(load(kit::magick_pcx(data.path, 4, 2, colours(4, 2), "-type TrueColor")), 0u);
     kit::call_log log;
     std::vector<std::string> blits;
-    const uint32_t own = g_rd32(PICTURE + PIC_SURFACE), target = g_rd32(D + DSP_DRAW);
+    const uint32_t own = g_rd32(PICTURE + PIC_SURFACE), target = display_object(D).draw();
     log.stand_in_over(g_rd32(g_rd32(target) + 20), "Blt"); // the surface's sixth method
     // Blt(surface, destination rectangle, source surface, source rectangle,
     // flags, effects): the rectangles by their edges.

@@ -44,7 +44,7 @@ struct SceneGolden : pf_test::Platform {
         env.set("KX5_SCALE", "1");
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_EQ(call(INIT, {D, 0}), 0u);
-        g_wr32(D + DSP_FULL_SCREEN, 0);
+        display_object(D).full_screen() = 0;
         ASSERT_EQ(call(SET_MODE, {D, W, H, 16, 0}), 0u);
         g_wr8(PIXEL_FORMAT, 1);
     }
@@ -67,7 +67,7 @@ TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
 
     // What start-up leaves ready: the rasterizer on the display's surface, the
     // frame's ordering table and its packet buffer, a texture page.
-    const dd_surface* s = dd_surface_at(g_rd32(D + DSP_DRAW));
+    const dd_surface* s = dd_surface_at(display_object(D).draw());
     ASSERT_NE(s, nullptr);
     raster_test::call(GPU_INIT_AT);
     raster_test::call(GPU_SET_PITCH_AT, {s->pitch});

@@ -39,8 +39,8 @@ struct D3dDevice : kit::guest_process {
     void SetUp() override
     {
         cb = log.callbacks(FRAME);
-        g_wr32(D + DSP_DDRAW2, 0x4000);
-        g_wr32(D + DSP_D3D, 0x4100);
+        display_object(D).ddraw2() = 0x4000;
+        display_object(D).d3d() = 0x4100;
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t method = uint32_t(std::stoul(name, nullptr, 16));
             if (method == fail_at)
@@ -50,7 +50,7 @@ struct D3dDevice : kit::guest_process {
             if (method == 0xc0003018)
                 g_wr32(w[1], VIEWPORT);
             if (method == 0xc0003014)
-                g_wr32(w[1], w[1] == D + DSP_BG_MATERIAL ? 0x5200u : 0x5300u);
+                g_wr32(w[1], w[1] == D + 68 ? 0x5200u : 0x5300u);
             if (method == 0xc0006014)
                 g_wr32(w[2], w[0] + 1);
             if (method == 0xc000600c) {
@@ -80,13 +80,13 @@ struct D3dDevice : kit::guest_process {
 TEST_F(D3dDevice, InitWritesTheDefaultsAndAsksDirectDrawForDirect3D)
 {
     g_fill(PF_D3D_STATE_BLOCK, 0xaa, PF_D3D_STATE_BYTES);
-    g_wr32(D + DSP_VIEWPORT, 1);
+    display_object(D).viewport() = 1;
     d3d_init(&cb, D);
     const uint32_t want[27] = {1, 3, 0, 0, 0, 1, 1, 0, 0, 0, 4, 4, 2, 0, 1};
     for (uint32_t i = 0; i < 27; i++)
         EXPECT_EQ(g_rd32(PF_D3D_STATE_BLOCK + 4 * i), want[i]) << i;
-    EXPECT_EQ(g_rd32(D + DSP_VIEWPORT), 0u);
-    EXPECT_EQ(g_rd32(D + DSP_D3D), 0u);
+    EXPECT_EQ(display_object(D).viewport(), 0u);
+    EXPECT_EQ(display_object(D).d3d(), 0u);
     EXPECT_EQ(log.lines, lines{"c0001000(4000,4e5564,c84864)"});
 }
 
@@ -96,8 +96,8 @@ TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
     log.lines.clear();
     EXPECT_EQ(apply_render_states(&cb, D), 1u);
     EXPECT_TRUE(log.lines.empty());
-    g_wr32(D + DSP_VIEWPORT, VIEWPORT);
-    g_wr32(D + DSP_DEVICE, DEVICE);
+    display_object(D).viewport() = VIEWPORT;
+    display_object(D).device() = DEVICE;
     for (uint32_t alpha : {0u, 1u}) {
         SCOPED_TRACE(alpha);
         g_wr32(0xa2dc4c, alpha);
@@ -116,7 +116,7 @@ TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
 
 TEST_F(D3dDevice, TheCapabilitiesComeFromTheHardwareDescriptionWhenThereIsOne)
 {
-    g_wr32(D + DSP_DEVICE, DEVICE);
+    display_object(D).device() = DEVICE;
     for (uint32_t hardware : {1u, 0u}) {
         SCOPED_TRACE(hardware);
         log.answer = [hardware](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
@@ -143,16 +143,16 @@ TEST_F(D3dDevice, TheCapabilitiesComeFromTheHardwareDescriptionWhenThereIsOne)
 
 TEST_F(D3dDevice, TheDeviceGetsItsViewportStatesAndMaterials)
 {
-    g_wr32(D + DSP_DRAW, 0x4200);
-    g_wr32(D + DSP_WIDTH, 640);
-    g_wr32(D + DSP_HEIGHT, 480);
+    display_object(D).draw() = 0x4200;
+    display_object(D).width() = 640;
+    display_object(D).height() = 480;
     const double k1 = 1.0;
     const float k2 = 0.5f;
     g_put(0x4e36a5, k1);
     g_put(0x4e36ad, k2);
     EXPECT_EQ(d3d_device_create(&cb, D), 0u);
-    EXPECT_EQ(g_rd32(D + DSP_DEVICE), DEVICE);
-    EXPECT_EQ(g_rd32(D + DSP_VIEWPORT), VIEWPORT);
+    EXPECT_EQ(display_object(D).device(), DEVICE);
+    EXPECT_EQ(display_object(D).viewport(), VIEWPORT);
     EXPECT_EQ(log.lines[0], "c0003020(4100,c84874,4200,c84868)");
     EXPECT_EQ(log.starting("c0004018("), lines{"c0004018(5000,5100)"});
     EXPECT_EQ(log.starting("c0004034("), lines{"c0004034(5000,5100)"});
@@ -172,13 +172,13 @@ TEST_F(D3dDevice, TheDeviceGetsItsViewportStatesAndMaterials)
 
 TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
 {
-    g_wr32(D + DSP_DEVICE, DEVICE);
-    g_wr32(D + DSP_VIEWPORT, VIEWPORT);
+    display_object(D).device() = DEVICE;
+    display_object(D).viewport() = VIEWPORT;
     const double k3 = 1.0 / 255;
     g_put(0x4e36b1, k3);
     EXPECT_EQ(create_materials(&cb, D), 0u);
-    EXPECT_EQ(g_rd32(D + DSP_BG_MATERIAL), 0x5200u);
-    EXPECT_EQ(g_rd32(D + DSP_WHITE_MATERIAL), 0x5300u);
+    EXPECT_EQ(display_object(D).background_material(), 0x5200u);
+    EXPECT_EQ(display_object(D).white_material(), 0x5300u);
     EXPECT_EQ(g_rd32(D + 76), 0x5301u) << "the white material's handle";
     EXPECT_EQ(log.starting("c0005020("), lines{"c0005020(5100,5201)"});
     // The background material takes the fog colour's three low bytes; the
@@ -212,9 +212,9 @@ TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
     ASSERT_EQ(materials.size(), 1u);
     EXPECT_EQ(std::vector<uint32_t>(materials[0].begin() + 1, materials[0].end()),
               material(one, bits(195.0 / 255), bits(129.0 / 255), 0, 1));
-    g_wr32(D + DSP_VIEWPORT, 0);
+    display_object(D).viewport() = 0;
     EXPECT_EQ(d3d_set_background_color(&cb, D, 1, 2, 3), 0u);
-    g_wr32(D + DSP_BG_MATERIAL, 0);
+    display_object(D).background_material() = 0;
     EXPECT_EQ(d3d_set_background_color(&cb, D, 1, 2, 3), 0x80004005u);
     // The scene brackets set the white material's light state first.
     log.lines.clear();
@@ -238,15 +238,15 @@ TEST_F(D3dDevice, ReleasingTheDeviceReleasesOnlyWhatIsThere)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.calls.size());
-        g_wr32(D + DSP_BG_MATERIAL, k.bg);
-        g_wr32(D + DSP_WHITE_MATERIAL, k.white);
-        g_wr32(D + DSP_VIEWPORT, k.viewport);
-        g_wr32(D + DSP_DEVICE, k.device);
+        display_object(D).background_material() = k.bg;
+        display_object(D).white_material() = k.white;
+        display_object(D).viewport() = k.viewport;
+        display_object(D).device() = k.device;
         log.lines.clear();
         EXPECT_EQ(release_d3d_device(&cb, D), 0u);
         EXPECT_EQ(log.lines, k.calls);
-        for (uint32_t at : {DSP_BG_MATERIAL, DSP_WHITE_MATERIAL, DSP_VIEWPORT, DSP_DEVICE})
-            EXPECT_EQ(g_rd32(D + at), 0u);
+        for (uint32_t at : {68u, 72u, 44u, 40u})
+            EXPECT_EQ(g_rd32(D + at), 0u) << at;
     }
 }
 

@@ -50,7 +50,7 @@ struct D3dDraw : kit::guest_process {
         sent.clear();
         drawn.clear();
         ASSERT_NO_FATAL_FAILURE(start_program(en_test::engine_image()));
-        g_wr32(EN_DISPLAY + DSP_DEVICE, DEVICE);
+        display_object(EN_DISPLAY).device() = DEVICE;
         c = pf_d3d_context(EN_DISPLAY, &RECORDING);
         // The state block's defaults: flat shading, bilinear, blending off.
         g_wr32(PF_D3D_STATES + RS_SHADE, 1);

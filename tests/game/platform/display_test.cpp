@@ -48,44 +48,44 @@ TEST(DisplayLayout, TheRecordAndItsWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
         {EN_DISPLAY, 0xc84840},
-        {DSP_MODE_INDEX, 0},
-        {DSP_DDRAW, 4},
-        {DSP_DDRAW2, 8},
-        {DSP_PRIMARY, 12},
-        {DSP_BACK, 16},
-        {DSP_DRAW, 20},
-        {DSP_CLIPPER, 32},
-        {DSP_D3D, 36},
-        {DSP_DEVICE, 40},
-        {DSP_VIEWPORT, 44},
-        {DSP_EXTRA, 48},
-        {DSP_DEVICE_ID, 52},
-        {DSP_DEVICE_ID_SIZE, 16},
-        {DSP_BG_MATERIAL, 68},
-        {DSP_WHITE_MATERIAL, 72},
-        {DSP_D3D_REQUEST, 80},
-        {DSP_WINDOW, 84},
-        {DSP_WIDTH, 88},
-        {DSP_HEIGHT, 92},
-        {DSP_PITCH, 96},
-        {DSP_BITS, 100},
-        {DSP_REFRESH, 104},
-        {DSP_FLIP_ENABLE, 108},
-        {DSP_FULL_SCREEN, 112},
-        {DSP_PRESENT_MODE, 116},
-        {DSP_CLIENT, 120},
-        {DSP_DESKTOP_BITS, 136},
-        {DSP_CURSOR_SHOWN, 144},
-        {DSP_MODE_COUNT, 160},
-        {DSP_MODES, 164},
-        {PF_MODE_COUNT, 0xc848e0},
-        {PF_MODE_TABLE, 0xc848e4},
-        {PF_MODE_MAX, 30},
-        {PF_MODE_SIZE, 16},
-        {MODE_WIDTH, 0},
-        {MODE_HEIGHT, 4},
-        {MODE_BITS, 8},
-        {MODE_REFRESH, 12},
+        {THE_DISPLAY.mode_index().address() - EN_DISPLAY, 0},
+        {THE_DISPLAY.ddraw().address() - EN_DISPLAY, 4},
+        {THE_DISPLAY.ddraw2().address() - EN_DISPLAY, 8},
+        {THE_DISPLAY.primary().address() - EN_DISPLAY, 12},
+        {THE_DISPLAY.back().address() - EN_DISPLAY, 16},
+        {THE_DISPLAY.draw().address() - EN_DISPLAY, 20},
+        {THE_DISPLAY.clipper().address() - EN_DISPLAY, 32},
+        {THE_DISPLAY.d3d().address() - EN_DISPLAY, 36},
+        {THE_DISPLAY.device().address() - EN_DISPLAY, 40},
+        {THE_DISPLAY.viewport().address() - EN_DISPLAY, 44},
+        {THE_DISPLAY.extra().address() - EN_DISPLAY, 48},
+        {THE_DISPLAY.device_id().address() - EN_DISPLAY, 52},
+        {DEVICE_ID_SIZE, 16},
+        {THE_DISPLAY.background_material().address() - EN_DISPLAY, 68},
+        {THE_DISPLAY.white_material().address() - EN_DISPLAY, 72},
+        {THE_DISPLAY.d3d_request().address() - EN_DISPLAY, 80},
+        {THE_DISPLAY.window().address() - EN_DISPLAY, 84},
+        {THE_DISPLAY.width().address() - EN_DISPLAY, 88},
+        {THE_DISPLAY.height().address() - EN_DISPLAY, 92},
+        {THE_DISPLAY.pitch().address() - EN_DISPLAY, 96},
+        {THE_DISPLAY.bits().address() - EN_DISPLAY, 100},
+        {THE_DISPLAY.refresh().address() - EN_DISPLAY, 104},
+        {THE_DISPLAY.flip_enable().address() - EN_DISPLAY, 108},
+        {THE_DISPLAY.full_screen().address() - EN_DISPLAY, 112},
+        {THE_DISPLAY.present_mode().address() - EN_DISPLAY, 116},
+        {THE_DISPLAY.client().address() - EN_DISPLAY, 120},
+        {THE_DISPLAY.desktop_bits().address() - EN_DISPLAY, 136},
+        {THE_DISPLAY.cursor_shown().address() - EN_DISPLAY, 144},
+        {THE_DISPLAY.modes().count().address() - EN_DISPLAY, 160},
+        {THE_DISPLAY.modes().mode(0).address() - EN_DISPLAY, 164},
+        {THE_DISPLAY.modes().count().address(), 0xc848e0},
+        {THE_DISPLAY.modes().mode(0).address(), 0xc848e4},
+        {DISPLAY_MODES_MAX, 30},
+        {listed_mode::size, 16},
+        {listed_mode(0).width().address(), 0},
+        {listed_mode(0).height().address(), 4},
+        {listed_mode(0).bits().address(), 8},
+        {listed_mode(0).refresh().address(), 12},
         {PRESENT_WINDOW, 0},
         {PRESENT_BLIT, 1},
         {PRESENT_NONE, 2},
@@ -97,13 +97,6 @@ TEST(DisplayLayout, TheRecordAndItsWordsWhole)
         {DDBLT_COLOURFILL, 0x400},
         {DDBLT_COLOURFILL_WAIT, 0x1000400},
         {DDFLIP_WAIT, 1},
-        {SD_SIZE, 108},
-        {SD_HEIGHT, 8},
-        {SD_WIDTH, 12},
-        {SD_PITCH, 16},
-        {SD_SURFACE, 36},
-        {FX_SIZE, 100},
-        {FX_FILL_COLOUR, 80},
         {DISPLAY_TARGET, 0xa04674},
         {DISPLAY_PITCH, 0xa04670},
         {D3D_FLAG, 0xc85008},
@@ -155,15 +148,14 @@ struct Display : pf_test::Platform {
     }
     std::vector<std::pair<std::string, std::string>> settings;
 
-    uint32_t field(uint32_t at) { return g_rd32(D + at); }
-    uint8_t present_mode() { return g_rd8(D + DSP_PRESENT_MODE); }
-    dd_surface* surface(uint32_t at) { return dd_surface_at(field(at)); }
+    uint8_t present_mode() { return display_object(D).present_mode(); }
+    dd_surface* surface(uint32_t address) { return dd_surface_at(address); }
     // Set-up and a mode, as the game's display start does.
     void open(uint32_t width, uint32_t height, bool windowed = false)
     {
         ASSERT_EQ(call(INIT, {D, 0}), 0u);
         if (windowed)
-            g_wr32(D + DSP_FULL_SCREEN, 0);
+            display_object(D).full_screen() = 0;
         ASSERT_EQ(call(SET_MODE, {D, width, height, 16, 0}), 0u);
     }
     // Draws the pattern (its bits flipped by the mask) into the draw surface
@@ -172,9 +164,9 @@ struct Display : pf_test::Platform {
     {
         ASSERT_EQ(call(LOCK, {D, 0, 0, 0, 0}), 0u);
         const uint32_t pixels = g_rd32(DISPLAY_TARGET), pitch = g_rd32(DISPLAY_PITCH);
-        ASSERT_EQ(pixels, surface(DSP_DRAW)->pixels);
-        for (int y = 0; y < int32_t(field(DSP_HEIGHT)); y++)
-            for (int x = 0; x < int32_t(field(DSP_WIDTH)); x++)
+        ASSERT_EQ(pixels, surface(THE_DISPLAY.draw())->pixels);
+        for (int y = 0; y < int32_t(THE_DISPLAY.height().get()); y++)
+            for (int x = 0; x < int32_t(THE_DISPLAY.width().get()); x++)
                 g_wr16(pixels + uint32_t(y) * pitch + uint32_t(x) * 2, pattern_at(x, y) ^ mask);
         call(UNLOCK, {D, 0, pixels});
     }
@@ -185,7 +177,7 @@ struct Display : pf_test::Platform {
         const std::string path = env.root.file("shot.bmp");
         ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
         const auto rows = kit::read_bmp_rgb565(path);
-        const int w = int(field(DSP_WIDTH)), h = int(field(DSP_HEIGHT));
+        const int w = int(THE_DISPLAY.width().get()), h = int(THE_DISPLAY.height().get());
         ASSERT_EQ(int(rows.size()), h);
         ASSERT_EQ(int(rows[0].size()), w);
         int wrong = 0;
@@ -210,24 +202,24 @@ TEST_F(Display, SetUpListsTheSixteenBitModesUpTo640Sorted)
     const uint32_t want[][2] = {{320, 200}, {320, 240}, {400, 300}, {512, 384}, {640, 400}, {640, 480}};
     ASSERT_EQ(call(MODE_COUNT, {D}), 6u);
     for (uint32_t i = 0; i < 6; i++) {
-        const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * i;
-        EXPECT_EQ(g_rd32(e + MODE_WIDTH), want[i][0]) << i;
-        EXPECT_EQ(g_rd32(e + MODE_HEIGHT), want[i][1]) << i;
-        EXPECT_EQ(g_rd32(e + MODE_BITS), 16u);
-        EXPECT_EQ(g_rd32(e + MODE_REFRESH), 60u);
+        const listed_mode m = THE_DISPLAY.modes().mode(i);
+        EXPECT_EQ(m.width().get(), want[i][0]) << i;
+        EXPECT_EQ(m.height().get(), want[i][1]) << i;
+        EXPECT_EQ(m.bits().get(), 16u);
+        EXPECT_EQ(m.refresh().get(), 60u);
     }
-    EXPECT_NE(field(DSP_DDRAW2), 0u);
-    EXPECT_EQ(field(DSP_DDRAW), 0u) << "IDirectDraw goes once IDirectDraw2 is had";
-    EXPECT_EQ(field(DSP_WINDOW), kit::GAME_HWND);
-    EXPECT_EQ(field(DSP_DESKTOP_BITS), 16u);
+    EXPECT_NE(THE_DISPLAY.ddraw2().get(), 0u);
+    EXPECT_EQ(THE_DISPLAY.ddraw().get(), 0u) << "IDirectDraw goes once IDirectDraw2 is had";
+    EXPECT_EQ(THE_DISPLAY.window().get(), kit::GAME_HWND);
+    EXPECT_EQ(THE_DISPLAY.desktop_bits().get(), 16u);
     EXPECT_EQ(g_rd32(PF_COOP_CACHE), COOP_NORMAL);
     EXPECT_EQ(g_rd32(PF_CAPS_STRETCH), 1u);
     EXPECT_EQ(g_rd32(D3D_FLAG), 0u);
     EXPECT_EQ(call(SET_MODE_INDEX, {D, 7}), PF_E_FAIL);
     EXPECT_EQ(call(SET_MODE_INDEX, {D, uint32_t(-1)}), PF_E_FAIL);
     EXPECT_EQ(call(SET_MODE_INDEX, {D, 4}), 0u);
-    EXPECT_EQ(field(DSP_MODE_INDEX), 4u);
-    EXPECT_EQ(field(DSP_HEIGHT), 400u);
+    EXPECT_EQ(THE_DISPLAY.mode_index().get(), 4u);
+    EXPECT_EQ(THE_DISPLAY.height().get(), 400u);
 }
 
 // The registry asks for Direct3D with a device this machine does not have;
@@ -244,14 +236,14 @@ TEST_F(Display, ARegistryDirect3DRequestStaysOnTheSoftwareRoad)
     call(0x4ac590, {key});
 
     ASSERT_EQ(call(INIT, {D, 1}), 0u);
-    EXPECT_EQ(field(DSP_D3D_REQUEST), 1u);
+    EXPECT_EQ(THE_DISPLAY.d3d_request().get(), 1u);
     EXPECT_EQ(g_rd32(D3D_FLAG), 0u);
     EXPECT_EQ(call(MODE_COUNT, {D}), 6u) << "the software road's modes";
     EXPECT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
     EXPECT_EQ(present_mode(), PRESENT_FLIP);
     EXPECT_EQ(call(RELEASE, {D, 1}), 0u);
-    EXPECT_EQ(field(DSP_DDRAW2), 0u);
-    EXPECT_EQ(field(DSP_PRIMARY), 0u);
+    EXPECT_EQ(THE_DISPLAY.ddraw2().get(), 0u);
+    EXPECT_EQ(THE_DISPLAY.primary().get(), 0u);
     for (uint32_t slot : D3D_SLOTS)
         EXPECT_FALSE(rt_is_bound(slot));
 }
@@ -259,51 +251,51 @@ TEST_F(Display, ARegistryDirect3DRequestStaysOnTheSoftwareRoad)
 TEST_F(Display, ASecondSetUpThatAsksForDirect3DInVainChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
-    const uint32_t dd2 = field(DSP_DDRAW2), primary = field(DSP_PRIMARY);
+    const uint32_t dd2 = THE_DISPLAY.ddraw2().get(), primary = THE_DISPLAY.primary().get();
     EXPECT_EQ(call(INIT, {D, 1}), 0u);
-    EXPECT_EQ(field(DSP_DDRAW2), dd2);
-    EXPECT_EQ(field(DSP_PRIMARY), primary);
+    EXPECT_EQ(THE_DISPLAY.ddraw2().get(), dd2);
+    EXPECT_EQ(THE_DISPLAY.primary().get(), primary);
     // Without the request it starts over: new interfaces, no surfaces.
     EXPECT_EQ(call(INIT, {D, 0}), 0u);
-    EXPECT_NE(field(DSP_DDRAW2), 0u);
-    EXPECT_EQ(field(DSP_PRIMARY), 0u);
+    EXPECT_NE(THE_DISPLAY.ddraw2().get(), 0u);
+    EXPECT_EQ(THE_DISPLAY.primary().get(), 0u);
 }
 
 TEST_F(Display, A640x480ModeInAWindowCreatesTheWindowSurfaces)
 {
     ASSERT_NO_FATAL_FAILURE(open(640, 480, true));
-    EXPECT_EQ(field(DSP_MODE_INDEX), 5u);
+    EXPECT_EQ(THE_DISPLAY.mode_index().get(), 5u);
     EXPECT_EQ(present_mode(), PRESENT_WINDOW);
-    ASSERT_NE(surface(DSP_PRIMARY), nullptr);
-    EXPECT_TRUE(surface(DSP_PRIMARY)->primary);
-    ASSERT_NE(surface(DSP_DRAW), nullptr);
-    EXPECT_EQ(surface(DSP_DRAW)->width, 640);
-    EXPECT_EQ(surface(DSP_DRAW)->height, 480);
-    EXPECT_EQ(field(DSP_BACK), 0u);
+    ASSERT_NE(surface(THE_DISPLAY.primary()), nullptr);
+    EXPECT_TRUE(surface(THE_DISPLAY.primary())->primary);
+    ASSERT_NE(surface(THE_DISPLAY.draw()), nullptr);
+    EXPECT_EQ(surface(THE_DISPLAY.draw())->width, 640);
+    EXPECT_EQ(surface(THE_DISPLAY.draw())->height, 480);
+    EXPECT_EQ(THE_DISPLAY.back().get(), 0u);
     EXPECT_EQ(g_rd32(PF_SURFACE_COUNT), 2u);
-    EXPECT_NE(surface(DSP_PRIMARY)->clipper, nullptr);
-    EXPECT_EQ(field(DSP_REFRESH), 60u);
+    EXPECT_NE(surface(THE_DISPLAY.primary())->clipper, nullptr);
+    EXPECT_EQ(THE_DISPLAY.refresh().get(), 60u);
     EXPECT_EQ(g_rd8(PIXEL_MODE), 1u) << "RGB565";
     EXPECT_EQ(g_rd32(PV_SCREEN_W), 640u) << "the views are resized to the mode";
     EXPECT_EQ(g_rd32(PV_SCREEN_H), 480u);
-    EXPECT_EQ(field(DSP_CLIENT + 8) - field(DSP_CLIENT), 640u);
+    EXPECT_EQ(THE_DISPLAY.client()[2] - THE_DISPLAY.client()[0], 640);
 }
 
 TEST_F(Display, AFullScreenModeCreatesTheFlipChain)
 {
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
     EXPECT_EQ(present_mode(), PRESENT_FLIP);
-    ASSERT_NE(surface(DSP_BACK), nullptr);
-    EXPECT_EQ(field(DSP_DRAW), field(DSP_BACK));
-    EXPECT_EQ(surface(DSP_PRIMARY)->nattached, 2) << "triple buffering";
+    ASSERT_NE(surface(THE_DISPLAY.back()), nullptr);
+    EXPECT_EQ(THE_DISPLAY.draw().get(), THE_DISPLAY.back().get());
+    EXPECT_EQ(surface(THE_DISPLAY.primary())->nattached, 2) << "triple buffering";
     EXPECT_EQ(g_rd32(PF_COOP_CACHE), COOP_FULL_SCREEN);
     // A rate no listed mode has: the mode is set all the same, unlisted.
     EXPECT_EQ(call(SET_MODE, {D, 640, 480, 16, 75}), 0u);
-    EXPECT_EQ(field(DSP_MODE_INDEX), 0xffffffffu);
-    EXPECT_NE(field(DSP_PRIMARY), 0u);
+    EXPECT_EQ(THE_DISPLAY.mode_index().get(), 0xffffffffu);
+    EXPECT_NE(THE_DISPLAY.primary().get(), 0u);
     // Releasing the surfaces releases the chain through its primary.
     EXPECT_EQ(call(0x4b4374, {D, 0}), 0u);
-    EXPECT_EQ(field(DSP_PRIMARY) | field(DSP_BACK) | field(DSP_DRAW), 0u);
+    EXPECT_EQ(THE_DISPLAY.primary().get() | THE_DISPLAY.back().get() | THE_DISPLAY.draw().get(), 0u);
 }
 
 // Without the system-memory draw surface the chain flips its back buffer.
@@ -312,31 +304,31 @@ TEST_F(Display, ABankSwitchedChainWithoutItsDrawSurfaceFlipsTheBackBuffer)
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
     call(0x4b4374, {D, 0});
     g_wr32(PF_CAPS_BANKED, 1);
-    g_wr32(D + DSP_WIDTH, 5000); // no surface is that wide
+    display_object(D).width() = 5000; // no surface is that wide
     EXPECT_EQ(call(0x4b48f4, {D}), 0u);
     EXPECT_EQ(present_mode(), PRESENT_FLIP);
-    EXPECT_NE(field(DSP_BACK), 0u);
-    EXPECT_EQ(field(DSP_DRAW), field(DSP_BACK));
+    EXPECT_NE(THE_DISPLAY.back().get(), 0u);
+    EXPECT_EQ(THE_DISPLAY.draw().get(), THE_DISPLAY.back().get());
 }
 
 TEST_F(Display, ALockOfThePrimaryInAWindowAddressesItsClientArea)
 {
     ASSERT_NO_FATAL_FAILURE(open(320, 240, true));
     call(CLIENT_ORIGIN, {D, 100, 50});
-    const dd_surface* primary = surface(DSP_PRIMARY);
+    const dd_surface* primary = surface(THE_DISPLAY.primary());
     ASSERT_EQ(call(LOCK, {D, 1, 0, 0, 0}), 0u);
     EXPECT_EQ(g_rd32(DISPLAY_TARGET), primary->pixels + 50 * primary->pitch + 200);
     EXPECT_EQ(g_rd32(DISPLAY_PITCH), primary->pitch);
-    EXPECT_EQ(field(DSP_PITCH), primary->pitch);
+    EXPECT_EQ(THE_DISPLAY.pitch().get(), primary->pitch);
     EXPECT_EQ(call(UNLOCK, {D, 1, 0}), 0u);
     EXPECT_EQ(g_rd32(DISPLAY_TARGET), 0u);
     // With out-words the target and the display's pitch stay.
     const uint32_t out = scratch.alloc(8);
     ASSERT_EQ(call(LOCK, {D, 0, out, out + 4, 0}), 0u);
-    EXPECT_EQ(g_rd32(out), surface(DSP_DRAW)->pixels);
-    EXPECT_EQ(g_rd32(out + 4), surface(DSP_DRAW)->pitch);
+    EXPECT_EQ(g_rd32(out), surface(THE_DISPLAY.draw())->pixels);
+    EXPECT_EQ(g_rd32(out + 4), surface(THE_DISPLAY.draw())->pitch);
     EXPECT_EQ(g_rd32(DISPLAY_TARGET), 0u);
-    EXPECT_EQ(field(DSP_PITCH), primary->pitch);
+    EXPECT_EQ(THE_DISPLAY.pitch().get(), primary->pitch);
 }
 
 // The emulated primary of a window is the window's picture: a client area
@@ -346,7 +338,7 @@ TEST_F(Display, AClientAreaPastThePrimaryStartsAtItsCorner)
     ASSERT_NO_FATAL_FAILURE(open(640, 480, true));
     call(CLIENT_ORIGIN, {D, 100, 50});
     ASSERT_EQ(call(LOCK, {D, 1, 0, 0, 0}), 0u);
-    EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(DSP_PRIMARY)->pixels);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(THE_DISPLAY.primary())->pixels);
 }
 
 // A locked rectangle counts from the client area's top: 50 + 190 + 240 rows
@@ -362,7 +354,7 @@ TEST_F(Display, ALockedRectangleReachingPastThePrimaryStartsAtItsCorner)
         g_wr32(rect + 8, 320);
         g_wr32(rect + 12, top + 240);
         ASSERT_EQ(call(LOCK, {D, 1, 0, 0, rect}), 0u) << top;
-        const dd_surface* primary = surface(DSP_PRIMARY);
+        const dd_surface* primary = surface(THE_DISPLAY.primary());
         EXPECT_EQ(g_rd32(DISPLAY_TARGET), primary->pixels + top * primary->pitch + (client ? 50 * primary->pitch + 200 : 0))
             << top;
         ASSERT_EQ(call(UNLOCK, {D, 1, 0}), 0u);
@@ -372,10 +364,10 @@ TEST_F(Display, ALockedRectangleReachingPastThePrimaryStartsAtItsCorner)
 TEST_F(Display, AFullScreenLockOfThePrimaryIsItsPlainPointer)
 {
     ASSERT_NO_FATAL_FAILURE(open(320, 240));
-    g_wr32(D + DSP_CLIENT, 100);
-    g_wr32(D + DSP_CLIENT + 4, 50);
+    THE_DISPLAY.client()[0] = 100;
+    THE_DISPLAY.client()[1] = 50;
     ASSERT_EQ(call(LOCK, {D, 1, 0, 0, 0}), 0u);
-    EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(DSP_PRIMARY)->pixels);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(THE_DISPLAY.primary())->pixels);
 }
 
 struct present_case {
@@ -398,23 +390,23 @@ TEST_P(DisplayPresent, ThePresentShowsWhatWasDrawn)
     call(SET_FLIP, {D, c.flip_enable});
     ASSERT_EQ(call(INIT, {D, 0}), 0u);
     if (c.windowed)
-        g_wr32(D + DSP_FULL_SCREEN, 0);
+        display_object(D).full_screen() = 0;
     g_wr32(PF_CAPS_BANKED, c.banked);
     ASSERT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
     ASSERT_EQ(present_mode(), c.mode);
     if (c.flip_after != 2)
         call(SET_FLIP, {D, c.flip_after});
     ASSERT_NO_FATAL_FAILURE(draw_pattern());
-    const uint32_t primary_pixels = surface(DSP_PRIMARY)->pixels;
+    const uint32_t primary_pixels = surface(THE_DISPLAY.primary())->pixels;
     EXPECT_EQ(call(PRESENT, {D}), 0u);
     // A flip hands the primary another block of pixels; a blit copies into its own.
-    EXPECT_EQ(surface(DSP_PRIMARY)->pixels != primary_pixels, c.flips);
+    EXPECT_EQ(surface(THE_DISPLAY.primary())->pixels != primary_pixels, c.flips);
     expect_shown(c.name);
     // The rectangle present without a rectangle shows the next picture the same way.
     ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
-    const uint32_t before = surface(DSP_PRIMARY)->pixels;
+    const uint32_t before = surface(THE_DISPLAY.primary())->pixels;
     EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
-    EXPECT_EQ(surface(DSP_PRIMARY)->pixels != before, c.flips);
+    EXPECT_EQ(surface(THE_DISPLAY.primary())->pixels != before, c.flips);
     expect_shown(std::string(c.name) + "_rect", 0xffff);
 }
 
@@ -431,13 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Display, APresentWithoutAPrimaryOrInMode2Answers0)
 {
     ASSERT_EQ(call(INIT, {D, 0}), 0u);
-    EXPECT_EQ(field(DSP_PRIMARY), 0u);
+    EXPECT_EQ(THE_DISPLAY.primary().get(), 0u);
     EXPECT_EQ(call(PRESENT, {D}), 0u);
     ASSERT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
-    g_wr8(D + DSP_PRESENT_MODE, 2);
+    display_object(D).present_mode() = 2;
     EXPECT_EQ(call(PRESENT, {D}), 0u);
     EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
-    g_wr32(D + DSP_PRIMARY, 0);
+    display_object(D).primary() = 0;
     EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
 }
 
@@ -446,7 +438,7 @@ TEST_F(Display, TheFogClearFillsWithTheFogColourOfThePixelFormat)
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
     set_fog(0x00FF0000);
     EXPECT_EQ(call(FILL_FOG, {D, 0}), 0u);
-    const dd_surface* draw = surface(DSP_DRAW);
+    const dd_surface* draw = surface(THE_DISPLAY.draw());
     for (int32_t y : {0, 239, 479})
         for (int32_t x : {0, 320, 639})
             EXPECT_EQ(g_rd16(draw->pixels + uint32_t(y) * draw->pitch + uint32_t(x) * 2), 0xF800u) << x << "," << y;
@@ -471,25 +463,25 @@ TEST_F(DisplayRgb555, TheFogClearConvertsToRgb555)
     EXPECT_EQ(g_rd8(PIXEL_MODE), 0u);
     set_fog(0x00FF0000);
     EXPECT_EQ(call(FILL_FOG, {D, 0}), 0u);
-    EXPECT_EQ(g_rd16(surface(DSP_DRAW)->pixels + 1000), 0x7C00u);
+    EXPECT_EQ(g_rd16(surface(THE_DISPLAY.draw())->pixels + 1000), 0x7C00u);
 }
 
 TEST_F(Display, ARectanglePresentOfTheWholeScreenIsAPlainPresent)
 {
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
     ASSERT_NO_FATAL_FAILURE(draw_pattern());
-    uint32_t before = surface(DSP_PRIMARY)->pixels;
+    uint32_t before = surface(THE_DISPLAY.primary())->pixels;
     EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({0, 0, 640, 480})}), 0u);
-    EXPECT_NE(surface(DSP_PRIMARY)->pixels, before) << "flipped, as with no rectangle";
+    EXPECT_NE(surface(THE_DISPLAY.primary())->pixels, before) << "flipped, as with no rectangle";
     expect_shown("whole_rect");
-    before = surface(DSP_PRIMARY)->pixels;
+    before = surface(THE_DISPLAY.primary())->pixels;
     EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
-    EXPECT_NE(surface(DSP_PRIMARY)->pixels, before);
+    EXPECT_NE(surface(THE_DISPLAY.primary())->pixels, before);
 
     // A part of the screen is copied in place, without a flip; the rest of
     // the screen keeps what it showed.
     ASSERT_NO_FATAL_FAILURE(draw_pattern(0xffff));
-    const dd_surface* primary = surface(DSP_PRIMARY);
+    const dd_surface* primary = surface(THE_DISPLAY.primary());
     before = primary->pixels;
     const auto at = [&](int x, int y) {
         return g_rd16(primary->pixels + uint32_t(y) * primary->pitch + 2 * uint32_t(x));
@@ -548,9 +540,9 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     rt_bind(0xc0004074, device_method, "test_DrawPrimitive");
     device_calls.clear();
     set_fog(0x00102030);
-    g_wr32(D + DSP_DEVICE, 0x3f00abc);
-    g_wr32(D + DSP_WIDTH, 640);
-    g_wr32(D + DSP_HEIGHT, 480);
+    display_object(D).device() = 0x3f00abc;
+    display_object(D).width() = 640;
+    display_object(D).height() = 480;
     g_wr32(PF_SHADE_MODE_CACHE, 2);
     EXPECT_EQ(call(D3D_CLEAR_FOG, {D}), 0u);
     EXPECT_EQ(g_rd32(PF_SHADE_MODE_CACHE), 1u);
@@ -602,35 +594,36 @@ TEST_F(Display, AMeasuredRefreshRateIsWholeHertzAndZeroForInstantPresents)
         uint32_t want;
     } cases[] = {{true, 16666, 60}, {true, 16667, 59}, {true, 0, 0}, {false, 16666, 0}};
     for (const auto& c : cases) {
-        g_wr32(D + DSP_FULL_SCREEN, c.full_screen);
+        display_object(D).full_screen() = c.full_screen;
         clock_now = 0xfff00000; // the clock wraps on the way
         clock_step = c.step_us;
         EXPECT_EQ(measure_refresh_rate(&cb, D), c.want) << c.step_us;
-        EXPECT_EQ(field(DSP_REFRESH), c.want);
+        EXPECT_EQ(THE_DISPLAY.refresh().get(), c.want);
     }
 }
 
 TEST_F(Display, TheModeTableTakesThirtyModesAtMost)
 {
-    const uint32_t desc = scratch.alloc(SD_SIZE);
+    const uint32_t desc = scratch.alloc(108);
     g_wr32(desc + 12, 320);
     g_wr32(desc + 8, 200);
     g_wr32(desc + 84, 16);
-    g_wr32(PF_MODE_COUNT, 0);
-    const uint32_t after = PF_MODE_TABLE + PF_MODE_SIZE * PF_MODE_MAX;
+    const uint32_t count = 0xc848e0;
+    g_wr32(count, 0);
+    const uint32_t after = count + 4 + 16 * 30;
     g_wr32(after, 0x5a5a5a5a);
     for (int i = 0; i < 35; i++)
-        EXPECT_EQ(call(0x4b592c, {desc, PF_MODE_COUNT}), 1u) << "the enumeration goes on";
-    EXPECT_EQ(g_rd32(PF_MODE_COUNT), PF_MODE_MAX);
+        EXPECT_EQ(call(0x4b592c, {desc, count}), 1u) << "the enumeration goes on";
+    EXPECT_EQ(g_rd32(count), 30u);
     EXPECT_EQ(g_rd32(after), 0x5a5a5a5au) << "the driver's capabilities after the table";
     // Other depths and wider modes are not listed.
-    g_wr32(PF_MODE_COUNT, 0);
+    g_wr32(count, 0);
     g_wr32(desc + 84, 32);
-    call(0x4b592c, {desc, PF_MODE_COUNT});
+    call(0x4b592c, {desc, count});
     g_wr32(desc + 84, 16);
     g_wr32(desc + 12, 800);
-    call(0x4b592c, {desc, PF_MODE_COUNT});
-    EXPECT_EQ(g_rd32(PF_MODE_COUNT), 0u);
+    call(0x4b592c, {desc, count});
+    EXPECT_EQ(g_rd32(count), 0u);
 }
 
 // The descriptions the surfaces are asked for with: dwSize, flags, height,
@@ -747,12 +740,12 @@ TEST_F(Display, TheClientAreaStartsAtItsOriginWithTheWindowsClientSize)
     EXPECT_EQ(call(CLIENT_ORIGIN, {D, 100, 50}), 0u);
     const uint32_t windowed[4] = {100, 50, 420, 250};
     for (uint32_t i = 0; i < 4; i++)
-        EXPECT_EQ(field(120 + 4 * i), windowed[i]) << i;
+        EXPECT_EQ(g_rd32(D + 120 + 4 * i), windowed[i]) << i;
     // Full screen leaves the rectangle.
     g_wr32(D + 112, 1);
     EXPECT_EQ(call(CLIENT_ORIGIN, {D, 7, 8}), 0u);
     for (uint32_t i = 0; i < 4; i++)
-        EXPECT_EQ(field(120 + 4 * i), windowed[i]) << i;
+        EXPECT_EQ(g_rd32(D + 120 + 4 * i), windowed[i]) << i;
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
@@ -846,7 +839,7 @@ TEST_F(DisplayCalls, TheFourCapabilityFlagsComeFromTheirBitsOfTheDriverCaps)
         {0x00000200, 0, {0, 0, 1, 0}},          {0, 0x00000002, {0, 0, 0, 1}},
         {0xf7fffdfe, 0xfffffffd, {0, 0, 0, 0}}, {0xffffffff, 0xffffffff, {1, 1, 1, 1}},
     };
-    g_wr32(D + DSP_DDRAW2, 0x4000);
+    display_object(D).ddraw2() = 0x4000;
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << r.caps << " " << r.caps2);
         caps = r.caps;
@@ -864,7 +857,7 @@ TEST_F(DisplayCalls, ADeviceRefusedByItsIdentifierFallsBackToTheDefaultOnce)
 {
     for (uint32_t id_refused : {0u, 0x88760078u}) {
         SCOPED_TRACE(id_refused);
-        g_wr32(D + DSP_DDRAW2, 0);
+        display_object(D).ddraw2() = 0;
         id_refusal = id_refused;
         log.lines.clear();
         EXPECT_EQ(ddraw_init(&cb, D, 1), 0u);
@@ -872,7 +865,7 @@ TEST_F(DisplayCalls, ADeviceRefusedByItsIdentifierFallsBackToTheDefaultOnce)
         for (const std::string& l : log.starting("DirectDrawCreate("))
             ids.push_back(kit::call_words(l)[0]);
         EXPECT_EQ(ids, id_refused ? (std::vector<uint32_t>{0x3800010, 0}) : std::vector<uint32_t>{0x3800010});
-        EXPECT_EQ(g_rd32(D + DSP_DDRAW2), 0x4000u);
+        EXPECT_EQ(display_object(D).ddraw2(), 0x4000u);
         EXPECT_TRUE(log.starting("4bc660(").empty());
     }
 }
@@ -889,9 +882,9 @@ TEST_F(DisplayCalls, ARefusedCooperativeLevelShowsBox14AndQuits)
                 {true, 0x8876023b, nullptr}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.full_screen << " " << std::hex << r.refusal);
-        g_wr32(D + DSP_DDRAW2, 0x4000);
-        g_wr32(D + DSP_WINDOW, 0x30020);
-        g_wr32(D + DSP_FULL_SCREEN, 0);
+        display_object(D).ddraw2() = 0x4000;
+        display_object(D).window() = 0x30020;
+        display_object(D).full_screen() = 0;
         g_wr32(PF_COOP_CACHE, 0);
         refusal = r.refusal;
         log.lines.clear();

@@ -161,16 +161,16 @@ TEST_F(Startup, TheDisplayConstructorClearsItsRecordAndBlocks)
         ASSERT_EQ(g_rd32(a), 0u) << std::hex << a;
     for (uint32_t at : {0x08u, 0x0cu, 0x10u, 0x14u, 0x18u, 0x20u, 0x30u, 0x44u, 0x48u, 0x68u, 0x8cu})
         EXPECT_EQ(g_rd32(EN_DISPLAY + at), 0u) << std::hex << at;
-    EXPECT_EQ(g_rd32(EN_DISPLAY + DSP_FLIP_ENABLE), 1u);
-    EXPECT_EQ(g_rd32(EN_DISPLAY + DSP_FULL_SCREEN), 1u);
-    EXPECT_EQ(g_rd32(EN_DISPLAY + DSP_CURSOR_SHOWN), 1u);
+    EXPECT_EQ(display_object(EN_DISPLAY).flip_enable(), 1u);
+    EXPECT_EQ(display_object(EN_DISPLAY).full_screen(), 1u);
+    EXPECT_EQ(display_object(EN_DISPLAY).cursor_shown(), 1u);
     EXPECT_EQ(g_rd32(0xc85000), 0u);
-    EXPECT_EQ(g_rd32(EN_DISPLAY + DSP_WINDOW), 0xaaaaaaaau) << "the window is set-up's";
+    EXPECT_EQ(display_object(EN_DISPLAY).window(), 0xaaaaaaaau) << "the window is set-up's";
     // Another object gets its fields, but the blocks cleared are the global's.
     const uint32_t other = scratch.alloc(0x100);
     g_fill(0xc848e0, 0xbb, 64);
     EXPECT_EQ(call(0x4b3ccc, {other}), other);
-    EXPECT_EQ(g_rd32(other + DSP_FLIP_ENABLE), 1u);
+    EXPECT_EQ(display_object(other).flip_enable(), 1u);
     EXPECT_EQ(g_rd32(0xc848e0), 0u);
 }
 

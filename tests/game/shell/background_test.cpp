@@ -143,7 +143,7 @@ struct BgPicture : pf_test::Platform {
         env.set("KX5_SCALE", "1");
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_EQ(pf_test::call(INIT, {D, 0}), 0u);
-        g_wr32(D + DSP_FULL_SCREEN, 0);
+        display_object(D).full_screen() = 0;
         ASSERT_EQ(pf_test::call(SET_MODE, {D, 64, 48, 16, 0}), 0u);
         g_wr8(PIXEL_FORMAT, 1);
     }
@@ -212,7 +212,7 @@ TEST_F(BgPicture, DrawingCopiesIntoTheLockedSurfaceCutToItsSize)
     const std::vector<uint16_t> source = pixels(W, H);
     data.write("FULL.TIM", mkgame::tim_image(source, W, H));
     ASSERT_EQ(load("FULL.TIM"), 0u);
-    const dd_surface* s = dd_surface_at(g_rd32(D + DSP_DRAW));
+    const dd_surface* s = dd_surface_at(display_object(D).draw());
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->width, 64);
     const uint32_t end = s->pixels + uint32_t(s->height) * s->pitch;

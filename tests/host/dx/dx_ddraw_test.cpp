@@ -1,4 +1,5 @@
 #include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_records.h"
 
 #include "kit/dx.h"
 #include "host/runtime/bind.h"
@@ -23,16 +24,21 @@ constexpr uint32_t MODE_CALLBACK = 0x410000;
 // description's layout, pinned whole.
 TEST(DdrawNumbers, ResultsCapsFlagsAndDescriptionWhole)
 {
+    const DDSURFACEDESC DDSD(0);
     const std::pair<uint32_t, uint32_t> words[] = {
         {DDERR_ALREADYINITIALIZED, 0x88760005}, {DDERR_PRIMARYSURFACEALREADYEXISTS, 0x887600c8},
         {DDERR_NOCLIPPERATTACHED, 0x887600cd}, {DDERR_NOCOLORKEY, 0x887600d7}, {DDERR_NOPALETTEATTACHED, 0x887600e1},
         {DDERR_NOTFOUND, 0x887600ff}, {DDERR_UNSUPPORTEDMODE, 0x88760244}, {DDSCAPS_BACKBUFFER, 4},
         {DDSCAPS_FLIP, 0x10}, {DDSCAPS_FRONTBUFFER, 0x20}, {DDSCAPS_OFFSCREENPLAIN, 0x40},
         {DDSCAPS_PRIMARYSURFACE, 0x200}, {DDSCAPS_SYSTEMMEMORY, 0x800}, {DDSCAPS_TEXTURE, 0x1000},
-        {DDSCAPS_VIDEOMEMORY, 0x4000}, {DDSCAPS_VISIBLE, 0x8000}, {DDSD_SIZE, 108}, {DDSD_dwSize, 0},
-        {DDSD_dwFlags, 4}, {DDSD_dwHeight, 8}, {DDSD_dwWidth, 12}, {DDSD_lPitch, 16}, {DDSD_dwBackBufferCount, 20},
-        {DDSD_dwRefreshRate, 24}, {DDSD_lpSurface, 36}, {DDSD_ddpfPixelFormat, 72}, {DDSD_ddsCaps, 104},
-        {DDPF_SIZE, 32}, {DDSD_ddpfPixelFormat + DDPF_dwRGBBitCount, 84}, {DDSD_CAPS, 1}, {DDSD_HEIGHT, 2},
+        {DDSCAPS_VIDEOMEMORY, 0x4000}, {DDSCAPS_VISIBLE, 0x8000}, {DDSURFACEDESC::size, 108},
+        {DDSD.dwSize().address(), 0}, {DDSD.dwFlags().address(), 4}, {DDSD.dwHeight().address(), 8},
+        {DDSD.dwWidth().address(), 12}, {DDSD.lPitch().address(), 16}, {DDSD.dwBackBufferCount().address(), 20},
+        {DDSD.dwRefreshRate().address(), 24}, {DDSD.lpSurface().address(), 36},
+        {DDSD.ddpfPixelFormat().address(), 72}, {DDSD.ddsCaps().address(), 104}, {DDPIXELFORMAT::size, 32},
+        {DDSD.ddpfPixelFormat().dwRGBBitCount().address(), 84}, {DDSD.ddpfPixelFormat().masks()[0].address(), 88},
+        {DDBLTFX::size, 100}, {DDBLTFX(0).dwFillColor().address(), 80}, {DDCAPS::size, 364},
+        {DDCAPS(0).dwCaps2().address(), 8}, {DDSD_CAPS, 1}, {DDSD_HEIGHT, 2},
         {DDSD_WIDTH, 4}, {DDSD_BACKBUFFERCOUNT, 0x20}, {DDSD_PIXELFORMAT, 0x1000},
     };
     for (size_t i = 0; i < std::size(words); i++)
@@ -47,10 +53,10 @@ uint64_t record_mode(const uint32_t* w, int n)
     uint32_t desc = rt_arg(w, n, 0), context = rt_arg(w, n, 1);
     uint32_t count = g_rd32(context);
     uint32_t entry = context + 4 + 16 * count;
-    g_wr32(entry, g_rd32(desc + DDSD_dwWidth));
-    g_wr32(entry + 4, g_rd32(desc + DDSD_dwHeight));
-    g_wr32(entry + 8, g_rd32(desc + DDSD_ddpfPixelFormat + DDPF_dwRGBBitCount));
-    g_wr32(entry + 12, g_rd32(desc + DDSD_dwRefreshRate));
+    g_wr32(entry, DDSURFACEDESC(desc).dwWidth());
+    g_wr32(entry + 4, DDSURFACEDESC(desc).dwHeight());
+    g_wr32(entry + 8, DDSURFACEDESC(desc).ddpfPixelFormat().dwRGBBitCount());
+    g_wr32(entry + 12, DDSURFACEDESC(desc).dwRefreshRate());
     g_wr32(context, count + 1);
     return uint64_t(callback_answer);
 }
@@ -122,24 +128,24 @@ TEST_F(DdrawShot, GameImportToFlippedScreenshot)
     EXPECT_EQ(modes(dd2, 0), all);
     EXPECT_EQ(call(dd2, DD_SET_COOP, {0x30010, 0x8}), DX_OK);
     EXPECT_EQ(call(dd2, DD_SET_MODE, {640, 480, 16, 0, 0}), DX_OK);
-    uint32_t mode = alloc(DDSD_SIZE);
+    uint32_t mode = alloc(DDSURFACEDESC::size);
     EXPECT_EQ(call(dd2, DD_GET_DISPLAY_MODE, {mode}), DX_OK);
-    EXPECT_EQ(g_rd32(mode + DDSD_dwWidth), 640u);
-    EXPECT_EQ(g_rd32(mode + DDSD_dwHeight), 480u);
+    EXPECT_EQ(DDSURFACEDESC(mode).dwWidth(), 640u);
+    EXPECT_EQ(DDSURFACEDESC(mode).dwHeight(), 480u);
 
     uint32_t front = primary(1, &r);
     ASSERT_EQ(r, DX_OK);
-    uint32_t desc = alloc(DDSD_SIZE);
+    uint32_t desc = alloc(DDSURFACEDESC::size);
     EXPECT_EQ(call(front, S_GET_DESC, {desc}), DX_OK);
-    EXPECT_EQ(g_rd32(desc + DDSD_dwFlags), 0x100Fu | 0x20 | 0x40000);
-    EXPECT_EQ(g_rd32(desc + DDSD_dwBackBufferCount), 1u);
-    EXPECT_EQ(g_rd32(desc + DDSD_ddsCaps), 0x218u | DDSCAPS_SYSTEMMEMORY | DDSCAPS_VISIBLE | DDSCAPS_FRONTBUFFER);
-    EXPECT_EQ(g_rd32(desc + DDSD_ddpfPixelFormat + 16), 0xF800u);
+    EXPECT_EQ(DDSURFACEDESC(desc).dwFlags(), 0x100Fu | 0x20 | 0x40000);
+    EXPECT_EQ(DDSURFACEDESC(desc).dwBackBufferCount(), 1u);
+    EXPECT_EQ(DDSURFACEDESC(desc).ddsCaps(), 0x218u | DDSCAPS_SYSTEMMEMORY | DDSCAPS_VISIBLE | DDSCAPS_FRONTBUFFER);
+    EXPECT_EQ(DDSURFACEDESC(desc).ddpfPixelFormat().dwRBitMask(), 0xF800u);
     uint32_t back = back_of(front);
 
-    uint32_t lock = alloc(DDSD_SIZE);
+    uint32_t lock = alloc(DDSURFACEDESC::size);
     ASSERT_EQ(call(back, S_LOCK, {0, lock, 1, 0}), DX_OK);
-    uint32_t bits = g_rd32(lock + DDSD_lpSurface), pitch = g_rd32(lock + DDSD_lPitch);
+    uint32_t bits = DDSURFACEDESC(lock).lpSurface(), pitch = DDSURFACEDESC(lock).lPitch();
     ASSERT_EQ(pitch, 1280u);
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++)
@@ -227,7 +233,7 @@ TEST_F(Ddraw, ModesAndSurfacesAreChecked)
         EXPECT_EQ(made != 0, s.result == DX_OK);
     }
     uint32_t deep = surface_desc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, 0, 8, 8);
-    g_wr32(deep + DDSD_ddpfPixelFormat + DDPF_dwRGBBitCount, 24);
+    DDSURFACEDESC(deep).ddpfPixelFormat().dwRGBBitCount() = 24;
     uint32_t r = 0;
     EXPECT_EQ(create(deep, &r), 0u);
     EXPECT_EQ(r, DX_E_INVALIDARG);
@@ -260,7 +266,7 @@ TEST_F(Ddraw, LockAddressesARectangleWithoutMovingPixels)
 {
     uint32_t s = offscreen(3, 4);
     EXPECT_EQ(rec(s)->pitch, 8u);
-    uint32_t desc = alloc(DDSD_SIZE);
+    uint32_t desc = alloc(DDSURFACEDESC::size);
     struct {
         int32_t l, t;
         uint32_t result;
@@ -268,15 +274,15 @@ TEST_F(Ddraw, LockAddressesARectangleWithoutMovingPixels)
     } cases[] = {{2, 1, DX_OK, 4 + 8}, {-5, -1, DX_OK, 0}, {2, 3, DX_OK, 4 + 24},
                  {3, 0, DDERR_INVALIDRECT, 0}, {0, 4, DDERR_INVALIDRECT, 0}, {0x7fffffff, 0, DDERR_INVALIDRECT, 0}};
     for (const auto& c : cases) {
-        g_wr32(desc + DDSD_lpSurface, 0xdead);
+        DDSURFACEDESC(desc).lpSurface() = 0xdead;
         EXPECT_EQ(call(s, S_LOCK, {rect(c.l, c.t, c.l, c.t), desc, 0, 0}), c.result) << c.l << "," << c.t;
         if (c.result == DX_OK) {
-            EXPECT_EQ(g_rd32(desc + DDSD_lpSurface), rec(s)->pixels + c.offset);
+            EXPECT_EQ(DDSURFACEDESC(desc).lpSurface(), rec(s)->pixels + c.offset);
         }
     }
     EXPECT_EQ(call(s, S_LOCK, {0, desc, 0, 0}), DX_OK);
-    EXPECT_EQ(g_rd32(desc + DDSD_dwFlags), 0x100Fu | 0x800);
-    EXPECT_EQ(g_rd32(desc + DDSD_ddsCaps), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    EXPECT_EQ(DDSURFACEDESC(desc).dwFlags(), 0x100Fu | 0x800);
+    EXPECT_EQ(DDSURFACEDESC(desc).ddsCaps(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     EXPECT_EQ(call(s, S_LOCK, {0, desc, 0, 0}), DX_OK); // locking twice is fine
     EXPECT_EQ(call(s, S_LOCK, {0, 0, 0, 0}), DX_E_INVALIDARG);
 }
@@ -303,7 +309,7 @@ TEST_F(Ddraw, FlipChainIsWalkedByGetAttachedSurface)
     EXPECT_EQ(call(front, RELEASE), 0u);
     EXPECT_EQ(dd_surface_at(b1), nullptr);
     EXPECT_EQ(dd_surface_at(b2), nullptr);
-    EXPECT_EQ(call(b2, S_LOCK, {0, alloc(DDSD_SIZE), 0, 0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(b2, S_LOCK, {0, alloc(DDSURFACEDESC::size), 0, 0}), DX_E_INVALIDARG);
     EXPECT_EQ(dd_state.nsurfaces, 1); // the off-screen surface
     EXPECT_EQ(dd_state.primary, nullptr);
 }
