@@ -332,6 +332,6 @@ void pf_sound_snapshot(sound_snapshot* s, uint32_t object)
 
 sample_snapshot pf_sample_snapshot(uint32_t sample)
 {
-    return {int32_t(g_rd32(sample + SM_BASE_STEP)), int32_t(g_rd32(sample + SM_SPAN)), g_rd32(sample + SM_FREQUENCY),
-            g_rd32(sample + SM_BUFFER)};
+    return {int32_t(sound_sample(sample).base_step()), int32_t(sound_sample(sample).span()), sound_sample(sample).frequency(),
+            sound_sample(sample).buffer()};
 }

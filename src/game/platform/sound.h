@@ -3,6 +3,8 @@
 // which the library plays, stops, locks and tunes buffers; the pan and pitch
 // conversions of the game's scales, and the distance rule of a 3D sound.
 #pragma once
+#include "host/dx/dx_records.h"
+#include "host/runtime/guest_record.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
 
@@ -18,11 +20,24 @@ constexpr uint32_t PF_AUDIBLE_RANGE = 0xc85040;
 constexpr uint32_t SO_DEVICE = 0, SO_PRIMARY = 4, SO_WORD8 = 8, SO_WORD12 = 12, SO_VOLUME = 16, SO_STARTED = 24,
                    SO_PAN_REVERSE = 28;
 
-// Fields of a bank sample that the sound operations read (the record is the
-// bank loader's).
-constexpr uint32_t SM_BLOCK = 0, SM_VOLUME = 4, SM_LOOP = 12, SM_TUNING = 16, SM_BASE_STEP = 24, SM_TOP_STEP = 28,
-                   SM_SPAN = 32, SM_FREQUENCY = 36, SM_FORMAT = 44, SM_BUFFER = 64, SM_SIZE = 68;
-constexpr uint32_t SM_FORMAT_BYTES = 18;
+// A bank sample: its waveform block, how it plays, its WAVEFORMATEX and
+// the DirectSound buffer made of it.
+struct sound_sample : guest::record<sound_sample, 68> {
+    using record::record;
+    // Which waveform of the bank's data section.
+    auto waveform_block() const { return field<int32_t, 0>(); }
+    auto volume() const { return field<int32_t, 4>(); }
+    auto loop() const { return field<int32_t, 12>(); }
+    auto tuning() const { return field<int32_t, 16>(); }
+    auto base_step() const { return field<int32_t, 24>(); }
+    auto top_step() const { return field<int32_t, 28>(); }
+    auto span() const { return field<int32_t, 32>(); }
+    auto frequency() const { return field<uint32_t, 36>(); }
+    // Copied between the voices of a program; the load does not set it.
+    auto carried() const { return field<int32_t, 40>(); }
+    auto format() const { return block<WAVEFORMATEX, 44>(); }
+    auto buffer() const { return field<uint32_t, 64>(); }
+};
 
 constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_UNINITIALIZED = 0x887800AA;
 

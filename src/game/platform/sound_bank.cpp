@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t O_READ_BINARY = 0x200;
 constexpr uint32_t SAMPLE_FLAGS = 0xEA; // static, software, frequency, pan and volume control
 constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = 28;
+// A voice as the file holds it: the record's words up to its first sample,
+// the sample count last.
+constexpr uint32_t VOICE_ENTRY_BYTES = 20, VOICE_SAMPLE_COUNT = 16;
 // The loader's frame: one word read, then a window the file is checked through.
 constexpr uint32_t S_WORD = 0, S_CHUNK = 512, CHUNK = 1536;
 // The sample creation's frame: the lock's four out-values.
@@ -79,7 +82,7 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
         if (at + 4 + HEADER_BYTES > size)
             return fail("a program beyond the end of the file");
         const int32_t v = int32_t(rd32(file + at));
-        const int32_t s = int32_t(rd32(file + at + 4 + VC_SAMPLE_COUNT));
+        const int32_t s = int32_t(rd32(file + at + 4 + VOICE_SAMPLE_COUNT));
         at += 4 + HEADER_BYTES;
         if (v < 0 || v > PF_BANK_MAX_VOICES || s < 0 || s > PF_BANK_MAX_SAMPLES)
             return fail("a program with an impossible voice or sample count");
@@ -131,7 +134,7 @@ uint32_t sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t fi
     uint32_t total = 0;
     for (uint32_t at : SAMPLE_ORDER)
         total += read_word(cb, file, sample + at);
-    g_wr32(sample + SM_SPAN, g_rd32(sample + SM_TOP_STEP) - g_rd32(sample + SM_BASE_STEP));
+    sound_sample(sample).span() = sound_sample(sample).top_step() - sound_sample(sample).base_step();
     return total;
 }
 
@@ -140,25 +143,25 @@ uint32_t voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint3
     uint32_t total = 0;
     for (uint32_t i = 0; i < 5; i++)
         total += read_word(cb, file, voice + 4 * i);
-    g_wr32(voice + VC_FIRST_SAMPLE, sample_slot);
-    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    sound_voice(voice).first_sample() = sample_slot;
+    const int32_t count = int32_t(sound_voice(voice).sample_count());
     for (int32_t i = 0; i < count; i++)
-        total += sample_read_header(cb, sample_slot + SM_SIZE * uint32_t(i), file);
+        total += sample_read_header(cb, guest::element<sound_sample>(sample_slot, int32_t(i)).address(), file);
     return total;
 }
 
 uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uint32_t voice_slot,
                         uint32_t sample_slot)
 {
-    uint32_t total = read_word(cb, file, program + PG_VOICE_COUNT);
-    const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
+    uint32_t total = read_word(cb, file, sound_program(program).voice_count().address());
+    const int32_t v = int32_t(sound_program(program).voice_count());
     const uint32_t keys = en_call(cb, gf::crt_operator_new, uint32_t(v) * 4);
     // A cleared table: leftover heap bytes equal to a caller's key would hand
     // that caller a voice it never had.
     if (keys && v > 0)
         g_fill(keys, 0, uint64_t(v) * 4);
-    g_wr32(program + PG_KEYS, keys);
-    g_wr32(program + PG_FIRST_VOICE, voice_slot);
+    sound_program(program).keys() = keys;
+    sound_program(program).first_voice() = voice_slot;
     if (v <= 0) {
         // A program without voices owns no voice record to read its entry
         // into: the entry is passed over.
@@ -170,18 +173,20 @@ uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uin
         return total + skip;
     }
     total += voice_read(cb, voice_slot, file, sample_slot);
-    const uint32_t s = g_rd32(voice_slot + VC_SAMPLE_COUNT);
+    const uint32_t s = sound_voice(voice_slot).sample_count();
     for (int32_t f = 1; f < v; f++) {
-        const uint32_t voice = voice_slot + VC_SIZE * uint32_t(f);
-        for (uint32_t at = 0; at <= VC_SAMPLE_COUNT; at += 4)
-            g_wr32(voice + at, g_rd32(voice_slot + at));
-        const uint32_t first = sample_slot + uint32_t(f) * s * SM_SIZE;
-        g_wr32(voice + VC_FIRST_SAMPLE, first);
+        const uint32_t voice = guest::element<sound_voice>(voice_slot, int32_t(f)).address();
+        g_move(voice, voice_slot, VOICE_ENTRY_BYTES);
+        const uint32_t first = sample_slot + uint32_t(f) * s * sound_sample::size;
+        sound_voice(voice).first_sample() = first;
         for (uint32_t i = 0; i < s; i++) {
-            const uint32_t from = sample_slot + SM_SIZE * i, to = first + SM_SIZE * i;
-            g_move(to + 4, from + 4, SM_SPAN);
-            g_wr32(to + 40, g_rd32(from + 40));
-            g_wr32(to + SM_BLOCK, g_rd32(from + SM_BLOCK));
+            const sound_sample from = guest::element<sound_sample>(sample_slot, int32_t(i)),
+                               to = guest::element<sound_sample>(first, int32_t(i));
+            // Every word of the first voice's sample but its base frequency
+            // and its format, which the load makes.
+            g_move(to.volume().address(), from.volume().address(), to.frequency().address() - to.volume().address());
+            to.carried() = from.carried();
+            to.waveform_block() = from.waveform_block();
         }
     }
     return total;
@@ -190,19 +195,21 @@ uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uin
 uint32_t create_sample(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
                            uint32_t index)
 {
-    g_wr16(sample + SM_FORMAT, 1);
-    g_wr16(sample + SM_FORMAT + 2, g_rd16(header + 6));
-    g_wr32(sample + SM_FORMAT + 4, g_rd32(header + 8));
-    g_wr32(sample + SM_FORMAT + 8, g_rd32(header + 12));
-    g_wr16(sample + SM_FORMAT + 12, g_rd16(header + 16));
-    g_wr16(sample + SM_FORMAT + 16, 0);
-    g_wr16(sample + SM_FORMAT + 14, g_rd16(header + 18));
+    const WAVEFORMATEX format = sound_sample(sample).format();
+    format.wFormatTag() = 1;
+    format.nChannels() = g_rd16(header + 6);
+    format.nSamplesPerSec() = g_rd32(header + 8);
+    format.nAvgBytesPerSec() = g_rd32(header + 12);
+    format.nBlockAlign() = g_rd16(header + 16);
+    format.cbSize() = 0;
+    format.wBitsPerSample() = g_rd16(header + 18);
     if (index != uint32_t(-1))
-        g_wr32(sample + SM_BLOCK, index);
+        sound_sample(sample).waveform_block() = index;
     const uint32_t length = g_rd32(header + 24);
-    if (en_call(cb, gf::dsound_create_buffer, PF_SOUND, sample + SM_BUFFER, length, sample + SM_FORMAT, SAMPLE_FLAGS))
+    if (en_call(cb, gf::dsound_create_buffer, PF_SOUND, sound_sample(sample).buffer().address(), length, format.address(),
+                SAMPLE_FLAGS))
         return uint32_t(-1);
-    const uint32_t buffer = g_rd32(sample + SM_BUFFER), f = cb->frame;
+    const uint32_t buffer = sound_sample(sample).buffer(), f = cb->frame;
     if (en_call(cb, gf::dsbuf_lock, PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2))
         return uint32_t(-1);
     // A lock of the whole buffer from offset 0 has an empty second region.
@@ -246,17 +253,17 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
     en_call(cb, gf::crt_lseek, file, HEADER_BYTES, 0);
 
     const uint32_t np = uint32_t(layout.programs), nv = uint32_t(layout.voices), ns = uint32_t(layout.samples);
-    uint32_t programs = en_call(cb, gf::crt_operator_new, np * PG_SIZE + 4, np, PF_DESC_PROGRAM);
+    uint32_t programs = en_call(cb, gf::crt_operator_new, np * sound_program::size + 4, np, PF_DESC_PROGRAM);
     programs = en_call(cb, gf::crt_new_array_init, programs, np, PF_DESC_PROGRAM);
     g_wr32(bank + BK_PROGRAMS, programs);
     if (!programs)
         return uint32_t(refuse(cb, file, name, "there is no memory for its programs"));
-    uint32_t voices = en_call(cb, gf::crt_operator_new, nv * VC_SIZE, nv, PF_DESC_VOICE);
+    uint32_t voices = en_call(cb, gf::crt_operator_new, nv * sound_voice::size, nv, PF_DESC_VOICE);
     voices = en_call(cb, gf::array_construct, voices, nv, PF_DESC_VOICE);
     g_wr32(bank + BK_VOICES, voices);
     if (!voices)
         return uint32_t(refuse(cb, file, name, "there is no memory for its voices"));
-    uint32_t samples = en_call(cb, gf::crt_operator_new, ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE);
+    uint32_t samples = en_call(cb, gf::crt_operator_new, ns * sound_sample::size + 4, ns, PF_DESC_SAMPLE);
     samples = en_call(cb, gf::crt_new_array_init, samples, ns, PF_DESC_SAMPLE);
     g_wr32(bank + BK_SAMPLES, samples);
     if (!samples)
@@ -264,13 +271,13 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
 
     uint32_t vc = voices, sc = samples;
     for (uint32_t j = 0; j < np; j++) {
-        const uint32_t program = programs + PG_SIZE * j;
+        const uint32_t program = guest::element<sound_program>(programs, int32_t(j)).address();
         group_read(cb, program, file, vc, sc);
-        const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
+        const int32_t v = int32_t(sound_program(program).voice_count());
         if (v <= 0)
             continue;
-        sc += uint32_t(v) * g_rd32(vc + VC_SAMPLE_COUNT) * SM_SIZE;
-        vc += uint32_t(v) * VC_SIZE;
+        sc += uint32_t(v) * sound_voice(vc).sample_count() * sound_sample::size;
+        vc += uint32_t(v) * sound_voice::size;
     }
     en_call(cb, gf::crt_lseek, file, 1, 1);
     const uint32_t data = en_call(cb, gf::malloc, PF_BANK_MAX_DATA);
@@ -284,18 +291,18 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
     }
 
     for (uint32_t i = 0; i < ns; i++) {
-        const uint32_t sample = samples + SM_SIZE * i;
-        const int32_t index = int32_t(g_rd32(sample + SM_BLOCK));
+        const uint32_t sample = guest::element<sound_sample>(samples, int32_t(i)).address();
+        const int32_t index = sound_sample(sample).waveform_block();
         // The records were read a second time; their indexes are checked again.
         if (index < 0 || index >= layout.blocks)
             continue;
         uint32_t first = 0;
         for (uint32_t k = 0; k < i && !first; k++)
-            if (g_rd32(samples + SM_SIZE * k + SM_BLOCK) == uint32_t(index))
-                first = samples + SM_SIZE * k;
+            if (guest::element<sound_sample>(samples, int32_t(k)).waveform_block() == index)
+                first = guest::element<sound_sample>(samples, int32_t(k)).address();
         if (first) {
-            g_move(sample + SM_FORMAT, first + SM_FORMAT, SM_FORMAT_BYTES);
-            en_call(cb, gf::dsound_duplicate_buffer, PF_SOUND, sample + SM_BUFFER, g_rd32(first + SM_BUFFER));
+            g_move(sound_sample(sample).format().address(), sound_sample(first).format().address(), WAVEFORMATEX::size);
+            en_call(cb, gf::dsound_duplicate_buffer, PF_SOUND, sound_sample(sample).buffer().address(), sound_sample(first).buffer());
         } else {
             const uint32_t header = data + layout.block_at[index];
             en_call(cb, gf::sample_create, sample, header, header + BLOCK_HEADER, uint32_t(-1));
@@ -303,9 +310,9 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
         float table[PF_PITCH_ENTRIES];
         g_read(PF_PITCH_TABLE, table, sizeof table);
         const uint32_t frequency =
-            pf_ds_tuned_frequency(table, g_rd32(sample + SM_FORMAT + 4), int32_t(g_rd32(sample + SM_TUNING)));
-        g_wr32(sample + SM_FREQUENCY, frequency);
-        en_call(cb, gf::dsbuf_set_frequency, PF_SOUND, g_rd32(sample + SM_BUFFER), frequency);
+            pf_ds_tuned_frequency(table, sound_sample(sample).format().nSamplesPerSec(), int32_t(sound_sample(sample).tuning()));
+        sound_sample(sample).frequency() = frequency;
+        en_call(cb, gf::dsbuf_set_frequency, PF_SOUND, sound_sample(sample).buffer(), frequency);
     }
     en_call(cb, gf::free, data);
     return 0;
@@ -340,7 +347,7 @@ uint32_t sound_bank_destruct(const rt_callbacks* cb, uint32_t bank)
 uint32_t bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
 {
     const int32_t i = int32_t(index), count = int32_t(g_rd32(bank + BK_PROGRAM_COUNT));
-    return i >= 0 && i < count ? g_rd32(bank + BK_PROGRAMS) + PG_SIZE * index : 0;
+    return i >= 0 && i < count ? g_rd32(bank + BK_PROGRAMS) + sound_program::size * index : 0;
 }
 
 uint32_t sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)

@@ -2,6 +2,7 @@
 // per effect) of identical voices with their samples, each sample given a
 // DirectSound buffer, shared with a duplicate where two use one waveform.
 #pragma once
+#include "host/runtime/guest_record.h"
 #include "host/runtime/bind.h"
 
 #include <cstddef>
@@ -12,11 +13,22 @@ constexpr uint32_t PF_BANK_MAGIC = 0x03067027;
 // The bank record.
 constexpr uint32_t BK_PROGRAM_COUNT = 0, BK_PROGRAMS = 4, BK_VOICE_COUNT = 8, BK_VOICES = 12, BK_SAMPLE_COUNT = 16,
                    BK_SAMPLES = 20, BK_BLOCK_COUNT = 24, BK_SIZE = 28;
-// A program: its voice count, first voice and key table (one owner key a voice).
-constexpr uint32_t PG_VOICE_COUNT = 0, PG_FIRST_VOICE = 4, PG_KEYS = 8, PG_SIZE = 12;
-// A voice.
-constexpr uint32_t VC_VOLUME = 0, VC_RANK1 = 8, VC_RANK2 = 12, VC_SAMPLE_COUNT = 16, VC_FIRST_SAMPLE = 20,
-                   VC_SIZE = 24;
+// A program: its voices and their key table (one owner key a voice).
+struct sound_program : guest::record<sound_program, 12> {
+    using record::record;
+    auto voice_count() const { return field<int32_t, 0>(); }
+    auto first_voice() const { return field<uint32_t, 4>(); }
+    auto keys() const { return field<uint32_t, 8>(); }
+};
+// A voice: its volume, its ranks in the slot budget and its samples.
+struct sound_voice : guest::record<sound_voice, 24> {
+    using record::record;
+    auto volume() const { return field<int32_t, 0>(); }
+    auto rank1() const { return field<uint32_t, 8>(); }
+    auto rank2() const { return field<uint32_t, 12>(); }
+    auto sample_count() const { return field<int32_t, 16>(); }
+    auto first_sample() const { return field<uint32_t, 20>(); }
+};
 // Element descriptors of the three arrays.
 constexpr uint32_t PF_DESC_PROGRAM = 0x4e6318, PF_DESC_VOICE = 0x4e6304, PF_DESC_SAMPLE = 0x4e62f0;
 

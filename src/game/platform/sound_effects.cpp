@@ -43,10 +43,10 @@ struct slots {
     {
         const uint32_t s = slot(n);
         if (const uint32_t voice = g_rd32(s + SL_VOICE)) {
-            const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
-            const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+            const uint32_t samples = sound_voice(voice).first_sample();
+            const int32_t count = int32_t(sound_voice(voice).sample_count());
             for (int32_t i = 0; i < count; i++)
-                en_call(cb, gf::sample_stop, samples + SM_SIZE * uint32_t(i));
+                en_call(cb, gf::sample_stop, guest::element<sound_sample>(samples, int32_t(i)).address());
         }
         g_wr32(s + SL_VOICE, 0);
     }
@@ -67,10 +67,10 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
         const uint32_t voice = uint32_t(L.word(n, SL_VOICE));
         if (L.word(n, SL_FLAGS) & SFX_STOP) {
             if (voice) {
-                const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
-                const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+                const uint32_t samples = sound_voice(voice).first_sample();
+                const int32_t count = int32_t(sound_voice(voice).sample_count());
                 for (int32_t i = 0; i < count; i++)
-                    en_call(cb, gf::dsbuf_stop, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER));
+                    en_call(cb, gf::dsbuf_stop, PF_SOUND, guest::element<sound_sample>(samples, int32_t(i)).buffer());
             }
             L.drop(cb, n);
         } else if (voice && !pf_voice_busy(cb, voice)) {
@@ -112,14 +112,14 @@ int xb_make(uint32_t program, uint32_t key, voice_snapshot* out)
     if (!voice)
         return 0;
     out->voice = voice;
-    out->volume = int32_t(g_rd32(voice + VC_VOLUME));
-    out->first_sample = g_rd32(voice + VC_FIRST_SAMPLE);
-    const int32_t count = std::clamp(int32_t(g_rd32(voice + VC_SAMPLE_COUNT)), 0, PF_BANK_MAX_SAMPLES);
+    out->volume = int32_t(sound_voice(voice).volume());
+    out->first_sample = sound_voice(voice).first_sample();
+    const int32_t count = std::clamp(int32_t(sound_voice(voice).sample_count()), 0, PF_BANK_MAX_SAMPLES);
     s_apply->samples.resize(size_t(count));
     for (int32_t i = 0; i < count; i++) {
-        const uint32_t s = out->first_sample + SM_SIZE * uint32_t(i);
-        s_apply->samples[size_t(i)] = {int32_t(g_rd32(s + SM_VOLUME)), int32_t(g_rd32(s + SM_LOOP)),
-                                       g_rd32(s + SM_BUFFER)};
+        const uint32_t s = guest::element<sound_sample>(out->first_sample, int32_t(i)).address();
+        s_apply->samples[size_t(i)] = {int32_t(sound_sample(s).volume()), int32_t(sound_sample(s).loop()),
+                                       sound_sample(s).buffer()};
     }
     out->count = count;
     out->samples = s_apply->samples.data();
@@ -132,11 +132,11 @@ uint32_t xb_setvol(uint32_t buffer, int32_t v)
 }
 uint32_t xb_setpan(const voice_snapshot* v, int32_t i, int32_t pan)
 {
-    return game_call(gf::sample_set_pan, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pan));
+    return game_call(gf::sample_set_pan, guest::element<sound_sample>(v->first_sample, int32_t(i)).address(), uint32_t(pan));
 }
 uint32_t xb_setpitch(const voice_snapshot* v, int32_t i, int32_t pitch)
 {
-    return game_call(gf::sample_set_pitch, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pitch));
+    return game_call(gf::sample_set_pitch, guest::element<sound_sample>(v->first_sample, int32_t(i)).address(), uint32_t(pitch));
 }
 uint32_t xb_status(uint32_t buffer, uint32_t* out)
 {
@@ -218,11 +218,11 @@ uint32_t find_sfx_slot(const rt_callbacks* cb, uint32_t manager, uint32_t progra
     g_wr32(s + SL_KEY, key);
     g_wr32(s + SL_PROGRAM, program);
     uint32_t buffers = 0, rank2 = 0, rank1 = 0;
-    if (int32_t(g_rd32(program + PG_VOICE_COUNT)) > 0) {
-        const uint32_t voice0 = g_rd32(program + PG_FIRST_VOICE);
-        buffers = g_rd32(voice0 + VC_SAMPLE_COUNT);
-        rank2 = g_rd32(voice0 + VC_RANK2);
-        rank1 = g_rd32(voice0 + VC_RANK1);
+    if (int32_t(sound_program(program).voice_count()) > 0) {
+        const uint32_t voice0 = sound_program(program).first_voice();
+        buffers = sound_voice(voice0).sample_count();
+        rank2 = sound_voice(voice0).rank2();
+        rank1 = sound_voice(voice0).rank1();
     }
     g_wr32(s + SL_BUFFERS, buffers);
     g_wr32(s + SL_RANK2, rank2);

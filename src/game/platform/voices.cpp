@@ -11,14 +11,14 @@ constexpr uint32_t SO_EFFECT = 16, SO_VOLUME_WORD = 20, SO_PAN_WORD = 24, SO_BAN
 constexpr uint32_t BANK_METHODS = 28; // the bank object's method table, after its bank record
 constexpr uint32_t PRIORITY = 99;
 
-uint32_t voice_at(uint32_t program, uint32_t i) { return g_rd32(program + PG_FIRST_VOICE) + VC_SIZE * i; }
-int32_t voice_count(uint32_t program) { return int32_t(g_rd32(program + PG_VOICE_COUNT)); }
+uint32_t voice_at(uint32_t program, uint32_t i) { return guest::element<sound_voice>(sound_program(program).first_voice(), int32_t(i)).address(); }
+int32_t voice_count(uint32_t program) { return int32_t(sound_program(program).voice_count()); }
 
 } // namespace
 
 uint32_t group_find_voice(const rt_callbacks*, uint32_t program, uint32_t key)
 {
-    const uint32_t keys = g_rd32(program + PG_KEYS);
+    const uint32_t keys = sound_program(program).keys();
     for (int32_t i = 0; i < voice_count(program); i++)
         if (g_rd32(keys + 4 * uint32_t(i)) == key)
             return voice_at(program, uint32_t(i));
@@ -30,7 +30,7 @@ uint32_t group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t ke
     if (key != PF_ANY_KEY)
         if (const uint32_t own = group_find_voice(cb, program, key))
             return own;
-    const uint32_t keys = g_rd32(program + PG_KEYS);
+    const uint32_t keys = sound_program(program).keys();
     for (int32_t i = 0; i < voice_count(program); i++) {
         const uint32_t voice = voice_at(program, uint32_t(i));
         if (!pf_voice_busy(cb, voice)) {
@@ -39,21 +39,21 @@ uint32_t group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t ke
         }
     }
     // The anonymous caller takes the first voice over.
-    return key == PF_ANY_KEY ? g_rd32(program + PG_FIRST_VOICE) : 0;
+    return key == PF_ANY_KEY ? sound_program(program).first_voice() : 0;
 }
 
 uint32_t sample_stop(const rt_callbacks* cb, uint32_t sample)
 {
-    return en_call(cb, gf::dsbuf_stop, PF_SOUND, g_rd32(sample + SM_BUFFER));
+    return en_call(cb, gf::dsbuf_stop, PF_SOUND, sound_sample(sample).buffer());
 }
 
 uint32_t voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word)
 {
     uint32_t r = word;
-    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
-    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    const uint32_t samples = sound_voice(voice).first_sample();
+    const int32_t count = int32_t(sound_voice(voice).sample_count());
     for (int32_t i = 0; i < count; i++)
-        r = sample_stop(cb, samples + SM_SIZE * uint32_t(i));
+        r = sample_stop(cb, guest::element<sound_sample>(samples, int32_t(i)).address());
     return r;
 }
 
@@ -90,11 +90,11 @@ uint32_t sound_object_play(const rt_callbacks* cb, uint32_t object)
 
 bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
 {
-    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE), word = cb->frame;
-    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    const uint32_t samples = sound_voice(voice).first_sample(), word = cb->frame;
+    const int32_t count = int32_t(sound_voice(voice).sample_count());
     for (int32_t i = 0; i < count; i++) {
         g_wr32(word, 0);
-        en_call(cb, gf::dsbuf_get_status, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word);
+        en_call(cb, gf::dsbuf_get_status, PF_SOUND, guest::element<sound_sample>(samples, int32_t(i)).buffer(), word);
         if (g_rd32(word) & 1)
             return true;
     }

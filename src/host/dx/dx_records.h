@@ -1,9 +1,21 @@
-// The DirectDraw records the game fills and the emulation reads or fills back,
+// The DirectDraw and DirectSound records the game fills and the emulation reads or fills back,
 // under their published names, as typed views of guest memory.
 #pragma once
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
+
+// The wave format DirectSound buffers are made with (mmsystem's).
+struct WAVEFORMATEX : guest::record<WAVEFORMATEX, 18> {
+    using record::record;
+    auto wFormatTag() const { return field<uint16_t, 0>(); }
+    auto nChannels() const { return field<uint16_t, 2>(); }
+    auto nSamplesPerSec() const { return field<uint32_t, 4>(); }
+    auto nAvgBytesPerSec() const { return field<uint32_t, 8>(); }
+    auto nBlockAlign() const { return field<uint16_t, 12>(); }
+    auto wBitsPerSample() const { return field<uint16_t, 14>(); }
+    auto cbSize() const { return field<uint16_t, 16>(); }
+};
 
 struct DDPIXELFORMAT : guest::record<DDPIXELFORMAT, 32> {
     using record::record;

@@ -66,9 +66,9 @@ struct Bank : snd_test::Sound {
         data.write(name, bytes);
         return call(LOAD, {bank, str(name)});
     }
-    uint32_t sample(uint32_t i) { return g_rd32(bank + BK_SAMPLES) + SM_SIZE * i; }
-    uint32_t voice(uint32_t i) { return g_rd32(bank + BK_VOICES) + VC_SIZE * i; }
-    snd_buffer* buffer_of(uint32_t i) { return ds_buffer_at(g_rd32(sample(i) + SM_BUFFER)); }
+    uint32_t sample(uint32_t i) { return g_rd32(bank + BK_SAMPLES) + sound_sample::size * i; }
+    uint32_t voice(uint32_t i) { return g_rd32(bank + BK_VOICES) + sound_voice::size * i; }
+    snd_buffer* buffer_of(uint32_t i) { return ds_buffer_at(sound_sample(sample(i)).buffer()); }
 };
 
 TEST_F(Bank, ProgramsCopyTheirVoiceAndSharedBlocksGetDuplicates)
@@ -79,26 +79,26 @@ TEST_F(Bank, ProgramsCopyTheirVoiceAndSharedBlocksGetDuplicates)
     EXPECT_EQ(g_rd32(bank + BK_SAMPLE_COUNT), 8u);
     EXPECT_EQ(g_rd32(bank + BK_BLOCK_COUNT), 2u);
     const uint32_t p0 = call(PROGRAM, {bank, 0}), p1 = call(PROGRAM, {bank, 1});
-    EXPECT_EQ(p1, p0 + PG_SIZE);
+    EXPECT_EQ(p1, p0 + sound_program::size);
     EXPECT_EQ(call(PROGRAM, {bank, 3}), 0u);
     EXPECT_EQ(call(PROGRAM, {bank, uint32_t(-1)}), 0u);
-    EXPECT_EQ(g_rd32(p0 + PG_FIRST_VOICE), voice(0));
-    EXPECT_EQ(g_rd32(p1 + PG_FIRST_VOICE), voice(3));
-    EXPECT_EQ(g_rd32(p0 + PG_VOICE_COUNT), 3u);
+    EXPECT_EQ(sound_program(p0).first_voice(), voice(0));
+    EXPECT_EQ(sound_program(p1).first_voice(), voice(3));
+    EXPECT_EQ(sound_program(p0).voice_count(), 3u);
     for (uint32_t v = 0; v < 3; v++) {
-        EXPECT_EQ(g_rd32(voice(v) + VC_VOLUME), 100u);
-        EXPECT_EQ(g_rd32(voice(v) + VC_RANK1), 1u);
-        EXPECT_EQ(g_rd32(voice(v) + VC_RANK2), 2u);
-        EXPECT_EQ(g_rd32(voice(v) + VC_SAMPLE_COUNT), 2u);
-        EXPECT_EQ(g_rd32(voice(v) + VC_FIRST_SAMPLE), sample(2 * v));
-        EXPECT_EQ(g_rd32(sample(2 * v) + SM_SPAN), 7u);
-        EXPECT_EQ(g_rd32(sample(2 * v + 1) + SM_LOOP), 1u);
-        EXPECT_EQ(g_rd32(sample(2 * v + 1) + SM_VOLUME), 90u);
+        EXPECT_EQ(sound_voice(voice(v)).volume(), 100u);
+        EXPECT_EQ(sound_voice(voice(v)).rank1(), 1u);
+        EXPECT_EQ(sound_voice(voice(v)).rank2(), 2u);
+        EXPECT_EQ(sound_voice(voice(v)).sample_count(), 2u);
+        EXPECT_EQ(sound_voice(voice(v)).first_sample(), sample(2 * v));
+        EXPECT_EQ(sound_sample(sample(2 * v)).span(), 7u);
+        EXPECT_EQ(sound_sample(sample(2 * v + 1)).loop(), 1u);
+        EXPECT_EQ(sound_sample(sample(2 * v + 1)).volume(), 90u);
         for (uint32_t k = 0; k < 3; k++)
-            EXPECT_EQ(g_rd32(g_rd32(p0 + PG_KEYS) + 4 * k), 0u);
+            EXPECT_EQ(g_rd32(sound_program(p0).keys() + 4 * k), 0u);
     }
-    EXPECT_EQ(g_rd32(voice(3) + VC_FIRST_SAMPLE), sample(6));
-    EXPECT_EQ(g_rd32(voice(4) + VC_FIRST_SAMPLE), sample(7));
+    EXPECT_EQ(sound_voice(voice(3)).first_sample(), sample(6));
+    EXPECT_EQ(sound_voice(voice(4)).first_sample(), sample(7));
 
     // Block 0's first sample owns the waveform; every later one on it is a
     // duplicate with the same format and a frequency of its own tuning.
@@ -111,10 +111,10 @@ TEST_F(Bank, ProgramsCopyTheirVoiceAndSharedBlocksGetDuplicates)
         snd_buffer* b = buffer_of(r.sample);
         ASSERT_NE(b, nullptr) << r.sample;
         EXPECT_EQ(b->store, buffer_of(r.owner)->store) << r.sample;
-        EXPECT_EQ(kit::guest_bytes(sample(r.sample) + SM_FORMAT, 18), kit::guest_bytes(sample(r.owner) + SM_FORMAT, 18));
-        EXPECT_EQ(g_rd32(sample(r.sample) + SM_FORMAT + 4), r.rate);
-        EXPECT_EQ(g_rd16(sample(r.sample) + SM_FORMAT + 14), r.bits);
-        EXPECT_EQ(g_rd32(sample(r.sample) + SM_FREQUENCY), r.frequency) << r.sample;
+        EXPECT_EQ(kit::guest_bytes(sample(r.sample) + 44, 18), kit::guest_bytes(sample(r.owner) + 44, 18));
+        EXPECT_EQ(g_rd32(sample(r.sample) + 48), r.rate);
+        EXPECT_EQ(g_rd16(sample(r.sample) + 58), r.bits);
+        EXPECT_EQ(sound_sample(sample(r.sample)).frequency(), r.frequency) << r.sample;
         EXPECT_EQ(b->freq, r.frequency) << r.sample;
     }
     EXPECT_NE(buffer_of(0)->store, buffer_of(1)->store);
@@ -138,7 +138,7 @@ TEST_F(Bank, APlayedSampleSoundsAsItsPcm)
         want8.insert(want8.end(), {v, v});
     }
     for (const row& r : {row{4, want16}, row{5, want8}}) {
-        ASSERT_EQ(call(gf::dsbuf_play, {PF_SOUND, g_rd32(sample(r.sample) + SM_BUFFER), 0}), 0u);
+        ASSERT_EQ(call(gf::dsbuf_play, {PF_SOUND, sound_sample(sample(r.sample)).buffer(), 0}), 0u);
         EXPECT_EQ(mix(int(r.want.size() / 2)), r.want) << r.sample;
         EXPECT_EQ(mix(1), (std::vector<int16_t>{0, 0}));
     }
@@ -154,8 +154,8 @@ TEST_F(Bank, KeyTablesStartClearWhateverTheHeapHeld)
     ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     for (uint32_t p = 0; p < 2; p++) {
         const uint32_t program = call(PROGRAM, {bank, p});
-        for (uint32_t k = 0; k < g_rd32(program + PG_VOICE_COUNT); k++)
-            EXPECT_EQ(g_rd32(g_rd32(program + PG_KEYS) + 4 * k), 0u) << p << " " << k;
+        for (int32_t k = 0; k < sound_program(program).voice_count(); k++)
+            EXPECT_EQ(g_rd32(sound_program(program).keys() + 4 * k), 0u) << p << " " << k;
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(Bank, FreeingGivesTheBuffersAndArraysBack)
 {
     ASSERT_EQ(call(THUNK, {bank, str("SOUND.BNK"), 0, 0}), uint32_t(-1)); // nothing written yet
     ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
-    const uint32_t b0 = g_rd32(sample(0) + SM_BUFFER), b6 = g_rd32(sample(6) + SM_BUFFER);
+    const uint32_t b0 = sound_sample(sample(0)).buffer(), b6 = sound_sample(sample(6)).buffer();
     EXPECT_EQ(call(FREE, {bank}), 0u);
     for (uint32_t at = 0; at < BK_BLOCK_COUNT; at += 4)
         EXPECT_EQ(g_rd32(bank + at), 0u) << at;

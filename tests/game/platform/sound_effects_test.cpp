@@ -64,7 +64,7 @@ struct Slots : snd_test::Sound {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (uint32_t n = g_rd32(PF_SFX + SX_NEXT); n != 1 && out.size() < 60; n = g_rd32(PF_SFX + SX_NEXT + 4 * n)) {
             const uint32_t s = PF_SFX + SX_SLOTS + SL_SIZE * n;
-            out.push_back({(g_rd32(s + SL_PROGRAM) - program(0)) / PG_SIZE, g_rd32(s + SL_KEY)});
+            out.push_back({(g_rd32(s + SL_PROGRAM) - program(0)) / sound_program::size, g_rd32(s + SL_KEY)});
         }
         return out;
     }
@@ -81,8 +81,8 @@ struct Slots : snd_test::Sound {
     int sounding(uint32_t voice)
     {
         int count = 0;
-        for (uint32_t i = 0; i < g_rd32(voice + VC_SAMPLE_COUNT); i++)
-            count += ds_buffer_at(g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_SIZE * i + SM_BUFFER))->playing != 0;
+        for (int32_t i = 0; i < sound_voice(voice).sample_count(); i++)
+            count += ds_buffer_at(guest::element<sound_sample>(sound_voice(voice).first_sample(), int32_t(i)).buffer())->playing != 0;
         return count;
     }
 };
@@ -114,7 +114,7 @@ TEST_F(Slots, TheBudgetPlaysSlotsInListOrderUntil24Buffers)
     EXPECT_TRUE(list().empty());
     EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 0u);
     for (uint32_t v = 0; v < 5; v++)
-        EXPECT_EQ(sounding(g_rd32(bank + BK_VOICES) + VC_SIZE * v), 0) << v;
+        EXPECT_EQ(sounding(g_rd32(bank + BK_VOICES) + sound_voice::size * v), 0) << v;
 }
 
 TEST_F(Slots, APlayRequestOnASoundingVoiceDoesNotRestartIt)
@@ -122,7 +122,7 @@ TEST_F(Slots, APlayRequestOnASoundingVoiceDoesNotRestartIt)
     start(2, 9);
     update();
     const uint32_t voice = g_rd32(slot_of(2, 9) + SL_VOICE);
-    snd_buffer* b = ds_buffer_at(g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_BUFFER));
+    snd_buffer* b = ds_buffer_at(sound_sample(sound_voice(voice).first_sample()).buffer());
     mix(10);
     ASSERT_GT(b->pos, 0.0);
     const double pos = b->pos;
@@ -141,9 +141,9 @@ TEST_F(Slots, AFullPoolEvictsAnUnrankedLastSlotOnly)
     ASSERT_EQ(g_rd32(PF_SFX + SX_COUNT), 50u);
     // The last slot's voice sounds; eviction stops it.
     const uint32_t last = slot_of(4, 7);
-    const uint32_t voice = g_rd32(program(4) + PG_FIRST_VOICE);
+    const uint32_t voice = sound_program(program(4)).first_voice();
     g_wr32(last + SL_VOICE, voice);
-    call(gf::dsbuf_play, {PF_SOUND, g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_BUFFER), 1});
+    call(gf::dsbuf_play, {PF_SOUND, sound_sample(sound_voice(voice).first_sample()).buffer(), 1});
     ASSERT_EQ(sounding(voice), 1);
 
     EXPECT_EQ(start(3, 100), 0u);
@@ -253,8 +253,8 @@ TEST_F(Slots, TheLastSlotGivesWayByItsRanks)
     const uint32_t voices = g_rd32(bank + BK_VOICES), count = g_rd32(bank + BK_VOICE_COUNT);
     for (uint32_t a = 0; a < count && !next; a++)
         for (uint32_t b = 0; b < count && !next; b++) {
-            const uint32_t v = voices + VC_SIZE * a, u = voices + VC_SIZE * b;
-            if (g_rd32(u + VC_FIRST_SAMPLE) == g_rd32(v + VC_FIRST_SAMPLE) + SM_SIZE * g_rd32(v + VC_SAMPLE_COUNT)) {
+            const uint32_t v = guest::element<sound_voice>(voices, int32_t(a)).address(), u = guest::element<sound_voice>(voices, int32_t(b)).address();
+            if (sound_voice(u).first_sample() == sound_voice(v).first_sample() + 68 * uint32_t(sound_voice(v).sample_count())) {
                 voice = v;
                 next = u;
             }
@@ -270,7 +270,7 @@ TEST_F(Slots, TheLastSlotGivesWayByItsRanks)
         g_wr32(last + SL_RANK2, uint32_t(r.rank2));
         g_wr32(last + SL_VOICE, voice);
         for (uint32_t v : {voice, next})
-            call(gf::dsbuf_play, {PF_SOUND, g_rd32(g_rd32(v + VC_FIRST_SAMPLE) + SM_BUFFER), 1});
+            call(gf::dsbuf_play, {PF_SOUND, sound_sample(sound_voice(v).first_sample()).buffer(), 1});
         EXPECT_EQ(start(3, 100), r.gives_way ? 0u : 1u);
         EXPECT_EQ(slot_of(3, 100) != 0, r.gives_way);
         EXPECT_EQ(sounding(voice), r.gives_way ? 0 : 1);

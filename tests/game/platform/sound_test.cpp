@@ -34,18 +34,18 @@ TEST(SoundLayout, TheObjectSampleFieldsAndSlotsWhole)
         {SO_VOLUME, 16},
         {SO_STARTED, 24},
         {SO_PAN_REVERSE, 28},
-        {SM_BLOCK, 0},
-        {SM_VOLUME, 4},
-        {SM_LOOP, 12},
-        {SM_TUNING, 16},
-        {SM_BASE_STEP, 24},
-        {SM_TOP_STEP, 28},
-        {SM_SPAN, 32},
-        {SM_FREQUENCY, 36},
-        {SM_FORMAT, 44},
-        {SM_BUFFER, 64},
-        {SM_SIZE, 68},
-        {SM_FORMAT_BYTES, 18},
+        {sound_sample(0).waveform_block().address(), 0},
+        {sound_sample(0).volume().address(), 4},
+        {sound_sample(0).loop().address(), 12},
+        {sound_sample(0).tuning().address(), 16},
+        {sound_sample(0).base_step().address(), 24},
+        {sound_sample(0).top_step().address(), 28},
+        {sound_sample(0).span().address(), 32},
+        {sound_sample(0).frequency().address(), 36},
+        {sound_sample(0).format().address(), 44},
+        {sound_sample(0).buffer().address(), 64},
+        {sound_sample::size, 68},
+        {WAVEFORMATEX::size, 18},
         {DS_E_FAIL, 0x80004005},
         {DSERR_BUFFERLOST, 0x88780096},
         {DSERR_UNINITIALIZED, 0x887800aa},
@@ -108,11 +108,11 @@ struct Sound : snd_test::Sound {
     }
     uint32_t sample(uint32_t buffer, int32_t base_step, int32_t span, uint32_t frequency)
     {
-        const uint32_t m = scratch.alloc(SM_SIZE);
-        g_wr32(m + SM_BASE_STEP, uint32_t(base_step));
-        g_wr32(m + SM_SPAN, uint32_t(span));
-        g_wr32(m + SM_FREQUENCY, frequency);
-        g_wr32(m + SM_BUFFER, buffer);
+        const uint32_t m = scratch.alloc(sound_sample::size);
+        sound_sample(m).base_step() = uint32_t(base_step);
+        sound_sample(m).span() = uint32_t(span);
+        sound_sample(m).frequency() = frequency;
+        sound_sample(m).buffer() = buffer;
         return m;
     }
 };

@@ -36,19 +36,19 @@ struct Voices : snd_test::Sound {
         program = call(PROGRAM, {bank, 0});
         silent = call(PROGRAM, {bank, 1});
     }
-    uint32_t voice(uint32_t i) { return g_rd32(program + PG_FIRST_VOICE) + VC_SIZE * i; }
+    uint32_t voice(uint32_t i) { return guest::element<sound_voice>(sound_program(program).first_voice(), int32_t(i)).address(); }
     uint32_t alloc(uint32_t key) { return call(gf::group_alloc_voice, {program, key}); }
     // The caller's part: it starts the samples of the voice it got, looping.
     void play(uint32_t v)
     {
         for (uint32_t i = 0; i < 2; i++)
-            call(gf::dsbuf_play, {PF_SOUND, g_rd32(g_rd32(v + VC_FIRST_SAMPLE) + SM_SIZE * i + SM_BUFFER), 1});
+            call(gf::dsbuf_play, {PF_SOUND, guest::element<sound_sample>(sound_voice(v).first_sample(), int32_t(i)).buffer(), 1});
     }
     bool sounds(uint32_t v)
     {
         bool any = false;
         for (uint32_t i = 0; i < 2; i++)
-            any |= ds_buffer_at(g_rd32(g_rd32(v + VC_FIRST_SAMPLE) + SM_SIZE * i + SM_BUFFER))->playing != 0;
+            any |= ds_buffer_at(guest::element<sound_sample>(sound_voice(v).first_sample(), int32_t(i)).buffer())->playing != 0;
         return any;
     }
 };
@@ -91,28 +91,28 @@ TEST_F(Voices, StoppingByTheAnyKeySilencesTheProgramAndAnUnheldKeyNothing)
     play(voice(0));
     EXPECT_EQ(call(STOP_ALL, {program}), 0u);
     EXPECT_FALSE(sounds(voice(0)));
-    EXPECT_EQ(ds_buffer_at(g_rd32(g_rd32(voice(0) + VC_FIRST_SAMPLE) + SM_BUFFER))->pos, 0.0); // rewound
+    EXPECT_EQ(ds_buffer_at(sound_sample(sound_voice(voice(0)).first_sample()).buffer())->pos, 0.0); // rewound
 }
 
 TEST_F(Voices, VoiceStopsReturnTheLastStopOrTheirWord)
 {
-    const uint32_t empty = scratch.alloc(VC_SIZE), bare = scratch.alloc(SM_SIZE);
+    const uint32_t empty = scratch.alloc(sound_voice::size), bare = scratch.alloc(sound_sample::size);
     EXPECT_EQ(call(gf::voice_stop, {empty, 0x1234}), 0x1234u);
-    g_wr32(empty + VC_SAMPLE_COUNT, 1);
-    g_wr32(empty + VC_FIRST_SAMPLE, bare);
+    sound_voice(empty).sample_count() = 1;
+    sound_voice(empty).first_sample() = bare;
     EXPECT_EQ(call(gf::voice_stop, {empty, 0x1234}), DS_E_FAIL); // a sample without a buffer
     EXPECT_EQ(call(gf::voice_stop, {voice(0), 0x1234}), 0u);
     // A stop by key passes the word 0: a held voice without samples answers 0.
     ASSERT_EQ(alloc(7), voice(0));
-    g_wr32(voice(0) + VC_SAMPLE_COUNT, 0);
+    sound_voice(voice(0)).sample_count() = 0;
     EXPECT_EQ(call(SOUND_STOP, {bank, 0, 7}), 0u);
 }
 
 TEST_F(Voices, AProgramWithoutVoicesHandsOutOnlyItsFirstVoiceWordToTheAnyKey)
 {
-    EXPECT_EQ(g_rd32(silent + PG_VOICE_COUNT), 0u);
+    EXPECT_EQ(sound_program(silent).voice_count(), 0u);
     EXPECT_EQ(call(gf::group_alloc_voice, {silent, 3}), 0u);
-    EXPECT_EQ(call(gf::group_alloc_voice, {silent, PF_ANY_KEY}), g_rd32(silent + PG_FIRST_VOICE));
+    EXPECT_EQ(call(gf::group_alloc_voice, {silent, PF_ANY_KEY}), sound_program(silent).first_voice());
 }
 
 TEST_F(Voices, ThePlayEntryStartsTheEffectThroughTheBankObject)
