@@ -24,8 +24,8 @@ struct sound_program : guest::record<sound_program, 12> {
 struct sound_voice : guest::record<sound_voice, 24> {
     using record::record;
     auto volume() const { return field<int32_t, 0>(); }
-    auto rank1() const { return field<uint32_t, 8>(); }
-    auto rank2() const { return field<uint32_t, 12>(); }
+    auto rank1() const { return field<int32_t, 8>(); }
+    auto rank2() const { return field<int32_t, 12>(); }
     auto sample_count() const { return field<int32_t, 16>(); }
     auto first_sample() const { return field<uint32_t, 20>(); }
 };

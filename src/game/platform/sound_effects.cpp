@@ -17,38 +17,35 @@ constexpr int32_t HEAD = 0, TAIL = 1;
 // The manager's lists live in guest memory; a link outside the 52 slots is
 // taken as the tail, so a damaged list ends a walk instead of running wild.
 struct slots {
-    uint32_t m;
-    int32_t link(uint32_t table, int32_t n) const
+    sfx_manager m;
+    static int32_t link(guest::ref<int32_t> word)
     {
-        const int32_t v = int32_t(g_rd32(m + table + 4 * uint32_t(n)));
+        const int32_t v = word;
         return v >= 0 && v < PF_SFX_SLOTS ? v : TAIL;
     }
-    void set(uint32_t table, int32_t n, int32_t v) const { g_wr32(m + table + 4 * uint32_t(n), uint32_t(v)); }
-    int32_t next(int32_t n) const { return link(SX_NEXT, n); }
-    int32_t prev(int32_t n) const { return link(SX_PREV, n); }
-    uint32_t slot(int32_t n) const { return m + SX_SLOTS + SL_SIZE * uint32_t(n); }
-    int32_t count() const { return int32_t(g_rd32(m + SX_COUNT)); }
-    void add_count(int32_t d) const { g_wr32(m + SX_COUNT, uint32_t(count() + d)); }
-    int32_t word(int32_t n, uint32_t field) const { return int32_t(g_rd32(slot(n) + field)); }
+    int32_t next(int32_t n) const { return link(m.next()[size_t(n)]); }
+    int32_t prev(int32_t n) const { return link(m.prev()[size_t(n)]); }
+    sfx_slot slot(int32_t n) const { return m.slot(n); }
+    void add_count(int32_t d) const { m.count() += d; }
 
     void unlink(int32_t n) const
     {
-        set(SX_IN_USE, n, 0);
+        m.in_use()[size_t(n)] = 0;
         const int32_t p = prev(n), x = next(n);
-        set(SX_NEXT, p, x);
-        set(SX_PREV, x, p);
+        m.next()[size_t(p)] = x;
+        m.prev()[size_t(x)] = p;
         add_count(-1);
     }
     void release(const rt_callbacks* cb, int32_t n) const
     {
-        const uint32_t s = slot(n);
-        if (const uint32_t voice = g_rd32(s + SL_VOICE)) {
+        const sfx_slot s = slot(n);
+        if (const uint32_t voice = s.voice()) {
             const uint32_t samples = sound_voice(voice).first_sample();
             const int32_t count = int32_t(sound_voice(voice).sample_count());
             for (int32_t i = 0; i < count; i++)
                 en_call(cb, gf::sample_stop, guest::element<sound_sample>(samples, int32_t(i)).address());
         }
-        g_wr32(s + SL_VOICE, 0);
+        s.voice() = 0;
     }
     void drop(const rt_callbacks* cb, int32_t n) const
     {
@@ -59,13 +56,13 @@ struct slots {
 
 void update_list(const rt_callbacks* cb, uint32_t manager)
 {
-    const slots L{manager};
+    const slots L{sfx_manager(manager)};
     // Each walk visits at most every slot once, whatever the links say.
     int32_t n = L.next(HEAD);
     for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++) {
         const int32_t after = L.next(n);
-        const uint32_t voice = uint32_t(L.word(n, SL_VOICE));
-        if (L.word(n, SL_FLAGS) & SFX_STOP) {
+        const uint32_t voice = uint32_t(L.slot(n).voice());
+        if (L.slot(n).flags() & SFX_STOP) {
             if (voice) {
                 const uint32_t samples = sound_voice(voice).first_sample();
                 const int32_t count = int32_t(sound_voice(voice).sample_count());
@@ -79,7 +76,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
         }
         n = after;
     }
-    const int32_t budget = int32_t(g_rd32(manager + SX_BUDGET));
+    const int32_t budget = int32_t(sfx_manager(manager).budget());
     int32_t sum = 0;
     n = L.next(HEAD);
     for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++) {
@@ -87,9 +84,9 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
         if (sum >= budget) {
             L.drop(cb, n);
         } else {
-            const int32_t buffers = L.word(n, SL_BUFFERS);
+            const int32_t buffers = L.slot(n).buffers();
             sum += buffers;
-            if (sum > budget || en_call(cb, gf::sfx_slot_apply, L.slot(n)) != 0) {
+            if (sum > budget || en_call(cb, gf::sfx_slot_apply, L.slot(n).address()) != 0) {
                 L.drop(cb, n);
                 sum -= buffers;
             }
@@ -168,17 +165,17 @@ int32_t pf_sfx_volume_db(int32_t v)
 
 int32_t sfx_slot_alloc(uint32_t manager, int32_t before)
 {
-    const slots L{manager};
+    const slots L{sfx_manager(manager)};
     if (before < 0 || before >= PF_SFX_SLOTS)
         return -1;
     for (int32_t n = 2; n < PF_SFX_SLOTS; n++) {
-        if (g_rd32(manager + SX_IN_USE + 4 * uint32_t(n)) == 1)
+        if (L.m.in_use()[size_t(n)] == 1)
             continue;
-        L.set(SX_IN_USE, n, 1);
-        L.set(SX_NEXT, n, before);
-        L.set(SX_PREV, n, L.prev(before));
-        L.set(SX_PREV, before, n);
-        L.set(SX_NEXT, L.prev(n), n);
+        L.m.in_use()[size_t(n)] = 1;
+        L.m.next()[size_t(n)] = before;
+        L.m.prev()[size_t(n)] = L.prev(before);
+        L.m.prev()[size_t(before)] = n;
+        L.m.next()[size_t(L.prev(n))] = n;
         L.add_count(1);
         return n;
     }
@@ -187,16 +184,16 @@ int32_t sfx_slot_alloc(uint32_t manager, int32_t before)
 
 uint32_t find_sfx_slot(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key)
 {
-    const slots L{manager};
+    const slots L{sfx_manager(manager)};
     int32_t n = L.next(HEAD);
     for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++, n = L.next(n))
-        if (uint32_t(L.word(n, SL_PROGRAM)) == program && uint32_t(L.word(n, SL_KEY)) == key)
-            return L.slot(n);
+        if (L.slot(n).program() == program && L.slot(n).key() == key)
+            return L.slot(n).address();
     int32_t at = TAIL;
-    if (L.count() < PF_SFX_LIST_MAX) {
+    if (L.m.count() < PF_SFX_LIST_MAX) {
         n = L.next(HEAD);
         for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++, n = L.next(n))
-            if (L.word(n, SL_RANK1) <= 0 && L.word(n, SL_RANK2) < 0) {
+            if (L.slot(n).rank1() <= 0 && L.slot(n).rank2() < 0) {
                 at = n;
                 break;
             }
@@ -204,7 +201,7 @@ uint32_t find_sfx_slot(const rt_callbacks* cb, uint32_t manager, uint32_t progra
         const int32_t last = L.prev(TAIL);
         if (last == HEAD)
             return 0;
-        const int32_t r1 = L.word(last, SL_RANK1), r2 = L.word(last, SL_RANK2);
+        const int32_t r1 = L.slot(last).rank1(), r2 = L.slot(last).rank2();
         if (!(r1 < 0 || (r1 == 0 && r2 < 0)))
             return 0;
         L.drop(cb, last);
@@ -212,22 +209,22 @@ uint32_t find_sfx_slot(const rt_callbacks* cb, uint32_t manager, uint32_t progra
     const int32_t fresh = sfx_slot_alloc(manager, at);
     if (fresh < 0)
         return 0;
-    const uint32_t s = L.slot(fresh);
-    g_wr32(s + SL_VOICE, 0);
-    g_wr32(s + SL_FLAGS, 0);
-    g_wr32(s + SL_KEY, key);
-    g_wr32(s + SL_PROGRAM, program);
-    uint32_t buffers = 0, rank2 = 0, rank1 = 0;
-    if (int32_t(sound_program(program).voice_count()) > 0) {
-        const uint32_t voice0 = sound_program(program).first_voice();
-        buffers = sound_voice(voice0).sample_count();
-        rank2 = sound_voice(voice0).rank2();
-        rank1 = sound_voice(voice0).rank1();
+    const sfx_slot s = L.slot(fresh);
+    s.voice() = 0;
+    s.flags() = 0;
+    s.key() = key;
+    s.program() = program;
+    int32_t buffers = 0, rank2 = 0, rank1 = 0;
+    if (sound_program(program).voice_count() > 0) {
+        const sound_voice voice0(sound_program(program).first_voice());
+        buffers = voice0.sample_count();
+        rank2 = voice0.rank2();
+        rank1 = voice0.rank1();
     }
-    g_wr32(s + SL_BUFFERS, buffers);
-    g_wr32(s + SL_RANK2, rank2);
-    g_wr32(s + SL_RANK1, rank1);
-    return s;
+    s.buffers() = buffers;
+    s.rank2() = rank2;
+    s.rank1() = rank1;
+    return s.address();
 }
 
 uint32_t sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
@@ -236,10 +233,11 @@ uint32_t sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume,
     const uint32_t s = game_call(gf::sfx_slot_find, PF_SFX, program, key);
     if (!s)
         return 1;
-    g_wr32(s + SL_VOLUME, volume);
-    g_wr32(s + SL_PAN, pan);
-    g_wr32(s + SL_PITCH, pitch);
-    g_wr32(s + SL_FLAGS, g_rd32(s + SL_FLAGS) | SFX_PLAY | SFX_VOLUME | SFX_PAN | SFX_PITCH);
+    const sfx_slot slot(s);
+    slot.volume() = int32_t(volume);
+    slot.pan() = int32_t(pan);
+    slot.pitch() = int32_t(pitch);
+    slot.flags() |= SFX_PLAY | SFX_VOLUME | SFX_PAN | SFX_PITCH;
     return 0;
 }
 
@@ -251,13 +249,13 @@ uint32_t update_sfx(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32
 
 uint32_t stop_all_sfx()
 {
-    const slots L{PF_SFX};
+    const slots L{sfx_manager(PF_SFX)};
     for (int steps = 0; L.next(HEAD) != TAIL && steps < PF_SFX_SLOTS; steps++) {
         const int32_t head = L.next(HEAD);
-        const uint32_t s = L.slot(head);
-        if (const uint32_t voice = g_rd32(s + SL_VOICE))
+        const sfx_slot s = L.slot(head);
+        if (const uint32_t voice = s.voice())
             game_call(gf::voice_stop, voice, 0);
-        g_wr32(s + SL_VOICE, 0);
+        s.voice() = 0;
         L.unlink(head);
     }
     return 0;
@@ -349,18 +347,18 @@ uint32_t sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint
 
 sfx_slot_snapshot pf_sfx_slot_snapshot(uint32_t slot)
 {
-    return {g_rd32(slot + SL_PROGRAM),          nullptr,
-            g_rd32(slot + SL_KEY),              g_rd32(slot + SL_FLAGS),
-            int32_t(g_rd32(slot + SL_VOLUME)),  int32_t(g_rd32(slot + SL_PAN)),
-            int32_t(g_rd32(slot + SL_PITCH))};
+    return {sfx_slot(slot).program(),          nullptr,
+            sfx_slot(slot).key(),              sfx_slot(slot).flags(),
+            int32_t(sfx_slot(slot).volume()),  int32_t(sfx_slot(slot).pan()),
+            int32_t(sfx_slot(slot).pitch())};
 }
 
 void pf_sfx_write_requests(uint32_t slot, const sfx_slot_snapshot& s)
 {
-    g_wr32(slot + SL_FLAGS, s.flags);
-    g_wr32(slot + SL_VOLUME, uint32_t(s.volume));
-    g_wr32(slot + SL_PAN, uint32_t(s.pan));
-    g_wr32(slot + SL_PITCH, uint32_t(s.pitch));
+    sfx_slot(slot).flags() = s.flags;
+    sfx_slot(slot).volume() = uint32_t(s.volume);
+    sfx_slot(slot).pan() = uint32_t(s.pan);
+    sfx_slot(slot).pitch() = uint32_t(s.pitch);
 }
 
 uint32_t sfx_slot_apply(uint32_t slot)
@@ -373,7 +371,7 @@ uint32_t sfx_slot_apply(uint32_t slot)
     s.voice = &voice;
     const uint32_t r = pf_sfx_slot_apply(&s, &s_sfx_be);
     s_apply = saved;
-    g_wr32(slot + SL_VOICE, voice.voice);
-    g_wr32(slot + SL_FLAGS, s.flags);
+    sfx_slot(slot).voice() = voice.voice;
+    sfx_slot(slot).flags() = s.flags;
     return r;
 }

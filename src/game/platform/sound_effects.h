@@ -3,19 +3,40 @@
 // frame the update drops the finished and stopped ones and applies the rest
 // while the buffers they play stay within a budget.
 #pragma once
+#include "host/runtime/guest_record.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
 
 constexpr uint32_t PF_SFX = 0xc85124; // the slot manager
-// The manager: its count, 52 slot records, then in-use flags, next and
-// previous links (52 words each) and the buffer budget. Slots 0 and 1 are
-// the list's head and tail.
-constexpr uint32_t SX_COUNT = 0, SX_SLOTS = 4, SX_IN_USE = 2084, SX_NEXT = 2292, SX_PREV = 2500, SX_BUDGET = 2708;
 constexpr int32_t PF_SFX_SLOTS = 52, PF_SFX_LIST_MAX = 50;
-// A slot record.
-constexpr uint32_t SL_PROGRAM = 0, SL_VOICE = 4, SL_KEY = 8, SL_FLAGS = 12, SL_VOLUME = 16, SL_PAN = 20, SL_PITCH = 24,
-                   SL_BUFFERS = 28, SL_RANK2 = 32, SL_RANK1 = 36, SL_SIZE = 40;
+// A slot: one request on a program and owner key, and what it costs.
+struct sfx_slot : guest::record<sfx_slot, 40> {
+    using record::record;
+    auto program() const { return field<uint32_t, 0>(); }
+    auto voice() const { return field<uint32_t, 4>(); }
+    auto key() const { return field<uint32_t, 8>(); }
+    // SFX_PLAY .. SFX_PITCH.
+    auto flags() const { return field<uint32_t, 12>(); }
+    auto volume() const { return field<int32_t, 16>(); }
+    auto pan() const { return field<int32_t, 20>(); }
+    auto pitch() const { return field<int32_t, 24>(); }
+    auto buffers() const { return field<int32_t, 28>(); }
+    auto rank2() const { return field<int32_t, 32>(); }
+    auto rank1() const { return field<int32_t, 36>(); }
+};
+// The manager: its count, 52 slots, then in-use flags, next and previous
+// links (a word a slot each) and the buffer budget. Slots 0 and 1 are the
+// list's head and tail.
+struct sfx_manager : guest::record<sfx_manager, 2712> {
+    using record::record;
+    auto count() const { return field<int32_t, 0>(); }
+    sfx_slot slot(int32_t n) const { return guest::element<sfx_slot>(address() + 4, n); }
+    auto in_use() const { return fields<int32_t, 2084, PF_SFX_SLOTS>(); }
+    auto next() const { return fields<int32_t, 2292, PF_SFX_SLOTS>(); }
+    auto prev() const { return fields<int32_t, 2500, PF_SFX_SLOTS>(); }
+    auto budget() const { return field<int32_t, 2708>(); }
+};
 constexpr uint32_t SFX_PLAY = 1, SFX_STOP = 2, SFX_VOLUME = 4, SFX_PAN = 8, SFX_PITCH = 0x10;
 
 // One sample of the voice an apply works on.

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
+#include "game/platform/sound_effects.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
@@ -71,19 +72,21 @@ uint32_t build_display(const rt_callbacks* cb) { return en_call(cb, gf::display_
 
 uint32_t build_slot_manager(const rt_callbacks* cb)
 {
-    const uint32_t m = PF_SLOT_MANAGER;
-    en_call(cb, gf::array_construct, m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR);
-    g_wr32(m + SM_IN_USE, 1);
-    g_wr32(m + SM_IN_USE + 4, 1);
-    for (uint32_t i = 0; i < SM_CLEAR_WORDS; i++)
-        g_wr32(m + SM_CLEAR + 4 * i, 0);
-    g_wr32(m + SM_NEXT, 1);
-    g_wr32(m + SM_NEXT + 4, uint32_t(-1));
-    g_wr32(m + SM_PREV, uint32_t(-1));
-    g_wr32(m + SM_PREV_END, 0);
-    g_wr32(m + SM_BUDGET, SM_BUFFER_BUDGET);
-    g_wr32(m + SM_COUNT, 0);
-    return m;
+    const sfx_manager m(PF_SFX);
+    en_call(cb, gf::array_construct, m.slot(0).address(), PF_SFX_SLOTS, PF_SLOT_DESCRIPTOR);
+    // The list's head and tail are in use and linked to each other; the 50
+    // slots between are free.
+    m.in_use()[0] = 1;
+    m.in_use()[1] = 1;
+    for (size_t i = 2; i < size_t(PF_SFX_SLOTS); i++)
+        m.in_use()[i] = 0;
+    m.next()[0] = 1;
+    m.next()[1] = -1;
+    m.prev()[0] = -1;
+    m.prev()[1] = 0;
+    m.budget() = SFX_BUFFER_BUDGET;
+    m.count() = 0;
+    return m.address();
 }
 
 uint32_t construct_text_style(const rt_callbacks* cb, uint32_t style)

@@ -24,12 +24,10 @@ constexpr uint32_t PF_DIALOG_A = 0x9f6c20, PF_DIALOG_B = 0x9f6cd8;
 constexpr uint32_t PF_NET_SESSION = 0x50f9a8;
 constexpr uint32_t PF_LOADER_TEXT_STYLE = 0xa2dbb4;
 constexpr uint32_t PF_TEXTURE_DESCRIPTOR = 0x4e58a4; // names the records' constructor and size
-constexpr uint32_t PF_SLOT_MANAGER = 0xc85124, PF_SLOT_COUNT = 52, PF_SLOT_DESCRIPTOR = 0x4e62dc;
-
-// The slot manager's fields.
-constexpr uint32_t SM_COUNT = 0, SM_SLOTS = 4, SM_IN_USE = 2084, SM_CLEAR = 2092, SM_CLEAR_WORDS = 50,
-                   SM_NEXT = 2292, SM_PREV = 2500, SM_PREV_END = 2504, SM_BUDGET = 2708;
-constexpr uint32_t SM_BUFFER_BUDGET = 24;
+// The sound-effect slot manager (sound_effects.h): its slots' element
+// descriptor and the buffer budget it starts with.
+constexpr uint32_t PF_SLOT_DESCRIPTOR = 0x4e62dc;
+constexpr int32_t SFX_BUFFER_BUDGET = 24;
 
 // The text style's face name, after its seventeen words.
 constexpr uint32_t TS_FACE = 0x44;

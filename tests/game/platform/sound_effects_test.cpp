@@ -24,12 +24,16 @@ constexpr uint32_t START = 0x4bb9c4, UPDATE_THUNK = 0x4b9270, STOP_ALL_THUNK = 0
 // The slot manager, the slot record and its request flags, pinned whole.
 TEST(SlotLayout, TheManagerAndSlotRecordWhole)
 {
+    const sfx_manager m(0);
+    const sfx_slot s(0);
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PF_SFX, 0xc85124}, {SX_COUNT, 0}, {SX_SLOTS, 4}, {SX_IN_USE, 2084}, {SX_NEXT, 2292}, {SX_PREV, 2500},
-        {SX_BUDGET, 2708}, {PF_SFX_SLOTS, 52}, {PF_SFX_LIST_MAX, 50}, {SL_PROGRAM, 0}, {SL_VOICE, 4}, {SL_KEY, 8},
-        {SL_FLAGS, 12}, {SL_VOLUME, 16}, {SL_PAN, 20}, {SL_PITCH, 24}, {SL_BUFFERS, 28}, {SL_RANK2, 32},
-        {SL_RANK1, 36}, {SL_SIZE, 40}, {SFX_PLAY, 1}, {SFX_STOP, 2}, {SFX_VOLUME, 4}, {SFX_PAN, 8},
-        {SFX_PITCH, 0x10},
+        {PF_SFX, 0xc85124}, {m.count().address(), 0}, {m.slot(0).address(), 4}, {m.slot(1).address(), 44},
+        {m.in_use().address(), 2084}, {m.next().address(), 2292}, {m.prev().address(), 2500},
+        {m.budget().address(), 2708}, {PF_SFX_SLOTS, 52}, {PF_SFX_LIST_MAX, 50}, {s.program().address(), 0},
+        {s.voice().address(), 4}, {s.key().address(), 8}, {s.flags().address(), 12}, {s.volume().address(), 16},
+        {s.pan().address(), 20}, {s.pitch().address(), 24}, {s.buffers().address(), 28}, {s.rank2().address(), 32},
+        {s.rank1().address(), 36}, {sfx_slot::size, 40}, {SFX_PLAY, 1}, {SFX_STOP, 2}, {SFX_VOLUME, 4},
+        {SFX_PAN, 8}, {SFX_PITCH, 0x10},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -62,17 +66,17 @@ struct Slots : snd_test::Sound {
     std::vector<std::pair<uint32_t, uint32_t>> list()
     {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        for (uint32_t n = g_rd32(PF_SFX + SX_NEXT); n != 1 && out.size() < 60; n = g_rd32(PF_SFX + SX_NEXT + 4 * n)) {
-            const uint32_t s = PF_SFX + SX_SLOTS + SL_SIZE * n;
-            out.push_back({(g_rd32(s + SL_PROGRAM) - program(0)) / sound_program::size, g_rd32(s + SL_KEY)});
+        for (uint32_t n = g_rd32(PF_SFX + 2292); n != 1 && out.size() < 60; n = g_rd32(PF_SFX + 2292 + 4 * n)) {
+            const uint32_t s = PF_SFX + 4 + 40 * n;
+            out.push_back({(sfx_slot(s).program() - program(0)) / sound_program::size, sfx_slot(s).key()});
         }
         return out;
     }
     uint32_t slot_of(uint32_t index, uint32_t key)
     {
-        for (uint32_t n = g_rd32(PF_SFX + SX_NEXT); n != 1; n = g_rd32(PF_SFX + SX_NEXT + 4 * n)) {
-            const uint32_t s = PF_SFX + SX_SLOTS + SL_SIZE * n;
-            if (g_rd32(s + SL_PROGRAM) == program(index) && g_rd32(s + SL_KEY) == key)
+        for (uint32_t n = g_rd32(PF_SFX + 2292); n != 1; n = g_rd32(PF_SFX + 2292 + 4 * n)) {
+            const uint32_t s = PF_SFX + 4 + 40 * n;
+            if (sfx_slot(s).program() == program(index) && sfx_slot(s).key() == key)
                 return s;
         }
         return 0;
@@ -91,28 +95,28 @@ TEST_F(Slots, TheBudgetPlaysSlotsInListOrderUntil24Buffers)
 {
     for (auto [index, key] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 5}})
         ASSERT_EQ(start(index, key), 0u);
-    EXPECT_EQ(g_rd32(slot_of(0, 1) + SL_BUFFERS), 10u);
+    EXPECT_EQ(sfx_slot(slot_of(0, 1)).buffers(), 10u);
     update();
     using list_t = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(list(), (list_t{{0, 1}, {0, 2}, {1, 4}})); // 10 + 10, 30 too many, + 4 = 24, then full
-    EXPECT_EQ(sounding(g_rd32(slot_of(0, 1) + SL_VOICE)), 10);
-    EXPECT_EQ(sounding(g_rd32(slot_of(0, 2) + SL_VOICE)), 10);
-    EXPECT_EQ(sounding(g_rd32(slot_of(1, 4) + SL_VOICE)), 4);
-    EXPECT_NE(g_rd32(slot_of(0, 1) + SL_VOICE), g_rd32(slot_of(0, 2) + SL_VOICE));
-    EXPECT_EQ(g_rd32(slot_of(0, 1) + SL_FLAGS), 0u);
-    EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 3u);
+    EXPECT_EQ(sounding(sfx_slot(slot_of(0, 1)).voice()), 10);
+    EXPECT_EQ(sounding(sfx_slot(slot_of(0, 2)).voice()), 10);
+    EXPECT_EQ(sounding(sfx_slot(slot_of(1, 4)).voice()), 4);
+    EXPECT_NE(sfx_slot(slot_of(0, 1)).voice(), sfx_slot(slot_of(0, 2)).voice());
+    EXPECT_EQ(sfx_slot(slot_of(0, 1)).flags(), 0u);
+    EXPECT_EQ(sfx_manager(PF_SFX).count(), 3u);
 
     // A stop request ends its slot at the next update; the others keep sounding.
-    const uint32_t stopped = g_rd32(slot_of(0, 2) + SL_VOICE);
+    const uint32_t stopped = sfx_slot(slot_of(0, 2)).voice();
     call(REQUEST_STOP, {slot_of(0, 2)});
     update();
     EXPECT_EQ(list(), (list_t{{0, 1}, {1, 4}}));
     EXPECT_EQ(sounding(stopped), 0);
-    EXPECT_EQ(sounding(g_rd32(slot_of(0, 1) + SL_VOICE)), 10);
+    EXPECT_EQ(sounding(sfx_slot(slot_of(0, 1)).voice()), 10);
 
     call(STOP_ALL_THUNK, {0, 0, 0, 0});
     EXPECT_TRUE(list().empty());
-    EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 0u);
+    EXPECT_EQ(sfx_manager(PF_SFX).count(), 0u);
     for (uint32_t v = 0; v < 5; v++)
         EXPECT_EQ(sounding(g_rd32(bank + BK_VOICES) + sound_voice::size * v), 0) << v;
 }
@@ -121,7 +125,7 @@ TEST_F(Slots, APlayRequestOnASoundingVoiceDoesNotRestartIt)
 {
     start(2, 9);
     update();
-    const uint32_t voice = g_rd32(slot_of(2, 9) + SL_VOICE);
+    const uint32_t voice = sfx_slot(slot_of(2, 9)).voice();
     snd_buffer* b = ds_buffer_at(sound_sample(sound_voice(voice).first_sample()).buffer());
     mix(10);
     ASSERT_GT(b->pos, 0.0);
@@ -138,16 +142,16 @@ TEST_F(Slots, AFullPoolEvictsAnUnrankedLastSlotOnly)
     for (uint32_t key = 0; key < 49; key++)
         ASSERT_EQ(start(3, key), 0u);
     ASSERT_EQ(start(4, 7), 0u);
-    ASSERT_EQ(g_rd32(PF_SFX + SX_COUNT), 50u);
+    ASSERT_EQ(sfx_manager(PF_SFX).count(), 50u);
     // The last slot's voice sounds; eviction stops it.
     const uint32_t last = slot_of(4, 7);
     const uint32_t voice = sound_program(program(4)).first_voice();
-    g_wr32(last + SL_VOICE, voice);
+    sfx_slot(last).voice() = voice;
     call(gf::dsbuf_play, {PF_SOUND, sound_sample(sound_voice(voice).first_sample()).buffer(), 1});
     ASSERT_EQ(sounding(voice), 1);
 
     EXPECT_EQ(start(3, 100), 0u);
-    EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 50u);
+    EXPECT_EQ(sfx_manager(PF_SFX).count(), 50u);
     EXPECT_EQ(list().back(), (std::pair<uint32_t, uint32_t>{3, 100}));
     EXPECT_EQ(slot_of(4, 7), 0u);
     EXPECT_EQ(sounding(voice), 0);
@@ -161,7 +165,7 @@ TEST_F(Slots, RankedSlotsAreInsertedBeforeTheFirstOutrankedOne)
 {
     // A slot whose first rank is at most 0 and second below 0 gives way to new ones.
     start(2, 1);
-    g_wr32(slot_of(2, 1) + SL_RANK2, uint32_t(-1));
+    sfx_slot(slot_of(2, 1)).rank2() = uint32_t(-1);
     start(2, 2);
     start(2, 3);
     using list_t = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -236,8 +240,8 @@ TEST_F(Slots, AStartKeepsItsVolumePanAndPitch)
     ASSERT_EQ(call(START, {bank, 2, 9, 100, 40, 7}), 0u);
     const uint32_t s = slot_of(2, 9);
     ASSERT_NE(s, 0u);
-    EXPECT_EQ((std::vector<uint32_t>{g_rd32(s + SL_VOLUME), g_rd32(s + SL_PAN), g_rd32(s + SL_PITCH)}),
-              (std::vector<uint32_t>{100, 40, 7}));
+    EXPECT_EQ((std::vector<int32_t>{sfx_slot(s).volume(), sfx_slot(s).pan(), sfx_slot(s).pitch()}),
+              (std::vector<int32_t>{100, 40, 7}));
 }
 
 // With the pool full, the last slot gives way when its first rank is below 0,
@@ -266,16 +270,16 @@ TEST_F(Slots, TheLastSlotGivesWayByItsRanks)
         for (uint32_t key = 0; key < 50; key++)
             ASSERT_EQ(start(3, key), 0u);
         const uint32_t last = slot_of(3, list().back().second);
-        g_wr32(last + SL_RANK1, uint32_t(r.rank1));
-        g_wr32(last + SL_RANK2, uint32_t(r.rank2));
-        g_wr32(last + SL_VOICE, voice);
+        sfx_slot(last).rank1() = uint32_t(r.rank1);
+        sfx_slot(last).rank2() = uint32_t(r.rank2);
+        sfx_slot(last).voice() = voice;
         for (uint32_t v : {voice, next})
             call(gf::dsbuf_play, {PF_SOUND, sound_sample(sound_voice(v).first_sample()).buffer(), 1});
         EXPECT_EQ(start(3, 100), r.gives_way ? 0u : 1u);
         EXPECT_EQ(slot_of(3, 100) != 0, r.gives_way);
         EXPECT_EQ(sounding(voice), r.gives_way ? 0 : 1);
         EXPECT_EQ(sounding(next), 1);
-        g_wr32(last + SL_VOICE, 0);
+        sfx_slot(last).voice() = 0;
     }
 }
 

@@ -4,6 +4,7 @@
 // the audio screen object's members reach.
 #include "game/engine/winmain.h"
 #include "game/platform/display.h"
+#include "game/platform/sound_effects.h"
 #include "game/platform/startup.h"
 #include "host/runtime/loader.h"
 #include "kit/platform.h"
@@ -37,10 +38,8 @@ TEST(StartupLayout, TheObjectsAndWordsWhole)
     const std::pair<uint32_t, uint32_t> words[] = {
         {SO_PROGRESS, 8}, {PF_PAUSE_TEXT_STYLE, 0x510dd4}, {PF_AUDIO_SCREEN, 0x624edc}, {PF_JOYSTICK, 0xa82560},
         {PF_CD_AUDIO, 0xc850bc}, {PF_DIALOG_A, 0x9f6c20}, {PF_DIALOG_B, 0x9f6cd8}, {PF_NET_SESSION, 0x50f9a8},
-        {PF_LOADER_TEXT_STYLE, 0xa2dbb4}, {PF_TEXTURE_DESCRIPTOR, 0x4e58a4}, {PF_SLOT_MANAGER, 0xc85124},
-        {PF_SLOT_COUNT, 52}, {PF_SLOT_DESCRIPTOR, 0x4e62dc}, {SM_COUNT, 0}, {SM_SLOTS, 4}, {SM_IN_USE, 2084},
-        {SM_CLEAR, 2092}, {SM_CLEAR_WORDS, 50}, {SM_NEXT, 2292}, {SM_PREV, 2500}, {SM_PREV_END, 2504},
-        {SM_BUDGET, 2708}, {SM_BUFFER_BUDGET, 24}, {TS_FACE, 0x44}, {PF_FACE_NAME, 0x4e3670},
+        {PF_LOADER_TEXT_STYLE, 0xa2dbb4}, {PF_TEXTURE_DESCRIPTOR, 0x4e58a4}, {PF_SFX, 0xc85124},
+        {PF_SLOT_DESCRIPTOR, 0x4e62dc}, {TS_FACE, 0x44}, {PF_FACE_NAME, 0x4e3670},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -176,22 +175,22 @@ TEST_F(Startup, TheDisplayConstructorClearsItsRecordAndBlocks)
 
 TEST_F(Startup, TheSlotManagerHasItsBudgetAndLinks)
 {
-    const uint32_t m = PF_SLOT_MANAGER;
+    const uint32_t m = 0xc85124;
     g_fill(m, 0xaa, 2712);
     rt_run_initialisers();
-    ASSERT_EQ(slot_elements.size(), PF_SLOT_COUNT);
-    EXPECT_EQ(slot_elements[0], m + SM_SLOTS);
-    EXPECT_EQ(slot_elements[51], m + SM_SLOTS + 40 * 51);
-    EXPECT_EQ(g_rd32(m + SM_COUNT), 0u);
-    EXPECT_EQ(g_rd32(m + SM_IN_USE), 1u);
-    EXPECT_EQ(g_rd32(m + SM_IN_USE + 4), 1u);
-    for (uint32_t i = 0; i < SM_CLEAR_WORDS; i++)
-        ASSERT_EQ(g_rd32(m + SM_CLEAR + 4 * i), 0u) << i;
-    EXPECT_EQ(g_rd32(m + SM_NEXT), 1u);
-    EXPECT_EQ(g_rd32(m + SM_NEXT + 4), 0xffffffffu);
-    EXPECT_EQ(g_rd32(m + SM_PREV), 0xffffffffu);
-    EXPECT_EQ(g_rd32(m + SM_PREV_END), 0u);
-    EXPECT_EQ(g_rd32(m + SM_BUDGET), SM_BUFFER_BUDGET);
+    ASSERT_EQ(slot_elements.size(), 52u);
+    EXPECT_EQ(slot_elements[0], m + 4);
+    EXPECT_EQ(slot_elements[51], m + 4 + 40 * 51);
+    EXPECT_EQ(g_rd32(m + 0), 0u);
+    EXPECT_EQ(g_rd32(m + 2084), 1u);
+    EXPECT_EQ(g_rd32(m + 2088), 1u);
+    for (uint32_t i = 0; i < 50; i++)
+        ASSERT_EQ(g_rd32(m + 2092 + 4 * i), 0u) << i;
+    EXPECT_EQ(g_rd32(m + 2292), 1u);
+    EXPECT_EQ(g_rd32(m + 2296), 0xffffffffu);
+    EXPECT_EQ(g_rd32(m + 2500), 0xffffffffu);
+    EXPECT_EQ(g_rd32(m + 2504), 0u);
+    EXPECT_EQ(g_rd32(m + 2708), 24u);
     EXPECT_EQ(call(0x4ba410, {123, 456}), m) << "whatever its words";
 }
 
