@@ -1,4 +1,5 @@
 #include "game/platform/cd_music.h"
+#include "host/media/mci_records.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
@@ -10,20 +11,17 @@ namespace {
 
 constexpr uint32_t MCI_SET_DOOR_OPEN = 0x100, MCI_SET_DOOR_CLOSED = 0x200, MCI_OPEN_SHAREABLE = 0x100;
 constexpr uint32_t RETRY = 4;
-constexpr uint32_t AUX_CAPS_SIZE = 48, AUX_TECHNOLOGY = 40, AUX_CD = 1, AUX_INPUT = 2;
+constexpr uint32_t AUX_CD = 1, AUX_INPUT = 2; // AUXCAPS technologies
 // The command frame: the status block {callback, return, item, track}, the
 // play block {callback, from, to} (the open block's element name there too),
 // the error text and the aux capabilities.
 constexpr uint32_t S_STATUS = 0, S_PLAY = 32, S_TEXT = 64, S_TEXT_SIZE = 128, S_CAPS = 128;
-constexpr uint32_t ST_RETURN = 4, ST_ITEM = 8, PL_FROM = 4, PL_TO = 8, SEEK_TO = 4;
-constexpr uint32_t OPEN_ID = 4, OPEN_TYPE = 8, OPEN_ELEMENT = 12, OPEN_SIZE = 20;
 
-uint32_t rd(uint32_t cd, uint32_t field) { return g_rd32(cd + field); }
-bool is_open(uint32_t cd) { return rd(cd, CD_OPEN) != 0; }
+bool is_open(uint32_t cd) { return cd_audio(cd).open() != 0; }
 
 uint32_t send(const rt_callbacks* cb, uint32_t cd, uint32_t command, uint32_t flags, uint32_t block)
 {
-    return en_win(cb, "mciSendCommandA", {rd(cd, CD_DEVICE), command, flags, block});
+    return en_win(cb, "mciSendCommandA", {cd_audio(cd).device(), command, flags, block});
 }
 
 // The mode into *mode on success; the MCI result.
@@ -31,25 +29,25 @@ uint32_t status_item(const rt_callbacks* cb, uint32_t cd, uint32_t item, uint32_
 {
     const uint32_t block = cb->frame + S_STATUS;
     g_fill(block, 0, 16);
-    g_wr32(block + ST_ITEM, item);
+    MCI_STATUS_PARMS(block).dwItem() = item;
     const uint32_t e = send(cb, cd, MCI_STATUS, MCI_STATUS_ITEM, block);
     if (e == 0)
-        *value = g_rd32(block + ST_RETURN);
+        *value = MCI_STATUS_PARMS(block).dwReturn();
     return e;
 }
 
 void end_monitor(const rt_callbacks* cb, uint32_t cd)
 {
-    if (const uint32_t thread = rd(cd, CD_MONITOR))
+    if (const uint32_t thread = cd_audio(cd).monitor())
         en_win(cb, "TerminateThread", {thread, 0});
-    g_wr32(cd + CD_MONITOR, 0);
+    cd_audio(cd).monitor() = 0;
 }
 
 void start_monitor(const rt_callbacks* cb, uint32_t cd)
 {
-    if (rd(cd, CD_MONITOR))
+    if (cd_audio(cd).monitor())
         return;
-    g_wr32(cd + CD_MONITOR, en_win(cb, "CreateThread", {0, 0, PF_CD_MONITOR, 0, 0, cd + CD_MONITOR_ID}));
+    cd_audio(cd).monitor() = en_win(cb, "CreateThread", {0, 0, PF_CD_MONITOR, 0, 0, cd_audio(cd).monitor_id().address()});
 }
 
 // One command, without the error path.
@@ -65,9 +63,9 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
     case CDC_RESUME: {
         g_fill(play, 0, 12);
         uint32_t flags = 0;
-        if (int32_t(rd(cd, CD_FIRST)) < int32_t(rd(cd, CD_END))) {
+        if (cd_audio(cd).first_track() < cd_audio(cd).end_track()) {
             flags = MCI_TO;
-            g_wr32(play + PL_TO, rd(cd, CD_END) & 0xff);
+            MCI_PLAY_PARMS(play).dwTo() = uint32_t(cd_audio(cd).end_track()) & 0xff;
         }
         e = send(cb, cd, MCI_PLAY, flags, play);
         if (e == 0)
@@ -91,7 +89,7 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
         return send(cb, cd, MCI_STOP, 0, play);
     case CDC_SEEK:
         g_fill(play, 0, 12);
-        g_wr32(play + SEEK_TO, rd(cd, CD_FIRST));
+        MCI_SEEK_PARMS(play).dwTo() = uint32_t(cd_audio(cd).first_track().get());
         return send(cb, cd, MCI_SEEK, MCI_TO, play);
     case CDC_DOOR_OPEN:
     case CDC_DOOR_CLOSE:
@@ -102,7 +100,7 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
         if (e != 0)
             return e;
         if (mode == MCI_MODE_STOP) {
-            if (const uint32_t fn = rd(cd, CD_END_FN))
+            if (const uint32_t fn = cd_audio(cd).end_callback())
                 en_call_at(cb, fn, {0, MCI_MODE_STOP});
             else
                 en_call(cb, gf::cd_command, cd, CDC_PLAY, 0);
@@ -141,28 +139,28 @@ uint32_t run_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint
 uint32_t cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
 {
     const uint32_t f = cb->frame, element = f + S_PLAY;
-    g_fill(f, 0, OPEN_SIZE);
+    g_fill(f, 0, MCI_OPEN_PARMS::size);
     uint32_t flags;
     if (letter >= 'A' && letter <= 'Z') {
         en_win(cb, "wsprintfA", {element, PF_CD_DRIVE_TEMPLATE, letter});
-        g_wr32(f + OPEN_TYPE, MCI_DEVTYPE_CD_AUDIO);
-        g_wr32(f + OPEN_ELEMENT, element);
+        MCI_OPEN_PARMS(f).lpstrDeviceType() = MCI_DEVTYPE_CD_AUDIO;
+        MCI_OPEN_PARMS(f).lpstrElementName() = element;
         flags = MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT;
     } else {
-        g_wr32(f + OPEN_TYPE, PF_CD_DEVICE_TYPE);
+        MCI_OPEN_PARMS(f).lpstrDeviceType() = PF_CD_DEVICE_TYPE;
         flags = MCI_OPEN_TYPE;
     }
     const uint32_t e = en_win(cb, "mciSendCommandA", {0, MCI_OPEN, flags, f});
     if (e != 0) {
-        g_wr32(cd + CD_OPEN, 0);
+        cd_audio(cd).open() = 0;
         return e;
     }
-    g_wr32(cd + CD_OPEN, 1);
-    g_wr32(cd + CD_DEVICE, g_rd32(f + OPEN_ID));
-    g_wr32(cd + CD_END, uint32_t(-1));
-    g_wr32(cd + CD_FIRST, 1);
-    en_win(cb, "auxGetVolume", {cd_find_aux_device(cb, cd, 1), cd + CD_VOLUME});
-    g_wr32(cd + CD_MONITOR, 0);
+    cd_audio(cd).open() = 1;
+    cd_audio(cd).device() = MCI_OPEN_PARMS(f).wDeviceID();
+    cd_audio(cd).end_track() = -1;
+    cd_audio(cd).first_track() = 1;
+    en_win(cb, "auxGetVolume", {cd_find_aux_device(cb, cd, 1), cd_audio(cd).volume().address()});
+    cd_audio(cd).monitor() = 0;
     const uint32_t set = f + S_TEXT;
     g_fill(set, 0, 12);
     g_wr32(set + 4, MCI_FORMAT_TMSF);
@@ -175,18 +173,18 @@ uint32_t cd_play(const rt_callbacks* cb, uint32_t cd)
         return 0;
     const uint32_t play = cb->frame + S_PLAY;
     g_fill(play, 0, 12);
-    const int32_t first = int32_t(rd(cd, CD_FIRST)), end = int32_t(rd(cd, CD_END));
+    const int32_t first = cd_audio(cd).first_track(), end = cd_audio(cd).end_track();
     uint32_t flags = 0;
     if (first >= 1) {
         flags = MCI_FROM;
-        g_wr32(play + PL_FROM, uint32_t(first) & 0xff);
+        MCI_PLAY_PARMS(play).dwFrom() = uint32_t(first) & 0xff;
     }
     uint32_t tracks = 0;
     status_item(cb, cd, MCI_STATUS_NUMBER_OF_TRACKS, &tracks);
     // A range ending beyond the disc plays to the disc's end.
     if (first < end && tracks >= uint32_t(end)) {
         flags |= MCI_TO;
-        g_wr32(play + PL_TO, uint32_t(end) & 0xff);
+        MCI_PLAY_PARMS(play).dwTo() = uint32_t(end) & 0xff;
     }
     const uint32_t e = send(cb, cd, MCI_PLAY, flags, play);
     if (e != 0)
@@ -200,13 +198,13 @@ uint32_t cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want)
     if (!is_open(cd))
         return 0;
     if (want == 0)
-        return rd(cd, CD_DEVICE);
+        return cd_audio(cd).device();
     const uint32_t count = en_win(cb, "auxGetNumDevs"), caps = cb->frame + S_CAPS;
     for (uint32_t technology : {AUX_CD, AUX_INPUT})
         for (uint32_t i = 0; i < count; i++) {
-            g_fill(caps, 0, AUX_CAPS_SIZE);
-            en_win(cb, "auxGetDevCapsA", {i, caps, AUX_CAPS_SIZE});
-            if (g_rd16(caps + AUX_TECHNOLOGY) == technology)
+            g_fill(caps, 0, AUXCAPS::size);
+            en_win(cb, "auxGetDevCapsA", {i, caps, AUXCAPS::size});
+            if (AUXCAPS(caps).wTechnology() == technology)
                 return i;
         }
     return 1;
@@ -215,8 +213,8 @@ uint32_t cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want)
 uint32_t cd_close(const rt_callbacks* cb, uint32_t cd)
 {
     if (is_open(cd)) {
-        if (rd(cd, CD_USE_AUX))
-            en_win(cb, "auxSetVolume", {cd_find_aux_device(cb, cd, 1), rd(cd, CD_VOLUME)});
+        if (cd_audio(cd).use_aux())
+            en_win(cb, "auxSetVolume", {cd_find_aux_device(cb, cd, 1), cd_audio(cd).volume()});
         send(cb, cd, MCI_CLOSE, 0, 0);
     }
     return cd;
@@ -224,7 +222,7 @@ uint32_t cd_close(const rt_callbacks* cb, uint32_t cd)
 
 uint32_t cd_set_end_callback(const rt_callbacks*, uint32_t cd, uint32_t fn)
 {
-    g_wr32(cd + CD_END_FN, fn);
+    cd_audio(cd).end_callback() = fn;
     return cd;
 }
 
@@ -232,8 +230,8 @@ uint32_t cd_set_tracks(const rt_callbacks*, uint32_t cd, uint32_t first, uint32_
 {
     if (!is_open(cd))
         return 0;
-    g_wr32(cd + CD_FIRST, first);
-    g_wr32(cd + CD_END, end);
+    cd_audio(cd).first_track() = first;
+    cd_audio(cd).end_track() = end;
     return 1;
 }
 
@@ -250,14 +248,14 @@ uint32_t cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
 
 uint32_t cd_set_volume(const rt_callbacks* cb, uint32_t cd, uint32_t volume)
 {
-    if (!is_open(cd) || !rd(cd, CD_USE_AUX))
+    if (!is_open(cd) || !cd_audio(cd).use_aux())
         return 0;
     return en_win(cb, "auxSetVolume", {cd_find_aux_device(cb, cd, 1), volume}) == 0 ? 1 : 0;
 }
 
 uint32_t cd_set_use_aux_volume(const rt_callbacks*, uint32_t cd, uint32_t flag)
 {
-    g_wr32(cd + CD_USE_AUX, flag);
+    cd_audio(cd).use_aux() = flag;
     return cd;
 }
 
@@ -268,7 +266,7 @@ uint32_t cd_monitor_thread(const rt_callbacks* cb, uint32_t)
         uint32_t mode = 0;
         if (is_open(PF_CD) && status_item(cb, PF_CD, MCI_STATUS_MODE, &mode) == 0) {
             if (mode == MCI_MODE_STOP) {
-                if (const uint32_t fn = rd(PF_CD, CD_END_FN))
+                if (const uint32_t fn = cd_audio(PF_CD).end_callback())
                     en_call_at(cb, fn, {MCI_MODE_STOP, 0});
                 else
                     en_call(cb, gf::cd_command, PF_CD, CDC_PLAY, 0);
@@ -283,7 +281,7 @@ uint32_t cd_monitor_thread(const rt_callbacks* cb, uint32_t)
 uint32_t music_cd_ctor(const rt_callbacks* cb, uint32_t music)
 {
     en_call(cb, gf::lib_music_base_ctor, music);
-    g_wr32(music + MU_METHODS, PF_MUSIC_CD_METHODS);
+    music_cd(music).methods() = PF_MUSIC_CD_METHODS;
     return music;
 }
 
@@ -300,14 +298,14 @@ uint32_t music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t tr
     if (track == uint32_t(-1))
         return track;
     if (is_open(PF_CD)) {
-        g_wr32(PF_CD + CD_FIRST, track);
-        g_wr32(PF_CD + CD_END, track + 1);
+        cd_audio(PF_CD).first_track() = track;
+        cd_audio(PF_CD).end_track() = track + 1;
         en_call(cb, gf::cd_command, PF_CD, CDC_PLAY, 0);
     }
     g_wr32(PF_MUSIC_TRACK, track);
     // Starting the CD takes a while that is not the game's time.
     en_call(cb, gf::clock_us_mark);
-    g_wr32(music + MU_TRACK, track);
+    music_cd(music).track() = track;
     return track;
 }
 

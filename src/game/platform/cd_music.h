@@ -4,16 +4,33 @@
 // object that plays one track at a time.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 constexpr uint32_t PF_CD = 0xc850bc;         // the CD audio object
 constexpr uint32_t PF_MUSIC_TRACK = 0xc850e8; // the current music track
-// Fields of the CD audio object.
-constexpr uint32_t CD_DEVICE = 0, CD_FIRST = 4, CD_END = 8, CD_VOLUME = 12, CD_MONITOR = 16, CD_MONITOR_ID = 20,
-                   CD_OPEN = 24, CD_USE_AUX = 28, CD_END_FN = 32;
+// The CD audio object: the open device, the range of tracks it plays, the
+// monitor thread that loops the range, and who is told of its end.
+struct cd_audio : guest::record<cd_audio, 36> {
+    using record::record;
+    auto device() const { return field<uint32_t, 0>(); }
+    auto first_track() const { return field<int32_t, 4>(); }
+    // One past the last track, or -1 for the disc's end.
+    auto end_track() const { return field<int32_t, 8>(); }
+    auto volume() const { return field<uint32_t, 12>(); }
+    auto monitor() const { return field<uint32_t, 16>(); }
+    auto monitor_id() const { return field<uint32_t, 20>(); }
+    auto open() const { return field<uint32_t, 24>(); }
+    auto use_aux() const { return field<uint32_t, 28>(); }
+    auto end_callback() const { return field<uint32_t, 32>(); }
+};
 // The music object: its current track and method table.
-constexpr uint32_t MU_TRACK = 4, MU_METHODS = 8;
+struct music_cd : guest::record<music_cd, 12> {
+    using record::record;
+    auto track() const { return field<uint32_t, 4>(); }
+    auto methods() const { return field<uint32_t, 8>(); }
+};
 constexpr uint32_t PF_MUSIC_CD_METHODS = 0x4e62ac;
 constexpr uint32_t PF_CD_DRIVE_TEMPLATE = 0x4e36f4, PF_CD_DEVICE_TYPE = 0x4e36f8;
 constexpr uint32_t PF_CD_MONITOR = 0x4b902c;

@@ -1,4 +1,5 @@
 #include "host/media/mci.h"
+#include "host/media/mci_records.h"
 
 #include "host/runtime/bind.h"
 #include "host/media/cd_audio.h"
@@ -21,16 +22,6 @@ constexpr uint32_t GWL_WNDPROC = uint32_t(-4);
 constexpr int QUEUE = 16;
 // Longer than any command the movie device reads.
 constexpr size_t COMMAND_MAX = 2048;
-
-// Offsets of the guest parameter blocks; every field is 32-bit.
-constexpr uint32_t P_CALLBACK = 0;
-constexpr uint32_t OPEN_DEVICE_ID = 4, OPEN_DEVICE_TYPE = 8, OPEN_ELEMENT = 12;
-constexpr uint32_t PLAY_FROM = 4, PLAY_TO = 8;
-constexpr uint32_t SEEK_TO = 4;
-constexpr uint32_t STATUS_RETURN = 4, STATUS_ITEM = 8, STATUS_TRACK = 12;
-constexpr uint32_t INFO_RETURN = 4, INFO_SIZE = 8;
-constexpr uint32_t CAPS_RETURN = 4, CAPS_ITEM = 8;
-constexpr uint32_t SET_TIME_FORMAT = 4;
 
 struct note {
     uint32_t window;
@@ -167,7 +158,7 @@ uint32_t open_device(uint32_t flags, uint32_t block)
 {
     if (!block)
         return MCIERR_UNRECOGNIZED_KEYWORD;
-    uint32_t type = g_rd32(block + OPEN_DEVICE_TYPE);
+    uint32_t type = MCI_OPEN_PARMS(block).lpstrDeviceType();
     bool cd;
     if (flags & MCI_OPEN_TYPE_ID) {
         cd = (type & 0xFFFF) == MCI_DEVTYPE_CD_AUDIO;
@@ -191,7 +182,7 @@ uint32_t open_device(uint32_t flags, uint32_t block)
     }
     if (cd_audio_log()) {
         char element[256] = "";
-        uint32_t at = g_rd32(block + OPEN_ELEMENT);
+        uint32_t at = MCI_OPEN_PARMS(block).lpstrElementName();
         if ((flags & MCI_OPEN_ELEMENT) && at)
             g_strget(at, element, sizeof element);
         fprintf(stderr, "kx5 cd: MCI_OPEN cdaudio%s%s (flags %x): device %u\n", element[0] ? " element " : "",
@@ -200,7 +191,7 @@ uint32_t open_device(uint32_t flags, uint32_t block)
     if (open_count == 0)
         time_format = MCI_FORMAT_MSF;
     open_count++;
-    g_wr32(block + OPEN_DEVICE_ID, CD_DEVICE_ID);
+    MCI_OPEN_PARMS(block).wDeviceID() = CD_DEVICE_ID;
     return 0;
 }
 
@@ -210,9 +201,9 @@ uint32_t play(uint32_t flags, uint32_t block)
         return MCIERR_UNRECOGNIZED_KEYWORD;
     int64_t start = cd_audio_pos(), end = cd_image_end_lba(image);
     if (flags & MCI_FROM)
-        start = to_lba(g_rd32(block + PLAY_FROM));
+        start = to_lba(MCI_PLAY_PARMS(block).dwFrom());
     if (flags & MCI_TO)
-        end = to_lba(g_rd32(block + PLAY_TO));
+        end = to_lba(MCI_PLAY_PARMS(block).dwTo());
     if (start < 0 || end < 0)
         return MCIERR_OUTOFRANGE;
     int t = track_at(uint32_t(start));
@@ -229,7 +220,7 @@ uint32_t play(uint32_t flags, uint32_t block)
     end_pending(MCI_NOTIFY_SUPERSEDED);
     cd_audio_play(uint32_t(start), uint32_t(end));
     if (flags & MCI_NOTIFY) {
-        pending_window = g_rd32(block + P_CALLBACK);
+        pending_window = MCI_GENERIC_PARMS(block).dwCallback();
         pending_finished = cd_audio_finished();
     }
     if (cd_audio_log()) {
@@ -252,7 +243,7 @@ uint32_t seek(uint32_t flags, uint32_t block)
     } else {
         if (!(flags & MCI_TO) || !block)
             return MCIERR_UNRECOGNIZED_KEYWORD;
-        to = to_lba(g_rd32(block + SEEK_TO));
+        to = to_lba(MCI_SEEK_PARMS(block).dwTo());
         if (to < 0)
             return MCIERR_OUTOFRANGE;
     }
@@ -313,10 +304,10 @@ uint32_t status(uint32_t flags, uint32_t block)
 {
     if (!block || !(flags & MCI_STATUS_ITEM))
         return MCIERR_UNRECOGNIZED_KEYWORD;
-    uint32_t item = g_rd32(block + STATUS_ITEM), value = 0;
-    uint32_t r = status_value(flags, item, g_rd32(block + STATUS_TRACK), &value);
+    uint32_t item = MCI_STATUS_PARMS(block).dwItem(), value = 0;
+    uint32_t r = status_value(flags, item, MCI_STATUS_PARMS(block).dwTrack(), &value);
     if (r == 0)
-        g_wr32(block + STATUS_RETURN, value);
+        MCI_STATUS_PARMS(block).dwReturn() = value;
     if (cd_audio_log())
         fprintf(stderr, "kx5 cd: MCI_STATUS item %u%s -> %s%x\n", item, (flags & MCI_TRACK) ? " (track)" : "",
                 r ? "error " : "", r ? r : value);
@@ -328,7 +319,7 @@ uint32_t devcaps(uint32_t flags, uint32_t block)
     if (!block || !(flags & MCI_GETDEVCAPS_ITEM))
         return MCIERR_UNRECOGNIZED_KEYWORD;
     uint32_t value;
-    switch (g_rd32(block + CAPS_ITEM)) {
+    switch (MCI_GETDEVCAPS_PARMS(block).dwItem()) {
     case 1: // can record
     case 3: // has video
     case 5: // uses files
@@ -347,7 +338,7 @@ uint32_t devcaps(uint32_t flags, uint32_t block)
     default:
         return MCIERR_UNSUPPORTED_FUNCTION;
     }
-    g_wr32(block + CAPS_RETURN, value);
+    MCI_GETDEVCAPS_PARMS(block).dwReturn() = value;
     return 0;
 }
 
@@ -391,7 +382,7 @@ uint32_t run(uint32_t device, uint32_t command, uint32_t flags, uint32_t block, 
     case MCI_INFO: {
         if (!block || !(flags & MCI_INFO_PRODUCT))
             return MCIERR_UNRECOGNIZED_KEYWORD;
-        uint32_t out = g_rd32(block + INFO_RETURN), size = g_rd32(block + INFO_SIZE);
+        uint32_t out = MCI_INFO_PARMS(block).lpstrReturn(), size = MCI_INFO_PARMS(block).dwRetSize();
         if (out && size)
             w32_put_str(out, "CD Audio (image)", size);
         *notify = true;
@@ -402,7 +393,7 @@ uint32_t run(uint32_t device, uint32_t command, uint32_t flags, uint32_t block, 
         return devcaps(flags, block);
     case MCI_SET:
         if (flags & MCI_SET_TIME_FORMAT) {
-            uint32_t f = block ? g_rd32(block + SET_TIME_FORMAT) : 1;
+            uint32_t f = block ? MCI_SET_PARMS(block).dwTimeFormat() : 1;
             if (f != MCI_FORMAT_MILLISECONDS && f != MCI_FORMAT_MSF && f != MCI_FORMAT_TMSF)
                 return MCIERR_BAD_TIME_FORMAT;
             time_format = f;
@@ -450,7 +441,7 @@ uint64_t mci_SendCommandA(const uint32_t* w, int n)
         mci_log("mciSendCommandA %x flags %x: error %u", command, flags, r);
     // The window is the whole callback word: the host's window handles do not
     // fit in the low 16 bits that 16-bit MCI used.
-    uint32_t window = block ? g_rd32(block + P_CALLBACK) : 0;
+    uint32_t window = block ? MCI_GENERIC_PARMS(block).dwCallback() : 0;
     if (r == 0 && notify && (flags & MCI_NOTIFY) && window)
         enqueue(window, MCI_NOTIFY_SUCCESSFUL);
     return r;

@@ -30,10 +30,10 @@ constexpr int SECTOR_FRAMES = kit::DISC_SECTOR_FRAMES;
 TEST(CdMusicLayout, TheObjectsAndWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PF_CD, 0xc850bc},          {PF_MUSIC_TRACK, 0xc850e8},   {CD_DEVICE, 0},         {CD_FIRST, 4},
-        {CD_END, 8},                {CD_VOLUME, 12},              {CD_MONITOR, 16},       {CD_MONITOR_ID, 20},
-        {CD_OPEN, 24},              {CD_USE_AUX, 28},             {CD_END_FN, 32},        {MU_TRACK, 4},
-        {MU_METHODS, 8},            {PF_MUSIC_CD_METHODS, 0x4e62ac}, {PF_CD_DRIVE_TEMPLATE, 0x4e36f4},
+        {PF_CD, 0xc850bc},          {PF_MUSIC_TRACK, 0xc850e8},   {cd_audio(0).device().address(), 0},         {cd_audio(0).first_track().address(), 4},
+        {cd_audio(0).end_track().address(), 8},                {cd_audio(0).volume().address(), 12},              {cd_audio(0).monitor().address(), 16},       {cd_audio(0).monitor_id().address(), 20},
+        {cd_audio(0).open().address(), 24},              {cd_audio(0).use_aux().address(), 28},             {cd_audio(0).end_callback().address(), 32},        {music_cd(0).track().address(), 4},
+        {music_cd(0).methods().address(), 8},            {PF_MUSIC_CD_METHODS, 0x4e62ac}, {PF_CD_DRIVE_TEMPLATE, 0x4e36f4},
         {PF_CD_DEVICE_TYPE, 0x4e36f8}, {PF_CD_MONITOR, 0x4b902c}, {PF_CD_POLL_MS, 3000},  {MCIERR_CD_RETRY, 291},
     };
     for (size_t i = 0; i < std::size(words); i++)
@@ -69,19 +69,19 @@ struct CdMusic : snd_test::Sound {
     }
     void TearDown() override { call(CLOSE, {PF_CD}); }
     // Tests of other things keep the monitor from starting: one "runs".
-    void monitor_runs() { g_wr32(PF_CD + CD_MONITOR, 0xdead); }
+    void monitor_runs() { cd_audio(PF_CD).monitor() = 0xdead; }
     // The emulated Sleep: the guest lock is free meanwhile, so the monitor runs.
     void sleep_ms(uint32_t ms) { call(rt_import_slot("Sleep"), {ms}); }
 };
 
 TEST_F(CdMusic, AMusicTrackPlaysToTheNextTrackOrTheDiscEnd)
 {
-    EXPECT_EQ(g_rd32(music + MU_METHODS), PF_MUSIC_CD_METHODS);
-    EXPECT_EQ(g_rd32(music + MU_TRACK), uint32_t(-1));
+    EXPECT_EQ(music_cd(music).methods(), PF_MUSIC_CD_METHODS);
+    EXPECT_EQ(music_cd(music).track(), uint32_t(-1));
     ASSERT_EQ(call(MUSIC_OPEN, {music}), 0u);
-    EXPECT_EQ(g_rd32(PF_CD + CD_OPEN), 1u);
+    EXPECT_EQ(cd_audio(PF_CD).open(), 1u);
     EXPECT_EQ(g_rd32(PF_MUSIC_TRACK), 2u);
-    EXPECT_EQ(int32_t(g_rd32(PF_CD + CD_END)), -1);
+    EXPECT_EQ(int32_t(cd_audio(PF_CD).end_track()), -1);
     monitor_runs();
     struct row {
         uint32_t track, from, end;
@@ -92,12 +92,12 @@ TEST_F(CdMusic, AMusicTrackPlaysToTheNextTrackOrTheDiscEnd)
         EXPECT_EQ(cd_audio_pos(), r.from) << r.track;
         EXPECT_EQ(cd_audio_end(), r.end) << r.track;
         EXPECT_EQ(g_rd32(PF_MUSIC_TRACK), r.track);
-        EXPECT_EQ(g_rd32(music + MU_TRACK), r.track);
+        EXPECT_EQ(music_cd(music).track(), r.track);
     }
     EXPECT_EQ(call(PLAY_TRACK, {music, uint32_t(-1)}), uint32_t(-1));
     EXPECT_EQ(g_rd32(PF_MUSIC_TRACK), 3u);
     call(0x4b8b40, {PF_CD, CDC_STOP, 0});
-    EXPECT_EQ(g_rd32(PF_CD + CD_MONITOR), 0u);
+    EXPECT_EQ(cd_audio(PF_CD).monitor(), 0u);
     EXPECT_EQ(cd_audio_state(), CD_STOPPED);
 }
 
@@ -113,10 +113,10 @@ TEST_F(CdMusic, TheMonitorReplaysAnEndedTrackAndAPauseEndsIt)
     EXPECT_EQ(cd_audio_pos(), 12u);
     EXPECT_EQ(cd_audio_end(), 20u);
 
-    EXPECT_NE(g_rd32(PF_CD + CD_MONITOR), 0u);
+    EXPECT_NE(cd_audio(PF_CD).monitor(), 0u);
     EXPECT_NE(g_rd32(PF_CD + 20), 0u) << "the monitor's thread id, at K+20";
     EXPECT_EQ(call(PAUSE, {music, 5}), 5u);
-    EXPECT_EQ(g_rd32(PF_CD + CD_MONITOR), 0u);
+    EXPECT_EQ(cd_audio(PF_CD).monitor(), 0u);
     EXPECT_EQ(cd_audio_state(), CD_PAUSED);
     // Past the monitor's next look: had it gone on, it would have resumed.
     sleep_ms(PF_CD_POLL_MS + 300);
@@ -139,7 +139,7 @@ TEST_F(CdMusic, TheMonitorHandsAnEndedRangeToTheGame)
     EXPECT_EQ(ends, (std::vector<std::pair<uint32_t, uint32_t>>{{525, 0}}));
     EXPECT_EQ(cd_audio_state(), CD_STOPPED);
     EXPECT_EQ(call(PAUSE, {music, 5}), 5u);
-    EXPECT_EQ(g_rd32(PF_CD + CD_MONITOR), 0u);
+    EXPECT_EQ(cd_audio(PF_CD).monitor(), 0u);
     // The monitor ends when its wait is over, before it looks again.
     sleep_ms(PF_CD_POLL_MS + 300);
     EXPECT_EQ(ends.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(CdMusic, TheAuxVolumeIsKeptAtOpenAndPutBackAtClose)
 {
     cd_audio_set_volume(0x40004000);
     ASSERT_EQ(call(OPEN, {PF_CD, 0}), 0u); // no drive letter: by the type name
-    EXPECT_EQ(g_rd32(PF_CD + CD_VOLUME), 0x40004000u);
+    EXPECT_EQ(cd_audio(PF_CD).volume(), 0x40004000u);
     EXPECT_EQ(call(SET_VOLUME, {PF_CD, 0x10001000}), 0u); // use-aux off
     EXPECT_EQ(call(USE_AUX, {PF_CD, 1}), PF_CD);
     EXPECT_EQ(call(SET_VOLUME, {PF_CD, 0x10001000}), 1u);
@@ -191,7 +191,7 @@ TEST_F(CdMusic, ATrackTheDiscLacksIsRefusedWithItsError)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("CD music: MCI error"), std::string::npos) << err;
     EXPECT_NE(cd_audio_state(), CD_PLAYING);
-    EXPECT_EQ(g_rd32(PF_CD + CD_MONITOR), 0u);
+    EXPECT_EQ(cd_audio(PF_CD).monitor(), 0u);
 }
 
 TEST_F(CdMusic, ErrorTwoNinetyOneAsksUntilTheUserStopsRetrying)
@@ -205,7 +205,7 @@ TEST_F(CdMusic, ErrorTwoNinetyOneAsksUntilTheUserStopsRetrying)
     };
     const uint32_t frame = rt_frame_push(2048);
     const rt_callbacks cb = log.callbacks(frame);
-    g_wr32(PF_CD + CD_OPEN, 1);
+    cd_audio(PF_CD).open() = 1;
     EXPECT_EQ(run_cd_command(&cb, PF_CD, 9, 0), 0u);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(run_cd_command(&cb, PF_CD, 0x109, MCIERR_CD_RETRY), MCIERR_CD_RETRY);
@@ -213,7 +213,7 @@ TEST_F(CdMusic, ErrorTwoNinetyOneAsksUntilTheUserStopsRetrying)
     EXPECT_EQ(log.starting("mciGetErrorStringA").size(), 3u);
     EXPECT_EQ(run_cd_command(&cb, PF_CD, 9, 282), 282u); // others are returned at once
     EXPECT_EQ(boxes, 3);
-    g_wr32(PF_CD + CD_OPEN, 0);
+    cd_audio(PF_CD).open() = 0;
     EXPECT_EQ(run_cd_command(&cb, PF_CD, 9, MCIERR_CD_RETRY), 0u); // closed: nothing
     rt_frame_pop(2048);
 }
