@@ -7,6 +7,7 @@
 // store, and nothing is written past the end of guest memory.
 #include "host/dx/dx_com.h"
 #include "host/media/snd_dsound.h"
+#include "host/dx/dx_records.h"
 #include "host/media/snd_mix.h"
 #include "host/runtime/guest_mem.h"
 #include "no_settings.h"
@@ -130,16 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             const uint32_t desc = in.place(DESC), wfx = in.place(WFX);
             const uint32_t flags = in.u32(), bytes = in.u32() % (2 * DSB_MAX_BYTES);
-            uint8_t format[WFX_SIZE];
+            uint8_t format[WAVEFORMATEX::size];
             for (uint8_t& f : format)
                 f = in.u8();
-            g_write(wfx, format, WFX_SIZE);
+            g_write(wfx, format, WAVEFORMATEX::size);
             if (desc) {
-                g_wr32(desc, 20);
-                g_wr32(desc + DSBD_FLAGS, flags);
-                g_wr32(desc + DSBD_BYTES, bytes);
-                g_wr32(desc + 12, 0);
-                g_wr32(desc + DSBD_FORMAT, wfx);
+                const DSBUFFERDESC d(desc);
+                d.dwSize() = DSBUFFERDESC::size;
+                d.dwFlags() = flags;
+                d.dwBufferBytes() = bytes;
+                d.dwReserved() = 0;
+                d.lpwfxFormat() = wfx;
             }
             g_wr32(OUT, 0);
             if (call(ds, DS_CREATE, {desc, OUT, 0}) == DX_OK)
@@ -187,10 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 9: {
             // SetFormat asks for the primary buffer; any other is refused.
             const uint32_t wfx = in.place(WFX);
-            uint8_t format[WFX_SIZE];
+            uint8_t format[WAVEFORMATEX::size];
             for (uint8_t& f : format)
                 f = in.u8();
-            g_write(wfx, format, WFX_SIZE);
+            g_write(wfx, format, WAVEFORMATEX::size);
             call(b, B_SETFORMAT, {wfx});
             break;
         }

@@ -11,7 +11,6 @@ namespace {
 constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4;
 constexpr uint32_t DSSCL_PRIORITY = 2;
 constexpr uint32_t PRIMARY_FLAGS = 0xC1; // primary buffer, volume and pan control
-constexpr uint32_t DSBD_SIZE = 20;
 // The start-up frame: the buffer description, the primary's format, its volume.
 constexpr uint32_t S_DESC = 0, S_FORMAT = 32, S_VOLUME = 64;
 
@@ -107,23 +106,26 @@ uint32_t init_direct_sound(const rt_callbacks* cb, uint32_t o)
     if (!device)
         return DS_E_FAIL;
     const uint32_t f = cb->frame;
-    const uint32_t desc[5] = {DSBD_SIZE, PRIMARY_FLAGS, 0, 0, 0};
-    g_write(f + S_DESC, desc, sizeof desc);
+    const DSBUFFERDESC desc(f + S_DESC);
+    g_fill(desc.address(), 0, DSBUFFERDESC::size);
+    desc.dwSize() = DSBUFFERDESC::size;
+    desc.dwFlags() = PRIMARY_FLAGS;
     r = en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, f + S_DESC, o + SO_PRIMARY, 0);
     if (r != 0)
         return r;
     const uint32_t primary = g_rd32(o + SO_PRIMARY);
     if (!primary)
         return DS_E_FAIL;
-    const uint32_t format = f + S_FORMAT;
-    g_wr16(format, 1);
-    g_wr16(format + 2, 2);
-    g_wr32(format + 4, 11025);
-    g_wr32(format + 8, 44100);
-    g_wr16(format + 12, 4);
-    g_wr16(format + 14, 16);
-    g_wr16(format + 16, 0);
-    r = en_call(cb, gf::IDirectSoundBuffer__SetFormat, primary, format);
+    // 16-bit stereo at 11025 a second.
+    const WAVEFORMATEX format(f + S_FORMAT);
+    format.wFormatTag() = 1;
+    format.nChannels() = 2;
+    format.nSamplesPerSec() = 11025;
+    format.nAvgBytesPerSec() = 44100;
+    format.nBlockAlign() = 4;
+    format.wBitsPerSample() = 16;
+    format.cbSize() = 0;
+    r = en_call(cb, gf::IDirectSoundBuffer__SetFormat, primary, format.address());
     if (r != 0)
         return r;
     const uint32_t result = en_call(cb, gf::IDirectSoundBuffer__Play, primary, 0, 0, 1);
@@ -152,8 +154,12 @@ uint32_t dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t out, 
     const uint32_t device = g_rd32(o + SO_DEVICE);
     if (!device)
         return DS_E_FAIL;
-    const uint32_t desc[5] = {DSBD_SIZE, flags, bytes, 0, format};
-    g_write(cb->frame, desc, sizeof desc);
+    const DSBUFFERDESC desc(cb->frame);
+    desc.dwSize() = DSBUFFERDESC::size;
+    desc.dwFlags() = flags;
+    desc.dwBufferBytes() = bytes;
+    desc.dwReserved() = 0;
+    desc.lpwfxFormat() = format;
     return en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, cb->frame, out, 0);
 }
 

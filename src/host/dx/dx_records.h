@@ -17,6 +17,16 @@ struct WAVEFORMATEX : guest::record<WAVEFORMATEX, 18> {
     auto cbSize() const { return field<uint16_t, 16>(); }
 };
 
+// A DirectSound buffer's description, DirectX 5 layout.
+struct DSBUFFERDESC : guest::record<DSBUFFERDESC, 20> {
+    using record::record;
+    auto dwSize() const { return field<uint32_t, 0>(); }
+    auto dwFlags() const { return field<uint32_t, 4>(); }
+    auto dwBufferBytes() const { return field<uint32_t, 8>(); }
+    auto dwReserved() const { return field<uint32_t, 12>(); }
+    auto lpwfxFormat() const { return field<uint32_t, 16>(); }
+};
+
 struct DDPIXELFORMAT : guest::record<DDPIXELFORMAT, 32> {
     using record::record;
     auto dwSize() const { return field<uint32_t, 0>(); }

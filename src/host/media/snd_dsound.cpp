@@ -1,4 +1,5 @@
 #include "host/media/snd_dsound.h"
+#include "host/dx/dx_records.h"
 
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_mem.h"
@@ -19,12 +20,13 @@ dx_iface I_DSB = {"IDirectSoundBuffer", 0, {0x279AFA85}};
 // Takes a WAVEFORMATEX as a buffer's format; the tag plays no part.
 void take_format(snd_buffer* b, uint32_t wfx)
 {
-    g_read(wfx, b->format, WFX_SIZE);
-    int channels = g_rd16(wfx + WFX_CHANNELS);
+    const WAVEFORMATEX format(wfx);
+    g_read(wfx, b->format, WAVEFORMATEX::size);
+    int channels = format.nChannels();
     b->channels = channels == 0 ? 1 : channels > 2 ? 2 : channels;
-    b->bits = g_rd16(wfx + WFX_BITS) == 8 ? 8 : 16;
+    b->bits = format.wBitsPerSample() == 8 ? 8 : 16;
     b->align = b->channels * b->bits / 8;
-    b->rate = g_rd32(wfx + WFX_RATE);
+    b->rate = format.nSamplesPerSec();
 }
 
 int free_slot()
@@ -96,7 +98,8 @@ uint64_t ds_create_buffer(const uint32_t* w, int n)
         return DX_E_INVALIDARG;
     uint32_t desc = w[1], out = w[2];
     g_wr32(out, 0);
-    uint32_t flags = g_rd32(desc + DSBD_FLAGS);
+    const DSBUFFERDESC d(desc);
+    uint32_t flags = d.dwFlags();
     snd_buffer* b = static_cast<snd_buffer*>(calloc(1, sizeof(snd_buffer)));
     if (!b)
         return DX_E_OUTOFMEMORY;
@@ -108,8 +111,8 @@ uint64_t ds_create_buffer(const uint32_t* w, int n)
         b->align = 4;
         b->rate = 22050;
     } else {
-        uint32_t bytes = g_rd32(desc + DSBD_BYTES);
-        uint32_t wfx = g_rd32(desc + DSBD_FORMAT);
+        uint32_t bytes = d.dwBufferBytes();
+        uint32_t wfx = d.lpwfxFormat();
         if (bytes < 4 || bytes > DSB_MAX_BYTES || wfx == 0) {
             dx_log_once("IDirectSound::CreateSoundBuffer: refused %u bytes%s", bytes,
                         wfx ? "" : " without a format");
@@ -238,21 +241,24 @@ uint64_t b_getformat(const uint32_t* w, int n)
         return DX_E_INVALIDARG;
     uint32_t wfx = rt_arg(w, n, 1), room = rt_arg(w, n, 2), written = rt_arg(w, n, 3);
     if (wfx) {
-        uint8_t f[WFX_SIZE];
-        memcpy(f, b->format, WFX_SIZE);
-        if (b->primary || f[0] == 0) {
-            memset(f, 0, WFX_SIZE);
-            put_le16(f + WFX_TAG, 1);
-            put_le16(f + WFX_CHANNELS, uint16_t(b->channels));
-            put_le32(f + WFX_RATE, b->rate);
-            put_le32(f + WFX_AVG_BYTES, uint32_t(b->align) * b->rate);
-            put_le16(f + WFX_ALIGN, uint16_t(b->align));
-            put_le16(f + WFX_BITS, uint16_t(b->bits));
+        // Made whole in a frame of its own, then as much of it as the
+        // caller's room takes.
+        const WAVEFORMATEX f(rt_frame_push(WAVEFORMATEX::size));
+        g_write(f.address(), b->format, WAVEFORMATEX::size);
+        if (b->primary || b->format[0] == 0) {
+            g_fill(f.address(), 0, WAVEFORMATEX::size);
+            f.wFormatTag() = 1;
+            f.nChannels() = uint16_t(b->channels);
+            f.nSamplesPerSec() = b->rate;
+            f.nAvgBytesPerSec() = uint32_t(b->align) * b->rate;
+            f.nBlockAlign() = uint16_t(b->align);
+            f.wBitsPerSample() = uint16_t(b->bits);
         }
-        g_write(wfx, f, room < WFX_SIZE ? room : WFX_SIZE);
+        g_move(wfx, f.address(), room < WAVEFORMATEX::size ? room : WAVEFORMATEX::size);
+        rt_frame_pop(WAVEFORMATEX::size);
     }
     if (written)
-        g_wr32(written, WFX_SIZE);
+        g_wr32(written, WAVEFORMATEX::size);
     return DX_OK;
 }
 

@@ -14,18 +14,6 @@ constexpr uint32_t DSBLOCK_FROMWRITECURSOR = 0x1;
 constexpr uint32_t DSBLOCK_ENTIREBUFFER = 0x2;
 constexpr uint32_t DSB_MAX_BYTES = 0x1000000;
 
-// DSBUFFERDESC and WAVEFORMATEX, DirectX 5 layouts.
-constexpr uint32_t DSBD_FLAGS = 4;
-constexpr uint32_t DSBD_BYTES = 8;
-constexpr uint32_t DSBD_FORMAT = 16;
-constexpr uint32_t WFX_TAG = 0;
-constexpr uint32_t WFX_CHANNELS = 2;
-constexpr uint32_t WFX_RATE = 4;
-constexpr uint32_t WFX_AVG_BYTES = 8;
-constexpr uint32_t WFX_ALIGN = 12;
-constexpr uint32_t WFX_BITS = 14;
-constexpr uint32_t WFX_CB_SIZE = 16;
-constexpr uint32_t WFX_SIZE = 18;
 
 struct snd_buffer;
 

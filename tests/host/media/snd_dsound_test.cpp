@@ -6,6 +6,7 @@
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 #include "host/media/snd_dsound.h"
+#include "host/dx/dx_records.h"
 #include "host/media/snd_mix.h"
 #include "kit/env.h"
 #include "kit/guest.h"
@@ -39,9 +40,12 @@ TEST(DsoundNumbers, ResultsFlagsAndRecordsWhole)
     const std::pair<uint32_t, uint32_t> words[] = {
         {DS_E_INVALIDCALL, 0x88780032}, {DS_E_NODRIVER, 0x88780078}, {DS_E_ALREADYINITIALIZED, 0x887800aa},
         {DSBCAPS_PRIMARYBUFFER, 1}, {DSBCAPS_LOCSOFTWARE, 8}, {DSBPLAY_LOOPING, 1}, {DSBLOCK_FROMWRITECURSOR, 1},
-        {DSBLOCK_ENTIREBUFFER, 2}, {DSB_MAX_BYTES, 0x1000000}, {DSBD_FLAGS, 4}, {DSBD_BYTES, 8},
-        {DSBD_FORMAT, 16}, {WFX_TAG, 0}, {WFX_CHANNELS, 2}, {WFX_RATE, 4}, {WFX_AVG_BYTES, 8}, {WFX_ALIGN, 12},
-        {WFX_BITS, 14}, {WFX_CB_SIZE, 16},
+        {DSBLOCK_ENTIREBUFFER, 2}, {DSB_MAX_BYTES, 0x1000000}, {DSBUFFERDESC::size, 20},
+        {DSBUFFERDESC(0).dwFlags().address(), 4}, {DSBUFFERDESC(0).dwBufferBytes().address(), 8},
+        {DSBUFFERDESC(0).lpwfxFormat().address(), 16}, {WAVEFORMATEX::size, 18},
+        {WAVEFORMATEX(0).nChannels().address(), 2}, {WAVEFORMATEX(0).nSamplesPerSec().address(), 4},
+        {WAVEFORMATEX(0).nAvgBytesPerSec().address(), 8}, {WAVEFORMATEX(0).nBlockAlign().address(), 12},
+        {WAVEFORMATEX(0).wBitsPerSample().address(), 14}, {WAVEFORMATEX(0).cbSize().address(), 16},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -72,20 +76,20 @@ struct Snd : kit::guest_process {
     }
     uint32_t format(int channels, int bits, uint32_t rate)
     {
-        uint32_t f = scratch.alloc(WFX_SIZE);
-        g_wr16(f + WFX_TAG, 1);
-        g_wr16(f + WFX_CHANNELS, uint16_t(channels));
-        g_wr32(f + WFX_RATE, rate);
-        g_wr16(f + WFX_BITS, uint16_t(bits));
+        uint32_t f = scratch.alloc(18);
+        g_wr16(f, 1);
+        g_wr16(f + 2, uint16_t(channels));
+        g_wr32(f + 4, rate);
+        g_wr16(f + 14, uint16_t(bits));
         return f;
     }
     uint32_t create(uint32_t flags, uint32_t bytes, uint32_t fmt, uint32_t* result = nullptr)
     {
         uint32_t desc = scratch.alloc(20), out = scratch.alloc(4);
         g_wr32(desc, 20);
-        g_wr32(desc + DSBD_FLAGS, flags);
-        g_wr32(desc + DSBD_BYTES, bytes);
-        g_wr32(desc + DSBD_FORMAT, fmt);
+        g_wr32(desc + 4, flags);
+        g_wr32(desc + 8, bytes);
+        g_wr32(desc + 16, fmt);
         uint32_t r = call(ds, DS_CREATE, {desc, out});
         if (result)
             *result = r;
@@ -385,7 +389,7 @@ TEST_F(Snd, ThePrimaryBufferReportsAPcmFormatOfItsOwn)
 {
     uint32_t primary = create(DSBCAPS_PRIMARYBUFFER, 0, 0);
     ASSERT_NE(primary, 0u);
-    uint32_t wfx = scratch.alloc(WFX_SIZE + 2), written = scratch.alloc(4);
+    uint32_t wfx = scratch.alloc(18 + 2), written = scratch.alloc(4);
     struct pcm {
         uint16_t tag, channels;
         uint32_t rate, avg;
@@ -393,9 +397,9 @@ TEST_F(Snd, ThePrimaryBufferReportsAPcmFormatOfItsOwn)
         bool operator==(const pcm&) const = default;
     };
     auto read = [&] {
-        return pcm{g_rd16(wfx + WFX_TAG),   g_rd16(wfx + WFX_CHANNELS), g_rd32(wfx + WFX_RATE),
-                   g_rd32(wfx + WFX_AVG_BYTES), g_rd16(wfx + WFX_ALIGN), g_rd16(wfx + WFX_BITS),
-                   g_rd16(wfx + WFX_CB_SIZE)};
+        return pcm{g_rd16(wfx), g_rd16(wfx + 2), g_rd32(wfx + 4),
+                   g_rd32(wfx + 8), g_rd16(wfx + 12), g_rd16(wfx + 14),
+                   g_rd16(wfx + 16)};
     };
     ASSERT_EQ(call(primary, B_GETFORMAT, {wfx, 100, written}), DX_OK);
     EXPECT_EQ(read(), (pcm{1, 2, 22050, 88200, 4, 16, 0}));
@@ -406,18 +410,18 @@ TEST_F(Snd, ThePrimaryBufferReportsAPcmFormatOfItsOwn)
 
     // The game sets 44100 Hz mono 8-bit: the stored tag plays no part for the primary.
     uint32_t mono = format(1, 8, 44100);
-    g_wr16(mono + WFX_TAG, 0x55);
+    g_wr16(mono, 0x55);
     ASSERT_EQ(call(primary, B_SETFORMAT, {mono}), DX_OK);
-    g_fill(wfx, 0xee, WFX_SIZE + 2);
+    g_fill(wfx, 0xee, 18 + 2);
     ASSERT_EQ(call(primary, B_GETFORMAT, {wfx, 10, written}), DX_OK);
-    EXPECT_EQ(g_rd16(wfx + WFX_CHANNELS), 1);
-    EXPECT_EQ(g_rd16(wfx + WFX_AVG_BYTES), 44100);
-    EXPECT_EQ(g_rd16(wfx + WFX_AVG_BYTES + 2), 0xeeee); // only the 10 bytes asked for
+    EXPECT_EQ(g_rd16(wfx + 2), 1);
+    EXPECT_EQ(g_rd16(wfx + 8), 44100);
+    EXPECT_EQ(g_rd16(wfx + 8 + 2), 0xeeee); // only the 10 bytes asked for
     EXPECT_EQ(g_rd32(written), 18u);
 
     // A secondary buffer gives back the format it was made with.
     uint32_t own = format(2, 16, 22050);
-    g_wr32(own + WFX_AVG_BYTES, 12345);
+    g_wr32(own + 8, 12345);
     uint32_t b = create(0, 64, own);
     ASSERT_EQ(call(b, B_GETFORMAT, {wfx, 18, 0}), DX_OK);
     EXPECT_EQ(read(), (pcm{1, 2, 22050, 12345, 0, 16, 0}));
