@@ -1,10 +1,9 @@
 #include "game/platform/cd_music.h"
-#include "host/media/mci_records.h"
+#include "host/media/media_service.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
 #include "host/dx/dx_service.h"
-#include "host/media/media_service.h"
 #include "host/runtime/game_functions.h"
 
 namespace {

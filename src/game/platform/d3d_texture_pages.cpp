@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
-#include "host/dx/dx_records.h"
+#include "host/dx/dx_service.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/runtime/game_functions.h"
 

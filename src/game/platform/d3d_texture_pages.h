@@ -1,6 +1,6 @@
 // The platform library's texture pages of the Direct3D road.
 #pragma once
-#include "host/dx/dx_records.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "game/engine/windows.h"
 #include "game/platform/display.h"
 #include "game/platform/surfaces.h"
-#include "host/dx/dx_records.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/game_functions.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "game/render/ordering_table.h"
-#include "host/dx/dx_records.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"

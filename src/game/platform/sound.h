@@ -3,7 +3,7 @@
 // which the library plays, stops, locks and tunes buffers; the pan and pitch
 // conversions of the game's scales, and the distance rule of a 3D sound.
 #pragma once
-#include "host/dx/dx_records.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/guest_record.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"

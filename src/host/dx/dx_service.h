@@ -1,6 +1,9 @@
 // What the game code may use of the DirectX layer: the presenter's hook into
-// the internal-scale layer, and the log line printed once.
+// the internal-scale layer, the log line printed once, and the DirectDraw and
+// DirectSound records the game fills and reads.
 #pragma once
+#include "host/dx/dx_records.h"
+
 #include <cstdint>
 
 // The internal-scale layer's side of presenting: that layer sets it before

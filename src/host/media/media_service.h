@@ -1,7 +1,9 @@
 // What the game code may use of the media layer: the numbers of the MCI
 // interface that it drives through its WINMM imports (commands, flags, status
-// items, modes and error numbers).
+// items, modes and error numbers) and its parameter blocks.
 #pragma once
+#include "host/media/mci_records.h"
+
 #include <cstdint>
 
 constexpr uint32_t MCI_OPEN = 0x803, MCI_CLOSE = 0x804, MCI_PLAY = 0x806, MCI_SEEK = 0x807, MCI_STOP = 0x808,
