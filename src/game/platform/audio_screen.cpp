@@ -3,8 +3,11 @@
 #include "game/engine/calls.h"
 #include "game/engine/mixer.h"
 #include "host/runtime/game_functions.h"
+#include "host/win32/winmm/winmm_records.h"
 
 namespace {
+
+constexpr uint32_t MIXER_GETLINEINFOF_COMPONENTTYPE = 3, MIXER_GETLINECONTROLSF_ONEBYTYPE = 2;
 
 constexpr uint32_t METHODS = 52, STARTUP_SET = 56, COMBO = 156, CONTROLS = 280, TONE_FLAG = 4384,
                    DONE = 4388, KEY = 4396;
@@ -20,31 +23,34 @@ constexpr tone_frame BASS = {512, 1216, 996, 1144, 1240}, TREBLE = {680, 1192, 8
 uint32_t read_tone(const rt_callbacks* cb, uint32_t t, uint32_t type, const tone_frame& f)
 {
     const uint32_t device = g_rd32(t + AUDIO_DEVICE_ID);
-    const uint32_t line = cb->frame + f.line, lc = cb->frame + f.line_controls, control = cb->frame + f.control,
-                   d = cb->frame + f.details, value = cb->frame + f.value;
-    g_wr32(line, 168);
-    g_wr32(line + 24, MIX_SPEAKERS);
-    if (en_win(cb, "mixerGetLineInfoA", {device, line, 3}) != 0) {
+    const MIXERLINE line(cb->frame + f.line);
+    const MIXERLINECONTROLS lc(cb->frame + f.line_controls);
+    const MIXERCONTROL control(cb->frame + f.control);
+    const MIXERCONTROLDETAILS d(cb->frame + f.details);
+    const uint32_t value = cb->frame + f.value;
+    line.cbStruct() = MIXERLINE::size;
+    line.dwComponentType() = MIX_SPEAKERS;
+    if (en_win(cb, "mixerGetLineInfoA", {device, line.address(), MIXER_GETLINEINFOF_COMPONENTTYPE}) != 0) {
         g_wr32(t + TONE_FLAG, 0);
         return 0;
     }
-    g_wr32(lc, 24);
-    g_wr32(lc + 4, g_rd32(line + 12));
-    g_wr32(lc + 8, type);
-    g_wr32(lc + 12, g_rd32(line + 36));
-    g_wr32(lc + 16, 148);
-    g_wr32(lc + 20, control);
-    if (en_win(cb, "mixerGetLineControlsA", {device, lc, 2}) != 0) {
+    lc.cbStruct() = MIXERLINECONTROLS::size;
+    lc.dwLineID() = line.dwLineID();
+    lc.dwControl() = type;
+    lc.cControls() = line.cControls();
+    lc.cbmxctrl() = MIXERCONTROL::size;
+    lc.pamxctrl() = control.address();
+    if (en_win(cb, "mixerGetLineControlsA", {device, lc.address(), MIXER_GETLINECONTROLSF_ONEBYTYPE}) != 0) {
         g_wr32(t + TONE_FLAG, 0);
         return 0;
     }
-    g_wr32(d, 24);
-    g_wr32(d + 4, g_rd32(control + 4));
-    g_wr32(d + 8, g_rd32(line + 28));
-    g_wr32(d + 12, 0);
-    g_wr32(d + 16, 4);
-    g_wr32(d + 20, value);
-    en_win(cb, "mixerGetControlDetailsA", {device, d, 0});
+    d.cbStruct() = MIXERCONTROLDETAILS::size;
+    d.dwControlID() = control.dwControlID();
+    d.cChannels() = line.cChannels();
+    d.cMultipleItems() = 0;
+    d.cbDetails() = 4;
+    d.paDetails() = value;
+    en_win(cb, "mixerGetControlDetailsA", {device, d.address(), 0});
     return g_rd32(value);
 }
 

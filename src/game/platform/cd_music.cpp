@@ -1,5 +1,6 @@
 #include "game/platform/cd_music.h"
 #include "host/media/media_service.h"
+#include "host/win32/winmm/winmm_records.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"

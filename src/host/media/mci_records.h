@@ -1,5 +1,5 @@
-// The MCI parameter blocks and the auxiliary device's capabilities, as the
-// game fills and the emulated devices read them, under their published names.
+// The MCI parameter blocks, as the game fills and the emulated devices read
+// them, under their published names.
 #pragma once
 #include "host/runtime/guest_record.h"
 
@@ -59,15 +59,4 @@ struct MCI_SET_PARMS : guest::record<MCI_SET_PARMS, 12> {
     auto dwCallback() const { return field<uint32_t, 0>(); }
     auto dwTimeFormat() const { return field<uint32_t, 4>(); }
     auto dwAudio() const { return field<uint32_t, 8>(); }
-};
-
-// AUXCAPSA: an auxiliary device (the CD's volume control among them).
-struct AUXCAPS : guest::record<AUXCAPS, 48> {
-    using record::record;
-    auto wMid() const { return field<uint16_t, 0>(); }
-    auto wPid() const { return field<uint16_t, 2>(); }
-    auto vDriverVersion() const { return field<uint32_t, 4>(); }
-    auto szPname() const { return fields<char, 8, 32>(); }
-    auto wTechnology() const { return field<uint16_t, 40>(); }
-    auto dwSupport() const { return field<uint32_t, 44>(); }
 };

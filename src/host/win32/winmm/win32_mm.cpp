@@ -1,4 +1,5 @@
 #include "host/win32/winmm/win32_mm.h"
+#include "host/win32/winmm/winmm_records.h"
 
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
@@ -34,57 +35,31 @@ constexpr uint32_t JC_MAX_AXES = 100;
 constexpr uint32_t JC_NUM_AXES = 104;
 constexpr uint32_t JC_MAX_BUTTONS = 108;
 
-// AUXCAPSA and MIXERCAPSA share their first 40 bytes.
-constexpr uint32_t CAPS_SIZE = 48;
-constexpr uint32_t CAPS_VERSION = 4;
-constexpr uint32_t CAPS_PNAME = 8;
-constexpr uint32_t AUX_TECHNOLOGY = 40;
-constexpr uint32_t AUX_SUPPORT = 44;
-constexpr uint32_t MXC_SUPPORT = 40;
-constexpr uint32_t MXC_DESTINATIONS = 44;
-
-// MIXERLINEA
-constexpr uint32_t ML_SIZE = 168;
-constexpr uint32_t ML_DESTINATION = 4;
-constexpr uint32_t ML_SOURCE = 8;
-constexpr uint32_t ML_LINE_ID = 12;
-constexpr uint32_t ML_FDW_LINE = 16;
-constexpr uint32_t ML_USER = 20;
-constexpr uint32_t ML_COMPONENT = 24;
-constexpr uint32_t ML_CHANNELS = 28;
-constexpr uint32_t ML_CONNECTIONS = 32;
-constexpr uint32_t ML_CONTROLS = 36;
-constexpr uint32_t ML_SHORT_NAME = 40;
-constexpr uint32_t ML_NAME = 56;
-constexpr uint32_t ML_T_TYPE = 120;
-constexpr uint32_t ML_T_DEVICE = 124;
-constexpr uint32_t ML_T_MID = 128;
-constexpr uint32_t ML_T_PID = 130;
-constexpr uint32_t ML_T_VERSION = 132;
-constexpr uint32_t ML_T_PNAME = 136;
-
-// MIXERLINECONTROLSA
-constexpr uint32_t MLC_LINE_ID = 4;
-constexpr uint32_t MLC_CONTROL = 8; // dwControlID or dwControlType
-constexpr uint32_t MLC_COUNT = 12;
-constexpr uint32_t MLC_CB = 16;
-constexpr uint32_t MLC_ARRAY = 20;
-
-// MIXERCONTROLA
-constexpr uint32_t MC_SIZE = 148;
-constexpr uint32_t MC_ID = 4;
-constexpr uint32_t MC_TYPE = 8;
-constexpr uint32_t MC_SHORT_NAME = 20;
-constexpr uint32_t MC_NAME = 36;
-constexpr uint32_t MC_MIN = 100;
-constexpr uint32_t MC_MAX = 104;
-constexpr uint32_t MC_STEPS = 124;
-
-// MIXERCONTROLDETAILS
-constexpr uint32_t MCD_ID = 4;
-constexpr uint32_t MCD_CHANNELS = 8;
-constexpr uint32_t MCD_CB = 16;
-constexpr uint32_t MCD_DETAILS = 20;
+// The capability, line and control records are built whole in host memory
+// and copied out cut to the caller's size: their offsets are the views'.
+template <class R>
+uint32_t offset_of(guest::ref<R> f)
+{
+    return f.address();
+}
+template <class R, size_t N>
+uint32_t offset_of(guest::array<R, N> f)
+{
+    return f.address();
+}
+constexpr AUXCAPS AUX{0};
+constexpr MIXERCAPS MXC{0};
+constexpr MIXERLINE ML{0};
+constexpr MIXERCONTROL MC{0};
+constexpr uint32_t CAPS_SIZE = AUXCAPS::size;
+const uint32_t CAPS_VERSION = offset_of(AUX.vDriverVersion());
+const uint32_t CAPS_PNAME = offset_of(AUX.szPname());
+const uint32_t AUX_TECHNOLOGY = offset_of(AUX.wTechnology());
+const uint32_t AUX_SUPPORT = offset_of(AUX.dwSupport());
+const uint32_t MXC_SUPPORT = offset_of(MXC.fdwSupport());
+const uint32_t MXC_DESTINATIONS = offset_of(MXC.cDestinations());
+constexpr uint32_t ML_SIZE = MIXERLINE::size;
+constexpr uint32_t MC_SIZE = MIXERCONTROL::size;
 
 constexpr const char* MIXER_NAME = "Pellvane Mixer";
 
@@ -154,13 +129,13 @@ void put_control(uint32_t at, int id)
     bool volume = id % 2 == 0;
     record r{};
     r.w32(0, MC_SIZE);
-    r.w32(MC_ID, uint32_t(id));
-    r.w32(MC_TYPE, volume ? MIXERCONTROL_VOLUME : MIXERCONTROL_MUTE);
-    r.str(MC_SHORT_NAME, volume ? "Volume" : "Mute", 16);
-    r.str(MC_NAME, volume ? "Volume" : "Mute", 64);
-    r.w32(MC_MAX, volume ? 65535 : 1);
-    r.w32(MC_MIN, 0);
-    r.w32(MC_STEPS, volume ? 65535 : 2);
+    r.w32(offset_of(MC.dwControlID()), uint32_t(id));
+    r.w32(offset_of(MC.dwControlType()), volume ? MIXERCONTROL_VOLUME : MIXERCONTROL_MUTE);
+    r.str(offset_of(MC.szShortName()), volume ? "Volume" : "Mute", 16);
+    r.str(offset_of(MC.szName()), volume ? "Volume" : "Mute", 64);
+    r.w32(offset_of(MC.dwMaximum()), volume ? 65535 : 1);
+    r.w32(offset_of(MC.dwMinimum()), 0);
+    r.w32(offset_of(MC.cSteps()), volume ? 65535 : 2);
     g_write(at, r.bytes, MC_SIZE);
 }
 
@@ -185,7 +160,7 @@ uint32_t details_check(const uint32_t* w, int n)
         return MMSYSERR_INVALPARAM;
     if ((rt_arg(w, n, 2) & 0xF) != 0)
         return MMSYSERR_INVALPARAM;
-    if (g_rd32(rt_arg(w, n, 1) + MCD_ID) > 5)
+    if (MIXERCONTROLDETAILS(rt_arg(w, n, 1)).dwControlID() > 5)
         return MIXERR_INVALCONTROL;
     return 0;
 }
@@ -336,15 +311,15 @@ uint64_t mx_GetLineInfoA(const uint32_t* w, int n)
     uint32_t ml = rt_arg(w, n, 1), flags = rt_arg(w, n, 2);
     if (ml == 0 || g_rd32(ml) < ML_SIZE)
         return MMSYSERR_INVALPARAM;
-    uint32_t dest = g_rd32(ml + ML_DESTINATION), source = g_rd32(ml + ML_SOURCE);
+    uint32_t dest = MIXERLINE(ml).dwDestination(), source = MIXERLINE(ml).dwSource();
     int line = -1;
     switch (flags & 0xF) {
     case 0: line = dest == 0 ? 0 : -1; break;
     case 1: line = dest == 0 && source <= 1 ? int(source) + 1 : -1; break;
-    case 2: line = line_by_id(g_rd32(ml + ML_LINE_ID)); break;
+    case 2: line = line_by_id(MIXERLINE(ml).dwLineID()); break;
     case 3:
         for (int i = 0; i < MM_LINES; i++)
-            if (mlines[i].component == g_rd32(ml + ML_COMPONENT))
+            if (mlines[i].component == MIXERLINE(ml).dwComponentType())
                 line = i;
         break;
     }
@@ -353,25 +328,25 @@ uint64_t mx_GetLineInfoA(const uint32_t* w, int n)
     const mline& l = mlines[line];
     record r{};
     g_read(ml, r.bytes, ML_SIZE);
-    r.w32(ML_DESTINATION, 0);
-    r.w32(ML_SOURCE, line == 0 ? 0 : uint32_t(line - 1));
-    r.w32(ML_LINE_ID, l.id);
-    r.w32(ML_FDW_LINE, l.fdw);
-    r.w32(ML_USER, 0);
-    r.w32(ML_COMPONENT, l.component);
-    r.w32(ML_CHANNELS, 2);
-    r.w32(ML_CONNECTIONS, l.connections);
-    r.w32(ML_CONTROLS, 2);
-    memset(r.bytes + ML_SHORT_NAME, 0, 16 + 64);
-    r.str(ML_SHORT_NAME, l.short_name, 16);
-    r.str(ML_NAME, l.name, 64);
-    r.w32(ML_T_TYPE, l.target);
-    r.w32(ML_T_DEVICE, 0);
-    r.w16(ML_T_MID, 1);
-    r.w16(ML_T_PID, 1);
-    r.w32(ML_T_VERSION, 0x100);
-    memset(r.bytes + ML_T_PNAME, 0, 32);
-    r.str(ML_T_PNAME, MIXER_NAME, 32);
+    r.w32(offset_of(ML.dwDestination()), 0);
+    r.w32(offset_of(ML.dwSource()), line == 0 ? 0 : uint32_t(line - 1));
+    r.w32(offset_of(ML.dwLineID()), l.id);
+    r.w32(offset_of(ML.fdwLine()), l.fdw);
+    r.w32(offset_of(ML.dwUser()), 0);
+    r.w32(offset_of(ML.dwComponentType()), l.component);
+    r.w32(offset_of(ML.cChannels()), 2);
+    r.w32(offset_of(ML.cConnections()), l.connections);
+    r.w32(offset_of(ML.cControls()), 2);
+    memset(r.bytes + offset_of(ML.szShortName()), 0, 16 + 64);
+    r.str(offset_of(ML.szShortName()), l.short_name, 16);
+    r.str(offset_of(ML.szName()), l.name, 64);
+    r.w32(offset_of(ML.dwType()), l.target);
+    r.w32(offset_of(ML.dwDeviceID()), 0);
+    r.w16(offset_of(ML.wMid()), 1);
+    r.w16(offset_of(ML.wPid()), 1);
+    r.w32(offset_of(ML.vDriverVersion()), 0x100);
+    memset(r.bytes + offset_of(ML.szPname()), 0, 32);
+    r.str(offset_of(ML.szPname()), MIXER_NAME, 32);
     g_write(ml, r.bytes, ML_SIZE);
     return 0;
 }
@@ -383,30 +358,30 @@ uint64_t mx_GetLineControlsA(const uint32_t* w, int n)
     uint32_t mlc = rt_arg(w, n, 1), flags = rt_arg(w, n, 2);
     if (mlc == 0)
         return MMSYSERR_INVALPARAM;
-    uint32_t array = g_rd32(mlc + MLC_ARRAY);
+    uint32_t array = MIXERLINECONTROLS(mlc).pamxctrl();
     if (array == 0)
         return MMSYSERR_INVALPARAM;
     uint32_t query = flags & 0xF;
     if (query == 1) {
-        uint32_t id = g_rd32(mlc + MLC_CONTROL);
+        uint32_t id = MIXERLINECONTROLS(mlc).dwControl();
         if (id > 5)
             return MIXERR_INVALCONTROL;
         put_control(array, int(id));
-        g_wr32(mlc + MLC_LINE_ID, mlines[id / 2].id);
+        MIXERLINECONTROLS(mlc).dwLineID() = mlines[id / 2].id;
         return 0;
     }
-    int line = line_by_id(g_rd32(mlc + MLC_LINE_ID));
+    int line = line_by_id(MIXERLINECONTROLS(mlc).dwLineID());
     if (line < 0)
         return MIXERR_INVALLINE;
     if (query == 0) {
-        if (g_rd32(mlc + MLC_COUNT) < 2)
+        if (MIXERLINECONTROLS(mlc).cControls() < 2)
             return MMSYSERR_INVALPARAM;
         put_control(array, line * 2);
-        put_control(array + g_rd32(mlc + MLC_CB), line * 2 + 1);
+        put_control(array + MIXERLINECONTROLS(mlc).cbmxctrl(), line * 2 + 1);
         return 0;
     }
     if (query == 2) {
-        uint32_t type = g_rd32(mlc + MLC_CONTROL);
+        uint32_t type = MIXERLINECONTROLS(mlc).dwControl();
         if (type == MIXERCONTROL_VOLUME || type == MIXERCONTROL_MUTE) {
             put_control(array, line * 2 + (type == MIXERCONTROL_MUTE));
             return 0;
@@ -422,8 +397,8 @@ uint64_t mx_GetControlDetailsA(const uint32_t* w, int n)
     if (uint32_t err = details_check(w, n))
         return err;
     uint32_t d = rt_arg(w, n, 1);
-    uint32_t id = g_rd32(d + MCD_ID), channels = g_rd32(d + MCD_CHANNELS), cb = g_rd32(d + MCD_CB);
-    uint32_t at = g_rd32(d + MCD_DETAILS);
+    uint32_t id = MIXERCONTROLDETAILS(d).dwControlID(), channels = MIXERCONTROLDETAILS(d).cChannels(), cb = MIXERCONTROLDETAILS(d).cbDetails();
+    uint32_t at = MIXERCONTROLDETAILS(d).paDetails();
     cb = cb ? cb : 4;
     int line = int(id / 2);
     for (uint32_t c = 0; c < (channels >= 2 ? 2u : 1u); c++) {
@@ -440,8 +415,8 @@ uint64_t mx_SetControlDetails(const uint32_t* w, int n)
     if (uint32_t err = details_check(w, n))
         return err;
     uint32_t d = rt_arg(w, n, 1);
-    uint32_t id = g_rd32(d + MCD_ID), channels = g_rd32(d + MCD_CHANNELS), cb = g_rd32(d + MCD_CB);
-    uint32_t at = g_rd32(d + MCD_DETAILS);
+    uint32_t id = MIXERCONTROLDETAILS(d).dwControlID(), channels = MIXERCONTROLDETAILS(d).cChannels(), cb = MIXERCONTROLDETAILS(d).cbDetails();
+    uint32_t at = MIXERCONTROLDETAILS(d).paDetails();
     cb = cb ? cb : 4;
     int line = int(id / 2);
     uint32_t first = g_rd32(at);
