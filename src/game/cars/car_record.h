@@ -3,7 +3,7 @@
 // layout, as every car operation takes it: (record, is_human).
 #pragma once
 #include "game/cars/car.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>

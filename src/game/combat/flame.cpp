@@ -1,7 +1,7 @@
 #include "game/combat/flame.h"
 
 #include "game/cars/record_fields.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "host/gamelib/kx5math.h"

@@ -2,7 +2,7 @@
 
 #include "game/cars/record_fields.h"
 #include "game/combat/flame.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 

@@ -3,7 +3,7 @@
 #include "game/cars/record_fields.h"
 #include "game/combat/car_record.h"
 #include "game/combat/special_trigger.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/combat/level_entities.h"
 
 #include "game/cars/car.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
 #include "host/runtime/guest_mem.h"
 

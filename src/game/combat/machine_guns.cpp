@@ -1,7 +1,7 @@
 #include "game/combat/machine_guns.h"
 
 #include "game/cars/record_fields.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
 #include "host/gamelib/kx5math.h"
 

@@ -1,7 +1,7 @@
 #include "game/cars/record_fields.h"
 #include "game/combat/flame.h"
 #include "game/combat/ground_fires.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "kit/calls.h"
 #include "kit/host.h"
 

@@ -1,6 +1,6 @@
 #include "game/cars/record_fields.h"
 #include "game/combat/invisibility.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "kit/calls.h"
 #include "kit/host.h"
 

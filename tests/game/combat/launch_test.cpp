@@ -3,7 +3,7 @@
 #include "game/combat/launch.h"
 
 #include "game/cars/car.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"

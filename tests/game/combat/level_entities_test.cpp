@@ -1,6 +1,6 @@
 #include "game/cars/car.h"
 #include "game/combat/level_entities.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"

@@ -4,7 +4,7 @@
 #include "game/combat/replayed_actions.h"
 
 #include "game/cars/car.h"
-#include "game/combat/weapon_block.h"
+#include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
