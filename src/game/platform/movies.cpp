@@ -24,10 +24,10 @@ uint32_t main_window(const rt_callbacks* cb) { return en_call(cb, gf::ddraw_get_
 
 void close_movie(const rt_callbacks* cb)
 {
-    if (g_rd32(PF_MOVIE_OPEN) == 1)
+    if (MOVIE_OPEN == 1)
         send(cb, PF_MOVIE_CLOSE_TEXT);
-    g_wr32(PF_MOVIE_OPEN, 0);
-    g_wr32(PF_MOVIE_PLAYING, 0);
+    MOVIE_OPEN = 0;
+    MOVIE_PLAYING = 0;
 }
 
 } // namespace
@@ -64,13 +64,13 @@ uint32_t movie_init(const rt_callbacks* cb)
 {
     // No reply buffer and no notification window: only the result counts.
     const uint32_t r = send(cb, PF_MOVIE_CHECK_TEXT);
-    g_wr32(PF_MOVIE_AVAILABLE, r == 0 ? 1 : 0);
+    MOVIE_AVAILABLE = r == 0 ? 1 : 0;
     return r;
 }
 
 uint32_t movie_set_double_size(const rt_callbacks*, uint32_t flag)
 {
-    g_wr32(PF_MOVIE_DOUBLE, flag);
+    MOVIE_DOUBLE = flag;
     return flag;
 }
 
@@ -87,7 +87,7 @@ uint32_t set_movie_window(const rt_callbacks* cb, uint32_t x, uint32_t y, uint32
         width = source_w;
     if (height == uint32_t(-1))
         height = source_h;
-    if (g_rd32(PF_MOVIE_DOUBLE) == 1) {
+    if (MOVIE_DOUBLE == 1) {
         width *= 2;
         height *= 2;
     }
@@ -109,26 +109,26 @@ uint32_t open_movie(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t 
         en_call(cb, gf::error_box, ERROR_OPEN, name);
         return 1;
     }
-    g_wr32(PF_MOVIE_OPEN, 1);
+    MOVIE_OPEN = 1;
     en_call(cb, gf::movie_set_window, x, y, width, height);
     send(cb, PF_MOVIE_AFTER_PUT);
     g_fill(command, 0, PF_MOVIE_REPLY);
     const uint32_t q = send(cb, PF_MOVIE_LENGTH_QUERY, command, PF_MOVIE_REPLY);
     if (q == 0) {
-        g_wr32(PF_MOVIE_LENGTH, en_call(cb, gf::crt_atoi, command));
+        MOVIE_LENGTH = en_call(cb, gf::crt_atoi, command);
     } else {
         en_win(cb, "mciGetErrorStringA", {q, command, PF_MOVIE_REPLY});
         fprintf(stderr, "kx5 movie: %s: %s\n", g_str(name, 260).c_str(), g_str(command, PF_MOVIE_REPLY).c_str());
         en_call(cb, gf::error_box, ERROR_QUERY, 0);
-        g_wr32(PF_MOVIE_OPEN, 0);
+        MOVIE_OPEN = 0;
     }
-    return g_rd32(PF_MOVIE_OPEN) == 0 ? 1 : 0;
+    return MOVIE_OPEN == 0 ? 1 : 0;
 }
 
 uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t y, uint32_t width,
                         uint32_t height, uint32_t flags)
 {
-    if (!g_rd32(PF_MOVIE_AVAILABLE))
+    if (!MOVIE_AVAILABLE)
         return uint32_t(-1);
     if (en_call(cb, gf::hw3d_flag) != 0)
         return 0; // no movies under Direct3D
@@ -140,23 +140,23 @@ uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t 
     if (en_call(cb, gf::movie_open, name, x, y, width, height) != 0)
         return 0;
     const uint32_t command = cb->frame + S_COMMAND;
-    en_win(cb, "wsprintfA", {command, PF_MOVIE_VOLUME_TEMPLATE, 10 * g_rd32(PF_MOVIE_VOLUME_WORD)});
+    en_win(cb, "wsprintfA", {command, PF_MOVIE_VOLUME_TEMPLATE, 10 * MOVIE_VOLUME});
     send(cb, command);
     en_call(cb, gf::game_loop_run);
     if (send(cb, PF_MOVIE_PLAY_TEXT, 0, 0, main_window(cb)) != 0)
         return 0; // open until the next open or play closes it
-    g_wr32(PF_MOVIE_PLAYING, 1);
+    MOVIE_PLAYING = 1;
     en_call(cb, gf::input_reset_all);
     en_call(cb, gf::input_poll);
     uint32_t result = 0;
     // The emulated WaitMessage advances the movie and delivers its notification,
     // whose handler clears the playing word.
-    while (g_rd32(PF_MOVIE_PLAYING) == 1) {
+    while (MOVIE_PLAYING == 1) {
         if (en_win(cb, "WaitMessage") != 1)
             continue;
         en_call(cb, gf::input_poll);
         if (!(flags & MOVIE_UNINTERRUPTIBLE) && en_call(cb, gf::any_input_present) != 0) {
-            g_wr32(PF_MOVIE_PLAYING, 0);
+            MOVIE_PLAYING = 0;
             result = 1;
         }
     }
@@ -169,6 +169,6 @@ uint32_t movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint32_t 
 
 uint32_t movie_notify_done(const rt_callbacks*, uint32_t w0, uint32_t, uint32_t, uint32_t)
 {
-    g_wr32(PF_MOVIE_PLAYING, 0);
+    MOVIE_PLAYING = 0;
     return w0;
 }

@@ -3,23 +3,25 @@
 // size or a given one (doubled when asked), played with a completion
 // notification while a message loop waits for it or for the player.
 #pragma once
+#include "host/runtime/guest_record.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t PF_MOVIE_LENGTH = 0xc8510c;    // the number read back after the open
-constexpr uint32_t PF_MOVIE_PLAYING = 0xc85110;
-constexpr uint32_t PF_MOVIE_OPEN = 0xc85114;
-constexpr uint32_t PF_MOVIE_DOUBLE = 0xc85118;
-constexpr uint32_t PF_MOVIE_AVAILABLE = 0xc8511c; // 1 when the device check succeeded
+// The movie player's words.
+constexpr guest::ref<uint32_t> MOVIE_LENGTH{0xc8510c}; // the number read back after the open
+constexpr guest::ref<uint32_t> MOVIE_PLAYING{0xc85110};
+constexpr guest::ref<uint32_t> MOVIE_OPEN{0xc85114};
+constexpr guest::ref<uint32_t> MOVIE_DOUBLE{0xc85118};
+constexpr guest::ref<uint32_t> MOVIE_AVAILABLE{0xc8511c}; // 1 when the device check succeeded
+constexpr guest::ref<uint32_t> MOVIE_VOLUME{0x4e86cc};
 constexpr uint32_t PF_MOVIE_CHECK_TEXT = 0x4e3770; // the game's device check command
 // The game's command texts and templates.
 constexpr uint32_t PF_MOVIE_CLOSE_TEXT = 0x4e377e, PF_MOVIE_SOURCE_QUERY = 0x4e3797, PF_MOVIE_PUT_TEMPLATE = 0x4e37a8,
                    PF_MOVIE_OPEN_TEMPLATE = 0x4e37cd, PF_MOVIE_AFTER_PUT = 0x4e37f5, PF_MOVIE_LENGTH_QUERY = 0x4e380b,
                    PF_MOVIE_VOLUME_TEMPLATE = 0x4e3824, PF_MOVIE_PLAY_TEXT = 0x4e383e, PF_MOVIE_AFTER_END = 0x4e3890;
-constexpr uint32_t PF_MOVIE_VOLUME_WORD = 0x4e86cc;
 constexpr uint32_t PF_MOVIE_REPLY = 256;
 // Flags of a play.
 constexpr uint32_t MOVIE_FLIP_TO_GDI = 1, MOVIE_PLAY = 2, MOVIE_UNINTERRUPTIBLE = 0x10;

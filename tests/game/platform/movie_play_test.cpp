@@ -50,7 +50,7 @@ struct Movie : pf_test::Platform {
         };
         for (const auto& [at, text] : texts)
             en_test::poke_text(pe, at, text);
-        pe.poke32(PF_MOVIE_VOLUME_WORD, 80);
+        pe.poke32(0x4e86cc, 80);
         env.set("KX5_VSYNC", "0");
         env.set("PELLVANE_MOVIE_LOG", "1"); // the device's log names every command it ran
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
@@ -124,7 +124,7 @@ TEST_F(Movie, TheSourceSizePlacesAndDoublesTheMovie)
         EXPECT_TRUE(was_sent(r.put)) << r.put;
         EXPECT_TRUE(was_sent("setaudio m volume to 800"));
     }
-    EXPECT_EQ(g_rd32(PF_MOVIE_LENGTH), 4u) << err; // the frames the length query gave
+    EXPECT_EQ(g_rd32(0xc8510c), 4u) << err; // the frames the length query gave
 }
 
 TEST_F(Movie, AKeyEndsThePlayWithOneAndTheNotificationWithZero)
@@ -135,7 +135,7 @@ TEST_F(Movie, AKeyEndsThePlayWithOneAndTheNotificationWithZero)
     EXPECT_FALSE(was_sent("seek m to start"));
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), "close m");
-    EXPECT_EQ(g_rd32(PF_MOVIE_OPEN) | g_rd32(PF_MOVIE_PLAYING), 0u);
+    EXPECT_EQ(g_rd32(0xc85114) | g_rd32(0xc85110), 0u);
 
     sent.clear();
     input_checks = 0;
@@ -156,12 +156,12 @@ TEST_F(Movie, PlaysThatCannotHappenReturnTheirResults)
     EXPECT_EQ(play("movies\\gone.avi", 0, 0, -1, -1, MOVIE_PLAY), 0u);
     EXPECT_NE(err.find("kx5 movie: movies\\gone.avi cannot be opened"), std::string::npos) << err;
     EXPECT_NE(err.find("MessageBox"), std::string::npos) << err; // the game's error box
-    EXPECT_EQ(g_rd32(PF_MOVIE_OPEN), 0u);
+    EXPECT_EQ(g_rd32(0xc85114), 0u);
     data.write("movies/junk.avi", std::string(4096, 'j'));
     EXPECT_EQ(play("movies\\junk.avi", 0, 0, -1, -1, MOVIE_PLAY), 0u);
     EXPECT_NE(err.find("kx5 movie: movies\\junk.avi cannot be opened"), std::string::npos) << err;
-    EXPECT_EQ(g_rd32(PF_MOVIE_OPEN), 0u);
-    g_wr32(PF_MOVIE_AVAILABLE, 0);
+    EXPECT_EQ(g_rd32(0xc85114), 0u);
+    g_wr32(0xc8511c, 0);
     sent.clear();
     EXPECT_EQ(play("movies\\long.avi", 0, 0, -1, -1, MOVIE_PLAY), uint32_t(-1));
     EXPECT_TRUE(sent.empty());

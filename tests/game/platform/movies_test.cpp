@@ -38,12 +38,12 @@ uint64_t send_string(const uint32_t* w, int n)
 TEST(MovieLayout, TheBlockTextsAndFlagsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PF_MOVIE_LENGTH, 0xc8510c}, {PF_MOVIE_PLAYING, 0xc85110}, {PF_MOVIE_OPEN, 0xc85114},
-        {PF_MOVIE_DOUBLE, 0xc85118}, {PF_MOVIE_AVAILABLE, 0xc8511c}, {PF_MOVIE_CHECK_TEXT, 0x4e3770},
+        {MOVIE_LENGTH.address(), 0xc8510c}, {MOVIE_PLAYING.address(), 0xc85110}, {MOVIE_OPEN.address(), 0xc85114},
+        {MOVIE_DOUBLE.address(), 0xc85118}, {MOVIE_AVAILABLE.address(), 0xc8511c}, {PF_MOVIE_CHECK_TEXT, 0x4e3770},
         {gf::mci_send_string_a, 0xc90618}, {PF_MOVIE_CLOSE_TEXT, 0x4e377e}, {PF_MOVIE_SOURCE_QUERY, 0x4e3797},
         {PF_MOVIE_PUT_TEMPLATE, 0x4e37a8}, {PF_MOVIE_OPEN_TEMPLATE, 0x4e37cd}, {PF_MOVIE_AFTER_PUT, 0x4e37f5},
         {PF_MOVIE_LENGTH_QUERY, 0x4e380b}, {PF_MOVIE_VOLUME_TEMPLATE, 0x4e3824}, {PF_MOVIE_PLAY_TEXT, 0x4e383e},
-        {PF_MOVIE_AFTER_END, 0x4e3890}, {PF_MOVIE_VOLUME_WORD, 0x4e86cc}, {PF_MOVIE_REPLY, 256},
+        {PF_MOVIE_AFTER_END, 0x4e3890}, {MOVIE_VOLUME.address(), 0x4e86cc}, {PF_MOVIE_REPLY, 256},
         {MOVIE_FLIP_TO_GDI, 1}, {MOVIE_PLAY, 2}, {MOVIE_UNINTERRUPTIBLE, 0x10},
     };
     for (size_t i = 0; i < std::size(words); i++)
@@ -57,7 +57,7 @@ struct MovieInit : kit::guest_process {
         pe.imports("WINMM.dll", gf::mci_send_string_a, {{"mciSendStringA"}});
         const std::string check = "open avivideo";
         pe.poke(PF_MOVIE_CHECK_TEXT, std::vector<uint8_t>(check.begin(), check.end() + 1));
-        pe.poke32(PF_MOVIE_AVAILABLE, 7);
+        pe.poke32(0xc8511c, 7);
         ASSERT_NO_FATAL_FAILURE(load(pe));
         bind({rt_bind_gen_t});
     }
@@ -72,11 +72,11 @@ TEST_F(MovieInit, ASucceedingCheckMakesMoviesAvailable)
     EXPECT_EQ(sent, "open avivideo");
     EXPECT_EQ(sent_words[0], PF_MOVIE_CHECK_TEXT);
     EXPECT_EQ(sent_words[1] | sent_words[2] | sent_words[3], 0u);
-    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 1u);
+    EXPECT_EQ(g_rd32(0xc8511c), 1u);
 
     answer = 263;
     EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 263u);
-    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 0u);
+    EXPECT_EQ(g_rd32(0xc8511c), 0u);
 }
 
 TEST_F(MovieInit, WithoutAMovieDeviceMoviesAreUnavailable)
@@ -86,14 +86,14 @@ TEST_F(MovieInit, WithoutAMovieDeviceMoviesAreUnavailable)
     testing::internal::CaptureStderr();
     EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 263u);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 0u);
+    EXPECT_EQ(g_rd32(0xc8511c), 0u);
 }
 
 TEST_F(MovieInit, TheMovieDeviceMakesMoviesAvailable)
 {
     rt_bind_host_snd_mci();
     EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 0u);
-    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 1u);
+    EXPECT_EQ(g_rd32(0xc8511c), 1u);
     mci_avi_reset();
 }
 
