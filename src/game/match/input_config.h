@@ -4,6 +4,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -43,6 +44,76 @@ constexpr uint32_t H_DEVICE_BUTTON = 0x461ae0, H_TOGGLE_RIGHT = 0x461b48, H_ACCE
                    H_DEFAULTS_LEFT = 0x4619e4, H_DEFAULTS_RIGHT = 0x461a68, H_REBIND_LEFT = 0x461c10,
                    H_REBIND_RIGHT = 0x461dc0, H_DLG_OK = 0x461f6c, H_DLG_CANCEL = 0x461f84;
 constexpr uint32_t F_CLICK_HANDLER = 224, F_FLAG_METHOD = 192;
+
+// A row of a column: the device kind (1 keyboard, 2 joystick), the widget
+// id, the action and its code, the conflict mark and the row's button.
+struct row : guest::record<row, 16> {
+    using record::record;
+    auto kind() const { return field<uint32_t, 0>(); }
+    auto id() const { return field<uint8_t, 4>(); }
+    auto action() const { return field<uint8_t, 8>(); }
+    auto code() const { return field<uint8_t, 9>(); }
+    auto conflict() const { return field<uint8_t, 10>(); }
+    auto button() const { return field<uint32_t, 12>(); }
+};
+
+// The sixteen rows of a column.
+struct row_column : guest::record<row_column, ROWS * ROW_SIZE> {
+    using record::record;
+    row at(uint32_t k) const { return guest::element<row>(address(), int32_t(k)); }
+};
+
+// The key dialog's state, shared by the screen and the dialog.
+struct dialog_state : guest::record<dialog_state, 20> {
+    using record::record;
+    auto open() const { return field<uint32_t, 0>(); }
+    // The screen's capture loop runs while it is not 0.
+    auto waiting() const { return field<uint32_t, 4>(); }
+    // 1 after OK, 0 after Cancel.
+    auto accepted() const { return field<uint32_t, 8>(); }
+    // Keys the keyboard capture accepted: Enter confirms only above 0.
+    auto count() const { return field<uint32_t, 12>(); }
+    // The row's code when the dialog opened, the result, the candidate and
+    // the code the key label shows.
+    auto opening() const { return field<uint8_t, 16>(); }
+    auto result() const { return field<uint8_t, 17>(); }
+    auto candidate() const { return field<uint8_t, 18>(); }
+    auto shown() const { return field<uint8_t, 19>(); }
+};
+
+// The screen's block: its flags, buttons, the two columns of rows, the key
+// dialog's widgets and state, and the tables of codes that may be bound.
+struct screen_block : guest::record<screen_block, 0x605> {
+    using record::record;
+    auto done() const { return field<uint32_t, 0x0>(); }
+    auto result() const { return field<uint32_t, 0x4>(); }
+    auto keyboard_button() const { return field<uint32_t, 0x8>(); }
+    auto joystick_button() const { return field<uint32_t, 0xc>(); }
+    auto keyboard_rows() const { return block<row_column, 0x14>(); }
+    auto joystick_rows() const { return block<row_column, 0x114>(); }
+    // Column 0 the keyboard's, column 1 the joystick's.
+    row row_of(uint32_t column, uint32_t k) const { return (column ? joystick_rows() : keyboard_rows()).at(k); }
+    // Accept, cancel, keyboard defaults and joystick defaults.
+    auto bottom_buttons() const { return fields<uint32_t, 0x314, 4>(); }
+    // OK, Cancel, name, current key, help, status and the key label.
+    auto dialog_widgets() const { return fields<uint32_t, 0x328, DLG_WIDGETS>(); }
+    auto dialog_status() const { return field<uint32_t, 0x33c>(); }
+    auto dialog_key() const { return field<uint32_t, 0x340>(); }
+    auto dialog() const { return block<dialog_state, 0x4b8>(); }
+    auto key_table() const { return fields<uint8_t, 0x4cc, 256>(); }
+    auto mouse_table() const { return fields<uint8_t, 0x5cc, 8>(); }
+    auto joystick_table() const { return fields<uint8_t, 0x5d4, JOY_HIGHEST>(); }
+};
+constexpr screen_block screen{DONE};
+static_assert(screen.address() + 0x114 == JOY_ROWS && screen.address() + 0x4b8 == DLG);
+
+// An entry of the game's control action table: its name and action byte.
+struct action_entry : guest::record<action_entry, 8> {
+    using record::record;
+    auto name() const { return field<uint32_t, 0>(); }
+    auto action() const { return field<uint8_t, 4>(); }
+};
+inline action_entry action_of(uint32_t k) { return guest::element<action_entry>(ACTIONS, int32_t(k)); }
 
 } // namespace icfg
 
