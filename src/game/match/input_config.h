@@ -50,7 +50,8 @@ constexpr uint32_t F_CLICK_HANDLER = 224, F_FLAG_METHOD = 192;
 struct row : guest::record<row, 16> {
     using record::record;
     auto kind() const { return field<uint32_t, 0>(); }
-    auto id() const { return field<uint8_t, 4>(); }
+    // The widget id, a byte written as a word (+5..+7 stay 0).
+    auto id() const { return field<uint32_t, 4>(); }
     auto action() const { return field<uint8_t, 8>(); }
     auto code() const { return field<uint8_t, 9>(); }
     auto conflict() const { return field<uint8_t, 10>(); }
@@ -61,6 +62,19 @@ struct row : guest::record<row, 16> {
 struct row_column : guest::record<row_column, ROWS * ROW_SIZE> {
     using record::record;
     row at(uint32_t k) const { return guest::element<row>(address(), int32_t(k)); }
+};
+
+// One record per device kind (1, 4, 2): a word, a byte and the byte that is
+// 8 when the kind is not present.
+struct device_record : guest::record<device_record, 4> {
+    using record::record;
+    auto word() const { return field<uint16_t, 0>(); }
+    auto flag() const { return field<uint8_t, 2>(); }
+    auto absent() const { return field<uint8_t, 3>(); }
+};
+struct device_records : guest::record<device_records, 12> {
+    using record::record;
+    device_record at(uint32_t i) const { return guest::element<device_record>(address(), int32_t(i)); }
 };
 
 // The key dialog's state, shared by the screen and the dialog.
@@ -99,6 +113,7 @@ struct screen_block : guest::record<screen_block, 0x605> {
     auto dialog_widgets() const { return fields<uint32_t, 0x328, DLG_WIDGETS>(); }
     auto dialog_status() const { return field<uint32_t, 0x33c>(); }
     auto dialog_key() const { return field<uint32_t, 0x340>(); }
+    auto devices() const { return block<device_records, 0x4ac>(); }
     auto dialog() const { return block<dialog_state, 0x4b8>(); }
     auto key_table() const { return fields<uint8_t, 0x4cc, 256>(); }
     auto mouse_table() const { return fields<uint8_t, 0x5cc, 8>(); }
