@@ -105,8 +105,10 @@ struct screen_block : guest::record<screen_block, 0x605> {
     auto joystick_button() const { return field<uint32_t, 0xc>(); }
     auto keyboard_rows() const { return block<row_column, 0x14>(); }
     auto joystick_rows() const { return block<row_column, 0x114>(); }
-    // Column 0 the keyboard's, column 1 the joystick's.
-    row row_of(uint32_t column, uint32_t k) const { return (column ? joystick_rows() : keyboard_rows()).at(k); }
+    auto mouse_rows() const { return block<row_column, 0x214>(); }
+    // Column 0 the keyboard's, 1 the joystick's, 2 the mouse's.
+    row_column column(uint32_t c) const { return c == 0 ? keyboard_rows() : c == 1 ? joystick_rows() : mouse_rows(); }
+    row row_of(uint32_t c, uint32_t k) const { return column(c).at(k); }
     // Accept, cancel, keyboard defaults and joystick defaults.
     auto bottom_buttons() const { return fields<uint32_t, 0x314, 4>(); }
     // OK, Cancel, name, current key, help, status and the key label.
@@ -163,6 +165,31 @@ constexpr uint32_t O_CLASS = 52, O_KIND = 88, O_ROW = 92, O_CODE = 96, O_OPENING
 constexpr uint32_t CLASS = 0x4e5008, TEXT_CLASS = 0x4e50fc, ARRAY_TYPE = 0x4e4fe0, KEYBOARD = 0x50ea98;
 constexpr uint32_t H_FIRST = 0x462f60, H_SECOND = 0x462f50, M_CLOSE = 200;
 constexpr uint32_t MOUSE_ROWS = 0x50e314;
+
+// The dialog object: its class, device kind, row and code, the bytes of its
+// capture, and its buttons and texts, which lie inside it.
+struct object : guest::record<object, 912> {
+    using record::record;
+    auto class_table() const { return field<uint32_t, 52>(); }
+    // 1 keyboard, 2 mouse, 4 joystick.
+    auto kind() const { return field<uint32_t, 88>(); }
+    // The screen's row, -1 for none; the code as a word, -1 for none yet.
+    auto row() const { return field<uint32_t, 92>(); }
+    auto code() const { return field<uint32_t, 96>(); }
+    auto opening() const { return field<uint8_t, 100>(); }
+    auto key() const { return field<uint8_t, 101>(); }
+    auto joystick_input() const { return field<uint8_t, 102>(); }
+    auto mouse_input() const { return field<uint8_t, 103>(); }
+    auto candidate() const { return field<uint8_t, 104>(); }
+    auto shown() const { return field<uint8_t, 105>(); }
+    auto ok_button() const { return fields<uint8_t, 108, 192>(); }
+    auto cancel_button() const { return fields<uint8_t, 300, 192>(); }
+    auto status_text() const { return fields<uint8_t, 492, 84>(); }
+    auto help_text() const { return fields<uint8_t, 576, 84>(); }
+    auto name_text() const { return fields<uint8_t, 660, 84>(); }
+    auto current_text() const { return fields<uint8_t, 744, 84>(); }
+    auto key_label() const { return fields<uint8_t, 828, 84>(); }
+};
 } // namespace keydlg
 
 uint32_t icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory);
