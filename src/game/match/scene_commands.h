@@ -10,6 +10,9 @@
 namespace scmd {
 constexpr uint32_t LAST_MOUSE = 0x4e7b98, BUTTON_LATCH = 0x50fad4;
 constexpr uint32_t MOUSE_FRAME = 72, MOUSE_X = 60, MOUSE_Y = 64;
+// The waits' last mouse position {x, y} and the mouse-button latch.
+constexpr guest::array<int32_t, 2> last_mouse{LAST_MOUSE};
+constexpr guest::ref<uint32_t> button_latch{BUTTON_LATCH};
 } // namespace scmd
 
 // The head every command starts with: its start and remaining counts (the
@@ -41,6 +44,28 @@ struct choice_command : guest::record<choice_command, 28> {
     auto step() const { return field<int32_t, 20>(); }
     // 0 for none.
     auto validator() const { return field<uint32_t, 24>(); }
+};
+
+// The input wait: its time-out in seconds is the head's first word
+// (negative: none); the argument of the input checks, the event found this
+// frame (255: none), and its start (0: not started) and last times in
+// microseconds.
+struct wait_input_command : guest::record<wait_input_command, 32> {
+    using record::record;
+    auto head() const { return block<command_head, 0>(); }
+    auto argument() const { return field<uint32_t, 16>(); }
+    auto event() const { return field<uint8_t, 20>(); }
+    auto start() const { return field<uint32_t, 24>(); }
+    auto last() const { return field<uint32_t, 28>(); }
+};
+
+// The time-out wait: as the input wait, without the event.
+struct wait_timeout_command : guest::record<wait_timeout_command, 28> {
+    using record::record;
+    auto head() const { return block<command_head, 0>(); }
+    auto argument() const { return field<uint32_t, 16>(); }
+    auto start() const { return field<uint32_t, 20>(); }
+    auto last() const { return field<uint32_t, 24>(); }
 };
 
 // Posts {2, command} to the Scene, takes the command off its active list and
