@@ -1,5 +1,7 @@
 #include "game/match/event_queue.h"
 
+#include "game/match/pause_menu.h"
+
 int mt_rt_schedule_event(uint8_t code, int32_t delay)
 {
     const int32_t count = mt::event_count;
@@ -30,7 +32,8 @@ void mt_rt_buffers_init()
 }
 
 int32_t round_runs_get() { return mt::in_loop; }
-int32_t pause_open_get() { return mt::pause_open; }
+// The pause menu keeps the flag.
+int32_t pause_open_get() { return mtp::open; }
 int32_t camera_variant_get() { return mt::camera_variant; }
 uint32_t mt_rt_cur_buffer() { return mt::cur_table; }
 uint32_t mt_rt_screen_buffer() { return MT_MAIN_TABLE; }
