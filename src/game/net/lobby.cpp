@@ -180,17 +180,21 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
         lb.images()[i] = win("ImageList_Add", {images, bitmap, 0});
     }
 
-    create(lb.player_view().address(), LISTVIEW_SIZE, gf::listview_ctor, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142);
+    create(lb.player_view().address(), LISTVIEW_SIZE, gf::listview_ctor, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601,
+           142);
     style(lb.player_view());
     create(lb.chat_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18);
     style(lb.chat_edit());
     create(lb.chat_view().address(), LISTVIEW_SIZE, gf::listview_ctor, main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76);
     style(lb.chat_view());
 
-    create(lb.buttons()[B_READY].address(), BUTTON_SIZE, gf::widget_create_text_button, main, 180, 0, 1, 16, 449, 140, 23);
+    create(lb.buttons()[B_READY].address(), BUTTON_SIZE, gf::widget_create_text_button, main, 180, 0, 1, 16, 449, 140,
+           23);
     if (host) {
-        create(lb.remove_button().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 185, 0, 1, 16, 261, 140, 23);
-        create(lb.lock_button().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 186, 0, 1, 481, 261, 140, 23);
+        create(lb.remove_button().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 185, 0, 1, 16, 261, 140,
+               23);
+        create(lb.lock_button().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 186, 0, 1, 481, 261, 140,
+               23);
     }
     const struct {
         uint32_t id, x, y, w;
@@ -471,7 +475,8 @@ uint32_t lobby_chat_to(const rt_callbacks* cb, uint32_t edit, uint32_t player)
     call(gf::net_send_to, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
     const uint32_t me = bounded(cb->frame + SC_NAME, local_node().short_name().address());
     const uint32_t node = call(gf::list_find, members(), player);
-    const uint32_t to = node ? bounded(cb->frame + SC_OTHER, player_node{node}.short_name().address()) : T_ROW_NO_RECIPIENT;
+    const uint32_t to =
+        node ? bounded(cb->frame + SC_OTHER, player_node{node}.short_name().address()) : T_ROW_NO_RECIPIENT;
     add_row(lb.chat_view(), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
     return 0;
 }
