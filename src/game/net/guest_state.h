@@ -140,6 +140,12 @@ constexpr guest::array<uint32_t, GN_CARS> car_taken{GN_CAR_TAKEN};
 constexpr guest::array<int32_t, GN_CARS> car_owner{GN_CAR_OWNER};
 constexpr guest::array<uint8_t, GN_SLOTS> stats_arrived{GN_STATS_ARRIVED}, spawn_known{GN_SPAWN_KNOWN};
 inline player_result result_of(int32_t slot) { return guest::element<player_result>(GN_RESULTS, slot); }
+// The name of the player who drives car c, one entry per car.
+struct car_name : guest::record<car_name, GN_CAR_NAME_SIZE> {
+    using record::record;
+    auto text() const { return fields<char, 0, GN_CAR_NAME_SIZE>(); }
+};
+inline car_name car_name_of(int32_t car) { return guest::element<car_name>(GN_CAR_NAMES, car); }
 } // namespace gn
 
 inline uint32_t gn_player_list() { return gn::player_list_at; }

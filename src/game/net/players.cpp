@@ -2,6 +2,7 @@
 
 #include "game/cars/car_record.h"
 #include "game/engine/calls.h"
+#include "game/match/input_config.h"
 #include "game/net/guest_state.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t SCREEN_FOCUS_ON = 0x50e5b8, SCREEN_FOCUS_WIDGET = 0x50e440, SCREEN_FOCUS_LATER = 0x50e100;
 constexpr uint32_t SCREEN_A = 0x50e5bc, SCREEN_B = 0x50f9e4, SCREEN_C = 0x50fa0c, SCREEN_D = 0x50fa68,
                    SCREEN_E = 0x50faa0;
 constexpr uint32_t NAME_WHOLE = 8; // longer names are cut to this and "..."
@@ -166,7 +166,7 @@ uint32_t session_copy_names(const rt_callbacks*)
             memcpy(name, s.data(), s.size());
         else
             memcpy(name, (s.substr(0, NAME_WHOLE) + "...").data(), NAME_WHOLE + 3);
-        g_write(GN_CAR_NAMES + GN_CAR_NAME_SIZE * uint32_t(car), name, s.size() <= NAME_WHOLE ? s.size() + 1 : 12);
+        g_write(gn::car_name_of(car).address(), name, s.size() <= NAME_WHOLE ? s.size() + 1 : GN_CAR_NAME_SIZE);
     }
     return 0;
 }
@@ -197,11 +197,13 @@ uint32_t obj_call_c8(const rt_callbacks* cb, uint32_t object)
 
 uint32_t input_screen_cancel(const rt_callbacks* cb)
 {
-    if (!g_rd32(SCREEN_FOCUS_ON)) {
-        g_wr32(SCREEN_FOCUS_LATER, 1);
+    // The input configuration screen: while its key dialog is open the
+    // dialog's key widget takes the focus, else the screen is done.
+    if (!icfg::screen.dialog().open()) {
+        icfg::screen.done() = 1;
         return 0;
     }
-    if (const uint32_t widget = g_rd32(SCREEN_FOCUS_WIDGET))
+    if (const uint32_t widget = icfg::screen.dialog_key())
         en_call(cb, gf::widget_set_focus, widget);
     return 0;
 }
