@@ -1,38 +1,41 @@
 #include "game/match/event_queue.h"
 
-int mt_rt_schedule_event(const rt_env* e, uint8_t code, int32_t delay)
+#include "game/match/pause_menu.h"
+
+int mt_rt_schedule_event(uint8_t code, int32_t delay)
 {
-    const int32_t count = *e->event_count;
+    const int32_t count = mt::event_count;
     if (count >= MT_EVENTS_MAX || count < 0)
         return count;
-    mt_event& slot = e->events_base[count + 1];
-    slot.code = code;
-    slot.delay = delay;
-    *e->event_count = count + 1;
+    const match_event slot = mt::event(count);
+    slot.code() = code;
+    slot.delay() = delay;
+    mt::event_count = count + 1;
     return count + 1;
 }
 
-void mt_rt_events_reset(const rt_env* e)
+void mt_rt_events_reset()
 {
-    *e->round_result = 0;
-    *e->event_count = 0;
+    mt::round_result = 0;
+    mt::event_count = 0;
 }
 
-void mt_rt_buffers_init(const rt_env* e)
+void mt_rt_buffers_init()
 {
-    e->buffer_a[0] = MT_BUFFER_A;
-    e->buffer_a[2] = MT_BUFFER_B - 80;
-    e->buffer_a[3] = MT_TABLE_ENTRIES + 4096 * 4;
-    e->buffer_b[0] = MT_BUFFER_B;
-    e->buffer_b[2] = MT_TABLE_ENTRIES - 80;
-    e->main_table[0] = MT_TABLE_ENTRIES;
-    *e->cur_table = MT_MAIN_TABLE;
+    mt::buffer_a.start() = MT_BUFFER_A;
+    mt::buffer_a.limit() = MT_BUFFER_B - 80;
+    mt::buffer_a.table_end() = MT_TABLE_ENTRIES + 4096 * 4;
+    mt::buffer_b.start() = MT_BUFFER_B;
+    mt::buffer_b.limit() = MT_TABLE_ENTRIES - 80;
+    mt::main_table_entries = MT_TABLE_ENTRIES;
+    mt::cur_table = MT_MAIN_TABLE;
 }
 
-int32_t round_runs_get(const rt_env* e) { return *e->in_loop; }
-int32_t pause_open_get(const rt_env* e) { return *e->pause_open; }
-int32_t camera_variant_get(const rt_env* e) { return *e->camera_variant; }
-uint32_t mt_rt_cur_buffer(const rt_env* e) { return *e->cur_table; }
+int32_t round_runs_get() { return mt::in_loop; }
+// The pause menu keeps the flag.
+int32_t pause_open_get() { return mtp::open; }
+int32_t camera_variant_get() { return mt::camera_variant; }
+uint32_t mt_rt_cur_buffer() { return mt::cur_table; }
 uint32_t mt_rt_screen_buffer() { return MT_MAIN_TABLE; }
 uint32_t packet_buffer() { return MT_BUFFER_A; }
 uint32_t ordering_table_entries() { return MT_TABLE_ENTRIES; }

@@ -1,6 +1,7 @@
 #include "game/match/game_setup_handlers.h"
 
 #include "game/engine/calls.h"
+#include "game/match/input_config.h"
 
 using namespace mts_shell;
 
@@ -90,27 +91,29 @@ uint32_t mt_game_type_7(const rt_callbacks* cb, uint32_t button)
 
 uint32_t mt_inputcfg_init_state_table(const rt_callbacks*)
 {
-    g_fill(KEY_TABLE, 1, KEY_TABLE_SIZE);
+    const auto keys = icfg::screen.key_table();
+    g_fill(keys.address(), 1, keys.size());
     for (uint8_t code : UNBINDABLE)
-        g_wr8(KEY_TABLE + code, 0);
+        keys[code] = 0;
     return 0;
 }
 
 uint32_t mt_inputcfg_load_data(const rt_callbacks* cb)
 {
-    g_fill(JOY_TABLE, 0, JOY_TABLE_SIZE);
-    g_wr8(JOY_TABLE, 1);
+    const auto joy = icfg::screen.joystick_table();
+    g_fill(joy.address(), 0, joy.size());
+    joy[0] = 1;
     const uint32_t block = en_call(cb, gf::obj_cur_block, JOY_OBJECT);
     if (!block)
         return 0;
     for (uint32_t i = 0; i < 32; i++)
-        g_wr8(JOY_TABLE + 1 + i, g_rd8(block + 588 + i));
+        joy[1 + i] = g_rd8(block + 588 + i);
     for (uint32_t j = 0; j < 6; j++)
         if (g_rd32(block + 540 + 4 * j) != 0) {
-            g_wr8(JOY_TABLE + 33 + 2 * j, 1);
-            g_wr8(JOY_TABLE + 34 + 2 * j, 1);
+            joy[33 + 2 * j] = 1;
+            joy[34 + 2 * j] = 1;
         }
     if (g_rd32(block + 536) != 0)
-        g_fill(JOY_TABLE + 45, 1, 4);
+        g_fill(joy[45].address(), 1, 4);
     return 0;
 }

@@ -25,7 +25,10 @@ const names* names_of(uint32_t kind)
 }
 
 // A code past the kind's table has no name of its own: it is shown as no key.
-uint32_t name_of(const names& n, uint32_t code) { return g_rd32(n.table + 4 * (code < n.count ? code : 0)); }
+uint32_t name_of(const names& n, uint32_t code)
+{
+    return guest::array<uint32_t, 256>(n.table)[code < n.count ? code : 0];
+}
 
 void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
 {
@@ -75,14 +78,14 @@ void links(const rt_callbacks* cb, uint32_t w, uint32_t up, uint32_t down, uint3
         en_call(cb, gf::widget_set_nav_links, w, up, down, left, right, back, tab);
 }
 
-uint32_t word(uint32_t a) { return g_rd32(a); }
-uint32_t kb_row(uint32_t k) { return word(KB_ROWS + ROW_SIZE * k + R_BUTTON); }
-uint32_t joy_row(uint32_t k) { return word(JOY_ROWS + ROW_SIZE * k + R_BUTTON); }
+uint32_t kb_row(uint32_t k) { return screen.row_of(0, k).button(); }
+uint32_t joy_row(uint32_t k) { return screen.row_of(1, k).button(); }
 
 void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t k)
 {
-    const uint32_t row = (column ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k, id = (column ? 200 : 180) + k;
-    const uint8_t action = g_rd8(ACTIONS + 8 * k + 4);
+    const row r = screen.row_of(column, k);
+    const uint32_t id = (column ? 200 : 180) + k;
+    const uint8_t action = action_of(k).action();
     const uint32_t w =
         text_button(cb, parent, id, column ? 0x4e071d : 0x4e071c, 1, column ? 484 : 16, 77 + 22 * k, 140, 20);
     const uint32_t bound = (column ? en_call(cb, gf::joy_binding, action) : en_call(cb, gf::keyboard_binding, action));
@@ -91,11 +94,11 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
         en_call(cb, gf::widget_set_label, w, name_of(column ? JOYSTICK : KEYBOARD, code));
         method(cb, w, F_CLICK_HANDLER, column ? H_REBIND_RIGHT : H_REBIND_LEFT);
     }
-    g_wr32(row + R_BUTTON, w);
-    g_wr32(row + R_KIND, column ? 2 : 1);
-    g_wr32(row + R_ID, id);
-    g_wr8(row + R_ACTION, action);
-    g_wr8(row + R_CODE, code);
+    r.button() = w;
+    r.kind() = column ? 2 : 1;
+    r.id() = id;
+    r.action() = action;
+    r.code() = code;
     nav_keys(cb, w, 183, 182);
     if (w)
         en_call(cb, gf::show_window, w, 5);
@@ -103,9 +106,9 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
 
 void screen_links(const rt_callbacks* cb)
 {
-    const uint32_t kb = word(KB_BUTTON), joy = word(JOY_BUTTON), accept = word(BOTTOM_BUTTONS),
-                   cancel = word(BOTTOM_BUTTONS + 4), kb_def = word(BOTTOM_BUTTONS + 8),
-                   joy_def = word(BOTTOM_BUTTONS + 12);
+    const auto bottom = screen.bottom_buttons();
+    const uint32_t kb = screen.keyboard_button(), joy = screen.joystick_button(), accept = bottom[0],
+                   cancel = bottom[1], kb_def = bottom[2], joy_def = bottom[3];
     links(cb, kb, kb_def, kb_row(0), joy, joy, joy_def, kb_row(0));
     links(cb, joy, joy_def, joy_row(0), kb, kb, kb_row(0), joy_row(0));
     for (uint32_t k = 0; k < ROWS; k++) {
@@ -138,25 +141,25 @@ uint32_t icfg_create_widgets(const rt_callbacks* cb)
         en_call(cb, gf::widget_set_keys, joy, 176, 177, 0);
         en_call(cb, gf::widget_set_keys_alt, joy, 213, 0, 0);
     }
-    g_wr32(KB_BUTTON, kb);
-    g_wr32(JOY_BUTTON, joy);
+    screen.keyboard_button() = kb;
+    screen.joystick_button() = joy;
     const struct {
         uint32_t id, x, key_a, key_b;
     } bottom[4] = {{150, 172, 202, 199}, {151, 328, 120, 119}, {152, 16, 179, 178}, {153, 484, 175, 174}};
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t w = text_button(cb, parent, bottom[i].id, 0x4e0718 + i, 1, bottom[i].x, 449, 140, 23);
         nav_keys(cb, w, bottom[i].key_a, bottom[i].key_b);
-        g_wr32(BOTTOM_BUTTONS + 4 * i, w);
+        screen.bottom_buttons()[i] = w;
     }
 
     const uint32_t kinds[3] = {1, 4, 2};
     for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t record = DEVICE_RECORDS + 4 * i;
-        g_wr16(record, 0);
-        g_wr8(record + 2, 0);
-        g_wr8(record + 3, en_call(cb, gf::carsys_input_device_type, kinds[i]) == 2 ? 8 : 0);
+        const device_record d = screen.devices().at(i);
+        d.word() = 0;
+        d.flag() = 0;
+        d.absent() = en_call(cb, gf::carsys_input_device_type, kinds[i]) == 2 ? 8 : 0;
     }
-    g_wr32(DLG + D_OPEN, 0);
+    screen.dialog().open() = 0;
 
     for (uint32_t k = 0; k < ROWS; k++) {
         make_row(cb, parent, 0, k);
@@ -166,19 +169,20 @@ uint32_t icfg_create_widgets(const rt_callbacks* cb)
     en_call(cb, gf::inputcfg_device_left);
     en_call(cb, gf::inputcfg_device_right);
     const uint32_t handlers[6] = {H_DEVICE_BUTTON, H_TOGGLE_RIGHT, H_ACCEPT, H_CANCEL, H_DEFAULTS_LEFT, H_DEFAULTS_RIGHT};
-    const uint32_t six[6] = {KB_BUTTON, JOY_BUTTON, BOTTOM_BUTTONS, BOTTOM_BUTTONS + 4, BOTTOM_BUTTONS + 8,
-                             BOTTOM_BUTTONS + 12};
+    const auto below = screen.bottom_buttons();
+    const guest::ref<uint32_t> six[6] = {screen.keyboard_button(), screen.joystick_button(), below[0], below[1],
+                                         below[2], below[3]};
     for (uint32_t i = 0; i < 6; i++)
-        method(cb, word(six[i]), F_CLICK_HANDLER, handlers[i]);
+        method(cb, six[i], F_CLICK_HANDLER, handlers[i]);
     screen_links(cb);
     en_call(cb, gf::game_loop_run);
-    if (word(BOTTOM_BUTTONS))
-        en_call(cb, gf::widget_set_focus, word(BOTTOM_BUTTONS));
+    if (const uint32_t accept = below[0])
+        en_call(cb, gf::widget_set_focus, accept);
     en_call(cb, gf::inputcfg_mark_left, 0, 0);
     en_call(cb, gf::inputcfg_mark_right, 0, 0);
-    for (uint32_t at : six)
-        if (word(at))
-            en_call(cb, gf::show_window, word(at), 5);
+    for (const auto& at : six)
+        if (const uint32_t w = at)
+            en_call(cb, gf::show_window, w, 5);
     return 0;
 }
 
@@ -213,18 +217,22 @@ uint32_t icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
     colours(cb, key, 0, WHITE, WHITE);
     const uint32_t widgets[DLG_WIDGETS] = {ok, cancel, name, current, help, status, key};
     for (uint32_t i = 0; i < DLG_WIDGETS; i++)
-        g_wr32(DLG_OK + 4 * i, widgets[i]);
+        screen.dialog_widgets()[i] = widgets[i];
     links(cb, key, 0, 0, 0, 0, cancel, ok);
     links(cb, ok, key, key, cancel, cancel, key, cancel);
     links(cb, cancel, key, key, ok, ok, ok, key);
     method(cb, ok, F_CLICK_HANDLER, H_DLG_OK);
     method(cb, cancel, F_CLICK_HANDLER, H_DLG_CANCEL);
 
-    const uint32_t code = en_call(cb, gf::input_table_byte, kind, g_rd8(ACTIONS + 8 * k + 4));
-    for (uint32_t off : {D_OPENING, D_CANDIDATE, D_SHOWN, D_RESULT})
-        g_wr8(DLG + off, uint8_t(code));
+    const uint8_t action = action_of(k).action();
+    const uint32_t code = en_call(cb, gf::input_table_byte, kind, action);
+    const dialog_state dlg = screen.dialog();
+    dlg.opening() = uint8_t(code);
+    dlg.candidate() = uint8_t(code);
+    dlg.shown() = uint8_t(code);
+    dlg.result() = uint8_t(code);
     if (name)
-        en_call(cb, gf::widget_set_label, name, g_rd32(ACTIONS + 8 * k));
+        en_call(cb, gf::widget_set_label, name, uint32_t(action_of(k).name()));
     if (const names* n = names_of(kind)) {
         if (help) {
             en_call(cb, gf::list_reset, help);

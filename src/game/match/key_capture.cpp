@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t LINE = 0, LINE_SIZE = 256; // in the adapter's frame
 constexpr uint32_t ESCAPE = 1, TAB = 15, ENTER = 28, F1 = 59, F2 = 60, UP = 200, LEFT = 203, RIGHT = 205, DOWN = 208;
 
-uint8_t state(uint32_t off) { return g_rd8(DLG + off); }
+const dialog_state dlg = screen.dialog();
 
 void play(const rt_callbacks* cb, uint32_t sound, uint32_t counter) { icfg_play(cb, sound, counter); }
 
@@ -18,16 +18,19 @@ void accept(const rt_callbacks* cb) { play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
 
 void click(const rt_callbacks* cb, uint32_t button)
 {
-    if (g_rd32(button))
-        en_call(cb, gf::button_click, g_rd32(button), 0);
+    if (button)
+        en_call(cb, gf::button_click, button, 0);
 }
+// The dialog's OK and Cancel buttons.
+void click_ok(const rt_callbacks* cb) { click(cb, screen.dialog_widgets()[0]); }
+void click_cancel(const rt_callbacks* cb) { click(cb, screen.dialog_widgets()[1]); }
 
 // The status list shows b under its head a once, however often a key is refused.
 void refuse(const rt_callbacks* cb, uint32_t a, uint32_t b)
 {
     play(cb, SOUND_REFUSE, REFUSE_COUNTER);
-    g_wr8(DLG + D_CANDIDATE, 0);
-    const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE;
+    dlg.candidate() = 0;
+    const uint32_t list = screen.dialog_status(), line = cb->frame + LINE;
     g_wr8(line, 0);
     en_call(cb, gf::list_text, list, 0, line);
     char got[LINE_SIZE], want[LINE_SIZE];
@@ -42,17 +45,17 @@ void refuse(const rt_callbacks* cb, uint32_t a, uint32_t b)
 // The candidate, once it differs from the shown code, is shown and made the result.
 bool show_candidate(const rt_callbacks* cb, uint32_t names)
 {
-    const uint8_t candidate = state(D_CANDIDATE);
-    if (candidate == state(D_SHOWN))
+    const uint8_t candidate = dlg.candidate();
+    if (candidate == dlg.shown())
         return false;
-    if (g_rd32(DLG_KEY))
-        en_call(cb, gf::widget_set_label, g_rd32(DLG_KEY), g_rd32(names + 4 * candidate));
-    g_wr8(DLG + D_SHOWN, candidate);
-    g_wr8(DLG + D_RESULT, candidate);
+    if (const uint32_t key = screen.dialog_key())
+        en_call(cb, gf::widget_set_label, key, uint32_t(guest::array<uint32_t, 256>(names)[candidate]));
+    dlg.shown() = candidate;
+    dlg.result() = candidate;
     return true;
 }
 
-bool joy_present(uint32_t c) { return c <= JOY_HIGHEST && g_rd8(JOY_TABLE + c) != 0; }
+bool joy_present(uint32_t c) { return c <= JOY_HIGHEST && screen.joystick_table()[c] != 0; }
 
 // Code 0 is always present, so the step ends; the count bounds a damaged table.
 uint8_t joy_step(uint8_t c, int by)
@@ -73,9 +76,10 @@ void icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
     if (!bank)
         return;
     const uint32_t methods = g_rd32(bank + 28);
-    const uint32_t n = g_rd32(counter);
+    const guest::ref<uint32_t> played{counter};
+    const uint32_t n = played;
     en_call_at(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
-    g_wr32(counter, n + 1);
+    played = n + 1;
     en_call(cb, gf::sound_manager_update_thunk, bank);
     en_call_at(cb, g_rd32(methods + 4), {bank});
 }
@@ -86,34 +90,34 @@ uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
         return 0;
     en_call(cb, gf::input_poll);
     const uint32_t ch = en_call(cb, gf::first_key);
-    const uint32_t count = g_rd32(DLG + D_COUNT);
-    if (ch != 0 && ch != state(D_SHOWN)) {
-        if (ch < 256 && g_rd8(KEY_TABLE + ch)) {
+    const uint32_t count = dlg.count();
+    if (ch != 0 && ch != dlg.shown()) {
+        if (ch < 256 && screen.key_table()[ch]) {
             if (ch == ENTER && count > 0) {
-                click(cb, DLG_OK);
+                click_ok(cb);
             } else {
                 accept(cb);
-                g_wr8(DLG + D_CANDIDATE, uint8_t(ch));
-                g_wr32(DLG + D_COUNT, count + 1);
+                dlg.candidate() = uint8_t(ch);
+                dlg.count() = count + 1;
             }
         } else if (ch == F1) {
             accept(cb);
-            g_wr8(DLG + D_CANDIDATE, 0);
-            g_wr32(DLG + D_COUNT, count + 1);
+            dlg.candidate() = 0;
+            dlg.count() = count + 1;
         } else if (ch == F2) {
             accept(cb);
-            g_wr32(DLG + D_COUNT, count + 1);
-            const uint32_t action = g_rd8(KB_ROWS + ROW_SIZE * k + R_ACTION);
-            g_wr8(DLG + D_CANDIDATE, uint8_t(en_call(cb, gf::keyboard_edit_binding, action)));
+            dlg.count() = count + 1;
+            const uint32_t action = screen.row_of(0, k).action();
+            dlg.candidate() = uint8_t(en_call(cb, gf::keyboard_edit_binding, action));
         } else if (ch == ESCAPE) {
-            click(cb, DLG_CANCEL);
+            click_cancel(cb);
         } else {
             refuse(cb, T_KB_REFUSE_HEAD, T_KB_REFUSE);
         }
     }
-    if (ch == state(D_SHOWN) && ch == ENTER && count > 0)
-        click(cb, DLG_OK);
-    if (show_candidate(cb, KB_NAMES) && state(D_CANDIDATE) != 0)
+    if (ch == dlg.shown() && ch == ENTER && count > 0)
+        click_ok(cb);
+    if (show_candidate(cb, KB_NAMES) && dlg.candidate() != 0)
         mt_inputcfg_mark_left(cb, k, 1);
     return 0;
 }
@@ -125,23 +129,23 @@ uint32_t icfg_read_joystick(const rt_callbacks* cb, uint32_t k)
     en_call(cb, gf::input_poll);
     const uint32_t key = en_call(cb, gf::first_key);
     const uint32_t c = en_call(cb, gf::pad_last_button);
-    const uint8_t shown = state(D_SHOWN);
+    const uint8_t shown = dlg.shown();
     switch (key) {
     case 0:
         if (c != 0 && c != shown) {
             if (joy_present(c)) {
                 accept(cb);
-                g_wr8(DLG + D_CANDIDATE, uint8_t(c));
+                dlg.candidate() = uint8_t(c);
             } else {
                 refuse(cb, T_JOY_REFUSE_HEAD, T_JOY_REFUSE);
             }
         }
         break;
     case ESCAPE:
-        click(cb, DLG_CANCEL);
+        click_cancel(cb);
         break;
     case ENTER:
-        click(cb, DLG_OK);
+        click_ok(cb);
         break;
     case TAB:
     case RIGHT:
@@ -149,20 +153,21 @@ uint32_t icfg_read_joystick(const rt_callbacks* cb, uint32_t k)
     case UP:
     case LEFT:
         accept(cb);
-        g_wr8(DLG + D_CANDIDATE, joy_step(state(D_CANDIDATE), key == UP || key == LEFT ? -1 : 1));
+        dlg.candidate() = joy_step(dlg.candidate(), key == UP || key == LEFT ? -1 : 1);
         break;
     case F1:
         if (shown != 0) {
             accept(cb);
-            g_wr8(DLG + D_CANDIDATE, 0);
+            dlg.candidate() = 0;
         }
         break;
     case F2: {
-        const uint32_t d = en_call(cb, gf::joy_edit_binding, g_rd8(JOY_ROWS + ROW_SIZE * k + R_ACTION));
+        const uint8_t action = screen.row_of(1, k).action();
+        const uint32_t d = en_call(cb, gf::joy_edit_binding, action);
         // A default past the inputs there are names for is left alone.
         if (d != shown && d <= JOY_HIGHEST) {
             accept(cb);
-            g_wr8(DLG + D_CANDIDATE, uint8_t(d));
+            dlg.candidate() = uint8_t(d);
         }
         break;
     }

@@ -1,20 +1,18 @@
 #include "game/match/loop.h"
 
-#include <cstring>
-
 namespace {
 
 struct loop {
     const main_loop_env* e;
     template <class F, class... W> uint32_t call(F f, W... words) const { return cb_call(&e->call, f, words...); }
-    uint32_t table() const { return *e->cur_table; }
+    uint32_t table() const { return mt::cur_table; }
     int32_t ticks() const { return int16_t(call(gf::frame_ticks)); }
+    // The current ordering-table record's first word; 0 for a record whose
+    // word would run past the end of guest memory.
     uint32_t entry_array() const
     {
-        const void* p = e->r_resolve(e->call.user, table());
         uint32_t w = 0;
-        if (p)
-            memcpy(&w, p, 4);
+        g_get(table(), w);
         return w;
     }
 };
@@ -22,31 +20,31 @@ struct loop {
 // Counts every entry down; ends the round with the last one that fell due.
 bool event_step(const loop& l, uint8_t* code)
 {
-    const main_loop_env* e = l.e;
-    const int32_t count = *e->event_count;
+    const int32_t count = mt::event_count;
     if (count <= 0)
         return false;
     int due = -1;
     for (int i = 0; i < count && i < MT_EVENTS_MAX; i++) {
+        const match_event ev = mt::event(i);
         // Wrapping, as the game's own arithmetic: the delay is whatever guest memory holds.
-        e->events[i].delay = int32_t(uint32_t(e->events[i].delay) - uint32_t(l.ticks()));
-        if (e->events[i].delay <= 0)
+        ev.delay() = int32_t(uint32_t(ev.delay()) - uint32_t(l.ticks()));
+        if (ev.delay() <= 0)
             due = i;
     }
     if (due < 0)
         return false;
-    *e->round_result = e->events[due].code;
+    mt::round_result = mt::event(due).code();
     for (int i = due; i + 1 < count && i + 1 < MT_EVENTS_MAX; i++) {
-        e->events[i].code = e->events[i + 1].code;
-        e->events[i].delay = e->events[i + 1].delay;
+        mt::event(i).code() = mt::event(i + 1).code();
+        mt::event(i).delay() = mt::event(i + 1).delay();
     }
-    *e->event_count = count - 1;
+    mt::event_count = count - 1;
     l.call(gf::gpu_viewport_select, 2);
     l.call(gf::input_poll);
     l.call(gf::input_reset_all);
-    *e->in_loop = 0;
+    mt::in_loop = 0;
     l.call(gf::scene_anim_queue_off);
-    *code = *e->round_result;
+    *code = mt::round_result;
     return true;
 }
 
@@ -89,7 +87,7 @@ void draw(const loop& l)
         return;
     }
     // On the hardware path the HUD and the banner come after the flush.
-    if (*l.e->no_2d_during_3d == 1)
+    if (mt::no_2d_during_3d == 1)
         l.call(gf::d3d_clear_fog, loop_refs::DISPLAY_OBJECT);
     l.call(gf::gpu_viewport_select, 0);
     l.call(gf::display_list_flush, l.entry_array());
@@ -112,21 +110,21 @@ int32_t frame_cap_for_refresh(uint32_t refresh)
 uint8_t rt_main_loop(const main_loop_env* e)
 {
     const loop l{e};
-    *e->in_loop = 1;
+    mt::in_loop = 1;
     uint32_t t0 = l.call(gf::clock_us);
-    *e->cur_table = MT_MAIN_TABLE;
+    mt::cur_table = MT_MAIN_TABLE;
     l.call(gf::session_set_current, 15);
     while (l.call(gf::net_wait_ready, 15) == 0) {
     }
     l.call(gf::cars_update_all);
     l.call(gf::scene_anim_queue_on);
-    *e->frame_cap = frame_cap_for_refresh(l.call(gf::ddraw_get_refresh_rate, loop_refs::DISPLAY_OBJECT));
+    mt::frame_cap = frame_cap_for_refresh(l.call(gf::ddraw_get_refresh_rate, loop_refs::DISPLAY_OBJECT));
     for (;;) {
         uint8_t code = 0;
         if (event_step(l, &code))
             return code;
-        e->buffer_a[1] = e->buffer_a[0];
-        *e->cur_table = MT_MAIN_TABLE;
+        mt::buffer_a.cursor() = mt::buffer_a.start();
+        mt::cur_table = MT_MAIN_TABLE;
         l.call(gf::ordering_table_clear, MT_MAIN_TABLE, 4096);
         l.call(gf::input_poll);
         l.call(gf::pause_keys);
@@ -151,7 +149,7 @@ uint8_t rt_main_loop(const main_loop_env* e)
         l.call(gf::clut_anim_update);
         l.call(gf::pause_menu_draw);
         l.call(gf::present_frame);
-        if (uint8_t(l.call(gf::hw3d_flag)) == 0 || *e->no_2d_during_3d != 1)
+        if (uint8_t(l.call(gf::hw3d_flag)) == 0 || mt::no_2d_during_3d != 1)
             l.call(gf::display_fog_fill);
         l.call(gf::frame_begin_3d);
         draw(l);
@@ -159,10 +157,10 @@ uint8_t rt_main_loop(const main_loop_env* e)
         // A busy wait, as the game's: it neither sleeps nor yields.
         for (;;) {
             const uint32_t now = l.call(gf::clock_us);
-            if (int32_t(l.call(gf::frame_tics_to_rate, now - t0)) <= *e->frame_cap)
+            if (int32_t(l.call(gf::frame_tics_to_rate, now - t0)) <= mt::frame_cap)
                 break;
         }
-        *e->round_ticks = int32_t(uint32_t(*e->round_ticks) + uint32_t(l.ticks()));
+        mt::round_ticks = int32_t(uint32_t(mt::round_ticks) + uint32_t(l.ticks()));
         l.call(gf::frame_timer_update);
         t0 = l.call(gf::clock_us);
     }

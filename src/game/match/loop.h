@@ -8,17 +8,6 @@
 
 // The loop's view of guest memory and its one way out to other game functions.
 struct main_loop_env {
-    int32_t* in_loop;
-    uint32_t* cur_table;
-    int32_t* frame_cap;
-    int32_t* event_count;
-    mt_event* events;
-    uint8_t* round_result;
-    int32_t* round_ticks;
-    uint32_t* buffer_a;
-    int32_t* no_2d_during_3d;
-    // Host memory of the 4 bytes at a guest address; null outside the block.
-    void* (*r_resolve)(void* user, uint32_t address);
     // Calls a game function with its words.
     cb_env call;
 };

@@ -18,17 +18,15 @@ struct detail_level {
 };
 constexpr detail_level DETAILS[3] = {{300, 1, 5000.0f}, {500, 1, 7500.0f}, {0x10000, 0, 10000.0f}};
 
-int32_t s32(uint32_t a) { return int32_t(g_rd32(a)); }
-
 void set_line(int32_t page, int32_t line)
 {
-    g_wr32(PAGE, uint32_t(page));
-    g_wr32(LINE, uint32_t(line));
+    mtp::page = page;
+    mtp::line = line;
 }
 
 void apply_level(const rt_callbacks* cb, uint32_t n)
 {
-    g_wr32(DETAIL, n);
+    settings.detail() = n;
     uint32_t step;
     if (en_call(cb, gf::hw3d_flag) == 1 && g_rd32(HW3D_WORD) != 0)
         step = 2;
@@ -48,13 +46,13 @@ void apply_level(const rt_callbacks* cb, uint32_t n)
 
 void set_mode(const rt_callbacks* cb, int32_t n) { en_call(cb, gf::display_set_mode_index, DISPLAY, uint32_t(n)); }
 
-int32_t mode_count(const rt_callbacks* cb) { return int32_t(en_call(cb, gf::display_mode_count, DISPLAY)); }
+int32_t display_modes(const rt_callbacks* cb) { return int32_t(en_call(cb, gf::display_mode_count, DISPLAY)); }
 
 int32_t current_mode(const rt_callbacks* cb) { return int32_t(en_call(cb, gf::display_mode_current, DISPLAY)); }
 
 void step_mode(const rt_callbacks* cb, int32_t by)
 {
-    const int32_t count = mode_count(cb);
+    const int32_t count = display_modes(cb);
     const int32_t next = current_mode(cb) + by;
     if (next >= 0 && next < count)
         set_mode(cb, next);
@@ -66,8 +64,8 @@ void schedule_leave(const rt_callbacks* cb) { en_call(cb, gf::rt_schedule_event,
 
 void select(const rt_callbacks* cb)
 {
-    const int32_t line = s32(LINE);
-    switch (s32(PAGE)) {
+    const int32_t line = mtp::line;
+    switch (mtp::page.get()) {
     case 0:
         if (line >= 0 && line <= 3)
             set_line(line + 1, line == 2 ? 3 : 0);
@@ -88,7 +86,7 @@ void select(const rt_callbacks* cb)
         if (line == 0 || line == 1) {
             step_mode(cb, line == 0 ? 1 : -1);
         } else if (line == 2) {
-            if (mode_count(cb) > 0)
+            if (display_modes(cb) > 0)
                 set_mode(cb, 0);
         } else if (line == 3) {
             set_line(5, current_mode(cb));
@@ -99,7 +97,7 @@ void select(const rt_callbacks* cb)
     case 3:
         if (line >= 0 && line <= 2) {
             apply_level(cb, uint32_t(line));
-            g_wr32(LINE, 3);
+            mtp::line = 3;
         } else if (line == 3) {
             back_to_main();
         }
@@ -111,7 +109,7 @@ void select(const rt_callbacks* cb)
             schedule_leave(cb);
         break;
     case 5: {
-        const int32_t count = s32(MODE_COUNT);
+        const int32_t count = mtp::mode_count;
         if (line >= 0 && line < count)
             set_mode(cb, line);
         else if (line == count)
@@ -141,39 +139,42 @@ void draw_text(const rt_callbacks* cb, uint32_t text, int32_t x, int32_t y)
 
 uint32_t mt_pause_init(const rt_callbacks* cb)
 {
-    int32_t n = mode_count(cb);
+    int32_t n = display_modes(cb);
     // The labels have room for ten modes; the display's table holds more.
     if (n > int32_t(LABEL_ROOM))
         n = int32_t(LABEL_ROOM);
-    g_wr32(MODE_COUNT, uint32_t(n));
+    mtp::mode_count = n;
     for (int32_t i = 0; i < n; i++) {
         const uint32_t mode = MODE_TABLE + 16 * uint32_t(i);
-        en_call(cb, gf::USER32_dll_wsprintfA, LABELS + LABEL_SIZE * uint32_t(i), MODE_FORMAT, g_rd32(mode),
-                g_rd32(mode + 4));
+        en_call(cb, gf::USER32_dll_wsprintfA, label_of(i).address(), MODE_FORMAT, g_rd32(mode), g_rd32(mode + 4));
     }
     const int32_t height = int32_t(en_call(cb, gf::text_height, TEXT, LABELS));
-    g_wr32(LINE_HEIGHT, uint32_t(height));
-    g_wr32(FIRST_Y, uint32_t(int32_t(double(height) * 1.5 + 15)));
-    g_wr32(LAST, 3);
-    g_wr32(X, 20);
-    for (uint32_t a : {HELD, PAGE, LINE, FIRST, OPEN, RELEASED})
-        g_wr32(a, 0);
-    g_wr32(MAY_CLOSE, 1);
+    mtp::line_height = height;
+    mtp::first_y = int32_t(double(height) * 1.5 + 15);
+    mtp::last = 3;
+    mtp::x = 20;
+    mtp::held = 0;
+    mtp::page = 0;
+    mtp::line = 0;
+    mtp::first = 0;
+    mtp::open = 0;
+    mtp::released = 0;
+    mtp::may_close = 1;
     return 0;
 }
 
 uint32_t mt_pause_draw_items(const rt_callbacks* cb, uint32_t table, uint32_t y0)
 {
-    const int32_t last = s32(LAST);
+    const int32_t last = mtp::last;
     if (last < 0)
         return 0;
-    const int32_t width = int32_t(en_call(cb, gf::screen_get_width)), height = s32(LINE_HEIGHT);
-    int32_t y = int32_t(y0) + s32(FIRST_Y);
+    const int32_t width = int32_t(en_call(cb, gf::screen_get_width)), height = mtp::line_height;
+    int32_t y = int32_t(y0) + mtp::first_y;
     for (int32_t i = 0; i <= last && i <= 4; i++, y += height) {
-        const uint32_t pair = table + 8 * uint32_t(i);
-        text_color(cb, i == s32(LINE));
-        draw_text(cb, g_rd32(pair), 20, y);
-        const uint32_t value = g_rd32(pair + 4);
+        const menu_item item = guest::element<menu_item>(table, i);
+        text_color(cb, i == mtp::line);
+        draw_text(cb, item.label(), 20, y);
+        const uint32_t value = item.value();
         if (value)
             draw_text(cb, value, width - int32_t(en_call(cb, gf::text_width, TEXT, value)) - 20, y);
     }
@@ -182,58 +183,58 @@ uint32_t mt_pause_draw_items(const rt_callbacks* cb, uint32_t table, uint32_t y0
 
 uint32_t mt_pause_draw_modes(const rt_callbacks* cb)
 {
-    const int32_t count = s32(MODE_COUNT), height = s32(LINE_HEIGHT);
-    int32_t y = s32(FIRST_Y);
+    const int32_t count = mtp::mode_count, height = mtp::line_height;
+    int32_t y = mtp::first_y;
     for (int32_t i = 0; i < count && i < int32_t(LABEL_ROOM); i++, y += height) {
-        text_color(cb, i == s32(LINE));
-        draw_text(cb, LABELS + LABEL_SIZE * uint32_t(i), 20, y);
+        text_color(cb, i == mtp::line);
+        draw_text(cb, label_of(i).address(), 20, y);
     }
-    text_color(cb, s32(LINE) == count);
-    draw_text(cb, g_rd32(BACK_LABEL), 20, y);
+    text_color(cb, mtp::line == count);
+    draw_text(cb, mtp::back_label, 20, y);
     return 0;
 }
 
 uint32_t mt_pause_menu(const rt_callbacks* cb)
 {
     if (en_call(cb, gf::is_singleplayer) != 0) {
-        g_wr32(OPEN, 0);
+        mtp::open = 0;
         return 0;
     }
-    const bool open_key = g_rd8(KEYS) != 0;
+    const bool open_key = mtp::keys[0] != 0;
     if (!open_key) {
-        g_wr32(RELEASED, 1);
-    } else if (g_rd32(RELEASED)) {
-        if (g_rd32(OPEN)) {
-            if (g_rd32(MAY_CLOSE) == 1)
-                g_wr32(OPEN, 0);
+        mtp::released = 1;
+    } else if (mtp::released) {
+        if (mtp::open) {
+            if (mtp::may_close == 1)
+                mtp::open = 0;
         } else {
-            g_wr32(MAY_CLOSE, 1);
+            mtp::may_close = 1;
             set_line(0, 0);
-            g_wr32(OPEN, 1);
+            mtp::open = 1;
         }
-        g_wr32(RELEASED, 0);
+        mtp::released = 0;
     }
-    if (!g_rd32(OPEN))
+    if (!mtp::open)
         return 0;
-    const bool up = g_rd8(KEYS + 1), down = g_rd8(KEYS + 2), down2 = g_rd8(KEYS + 3), pick = g_rd8(KEYS + 4);
-    if (g_rd32(HELD)) {
+    const bool up = mtp::keys[1], down = mtp::keys[2], down2 = mtp::keys[3], pick = mtp::keys[4];
+    if (mtp::held) {
         if (!up && !down && !down2 && !pick)
-            g_wr32(HELD, 0);
+            mtp::held = 0;
         return 0;
     }
     if (up) {
-        g_wr32(HELD, 1);
-        const int32_t line = s32(LINE) - 1;
-        g_wr32(LINE, uint32_t(line < s32(FIRST) ? s32(LAST) : line));
+        mtp::held = 1;
+        const int32_t line = mtp::line - 1;
+        mtp::line = line < mtp::first ? mtp::last.get() : line;
     }
     for (bool d : {down, down2})
         if (d) {
-            g_wr32(HELD, 1);
-            const int32_t line = s32(LINE) + 1;
-            g_wr32(LINE, uint32_t(line > s32(LAST) ? s32(FIRST) : line));
+            mtp::held = 1;
+            const int32_t line = mtp::line + 1;
+            mtp::line = line > mtp::last ? mtp::first.get() : line;
         }
     if (pick) {
-        g_wr32(HELD, 1);
+        mtp::held = 1;
         select(cb);
     }
     return 0;
@@ -241,27 +242,27 @@ uint32_t mt_pause_menu(const rt_callbacks* cb)
 
 uint32_t mt_pause_draw(const rt_callbacks* cb)
 {
-    if (!g_rd32(OPEN))
+    if (!mtp::open)
         return 0;
     en_call(cb, gf::text_set_shadow, TEXT, 1, 1);
     en_call(cb, gf::text_set_color, TEXT, 255, 64, 64);
-    const int32_t page = s32(PAGE);
+    const int32_t page = mtp::page;
     if (page >= 0 && page <= 4) {
-        g_wr32(FIRST, 0);
-        g_wr32(LAST, uint32_t(PAGE_LAST[page]));
+        mtp::first = 0;
+        mtp::last = PAGE_LAST[page];
         draw_text(cb, TITLES[page], 20, 15);
         mt_pause_draw_items(cb, ITEMS[page], 0);
     } else if (page == 5) {
-        g_wr32(LAST, g_rd32(MODE_COUNT));
-        g_wr32(FIRST, 0);
+        mtp::last = mtp::mode_count;
+        mtp::first = 0;
         draw_text(cb, TITLES[5], 20, 15);
         mt_pause_draw_modes(cb);
     } else if (page == 6) {
-        g_wr32(FIRST, 0);
-        g_wr32(LAST, 0);
+        mtp::first = 0;
+        mtp::last = 0;
         draw_text(cb, TITLES[6], 20, 15);
-        draw_text(cb, TITLE6_SECOND, 20, s32(LINE_HEIGHT) + 15);
-        mt_pause_draw_items(cb, ITEMS6, g_rd32(LINE_HEIGHT));
+        draw_text(cb, TITLE6_SECOND, 20, mtp::line_height + 15);
+        mt_pause_draw_items(cb, ITEMS6, uint32_t(mtp::line_height.get()));
     }
     return 0;
 }
@@ -269,7 +270,7 @@ uint32_t mt_pause_draw(const rt_callbacks* cb)
 uint32_t mt_pause_keys(const rt_callbacks* cb)
 {
     for (uint32_t i = 0; i < 5; i++)
-        g_wr8(KEYS + i, uint8_t(en_call(cb, gf::input_check, ACTIONS[i], 0)));
+        mtp::keys[i] = uint8_t(en_call(cb, gf::input_check, ACTIONS[i], 0));
     auto take = [cb](uint32_t code) { return en_call(cb, gf::key_take, code) != 0; };
     for (uint32_t code : {78u, 13u})
         if (take(code))
@@ -284,14 +285,14 @@ uint32_t mt_pause_keys(const rt_callbacks* cb)
     for (uint32_t level = 0; level < 3; level++)
         if (take(2 + level))
             apply_level(cb, level);
-    if (g_rd32(OPEN))
+    if (mtp::open)
         en_call(cb, gf::input_reset_all);
     return 0;
 }
 
 uint32_t mt_detail_apply(const rt_callbacks* cb)
 {
-    const uint32_t level = g_rd32(DETAIL);
+    const uint32_t level = settings.detail();
     if (level < 3)
         apply_level(cb, level);
     return 0;
@@ -309,21 +310,22 @@ uint32_t mt_settings_load(const rt_callbacks* cb)
     en_call(cb, gf::reg_set_path, key, 0);
     if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0)
         return 1;
-    g_wr32(cb->frame + SIZE_WORD, 8);
-    if (en_call(cb, gf::reg_read_data, key, VALUE_SETTINGS, BLOCK, cb->frame + SIZE_WORD) != 0) {
-        g_wr32(BLOCK, 0);
-        g_wr32(BLOCK + 4, 2);
+    const guest::ref<uint32_t> size{cb->frame + SIZE_WORD};
+    size = 8;
+    if (en_call(cb, gf::reg_read_data, key, VALUE_SETTINGS, settings.address(), size.address()) != 0) {
+        settings.border() = 0;
+        settings.detail() = 2;
     }
-    const int32_t count = mode_count(cb);
+    const int32_t count = display_modes(cb);
     int32_t index = count - 1;
     if (en_call(cb, gf::reg_read_int, key, VALUE_MODE_READ, cb->frame + INDEX_WORD) == 0)
-        index = s32(cb->frame + INDEX_WORD);
+        index = guest::ref<int32_t>(cb->frame + INDEX_WORD);
     en_call(cb, gf::reg_flush, key);
     if (index >= count)
         index = count - 1;
     set_mode(cb, index);
-    en_call(cb, gf::view_set_border, 0, g_rd32(BLOCK));
-    const uint32_t level = g_rd32(BLOCK + 4);
+    en_call(cb, gf::view_set_border, 0, uint32_t(settings.border()));
+    const uint32_t level = settings.detail();
     if (level < 3)
         apply_level(cb, level);
     return 0;
@@ -334,10 +336,10 @@ uint32_t mt_settings_save(const rt_callbacks* cb)
     const uint32_t key = cb->frame + KEY_OBJECT;
     en_call(cb, gf::reg_set_path, key, 0);
     const uint32_t index = uint32_t(current_mode(cb));
-    en_call(cb, gf::view_get_border, 0, BLOCK);
+    en_call(cb, gf::view_get_border, 0, settings.address());
     if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0)
         return 1;
-    en_call(cb, gf::reg_write_data, key, VALUE_SETTINGS, BLOCK, 8);
+    en_call(cb, gf::reg_write_data, key, VALUE_SETTINGS, settings.address(), settings_block::size);
     en_call(cb, gf::reg_write_int, key, VALUE_MODE_WRITE, index);
     en_call(cb, gf::reg_flush, key);
     return 0;
@@ -352,17 +354,17 @@ uint32_t mt_pause_banner(const rt_callbacks* cb)
         text = BANNER_SINGLE;
         y = (height >> 1) - (int32_t(en_call(cb, gf::input_view_word)) >> 1) + 15;
     } else {
-        if (!g_rd32(OPEN) || uint8_t(en_call(cb, gf::net_is_multiplayer)) != 0)
+        if (!mtp::open || uint8_t(en_call(cb, gf::net_is_multiplayer)) != 0)
             return 0;
         text = BANNER_PAUSED;
         y = height - 30;
     }
-    const uint16_t count = uint16_t(g_rd16(BANNER_COUNT) + 1);
-    g_wr16(BANNER_COUNT, count);
-    if (g_rd16(BANNER_VISIBLE)) {
+    const uint16_t count = uint16_t(mtp::banner_count + 1);
+    mtp::banner_count = count;
+    if (mtp::banner_visible) {
         if (count > 20) {
-            g_wr16(BANNER_COUNT, 0);
-            g_wr16(BANNER_VISIBLE, 0);
+            mtp::banner_count = 0;
+            mtp::banner_visible = 0;
         } else {
             const int32_t width = int32_t(en_call(cb, gf::screen_get_width));
             en_call(cb, gf::game_set_palette_mode, 6, 36, 150, 36);
@@ -370,8 +372,8 @@ uint32_t mt_pause_banner(const rt_callbacks* cb)
             en_call(cb, gf::font_color_byte_set, 6);
         }
     } else if (count > 19) {
-        g_wr16(BANNER_COUNT, 0);
-        g_wr16(BANNER_VISIBLE, 1);
+        mtp::banner_count = 0;
+        mtp::banner_visible = 1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -23,7 +24,38 @@ constexpr uint32_t ITEMS6 = 0x4e7c5c, BACK_LABEL = 0x4e7c24, MODE_FORMAT = 0x4e1
 constexpr uint32_t BANNER_SINGLE = 0x4e1cb8, BANNER_PAUSED = 0x4e1cbd;
 constexpr uint32_t VALUE_SETTINGS = 0x4e7bac, VALUE_MODE_READ = 0x4e1b9a, VALUE_MODE_WRITE = 0x4e1bab;
 
-// Callees by guest address.
+// The settings block, stored whole as one registry value: view 0's border
+// and the detail level 0..2.
+struct settings_block : guest::record<settings_block, 8> {
+    using record::record;
+    auto border() const { return field<uint32_t, 0>(); }
+    auto detail() const { return field<uint32_t, 4>(); }
+};
+constexpr settings_block settings{BLOCK};
+
+// A display mode's label, formatted from its width and height.
+struct mode_label : guest::record<mode_label, LABEL_SIZE> {
+    using record::record;
+    auto text() const { return fields<char, 0, LABEL_SIZE>(); }
+};
+inline mode_label label_of(int32_t i) { return guest::element<mode_label>(LABELS, i); }
+
+// An entry of a page's item table: its label and its value text (0: none).
+struct menu_item : guest::record<menu_item, 8> {
+    using record::record;
+    auto label() const { return field<uint32_t, 0>(); }
+    auto value() const { return field<uint32_t, 4>(); }
+};
+
+// The states of control actions 20, 0, 1, 4 and 18, as the keys step saw them.
+constexpr guest::array<uint8_t, 5> keys{KEYS};
+constexpr guest::ref<int32_t> mode_count{MODE_COUNT}, page{PAGE}, line{LINE}, first{FIRST}, last{LAST}, x{X},
+    first_y{FIRST_Y}, line_height{LINE_HEIGHT};
+// Open, the open key's released latch, may-close and the navigation key's held latch.
+constexpr guest::ref<int32_t> open{OPEN}, released{RELEASED}, may_close{MAY_CLOSE}, held{HELD};
+constexpr guest::ref<uint16_t> banner_count{BANNER_COUNT}, banner_visible{BANNER_VISIBLE};
+// The label word of page 5's back line.
+constexpr guest::ref<uint32_t> back_label{BACK_LABEL};
 
 } // namespace mtp
 

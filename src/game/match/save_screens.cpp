@@ -15,7 +15,6 @@ constexpr uint32_t KEY = 0, SIZE = 16, VALUE_NAME = 32, VALUE_NAME_ROOM = 64, RE
 constexpr uint32_t VALUE_NAME_MAX = 7; // the game's value names fit 8 bytes
 constexpr uint32_t ENTER = 28, ESCAPE = 1, CANCEL = 2;
 
-uint32_t st(uint32_t off) { return g_rd32(STATE + off); }
 
 std::string text(uint32_t a, size_t max = 256)
 {
@@ -47,30 +46,30 @@ uint32_t value_name(const rt_callbacks* cb, uint32_t format)
     // Only a format with one number and nothing else to fill is handed on.
     std::string fs = f;
     if (fs.find('%') != std::string::npos && fs.find('%') == fs.rfind('%') && fs.find("%s") == std::string::npos)
-        en_call(cb, gf::crt_sprintf, at, format, st(S_SLOT));
+        en_call(cb, gf::crt_sprintf, at, format, uint32_t(state.slot()));
     g_wr8(at + VALUE_NAME_MAX, 0);
     return at;
 }
 
 // Reads one record; false for a missing or short value. The name always ends in the record.
-bool read_record(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t record)
+bool read_record(const rt_callbacks* cb, uint32_t key, uint32_t name, const save_record& record)
 {
-    g_fill(record, 0, RECORD_SIZE);
-    g_wr32(cb->frame + SIZE, RECORD_SIZE);
-    if (en_call(cb, gf::reg_read_data, key, name, record, cb->frame + SIZE) != 0 ||
-        g_rd32(cb->frame + SIZE) < RECORD_SIZE)
+    const guest::ref<uint32_t> size{cb->frame + SIZE};
+    g_fill(record.address(), 0, RECORD_SIZE);
+    size = RECORD_SIZE;
+    if (en_call(cb, gf::reg_read_data, key, name, record.address(), size.address()) != 0 || size < RECORD_SIZE)
         return false;
-    g_wr8(record + NAME_SIZE - 1, 0);
+    record.name()[NAME_SIZE - 1] = 0;
     return true;
 }
 
-bool record_sound(uint32_t record)
+bool record_sound(const save_record& record)
 {
-    const int32_t car = int32_t(g_rd32(record + R_CAR)), event = int32_t(g_rd32(record + R_EVENT));
+    const int32_t car = record.car(), event = record.event();
     return car >= 0 && car <= LAST_CAR && event >= FIRST_EVENT && event <= LAST_EVENT;
 }
 
-uint32_t slot_button(uint32_t n) { return st(S_SLOTS + 4 * n); }
+uint32_t slot_button(uint32_t n) { return state.slot_buttons()[n - 1]; }
 
 void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
 {
@@ -79,7 +78,7 @@ void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
 
 void panel_lines(const rt_callbacks* cb, const uint32_t (&lines)[2])
 {
-    const uint32_t panel = st(S_SAVE_PANEL);
+    const uint32_t panel = state.save_screen().panel();
     if (!panel)
         return;
     en_call(cb, gf::list_reset, panel);
@@ -96,15 +95,16 @@ void enable_slots(const rt_callbacks* cb, uint32_t on)
 
 // One row per screen: save, then load.
 struct screen {
-    uint32_t first_text, stride, right_text, left_text, right_keys[2], left, right, panel, lines[2];
+    uint32_t first_text, stride, right_text, left_text, right_keys[2], lines[2];
     uint32_t right_handler, left_handler, slot_handlers[6];
 };
 constexpr screen SCREENS[2] = {
-    {0x4e1d9e, 7, 0x4e1dc8, 0x4e1dc9, {116, 114}, 28, 32, 24, {0x4e1dca, 0x4e1df0}, 0x46ec54, 0x46ec80,
+    {0x4e1d9e, 7, 0x4e1dc8, 0x4e1dc9, {116, 114}, {0x4e1dca, 0x4e1df0}, 0x46ec54, 0x46ec80,
      {0x46da2c, 0x46dd2c, 0x46e034, 0x46e33c, 0x46e644, 0x46e94c}},
-    {0x4e2101, 12, 0x4e2149, 0x4e214a, {120, 119}, 40, 44, 36, {0x4e214b, 0x4e2176}, 0x46f620, 0x46f644,
+    {0x4e2101, 12, 0x4e2149, 0x4e214a, {120, 119}, {0x4e214b, 0x4e2176}, 0x46f620, 0x46f644,
      {0x46f51c, 0x46f544, 0x46f570, 0x46f59c, 0x46f5c8, 0x46f5f4}},
 };
+screen_words words_of(int load) { return load ? state.load_screen() : state.save_screen(); }
 constexpr uint32_t BUTTON_SIZE = 460, PANEL_SIZE = 124, COLOURS[2] = {0x0cc0ff, 0x0c0c0c};
 
 // A widget the game failed to make has no methods to call: that stops the program.
@@ -141,17 +141,17 @@ void run_loop(const rt_callbacks* cb, bool load)
 {
     for (;;) {
         en_call(cb, gf::input_poll);
-        if (st(S_DONE))
+        if (state.done())
             return;
         if (uint8_t(en_call(cb, gf::input_check, 20, 0))) {
-            g_wr32(STATE + S_DONE, 1);
+            state.done() = 1;
             if (load)
-                g_wr32(STATE + S_LOADED, 0);
+                state.loaded() = 0;
             return;
         }
         if (load && uint8_t(en_call(cb, gf::input_check, 21, 0))) {
-            g_wr32(STATE + S_DONE, 1);
-            g_wr32(STATE + S_LOADED, uint32_t(-1));
+            state.done() = 1;
+            state.loaded() = uint32_t(-1);
             return;
         }
     }
@@ -182,14 +182,14 @@ uint32_t save_labels(const rt_callbacks* cb, int load)
 {
     const uint32_t key = open_key(cb);
     if (key) {
-        const uint32_t record = cb->frame + RECORD;
+        const save_record record{cb->frame + RECORD};
         for (uint32_t k = 0; k < 6; k++) {
             const uint32_t name = (load ? T_LOAD_NAMES : T_SAVE_NAMES) + NAME_STRIDE * k;
             const uint32_t w = slot_button(k + 1);
             const bool read = read_record(cb, key, name, record);
             if (!w)
                 continue;
-            en_call(cb, gf::widget_set_label, w, read ? record : name + EMPTY_AFTER_NAME);
+            en_call(cb, gf::widget_set_label, w, read ? record.address() : name + EMPTY_AFTER_NAME);
             if (load) {
                 en_call(cb, gf::window_enable, w, read ? 1u : 0u);
                 en_call(cb, gf::invalidate, w, 0, 0);
@@ -211,20 +211,20 @@ uint32_t save_record_write(const rt_callbacks* cb, uint32_t name)
         message_box(cb, T_EMPTY_TEXT, T_EMPTY_CAPTION, 48);
         return 0;
     }
-    const uint32_t record = cb->frame + RECORD;
-    g_fill(record, 0, RECORD_SIZE);
-    g_strput(record, typed.c_str(), typed.size() + 1);
-    g_wr32(record + R_CAR, uint32_t(int32_t(int8_t(g_rd8(SETUP + 5)))));
-    g_wr32(record + R_EVENT, uint32_t(int32_t(int8_t(g_rd8(SETUP + 31)))));
-    g_wr32(record + R_B23, g_rd8(SETUP + 23));
+    const save_record record{cb->frame + RECORD};
+    g_fill(record.address(), 0, RECORD_SIZE);
+    g_strput(record.address(), typed.c_str(), typed.size() + 1);
+    record.car() = int8_t(g_rd8(SETUP + 5));
+    record.event() = int8_t(g_rd8(SETUP + 31));
+    record.setup_byte_23() = g_rd8(SETUP + 23);
     for (uint32_t i = 0; i < CAR_BYTES; i++)
-        g_wr8(record + R_CAR_BYTES + i, g_rd8(HUMAN_CAR + CAR_OFFSET + i));
+        record.car_bytes()[i] = g_rd8(HUMAN_CAR + CAR_OFFSET + i);
     const uint32_t value = value_name(cb, T_WRITE_FORMAT);
     if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0) {
         en_call(cb, gf::reg_flush, key);
         return 0;
     }
-    const bool written = en_call(cb, gf::reg_write_data, key, value, record, RECORD_SIZE) == 0;
+    const bool written = en_call(cb, gf::reg_write_data, key, value, record.address(), RECORD_SIZE) == 0;
     en_call(cb, gf::reg_flush, key);
     return written ? 1 : 0;
 }
@@ -237,23 +237,24 @@ uint32_t save_record_load(const rt_callbacks* cb)
         en_call(cb, gf::reg_flush, cb->frame + KEY);
         return 0;
     }
-    const uint32_t record = cb->frame + RECORD;
+    const save_record record{cb->frame + RECORD};
     // A record with a car or event out of range is refused like a missing one.
-    if (!read_record(cb, key, value, record) || text(record) == text(T_NOT_SAVED) || !record_sound(record)) {
-        g_wr32(STATE + S_LOADED, 0);
+    if (!read_record(cb, key, value, record) || text(record.address()) == text(T_NOT_SAVED) ||
+        !record_sound(record)) {
+        state.loaded() = 0;
     } else {
         g_wr16(SETUP, 257);
-        g_wr8(SETUP + 5, g_rd8(record + R_CAR));
-        g_wr8(SETUP + 31, g_rd8(record + R_EVENT));
+        g_wr8(SETUP + 5, uint8_t(record.car()));
+        g_wr8(SETUP + 31, uint8_t(record.event()));
         const uint32_t opponents = en_call(cb, gf::tournament_opponent_count, SETUP, g_rd8(SETUP + 31));
         g_wr8(SETUP + 2, uint8_t(opponents - g_rd8(SETUP + 1)));
-        const uint32_t b23 = g_rd32(record + R_B23);
+        const uint32_t b23 = record.setup_byte_23();
         g_wr8(SETUP + 23, uint8_t(b23 > 6 ? 6 : b23));
         for (uint32_t i = 0; i < CAR_BYTES; i++)
-            g_wr8(HUMAN_CAR + CAR_OFFSET + i, g_rd8(record + R_CAR_BYTES + i));
+            g_wr8(HUMAN_CAR + CAR_OFFSET + i, record.car_bytes()[i]);
         if (g_rd8(SETUP + 40) == 0 && int8_t(g_rd8(SETUP + 31)) > 4)
             message_box(cb, T_LATE_TEXT, T_LATE_CAPTION, 48);
-        g_wr32(STATE + S_LOADED, 1);
+        state.loaded() = 1;
     }
     en_call(cb, gf::reg_flush, key);
     return 0;
@@ -277,7 +278,7 @@ uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
             en_call(cb, gf::widget_set_focus, button);
         return 0;
     }
-    if (st(S_EDITING))
+    if (state.editing())
         return 0;
     panel_lines(cb, T_EDIT_LINES);
     enable_slots(cb, 0);
@@ -287,7 +288,7 @@ uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
     const uint32_t field = memory ? en_call(cb, gf::widget_create_sprite, memory, en_call(cb, gf::main_window_get), 120,
                                             T_FIELD + d, 0, 120, 146 + 47 * (n - 1), 400, 25)
                                   : 0;
-    g_wr32(STATE + S_FIELD, field);
+    state.edit_field() = field;
     if (field) {
         method(cb, field, 176, 0xffffff);
         method(cb, field, 180, 0);
@@ -297,15 +298,15 @@ uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
         en_call(cb, gf::widget_set_focus, field);
     }
     en_call(cb, gf::game_loop_run);
-    g_wr32(STATE + S_SLOT, n);
-    g_wr32(STATE + S_EDITING, 1);
+    state.slot() = n;
+    state.editing() = 1;
     uint32_t key;
     while ((key = en_call(cb, gf::first_key)) != ENTER && key != ESCAPE) {
         if (field && !en_call(cb, gf::has_focus, field))
             en_call(cb, gf::widget_set_focus, field);
         en_call(cb, gf::input_poll);
     }
-    g_wr32(STATE + S_EDITING, 0);
+    state.editing() = 0;
     if (key == ENTER) {
         g_fill(buffer, 0, NAME_SIZE);
         if (field)
@@ -344,8 +345,8 @@ uint32_t save_widgets(const rt_callbacks* cb, int load)
     const screen& sc = SCREENS[load ? 1 : 0];
     const uint32_t parent = en_call(cb, gf::main_window_get);
     for (uint32_t k = 1; k <= 6; k++)
-        g_wr32(STATE + S_SLOTS + 4 * k, text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
-                                                    146 + 47 * (k - 1), 400, 25, 212, 211));
+        state.slot_buttons()[k - 1] = text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
+                                                  146 + 47 * (k - 1), 400, 25, 212, 211);
     if (load)
         en_call(cb, gf::load_screen_labels);
     else
@@ -353,12 +354,13 @@ uint32_t save_widgets(const rt_callbacks* cb, int load)
     const uint32_t right = text_button(cb, parent, 183, sc.right_text, 380, 435, 140, 23, sc.right_keys[0],
                                        sc.right_keys[1]);
     const uint32_t left = text_button(cb, parent, 184, sc.left_text, 120, 435, 140, 23, 118, 117);
-    g_wr32(STATE + sc.right, right);
-    g_wr32(STATE + sc.left, left);
+    const screen_words words = words_of(load);
+    words.right_button() = right;
+    words.left_button() = left;
     const uint32_t memory = en_call(cb, gf::mem_alloc, PANEL_SIZE);
     const uint32_t panel =
         memory ? en_call(cb, gf::widget_create_panel, memory, parent, 185, 256, 120, 63, 400, 47) : 0;
-    g_wr32(STATE + sc.panel, panel);
+    words.panel() = panel;
     widget_method(cb, panel, 176, 0xffffff);
     widget_method(cb, panel, 180, 0);
     widget_method(cb, panel, 184, 0);
@@ -386,13 +388,13 @@ uint32_t save_widgets(const rt_callbacks* cb, int load)
 
 uint32_t save_destroy(const rt_callbacks* cb, int load)
 {
-    const screen& sc = SCREENS[load ? 1 : 0];
+    const screen_words words = words_of(load);
     for (uint32_t k = 1; k <= 6; k++)
         if (slot_button(k))
             method(cb, slot_button(k), 0, 2);
-    for (uint32_t off : {sc.panel, sc.left, sc.right})
-        if (st(off))
-            method(cb, st(off), 0, 2);
+    for (const uint32_t w : {words.panel(), words.left_button(), words.right_button()})
+        if (w)
+            method(cb, w, 0, 2);
     return 0;
 }
 
@@ -402,10 +404,10 @@ uint32_t save_run(const rt_callbacks* cb)
     en_call(cb, gf::input_poll);
     en_call(cb, gf::input_reset_all);
     en_call(cb, gf::save_screen_widgets);
-    g_wr32(STATE + S_DONE, 0);
+    state.done() = 0;
     run_loop(cb, false);
     en_call(cb, gf::save_screen_destroy);
-    return st(S_SAVE_RESULT);
+    return state.save_result();
 }
 
 uint32_t load_run(const rt_callbacks* cb)
@@ -414,9 +416,9 @@ uint32_t load_run(const rt_callbacks* cb)
     en_call(cb, gf::input_poll);
     en_call(cb, gf::input_reset_all);
     en_call(cb, gf::load_screen_widgets);
-    g_wr32(STATE + S_DONE, 0);
-    g_wr32(STATE + S_SLOT, 0);
+    state.done() = 0;
+    state.slot() = 0;
     run_loop(cb, true);
     en_call(cb, gf::load_screen_destroy);
-    return st(S_LOADED);
+    return state.loaded();
 }

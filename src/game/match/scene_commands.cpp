@@ -5,19 +5,17 @@
 
 namespace {
 
-constexpr uint32_t CHOICE_MODE = 16, CHOICE_STEP = 20, CHOICE_VALIDATOR = 24;
 constexpr uint8_t EV_COMMAND_DONE = 2;
 // A random draw misses a given choice of n this many times n over with a
 // chance of about e^-64.
 constexpr int32_t RANDOM_TRIES_PER_CHOICE = 64;
 
-int32_t s32(uint32_t a) { return int32_t(g_rd32(a)); }
 
 } // namespace
 
 void mt_scmd_remove(uint32_t scene, uint32_t command)
 {
-    const int32_t n = s32(scene + SC_ACTIVE_COUNT);
+    const int32_t n = int32_t(g_rd32(scene + SC_ACTIVE_COUNT));
     const int32_t count = n < 0 ? 0 : n > SC_ACTIVE_MAX ? SC_ACTIVE_MAX : n;
     for (int32_t i = 0; i < count; i++) {
         if (g_rd32(scene + SC_ACTIVE + 4 * uint32_t(i)) != command)
@@ -34,22 +32,26 @@ namespace {
 // Applies the step while the count lasts; a negative count runs until removed.
 template <class F> void counted(uint32_t command, F step)
 {
-    const int32_t left = s32(command + CM_LEFT);
+    const command_head head{command};
+    const int32_t left = head.left();
     if (left != 0)
-        step(g_rd32(command + CM_TARGET));
+        step(head.target());
     if (left > 0)
-        g_wr32(command + CM_LEFT, uint32_t(left - 1));
+        head.left() = left - 1;
     else if (left == 0)
         mt_scmd_finish(SCENE_SHELL, command);
 }
 
-void add3(uint32_t to, uint32_t from, bool wrap)
+// The item's three words at `to` take the command's three at `from`.
+void add3(uint32_t to, const guest::array<int32_t, 3>& from, bool wrap)
 {
+    const guest::array<int32_t, 3> item{to};
     for (uint32_t k = 0; k < 3; k++) {
-        int32_t v = int32_t(g_rd32(to + 4 * k) + g_rd32(from + 4 * k));
+        // Wrapping, as the game's sums.
+        int32_t v = int32_t(uint32_t(item[k].get()) + uint32_t(from[k].get()));
         if (wrap)
             v %= 4096;
-        g_wr32(to + 4 * k, uint32_t(v));
+        item[k] = v;
     }
 }
 
@@ -59,40 +61,47 @@ void mt_scmd_finish(uint32_t scene, uint32_t command)
 {
     scene_post_event(scene, EV_COMMAND_DONE, command);
     mt_scmd_remove(scene, command);
-    g_wr32(command + CM_LEFT, g_rd32(command + CM_FRAMES));
+    const command_head head{command};
+    head.left() = head.frames();
 }
 
 void mt_scmd_place(uint32_t command)
 {
-    g_move(g_rd32(command + CM_TARGET) + IT_POS, command + CM_OPERANDS, 12);
+    const motion_command c{command};
+    g_move(c.head().target() + IT_POS, c.operands().address(), 12);
 }
 
 void mt_scmd_orient(uint32_t command)
 {
-    g_move(g_rd32(command + CM_TARGET) + IT_ANGLES, command + CM_OPERANDS, 12);
+    const motion_command c{command};
+    g_move(c.head().target() + IT_ANGLES, c.operands().address(), 12);
 }
 
 void mt_scmd_move(uint32_t command)
 {
-    counted(command, [&](uint32_t item) { add3(item + IT_POS, command + CM_OPERANDS, false); });
+    const motion_command c{command};
+    counted(command, [&](uint32_t item) { add3(item + IT_POS, c.operands(), false); });
 }
 
 void mt_scmd_turn(uint32_t command)
 {
-    counted(command, [&](uint32_t item) { add3(item + IT_ANGLES, command + CM_OPERANDS, true); });
+    const motion_command c{command};
+    counted(command, [&](uint32_t item) { add3(item + IT_ANGLES, c.operands(), true); });
 }
 
 void mt_scmd_move_turn(uint32_t command)
 {
+    const motion_command c{command};
     counted(command, [&](uint32_t item) {
-        add3(item + IT_POS, command + CM_OPERANDS, false);
-        add3(item + IT_ANGLES, command + CM_OPERANDS + 12, false);
+        add3(item + IT_POS, c.operands(), false);
+        add3(item + IT_ANGLES, c.angle_step(), false);
     });
 }
 
 void mt_scmd_choice(uint32_t command, const cb_env* e)
 {
-    const uint32_t item = g_rd32(command + CM_TARGET);
+    const choice_command c{command};
+    const uint32_t item = c.head().target();
     const uint32_t choice = g_rd32(item + IT_CHOICE);
     if (choice == 0 || g_rd8(choice) != CHOICE_KIND)
         return;
@@ -100,21 +109,21 @@ void mt_scmd_choice(uint32_t command, const cb_env* e)
     // A choice of no values has nowhere to go.
     if (count == 0)
         return;
-    const uint32_t validator = g_rd32(command + CHOICE_VALIDATOR);
+    const uint32_t validator = c.validator();
     auto accepted = [&](int32_t c) { return validator == 0 || cb_call_at(e, validator, {uint32_t(c)}) != 0; };
     int32_t current = g_rd8(choice + CHOICE_CURRENT);
-    switch (g_rd8(command + CHOICE_MODE)) {
+    switch (c.mode()) {
     case 0:
         // One pass over the values at most: a validator that refuses them all ends it.
         for (int32_t pass = 0; pass < count; pass++) {
-            current = (current + count + s32(command + CHOICE_STEP)) % count;
+            current = (current + count + c.step()) % count;
             g_wr8(choice + CHOICE_CURRENT, uint8_t(current));
             if (accepted(current))
                 break;
         }
         break;
     case 1: {
-        const int32_t value = s32(command + CHOICE_STEP);
+        const int32_t value = c.step();
         if (validator != 0 && cb_call_at(e, validator, {uint32_t(value)}) == 0)
             break;
         g_wr8(choice + CHOICE_CURRENT, uint8_t(value % count));

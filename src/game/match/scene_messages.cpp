@@ -5,16 +5,13 @@
 
 namespace {
 
-constexpr uint32_t MSG_TARGET = 2;
-constexpr uint32_t MI_MODEL = 4, MI_SHOWN = 12, MI_FREE_CAMERA = 14, MI_OBJECT_WORD = 16, MI_DISTANCE = 20,
-                   MI_OBJECT = 24;
 constexpr uint32_t OBJ_ENV = 4, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POSITION = 232;
 
 } // namespace
 
 void ui_scene_dispatch(uint32_t message, const cb_env* e)
 {
-    const uint16_t target = g_rd16(message + MSG_TARGET);
+    const uint16_t target = scene_message{message}.target();
     bool matched = false;
     const struct {
         uint32_t count, list;
@@ -31,36 +28,37 @@ void ui_scene_dispatch(uint32_t message, const cb_env* e)
             cb_call_at(e, g_rd32(g_rd32(entry + IT_CLASS)), {entry, message});
         }
     }
-    const uint32_t handler = g_rd32(ui_scene::FALLBACK + 4);
+    const uint32_t handler = ui_scene::fallback.handler();
     if (!matched && handler != 0)
-        cb_call_at(e, handler, {g_rd32(ui_scene::FALLBACK), message});
+        cb_call_at(e, handler, {ui_scene::fallback.word(), message});
 }
 
 uint32_t ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
 {
-    const uint32_t model = g_rd32(item + MI_MODEL);
-    if (model == 0 || g_rd16(item + MI_SHOWN) == 0)
+    const scene_model_item mi{item};
+    const uint32_t model = mi.model();
+    if (model == 0 || mi.shown() == 0)
         return model;
-    uint32_t object = g_rd32(item + MI_OBJECT);
+    uint32_t object = mi.object();
     if (object == 0) {
         object = cb_call(e, gf::cs_alloc);
-        g_wr32(item + MI_OBJECT, object);
+        mi.object() = object;
         g_wr32(object + OBJ_ENV, cb_call(e, gf::light_get_env, 0));
         cb_call(e, gf::cs_set_model, object, model);
     }
     for (uint32_t k = 0; k < 3; k++)
-        g_wr32(object + OBJ_POSITION + 4 * k, g_rd32(item + IT_POS + 4 * k));
-    g_wr16(object + OBJ_ANGLES, uint16_t(g_rd32(item + 44)));
-    g_wr16(object + OBJ_ANGLES + 2, uint16_t(g_rd32(item + 48)));
-    g_wr16(object + OBJ_ANGLES + 4, uint16_t(g_rd32(item + 40)));
+        g_wr32(object + OBJ_POSITION + 4 * k, uint32_t(mi.position()[k].get()));
+    g_wr16(object + OBJ_ANGLES, uint16_t(mi.angles()[1].get()));
+    g_wr16(object + OBJ_ANGLES + 2, uint16_t(mi.angles()[2].get()));
+    g_wr16(object + OBJ_ANGLES + 4, uint16_t(mi.angles()[0].get()));
     cb_call(e, gf::math_build_matrix, object + OBJ_ANGLES, object + OBJ_MATRIX);
-    if (g_rd16(item + MI_FREE_CAMERA) != 0) {
+    if (mi.free_camera() != 0) {
         cb_call(e, gf::view_proc, 0, 0, 0);
     } else {
-        const int16_t word = int16_t(g_rd16(item + MI_OBJECT_WORD));
+        const int16_t word = mi.object_word();
         if (word != -1)
             g_wr16(object, uint16_t(word));
-        const int32_t f = int32_t(g_rd32(item + MI_DISTANCE));
+        const int32_t f = mi.distance();
         const int32_t d = f < 0 ? int32_t(8 / -int64_t(f)) : int32_t(uint32_t(f) * 8u);
         cb_call(e, gf::view_set_fixed_camera, 0, uint32_t(d), 1);
     }

@@ -25,19 +25,18 @@ uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 
 void scene_flag(const rt_callbacks* cb, uint32_t command)
 {
-    const uint32_t value = call(cb, gf::scene_choice_get, g_rd32(command + scene_ops::CMD_FROM));
-    call(cb, gf::carsys_scene_choice_set, g_rd32(command + scene_ops::CMD_TO), value);
+    const scene_ops::flag_command c{command};
+    const uint32_t value = call(cb, gf::scene_choice_get, uint32_t(c.from()));
+    call(cb, gf::carsys_scene_choice_set, uint32_t(c.to()), value);
 }
 
 void scene_text_draw(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
 {
-    if (g_rd16(entry + scene_ops::TX_VISIBLE) == 0)
+    const scene_ops::text_entry t{entry};
+    if (t.visible() == 0)
         return;
-    const uint32_t font = g_rd8(entry + scene_ops::TX_FONT),
-                   x = uint32_t(int32_t(int16_t(g_rd16(entry + scene_ops::TX_X)))),
-                   y = uint32_t(int32_t(int16_t(g_rd16(entry + scene_ops::TX_Y)))),
-                   text = g_rd32(entry + scene_ops::TX_TEXT);
-    if (g_rd8(entry + scene_ops::TX_CENTERED))
+    const uint32_t font = t.font(), x = uint32_t(int32_t(t.x())), y = uint32_t(int32_t(t.y())), text = t.text();
+    if (t.centered())
         call(cb, gf::font_sprite_print_centered, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, g_rd32(ot));
     else
         call(cb, gf::font_sprite_print_xy, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, g_rd32(ot));
@@ -45,7 +44,7 @@ void scene_text_draw(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
 
 uint32_t scene_next(const rt_callbacks*, uint32_t command)
 {
-    const uint32_t scene = g_rd32(command + CM_TARGET);
+    const uint32_t scene = command_head{command}.target();
     const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
     // A Scene without items has no focus to move.
     if (items == 0)

@@ -3,7 +3,9 @@
 // widget of the audio screen.
 #pragma once
 #include "host/runtime/bind.h"
+#include "game/match/scene_commands.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -11,6 +13,32 @@ namespace scene_ops {
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
 constexpr uint32_t CMD_MODE = 16, CMD_FROM = 16, CMD_TO = 20;
 constexpr uint32_t TX_VISIBLE = 12, TX_FONT = 80, TX_TEXT = 84, TX_CENTERED = 88, TX_X = 90, TX_Y = 92;
+
+// The select command: the exit mode it leaves its Scene with.
+struct select_command : guest::record<select_command, 17> {
+    using record::record;
+    auto head() const { return block<command_head, 0>(); }
+    auto mode() const { return field<uint8_t, 16>(); }
+};
+
+// The flag command: the items whose choices it copies, from and to.
+struct flag_command : guest::record<flag_command, 24> {
+    using record::record;
+    auto head() const { return block<command_head, 0>(); }
+    auto from() const { return field<uint32_t, 16>(); }
+    auto to() const { return field<uint32_t, 20>(); }
+};
+
+// A text entry: shown flag, font, text, centred flag and place.
+struct text_entry : guest::record<text_entry, 94> {
+    using record::record;
+    auto visible() const { return field<uint16_t, 12>(); }
+    auto font() const { return field<uint8_t, 80>(); }
+    auto text() const { return field<uint32_t, 84>(); }
+    auto centered() const { return field<uint8_t, 88>(); }
+    auto x() const { return field<int16_t, 90>(); }
+    auto y() const { return field<int16_t, 92>(); }
+};
 } // namespace scene_ops
 
 // unlisted_scene_select: marks the command's Scene done with its exit mode

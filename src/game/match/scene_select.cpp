@@ -5,8 +5,9 @@
 
 void scene_select(const rt_callbacks*, uint32_t command)
 {
-    const uint32_t scene = g_rd32(command + CM_TARGET);
-    const uint8_t mode = g_rd8(command + scene_ops::CMD_MODE);
+    const scene_ops::select_command c{command};
+    const uint32_t scene = c.head().target();
+    const uint8_t mode = c.mode();
     g_wr32(scene + SC_DONE, 1);
     g_wr8(scene + SC_LEAVE_KIND, mode);
     uint32_t result;

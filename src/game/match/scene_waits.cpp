@@ -6,18 +6,14 @@
 
 namespace {
 
-constexpr uint32_t WI_ARG = 16, WI_EVENT = 20, WI_START = 24, WI_LAST = 28;
-constexpr uint32_t WT_ARG = 16, WT_START = 20, WT_LAST = 24;
 constexpr uint8_t EV_TIMED_INPUT = 3;
 constexpr uint32_t ANY_INPUT = 7, KEY_PAIR_CLICK = 19;
 constexpr uint8_t NO_EVENT = 255;
 
-int32_t s32(uint32_t a) { return int32_t(g_rd32(a)); }
-
 uint32_t focused_item(uint32_t scene)
 {
-    const int32_t focus = s32(scene + SC_SELECTION);
-    const int32_t n = s32(scene + SC_ITEM_COUNT);
+    const int32_t focus = int32_t(g_rd32(scene + SC_SELECTION));
+    const int32_t n = int32_t(g_rd32(scene + SC_ITEM_COUNT));
     return focus >= 0 && focus < n && focus < SC_ITEM_MAX ? g_rd32(scene + SC_ITEMS + 4 * uint32_t(focus)) : 0;
 }
 
@@ -29,11 +25,12 @@ void choice_mark(uint32_t item, uint8_t value)
 }
 
 // The waits' time-out: the idle time since start, in seconds, beyond the limit.
-bool timed_out(uint32_t command, uint32_t start_at, uint32_t last_at, const cb_env* e)
+bool timed_out(const command_head& head, const guest::ref<uint32_t>& start, const guest::ref<uint32_t>& last,
+               const cb_env* e)
 {
-    g_wr32(command + last_at, cb_call(e, gf::clock_us));
-    const int32_t limit = s32(command + CM_FRAMES);
-    const uint32_t idle = g_rd32(command + last_at) - g_rd32(command + start_at);
+    last = cb_call(e, gf::clock_us);
+    const int32_t limit = head.frames();
+    const uint32_t idle = last - start;
     return limit >= 0 && double(idle) * 0.000001 > double(limit);
 }
 
@@ -43,26 +40,29 @@ void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
 {
     static const uint8_t KEYS[15][2] = {{3, 10},  {2, 9},   {0, 7},   {1, 8},   {17, 3},  {19, 14}, {20, 16}, {21, 15},
                                         {24, 13}, {25, 15}, {26, 16}, {32, 11}, {33, 5},  {28, 12}, {27, 6}};
-    const uint32_t scene = g_rd32(command + CM_TARGET);
-    if (g_rd32(command + WI_START) == 0)
-        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
+    const wait_input_command c{command};
+    const uint32_t scene = c.head().target();
+    if (c.start() == 0)
+        c.start() = cb_call(e, gf::clock_us);
     cb_call(e, gf::input_poll);
-    g_wr8(command + WI_EVENT, NO_EVENT);
+    c.event() = NO_EVENT;
     cb_call(e, gf::mouse_init, mouse);
-    g_wr32(command + WI_ARG, 0);
-    cb_call(e, gf::mouse_get_centered_pos, mouse, mouse + scmd::MOUSE_X, mouse + scmd::MOUSE_Y);
-    const int32_t x = s32(mouse + scmd::MOUSE_X), y = s32(mouse + scmd::MOUSE_Y);
-    if (x != s32(scmd::LAST_MOUSE) || y != s32(scmd::LAST_MOUSE + 4))
-        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
-    g_wr32(scmd::LAST_MOUSE, uint32_t(x));
-    g_wr32(scmd::LAST_MOUSE + 4, uint32_t(y));
+    c.argument() = 0;
+    // The mouse object's reads fill its centred position into the frame.
+    const guest::ref<int32_t> mouse_x{mouse + scmd::MOUSE_X}, mouse_y{mouse + scmd::MOUSE_Y};
+    cb_call(e, gf::mouse_get_centered_pos, mouse, mouse_x.address(), mouse_y.address());
+    const int32_t x = mouse_x, y = mouse_y;
+    if (x != scmd::last_mouse[0] || y != scmd::last_mouse[1])
+        c.start() = cb_call(e, gf::clock_us);
+    scmd::last_mouse[0] = x;
+    scmd::last_mouse[1] = y;
 
     if (cb_call(e, gf::mouse_primary_down, mouse) == 0) {
-        g_wr32(scmd::BUTTON_LATCH, 0);
-    } else if (g_rd32(scmd::BUTTON_LATCH) == 0) {
-        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
-        g_wr32(scmd::BUTTON_LATCH, 1);
-        const int32_t decor = s32(scene + SC_DECOR_COUNT);
+        scmd::button_latch = 0;
+    } else if (scmd::button_latch == 0) {
+        c.start() = cb_call(e, gf::clock_us);
+        scmd::button_latch = 1;
+        const int32_t decor = int32_t(g_rd32(scene + SC_DECOR_COUNT));
         for (int32_t i = 0; i < decor && i < SC_DECOR_MAX; i++) {
             const uint32_t entry = g_rd32(scene + SC_DECOR + 4 * uint32_t(i));
             if (mt_scene_hit(entry, x, y)) {
@@ -70,7 +70,7 @@ void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
                 break;
             }
         }
-        const int32_t items = s32(scene + SC_ITEM_COUNT);
+        const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
         for (int32_t i = 0; i < items && i < SC_ITEM_MAX; i++) {
             const uint32_t item = g_rd32(scene + SC_ITEMS + 4 * uint32_t(i));
             if (!mt_scene_hit(item, x, y))
@@ -78,35 +78,36 @@ void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
             choice_mark(focused_item(scene), 0);
             g_wr32(scene + SC_SELECTION, uint32_t(i));
             choice_mark(item, 1);
-            cb_call(e, gf::key_from_pair, KEY_PAIR_CLICK, g_rd32(command + WI_ARG));
+            cb_call(e, gf::key_from_pair, KEY_PAIR_CLICK, uint32_t(c.argument()));
             break;
         }
     }
-    if (cb_call(e, gf::input_check, ANY_INPUT, g_rd32(command + WI_ARG)) != 0)
-        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
+    if (cb_call(e, gf::input_check, ANY_INPUT, uint32_t(c.argument())) != 0)
+        c.start() = cb_call(e, gf::clock_us);
     for (const auto& k : KEYS)
-        if (cb_call(e, gf::input_check, k[0], g_rd32(command + WI_ARG)) != 0) {
-            g_wr8(command + WI_EVENT, k[1]);
+        if (cb_call(e, gf::input_check, k[0], uint32_t(c.argument())) != 0) {
+            c.event() = k[1];
             break;
         }
-    if (g_rd8(command + WI_EVENT) != NO_EVENT)
-        scene_post_event(scene, g_rd8(command + WI_EVENT), focused_item(scene));
-    if (timed_out(command, WI_START, WI_LAST, e))
+    if (c.event() != NO_EVENT)
+        scene_post_event(scene, c.event(), focused_item(scene));
+    if (timed_out(c.head(), c.start(), c.last(), e))
         mt_scmd_finish(scene, command);
 }
 
 void ui_wait_timeout(uint32_t command, const cb_env* e)
 {
-    const uint32_t scene = g_rd32(command + CM_TARGET);
-    if (g_rd32(command + WT_START) == 0)
-        g_wr32(command + WT_START, cb_call(e, gf::clock_us));
+    const wait_timeout_command c{command};
+    const uint32_t scene = c.head().target();
+    if (c.start() == 0)
+        c.start() = cb_call(e, gf::clock_us);
     cb_call(e, gf::input_poll);
-    if (uint8_t(cb_call(e, gf::any_input_present, g_rd32(command + WT_ARG))) == 0) {
-        if (timed_out(command, WT_START, WT_LAST, e))
+    if (uint8_t(cb_call(e, gf::any_input_present, uint32_t(c.argument()))) == 0) {
+        if (timed_out(c.head(), c.start(), c.last(), e))
             mt_scmd_finish(scene, command);
         return;
     }
     scene_post_event(scene, EV_TIMED_INPUT, focused_item(scene));
     mt_scmd_remove(scene, command);
-    g_wr32(command + WT_START, cb_call(e, gf::clock_us));
+    c.start() = cb_call(e, gf::clock_us);
 }

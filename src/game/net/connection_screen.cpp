@@ -26,11 +26,12 @@ constexpr uint32_t DIK_J = 0x24, DIK_C = 0x2e, DIK_N = 0x31;
 // and the value names.
 constexpr uint32_t SC_TEXT = 0, SC_KEY = 256, SC_SIZE = 260, SC_VALUE = 272;
 
-uint32_t widget(uint32_t i) { return g_rd32(S + NU_WIDGETS + 4 * i); }
+constexpr connection_words screen{S};
+uint32_t widget(uint32_t i) { return screen.widgets()[i]; }
 void finish(uint32_t result)
 {
-    g_wr32(S + NU_DONE, 1);
-    g_wr32(S + NU_RESULT, result);
+    screen.done() = 1;
+    screen.result() = int32_t(result);
 }
 
 uint32_t value_name(const rt_callbacks* cb, const char* name)
@@ -67,17 +68,19 @@ uint32_t build_connection_screen(const rt_callbacks* cb)
     const uint32_t players = g_rd32(S + NS_PLAYERS);
     const uint32_t name_block = call(gf::player_name_block, players),
                    callsign_block = call(gf::callsign_block, players);
-    const uint32_t name = win("lstrcmpA", {name_block, T_EMPTY_NAME}) ? name_block : g_rd32(NU_DEFAULT_NAME);
+    const uint32_t name = win("lstrcmpA", {name_block, T_EMPTY_NAME}) ? name_block : uint32_t(nu::default_name);
     const uint32_t callsign =
-        win("lstrcmpA", {callsign_block, T_EMPTY_CALLSIGN}) ? callsign_block : g_rd32(NU_DEFAULT_CALLSIGN);
+        win("lstrcmpA", {callsign_block, T_EMPTY_CALLSIGN}) ? callsign_block : uint32_t(nu::default_callsign);
 
-    create(S + NU_WIDGETS + 4 * NU_LIST, LIST_SIZE, gf::widget_create_panel, main, 121, WS_VSCROLL, 18, 117, 291, 164);
-    create(S + NU_WIDGETS + 4 * NU_NAME, EDIT_SIZE, gf::widget_create_sprite, main, 151, name, 0, 18, 311, 291, 18);
-    create(S + NU_WIDGETS + 4 * NU_CALLSIGN, EDIT_SIZE, gf::widget_create_sprite, main, 161, callsign, 0, 18, 360, 291,
+    create(screen.widgets()[NU_LIST].address(), LIST_SIZE, gf::widget_create_panel, main, 121, WS_VSCROLL, 18, 117, 291,
+           164);
+    create(screen.widgets()[NU_NAME].address(), EDIT_SIZE, gf::widget_create_sprite, main, 151, name, 0, 18, 311, 291,
            18);
+    create(screen.widgets()[NU_CALLSIGN].address(), EDIT_SIZE, gf::widget_create_sprite, main, 161, callsign, 0, 18,
+           360, 291, 18);
     const uint32_t bx[3] = {16, 250, 484};
     for (uint32_t b = 0; b < 3; b++)
-        create(S + NU_WIDGETS + 4 * (NU_JOIN + b), BUTTON_SIZE, gf::widget_create_text_button, main, 180 + b, 0, 1,
+        create(screen.widgets()[NU_JOIN + b].address(), BUTTON_SIZE, gf::widget_create_text_button, main, 180 + b, 0, 1,
                bx[b], 449, 140, 23);
 
     const uint32_t bitmaps[3][4] = {{123, 121, 0, 122}, {125, 124, 0, 209}, {120, 119, 0, 0}};
@@ -135,11 +138,11 @@ uint32_t select_connection(const rt_callbacks* cb, uint32_t list)
     if (items == 0 || items == LB_ERR)
         return 0;
     const uint32_t index = call(gf::list_get_cursel, list);
-    const uint32_t connections = g_rd32(S + NU_CONNECTIONS);
+    const uint32_t connections = uint32_t(screen.connections());
     if (index == LB_ERR || !connections || int32_t(index) >= int32_t(call(gf::connection_count, connections)))
         return 0;
     enable_buttons(1);
-    g_wr32(S + NU_CHOSEN, call(gf::list_select_current, list));
+    screen.chosen() = call(gf::list_select_current, list);
     g_fill(cb->frame + SC_TEXT, 0, TEXT_SIZE);
     call(gf::list_text, list, index, cb->frame + SC_TEXT);
     return 0;
@@ -157,7 +160,7 @@ uint32_t netui_connect(const rt_callbacks* cb, uint32_t code)
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
     const uint32_t entry = selected_entry(widget(NU_LIST));
-    g_wr32(S + NU_CHOSEN, entry);
+    screen.chosen() = entry;
     // The warning needs an entry to name; without one there is nothing to connect.
     if (!entry)
         return 0;
@@ -194,21 +197,21 @@ uint32_t netui_run(const rt_callbacks* cb)
     g_fill(APP + APP_WORD_64, 0, 8);
     call(gf::session_close, S);
     call(gf::netui_build);
-    g_wr32(NU_FIRST_PASS, 1);
-    g_wr32(S + NU_DONE, 0);
-    g_wr32(S + NU_RESULT, 0);
+    nu::first_pass = 1;
+    screen.done() = 0;
+    screen.result() = 0;
     const uint32_t text = cb->frame + SC_TEXT;
     for (;;) {
         const uint32_t list = widget(NU_LIST);
         if (list && call(gf::list_count, list) == 0)
             enable_buttons(0);
-        if (g_rd32(NU_FIRST_PASS)) {
-            if (int32_t(call(gf::connections_fill_list, g_rd32(S + NU_CONNECTIONS), list)) < 1) {
+        if (nu::first_pass) {
+            if (int32_t(call(gf::connections_fill_list, uint32_t(screen.connections()), list)) < 1) {
                 call(gf::flip_to_gdi);
                 win("MessageBoxA", {call(gf::main_window_get), T_NONE_TEXT, T_NONE_CAPTION, MB_ICONEXCLAMATION});
                 finish(NU_LEAVE_RESULT);
             } else {
-                g_wr32(NU_FIRST_PASS, 0);
+                nu::first_pass = 0;
             }
             if (reg.open() && reg.read(T_LAST_READ, text) && list) {
                 const uint32_t at = call(gf::list_find_exact, list, 0, text);
@@ -232,9 +235,9 @@ uint32_t netui_run(const rt_callbacks* cb)
             call(gf::netui_connect_a);
         else if (call(gf::key_down, DIK_N))
             call(gf::netui_connect_b);
-        if (g_rd32(S + NU_DONE) != 1)
+        if (screen.done() != 1)
             continue;
-        const uint32_t result = g_rd32(S + NU_RESULT);
+        const uint32_t result = uint32_t(screen.result());
         if (result == NU_LEAVE_RESULT || result == NU_CANCEL_RESULT) {
             call(gf::session_close, S);
         } else if (result == NU_JOIN_RESULT || result == NU_HOST_RESULT) {

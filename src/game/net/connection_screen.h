@@ -2,6 +2,7 @@
 // and callsign, and the choice to join, host or leave.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -9,6 +10,24 @@
 constexpr uint32_t NU_CONNECTIONS = 0x2c, NU_DONE = 0x3c, NU_RESULT = 0x40, NU_CHOSEN = 0x44, NU_WIDGETS = 0x48;
 enum nu_widget : uint32_t { NU_LIST, NU_NAME, NU_CALLSIGN, NU_JOIN, NU_HOST, NU_LEAVE, NU_WIDGET_COUNT };
 constexpr uint32_t NU_FIRST_PASS = 0x4e7ae4, NU_DEFAULT_NAME = 0x4e7ae8, NU_DEFAULT_CALLSIGN = 0x4e7aec;
+
+// The screen's words in the game's session object (the view starts at the
+// object; the words before +0x2c are the session's own).
+struct connection_words : guest::record<connection_words, 0x60> {
+    using record::record;
+    // The engine's connection list.
+    auto connections() const { return field<uint32_t, 0x2c>(); }
+    auto done() const { return field<int32_t, 0x3c>(); }
+    auto result() const { return field<int32_t, 0x40>(); }
+    // The chosen connection entry, 0 for none.
+    auto chosen() const { return field<uint32_t, 0x44>(); }
+    auto widgets() const { return fields<uint32_t, 0x48, NU_WIDGET_COUNT>(); }
+};
+namespace nu {
+constexpr guest::ref<uint32_t> first_pass{NU_FIRST_PASS};
+// The guest addresses of the default name and callsign texts.
+constexpr guest::ref<uint32_t> default_name{NU_DEFAULT_NAME}, default_callsign{NU_DEFAULT_CALLSIGN};
+} // namespace nu
 // Results: the screen the shell goes to next.
 constexpr uint32_t NU_LEAVE_RESULT = 0, NU_CANCEL_RESULT = 1, NU_JOIN_RESULT = 2, NU_HOST_RESULT = 3;
 // A connection entry of the engine's list: its name and usable flag.

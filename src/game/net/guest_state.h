@@ -6,6 +6,7 @@
 #include "game/engine/session.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -43,5 +44,110 @@ constexpr uint32_t GN_SYS_CREATE = 0x3, GN_SYS_DESTROY = 0x5, GN_SYS_HOST = 0x10
 constexpr uint32_t GF_ENUM_PLAYERS_CB = 0x4989d0;
 constexpr uint32_t GN_CONTROL_CANCEL = 20;
 
-inline uint32_t gn_player_list() { return g_rd32(GN_PLAYER_LIST_AT); }
-inline uint32_t gn_member_list() { return g_rd32(GN_MEMBER_LIST_AT); }
+// The first 12 bytes of every game message.
+struct game_msg_header : guest::record<game_msg_header, 12> {
+    using record::record;
+    // 17: a control message, sent guaranteed; 34: a car-state packet.
+    auto message_class() const { return field<uint8_t, 0>(); }
+    auto sub_type() const { return field<uint8_t, 1>(); }
+    // The class's sequence number and the count of its wraps.
+    auto epoch() const { return field<uint16_t, 2>(); }
+    auto sequence() const { return field<uint32_t, 8>(); }
+};
+
+// A game message as it lies in the one message buffer or is built in a frame:
+// control messages are 32 bytes with their words at +16..+28, chat carries
+// its text from +32, a car-state packet follows the header.
+struct game_message : guest::record<game_message, 1024> {
+    using record::record;
+    auto header() const { return block<game_msg_header, 0>(); }
+    auto sub_type() const { return header().sub_type(); }
+    auto w16() const { return field<uint32_t, 16>(); }
+    auto w20() const { return field<uint32_t, 20>(); }
+    auto w24() const { return field<uint32_t, 24>(); }
+    auto w28() const { return field<uint32_t, 28>(); }
+    auto text() const { return fields<char, 32, 992>(); }
+    auto payload() const { return fields<uint8_t, 12, 1012>(); }
+};
+
+// A node of the player list and of the member list (the same layout).
+struct player_node : guest::record<player_node, 312> {
+    using record::record;
+    // The DirectPlay player id, the lists' key; -1 in a reset node.
+    auto id() const { return field<uint32_t, 0>(); }
+    auto stale() const { return field<uint32_t, 4>(); }
+    // The member's ready flag in the lobby.
+    auto present() const { return field<uint32_t, 8>(); }
+    // 1 on the host's node.
+    auto host_mode() const { return field<uint32_t, 12>(); }
+    auto short_name() const { return fields<char, 20, 128>(); }
+    auto long_name() const { return fields<char, 148, 128>(); }
+    // 0 for the local player, 1.. for the others; -1 in a reset node.
+    auto slot() const { return field<int32_t, 276>(); }
+    // The state number the lobby shows.
+    auto kind() const { return field<int32_t, 280>(); }
+    // The chosen car 0..14, -1 for none.
+    auto car() const { return field<int32_t, 284>(); }
+    auto member_words() const { return fields<uint32_t, 288, 4>(); }
+    // 0 none asked, 1 refused, 2 granted, -1 after an enumeration.
+    auto claim() const { return field<int32_t, 304>(); }
+    auto next() const { return field<uint32_t, 308>(); }
+};
+
+// The game's eight-slot player list: the slots' nodes, the count, and the
+// local player's node embedded in it.
+struct net_player_list : guest::record<net_player_list, 360> {
+    using record::record;
+    auto nodes() const { return fields<uint32_t, 4, 8>(); }
+    auto count() const { return field<int32_t, 36>(); }
+    // Remote players the last enumeration added, and the next slot to give.
+    auto added() const { return field<uint32_t, 40>(); }
+    auto next_slot() const { return field<uint32_t, 44>(); }
+    auto local() const { return block<player_node, 48>(); }
+};
+
+// A player's row of the results, by slot.
+struct player_result : guest::record<player_result, 12> {
+    using record::record;
+    auto rounds_won() const { return field<uint32_t, 0>(); }
+    auto times_destroyed() const { return field<uint32_t, 4>(); }
+    auto kills() const { return field<uint32_t, 8>(); }
+};
+
+// A synchronisation point's hellos: one word per player slot, 1 once that
+// player reached the point.
+struct sync_hello : guest::record<sync_hello, 32> {
+    using record::record;
+    auto reached() const { return fields<uint32_t, 0, 8>(); }
+};
+
+namespace gn {
+constexpr guest::ref<uint32_t> player_list_at{GN_PLAYER_LIST_AT}, member_list_at{GN_MEMBER_LIST_AT};
+constexpr game_message msg_buffer{GN_MSG_BUFFER};
+constexpr guest::ref<uint32_t> control_sequence{GN_SEQ_17}, car_state_sequence{GN_SEQ_34};
+constexpr guest::ref<uint16_t> control_epoch{GN_EPOCH_17}, car_state_epoch{GN_EPOCH_34};
+// 1 once a point is released.
+constexpr guest::array<uint32_t, GN_POINTS> sync_ready{GN_SYNC_READY};
+inline sync_hello hello_of(uint32_t point) { return guest::element<sync_hello>(GN_SYNC_HELLO, int32_t(point)); }
+constexpr guest::ref<uint32_t> current_point{GN_CUR_POINT}, previous_point{GN_PREV_POINT};
+constexpr guest::ref<uint32_t> last_hello_ms{GN_LAST_HELLO}, hello_clock_ms{GN_HELLO_CLOCK};
+// The host's DirectPlay id, -1 until the host is named.
+constexpr guest::ref<uint32_t> host_id{GN_HOST_ID};
+constexpr guest::ref<uint32_t> message_flag{GN_MESSAGE_FLAG};
+constexpr guest::ref<uint8_t> answer_starts{GN_ANSWER_STARTS};
+// The car claims: taken (1) and the slot of the owner (-1 for none).
+constexpr guest::array<uint32_t, GN_CARS> car_taken{GN_CAR_TAKEN};
+constexpr guest::array<int32_t, GN_CARS> car_owner{GN_CAR_OWNER};
+constexpr guest::array<uint8_t, GN_SLOTS> stats_arrived{GN_STATS_ARRIVED}, spawn_known{GN_SPAWN_KNOWN};
+inline player_result result_of(int32_t slot) { return guest::element<player_result>(GN_RESULTS, slot); }
+// The name of the player who drives car c, one entry per car.
+struct car_name : guest::record<car_name, GN_CAR_NAME_SIZE> {
+    using record::record;
+    auto text() const { return fields<char, 0, GN_CAR_NAME_SIZE>(); }
+};
+inline car_name car_name_of(int32_t car) { return guest::element<car_name>(GN_CAR_NAMES, car); }
+} // namespace gn
+
+inline uint32_t gn_player_list() { return gn::player_list_at; }
+inline uint32_t gn_member_list() { return gn::member_list_at; }
+inline net_player_list gn_players() { return net_player_list{gn::player_list_at}; }

@@ -36,7 +36,8 @@ constexpr uint32_t PASSWORD_LIMIT = 10, HIDDEN_UNLOCK = 31, ARENA_UNLOCK_BASE = 
 // Scratch in the adapter's frame.
 constexpr uint32_t SC_TEXT = 0, SC_PATH = 128, SC_KEY = 512, SC_SIZE = 516, SC_WORD = 520;
 
-uint32_t word(uint32_t at) { return g_rd32(S + at); }
+constexpr host_words hs{S};
+constexpr join_words js{S};
 uint32_t picture_op(uint32_t picture, uint32_t slot, std::initializer_list<uint32_t> args)
 {
     const uint32_t fn = g_rd32(g_rd32(picture + PICTURE_CLASS_AT) + 4 * slot);
@@ -50,8 +51,8 @@ uint32_t picture_op(uint32_t picture, uint32_t slot, std::initializer_list<uint3
 
 void finish(uint32_t result)
 {
-    g_wr32(S + ND_DONE, 1);
-    g_wr32(S + ND_RESULT, result);
+    hs.done() = 1;
+    hs.result() = result;
 }
 
 // The picture of a table's entry loaded into the object and placed.
@@ -67,7 +68,7 @@ void load_picture(uint32_t picture, uint32_t path, uint32_t table, uint32_t entr
 
 void show_arena(const rt_callbacks* cb, int32_t arena)
 {
-    load_picture(word(ND_PICTURE), cb->frame + SC_PATH, ARENA_PICTURES, uint32_t(arena), PICTURE_X, PICTURE_Y);
+    load_picture(hs.picture(), cb->frame + SC_PATH, ARENA_PICTURES, uint32_t(arena), PICTURE_X, PICTURE_Y);
 }
 
 uint32_t new_picture()
@@ -98,17 +99,17 @@ void press_type(uint32_t type)
 {
     const uint32_t types[3] = {7, 6, 5};
     for (uint32_t i = 0; i < 3; i++)
-        if (const uint32_t w = word(ND_TYPE_BUTTONS + 4 * i))
+        if (const uint32_t w = hs.type_buttons()[i].get())
             class_op(w, OP_PRESSED, {types[i] == type ? 1u : 0u});
 }
 
 // The typed name and password into the network thread's block.
 void copy_texts(const rt_callbacks* cb)
 {
-    const uint32_t worker = word(ND_WORKER), text = cb->frame + SC_TEXT;
-    edit_text(word(ND_NAME), text);
+    const uint32_t worker = g_rd32(S + NS_WORKER), text = cb->frame + SC_TEXT;
+    edit_text(hs.name_edit(), text);
     call(gf::worker_session_name_set, worker, text);
-    edit_text(word(ND_PASSWORD), text);
+    edit_text(hs.password_edit(), text);
     call(gf::worker_password_set, worker, text);
 }
 
@@ -119,58 +120,62 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
     const uint32_t main = call(gf::main_window_get);
-    const uint32_t worker = word(ND_WORKER);
+    const uint32_t worker = g_rd32(S + NS_WORKER);
     const uint32_t name = g_rd8(worker + NW_SESSION_NAME) ? worker + NW_SESSION_NAME : g_rd32(DEFAULT_SESSION_NAME);
 
-    create(S + ND_NAME, EDIT_SIZE, gf::widget_create_sprite, main, 171, name, 0, 322, 68, 296, 19);
-    create(S + ND_PASSWORD, EDIT_SIZE, gf::widget_create_sprite, main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19);
-    if (word(ND_PASSWORD))
-        call(gf::edit_limit_text, word(ND_PASSWORD), PASSWORD_LIMIT);
+    create(hs.name_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 171, name, 0, 322, 68, 296, 19);
+    create(hs.password_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 191, worker + NW_PASSWORD, 0, 322,
+           119, 296, 19);
+    if (hs.password_edit())
+        call(gf::edit_limit_text, uint32_t(hs.password_edit()), PASSWORD_LIMIT);
     const uint32_t type_keys[3][2] = {{137, 138}, {135, 136}, {139, 140}};
     for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t w = create(S + ND_TYPE_BUTTONS + 4 * i, BUTTON_SIZE, gf::widget_create_text_button,
+        const uint32_t w = create(hs.type_buttons()[i].address(), BUTTON_SIZE, gf::widget_create_text_button,
                                   main, 121 + i, 0, 6, 18, 68 + 26 * i, 260, 19);
         if (w)
             call(gf::widget_set_keys, w, type_keys[i][0], type_keys[i][1], 0);
     }
-    create(S + ND_ARENA_NEXT, BUTTON_SIZE, gf::widget_create_text_button, main, 131, 0, 1, 496, 244, 40, 100);
-    create(S + ND_ARENA_PREV, BUTTON_SIZE, gf::widget_create_text_button, main, 132, 0, 1, 104, 244, 40, 100);
+    create(hs.arena_next().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 131, 0, 1, 496, 244, 40, 100);
+    create(hs.arena_prev().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 132, 0, 1, 104, 244, 40, 100);
 
     const int32_t arena = checked_arena(int8_t(g_rd8(ND_SETUP_ARENA)));
     g_wr8(ND_SETUP_ARENA, uint8_t(arena));
-    g_wr32(S + ND_PICTURE, new_picture());
+    hs.picture() = new_picture();
     show_arena(cb, arena);
-    g_wr32(S + ND_SHOWN_ARENA, uint32_t(arena));
+    hs.shown_arena() = arena;
 
     const uint32_t bx[3] = {16, 250, 484};
+    const guest::ref<uint32_t> bottom[3] = {hs.start_button(), hs.title_button(), hs.back_button()};
     for (uint32_t i = 0; i < 3; i++)
-        create(S + ND_START + 4 * i, BUTTON_SIZE, gf::widget_create_text_button, main, 181 + i, 0, 1, bx[i], 449, 140,
+        create(bottom[i].address(), BUTTON_SIZE, gf::widget_create_text_button, main, 181 + i, 0, 1, bx[i], 449, 140,
                23);
     const struct {
-        uint32_t at, bitmaps[2], handler;
-    } buttons[] = {{ND_ARENA_NEXT, {129, 128}, F_ARENA_NEXT}, {ND_ARENA_PREV, {131, 130}, F_ARENA_PREV},
-                   {ND_START, {127, 126}, F_HOST_START},      {ND_TITLE, {118, 117}, F_TO_TITLE},
-                   {ND_BACK, {120, 119}, F_TO_BACK}};
+        guest::ref<uint32_t> at;
+        uint32_t bitmaps[2], handler;
+    } buttons[] = {{hs.arena_next(), {129, 128}, F_ARENA_NEXT}, {hs.arena_prev(), {131, 130}, F_ARENA_PREV},
+                   {hs.start_button(), {127, 126}, F_HOST_START},      {hs.title_button(), {118, 117}, F_TO_TITLE},
+                   {hs.back_button(), {120, 119}, F_TO_BACK}};
     for (const auto& b : buttons)
-        if (const uint32_t w = word(b.at)) {
+        if (const uint32_t w = b.at.get()) {
             call(gf::widget_set_nav_keys, w, b.bitmaps[0], b.bitmaps[1], 0, 0);
             call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {b.handler});
         }
     const uint32_t type_handlers[3] = {F_TYPE_7, F_TYPE_6, F_TYPE_5};
     for (uint32_t i = 0; i < 3; i++)
-        if (const uint32_t w = word(ND_TYPE_BUTTONS + 4 * i)) {
+        if (const uint32_t w = hs.type_buttons()[i].get()) {
             call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {type_handlers[i]});
         }
-    for (uint32_t at : {ND_NAME, ND_PASSWORD, ND_TYPE_BUTTONS, ND_TYPE_BUTTONS + 4, ND_TYPE_BUTTONS + 8})
-        style(word(at));
+    for (const uint32_t w :
+         {hs.name_edit(), hs.password_edit(), hs.type_buttons()[0], hs.type_buttons()[1], hs.type_buttons()[2]})
+        style(w);
 
     call(gf::session_game_type_set, S, 7);
     const uint32_t text = cb->frame + SC_TEXT, type = cb->frame + SC_WORD;
     if (reg.open()) {
-        if (reg.read(T_NAME_READ, text) && word(ND_NAME))
-            call(gf::widget_set_label, word(ND_NAME), text);
+        if (reg.read(T_NAME_READ, text) && hs.name_edit())
+            call(gf::widget_set_label, uint32_t(hs.name_edit()), text);
         g_wr32(type, 0);
         // A remembered type outside the network types is not taken.
         if (reg.read_int(T_TYPE_READ, type) && g_rd32(type) >= 5 && g_rd32(type) <= 7) {
@@ -179,11 +184,11 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
         }
     }
     reg.close();
-    press_type(word(ND_GAME_TYPE));
+    press_type(g_rd32(S + NS_GAME_TYPE));
 
-    const uint32_t t1 = word(ND_TYPE_BUTTONS), t2 = word(ND_TYPE_BUTTONS + 4), t3 = word(ND_TYPE_BUTTONS + 8),
-                   ne = word(ND_NAME), pw = word(ND_PASSWORD), next = word(ND_ARENA_NEXT), prev = word(ND_ARENA_PREV),
-                   start = word(ND_START), title = word(ND_TITLE), back = word(ND_BACK);
+    const uint32_t t1 = hs.type_buttons()[0], t2 = hs.type_buttons()[1], t3 = hs.type_buttons()[2],
+                   ne = hs.name_edit(), pw = hs.password_edit(), next = hs.arena_next(), prev = hs.arena_prev(),
+                   start = hs.start_button(), title = hs.title_button(), back = hs.back_button();
     const uint32_t nav[10][7] = {{t1, start, t2, ne, ne, back, t2},       {t2, t1, t3, ne, ne, t1, t3},
                                  {t3, t2, prev, pw, pw, t2, ne},          {ne, back, pw, 0, 0, t3, pw},
                                  {pw, ne, next, 0, 0, ne, prev},          {next, pw, back, prev, prev, prev, start},
@@ -203,18 +208,18 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
 uint32_t ui_net_host_start(const rt_callbacks* cb)
 {
     const uint32_t text = cb->frame + SC_TEXT;
-    edit_text(word(ND_NAME), text);
+    edit_text(hs.name_edit(), text);
     if (g_rd8(text) == 0) {
         win("MessageBoxA", {call(gf::main_window_get), T_EMPTY_TEXT, T_EMPTY_CAPTION, MB_ICONEXCLAMATION});
         return 0;
     }
     finish(ND_HOSTED_RESULT);
     copy_texts(cb);
-    const uint32_t worker = word(ND_WORKER);
+    const uint32_t worker = g_rd32(S + NS_WORKER);
     call(gf::thread_stop, worker);
     const uint32_t failed = call(gf::dplay_host_session, S);
     g_wr8(ND_SETUP_TYPE, uint8_t(call(gf::worker_type, worker)));
-    g_wr8(ND_SETUP_ARENA, uint8_t(word(ND_SHOWN_ARENA)));
+    g_wr8(ND_SETUP_ARENA, uint8_t(hs.shown_arena()));
     if (failed) {
         call(gf::session_leave, S);
         finish(ND_BACK_RESULT);
@@ -229,11 +234,12 @@ uint32_t ui_net_host_destroy(const rt_callbacks* cb)
     if (reg.open())
         reg.write_int(T_TYPE_WRITTEN, call(gf::session_game_type_get, S));
     reg.close();
-    for (uint32_t at : {ND_NAME, ND_PASSWORD, ND_TYPE_BUTTONS, ND_TYPE_BUTTONS + 4, ND_TYPE_BUTTONS + 8,
-                        ND_ARENA_NEXT, ND_ARENA_PREV, ND_START, ND_TITLE, ND_BACK})
-        if (const uint32_t w = word(at))
+    for (const uint32_t w : {hs.name_edit(), hs.password_edit(), hs.type_buttons()[0], hs.type_buttons()[1],
+                             hs.type_buttons()[2], hs.arena_next(), hs.arena_prev(), hs.start_button(),
+                             hs.title_button(), hs.back_button()})
+        if (w)
             class_op(w, OP_DESTROY, {2});
-    if (const uint32_t picture = word(ND_PICTURE))
+    if (const uint32_t picture = hs.picture())
         picture_op(picture, PIC_RELEASE, {});
     return 0;
 }
@@ -243,18 +249,18 @@ uint32_t ui_net_host_run(const rt_callbacks* cb)
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
     call(gf::netdlg_host_build);
-    g_wr32(S + ND_DONE, 0);
-    g_wr32(S + ND_RESULT, 0);
-    while (word(ND_DONE) != 1) {
+    hs.done() = 0;
+    hs.result() = 0;
+    while (hs.done() != 1) {
         const int32_t arena = int8_t(g_rd8(ND_SETUP_ARENA));
-        if (arena != int32_t(word(ND_SHOWN_ARENA))) {
-            g_wr32(S + ND_SHOWN_ARENA, uint32_t(arena));
-            if (word(ND_PICTURE))
-                picture_op(word(ND_PICTURE), PIC_RELEASE, {});
+        if (arena != hs.shown_arena()) {
+            hs.shown_arena() = arena;
+            if (hs.picture())
+                picture_op(hs.picture(), PIC_RELEASE, {});
             show_arena(cb, arena);
             win("InvalidateRect", {0, 0, 0});
         }
-        call(gf::worker_arena_set, word(ND_WORKER), uint32_t(arena));
+        call(gf::worker_arena_set, g_rd32(S + NS_WORKER), uint32_t(arena));
         call(gf::input_poll);
         if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             finish(ND_BACK_RESULT);
@@ -262,12 +268,12 @@ uint32_t ui_net_host_run(const rt_callbacks* cb)
             finish(ND_TITLE_RESULT);
         copy_texts(cb);
     }
-    const uint32_t result = word(ND_RESULT);
+    const uint32_t result = hs.result();
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
         call(gf::session_leave, S);
     } else {
         if (reg.open()) {
-            edit_text(word(ND_NAME), cb->frame + SC_TEXT);
+            edit_text(hs.name_edit(), cb->frame + SC_TEXT);
             reg.write(T_NAME_WRITTEN, cb->frame + SC_TEXT);
         }
         reg.close();
@@ -302,8 +308,8 @@ constexpr uint32_t READ_SIZE = 512, ROW_SIZE = 256;
 
 void join_finish(uint32_t result)
 {
-    g_wr32(S + JN_DONE, 1);
-    g_wr32(S + JN_RESULT, result);
+    js.done() = 1;
+    js.result() = result;
 }
 
 uint32_t items(uint32_t list)
@@ -326,15 +332,15 @@ bool entry_joinable(uint32_t entry)
 
 void copy_password(uint32_t text)
 {
-    edit_text(word(JN_PASSWORD), text);
-    call(gf::worker_password_set, word(ND_WORKER), text);
+    edit_text(js.password_edit(), text);
+    call(gf::worker_password_set, g_rd32(S + NS_WORKER), text);
 }
 
 // Shows the picture of the arena, 0 the default one, and redraws its place.
 void join_picture(const rt_callbacks* cb, uint32_t arena)
 {
-    g_wr32(S + JN_SHOWN_ARENA, arena);
-    const uint32_t picture = word(JN_PICTURE);
+    js.shown_arena() = arena;
+    const uint32_t picture = js.picture();
     if (picture)
         picture_op(picture, PIC_RELEASE, {});
     load_picture(picture, cb->frame + SJ_PATH, JN_PICTURES, arena, JOIN_X, JOIN_Y);
@@ -367,7 +373,7 @@ void set_row(const rt_callbacks* cb, uint32_t info, uint32_t i, uint32_t text)
 
 void show_placeholder(const rt_callbacks* cb, placeholder_text p)
 {
-    const uint32_t info = word(JN_INFO);
+    const uint32_t info = js.info_list();
     if (!info)
         return;
     read_row(cb, info, 0);
@@ -386,12 +392,12 @@ uint32_t label_row(uint32_t row, uint32_t label, uint32_t value)
 
 void session_rows(const rt_callbacks* cb, uint32_t entry)
 {
-    const uint32_t info = word(JN_INFO);
+    const uint32_t info = js.info_list();
     const uint32_t arena = entry_arena(entry), row = cb->frame + SJ_ROW;
     if (!entry_joinable(entry)) {
-        if (word(JN_SHOWN_ARENA))
+        if (js.shown_arena())
             join_picture(cb, 0);
-    } else if (arena != word(JN_SHOWN_ARENA)) {
+    } else if (arena != js.shown_arena()) {
         join_picture(cb, arena);
     }
     if (!info)
@@ -416,11 +422,11 @@ void session_rows(const rt_callbacks* cb, uint32_t entry)
 // The player list follows the selected session only once the player chose it.
 void follow_selection()
 {
-    const uint32_t sessions = word(JN_SESSIONS), players = word(JN_PLAYERS);
+    const uint32_t sessions = js.session_list(), players = js.player_list();
     if (items(sessions) && call(gf::list_get_cursel, sessions) < MAX_SELECTION) {
         const uint32_t selected = call(gf::list_select_current, sessions);
-        g_wr32(S + JN_SELECTED, selected);
-        if (selected == word(JN_CONFIRMED) && selected != LB_ERR) {
+        js.selected() = selected;
+        if (selected == js.confirmed() && selected != LB_ERR) {
             if (players)
                 call(gf::session_listbox_sync, selected + SN_PLAYERS, players);
             return;
@@ -435,46 +441,48 @@ void follow_selection()
 uint32_t ui_net_join_build(const rt_callbacks* cb)
 {
     const uint32_t main = call(gf::main_window_get);
-    g_wr32(S + JN_PICTURE, new_picture());
-    load_picture(word(JN_PICTURE), cb->frame + SJ_PATH, JN_PICTURES, 0, JOIN_X, JOIN_Y);
+    js.picture() = new_picture();
+    load_picture(js.picture(), cb->frame + SJ_PATH, JN_PICTURES, 0, JOIN_X, JOIN_Y);
     call(gf::present_frame);
 
-    const uint32_t worker = word(ND_WORKER);
-    create(S + JN_PASSWORD, EDIT_SIZE, gf::widget_create_sprite, main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260,
-           292, 19);
-    if (word(JN_PASSWORD))
-        call(gf::edit_limit_text, word(JN_PASSWORD), PASSWORD_LIMIT);
-    create(S + JN_SESSIONS, LIST_SIZE, gf::widget_create_panel, main, 131, WS_VSCROLL, 18, 84, 292, 147);
-    create(S + JN_PLAYERS, LIST_SIZE, gf::widget_create_panel, main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308,
-           292, 119);
-    create(S + JN_INFO, LIST_SIZE, gf::widget_create_panel, main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292,
-           92);
+    const uint32_t worker = g_rd32(S + NS_WORKER);
+    create(js.password_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 121, worker + NW_PASSWORD,
+           ES_PASSWORD, 18, 260, 292, 19);
+    if (js.password_edit())
+        call(gf::edit_limit_text, uint32_t(js.password_edit()), PASSWORD_LIMIT);
+    create(js.session_list().address(), LIST_SIZE, gf::widget_create_panel, main, 131, WS_VSCROLL, 18, 84, 292, 147);
+    create(js.player_list().address(), LIST_SIZE, gf::widget_create_panel, main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+           18, 308, 292, 119);
+    create(js.info_list().address(), LIST_SIZE, gf::widget_create_panel, main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+           330, 335, 292, 92);
     const struct {
-        uint32_t at, id, x, bitmaps[4], handler;
-    } buttons[] = {{JN_JOIN, 180, 16, {123, 121, 0, 122}, F_JOIN_GO},
-                   {JN_TITLE, 182, 250, {118, 117, 0, 0}, F_JOIN_TO_TITLE},
-                   {JN_BACK, 183, 484, {120, 119, 0, 0}, F_JOIN_TO_BACK}};
+        guest::ref<uint32_t> at;
+        uint32_t id, x, bitmaps[4], handler;
+    } buttons[] = {{js.join_button(), 180, 16, {123, 121, 0, 122}, F_JOIN_GO},
+                   {js.title_button(), 182, 250, {118, 117, 0, 0}, F_JOIN_TO_TITLE},
+                   {js.back_button(), 183, 484, {120, 119, 0, 0}, F_JOIN_TO_BACK}};
     for (const auto& b : buttons)
-        create(S + b.at, BUTTON_SIZE, gf::widget_create_text_button, main, b.id, 0, 1, b.x, 449, 140, 23);
-    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO})
-        style(word(at));
+        create(b.at.address(), BUTTON_SIZE, gf::widget_create_text_button, main, b.id, 0, 1, b.x, 449, 140, 23);
+    for (const uint32_t w : {js.password_edit(), js.session_list(), js.player_list(), js.info_list()})
+        style(w);
     for (const auto& b : buttons)
-        if (const uint32_t w = word(b.at)) {
+        if (const uint32_t w = b.at.get()) {
             call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             call(gf::widget_set_nav_keys, w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]);
             class_op(w, OP_PRESS, {b.handler});
         }
     const struct {
-        uint32_t at, handler;
-    } lists[] = {{JN_SESSIONS, F_JOIN_SELECT}, {JN_PLAYERS, F_READ_SELECTED}};
+        guest::ref<uint32_t> at;
+        uint32_t handler;
+    } lists[] = {{js.session_list(), F_JOIN_SELECT}, {js.player_list(), F_READ_SELECTED}};
     for (const auto& l : lists)
-        if (const uint32_t w = word(l.at)) {
+        if (const uint32_t w = l.at.get()) {
             class_op(w, OP_SELECT_A, {l.handler});
             class_op(w, OP_SELECT_B, {l.handler});
         }
 
-    const uint32_t sessions = word(JN_SESSIONS), pw = word(JN_PASSWORD), join = word(JN_JOIN),
-                   title = word(JN_TITLE), back = word(JN_BACK);
+    const uint32_t sessions = js.session_list(), pw = js.password_edit(), join = js.join_button(),
+                   title = js.title_button(), back = js.back_button();
     const uint32_t nav[5][7] = {{sessions, 0, 0, 0, 0, back, pw},
                                 {pw, sessions, join, 0, 0, sessions, join},
                                 {join, pw, sessions, back, title, pw, title},
@@ -483,8 +491,9 @@ uint32_t ui_net_join_build(const rt_callbacks* cb)
     for (const auto& l : nav)
         links(l);
     call(gf::game_loop_run);
-    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
-        if (const uint32_t w = word(at))
+    for (const uint32_t w : {js.password_edit(), js.session_list(), js.player_list(), js.info_list(),
+                             js.join_button(), js.title_button(), js.back_button()})
+        if (w)
             call(gf::show_window, w, SW_SHOW);
     if (title)
         call(gf::widget_set_focus, title);
@@ -497,36 +506,37 @@ uint32_t ui_net_join_build(const rt_callbacks* cb)
 
 uint32_t ui_net_join_destroy(const rt_callbacks*)
 {
-    for (uint32_t at : {JN_SESSIONS, JN_PLAYERS})
-        if (const uint32_t w = word(at))
+    for (const uint32_t w : {js.session_list(), js.player_list()})
+        if (w)
             call(gf::list_reset, w);
-    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
-        if (const uint32_t w = word(at))
+    for (const uint32_t w : {js.password_edit(), js.session_list(), js.player_list(), js.info_list(),
+                             js.join_button(), js.title_button(), js.back_button()})
+        if (w)
             class_op(w, OP_DESTROY, {2});
-    if (const uint32_t picture = word(JN_PICTURE))
+    if (const uint32_t picture = js.picture())
         picture_op(picture, PIC_RELEASE, {});
     return 0;
 }
 
 uint32_t ui_net_join_info(const rt_callbacks* cb)
 {
-    const uint32_t sessions = word(JN_SESSIONS);
+    const uint32_t sessions = js.session_list();
     if (!items(sessions)) {
         show_placeholder(cb, NO_SESSIONS);
-        if (word(JN_SHOWN_ARENA))
+        if (js.shown_arena())
             join_picture(cb, 0);
         return 0;
     }
     if (call(gf::list_get_cursel, sessions) >= MAX_SELECTION) {
         show_placeholder(cb, NO_SELECTION);
-        if (word(JN_SHOWN_ARENA))
+        if (js.shown_arena())
             join_picture(cb, 0);
         return 0;
     }
-    const uint32_t entry = word(JN_SELECTED);
-    if (!entry || entry == LB_ERR || entry != word(JN_CONFIRMED)) {
+    const uint32_t entry = js.selected();
+    if (!entry || entry == LB_ERR || entry != js.confirmed()) {
         show_placeholder(cb, NOT_CONFIRMED);
-        const uint32_t shown = word(JN_SHOWN_ARENA);
+        const uint32_t shown = js.shown_arena();
         if (shown && shown != entry_arena(entry == LB_ERR ? 0 : entry))
             join_picture(cb, 0);
         return 0;
@@ -537,13 +547,13 @@ uint32_t ui_net_join_info(const rt_callbacks* cb)
 
 uint32_t ui_net_join_select(const rt_callbacks*, uint32_t list)
 {
-    if (const uint32_t join = word(JN_JOIN); join && items(word(JN_SESSIONS))) {
+    if (const uint32_t join = js.join_button(); join && items(js.session_list())) {
         call(gf::window_enable, join, 1);
         call(gf::invalidate, join, 0, 1);
     }
     const uint32_t entry = list ? call(gf::list_select_current, list) : 0;
-    g_wr32(S + JN_SELECTED, entry);
-    g_wr32(S + JN_CONFIRMED, entry);
+    js.selected() = entry;
+    js.confirmed() = entry;
     follow_selection();
     call(gf::netdlg_join_info);
     return 0;
@@ -551,12 +561,12 @@ uint32_t ui_net_join_select(const rt_callbacks*, uint32_t list)
 
 uint32_t ui_net_join_go(const rt_callbacks* cb)
 {
-    const uint32_t entry = word(JN_SELECTED);
+    const uint32_t entry = js.selected();
     if (entry == LB_ERR || !entry_joinable(entry))
         return 0;
     join_finish(JN_JOINED_RESULT);
     copy_password(cb->frame + SJ_ROW);
-    const uint32_t worker = word(ND_WORKER);
+    const uint32_t worker = g_rd32(S + NS_WORKER);
     call(gf::thread_stop, worker);
     if (call(gf::dplay_join_session, S, entry) == 0) {
         g_wr8(ND_SETUP_ARENA, uint8_t(call(gf::worker_arena_get, worker)));
@@ -574,11 +584,12 @@ uint32_t ui_net_join_restore(const rt_callbacks*)
         return 0;
     win("ShowWindow", {main, SW_RESTORE});
     call(gf::render_reset);
-    if (const uint32_t picture = word(JN_PICTURE))
+    if (const uint32_t picture = js.picture())
         picture_op(picture, PIC_PLACE, {JOIN_X, JOIN_Y});
     call(gf::present_frame);
-    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
-        if (const uint32_t w = word(at))
+    for (const uint32_t w : {js.password_edit(), js.session_list(), js.player_list(), js.info_list(),
+                             js.join_button(), js.title_button(), js.back_button()})
+        if (w)
             call(gf::invalidate, w, 0, 1);
     return 0;
 }
@@ -587,7 +598,7 @@ uint32_t ui_net_join_restore_cancel(const rt_callbacks* cb)
 {
     ui_net_join_restore(cb);
     join_finish(ND_BACK_RESULT);
-    call(gf::thread_stop, word(ND_WORKER));
+    call(gf::thread_stop, g_rd32(S + NS_WORKER));
     return 0;
 }
 
@@ -595,23 +606,23 @@ uint32_t ui_net_join_run(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SJ_KEY, cb->frame + SJ_SIZE};
     reg.prepare();
-    g_wr32(S + JN_SHOWN_ARENA, 0);
+    js.shown_arena() = 0;
     call(gf::session_leave, S);
     call(gf::carsys_player_one_reset);
     call(gf::netdlg_join_build);
-    const uint32_t text = cb->frame + SJ_ROW, worker = word(ND_WORKER);
+    const uint32_t text = cb->frame + SJ_ROW, worker = g_rd32(S + NS_WORKER);
     copy_password(text);
     call(gf::thread_stop, worker);
     call(gf::set_on_failure, worker, F_JOIN_CANCEL);
     call(gf::set_on_success, worker, gf::netdlg_join_restore);
-    call(gf::net_session_start, worker, word(NS_DPLAY3), word(JN_SESSIONS), 0);
-    if (word(JN_SESSIONS))
-        call(gf::list_set_cursel, word(JN_SESSIONS), 0);
-    g_wr32(S + JN_DONE, 0);
-    g_wr32(S + JN_RESULT, 0);
-    while (word(JN_DONE) != 1) {
-        if (!items(word(JN_SESSIONS)) && word(JN_JOIN))
-            call(gf::window_enable, word(JN_JOIN), 0);
+    call(gf::net_session_start, worker, g_rd32(S + NS_DPLAY3), uint32_t(js.session_list()), 0);
+    if (js.session_list())
+        call(gf::list_set_cursel, uint32_t(js.session_list()), 0);
+    js.done() = 0;
+    js.result() = 0;
+    while (js.done() != 1) {
+        if (!items(js.session_list()) && js.join_button())
+            call(gf::window_enable, uint32_t(js.join_button()), 0);
         call(gf::input_poll);
         if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             join_finish(ND_BACK_RESULT);
@@ -622,7 +633,7 @@ uint32_t ui_net_join_run(const rt_callbacks* cb)
         copy_password(text);
         call(gf::netdlg_join_restore);
     }
-    const uint32_t result = word(JN_RESULT);
+    const uint32_t result = js.result();
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
         call(gf::set_on_failure, worker, 0);
         call(gf::thread_stop, worker);

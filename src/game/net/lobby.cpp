@@ -39,23 +39,22 @@ constexpr uint32_t BITMAPS[4] = {134, 173, 132, 133};
 
 constexpr uint32_t LISTVIEW_SIZE = 84, PLAYER_VIEW_STYLE = 0x4009, CHAT_VIEW_STYLE = 0x4001;
 constexpr uint32_t ACTION_CHAT = 18, DPSET_GUARANTEED = 2, ALLOW_AGAIN = 142;
-constexpr uint32_t LOCAL = NPL_LOCAL, CALLSIGN = NPL_SHORT_NAME;
 enum button : uint32_t { B_READY, B_TITLE, B_BACK, B_CHOSEN, B_ALL, BUTTON_COUNT };
 
 // Scratch in the adapter's frame: the message, the edit's text, names.
 constexpr uint32_t SC_MESSAGE = 0, SC_TEXT = 0x400, SC_NAME = 0x600, SC_OTHER = 0x680, SC_LINE = 0x700;
 
-uint32_t word(uint32_t at) { return g_rd32(S + at); }
-uint32_t button_word(uint32_t b) { return LB_BUTTONS + 4 * b; }
+constexpr lobby_words lb{S};
 uint32_t players() { return g_rd32(S + NS_PLAYERS); }
 uint32_t members() { return g_rd32(S + NS_JOINED); }
-uint32_t my_id() { return g_rd32(players() + LOCAL + KN_KEY); }
-bool hosting() { return word(NS_HOSTING) != 0; }
+player_node local_node() { return net_player_list{players()}.local(); }
+uint32_t my_id() { return local_node().id(); }
+bool hosting() { return g_rd32(S + NS_HOSTING) != 0; }
 
 void finish(uint32_t result)
 {
-    g_wr32(S + LB_DONE, 1);
-    g_wr32(S + LB_RESULT, result);
+    lb.done() = 1;
+    lb.result() = result;
 }
 
 // A text copied into the frame, cut to 128 bytes and ended.
@@ -99,28 +98,28 @@ void add_row(uint32_t view, uint32_t item, uint32_t c0, uint32_t c1, uint32_t c2
 // The local player's node goes to the other machines as its player data.
 void publish()
 {
-    const uint32_t dp = word(NS_DPLAY3);
+    const uint32_t dp = g_rd32(S + NS_DPLAY3);
     if (!dp)
         return;
     const uint32_t set_data = g_rd32(g_rd32(dp) + GN_DP_SET_PLAYER_DATA);
-    call_at(set_data, {dp, my_id(), players() + LOCAL, KN_SIZE, DPSET_GUARANTEED});
+    call_at(set_data, {dp, my_id(), local_node().address(), player_node::size, DPSET_GUARANTEED});
 }
 
 void local_state(uint32_t mode, uint32_t state, uint32_t ready)
 {
-    const uint32_t node = players() + LOCAL;
-    g_wr32(node + KN_MODE, mode);
-    g_wr32(node + KN_KIND, state);
-    g_wr32(node + KN_VALUE, ready);
+    const player_node node = local_node();
+    node.host_mode() = mode;
+    node.kind() = int32_t(state);
+    node.present() = ready;
 }
 
 void host_mode()
 {
     call(gf::keyed_list_set_mode, members(), my_id(), 1);
     local_state(1, LB_IS_HOST, 1);
-    g_wr32(S + LB_HOST_MODE, 1);
-    enable(word(button_word(B_READY)), 0);
-    g_wr32(S + LB_START_STATE, 0);
+    lb.host_mode() = 1;
+    enable(lb.buttons()[B_READY], 0);
+    lb.start_state() = 0;
 }
 
 void member_mode()
@@ -128,31 +127,32 @@ void member_mode()
     call(gf::keyed_list_set_mode, members(), my_id(), 0);
     call(gf::keyed_list_set_kind, members(), my_id(), LB_WAITING);
     local_state(0, LB_WAITING, 0);
-    g_wr32(S + LB_HOST_MODE, 0);
+    lb.host_mode() = 0;
 }
 
 // Every chosen item of the player list view: selected, focused or marked.
 template <typename F> void for_chosen(F f)
 {
-    const uint32_t view = word(LB_PLAYER_VIEW);
+    const uint32_t view = lb.player_view();
     if (!view)
         return;
     const uint32_t n = call(gf::listview_item_count, view);
     for (uint32_t i = 0; i < n && i < 256; i++)
         if (call(gf::listview_item_state_get, view, i) & 0xf0f)
             if (const uint32_t node = call(gf::listview_item_data, view, i))
-                f(g_rd32(node + KN_KEY));
+                f(uint32_t(player_node{node}.id()));
 }
 
 // The chat edit's text as a class-17 message of the sub-type at the frame's start; its length.
 uint32_t chat_message(const rt_callbacks* cb, uint32_t edit, uint8_t sub_type)
 {
-    const uint32_t text = cb->frame + SC_TEXT, m = cb->frame + SC_MESSAGE;
+    const uint32_t text = cb->frame + SC_TEXT;
+    const game_message m{cb->frame + SC_MESSAGE};
     edit_text(edit, text);
     const uint32_t length = uint32_t(g_strnlen(text, TEXT_SIZE - 1));
-    g_fill(m, 0, GN_TEXT + TEXT_SIZE);
-    g_wr8(m + 1, sub_type);
-    g_move(m + GN_TEXT, text, length + 1);
+    g_fill(m.address(), 0, GN_TEXT + TEXT_SIZE);
+    m.sub_type() = sub_type;
+    g_move(m.text().address(), text, length + 1);
     return GN_TEXT + 1 + length;
 }
 
@@ -172,45 +172,49 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
 {
     const uint32_t main = call(gf::main_window_get);
     const bool host = hosting();
-    g_wr32(S + LB_LOCKED, 0);
+    lb.locked() = 0;
     const uint32_t images = win("ImageList_Create", {20, 20, 24, 4, 1});
-    g_wr32(S + LB_IMAGE_LIST, images);
+    lb.image_list() = images;
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t bitmap = win("LoadBitmapA", {call(gf::app_instance), BITMAPS[i]});
-        g_wr32(S + LB_IMAGES + 4 * i, win("ImageList_Add", {images, bitmap, 0}));
+        lb.images()[i] = win("ImageList_Add", {images, bitmap, 0});
     }
 
-    create(S + LB_PLAYER_VIEW, LISTVIEW_SIZE, gf::listview_ctor, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142);
-    style(word(LB_PLAYER_VIEW));
-    create(S + LB_CHAT_EDIT, EDIT_SIZE, gf::widget_create_sprite, main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18);
-    style(word(LB_CHAT_EDIT));
-    create(S + LB_CHAT_VIEW, LISTVIEW_SIZE, gf::listview_ctor, main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76);
-    style(word(LB_CHAT_VIEW));
+    create(lb.player_view().address(), LISTVIEW_SIZE, gf::listview_ctor, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601,
+           142);
+    style(lb.player_view());
+    create(lb.chat_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18);
+    style(lb.chat_edit());
+    create(lb.chat_view().address(), LISTVIEW_SIZE, gf::listview_ctor, main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76);
+    style(lb.chat_view());
 
-    create(S + button_word(B_READY), BUTTON_SIZE, gf::widget_create_text_button, main, 180, 0, 1, 16, 449, 140, 23);
+    create(lb.buttons()[B_READY].address(), BUTTON_SIZE, gf::widget_create_text_button, main, 180, 0, 1, 16, 449, 140,
+           23);
     if (host) {
-        create(S + LB_REMOVE, BUTTON_SIZE, gf::widget_create_text_button, main, 185, 0, 1, 16, 261, 140, 23);
-        create(S + LB_LOCK, BUTTON_SIZE, gf::widget_create_text_button, main, 186, 0, 1, 481, 261, 140, 23);
+        create(lb.remove_button().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 185, 0, 1, 16, 261, 140,
+               23);
+        create(lb.lock_button().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 186, 0, 1, 481, 261, 140,
+               23);
     }
     const struct {
         uint32_t id, x, y, w;
     } rest[] = {{181, 250, 449, 140}, {182, 484, 449, 140}, {183, 419, 309, 96}, {184, 524, 309, 96}};
     for (uint32_t b = 0; b < 4; b++)
-        create(S + button_word(B_TITLE + b), BUTTON_SIZE, gf::widget_create_text_button,
+        create(lb.buttons()[B_TITLE + b].address(), BUTTON_SIZE, gf::widget_create_text_button,
                main, rest[b].id, 0, 11, rest[b].x, rest[b].y, rest[b].w, 23);
 
-    const uint32_t ready = word(button_word(B_READY)), remove = word(LB_REMOVE), lock = word(LB_LOCK);
+    const uint32_t ready = lb.buttons()[B_READY], remove = lb.remove_button(), lock = lb.lock_button();
     if (host)
         set_bitmaps(ready, 146, 144, 0, 145);
     else
         set_bitmaps(ready, 148, 147, 0, 0);
     const struct {
         uint32_t at, bitmaps[2], handler;
-    } buttons[] = {{button_word(B_READY), {0, 0}, F_START},          {button_word(B_TITLE), {118, 117}, F_TO_TITLE},
-                   {button_word(B_BACK), {120, 119}, F_TO_BACK},     {button_word(B_CHOSEN), {154, 153}, F_CHAT_CHOSEN},
-                   {button_word(B_ALL), {152, 151}, F_SEND_ALL}};
+    } buttons[] = {{B_READY, {0, 0}, F_START},          {B_TITLE, {118, 117}, F_TO_TITLE},
+                   {B_BACK, {120, 119}, F_TO_BACK},     {B_CHOSEN, {154, 153}, F_CHAT_CHOSEN},
+                   {B_ALL, {152, 151}, F_SEND_ALL}};
     for (const auto& b : buttons)
-        if (const uint32_t w = word(b.at)) {
+        if (const uint32_t w = lb.buttons()[b.at]) {
             if (b.bitmaps[0])
                 set_bitmaps(w, b.bitmaps[0], b.bitmaps[1], 0, 0);
             call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
@@ -218,7 +222,7 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
         }
     if (host) {
         set_bitmaps(remove, 150, 149, 0, 0);
-        if (word(LB_LOCKED))
+        if (lb.locked())
             set_bitmaps(lock, 156, 155, 0, 0);
         else
             set_bitmaps(lock, 142, 141, 0, 0);
@@ -229,14 +233,14 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
             }
     }
 
-    const uint32_t view = word(LB_PLAYER_VIEW), chat = word(LB_CHAT_VIEW);
+    const uint32_t view = lb.player_view(), chat = lb.chat_view();
     if (view)
         for (uint32_t c = 0; c < 4; c++)
             call(gf::listview_insert_column, view, 0, PLAYER_WIDTHS[c], host ? HOST_TITLES[c] : MEMBER_TITLES[c], c);
     if (chat)
         for (uint32_t c = 0; c < 3; c++)
             call(gf::listview_insert_column, chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c);
-    const uint32_t worker = word(NS_WORKER), type = g_rd32(worker + NW_USER1);
+    const uint32_t worker = g_rd32(S + NS_WORKER), type = g_rd32(worker + NW_USER1);
     const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_SESSION_NAME);
     const uint32_t type_text = type >= 5 && type <= 7 ? T_TYPES_END - 16 * type : T_RECEIVED_NO_RECIPIENT;
     const uint32_t info[5][3] = {{0x4e15eb, 0x4e15ec, 0x4e1609},
@@ -247,8 +251,8 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
     for (const auto& r : info)
         add_row(chat, T_ROW_ITEM, r[0], r[1], r[2]);
 
-    const uint32_t edit = word(LB_CHAT_EDIT), title = word(button_word(B_TITLE)), back = word(button_word(B_BACK)),
-                   chosen = word(button_word(B_CHOSEN)), all = word(button_word(B_ALL));
+    const uint32_t edit = lb.chat_edit(), title = lb.buttons()[B_TITLE], back = lb.buttons()[B_BACK],
+                   chosen = lb.buttons()[B_CHOSEN], all = lb.buttons()[B_ALL];
     const uint32_t common[4][7] = {{all, host ? lock : view, back, chosen, edit, chosen, ready},
                                    {ready, edit, view, back, title, all, title},
                                    {title, edit, view, ready, back, ready, back},
@@ -279,7 +283,7 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
             if (w)
                 call(gf::show_window, w, SW_SHOW);
     for (uint32_t b = 0; b < BUTTON_COUNT; b++)
-        if (const uint32_t w = word(button_word(b)))
+        if (const uint32_t w = lb.buttons()[b])
             call(gf::show_window, w, SW_SHOW);
     if (edit)
         call(gf::widget_set_focus, edit);
@@ -288,35 +292,34 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
 
 uint32_t lobby_hide(const rt_callbacks*)
 {
-    uint32_t at[3 + BUTTON_COUNT] = {LB_PLAYER_VIEW, LB_CHAT_EDIT, LB_CHAT_VIEW};
-    for (uint32_t b = 0; b < BUTTON_COUNT; b++)
-        at[3 + b] = button_word(b);
-    for (uint32_t a : at)
-        if (const uint32_t w = word(a)) {
+    const auto b = lb.buttons();
+    for (const auto& at : {lb.player_view(), lb.chat_edit(), lb.chat_view(), b[B_READY], b[B_TITLE], b[B_BACK],
+                           b[B_CHOSEN], b[B_ALL]})
+        if (const uint32_t w = at) {
             class_op(w, OP_DESTROY, {2});
-            g_wr32(S + a, 0);
+            at = 0;
         }
-    win("ImageList_Destroy", {word(LB_IMAGE_LIST)});
+    win("ImageList_Destroy", {lb.image_list()});
     return 0;
 }
 
 uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    g_wr32(S + LB_READY, 0);
+    lb.ready() = 0;
     call(gf::net_dialog_build, a, b, c, d);
     if (hosting())
         host_mode();
     else
         member_mode();
     publish();
-    g_wr32(S + LB_DONE, 0);
-    g_wr32(S + LB_RESULT, 0);
-    g_wr32(S + LB_REMOVED, 0);
-    while (word(LB_DONE) != 1) {
-        call(gf::session_refresh, S, word(LB_PLAYER_VIEW), 0);
+    lb.done() = 0;
+    lb.result() = 0;
+    lb.removed() = 0;
+    while (lb.done() != 1) {
+        call(gf::session_refresh, S, uint32_t(lb.player_view()), 0);
         call(gf::net_receive_pump);
         // The host left and this machine took over: the host's dialog from now on.
-        if (hosting() && !word(LB_HOST_MODE)) {
+        if (hosting() && !lb.host_mode()) {
             call(gf::net_dialog_hide);
             call(gf::net_dialog_build, a, b, c, d);
             host_mode();
@@ -329,7 +332,7 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
         if (call(gf::input_check, ACTION_CANCEL, 0) & 0xff)
             finish(LB_TITLE_RESULT);
         if (call(gf::input_check, ACTION_CHAT, 0) & 0xff) {
-            const uint32_t edit = word(LB_CHAT_EDIT), text = cb->frame + SC_TEXT;
+            const uint32_t edit = lb.chat_edit(), text = cb->frame + SC_TEXT;
             edit_text(edit, text);
             if (edit && call(gf::has_focus, edit) && call(gf::strcmp, text, T_CHAT_KEY_EMPTY) != 0) {
                 call(gf::net_chat_send, edit);
@@ -337,15 +340,15 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
             }
         }
     }
-    const uint32_t result = word(LB_RESULT);
+    const uint32_t result = lb.result();
     if (result == LB_BACK_RESULT || result == LB_TITLE_RESULT) {
         call(gf::session_leave, S);
-        if (word(LB_REMOVED))
+        if (lb.removed())
             win("MessageBoxA", {call(gf::main_window_get), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
     }
-    if (word(LB_STARTED) || word(LB_START_ARRIVED)) {
+    if (lb.started() || lb.start_arrived()) {
         const uint32_t list = players();
-        call(gf::enum_players, list, word(NS_DPLAY3));
+        call(gf::enum_players, list, g_rd32(S + NS_DPLAY3));
         call(gf::session_copy_players, S);
         // The match has begun: newcomers are refused from now on.
         call(gf::session_allow_new_players, S, 0);
@@ -360,10 +363,10 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
     }
     call(gf::net_dialog_hide);
     if (hosting())
-        for (uint32_t at : {LB_REMOVE, LB_LOCK})
-            if (const uint32_t w = word(at)) {
+        for (const auto& at : {lb.remove_button(), lb.lock_button()})
+            if (const uint32_t w = at) {
                 class_op(w, OP_DESTROY, {2});
-                g_wr32(S + at, 0);
+                at = 0;
             }
     return result;
 }
@@ -372,24 +375,24 @@ uint32_t lobby_start_enable(const rt_callbacks*)
 {
     if (!hosting())
         return 0;
-    const uint32_t view = word(LB_PLAYER_VIEW), start = word(button_word(B_READY));
+    const uint32_t view = lb.player_view(), start = lb.buttons()[B_READY];
     bool all_ready = true;
     if (view) {
         const uint32_t n = call(gf::listview_item_count, view);
         for (uint32_t i = 0; i < n && i < 256; i++) {
             const uint32_t node = call(gf::listview_item_data, view, i);
-            if (node && g_rd32(node + KN_VALUE) == 0)
+            if (node && player_node{node}.present() == 0)
                 all_ready = false;
         }
     }
-    if (all_ready && word(LB_START_STATE) == 0) {
+    if (all_ready && lb.start_state() == 0) {
         enable(start, 1);
         invalidate(start);
-        g_wr32(S + LB_START_STATE, 1);
-    } else if (!all_ready && word(LB_START_STATE) == 1) {
+        lb.start_state() = 1;
+    } else if (!all_ready && lb.start_state() == 1) {
         enable(start, 0);
         invalidate(start);
-        g_wr32(S + LB_START_STATE, 0);
+        lb.start_state() = 0;
     }
     return 0;
 }
@@ -399,23 +402,23 @@ uint32_t lobby_start_button(const rt_callbacks*)
     if (hosting()) {
         call(gf::net_msg_all, LB_START_MSG, 0, 0, 0, 0);
         finish(LB_START_RESULT);
-        g_wr32(S + LB_STARTED, 1);
+        lb.started() = 1;
         return 0;
     }
-    if (word(LB_READY) == 0) {
+    if (lb.ready() == 0) {
         if (const uint32_t n = call(gf::keyed_list_set, members(), my_id(), 1))
-            g_wr32(n + KN_KIND, LB_IS_READY);
-        local_state(g_rd32(players() + LOCAL + KN_MODE), LB_IS_READY, 1);
+            player_node{n}.kind() = LB_IS_READY;
+        local_state(local_node().host_mode(), LB_IS_READY, 1);
         publish();
     } else {
         call(gf::net_msg_all, LB_NOT_READY, 0, 0, 0, 0);
         call(gf::net_msg_all, LB_NOT_READY, 0, 0, 0, 0);
         if (const uint32_t n = call(gf::keyed_list_set, members(), my_id(), 0))
-            g_wr32(n + KN_KIND, LB_WAITING);
+            player_node{n}.kind() = LB_WAITING;
     }
-    g_wr32(S + LB_READY, word(LB_READY) ? 0 : 1);
-    const uint32_t ready = word(button_word(B_READY));
-    if (word(LB_READY))
+    lb.ready() = lb.ready() ? 0 : 1;
+    const uint32_t ready = lb.buttons()[B_READY];
+    if (lb.ready())
         set_bitmaps(ready, 158, 157, 0, 0);
     else
         set_bitmaps(ready, 148, 147, 0, 0);
@@ -429,14 +432,14 @@ namespace {
 uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
                          uint32_t v28)
 {
-    const uint32_t m = cb->frame + SC_MESSAGE;
-    g_fill(m, 0, GN_CONTROL_SIZE);
-    g_wr8(m + 1, uint8_t(sub_type));
-    g_wr32(m + 16, v16);
-    g_wr32(m + 20, v20);
-    g_wr32(m + 24, v24);
-    g_wr32(m + 28, v28);
-    return m;
+    const game_message m{cb->frame + SC_MESSAGE};
+    g_fill(m.address(), 0, GN_CONTROL_SIZE);
+    m.sub_type() = uint8_t(sub_type);
+    m.w16() = v16;
+    m.w20() = v20;
+    m.w24() = v24;
+    m.w28() = v28;
+    return m.address();
 }
 
 } // namespace
@@ -461,8 +464,8 @@ uint32_t lobby_chat_send(const rt_callbacks* cb, uint32_t edit)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ALL);
     call(gf::net_send, GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length);
-    const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
-    add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, T_ROW_NO_RECIPIENT);
+    const uint32_t me = bounded(cb->frame + SC_NAME, local_node().short_name().address());
+    add_row(lb.chat_view(), T_ROW_ITEM, me, cb->frame + SC_TEXT, T_ROW_NO_RECIPIENT);
     return 0;
 }
 
@@ -470,30 +473,31 @@ uint32_t lobby_chat_to(const rt_callbacks* cb, uint32_t edit, uint32_t player)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ONE);
     call(gf::net_send_to, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
-    const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
+    const uint32_t me = bounded(cb->frame + SC_NAME, local_node().short_name().address());
     const uint32_t node = call(gf::list_find, members(), player);
-    const uint32_t to = node ? bounded(cb->frame + SC_OTHER, node + KN_SHORT_NAME) : T_ROW_NO_RECIPIENT;
-    add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
+    const uint32_t to =
+        node ? bounded(cb->frame + SC_OTHER, player_node{node}.short_name().address()) : T_ROW_NO_RECIPIENT;
+    add_row(lb.chat_view(), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
     return 0;
 }
 
 uint32_t lobby_chat_list_add(const rt_callbacks* cb, uint32_t name, uint32_t text)
 {
-    add_row(word(LB_CHAT_VIEW), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
+    add_row(lb.chat_view(), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
             bounded(cb->frame + SC_LINE, text), T_RECEIVED_NO_RECIPIENT);
     return 0;
 }
 
 uint32_t lobby_chat_list_add_private(const rt_callbacks* cb, uint32_t name, uint32_t text)
 {
-    add_row(word(LB_CHAT_VIEW), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
-            bounded(cb->frame + SC_LINE, text), bounded(cb->frame + SC_OTHER, players() + CALLSIGN));
+    add_row(lb.chat_view(), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
+            bounded(cb->frame + SC_LINE, text), bounded(cb->frame + SC_OTHER, local_node().short_name().address()));
     return 0;
 }
 
 uint32_t lobby_chat_private(const rt_callbacks*)
 {
-    const uint32_t edit = word(LB_CHAT_EDIT);
+    const uint32_t edit = lb.chat_edit();
     for_chosen([edit](uint32_t id) { call(gf::net_chat_to, edit, id); });
     if (edit)
         call(gf::widget_set_label, edit, T_CHOSEN_CLEAR);
@@ -502,17 +506,17 @@ uint32_t lobby_chat_private(const rt_callbacks*)
 
 uint32_t lobby_ready_toggle(const rt_callbacks*)
 {
-    const uint32_t lock = word(LB_LOCK);
-    if (word(LB_LOCKED) == 1) {
+    const uint32_t lock = lb.lock_button();
+    if (lb.locked() == 1) {
         call(gf::dplay_allow_new, S, ALLOW_AGAIN);
         set_bitmaps(lock, 142, 141, 0, 0);
-        g_wr32(S + LB_LOCKED, 0);
+        lb.locked() = 0;
     } else {
         call(gf::session_allow_new_players, S, 0);
         set_bitmaps(lock, 156, 155, 0, 0);
-        g_wr32(S + LB_LOCKED, 1);
+        lb.locked() = 1;
     }
-    call(gf::net_msg_all, LB_LOCK_MSG, word(LB_LOCKED), 0, 0, 0);
+    call(gf::net_msg_all, LB_LOCK_MSG, uint32_t(lb.locked()), 0, 0, 0);
     invalidate(lock);
     return 0;
 }

@@ -17,7 +17,7 @@ constexpr int MAX_NODES = 64;
 bool is_node(uint32_t list, uint32_t data)
 {
     int k = 0;
-    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = g_rd32(n + KN_NEXT), k++)
+    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = player_node{n}.next(), k++)
         if (n == data)
             return true;
     return false;
@@ -50,7 +50,7 @@ uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t cont
         count = int32_t(call(gf::listview_item_count, control));
     }
     int k = 0;
-    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = g_rd32(n + KN_NEXT), k++) {
+    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = player_node{n}.next(), k++) {
         const int32_t items = int32_t(call(gf::listview_item_count, control));
         int32_t item = -1;
         if (items <= 0) {
@@ -67,15 +67,16 @@ uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t cont
             }
         }
         const uint32_t at = uint32_t(item);
+        const player_node node{n};
         if (long_names) {
-            r = set_column(control, buffer, at, 0, n + KN_LONG_NAME, r);
-            r = set_column(control, buffer, at, 1, n + KN_SHORT_NAME, r);
+            r = set_column(control, buffer, at, 0, node.long_name().address(), r);
+            r = set_column(control, buffer, at, 1, node.short_name().address(), r);
         } else {
-            r = set_column(control, buffer, at, 1, n + KN_LONG_NAME, r);
+            r = set_column(control, buffer, at, 1, node.long_name().address(), r);
         }
         // A peer sets its own kind: only the game's kinds have a state name.
-        const uint32_t kind = g_rd32(n + KN_KIND);
-        const uint32_t state = kind < uint32_t(GN_KINDS) ? g_rd32(MV_STATE_NAMES + 4 * kind) : MV_EMPTY_TEXT;
+        const int32_t kind = node.kind();
+        const uint32_t state = kind >= 0 && kind < GN_KINDS ? uint32_t(mv_state_names[uint32_t(kind)]) : MV_EMPTY_TEXT;
         r = set_column(control, buffer, at, 2, state, r);
     }
     return r;

@@ -1,5 +1,6 @@
 #include "game/net/message_handlers.h"
 
+#include "game/cars/car_record.h"
 #include "game/engine/calls.h"
 #include "game/net/guest_state.h"
 #include "game/net/host_memory_calls.h"
@@ -36,7 +37,7 @@ bool host_only(uint32_t sub)
 
 uint32_t local_id()
 {
-    return g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
+    return gn_players().local().id();
 }
 
 int32_t slot_of(const rt_callbacks* cb, uint32_t id)
@@ -56,16 +57,16 @@ bool hosting(const rt_callbacks* cb)
 
 bool taken(int32_t car)
 {
-    return g_rd32(GN_CAR_TAKEN + 4 * uint32_t(car)) != 0;
+    return gn::car_taken[uint32_t(car)] != 0;
 }
 
 void claim(const rt_callbacks* cb, int32_t i, int32_t car, int32_t slot)
 {
-    g_wr32(GN_CAR_TAKEN + 4 * uint32_t(car), 1);
-    g_wr32(GN_CAR_OWNER + 4 * uint32_t(car), uint32_t(slot));
+    gn::car_taken[uint32_t(car)] = 1;
+    gn::car_owner[uint32_t(car)] = slot;
     en_call(cb, gf::player_car_set, gn_player_list(), uint32_t(i), uint32_t(car));
-    if (const uint32_t n = gn_node(i))
-        g_wr32(n + KN_FLAG, CLAIM_GRANTED);
+    if (const player_node n{gn_node(i)})
+        n.claim() = CLAIM_GRANTED;
 }
 
 // Replies are built on the handler's own stack and handed over through the bridge.
@@ -93,14 +94,14 @@ void send_own_data(const rt_callbacks* cb)
     const uint32_t dp = g_rd32(GN_SESSION + NS_DPLAY3);
     if (dp)
         en_method(cb, dp, GN_DP_SET_PLAYER_DATA,
-                  {local_id(), gn_player_list() + NPL_LOCAL, PLAYER_DATA, GN_DPSET_GUARANTEED});
+                  {local_id(), gn_players().local().address(), PLAYER_DATA, GN_DPSET_GUARANTEED});
 }
 
 // The id of the node whose index is the car's owner, 0 when there is none.
 uint32_t owner_id(int32_t car)
 {
-    const uint32_t n = gn_node(int32_t(g_rd32(GN_CAR_OWNER + 4 * uint32_t(car))));
-    return n ? g_rd32(n + KN_KEY) : 0;
+    const player_node n{gn_node(gn::car_owner[uint32_t(car)])};
+    return n ? uint32_t(n.id()) : 0;
 }
 
 void car_request(const rt_callbacks* cb, uint32_t sender, int32_t car)
@@ -123,15 +124,15 @@ template <class List> void chat(const rt_callbacks* cb, uint32_t sender, uint32_
     if (!m)
         return;
     char text[GN_MSG_SIZE - GN_TEXT + 1] = {};
-    g_read(GN_MSG_BUFFER + GN_TEXT, text, std::min(length, GN_MSG_SIZE) - GN_TEXT);
-    xcall(to_list, xw(m + KN_SHORT_NAME), xp(text, strlen(text) + 1));
+    g_read(gn::msg_buffer.text().address(), text, std::min(length, GN_MSG_SIZE) - GN_TEXT);
+    xcall(to_list, xw(player_node{m}.short_name().address()), xp(text, strlen(text) + 1));
 }
 
 // The car of a player who left counts as gone and leaves the match; the HUD
 // tells of it only when the player leaves while the round runs.
 void car_leaves(const rt_callbacks* cb, uint32_t car, int32_t s, bool tell)
 {
-    g_wr32(car + GN_CAR_LEFT, 0xffffffff);
+    car_record{car, true}.stats().health() = -1;
     if (tell)
         en_call(cb, gf::hud_msg_post, HUD_PLAYER_LEFT, 3);
     en_call(cb, gf::human_car_leave, uint32_t(s));
@@ -143,7 +144,7 @@ void player_left(const rt_callbacks* cb, uint32_t id)
     if (!in(s, GN_SLOTS))
         return;
     for (uint32_t n = 0; n < uint32_t(GN_POINTS); n++)
-        g_wr32(GN_SYNC_HELLO + GN_HELLO_SIZE * n + 4 * uint32_t(s), 0);
+        gn::hello_of(n).reached()[uint32_t(s)] = 0;
     if (s < 1)
         return;
     en_call(cb, gf::table_remove, gn_player_list(), id);
@@ -164,26 +165,21 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
         m = en_call(cb, gf::keyed_list_set_kind, gn_member_list(), id, 1);
     if (!m)
         return;
-    uint8_t node[PLAYER_DATA];
-    g_read(message + SYS_DATA_AT, node, PLAYER_DATA);
-    g_read(m + KN_KEY, node + KN_KEY, 4);
-    g_read(m + KN_SLOT, node + KN_SLOT, 4);
-    g_read(m + KN_NEXT, node + KN_NEXT, 4);
-    int32_t kind;
-    memcpy(&kind, node + KN_KIND, 4);
-    if (!in(kind, GN_KINDS)) // the lobby shows a member by its kind
-        g_read(m + KN_KIND, node + KN_KIND, 4);
-    node[KN_SHORT_NAME + KN_NAME_SIZE - 1] = 0;
-    node[KN_LONG_NAME + KN_NAME_SIZE - 1] = 0;
-    uint32_t mode;
-    memcpy(&mode, node + KN_MODE, 4);
-    if (mode && !gn_from_host_line(id)) {
-        mode = 0;
-        memcpy(node + KN_MODE, &mode, 4);
-    }
-    g_write(m, node, PLAYER_DATA);
-    if (mode)
-        g_wr32(GN_HOST_ID, id);
+    const player_node member{m};
+    const uint32_t own_id = member.id(), own_next = member.next();
+    const int32_t own_slot = member.slot(), own_kind = member.kind();
+    g_move(m, message + SYS_DATA_AT, player_node::size);
+    member.id() = own_id;
+    member.slot() = own_slot;
+    member.next() = own_next;
+    if (!in(member.kind(), GN_KINDS)) // the lobby shows a member by its kind
+        member.kind() = own_kind;
+    member.short_name()[member.short_name().size() - 1] = 0;
+    member.long_name()[member.long_name().size() - 1] = 0;
+    if (member.host_mode() && !gn_from_host_line(id))
+        member.host_mode() = 0;
+    if (member.host_mode())
+        gn::host_id = id;
 }
 
 } // namespace
@@ -196,7 +192,7 @@ bool gn_from_host_line(uint32_t sender)
         return true;
     uint32_t next = 0x100;
     for (int32_t i = 0; i < gn_count(); i++) {
-        const uint32_t p = net_machine_of(g_rd32(gn_node(i) + KN_KEY));
+        const uint32_t p = net_machine_of(player_node{gn_node(i)}.id());
         if (p != host)
             next = std::min(next, p);
     }
@@ -212,7 +208,7 @@ void gn_left_cars_out(const rt_callbacks* cb)
         if (gn_index_of_slot(s) >= 0)
             continue;
         const uint32_t car = en_call(cb, gf::carsys_human_get, uint32_t(s), 3);
-        if (int32_t(g_rd32(car + GN_CAR_LEFT)) > 0)
+        if (car_record{car, true}.stats().health() > 0)
             car_leaves(cb, car, s, false);
     }
 }
@@ -221,9 +217,9 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
 {
     if (length < GN_CONTROL_SIZE || length > GN_MSG_SIZE)
         return 0;
-    const uint32_t sub = g_rd8(GN_MSG_BUFFER + 1);
-    const uint32_t w16 = g_rd32(GN_MSG_BUFFER + GN_W16), w20 = g_rd32(GN_MSG_BUFFER + GN_W20),
-                   w24 = g_rd32(GN_MSG_BUFFER + GN_W24);
+    const game_message msg = gn::msg_buffer;
+    const uint32_t sub = msg.sub_type();
+    const uint32_t w16 = msg.w16(), w20 = msg.w20(), w24 = msg.w24();
     const int32_t point = int32_t(w16), car = int32_t(w16);
     if (sub > SUB_WHO_HOSTS || (host_only(sub) && !gn_from_host_line(sender)))
         return 0;
@@ -231,12 +227,12 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     case SUB_HELLO: {
         const int32_t s = slot_of(cb, sender);
         if (in(s, GN_SLOTS) && in(point, GN_POINTS))
-            g_wr32(GN_SYNC_HELLO + GN_HELLO_SIZE * w16 + 4 * uint32_t(s), 1);
+            gn::hello_of(w16).reached()[uint32_t(s)] = 1;
         break;
     }
     case SUB_HOST_HELLO:
         if (in(point, GN_POINTS))
-            g_wr32(GN_SYNC_READY + 4 * w16, 1);
+            gn::sync_ready[w16] = 1;
         break;
     case SUB_CHAT:
     case SUB_CHAT_PRIVATE:
@@ -253,10 +249,10 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         const int32_t s = slot_of(cb, w20);
         const int32_t i = in(s, GN_SLOTS) ? gn_index_of_slot(s) : -1;
         if (in(car, GN_CARS) && i >= 0) {
-            g_wr32(GN_CAR_TAKEN + 4 * w16, 0);
-            g_wr32(GN_CAR_OWNER + 4 * w16, 0xffffffff);
+            gn::car_taken[w16] = 0;
+            gn::car_owner[w16] = -1;
             en_call(cb, gf::player_car_set, gn_player_list(), uint32_t(i), 0xffffffff);
-            g_wr32(gn_node(i) + KN_FLAG, 0);
+            player_node{gn_node(i)}.claim() = 0;
         }
         break;
     }
@@ -271,13 +267,13 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         if (!in(car, GN_CARS) || i < 0)
             break;
         if (sub == SUB_CAR_REFUSED)
-            g_wr32(gn_player_list() + NPL_LOCAL + KN_FLAG, CLAIM_REFUSED);
+            gn_players().local().claim() = CLAIM_REFUSED;
         claim(cb, i, car, s);
         break;
     }
     case SUB_FLAG_ON:
     case SUB_FLAG_OFF:
-        g_wr32(GN_MESSAGE_FLAG, sub == SUB_FLAG_ON);
+        gn::message_flag = sub == SUB_FLAG_ON;
         break;
     case SUB_SCREEN_13:
         en_call(cb, gf::lobby_removed);
@@ -285,17 +281,19 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     case SUB_SET_FLAG:
         en_call(cb, gf::net_set_flag, w16);
         break;
-    case SUB_RESULTS_ASK:
-        reply(sender, SUB_RESULTS, g_rd32(GN_RESULTS), g_rd32(GN_RESULTS + 4), g_rd32(GN_RESULTS + 8));
+    case SUB_RESULTS_ASK: {
+        const player_result own = gn::result_of(0);
+        reply(sender, SUB_RESULTS, own.rounds_won(), own.times_destroyed(), own.kills());
         break;
+    }
     case SUB_RESULTS: {
         const int32_t i = gn_index_of_id(sender), s = slot_of(cb, sender);
         if (i >= 0 && in(s, GN_SLOTS)) {
-            const uint32_t r = GN_RESULTS + GN_RESULT_SIZE * uint32_t(s);
-            g_wr32(r, w16);
-            g_wr32(r + 4, w20);
-            g_wr32(r + 8, w24);
-            g_wr8(GN_STATS_ARRIVED + uint32_t(i), 1);
+            const player_result r = gn::result_of(s);
+            r.rounds_won() = w16;
+            r.times_destroyed() = w20;
+            r.kills() = w24;
+            gn::stats_arrived[uint32_t(i)] = 1;
         }
         break;
     }
@@ -304,16 +302,16 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     // as the car-state packet finds it.
     case SUB_START_QUESTION: {
         const int32_t s = slot_of(cb, w16);
-        if (g_rd8(GN_ANSWER_STARTS) && in(s, GN_SLOTS))
+        if (gn::answer_starts && in(s, GN_SLOTS))
             reply(sender, SUB_START_ANSWER, w16,
-                  g_rd32(en_call(cb, gf::human_car_by_id, uint32_t(s)) + GN_CAR_START));
+                  uint32_t(human_car{en_call(cb, gf::human_car_by_id, uint32_t(s))}.spawn_point()));
         break;
     }
     case SUB_START_ANSWER: {
         const int32_t i = gn_index_of_id(w16), s = slot_of(cb, w16);
         if (i >= 0 && in(s, GN_SLOTS)) {
-            g_wr32(en_call(cb, gf::human_car_by_id, uint32_t(s)) + GN_CAR_START, w20);
-            g_wr8(GN_SPAWN_KNOWN + uint32_t(i), 1);
+            human_car{en_call(cb, gf::human_car_by_id, uint32_t(s))}.spawn_point() = int32_t(w20);
+            gn::spawn_known[uint32_t(i)] = 1;
         }
         break;
     }
@@ -333,7 +331,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     case SUB_HOST_ANNOUNCE:
         en_call(cb, gf::keyed_list_set_mode, gn_member_list(), sender, 1);
         en_call(cb, gf::keyed_list_set_kind, gn_member_list(), sender, 4);
-        g_wr32(GN_HOST_ID, sender);
+        gn::host_id = sender;
         gn_reset_points(cb);
         break;
     case SUB_WHO_HOSTS:
@@ -402,20 +400,20 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
     if (hosting(cb))
         return host_claim(cb, car);
     en_call(cb, gf::net_receive_pump);
-    if (taken(car) && int32_t(g_rd32(GN_CAR_OWNER + 4 * uint32_t(car))) != -1)
+    if (taken(car) && gn::car_owner[uint32_t(car)] != -1)
         return 0;
-    const uint32_t state = gn_player_list() + NPL_LOCAL + KN_FLAG;
-    g_wr32(state, 0);
+    const auto state = gn_players().local().claim();
+    state = 0;
     tell_all(SUB_CAR_REQUEST, uint32_t(car));
     uint32_t t0 = gn_now_ms(cb);
-    while (g_rd32(state) == 0) {
+    while (state == 0) {
         en_call(cb, gf::net_receive_pump);
         // A host that left never answers: once this machine hosts in its
         // place, it decides the claim itself.
-        if (g_rd32(state) == 0 && hosting(cb))
+        if (state == 0 && hosting(cb))
             return host_claim(cb, car);
         const uint32_t now = gn_now_ms(cb);
-        if (g_rd32(state) == 0 && now - t0 > REQUEST_EVERY_MS) {
+        if (state == 0 && now - t0 > REQUEST_EVERY_MS) {
             tell_all(SUB_CAR_REQUEST, uint32_t(car));
             t0 = now;
         }
@@ -423,7 +421,7 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
         if (uint8_t(en_call(cb, gf::input_check, GN_CONTROL_CANCEL, 0)))
             return 0xffffffff;
     }
-    return g_rd32(state);
+    return uint32_t(state.get());
 }
 
 uint32_t net_ask_stats(const rt_callbacks* cb)
@@ -433,14 +431,14 @@ uint32_t net_ask_stats(const rt_callbacks* cb)
     uint32_t waits = 0;
     for (int32_t i = 1; i < int32_t(session_player_count(cb)) && i < GN_SLOTS;) {
         gn_wait_second(cb);
-        if (g_rd8(GN_STATS_ARRIVED + uint32_t(i)) || ++waits > patience) {
+        if (gn::stats_arrived[uint32_t(i)] || ++waits > patience) {
             i++;
             waits = 0;
         }
         if (i < int32_t(session_player_count(cb)) && gn_node(i)) {
             uint32_t msg[GN_CONTROL_SIZE / 4] = {};
             msg[0] = SUB_RESULTS_ASK << 8;
-            xcall(gf::net_send_to, xw(g_rd32(gn_node(i) + KN_KEY)), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
+            xcall(gf::net_send_to, xw(player_node{gn_node(i)}.id()), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
                   xw(GN_CONTROL_SIZE));
         }
     }

@@ -25,15 +25,18 @@ bool point_ok(uint32_t n)
 
 void stamp(uint8_t cls)
 {
-    const uint32_t seq_at = cls == GN_CLASS_CONTROL ? GN_SEQ_17 : GN_SEQ_34;
-    const uint32_t epoch_at = cls == GN_CLASS_CONTROL ? GN_EPOCH_17 : GN_EPOCH_34;
-    const uint32_t seq = g_rd32(seq_at);
-    g_wr8(GN_MSG_BUFFER, cls);
-    g_wr16(GN_MSG_BUFFER + 2, g_rd16(epoch_at));
-    g_wr32(GN_MSG_BUFFER + 8, seq);
-    g_wr32(seq_at, seq + 1);
+    const guest::ref<uint32_t> sequence{cls == GN_CLASS_CONTROL ? gn::control_sequence.address()
+                                                                 : gn::car_state_sequence.address()};
+    const guest::ref<uint16_t> epoch{cls == GN_CLASS_CONTROL ? gn::control_epoch.address()
+                                                              : gn::car_state_epoch.address()};
+    const uint32_t seq = sequence;
+    const game_msg_header h = gn::msg_buffer.header();
+    h.message_class() = cls;
+    h.epoch() = epoch;
+    h.sequence() = seq;
+    sequence = seq + 1;
     if (seq == 0xffffffff)
-        g_wr16(epoch_at, uint16_t(g_rd16(epoch_at) + 1));
+        epoch += 1;
 }
 
 // A busy DirectPlay is asked again, but not past the link time-out: the lock
@@ -41,7 +44,7 @@ void stamp(uint8_t cls)
 void send_buffer(const rt_callbacks* cb, uint32_t to, uint32_t flags, uint32_t length)
 {
     const uint32_t dp = en_call(cb, gf::session_dplay_interface, GN_SESSION);
-    const uint32_t from = g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
+    const uint32_t from = gn_players().local().id();
     if (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) != GN_DPERR_BUSY)
         return;
     const uint32_t start = gn_now_ms(cb);
@@ -55,14 +58,14 @@ constexpr bool TO_ALL = true;
 
 void send_control(const rt_callbacks* cb, bool all, uint32_t to, uint32_t sub_type, uint32_t w16)
 {
-    const uint32_t msg = cb->frame;
-    g_fill(msg, 0, GN_CONTROL_SIZE);
-    g_wr8(msg + 1, uint8_t(sub_type));
-    g_wr32(msg + GN_W16, w16);
+    const game_message msg{cb->frame};
+    g_fill(msg.address(), 0, GN_CONTROL_SIZE);
+    msg.sub_type() = uint8_t(sub_type);
+    msg.w16() = w16;
     if (all)
-        net_send(cb, GN_CLASS_CONTROL, msg, GN_CONTROL_SIZE);
+        net_send(cb, GN_CLASS_CONTROL, msg.address(), GN_CONTROL_SIZE);
     else
-        net_send_to(cb, to, sub_type, msg, GN_CONTROL_SIZE);
+        net_send_to(cb, to, sub_type, msg.address(), GN_CONTROL_SIZE);
 }
 
 void send_hello(const rt_callbacks* cb, uint32_t point)
@@ -73,10 +76,10 @@ void send_hello(const rt_callbacks* cb, uint32_t point)
 bool hello_due(const rt_callbacks* cb)
 {
     const uint32_t now = gn_now_ms(cb);
-    g_wr32(GN_HELLO_CLOCK, now);
-    if (int32_t(now - g_rd32(GN_LAST_HELLO)) <= int32_t(HELLO_EVERY_MS))
+    gn::hello_clock_ms = now;
+    if (int32_t(now - gn::last_hello_ms) <= int32_t(HELLO_EVERY_MS))
         return false;
-    g_wr32(GN_LAST_HELLO, now);
+    gn::last_hello_ms = now;
     return true;
 }
 
@@ -116,7 +119,7 @@ uint32_t net_send(const rt_callbacks* cb, uint32_t cls, uint32_t message, uint32
         stamp(GN_CLASS_CONTROL);
         send_buffer(cb, 0, GN_DPSEND_GUARANTEED, length);
     } else if (cls == GN_CLASS_CAR_STATE && length <= GN_MSG_SIZE - GN_HEADER) {
-        g_move(GN_MSG_BUFFER + GN_HEADER, message, length);
+        g_move(gn::msg_buffer.payload().address(), message, length);
         stamp(GN_CLASS_CAR_STATE);
         send_buffer(cb, 0, 0, length + GN_HEADER);
     }
@@ -128,7 +131,7 @@ uint32_t net_send_to(const rt_callbacks* cb, uint32_t to, uint32_t sub_type, uin
     if (length > GN_MSG_SIZE)
         return 0;
     g_move(GN_MSG_BUFFER, message, length);
-    g_wr8(GN_MSG_BUFFER + 1, uint8_t(sub_type));
+    gn::msg_buffer.sub_type() = uint8_t(sub_type);
     stamp(GN_CLASS_CONTROL);
     send_buffer(cb, to, GN_DPSEND_GUARANTEED, length);
     return 0;
@@ -138,11 +141,13 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
 {
     if (open_count >= MAX_PUMPS)
         rt_stop("net pump nested too deep", uint32_t(open_count));
-    const uint32_t record = cb->frame, from = record + ERROR_RECORD, to = from + 4, size = to + 4;
+    const uint32_t record = cb->frame;
+    const guest::array<uint32_t, 3> words{record + ERROR_RECORD};
+    const uint32_t from = words[0].address(), to = words[1].address(), size = words[2].address();
     en_call(cb, gf::error_record_init, record);
     open_records[open_count++] = record;
     for (;;) {
-        g_wr32(size, GN_MSG_SIZE);
+        words[2] = GN_MSG_SIZE;
         const uint32_t dp = en_call(cb, gf::session_dplay_interface, GN_SESSION);
         const uint32_t r = en_method(cb, dp, GN_DP_RECEIVE, {from, to, GN_DPRECEIVE_ALL, GN_MSG_BUFFER, size});
         if (r != 0) {
@@ -150,16 +155,16 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
                 en_call(cb, gf::dperr_name, record, r);
             break;
         }
-        const uint32_t sender = g_rd32(from), length = std::min(g_rd32(size), GN_MSG_SIZE);
+        const uint32_t sender = words[0], length = std::min(uint32_t(words[2]), GN_MSG_SIZE);
         // Handlers are told how much arrived, so that none reads past it.
         if (sender == 0) {
             en_call(cb, gf::net_system_msg, GN_MSG_BUFFER, length);
-        } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CONTROL) {
-            en_call(cb, gf::net_game_msg, sender, g_rd32(to), length);
-        } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CAR_STATE) {
+        } else if (gn::msg_buffer.header().message_class() == GN_CLASS_CONTROL) {
+            en_call(cb, gf::net_game_msg, sender, uint32_t(words[1]), length);
+        } else if (gn::msg_buffer.header().message_class() == GN_CLASS_CAR_STATE) {
             const int32_t slot = int32_t(en_call(cb, gf::player_slot_find, gn_player_list(), sender));
             if (slot > 0)
-                en_call(cb, gf::net_car_state_apply, GN_MSG_BUFFER + GN_HEADER, length, uint32_t(slot));
+                en_call(cb, gf::net_car_state_apply, gn::msg_buffer.payload().address(), length, uint32_t(slot));
         }
     }
     int k = open_count - 1;
@@ -176,14 +181,14 @@ uint32_t session_set_current(const rt_callbacks* cb, uint32_t point)
 {
     if (!point_ok(point))
         return 0;
-    const uint32_t hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
-    g_wr32(GN_SYNC_READY + 4 * point, 0);
-    g_fill(hello, 0, GN_HELLO_SIZE);
+    const sync_hello hello = gn::hello_of(point);
+    gn::sync_ready[point] = 0;
+    g_fill(hello.address(), 0, sync_hello::size);
     if (en_call(cb, gf::session_hosting, GN_SESSION))
-        g_wr32(hello, 1);
-    g_wr32(GN_LAST_HELLO, gn_now_ms(cb));
-    g_wr32(GN_PREV_POINT, g_rd32(GN_CUR_POINT));
-    g_wr32(GN_CUR_POINT, point);
+        hello.reached()[0] = 1;
+    gn::last_hello_ms = gn_now_ms(cb);
+    gn::previous_point = gn::current_point;
+    gn::current_point = point;
     return 0;
 }
 
@@ -205,21 +210,22 @@ uint32_t net_wait_ready(const rt_callbacks* cb, uint32_t point)
     // The round's first wait, once it runs, is where players who left during
     // the round start lose their cars.
     gn_left_cars_out(cb);
-    const uint32_t ready = GN_SYNC_READY + 4 * point, hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
+    const auto ready = gn::sync_ready[point];
+    const auto hello = gn::hello_of(point).reached();
     if (!en_call(cb, gf::session_hosting, GN_SESSION)) {
-        if (g_rd32(ready) == 1)
+        if (ready == 1)
             return 1;
         if (hello_due(cb))
             send_hello(cb, point);
         return 0;
     }
-    g_wr32(hello, 1);
+    hello[0] = 1;
     uint32_t reached = 0;
     for (uint32_t s = 0; s < uint32_t(GN_SLOTS); s++)
-        reached += g_rd32(hello + 4 * s) == 1;
+        reached += hello[s] == 1;
     if (reached == session_player_count(cb))
-        g_wr32(ready, 1);
-    if (g_rd32(ready) == 1) {
+        ready = 1;
+    if (ready == 1) {
         for (uint32_t k = 0; k < HOST_HELLOS; k++)
             send_hello(cb, point);
         return 1;
@@ -233,14 +239,14 @@ uint32_t humanCarsRestart(const rt_callbacks* cb)
     // Every question is asked once a second; one that stays unanswered for
     // the link time-out is given up, as its machine counts as lost by then.
     const uint32_t patience = (gn_link_timeout_ms() + 999) / 1000;
-    for (uint32_t waits = 0; int32_t(g_rd32(GN_HOST_ID)) == -1 && waits < patience; waits++) {
+    for (uint32_t waits = 0; gn::host_id == 0xffffffff && waits < patience; waits++) {
         gn_wait_second(cb);
         send_control(cb, TO_ALL, 0, SUB_WHO_HOSTS, 0);
     }
     uint32_t waits = 0;
     for (int32_t i = 0; i < int32_t(session_player_count(cb)) && i < GN_SLOTS;) {
         gn_wait_second(cb);
-        if (g_rd8(GN_SPAWN_KNOWN + uint32_t(i))) {
+        if (gn::spawn_known[uint32_t(i)]) {
             en_call(cb, gf::player_car_reset, uint32_t(i));
             i++;
             waits = 0;
@@ -249,7 +255,7 @@ uint32_t humanCarsRestart(const rt_callbacks* cb)
             waits = 0;
         }
         if (i < int32_t(session_player_count(cb)) && gn_node(i))
-            send_control(cb, !TO_ALL, g_rd32(GN_HOST_ID), SUB_START_QUESTION, g_rd32(gn_node(i) + KN_KEY));
+            send_control(cb, !TO_ALL, gn::host_id, SUB_START_QUESTION, player_node{gn_node(i)}.id());
     }
     return 0;
 }

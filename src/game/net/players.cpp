@@ -1,6 +1,8 @@
 #include "game/net/players.h"
 
+#include "game/cars/car_record.h"
 #include "game/engine/calls.h"
+#include "game/match/input_config.h"
 #include "game/net/guest_state.h"
 
 #include <algorithm>
@@ -8,17 +10,21 @@
 
 namespace {
 
-constexpr uint32_t SCREEN_FOCUS_ON = 0x50e5b8, SCREEN_FOCUS_WIDGET = 0x50e440, SCREEN_FOCUS_LATER = 0x50e100;
 constexpr uint32_t SCREEN_A = 0x50e5bc, SCREEN_B = 0x50f9e4, SCREEN_C = 0x50fa0c, SCREEN_D = 0x50fa68,
                    SCREEN_E = 0x50faa0;
 constexpr uint32_t NAME_WHOLE = 8; // longer names are cut to this and "..."
-constexpr uint32_t NODE_ENUM_WORDS = 284, NODE_ENUM_WORDS_END = 308;
-constexpr uint32_t MEMBER_WORDS = 288, MEMBER_WORDS_END = 304;
+
+// A screen's state words, which its buttons set and the screen's loop reads.
+struct net_screen_flags : guest::record<net_screen_flags, 16> {
+    using record::record;
+    auto words() const { return fields<uint32_t, 0, 4>(); }
+};
 
 uint32_t two_words(uint32_t record, uint32_t a, uint32_t b)
 {
-    g_wr32(record, a);
-    g_wr32(record + 4, b);
+    const auto w = net_screen_flags{record}.words();
+    w[0] = a;
+    w[1] = b;
     return 0;
 }
 
@@ -31,18 +37,18 @@ bool car_ok(int32_t car)
 
 int32_t gn_count()
 {
-    return std::clamp(int32_t(g_rd32(gn_player_list() + NPL_COUNT)), 0, GN_SLOTS);
+    return std::clamp(int32_t(gn_players().count()), 0, GN_SLOTS);
 }
 
 uint32_t gn_node(int32_t i)
 {
-    return i >= 0 && i < gn_count() ? g_rd32(gn_player_list() + NPL_SLOTS + 4 * uint32_t(i)) : 0;
+    return i >= 0 && i < gn_count() ? uint32_t(gn_players().nodes()[uint32_t(i)]) : 0;
 }
 
 int32_t gn_index_of_id(uint32_t id)
 {
     for (int32_t i = 0; i < gn_count(); i++)
-        if (g_rd32(gn_node(i) + KN_KEY) == id)
+        if (player_node{gn_node(i)}.id() == id)
             return i;
     return -1;
 }
@@ -50,7 +56,7 @@ int32_t gn_index_of_id(uint32_t id)
 int32_t gn_index_of_slot(int32_t slot)
 {
     for (int32_t i = 0; i < gn_count(); i++)
-        if (int32_t(g_rd32(gn_node(i) + KN_SLOT)) == slot)
+        if (player_node{gn_node(i)}.slot() == slot)
             return i;
     return -1;
 }
@@ -84,23 +90,23 @@ uint32_t net_reset(const rt_callbacks* cb)
 uint32_t session_bind_ids(const rt_callbacks*)
 {
     for (int32_t i = 0; i < gn_count(); i++)
-        g_wr32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * uint32_t(i) + GN_CAR_PLAYER_ID, g_rd32(gn_node(i) + KN_KEY));
+        human_car_at(i).net_player() = int32_t(player_node{gn_node(i)}.id());
     return 0;
 }
 
 uint32_t session_player_bytes(const rt_callbacks*)
 {
     for (int32_t i = 0; i < gn_count(); i++)
-        g_wr8(GN_SETUP_CARS + uint32_t(i), uint8_t(g_rd32(gn_node(i) + KN_WORDS)));
+        g_wr8(GN_SETUP_CARS + uint32_t(i), uint8_t(player_node{gn_node(i)}.car()));
     return 0;
 }
 
 uint32_t session_slot_value(const rt_callbacks* cb, uint32_t car)
 {
     en_call(cb, gf::net_receive_pump);
-    if (!car_ok(int32_t(car)) || g_rd32(GN_CAR_TAKEN + 4 * car) != 1)
+    if (!car_ok(int32_t(car)) || gn::car_taken[car] != 1)
         return 0xffffffff;
-    return g_rd32(GN_CAR_OWNER + 4 * car);
+    return uint32_t(gn::car_owner[car]);
 }
 
 uint32_t session_slots_reset(const rt_callbacks*)
@@ -108,36 +114,35 @@ uint32_t session_slots_reset(const rt_callbacks*)
     if (!g_rd32(GN_SESSION + NS_NETWORK))
         return 0;
     for (uint32_t c = 0; c < uint32_t(GN_CARS); c++) {
-        g_wr32(GN_CAR_TAKEN + 4 * c, 0);
-        g_wr32(GN_CAR_OWNER + 4 * c, 0xffffffff);
+        gn::car_taken[c] = 0;
+        gn::car_owner[c] = -1;
     }
     for (int32_t i = 0; i < gn_count(); i++)
-        g_wr32(gn_node(i) + KN_FLAG, 0);
+        player_node{gn_node(i)}.claim() = 0;
     return 0;
 }
 
 uint32_t player_slot(const rt_callbacks*, uint32_t i)
 {
     const uint32_t n = gn_node(int32_t(i));
-    return n ? g_rd32(n + KN_SLOT) : 0xffffffff;
+    return n ? uint32_t(player_node{n}.slot()) : 0xffffffff;
 }
 
 uint32_t player_name_slot(const rt_callbacks*, uint32_t i)
 {
     const uint32_t n = gn_node(int32_t(i));
-    return n ? g_rd32(n + KN_WORDS) : 0xffffffff;
+    return n ? uint32_t(player_node{n}.car()) : 0xffffffff;
 }
 
 uint32_t session_renumber(const rt_callbacks*)
 {
     // Slots only shrink here, so a record is moved down before it could be overwritten.
     for (int32_t i = 1; i < gn_count(); i++) {
-        const uint32_t n = gn_node(i);
-        const int32_t a = int32_t(g_rd32(n + KN_SLOT));
+        const player_node n{gn_node(i)};
+        const int32_t a = n.slot();
         if (a != i && a >= 0 && a < GN_SLOTS)
-            g_move(GN_RESULTS + GN_RESULT_SIZE * uint32_t(i), GN_RESULTS + GN_RESULT_SIZE * uint32_t(a),
-                   GN_RESULT_SIZE);
-        g_wr32(n + KN_SLOT, uint32_t(i));
+            g_move(gn::result_of(i).address(), gn::result_of(a).address(), player_result::size);
+        n.slot() = i;
     }
     return 1;
 }
@@ -145,37 +150,37 @@ uint32_t session_renumber(const rt_callbacks*)
 uint32_t player_id_by_slot(const rt_callbacks*, uint32_t slot)
 {
     const int32_t i = gn_index_of_slot(int32_t(slot));
-    return i >= 0 ? g_rd32(gn_node(i) + KN_KEY) : 0xffffffff;
+    return i >= 0 ? uint32_t(player_node{gn_node(i)}.id()) : 0xffffffff;
 }
 
 uint32_t session_copy_names(const rt_callbacks*)
 {
     for (int32_t i = 0; i < gn_count(); i++) {
-        const uint32_t n = gn_node(i);
-        const int32_t car = int32_t(g_rd32(n + KN_WORDS));
+        const player_node n{gn_node(i)};
+        const int32_t car = n.car();
         if (!car_ok(car)) // a node without a car has no entry to name
             continue;
         char name[GN_CAR_NAME_SIZE] = {};
-        const std::string s = g_str(n + KN_SHORT_NAME, NAME_WHOLE + 1);
+        const std::string s = g_str(n.short_name().address(), NAME_WHOLE + 1);
         if (s.size() <= NAME_WHOLE)
             memcpy(name, s.data(), s.size());
         else
             memcpy(name, (s.substr(0, NAME_WHOLE) + "...").data(), NAME_WHOLE + 3);
-        g_write(GN_CAR_NAMES + GN_CAR_NAME_SIZE * uint32_t(car), name, s.size() <= NAME_WHOLE ? s.size() + 1 : 12);
+        g_write(gn::car_name_of(car).address(), name, s.size() <= NAME_WHOLE ? s.size() + 1 : GN_CAR_NAME_SIZE);
     }
     return 0;
 }
 
 uint32_t net_flags_reset(const rt_callbacks*)
 {
-    g_fill(GN_STATS_ARRIVED, 0, GN_SLOTS);
-    g_wr8(GN_STATS_ARRIVED, 1);
+    g_fill(gn::stats_arrived.address(), 0, GN_SLOTS);
+    gn::stats_arrived[0] = 1;
     return 0;
 }
 
 uint32_t net_flags_clear(const rt_callbacks*)
 {
-    g_fill(GN_SPAWN_KNOWN, 0, GN_SLOTS);
+    g_fill(gn::spawn_known.address(), 0, GN_SLOTS);
     return 0;
 }
 
@@ -192,11 +197,13 @@ uint32_t obj_call_c8(const rt_callbacks* cb, uint32_t object)
 
 uint32_t input_screen_cancel(const rt_callbacks* cb)
 {
-    if (!g_rd32(SCREEN_FOCUS_ON)) {
-        g_wr32(SCREEN_FOCUS_LATER, 1);
+    // The input configuration screen: while its key dialog is open the
+    // dialog's key widget takes the focus, else the screen is done.
+    if (!icfg::screen.dialog().open()) {
+        icfg::screen.done() = 1;
         return 0;
     }
-    if (const uint32_t widget = g_rd32(SCREEN_FOCUS_WIDGET))
+    if (const uint32_t widget = icfg::screen.dialog_key())
         en_call(cb, gf::widget_set_focus, widget);
     return 0;
 }
@@ -206,16 +213,18 @@ uint32_t key_dialog_cancel(const rt_callbacks*) { return two_words(SCREEN_A, 0, 
 uint32_t connection_screen_cancel(const rt_callbacks*) { return two_words(SCREEN_B, 1, 0); }
 uint32_t lobby_removed(const rt_callbacks*)
 {
-    g_wr32(SCREEN_C + 4, 1);
-    g_wr32(SCREEN_C + 8, 0);
-    g_wr32(SCREEN_C + 12, 1);
+    const auto w = net_screen_flags{SCREEN_C}.words();
+    w[1] = 1;
+    w[2] = 0;
+    w[3] = 1;
     return 0;
 }
 uint32_t lobby_start(const rt_callbacks*, uint32_t value)
 {
-    g_wr32(SCREEN_C, value);
-    g_wr32(SCREEN_C + 4, 1);
-    g_wr32(SCREEN_C + 8, 5);
+    const auto w = net_screen_flags{SCREEN_C}.words();
+    w[0] = value;
+    w[1] = 1;
+    w[2] = 5;
     return 0;
 }
 uint32_t host_screen_cancel(const rt_callbacks*) { return two_words(SCREEN_D, 1, 0); }
@@ -228,63 +237,69 @@ uint32_t unlisted_enum_players(const rt_callbacks* cb, uint32_t list, uint32_t d
     en_call(cb, gf::records_reset, list, 1);
     if (dplay3)
         en_method(cb, dplay3, GN_DP_ENUM_PLAYERS, {0, GF_ENUM_PLAYERS_CB, list, 0});
-    return g_rd32(list + NPL_COUNT);
+    return uint32_t(net_player_list{list}.count());
 }
 
 uint32_t unlisted_enum_players_cb(const rt_callbacks*, uint32_t id, uint32_t, uint32_t name, uint32_t, uint32_t list)
 {
-    const uint32_t count = g_rd32(list + NPL_COUNT);
-    if (int32_t(count) > GN_SLOTS - 1)
+    const net_player_list l{list};
+    const int32_t count = l.count();
+    if (count > GN_SLOTS - 1)
         return 0;
-    if (id == g_rd32(list + NPL_LOCAL + KN_KEY)) {
-        const uint32_t n = list + NPL_LOCAL;
-        g_wr32(n + KN_SLOT, 0);
-        g_wr32(n + KN_KIND, 5);
-        g_wr32(n + KN_WORDS, 0xffffffff);
-        g_wr32(n + KN_FLAG, 0xffffffff);
-        g_wr32(list + NPL_COUNT, count + 1);
+    if (id == l.local().id()) {
+        const player_node n = l.local();
+        n.slot() = 0;
+        n.kind() = 5;
+        n.car() = -1;
+        n.claim() = -1;
+        l.count() = count + 1;
         return 1;
     }
-    const uint32_t g = g_rd32(list + NPL_WORD_44);
+    const uint32_t g = l.next_slot();
     // Slots past the eighth have no node: the player is passed over, so that
     // the local player, wherever DirectPlay lists it, still gets its slot.
     if (g < 1 || g >= uint32_t(GN_SLOTS))
         return 1;
-    const uint32_t n = g_rd32(list + NPL_SLOTS + 4 * g);
-    g_wr32(n + KN_SLOT, g);
-    g_wr32(list + NPL_WORD_44, g + 1);
-    g_wr32(list + NPL_WORD_40, g_rd32(list + NPL_WORD_40) + 1);
-    g_wr32(list + NPL_COUNT, count + 1);
-    g_wr32(n + KN_STALE, 0);
-    g_wr32(n + KN_VALUE, 0);
-    g_wr32(n + KN_MODE, 0);
-    g_wr32(n + KN_KIND, 5);
-    for (uint32_t at = NODE_ENUM_WORDS; at < NODE_ENUM_WORDS_END; at += 4)
-        g_wr32(n + at, 0xffffffff);
-    g_wr32(n + KN_KEY, id);
+    const player_node n{l.nodes()[g]};
+    n.slot() = int32_t(g);
+    l.next_slot() = g + 1;
+    l.added() += 1;
+    l.count() = count + 1;
+    n.stale() = 0;
+    n.present() = 0;
+    n.host_mode() = 0;
+    n.kind() = 5;
+    // The car, the member's four words and the claim: none yet.
+    n.car() = -1;
+    for (size_t k = 0; k < decltype(n.member_words())::size(); k++)
+        n.member_words()[k] = 0xffffffff;
+    n.claim() = -1;
+    n.id() = id;
     // The names come from another machine: cut to their fields.
     if (name) {
-        en_copy_name(n + KN_SHORT_NAME, g_rd32(name + DPNAME_SHORT), KN_NAME_SIZE);
-        en_copy_name(n + KN_LONG_NAME, g_rd32(name + DPNAME_LONG), KN_NAME_SIZE);
+        en_copy_name(n.short_name().address(), g_rd32(name + DPNAME_SHORT), uint32_t(n.short_name().size()));
+        en_copy_name(n.long_name().address(), g_rd32(name + DPNAME_LONG), uint32_t(n.long_name().size()));
     }
     return 1;
 }
 
 uint32_t unlisted_session_copy_players(const rt_callbacks* cb, uint32_t session)
 {
-    const uint32_t list = g_rd32(session + NS_PLAYERS);
-    const int32_t count = std::clamp(int32_t(g_rd32(list + NPL_COUNT)), 0, GN_SLOTS);
+    const net_player_list l{g_rd32(session + NS_PLAYERS)};
+    const int32_t count = std::clamp(int32_t(l.count()), 0, GN_SLOTS);
     for (int32_t i = 0; i < count; i++) {
-        const uint32_t n = g_rd32(list + NPL_SLOTS + 4 * uint32_t(i));
-        const uint32_t m = en_call(cb, gf::list_find, g_rd32(session + NS_JOINED), g_rd32(n + KN_KEY));
-        if (!m)
+        const player_node n{l.nodes()[uint32_t(i)]};
+        const uint32_t found = en_call(cb, gf::list_find, g_rd32(session + NS_JOINED), uint32_t(n.id()));
+        if (!found)
             continue;
-        for (uint32_t at : {KN_STALE, KN_VALUE, KN_MODE})
-            g_wr32(n + at, g_rd32(m + at));
-        g_move(n + MEMBER_WORDS, m + MEMBER_WORDS, MEMBER_WORDS_END - MEMBER_WORDS);
-        g_wr32(n + KN_SLOT, uint32_t(i));
-        g_wr32(n + KN_WORDS, 0xffffffff);
-        g_wr32(n + KN_FLAG, 0);
+        const player_node m{found};
+        n.stale() = m.stale();
+        n.present() = m.present();
+        n.host_mode() = m.host_mode();
+        g_move(n.member_words().address(), m.member_words().address(), 4 * decltype(n.member_words())::size());
+        n.slot() = i;
+        n.car() = -1;
+        n.claim() = 0;
     }
-    return list;
+    return l.address();
 }
