@@ -13,30 +13,29 @@ using namespace carsys_world;
 
 void carsys_fx_sprites_update(const cb_env* e)
 {
-    using namespace fx_sprite;
     g_put32(SPRITE_CLOCK, int64_t(g_s32(SPRITE_CLOCK)) + 1);
     cb_call(e, gf::fx_impact_particles_update);
-    for (int i = 0; i < fx_sprite::COUNT; i++) {
-        const uint32_t s = fx_sprite::at(i);
-        if (g_s8(s + COUNTER) < 0)
+    for (int i = 0; i < fx_sprite::count; i++) {
+        const fx_sprite s = fx_sprite::at(i);
+        if (s.tick_counter() < 0)
             continue;
-        g_put32(s + POSITION + 8, int64_t(g_s32(s + POSITION + 8)) + g_s32(s + RISE));
-        const int32_t counter = int8_t(g_rd8(s + COUNTER) + 1);
-        g_put8(s + COUNTER, counter);
+        s.position()[2] = int64_t(s.position()[2]) + s.rise();
+        const int32_t counter = int8_t(s.tick_counter() + 1);
+        s.tick_counter() = counter;
         for (uint32_t k = 0; k < 2; k++)
-            g_put32(s + POSITION + 4 * k, int64_t(g_s32(s + POSITION + 4 * k)) + g_s32(s + DRIFT + 4 * k));
-        if (counter < int32_t(g_rd8(s + TICKS_PER_PASS)))
+            s.position()[k] = int64_t(s.position()[k]) + s.drift()[k];
+        if (counter < int32_t(s.ticks_per_pass()))
             continue;
-        const int32_t passes = g_s16(s + PASSES);
-        g_put16(s + PASSES, passes - 1);
+        const int32_t passes = s.passes();
+        s.passes() = passes - 1;
         if (passes <= 0) {
-            g_put8(s + COUNTER, -1);
+            s.tick_counter() = -1;
             continue;
         }
-        g_wr8(s + COUNTER, 0);
-        const uint32_t anim = g_rd32(s + FRAMES);
+        s.tick_counter() = 0;
+        const uint32_t anim = s.frames();
         if (passes == 2 && (anim == LONG_ANIMS[0] || anim == LONG_ANIMS[1] || anim == LONG_ANIMS[2]))
-            g_wr8(s + TICKS_PER_PASS, uint8_t(g_rd8(s + TICKS_PER_PASS) + 16));
+            s.ticks_per_pass() = uint8_t(s.ticks_per_pass() + 16);
     }
 }
 

@@ -98,35 +98,35 @@ void world_section_list_remove(uint32_t list, int32_t index)
 
 void world_missiles_create(const cb_env* e)
 {
-    for (int i = 0; i < missile::COUNT; i++) {
-        const uint32_t rec = missile::at(i);
+    for (int i = 0; i < missile_record::count; i++) {
+        const missile_record rec = missile_record::at(i);
         const uint32_t object = cb_call(e, gf::cs_alloc);
-        g_wr32(rec + missile::OBJECT, object);
+        rec.object() = object;
         cb_call(e, gf::cs_list_add, object);
         g_put32(object + SO_KIND, missile_object::PROJECTILE_ID);
         g_put32(object + SO_DRAW, 0);
         g_put32(object + SO_SOLID, 0);
-        g_wr8(rec + missile::SLOT, uint8_t(i));
-        g_put16(rec + missile::LIFE, missile::LIFE_CREATED);
+        rec.slot() = uint8_t(i);
+        rec.life() = missile_record::life_created;
     }
 }
 
 uint32_t world_missile_record(uint32_t i)
 {
-    return i < uint32_t(missile::COUNT) ? missile::at(int(i)) : 0;
+    return i < uint32_t(missile_record::count) ? missile_record::at(int(i)).address() : 0;
 }
 
 void world_fx_sprites_reset()
 {
-    for (int i = 0; i < fx_sprite::COUNT; i++) {
-        const uint32_t s = fx_sprite::at(i);
-        g_wr8(s + fx_sprite::INDEX, uint8_t(i));
-        g_put32(s + fx_sprite::FRAMES, 0);
-        g_put16(s + fx_sprite::PASSES, 0);
-        g_wr8(s + fx_sprite::COUNTER, 0xff);
+    for (int i = 0; i < fx_sprite::count; i++) {
+        const fx_sprite s = fx_sprite::at(i);
+        s.index() = uint8_t(i);
+        s.frames() = 0;
+        s.passes() = 0;
+        s.tick_counter() = -1;
     }
-    for (int i = 0; i < impact_particle::COUNT; i++)
-        g_put32(impact_particle::at(i) + impact_particle::LIFE, 0);
+    for (int i = 0; i < impact_particle::count; i++)
+        impact_particle::at(i).life() = 0;
 }
 
 void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data)

@@ -95,8 +95,8 @@ TEST_F(WorldServices, LookUpsAndScales)
         int32_t difficulty;
         uint32_t result;
     } rows[] = {
-        {0x415b3c, {0}, 0, missile::POOL},
-        {0x415b3c, {15}, 0, missile::POOL + 15 * 1212},
+        {0x415b3c, {0}, 0, 0x4f11dc},
+        {0x415b3c, {15}, 0, 0x4f11dc + 15 * 1212},
         {0x415b3c, {16}, 0, 0},
         {0x415b3c, {uint32_t(-1)}, 0, 0},
         {0x45b488, {}, 0, 75},
@@ -173,19 +173,19 @@ TEST_F(WorldServices, DebrisAnimationIdsFillTheirEntries)
 TEST_F(WorldServices, TheSpriteResetClearsEveryFieldItOwns)
 {
     for (uint32_t i : {0u, 149u}) {
-        const uint32_t s = fx_sprite::at(int(i));
-        g_wr8(s + fx_sprite::COUNTER, 3);
-        g_wr32(s + fx_sprite::FRAMES, 0x1234);
-        g_wr16(s + fx_sprite::PASSES, 7);
+        const fx_sprite s = fx_sprite::at(int(i));
+        s.tick_counter() = 3;
+        s.frames() = 0x1234;
+        s.passes() = 7;
     }
     call(0x451458);
     for (uint32_t i : {0u, 149u}) {
         SCOPED_TRACE(i);
-        const uint32_t s = fx_sprite::at(int(i));
-        EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 255);
-        EXPECT_EQ(g_rd8(s + fx_sprite::INDEX), i);
-        EXPECT_EQ(g_rd32(s + fx_sprite::FRAMES), 0u);
-        EXPECT_EQ(g_rd16(s + fx_sprite::PASSES), 0);
+        const fx_sprite s = fx_sprite::at(int(i));
+        EXPECT_EQ(s.tick_counter().get(), -1);
+        EXPECT_EQ(s.index().get(), i);
+        EXPECT_EQ(s.frames().get(), 0u);
+        EXPECT_EQ(s.passes().get(), 0);
     }
 }
 
@@ -260,17 +260,17 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
     };
     call(0x413960);
     EXPECT_EQ(log.starting("492c4c(").size(), 16u);
-    EXPECT_EQ(g_rd32(missile::at(15) + missile::OBJECT), 0x610000u + 16 * 368);
+    EXPECT_EQ(missile_record::at(15).object().get(), 0x610000u + 16 * 368);
     EXPECT_EQ(g_rd32(0x610000 + 368 + 344), 10u);
-    EXPECT_EQ(g_rd8(missile::at(15) + missile::SLOT), 15);
-    EXPECT_EQ(int16_t(g_rd16(missile::at(15) + missile::LIFE)), -15);
+    EXPECT_EQ(missile_record::at(15).slot().get(), 15);
+    EXPECT_EQ(missile_record::at(15).life().get(), -15);
 
-    g_wr8(fx_sprite::at(149) + fx_sprite::COUNTER, 3);
-    g_wr32(impact_particle::at(19) + impact_particle::LIFE, 9);
+    fx_sprite::at(149).tick_counter() = 3;
+    impact_particle::at(19).life() = 9;
     call(0x451458);
-    EXPECT_EQ(g_rd8(fx_sprite::at(149) + fx_sprite::COUNTER), 255);
-    EXPECT_EQ(g_rd8(fx_sprite::at(149) + fx_sprite::INDEX), 149);
-    EXPECT_EQ(g_rd32(impact_particle::at(19) + impact_particle::LIFE), 0u);
+    EXPECT_EQ(fx_sprite::at(149).tick_counter().get(), -1);
+    EXPECT_EQ(fx_sprite::at(149).index().get(), 149);
+    EXPECT_EQ(impact_particle::at(19).life().get(), 0);
 
     // The marker follows the point only when it exists; the claw only on a transform node.
     log.lines.clear();
