@@ -5,6 +5,8 @@
 #include "game/guest/calls.h"
 #include "game/render/scene_objects.h"
 #include "game/shell/object_registries.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -39,9 +41,9 @@ void set_step(const cb_env* e, int32_t kind, int32_t index, int32_t step)
     cb_call(e, gf::obj_registry_set_step, uint32_t(kind), uint32_t(index), uint32_t(step));
 }
 
-void build_matrix(uint32_t angles, uint32_t out)
+void build_matrix(guest::array<int16_t, 3> angles, uint32_t out)
 {
-    const kx5_angles a = {{int16_t(g_rd16(angles)), int16_t(g_rd16(angles + 2)), int16_t(g_rd16(angles + 4))}};
+    const kx5_angles a = {{angles[0], angles[1], angles[2]}};
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
     for (uint32_t i = 0; i < 9; i++)
@@ -52,7 +54,7 @@ void build_matrix(uint32_t angles, uint32_t out)
 
 int32_t world_ai_route_speed_limit(int32_t row, int32_t column)
 {
-    const int32_t v = g_rd8(ROUTE_SPEEDS + uint32_t(column + row * ROUTE_COLUMNS));
+    const int32_t v = grp_data(TERRAIN_GRP).route_speeds()[uint32_t(column + row * ROUTE_COLUMNS)];
     return v * 19 * int32_t(kx5_frame_ticks60()) / 100 * 32;
 }
 
@@ -65,34 +67,35 @@ int32_t world_ai_difficulty_speed_scale()
 void world_ai_route_patch_landmark_tower()
 {
     // The fallen tower opens these nodes' second link.
-    for (uint32_t n : {90u, 92u, 93u, 95u, 100u, 104u, 106u})
-        g_put16(ROUTE_NODES + ROUTE_NODE_SIZE * n + NODE_LINKS, 2);
+    for (int32_t n : {90, 92, 93, 95, 100, 104, 106})
+        route_node_record::at(n).link_count() = 2;
 }
 
 void world_landmark_tower_reset(const cb_env* e)
 {
-    g_wr8(TOWER + 0, 0);
-    g_wr8(TOWER + 2, 0);
-    g_put32(TOWER + 28, 0);
-    g_put32(TOWER + 32, -6144);
-    g_put32(TOWER + 36, 240);
-    g_put32(TOWER + 40, 0);
-    g_put16(TOWER + 44, 0);
-    const uint32_t node = g_rd32(TOWER_NODE);
+    tower.state() = 0;
+    tower.locked() = 0;
+    tower.pivot()[0] = 0;
+    tower.pivot()[1] = -6144;
+    tower.pivot()[2] = 240;
+    for (uint32_t k = 0; k < 3; k++)
+        tower.angles()[k] = 0;
+    const uint32_t node = tower.node();
     g_put32(node + 48, 0);
     set_step(e, STEP_TOWER, 0, 0);
-    build_matrix(TOWER + 40, node + 4);
+    build_matrix(tower.angles(), node + 4);
 }
 
-void world_section_list_remove(uint32_t list, int32_t index)
+void world_section_list_remove(uint32_t address, int32_t index)
 {
-    for (int32_t j = 0; j < int8_t(g_rd8(list + SPAWN_COUNT)); j++) {
-        if (g_s16(list + 2 * uint32_t(j)) != index)
+    const spawn_table list{address};
+    for (int32_t j = 0; j < list.count(); j++) {
+        if (list.nodes()[uint32_t(j)] != index)
             continue;
-        const int32_t count = int8_t(g_rd8(list + SPAWN_COUNT));
+        const int32_t count = list.count();
         for (int32_t k = j; k < count; k++)
-            g_wr16(list + 2 * uint32_t(k), g_rd16(list + 2 * uint32_t(k + 1)));
-        g_wr8(list + SPAWN_COUNT, uint8_t(count - 1));
+            list.nodes()[uint32_t(k)] = list.nodes()[uint32_t(k + 1)];
+        list.count() = int8_t(count - 1);
     }
 }
 

@@ -10,10 +10,8 @@
 #include <cstdint>
 
 namespace world {
-constexpr uint32_t ROUTE_SPEEDS = 0x4fdc99, ROUTE_NODES = 0x4fe1e4, ROUTE_NODE_SIZE = 24, NODE_LINKS = 22;
 constexpr int ROUTE_COLUMNS = 35;
-constexpr uint32_t SPAWN_LIST = 0x4fe1b4, SPAWN_COUNT = 45;
-constexpr uint32_t TOWER = world_fx::TOWER, TOWER_NODE = TOWER + world_fx::T_NODE;
+constexpr uint32_t SPAWN_LIST = 0x4fe1b4;
 constexpr uint32_t CLAW_NODE = 0x502e94, CLAW_ANGLE = 0x502e9c;
 constexpr int32_t CLAW_ANGLE_SET = 739;
 constexpr uint32_t HIT_MARKER = 0x502f60, HUMAN_SLOT_BYTES = 0x502f80, DEMO_WATCHED = 0x502f90,
@@ -33,7 +31,7 @@ int32_t world_ai_route_speed_limit(int32_t row, int32_t column);
 int32_t world_ai_difficulty_speed_scale();
 void world_ai_route_patch_landmark_tower();
 void world_landmark_tower_reset(const cb_env* e);
-// Removes index from the int16 list at the guest address, count byte at +45.
+// Removes index from the spawn table at the guest address.
 void world_section_list_remove(uint32_t list, int32_t index);
 void world_missiles_create(const cb_env* e);
 uint32_t world_missile_record(uint32_t i);

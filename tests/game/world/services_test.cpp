@@ -5,6 +5,8 @@
 #include "game/cars/car.h"
 #include "game/cars/record_fields.h"
 #include "game/shell/object_registries.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -52,14 +54,15 @@ struct WorldServices : kit::guest_process {
 TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {ROUTE_SPEEDS, 0x4fdc99},
-        {ROUTE_NODES, 0x4fe1e4},
-        {ROUTE_NODE_SIZE, 24},
-        {NODE_LINKS, 22},
+        {grp_data(TERRAIN_GRP).route_speeds().address(), 0x4fdc99},
+        {route_node_record::at(0).address(), 0x4fe1e4},
+        {route_node_record::size, 24},
+        {route_node_record::at(1).link_count().address(), 0x4fe1e4 + 24 + 22},
+        {route_node_record::at(1).zone().address(), 0x4fe1e4 + 24 + 23},
         {ROUTE_COLUMNS, 35},
         {SPAWN_LIST, 0x4fe1b4},
-        {SPAWN_COUNT, 45},
-        {TOWER_NODE, 0x4f08ec},
+        {spawn_table(SPAWN_LIST).count().address(), 0x4fe1b4 + 45},
+        {tower.node().address(), 0x4f08ec},
         {CLAW_NODE, 0x502e94},
         {CLAW_ANGLE, 0x502e9c},
         {CLAW_ANGLE_SET, 739},
@@ -87,7 +90,7 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
 
 TEST_F(WorldServices, LookUpsAndScales)
 {
-    g_wr8(ROUTE_SPEEDS + 2 * 35 + 3, 10);
+    grp_data(TERRAIN_GRP).route_speeds()[2 * 35 + 3] = 10;
     g_wr16(GAME_TICKS60, 2);
     struct row {
         uint32_t address;
@@ -125,14 +128,15 @@ TEST_F(WorldServices, RemovingFromTheSpawnListSkipsTheEntryThatMovedUp)
         {{7, 5, 8, 5}, 5, {7, 8}},
     };
     for (const row& r : rows) {
+        const spawn_table list{SPAWN_LIST};
         g_fill(SPAWN_LIST, 0, 46);
         for (size_t i = 0; i < r.list.size(); i++)
-            g_wr16(SPAWN_LIST + 2 * uint32_t(i), uint16_t(r.list[i]));
-        g_wr8(SPAWN_LIST + SPAWN_COUNT, uint8_t(r.list.size()));
+            list.nodes()[i] = r.list[i];
+        list.count() = int8_t(r.list.size());
         call(0x43bd74, {uint32_t(r.index)});
         std::vector<int16_t> left;
-        for (int i = 0; i < int8_t(g_rd8(SPAWN_LIST + SPAWN_COUNT)); i++)
-            left.push_back(int16_t(g_rd16(SPAWN_LIST + 2 * uint32_t(i))));
+        for (int i = 0; i < list.count(); i++)
+            left.push_back(list.nodes()[size_t(i)]);
         EXPECT_EQ(left, r.left) << r.list.size();
     }
 }
@@ -303,22 +307,28 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
 
 TEST_F(WorldServices, TheTowerStandsAgainAndItsRoutesOpen)
 {
-    g_wr32(TOWER_NODE, NODE);
-    g_wr8(TOWER, 1);
-    g_wr32(TOWER + 32, 5);
+    tower.node() = NODE;
+    tower.state() = 1;
+    tower.pivot()[1] = 5;
     g_wr32(NODE + 48, 9);
     g_wr32(NODE + 4, 123);
     call(0x4125b0);
-    EXPECT_EQ(g_rd8(TOWER), 0);
-    EXPECT_EQ(int32_t(g_rd32(TOWER + 32)), -6144);
-    EXPECT_EQ(g_rd32(TOWER + 36), 240u);
+    EXPECT_EQ(tower.state().get(), 0);
+    EXPECT_EQ(tower.pivot()[1].get(), -6144);
+    EXPECT_EQ(tower.pivot()[2].get(), 240);
     EXPECT_EQ(g_rd32(NODE + 48), 0u);
     EXPECT_EQ(g_rd32(NODE + 4), 4096u); // the matrix of angles 0
     EXPECT_EQ(log.lines, lines{call_line("470320", {3200, 0, 0})});
+    // The patch writes the link count byte; the zone byte after it stays.
+    for (int n : {90, 91, 92, 106})
+        route_node_record::at(n).zone() = uint8_t(n - 80);
     call(0x4325c8);
-    for (uint32_t n : {90u, 92u, 106u})
-        EXPECT_EQ(g_rd16(ROUTE_NODES + 24 * n + 22), 2) << n;
-    EXPECT_EQ(g_rd16(ROUTE_NODES + 24 * 91 + 22), 0);
+    for (int n : {90, 92, 106}) {
+        EXPECT_EQ(route_node_record::at(n).link_count().get(), 2) << n;
+        EXPECT_EQ(route_node_record::at(n).zone().get(), n - 80) << n;
+    }
+    EXPECT_EQ(route_node_record::at(91).link_count().get(), 0);
+    EXPECT_EQ(route_node_record::at(91).zone().get(), 11);
 }
 
 TEST_F(WorldServices, ARandomBurstThrowsDebrisAndSometimesSmoke)
