@@ -27,7 +27,7 @@ struct route_node_record : guest::record<route_node_record, 24> {
 
 // The start points: route-node indexes, their taken flags and their count
 // (read signed where a spawn list is walked).
-struct spawn_table : guest::record<spawn_table, 46> {
+struct spawn_table_record : guest::record<spawn_table_record, 46> {
     using record::record;
     auto nodes() const { return fields<int16_t, 0, 15>(); }
     auto taken() const { return fields<uint8_t, 30, 15>(); }

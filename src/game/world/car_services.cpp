@@ -2,6 +2,8 @@
 
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
+#include "game/terrain/ground_probes.h"
+#include "game/world/track_vehicles.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
@@ -49,10 +51,11 @@ void carsys_bullets_update(const cb_env* e)
 void carsys_track_vehicle_place(int32_t which)
 {
     static constexpr int32_t POSES[2][3] = {{-11584, -3200, -64}, {-11776, -1200, -64}};
-    const uint32_t record = g_rd32(TRACK_VEHICLES);
-    if (!record || which < 0 || which > 1)
+    const uint32_t records = track_records;
+    if (!records || which < 0 || which > 1)
         return;
-    const uint32_t half = record + 56 * uint32_t(which), object = g_rd32(half + 52);
+    const track_vehicle vehicle = guest::element<track_vehicle>(records, which);
+    const uint32_t object = vehicle.object();
     if (!object)
         return;
     for (uint32_t k = 0; k < 3; k++)
@@ -65,7 +68,7 @@ void carsys_track_vehicle_place(int32_t which)
     kx5_build_matrix(&a, &m);
     for (uint32_t k = 0; k < 9; k++)
         g_put32(object + 176 + 4 * k, m.m[k]);
-    g_put32(half, 0);
+    vehicle.segment() = 0;
 }
 
 void carsys_pickup_set_visible(int32_t id, int32_t index, uint8_t value)
@@ -152,15 +155,16 @@ void carsys_world_teardown(const cb_env* e)
 
 void carsys_landmark_tower_fallen_surfaces()
 {
+    const grp_data grp{TERRAIN_GRP};
     for (uint32_t section : {13u, 15u}) {
-        g_wr8(FIRST_TILE + section, 54);
-        g_wr8(LAST_TILE + section, 66);
+        grp.first_tiles()[section] = 54;
+        grp.last_tiles()[section] = 66;
     }
 }
 
 int32_t carsys_track_surface_index(int32_t i)
 {
-    return i32(int64_t(g_s32(RAMP_TILE_COUNT)) - 1 - i);
+    return i32(int64_t(terrain_tile_count) - 1 - i);
 }
 
 uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b)

@@ -88,7 +88,7 @@ void world_landmark_tower_reset(const cb_env* e)
 
 void world_section_list_remove(uint32_t address, int32_t index)
 {
-    const spawn_table list{address};
+    const spawn_table_record list{address};
     for (int32_t j = 0; j < list.count(); j++) {
         if (list.nodes()[uint32_t(j)] != index)
             continue;

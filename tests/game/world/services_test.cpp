@@ -61,7 +61,7 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
         {route_node_record::at(1).zone().address(), 0x4fe1e4 + 24 + 23},
         {ROUTE_COLUMNS, 35},
         {SPAWN_LIST, 0x4fe1b4},
-        {spawn_table(SPAWN_LIST).count().address(), 0x4fe1b4 + 45},
+        {spawn_table_record(SPAWN_LIST).count().address(), 0x4fe1b4 + 45},
         {tower.node().address(), 0x4f08ec},
         {CLAW_NODE, 0x502e94},
         {CLAW_ANGLE, 0x502e9c},
@@ -128,7 +128,7 @@ TEST_F(WorldServices, RemovingFromTheSpawnListSkipsTheEntryThatMovedUp)
         {{7, 5, 8, 5}, 5, {7, 8}},
     };
     for (const row& r : rows) {
-        const spawn_table list{SPAWN_LIST};
+        const spawn_table_record list{SPAWN_LIST};
         g_fill(SPAWN_LIST, 0, 46);
         for (size_t i = 0; i < r.list.size(); i++)
             list.nodes()[i] = r.list[i];
