@@ -3,6 +3,7 @@
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/terrain/ground_probes.h"
+#include "game/world/sprite_effects.h"
 #include "game/world/track_vehicles.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
@@ -15,7 +16,7 @@ using namespace carsys_world;
 
 void carsys_fx_sprites_update(const cb_env* e)
 {
-    g_put32(SPRITE_CLOCK, int64_t(g_s32(SPRITE_CLOCK)) + 1);
+    effect_throttle = int32_t(int64_t(effect_throttle) + 1);
     cb_call(e, gf::fx_impact_particles_update);
     for (int i = 0; i < fx_sprite::count; i++) {
         const fx_sprite s = fx_sprite::at(i);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 namespace carsys_world {
-constexpr uint32_t SPRITE_CLOCK = 0x500030, LONG_ANIMS[3] = {0x502246, 0x5022c6, 0x502346},
+constexpr uint32_t LONG_ANIMS[3] = {0x502246, 0x5022c6, 0x502346},
                    UNLOCKS = 0x9f6c1c, GAME_SETUP = 0x624ea8, PICKUPS = 0x621388,
                    PLAYER_ONE = 0x4ffff4, AI_OBJECTS = 0x5075e8, AI_ENTRIES = 0x50c28c, SLOT_CAR = 0x502fec,
                    SLOT_KIND = 0x502fdc, OBJECT_LIST = 0x503048;

@@ -64,7 +64,7 @@ bool camera_variant()
 // Effect sounds play at most once while the frame counter climbs past the quiet count.
 void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
 {
-    if (p.loudness == volume::none || g_s32(THROTTLE) <= THROTTLE_QUIET)
+    if (p.loudness == volume::none || effect_throttle <= THROTTLE_QUIET)
         return;
     cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
     int32_t v = g_s32(LISTENER_VOLUME);
@@ -74,7 +74,7 @@ void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
         v /= 10;
     const uint32_t pan = camera_variant() ? 0 : g_rd32(LISTENER_PAN);
     cb_call(e, gf::sound_play, uint32_t(p.sound), uint32_t(v), pan, uint32_t(p.priority));
-    g_put32(THROTTLE, 0);
+    effect_throttle = 0;
 }
 
 uint32_t anim_at(anim a, uint32_t frame = 0)
@@ -168,10 +168,10 @@ uint32_t fx_jitter(uint32_t position, int32_t dx, int32_t dy, int32_t dz)
         if (d[k] == 0)
             continue;
         const int s = kx5_rand(), m = kx5_rand();
-        const int64_t base = g_s32(position + 4 * k);
-        g_put32(SCRATCH_POINT + 4 * k, (s & 1) ? base + m / d[k] : base - m / d[k]);
+        const int64_t base = guest::array<int32_t, 3>(position)[k];
+        jitter_point[k] = int32_t((s & 1) ? base + m / d[k] : base - m / d[k]);
     }
-    return SCRATCH_POINT;
+    return jitter_point.address();
 }
 
 uint32_t fx_flame_pair(const cb_env* e, uint32_t position)
@@ -186,18 +186,19 @@ uint32_t fx_flame_pair(const cb_env* e, uint32_t position)
 void ground_fire_spawn(const cb_env* e, uint32_t position)
 {
     for (int i = 0; i < GROUND_FIRE_COUNT; i++) {
-        const uint32_t f = GROUND_FIRES + GROUND_FIRE_SIZE * uint32_t(i);
-        if (g_rd8(f))
+        const ground_fire f = ground_fire::at(i);
+        if (f.in_use())
             continue;
-        g_wr8(f, 1);
-        g_put16(f + 4, 0);
+        f.in_use() = 1;
+        f.age() = 0;
+        const guest::array<int32_t, 3> at{position};
         for (uint32_t k = 0; k < 3; k++)
-            g_wr32(f + 8 + 4 * k, g_rd32(position + 4 * k));
+            f.position()[k] = at[k];
         const preset& flame = *preset_at(0x450f04);
         const preset& smoke = *preset_at(0x45109c);
         for (uint32_t k = 0; k < GROUND_FIRE_FLAMES; k++) {
             const uint32_t p = fx_jitter(position, 204, 204, 1365);
-            g_wr32(f + 20 + 4 * k, fx_preset(e, flame, p, 0));
+            f.flames()[k] = fx_preset(e, flame, p, 0);
             fx_preset(e, smoke, p, 0);
         }
         return;

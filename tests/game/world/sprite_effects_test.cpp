@@ -76,14 +76,14 @@ TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
 
 TEST_F(FxSprites, AnExplosionSoundsAtMostOncePerThrottlePeriod)
 {
-    g_wr32(THROTTLE, 5);
+    effect_throttle = 5;
     call(0x450864, {POS, 0});
     EXPECT_TRUE(log.lines.empty());
-    g_wr32(THROTTLE, 6);
+    effect_throttle = 6;
     call(0x450864, {POS, 0});
     call(0x450864, {POS, 0});
     EXPECT_EQ(log.lines, (lines{kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {8, uint32_t(-7), 12, 75})}));
-    EXPECT_EQ(g_rd32(THROTTLE), 0u);
+    EXPECT_EQ(effect_throttle.get(), 0);
     EXPECT_EQ(fx_sprite_first_free(), 3);
     // The louder ones shift and divide the listener's volume; the camera variant centres them.
     struct row {
@@ -96,7 +96,7 @@ TEST_F(FxSprites, AnExplosionSoundsAtMostOncePerThrottlePeriod)
     };
     for (const row& r : rows) {
         log.lines.clear();
-        g_wr32(THROTTLE, 9);
+        effect_throttle = 9;
         g_wr32(CAMERA_VARIANT, r.variant);
         call(r.address, {POS, 0});
         EXPECT_EQ(log.lines, r.sound) << std::hex << r.address;
@@ -252,9 +252,9 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
         }
         kx5_srand(seed);
         call(0x44a4cc, {POS});
-        EXPECT_EQ(g_rd8(0x4ff308), 1);
+        EXPECT_EQ(ground_fire::at(0).in_use().get(), 1);
         for (uint32_t k = 0; k < 5; k++) {
-            const fx_sprite sprite{g_rd32(0x4ff308 + 20 + 4 * k)};
+            const fx_sprite sprite{ground_fire::at(0).flames()[k]};
             ASSERT_NE(sprite.address(), 0u) << k;
             for (uint32_t a = 0; a < 3; a++)
                 EXPECT_EQ(int32_t(sprite.position()[a].get()), want[k][a]) << k << " " << a;
@@ -278,7 +278,7 @@ TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
     EXPECT_EQ(s.position()[2].get(), 300 + 2 * 60);
     EXPECT_EQ(s.position()[0].get(), 100 + 60);
     EXPECT_EQ(int16_t(s.passes().get()), -1);
-    EXPECT_EQ(g_rd32(THROTTLE), 60u);
+    EXPECT_EQ(effect_throttle.get(), 60);
     // With two passes left, a long animation plays its next pass 16 ticks longer.
     EXPECT_EQ(t.ticks_per_pass().get(), 24);
 }
