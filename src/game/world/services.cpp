@@ -160,14 +160,14 @@ void world_slam_claw_register(const cb_env* e, uint32_t node)
 {
     if (node == 0 || g_rd8(node) != 5)
         return;
-    g_wr32(CLAW_NODE, node);
-    g_put32(CLAW_ANGLE, CLAW_ANGLE_SET);
+    claw_node = node;
+    claw_angle = CLAW_ANGLE_SET;
     cb_call(e, gf::x_rotation_matrix, uint32_t(CLAW_ANGLE_SET), node + 4);
 }
 
 void world_fx_target_hit_at(const cb_env* e, uint32_t point)
 {
-    const uint32_t marker = g_rd32(HIT_MARKER);
+    const uint32_t marker = hit_marker;
     if (!marker)
         return;
     for (uint32_t k = 0; k < 12; k += 4)
@@ -207,12 +207,12 @@ void world_demo_watch_next(const cb_env* e)
 {
     const uint32_t camera = car_human_at(0);
     const uint32_t cm = car_block_at(camera, true, CAR_MOTION);
-    const int32_t next = g_s32(DEMO_WATCHED) + 1;
+    const int32_t next = demo_watched + 1;
     const int32_t count = g_s32(CAR_AI_COUNT);
-    g_put32(DEMO_CLEARED, 0);
-    if (g_s32(DEMO_MODE) == 0) {
+    demo_cleared = 0;
+    if (demo_mode == 0) {
         const int32_t watched = next >= count ? 0 : next;
-        g_put32(DEMO_WATCHED, watched);
+        demo_watched = watched;
         const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
         for (uint32_t k = 0; k < 3; k++) {
             g_wr16(camera + car_field::CAMERA + 2 * k, g_rd16(m + car_motion::BODY_ANGLES + 4 * k));
@@ -222,11 +222,11 @@ void world_demo_watch_next(const cb_env* e)
         return;
     }
     g_wr8(camera + car_field::VIEW_MODE, VIEW_AIMING);
-    const int32_t hold = g_s32(DEMO_HOLD);
+    const int32_t hold = demo_hold;
     if (hold != 0)
         return;
     const int32_t watched = next >= count ? hold : next;
-    g_put32(DEMO_WATCHED, watched);
+    demo_watched = watched;
     const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
     const int64_t dx = int64_t(g_s32(m + car_motion::POSITION)) - g_s32(cm + car_motion::POSITION);
     const int64_t dy = int64_t(g_s32(m + car_motion::POSITION + 4)) - g_s32(cm + car_motion::POSITION + 4);

@@ -128,7 +128,7 @@ void screen_flash_start(int32_t duration, uint8_t red, uint8_t green, uint8_t bl
         for (uint32_t k = 0; k < 8; k++)
             g_put16(at + 8 + 2 * k, CORNERS[k]);
     }
-    g_put32(FLASH_DURATION, g_rd32(CAMERA_VARIANT) ? 2 * int64_t(duration) : duration);
+    flash_duration = int32_t(g_rd32(CAMERA_VARIANT) ? 2 * int64_t(duration) : duration);
 }
 
 void pickup_respawn_tick(const cb_env* e)

@@ -17,12 +17,15 @@ constexpr int SHIELD_COUNT = 4;
 // Control byte 14 of a human car: set while its shield keeps fire off.
 constexpr uint32_t CAR_SHIELDED = 168;
 
-constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, FLASH_DURATION = 0x4f5df0, CAMERA_VARIANT = 0x520e90;
+constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, CAMERA_VARIANT = 0x520e90;
 
 constexpr uint32_t SLAM_RECORDS = 0x4ff85c;
 // Records handed out in turn; a fifth would begin at the index word itself.
 constexpr int32_t SLAM_CYCLE = 4;
 } // namespace weapon_hit
+
+// The screen flash's duration in frames.
+constexpr guest::ref<int32_t> flash_duration{0x4f5df0};
 
 // An entry of the target pool.
 struct target_entry : guest::record<target_entry, 20> {

@@ -63,16 +63,16 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
         {SPAWN_LIST, 0x4fe1b4},
         {spawn_table_record(SPAWN_LIST).count().address(), 0x4fe1b4 + 45},
         {tower.node().address(), 0x4f08ec},
-        {CLAW_NODE, 0x502e94},
-        {CLAW_ANGLE, 0x502e9c},
+        {claw_node.address(), 0x502e94},
+        {claw_angle.address(), 0x502e9c},
         {CLAW_ANGLE_SET, 739},
-        {HIT_MARKER, 0x502f60},
+        {hit_marker.address(), 0x502f60},
         {HUMAN_SLOT_BYTES, 0x502f80},
-        {DEMO_WATCHED, 0x502f90},
+        {demo_watched.address(), 0x502f90},
         {DIFFICULTY, 0x502f98},
-        {DEMO_CLEARED, 0x502fac},
-        {DEMO_HOLD, 0x502fb0},
-        {DEMO_MODE, 0x502fd8},
+        {demo_cleared.address(), 0x502fac},
+        {demo_hold.address(), 0x502fb0},
+        {demo_mode.address(), 0x502fd8},
         {DEBRIS_STORE, 0x501f26},
         {DEBRIS_ENTRY, 32},
         {DEBRIS_FIRST, 670},
@@ -224,11 +224,11 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
         g_wr32(m1 + car_motion::BODY_ANGLES + 4 * k, uint32_t(pose[k]));
         g_wr32(m1 + car_motion::POSITION + 4 * k, uint32_t(pose[3 + k]));
     }
-    g_wr32(DEMO_WATCHED, 0);
-    g_wr32(DEMO_CLEARED, 9);
+    demo_watched = 0;
+    demo_cleared = 9;
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
-    EXPECT_EQ(g_rd32(DEMO_CLEARED), 0u);
+    EXPECT_EQ(demo_watched.get(), 1);
+    EXPECT_EQ(demo_cleared.get(), 0);
     EXPECT_EQ(g_rd16(camera + 12), 0x2345);
     EXPECT_EQ(int16_t(g_rd16(camera + 14)), -300);
     EXPECT_EQ(g_rd16(camera + 16), 77);
@@ -236,24 +236,24 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     EXPECT_EQ(g_rd32(camera + 28), 50u);
     EXPECT_EQ(log.lines, lines{call_line("4225a0", {camera, 7})});
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 0u);
+    EXPECT_EQ(demo_watched.get(), 0);
 
     // Aiming: from the camera car at (1000, 1300, 50) the watched car lies 700 ahead and 400 up.
-    g_wr32(DEMO_MODE, 1);
-    g_wr32(DEMO_WATCHED, 0);
+    demo_mode = 1;
+    demo_watched = 0;
     g_wr32(cm + car_motion::POSITION, 1000);
     g_wr32(cm + car_motion::POSITION + 4, 1300);
     g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
     g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+    EXPECT_EQ(demo_watched.get(), 1);
     EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);
     EXPECT_EQ(int16_t(g_rd16(camera + 12)), int16_t(-kx5_atan2(400, 700)));
     EXPECT_EQ(g_rd16(camera + 14), 0);
     EXPECT_EQ(int16_t(g_rd16(camera + 16)), int16_t(kx5_atan2(0, 700)));
-    g_wr32(DEMO_HOLD, 1);
+    demo_hold = 1;
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+    EXPECT_EQ(demo_watched.get(), 1);
 }
 
 TEST_F(WorldServices, ObjectsMarkersAndResets)
@@ -281,7 +281,7 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
     g_wr32(POS, 5);
     g_wr32(POS + 8, 7);
     call(0x457398, {POS});
-    g_wr32(HIT_MARKER, NODE);
+    hit_marker = NODE;
     call(0x457398, {POS});
     EXPECT_EQ(g_rd32(NODE + 232), 5u);
     EXPECT_EQ(g_rd32(NODE + 240), 7u);
@@ -290,8 +290,8 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
     call(0x453e90, {0});
     g_wr8(NODE + 0x100, 5);
     call(0x453e90, {NODE + 0x100});
-    EXPECT_EQ(g_rd32(CLAW_NODE), NODE + 0x100);
-    EXPECT_EQ(g_rd32(CLAW_ANGLE), 739u);
+    EXPECT_EQ(claw_node.get(), NODE + 0x100);
+    EXPECT_EQ(claw_angle.get(), 739);
     EXPECT_EQ(log.lines, (lines{call_line("470320", {669, 0, 1}), call_line("48c50c", {739, NODE + 0x104})}));
 
     log.lines.clear();

@@ -95,7 +95,7 @@ TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
         {shield_entry::at(1).timer().address(), 0x4ffac8 + 12}, {shield_entry::at(1).car_index().address(), 0x4ffac8 + 14},
         {shield_entry::at(1).car_object().address(), 0x4ffac8 + 16},
         {shield_entry::at(1).shield_object().address(), 0x4ffac8 + 20}, {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
-        {FLASH_PACKET, 24}, {FLASH_DURATION, 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
+        {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
         {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {pickup_count.address(), 0x4ff2dc},
         {pickup_entry::at(1).code().address(), 0x4fefbc + 16}, {pickup_entry::at(1).visible().address(), 0x4fefbc + 18},
         {slam_state::at(1).address(), 0x4ff85c + 18}, {slam_state::size, 18}, {slam_next.address(), 0x4ff8a4},
@@ -205,7 +205,7 @@ TEST_F(Hits, AFlashLastsTwiceAsLongWithTheCameraVariant)
     for (uint32_t variant : {0u, 1u}) {
         g_wr32(CAMERA_VARIANT, variant);
         call(FLASH_START, {10, 255, 0, 0x180});
-        EXPECT_EQ(g_rd32(FLASH_DURATION), variant ? 20u : 10u);
+        EXPECT_EQ(flash_duration.get(), variant ? 20 : 10);
         for (uint32_t p = 0; p < 2; p++) {
             const uint32_t at = FLASH + 24 * p;
             EXPECT_EQ(g_rd32(at + 4), (p ? 0x28000000u : 0x2a000000u) | 0x800000u | 0xff);
