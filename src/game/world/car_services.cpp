@@ -55,7 +55,7 @@ void carsys_track_vehicle_place(int32_t which)
     const uint32_t records = track_records;
     if (!records || which < 0 || which > 1)
         return;
-    const track_vehicle vehicle = guest::element<track_vehicle>(records, which);
+    const track_vehicle_record vehicle = guest::element<track_vehicle_record>(records, which);
     const uint32_t object = vehicle.object();
     if (!object)
         return;

@@ -25,7 +25,7 @@ enum : uint32_t {
 }
 
 // A track vehicle's record where it lies in guest memory.
-struct track_vehicle : guest::record<track_vehicle, 56> {
+struct track_vehicle_record : guest::record<track_vehicle_record, 56> {
     using record::record;
     auto segment() const { return field<int32_t, 0>(); }
     // Nonzero: to be put back at the start.
