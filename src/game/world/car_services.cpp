@@ -18,8 +18,8 @@ void carsys_fx_sprites_update(const cb_env* e)
 {
     effect_throttle = int32_t(int64_t(effect_throttle) + 1);
     cb_call(e, gf::fx_impact_particles_update);
-    for (int i = 0; i < fx_sprite::count; i++) {
-        const fx_sprite s = fx_sprite::at(i);
+    for (int i = 0; i < fx_sprite_record::count; i++) {
+        const fx_sprite_record s = fx_sprite_record::at(i);
         if (s.tick_counter() < 0)
             continue;
         s.position()[2] = int64_t(s.position()[2]) + s.rise();

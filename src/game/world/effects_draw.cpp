@@ -49,8 +49,8 @@ void cb_fx_particles_draw(const cb_env* e, uint32_t prim, uint32_t view)
     cb_call(e, gf::prim_set_corner_kind, prim, 0);
     cb_call(e, gf::prim_set_fixed_depth, prim, 0, 0);
     cb_call(e, gf::prim_set_rgb, prim, 0, 255, 255, 255);
-    for (int i = 0; i < impact_particle::count; i++) {
-        const impact_particle q = impact_particle::at(i);
+    for (int i = 0; i < impact_particle_record::count; i++) {
+        const impact_particle_record q = impact_particle_record::at(i);
         if (q.life() < 1)
             continue;
         place(e, prim, q.position());
@@ -64,8 +64,8 @@ void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t s
     cb_call(e, gf::prim_init, prim, KIND_SPRITE);
     cb_call(e, gf::prim_set_semi_transparent, prim, 1);
     cb_call(e, gf::fx_impact_particles_draw, view, uint32_t(skip));
-    for (int i = 0; i < fx_sprite::count; i++) {
-        const fx_sprite s = fx_sprite::at(i);
+    for (int i = 0; i < fx_sprite_record::count; i++) {
+        const fx_sprite_record s = fx_sprite_record::at(i);
         const int8_t counter = int8_t(s.tick_counter());
         if (counter < 0 || (skip > 0 && counter == 1 && s.passes() == 0))
             continue;

@@ -121,15 +121,15 @@ uint32_t world_missile_record(uint32_t i)
 
 void world_fx_sprites_reset()
 {
-    for (int i = 0; i < fx_sprite::count; i++) {
-        const fx_sprite s = fx_sprite::at(i);
+    for (int i = 0; i < fx_sprite_record::count; i++) {
+        const fx_sprite_record s = fx_sprite_record::at(i);
         s.index() = uint8_t(i);
         s.frames() = 0;
         s.passes() = 0;
         s.tick_counter() = -1;
     }
-    for (int i = 0; i < impact_particle::count; i++)
-        impact_particle::at(i).life() = 0;
+    for (int i = 0; i < impact_particle_record::count; i++)
+        impact_particle_record::at(i).life() = 0;
 }
 
 void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data)

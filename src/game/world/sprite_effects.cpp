@@ -82,7 +82,7 @@ uint32_t anim_at(anim a, uint32_t frame = 0)
     return sprite_frame(SPRITE_STORE + ANIM_OFFSET[a], int32_t(frame)).address();
 }
 
-void tint(fx_sprite s, uint8_t r, uint8_t g, uint8_t b)
+void tint(fx_sprite_record s, uint8_t r, uint8_t g, uint8_t b)
 {
     s.coloured() = 1;
     s.rgb()[0] = r;
@@ -98,7 +98,7 @@ uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t
     const int i = fx_sprite_first_free();
     if (i < 0)
         return 0;
-    const fx_sprite s = fx_sprite::at(i);
+    const fx_sprite_record s = fx_sprite_record::at(i);
     s.ticks_per_frame() = ticks;
     s.tick_counter() = 0;
     s.passes() = 0;
@@ -114,7 +114,7 @@ uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t
     const guest::array<int32_t, 3> from{position};
     s.position()[0] = from[0];
     s.position()[1] = from[1];
-    s.position()[2] = int64_t(from[2]) + (size >= fx_sprite::raised_size ? fx_sprite::raise : 0);
+    s.position()[2] = int64_t(from[2]) + (size >= fx_sprite_record::raised_size ? fx_sprite_record::raise : 0);
     s.source() = position;
     s.follow() = follow;
     return s.address();
@@ -123,7 +123,7 @@ uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t
 uint32_t fx_preset(const cb_env* e, const preset& p, uint32_t position, uint8_t follow)
 {
     throttled_sound(e, p, position);
-    const fx_sprite s{fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow)};
+    const fx_sprite_record s{fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow)};
     if (!s)
         return 0;
     if (p.tinted)
@@ -150,7 +150,7 @@ uint32_t fx_ricochet(uint32_t position, uint8_t follow)
 uint32_t fx_flame_bit(uint32_t position)
 {
     const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
-    const fx_sprite s{fx_sprite_spawn(position, 3, 1, 2, anim_at(EXPLOSION, frame), 0, 0)};
+    const fx_sprite_record s{fx_sprite_spawn(position, 3, 1, 2, anim_at(EXPLOSION, frame), 0, 0)};
     if (!s)
         return 0;
     s.drift()[0] = (kx5_rand() & 7) - 3;
@@ -215,7 +215,7 @@ void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
         const int i = impact_particle_first_free();
         if (i < 0)
             return;
-        const impact_particle q = impact_particle::at(i);
+        const impact_particle_record q = impact_particle_record::at(i);
         q.life() = PARTICLE_LIFE;
         q.frame_word() = 0;
         const guest::array<int32_t, 3> from{position};
@@ -230,8 +230,8 @@ void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
 
 void fx_impact_particles_update()
 {
-    for (int i = 0; i < impact_particle::count; i++) {
-        const impact_particle q = impact_particle::at(i);
+    for (int i = 0; i < impact_particle_record::count; i++) {
+        const impact_particle_record q = impact_particle_record::at(i);
         if (q.life() <= 0)
             continue;
         for (uint32_t k = 0; k < 3; k++)

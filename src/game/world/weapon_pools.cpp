@@ -18,16 +18,16 @@ int bullet_first_free()
 
 int fx_sprite_first_free()
 {
-    for (int i = 0; i < fx_sprite::count; i++)
-        if (fx_sprite::at(i).tick_counter() < 0)
+    for (int i = 0; i < fx_sprite_record::count; i++)
+        if (fx_sprite_record::at(i).tick_counter() < 0)
             return i;
     return -1;
 }
 
 int impact_particle_first_free()
 {
-    for (int i = 0; i < impact_particle::count; i++)
-        if (impact_particle::at(i).life() <= 0)
+    for (int i = 0; i < impact_particle_record::count; i++)
+        if (impact_particle_record::at(i).life() <= 0)
             return i;
     return -1;
 }

@@ -106,11 +106,11 @@ struct bullet_record : guest::record<bullet_record, 56> {
 };
 
 // A sprite effect.
-struct fx_sprite : guest::record<fx_sprite, 48> {
+struct fx_sprite_record : guest::record<fx_sprite_record, 48> {
     using record::record;
     static constexpr uint32_t pool = 0x500304;
     static constexpr int count = 150;
-    static constexpr fx_sprite at(int i) { return guest::element<fx_sprite>(pool, i); }
+    static constexpr fx_sprite_record at(int i) { return guest::element<fx_sprite_record>(pool, i); }
 
     auto blend() const { return field<uint8_t, 0>(); }
     // Non-zero: the position is read again from the source when drawn.
@@ -140,11 +140,11 @@ struct fx_sprite : guest::record<fx_sprite, 48> {
 };
 
 // A particle of an impact burst.
-struct impact_particle : guest::record<impact_particle, 36> {
+struct impact_particle_record : guest::record<impact_particle_record, 36> {
     using record::record;
     static constexpr uint32_t pool = 0x500034;
     static constexpr int count = 20;
-    static constexpr impact_particle at(int i) { return guest::element<impact_particle>(pool, i); }
+    static constexpr impact_particle_record at(int i) { return guest::element<impact_particle_record>(pool, i); }
 
     auto position() const { return fields<int32_t, 0, 3>(); }
     auto velocity() const { return fields<int32_t, 12, 3>(); }
@@ -188,6 +188,34 @@ struct projectile_model_table : guest::record<projectile_model_table, 36> {
 constexpr projectile_model_table projectile_models{0x4f5d9c};
 // Guest address of the first contrail frame in the sprite store.
 constexpr guest::ref<uint32_t> contrail_frames{0x4f11d8};
+
+// The old offset maps of three pools, still read by the benchmarks.
+namespace bullet {
+constexpr uint32_t POOL = 0x4f0910, SIZE = 56;
+constexpr int COUNT = 40;
+constexpr uint32_t POSITION = 0, PREV_POSITION = 12, STEP = 24, OWNER = 36, LIFE = 40, POWER = 44, HIT = 48,
+                   SPAWN_ARG = 52, BYTE_53 = 53;
+constexpr int32_t STEP_LARGEST = 200, LIFE_HUMAN = 15, LIFE_AI = 20;
+constexpr uint32_t at(int i) { return POOL + SIZE * uint32_t(i); }
+} // namespace bullet
+
+namespace fx_sprite {
+constexpr uint32_t POOL = 0x500304, SIZE = 48;
+constexpr int COUNT = 150;
+constexpr uint32_t BLEND = 0, FOLLOW = 1, COLOURED = 2, RGB = 3, DRAW_MODE = 6, INDEX = 7, SIZE_CODE = 8,
+                   TICKS_PER_FRAME = 9, COUNTER = 10, TICKS_PER_PASS = 11, PASSES = 12, WORD_14 = 14, FRAMES = 16,
+                   POSITION = 20, DRIFT = 32, RISE = 40, SOURCE = 44;
+constexpr uint8_t RAISED_SIZE = 96;
+constexpr int32_t RAISE = 120;
+constexpr uint32_t at(int i) { return POOL + SIZE * uint32_t(i); }
+} // namespace fx_sprite
+
+namespace impact_particle {
+constexpr uint32_t POOL = 0x500034, SIZE = 36;
+constexpr int COUNT = 20;
+constexpr uint32_t POSITION = 0, VELOCITY = 12, FRAME = 24, LIFE = 28, ANIMATION = 32;
+constexpr uint32_t at(int i) { return POOL + SIZE * uint32_t(i); }
+} // namespace impact_particle
 
 // The first free record of each pool, or -1 when all are busy.
 int missile_first_free();

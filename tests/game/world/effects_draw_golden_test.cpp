@@ -87,14 +87,14 @@ struct FxDrawGolden : Raster {
             const uint8_t rect[8] = {uint8_t(32 * f), 0, 32, 32, 0, 0, 0, 0};
             g_write(ANIM + 8 * f, rect, 8);
         }
-        for (int i = 0; i < fx_sprite::count; i++)
-            fx_sprite::at(i).tick_counter() = -1;
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
     }
 
     static void sprite(int i, int32_t x, int32_t y, int32_t z, uint8_t counter, uint8_t size, uint8_t draw_mode,
                        uint8_t blend, uint32_t rgb)
     {
-        const fx_sprite s = fx_sprite::at(i);
+        const fx_sprite_record s = fx_sprite_record::at(i);
         s.blend() = blend;
         s.coloured() = rgb ? 1 : 0;
         s.rgb()[0] = uint8_t(rgb >> 16);
@@ -111,7 +111,7 @@ struct FxDrawGolden : Raster {
 
     static void particle(int i, int32_t x, int32_t y, int32_t z, uint8_t frame)
     {
-        const impact_particle q = impact_particle::at(i);
+        const impact_particle_record q = impact_particle_record::at(i);
         q.life() = 5;
         q.frame() = frame;
         q.animation() = ANIM;
@@ -129,8 +129,8 @@ TEST_F(FxDrawGolden, SpritesAndParticlesMatchTheirPinnedPicture)
     sprite(11, 0, 0, -50, 0, 16, 1, 0, 0);       // behind the camera: nothing
     // One following a point that moves before the frame.
     sprite(20, 0, 0, 0, 0, 12, 1, 0, 0x80ff80);
-    fx_sprite::at(20).follow() = 1;
-    fx_sprite::at(20).source() = SOURCE;
+    fx_sprite_record::at(20).follow() = 1;
+    fx_sprite_record::at(20).source() = SOURCE;
     const int32_t src[3] = {-200, 150, 600};
     g_write(SOURCE, src, 12);
     for (int i = 0; i < 6; i++)

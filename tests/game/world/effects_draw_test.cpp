@@ -43,7 +43,7 @@ lines without_prim(const lines& in)
 
 void sprite(int i, uint8_t counter, uint8_t size_code, uint8_t draw_mode, uint8_t coloured, uint32_t rgb)
 {
-    const fx_sprite s = fx_sprite::at(i);
+    const fx_sprite_record s = fx_sprite_record::at(i);
     s.tick_counter() = counter;
     s.ticks_per_frame() = 2;
     s.size_code() = size_code;
@@ -64,8 +64,8 @@ struct FxDraw : kit::guest_process {
         kit::stand_in(log, {gf::prim_init, gf::prim_set_vec, gf::prim_set_corner_kind, gf::prim_set_fixed_depth,
                             gf::prim_set_rgb, gf::prim_set_uv_rect, gf::prim_set_word, gf::prim_set_semi_transparent,
                             gf::poly_setup, gf::AddPrim});
-        for (int i = 0; i < fx_sprite::count; i++)
-            fx_sprite::at(i).tick_counter() = -1;
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
         for (uint32_t f = 0; f < 4; f++) {
             const uint8_t rect[8] = {uint8_t(16 * f), 8, uint8_t(32 + f), 16, 7, 0, 0, 0};
             g_write(ANIM + 8 * f, rect, 8);
@@ -112,9 +112,9 @@ TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
     sprite(0, 0, 8, 1, 0, 0);
     sprite(1, 5, 48, 8, 1, 0x102030);
     sprite(3, 1, 8, 0, 0, 0);
-    fx_sprite::at(3).blend() = 1;
-    fx_sprite::at(3).follow() = 1;
-    fx_sprite::at(3).source() = SOURCE;
+    fx_sprite_record::at(3).blend() = 1;
+    fx_sprite_record::at(3).follow() = 1;
+    fx_sprite_record::at(3).source() = SOURCE;
     g_wr32(SOURCE + 8, 77);
     call(SPRITES_DRAW, {VIEW, 0});
     const lines want = {
@@ -136,7 +136,7 @@ TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
     // With the skip flag the sprite at tick 1 of its last pass is left out; at tick 0 or 2 it is drawn.
     for (uint8_t tick : {0, 1, 2}) {
         log.lines.clear();
-        fx_sprite::at(3).tick_counter() = tick;
+        fx_sprite_record::at(3).tick_counter() = tick;
         call(SPRITES_DRAW, {VIEW, 1});
         EXPECT_EQ(log.starting("491698(").size(), tick == 1 ? 2u : 3u) << int(tick);
     }
@@ -145,12 +145,12 @@ TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
 
 TEST_F(FxDraw, LiveParticlesDrawTheirFrame)
 {
-    const impact_particle q = impact_particle::at(4);
+    const impact_particle_record q = impact_particle_record::at(4);
     q.life() = 1;
     q.frame() = 3;
     q.animation() = ANIM;
     q.position()[1] = 9;
-    impact_particle::at(5).life() = 0;
+    impact_particle_record::at(5).life() = 0;
     call(0x45186c, {VIEW});
     const lines want = {"48e468(5)", "48e810(1,14,14,0)", "48e700(0)", "48e6d4(0,0)", "48e7b8(0,ff,ff,ff)",
                         "48e810(0,0,9,0)", "48e8a4(30,8,23,10)", "48e798(7)", call_line("491698", {VIEW})};

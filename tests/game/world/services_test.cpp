@@ -177,7 +177,7 @@ TEST_F(WorldServices, DebrisAnimationIdsFillTheirEntries)
 TEST_F(WorldServices, TheSpriteResetClearsEveryFieldItOwns)
 {
     for (uint32_t i : {0u, 149u}) {
-        const fx_sprite s = fx_sprite::at(int(i));
+        const fx_sprite_record s = fx_sprite_record::at(int(i));
         s.tick_counter() = 3;
         s.frames() = 0x1234;
         s.passes() = 7;
@@ -185,7 +185,7 @@ TEST_F(WorldServices, TheSpriteResetClearsEveryFieldItOwns)
     call(0x451458);
     for (uint32_t i : {0u, 149u}) {
         SCOPED_TRACE(i);
-        const fx_sprite s = fx_sprite::at(int(i));
+        const fx_sprite_record s = fx_sprite_record::at(int(i));
         EXPECT_EQ(s.tick_counter().get(), -1);
         EXPECT_EQ(s.index().get(), i);
         EXPECT_EQ(s.frames().get(), 0u);
@@ -269,12 +269,12 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
     EXPECT_EQ(missile_record::at(15).slot().get(), 15);
     EXPECT_EQ(missile_record::at(15).life().get(), -15);
 
-    fx_sprite::at(149).tick_counter() = 3;
-    impact_particle::at(19).life() = 9;
+    fx_sprite_record::at(149).tick_counter() = 3;
+    impact_particle_record::at(19).life() = 9;
     call(0x451458);
-    EXPECT_EQ(fx_sprite::at(149).tick_counter().get(), -1);
-    EXPECT_EQ(fx_sprite::at(149).index().get(), 149);
-    EXPECT_EQ(impact_particle::at(19).life().get(), 0);
+    EXPECT_EQ(fx_sprite_record::at(149).tick_counter().get(), -1);
+    EXPECT_EQ(fx_sprite_record::at(149).index().get(), 149);
+    EXPECT_EQ(impact_particle_record::at(19).life().get(), 0);
 
     // The marker follows the point only when it exists; the claw only on a transform node.
     log.lines.clear();

@@ -31,7 +31,7 @@ uint32_t call(uint32_t address, std::vector<uint32_t> w)
 }
 
 // The colour flag and red, green and blue as one little-endian word.
-uint32_t colour_word(fx_sprite s)
+uint32_t colour_word(fx_sprite_record s)
 {
     return uint32_t(s.coloured()) | uint32_t(s.rgb()[0]) << 8 | uint32_t(s.rgb()[1]) << 16 |
            uint32_t(s.rgb()[2]) << 24;
@@ -44,8 +44,8 @@ struct FxSprites : kit::guest_process {
         bind({rt_bind_weapons, rt_bind_combat_fx, rt_bind_game_carsys});
         kit::stand_in(
             log, {gf::sound_listener_locate, gf::sound_play, gf::grutils_parse_sprite_rects, gf::trail_frames_set});
-        for (int i = 0; i < fx_sprite::count; i++)
-            fx_sprite::at(i).tick_counter() = -1;
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
         g_wr32(POS, 100);
         g_wr32(POS + 4, 200);
         g_wr32(POS + 8, 300);
@@ -56,9 +56,9 @@ struct FxSprites : kit::guest_process {
 
 TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
 {
-    fx_sprite::at(0).tick_counter() = 3;
-    const fx_sprite s{call(SPAWN, {POS, 96, 2, 16, 0x501fa6, 8, 1})};
-    EXPECT_EQ(s.address(), fx_sprite::at(1).address());
+    fx_sprite_record::at(0).tick_counter() = 3;
+    const fx_sprite_record s{call(SPAWN, {POS, 96, 2, 16, 0x501fa6, 8, 1})};
+    EXPECT_EQ(s.address(), fx_sprite_record::at(1).address());
     EXPECT_EQ(s.position()[2].get(), 420);
     EXPECT_EQ(s.position()[0].get(), 100);
     EXPECT_EQ(s.position()[1].get(), 200);
@@ -67,9 +67,9 @@ TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
     EXPECT_EQ(s.source().get(), POS);
     EXPECT_EQ(s.follow().get(), 1);
     EXPECT_EQ(colour_word(s) >> 8, 0xffffffu);
-    EXPECT_EQ(fx_sprite{call(SPAWN, {POS, 95, 2, 16, 0, 8, 0})}.position()[2].get(), 300);
-    for (int i = 0; i < fx_sprite::count; i++)
-        fx_sprite::at(i).tick_counter() = 1;
+    EXPECT_EQ(fx_sprite_record{call(SPAWN, {POS, 95, 2, 16, 0, 8, 0})}.position()[2].get(), 300);
+    for (int i = 0; i < fx_sprite_record::count; i++)
+        fx_sprite_record::at(i).tick_counter() = 1;
     EXPECT_EQ(call(SPAWN, {POS, 8, 2, 16, 0, 1, 0}), 0u);
     EXPECT_EQ(call(0x45075c, {POS, 0}), 0u);
 }
@@ -123,7 +123,7 @@ TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.address);
-        const fx_sprite expected = fx_sprite::at(fx_sprite_first_free());
+        const fx_sprite_record expected = fx_sprite_record::at(fx_sprite_first_free());
         EXPECT_EQ(call(r.address, {POS, 1}), r.returns ? expected.address() : 0u);
         EXPECT_EQ(colour_word(expected), r.rgb);
         EXPECT_EQ(int32_t(expected.rise().get()), r.rise);
@@ -194,11 +194,11 @@ TEST_F(FxSprites, ARicochetFollowsItsSourceByItsSecondWord)
 {
     for (uint32_t follow : {1u, 0u, 0x101u}) {
         SCOPED_TRACE(follow);
-        fx_sprite::at(0).tick_counter() = -1;
-        fx_sprite::at(0).follow() = 0x55;
+        fx_sprite_record::at(0).tick_counter() = -1;
+        fx_sprite_record::at(0).follow() = 0x55;
         EXPECT_EQ(call(0x4513c8, {POS, follow}), 0u);
-        EXPECT_EQ(fx_sprite::at(0).source().get(), POS);
-        EXPECT_EQ(fx_sprite::at(0).follow().get(), follow & 0xff);
+        EXPECT_EQ(fx_sprite_record::at(0).source().get(), POS);
+        EXPECT_EQ(fx_sprite_record::at(0).follow().get(), follow & 0xff);
     }
 }
 
@@ -209,9 +209,9 @@ TEST_F(FxSprites, AFlameBitStartsAtExplosionFrameOneToFour)
         kx5_srand(seed);
         const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
         kx5_srand(seed);
-        fx_sprite::at(0).tick_counter() = -1;
+        fx_sprite_record::at(0).tick_counter() = -1;
         call(0x450f44, {POS});
-        EXPECT_EQ(fx_sprite::at(0).frames().get(), 0x501f26u + 128 + 8 * frame) << seed;
+        EXPECT_EQ(fx_sprite_record::at(0).frames().get(), 0x501f26u + 128 + 8 * frame) << seed;
         seen[frame] = true;
     }
     for (int f = 1; f <= 4; f++)
@@ -239,8 +239,8 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
     for (uint32_t seed : seeds) {
         SCOPED_TRACE(seed);
         g_fill(0x4ff308, 0, 40);
-        for (int i = 0; i < fx_sprite::count; i++)
-            fx_sprite::at(i).tick_counter() = -1;
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
         kx5_srand(seed);
         int32_t want[5][3];
         for (auto& flame : want) {
@@ -254,7 +254,7 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
         call(0x44a4cc, {POS});
         EXPECT_EQ(ground_fire::at(0).in_use().get(), 1);
         for (uint32_t k = 0; k < 5; k++) {
-            const fx_sprite sprite{ground_fire::at(0).flames()[k]};
+            const fx_sprite_record sprite{ground_fire::at(0).flames()[k]};
             ASSERT_NE(sprite.address(), 0u) << k;
             for (uint32_t a = 0; a < 3; a++)
                 EXPECT_EQ(int32_t(sprite.position()[a].get()), want[k][a]) << k << " " << a;
@@ -264,8 +264,8 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
 
 TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
 {
-    const fx_sprite s{call(0x45133c, {POS, 0})}; // lightning: 10 frames of one tick, 5 repeats
-    const fx_sprite t{call(SPAWN, {POS, 8, 2, 4, 0x502246, 1, 0})};
+    const fx_sprite_record s{call(0x45133c, {POS, 0})}; // lightning: 10 frames of one tick, 5 repeats
+    const fx_sprite_record t{call(SPAWN, {POS, 8, 2, 4, 0x502246, 1, 0})};
     t.passes() = 2;
     s.rise() = 2;
     s.drift()[0] = 1;
@@ -291,7 +291,7 @@ TEST_F(FxSprites, DebrisSoundsFromThreeParticlesAndBouncesFromFasterFalls)
     call(DEBRIS, {7, POS});
     EXPECT_EQ(log.lines, (lines{kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {6, uint32_t(-7), 12, 99})}));
     EXPECT_EQ(impact_particle_first_free(), 9);
-    const impact_particle q = impact_particle::at(0);
+    const impact_particle_record q = impact_particle_record::at(0);
     EXPECT_EQ(q.life().get(), 40);
     const int32_t vz = int32_t(q.velocity()[2].get());
     EXPECT_GE(vz, 16);

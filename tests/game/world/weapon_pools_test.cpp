@@ -30,9 +30,9 @@ TEST_F(Pools, EachPoolGivesItsFirstFreeRecordOrNoneWhenFull)
         {"missile at 0", missile_first_free, [](int i, int32_t v) { missile_record::at(i).life() = int16_t(v); }, 16,
          1, 0},
         {"bullet", bullet_first_free, [](int i, int32_t v) { bullet_record::at(i).life() = v; }, 40, 1, 0},
-        {"sprite", fx_sprite_first_free, [](int i, int32_t v) { fx_sprite::at(i).tick_counter() = int8_t(v); }, 150,
+        {"sprite", fx_sprite_first_free, [](int i, int32_t v) { fx_sprite_record::at(i).tick_counter() = int8_t(v); }, 150,
          0, -1},
-        {"particle", impact_particle_first_free, [](int i, int32_t v) { impact_particle::at(i).life() = v; }, 20, 1,
+        {"particle", impact_particle_first_free, [](int i, int32_t v) { impact_particle_record::at(i).life() = v; }, 20, 1,
          -3},
     };
     for (const pool& p : pools) {
@@ -53,8 +53,8 @@ TEST(PoolLayout, RecordsFollowEachOtherWithoutOverlap)
     EXPECT_LE(bullet_record::at(bullet_record::count).address(), contrail_frames.address());
     EXPECT_EQ(contrail_frames.address() + 4, missile_record::pool);
     EXPECT_LE(missile_record::at(missile_record::count).address(), projectile_models.address());
-    EXPECT_LE(impact_particle::at(impact_particle::count).address(), fx_sprite::pool);
-    EXPECT_LE(fx_sprite::at(fx_sprite::count).address(), SPRITE_STORE);
+    EXPECT_LE(impact_particle_record::at(impact_particle_record::count).address(), fx_sprite_record::pool);
+    EXPECT_LE(fx_sprite_record::at(fx_sprite_record::count).address(), SPRITE_STORE);
 }
 
 // The pools' addresses, records and fields, pinned whole: each field's
@@ -86,8 +86,8 @@ TEST(PoolLayout, ThePoolsRecordsKindsAndModelTableWhole)
 {
     const missile_record m = missile_record::at(1);
     const bullet_record b = bullet_record::at(1);
-    const fx_sprite s = fx_sprite::at(1);
-    const impact_particle q = impact_particle::at(1);
+    const fx_sprite_record s = fx_sprite_record::at(1);
+    const impact_particle_record q = impact_particle_record::at(1);
     const trail_polygon tp = m.trail_polygon_at(1, 2);
     const trail_vertex tv = m.trail_vertex_at(20);
     const sprite_rect r = sprite_frame(0x1000, 2);
@@ -144,7 +144,7 @@ TEST(PoolLayout, ThePoolsRecordsKindsAndModelTableWhole)
         {off(b, b.spawn_arg().address()), 52}, {kind(b.spawn_arg()), 1},
         {off(b, b.zero_byte().address()), 53}, {kind(b.zero_byte()), 1},
         {bullet_record::step_largest, 200}, {bullet_record::life_human, 15}, {bullet_record::life_ai, 20},
-        {fx_sprite::pool, 0x500304}, {fx_sprite::size, 48}, {fx_sprite::count, 150}, {s.address(), 0x500304 + 48},
+        {fx_sprite_record::pool, 0x500304}, {fx_sprite_record::size, 48}, {fx_sprite_record::count, 150}, {s.address(), 0x500304 + 48},
         {off(s, s.blend().address()), 0}, {kind(s.blend()), 1},
         {off(s, s.follow().address()), 1}, {kind(s.follow()), 1},
         {off(s, s.coloured().address()), 2}, {kind(s.coloured()), 1},
@@ -162,8 +162,8 @@ TEST(PoolLayout, ThePoolsRecordsKindsAndModelTableWhole)
         {off(s, s.drift().address()), 32}, {kind(s.drift()), -402},
         {off(s, s.rise().address()), 40}, {kind(s.rise()), -4},
         {off(s, s.source().address()), 44}, {kind(s.source()), 4},
-        {fx_sprite::raised_size, 96}, {fx_sprite::raise, 120},
-        {impact_particle::pool, 0x500034}, {impact_particle::size, 36}, {impact_particle::count, 20},
+        {fx_sprite_record::raised_size, 96}, {fx_sprite_record::raise, 120},
+        {impact_particle_record::pool, 0x500034}, {impact_particle_record::size, 36}, {impact_particle_record::count, 20},
         {q.address(), 0x500034 + 36},
         {off(q, q.position().address()), 0}, {kind(q.position()), -403},
         {off(q, q.velocity().address()), 12}, {kind(q.velocity()), -403},
