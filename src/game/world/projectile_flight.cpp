@@ -120,7 +120,8 @@ struct tick {
         const uint32_t word = world_ran && entry ? uint32_t(int32_t(entry.code_word())) : 0;
         {
             guest_point v(d);
-            cb_call(e, gf::weapon_apply_hit, uint32_t(rec.hit().get()), code, word, uint32_t(int32_t(rec.power())), v.at,
+            cb_call(e, gf::weapon_apply_hit, uint32_t(rec.hit().get()), code, word, uint32_t(int32_t(rec.power())),
+                    v.at,
                     uint32_t(owner));
         }
         stop_sound(true);

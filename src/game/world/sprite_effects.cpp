@@ -123,7 +123,8 @@ uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t
 uint32_t fx_preset(const cb_env* e, const preset& p, uint32_t position, uint8_t follow)
 {
     throttled_sound(e, p, position);
-    const fx_sprite_record s{fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow)};
+    const fx_sprite_record s{
+        fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow)};
     if (!s)
         return 0;
     if (p.tinted)

@@ -246,7 +246,8 @@ TEST_F(Bullets, DamageOnlyOnAnOddSecondDraw)
         EXPECT_EQ(log.starting("450718").size(), 1u);
         const std::vector<std::string> hits = log.starting("415d1c");
         if (damage)
-            EXPECT_EQ(hits, std::vector<std::string>{kit::call_line("415d1c", {9, 5, 6, 4, bullet_record::at(0).step().address(), 2})});
+            const uint32_t step = bullet_record::at(0).step().address();
+            EXPECT_EQ(hits, std::vector<std::string>{kit::call_line("415d1c", {9, 5, 6, 4, step, 2})});
         else
             EXPECT_TRUE(hits.empty());
         (damage ? damaged : spared)++;

@@ -47,7 +47,8 @@ struct CarsysWorld : kit::guest_process {
 TEST(CarServiceLayout, TheRecordsWordsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {effect_throttle.address(), 0x500030}, {LONG_ANIMS[0], 0x502246}, {LONG_ANIMS[1], 0x5022c6}, {LONG_ANIMS[2], 0x502346},
+        {effect_throttle.address(), 0x500030}, {LONG_ANIMS[0], 0x502246}, {LONG_ANIMS[1], 0x5022c6},
+        {LONG_ANIMS[2], 0x502346},
         {UNLOCKS, 0x9f6c1c}, {GAME_SETUP, 0x624ea8}, {track_records.address(), 0x502f18}, {PICKUPS, 0x621388},
         {PLAYER_ONE, 0x4ffff4}, {AI_OBJECTS, 0x5075e8}, {AI_ENTRIES, 0x50c28c}, {SLOT_CAR, 0x502fec},
         {SLOT_KIND, 0x502fdc}, {OBJECT_LIST, 0x503048}, {EVENT_BYTE, 0x4f07f9}, {FLAME_MARKERS, 0x4f087c},
