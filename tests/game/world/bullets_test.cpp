@@ -245,8 +245,8 @@ TEST_F(Bullets, DamageOnlyOnAnOddSecondDraw)
         EXPECT_EQ(log.starting("450fd4").size(), smoke ? 1u : 0u);
         EXPECT_EQ(log.starting("450718").size(), 1u);
         const std::vector<std::string> hits = log.starting("415d1c");
+        const uint32_t step = bullet_record::at(0).step().address();
         if (damage)
-            const uint32_t step = bullet_record::at(0).step().address();
             EXPECT_EQ(hits, std::vector<std::string>{kit::call_line("415d1c", {9, 5, 6, 4, step, 2})});
         else
             EXPECT_TRUE(hits.empty());
