@@ -33,9 +33,9 @@ int32_t word(const uint32_t* w, int n, int i) { return int32_t(rt_arg(w, n, i));
 uint64_t b_grp_ground_height(const uint32_t* w, int n)
 {
     physics_sync();
-    const uint32_t p = rt_arg(w, n, 0);
+    const guest::array<int32_t, 3> p{rt_arg(w, n, 0)};
     const terrain_ctx ctx = terrain_ctx_loaded();
-    return uint32_t(grp_ground_height(&ctx, TERRAIN_GRP, g_s32(p), g_s32(p + 4), g_s32(p + 8)));
+    return uint32_t(grp_ground_height(&ctx, TERRAIN_GRP, p[0], p[1], p[2]));
 }
 
 uint64_t b_grp_find_zone(const uint32_t* w, int n)
@@ -63,13 +63,13 @@ uint64_t b_rmp_tile_test(const uint32_t* w, int n)
     physics_sync();
     const int32_t index = word(w, n, 2);
     return uint32_t(rmp_tile_test(rt_arg(w, n, 0), rt_arg(w, n, 1),
-                                  TERRAIN_TILES + uint32_t(int64_t(index) * RMP_TILE_SIZE), index));
+                                  guest::element<rmp_tile>(TERRAIN_TILES, index).address(), index));
 }
 
 uint64_t b_rmp_height_rect(const uint32_t* w, int n)
 {
-    const uint32_t p = rt_arg(w, n, 1);
-    return uint32_t(rmp_height_rect(rt_arg(w, n, 0), g_s32(p), g_s32(p + 4)));
+    const guest::array<int32_t, 2> p{rt_arg(w, n, 1)};
+    return uint32_t(rmp_height_rect(rt_arg(w, n, 0), p[0], p[1]));
 }
 
 uint64_t b_rmp_probe_integrate(const uint32_t* w, int n)
@@ -81,7 +81,7 @@ uint64_t b_rmp_probe_integrate(const uint32_t* w, int n)
 
 uint64_t b_rmp_extra_tiles(const uint32_t* w, int n)
 {
-    return uint32_t(rmp_extra_tiles(g_rd8(GAME_EVENT_TYPE), word(w, n, 0)));
+    return uint32_t(rmp_extra_tiles(game_event_type, word(w, n, 0)));
 }
 
 } // namespace

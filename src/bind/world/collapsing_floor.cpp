@@ -52,7 +52,7 @@ collapse_ctx ctx()
     return {bind::car::record(COLLAPSE_RECORDS, COLLAPSE_RECORD_BYTES * COLLAPSE_SECTIONS),
             bind::car::record(COLLAPSE_CONTROL, COLLAPSE_CONTROL_BYTES),
             bind::car::record(COLLAPSE_GRP, GRP_BYTES),
-            g_rd32(COLLAPSE_MARKER_WORD),
+            collapse_marker,
             resolve,
             human_count,
             human_get,

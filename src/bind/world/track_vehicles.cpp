@@ -5,6 +5,7 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
+#include "game/terrain/ground_probes.h"
 #include "game/world/track_vehicles.h"
 #include "host/gamelib/kx5math.h"
 
@@ -34,8 +35,8 @@ void report(void*, int32_t kind, int32_t* p)
 
 track_ctx ctx()
 {
-    const uint32_t records = g_rd32(TRACK_RECORDS_WORD);
-    const int32_t count = int32_t(g_rd32(TRACK_TILE_COUNT));
+    const uint32_t records = track_records;
+    const int32_t count = terrain_tile_count;
     return {records ? bind::car::record(records, 2 * TRACK_RECORD_BYTES) : nullptr,
             count > 0 ? bind::car::record(TRACK_TILES, uint32_t(count) * TRACK_TILE_BYTES) : nullptr,
             count > 0 ? count : 0,
@@ -74,7 +75,7 @@ uint64_t b_track_surface_set(const uint32_t* w, int n)
 
 uint64_t b_track_reset(const uint32_t*, int)
 {
-    g_wr32(TRACK_RECORDS_WORD, TRACK_RECORDS_HOME);
+    track_records = TRACK_RECORDS_HOME;
     world_track_vehicles_reset(bind::car::record(TRACK_RECORDS_HOME, 2 * TRACK_RECORD_BYTES));
     return 0;
 }

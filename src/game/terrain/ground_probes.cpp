@@ -1,6 +1,7 @@
 #include "game/terrain/ground_probes.h"
 
 #include "game/guest/fields.h"
+#include "host/runtime/guest_record.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {
@@ -8,27 +9,27 @@ namespace {
 int32_t ticks() { return int32_t(kx5_frame_ticks60()); }
 
 // The zones the lookup walks: the block's own count, never past its 35 slots.
-int zone_count(uint32_t grp)
+int zone_count(grp_data grp)
 {
-    const int n = g_rd8(grp + grp::COUNT);
-    return n > grp::ZONES ? grp::ZONES : n;
+    const int n = grp.zone_count();
+    return n > grp_data::zones ? grp_data::zones : n;
 }
 
-bool zone_holds(uint32_t grp, int z, int32_t x, int32_t y)
+bool zone_holds(grp_data grp, int z, int32_t x, int32_t y)
 {
-    const uint32_t o = grp + grp::ORIGIN + 12 * uint32_t(z);
-    int64_t a = i32(int64_t(x) - g_s32(o));
-    int64_t b = i32(int64_t(y) - g_s32(o + 4));
-    if (g_rd8(grp + grp::ROTATED + z)) {
-        const int64_t s = g_s16(grp + grp::SIN + 2 * z), c = g_s16(grp + grp::COS + 2 * z);
+    const zone_origin o = grp.origin(z);
+    int64_t a = i32(int64_t(x) - o.x());
+    int64_t b = i32(int64_t(y) - o.y());
+    if (grp.rotated()[z]) {
+        const int64_t s = grp.sines()[z], c = grp.cosines()[z];
         const int64_t ra = i32((a * c - b * s) / 4096), rb = i32((b * c + a * s) / 4096);
         a = ra;
         b = rb;
     }
-    const int64_t w = g_s32(grp + grp::WIDTH + 4 * z), d = g_s32(grp + grp::DEPTH + 4 * z);
+    const int64_t w = grp.widths()[z], d = grp.depths()[z];
     if (a < 0 || b < 0 || a > w || b > d)
         return false;
-    switch (g_rd8(grp + grp::SHAPE + z)) {
+    switch (grp.shapes()[z]) {
     case 0:
         return true;
     case 1: { // a hexagon pointed at both ends of its local x
@@ -57,43 +58,43 @@ struct tile_query {
     int32_t tile_found;
 };
 
-int32_t tile_height_at(uint32_t tile, int64_t dx, int64_t dy, bool ring_correction)
+int32_t tile_height_at(rmp_tile tile, int64_t dx, int64_t dy, bool ring_correction)
 {
-    if (g_rd8(tile + rmp::KIND) == rmp::KIND_RING) {
+    if (tile.kind() == rmp_tile::kind_ring) {
         int32_t a = kx5_atan2(i32(dx), i32(dy));
-        if (ring_correction && a < 0 && g_s16(tile + rmp::COS) > 2048)
+        if (ring_correction && a < 0 && tile.end_angle() > 2048)
             a += 4096;
-        return rmp_height_ring(tile, rmp_isqrt(i32(dx * dx + dy * dy)), a);
+        return rmp_height_ring(tile.address(), rmp_isqrt(i32(dx * dx + dy * dy)), a);
     }
-    const int64_t s = g_s16(tile + rmp::SIN), c = g_s16(tile + rmp::COS);
-    return rmp_height_rect(tile, i32((dx * c - dy * s) / 4096), i32((dx * s + dy * c) / 4096));
+    const int64_t s = tile.sine(), c = tile.cosine();
+    return rmp_height_rect(tile.address(), i32((dx * c - dy * s) / 4096), i32((dx * s + dy * c) / 4096));
 }
 
-bool tile_accepts(uint32_t tile, int32_t index, tile_query& q)
+bool tile_accepts(rmp_tile tile, int32_t index, tile_query& q)
 {
-    const int64_t dx = i32(int64_t(q.x) - g_s32(tile + rmp::ORIGIN_X));
-    const int64_t dy = i32(int64_t(q.y) - g_s32(tile + rmp::ORIGIN_Y));
-    const int kind = g_rd8(tile + rmp::KIND);
+    const int64_t dx = i32(int64_t(q.x) - tile.origin_x());
+    const int64_t dy = i32(int64_t(q.y) - tile.origin_y());
+    const int kind = tile.kind();
     int32_t s;
-    if (kind == rmp::KIND_RING) {
+    if (kind == rmp_tile::kind_ring) {
         int32_t a = kx5_atan2(i32(dx), i32(dy));
-        if (a < 0 && g_s16(tile + rmp::COS) > 2048)
+        if (a < 0 && tile.end_angle() > 2048)
             a += 4096;
-        if (a < g_s16(tile + rmp::SIN) || a > g_s16(tile + rmp::COS))
+        if (a < tile.start_angle() || a > tile.end_angle())
             return false;
         const int32_t r = rmp_isqrt(i32(dx * dx + dy * dy));
-        if (r < g_s16(tile + rmp::WIDTH) || r > g_s16(tile + rmp::DEPTH))
+        if (r < tile.inner_radius() || r > tile.outer_radius())
             return false;
-        s = rmp_height_ring(tile, r, a);
+        s = rmp_height_ring(tile.address(), r, a);
     } else {
-        const int64_t sn = g_s16(tile + rmp::SIN), cs = g_s16(tile + rmp::COS);
+        const int64_t sn = tile.sine(), cs = tile.cosine();
         const int64_t lx = i32((dx * cs - dy * sn) / 4096), ly = i32((dx * sn + dy * cs) / 4096);
-        const int64_t w = g_s16(tile + rmp::WIDTH), d = g_s16(tile + rmp::DEPTH);
+        const int64_t w = tile.width(), d = tile.depth();
         if (lx < 0 || ly < 0 || lx > w || ly > d)
             return false;
-        if (kind == rmp::KIND_TRIANGLE && ly > quot(lx * d, w))
+        if (kind == rmp_tile::kind_triangle && ly > quot(lx * d, w))
             return false;
-        s = rmp_height_rect(tile, i32(lx), i32(ly));
+        s = rmp_height_rect(tile.address(), i32(lx), i32(ly));
     }
     // Of several tiles the highest wins, of equal ones the last tested.
     if (q.found && s < q.ground)
@@ -110,101 +111,101 @@ bool tile_accepts(uint32_t tile, int32_t index, tile_query& q)
     return true;
 }
 
-tile_query query_of(uint32_t motion, uint32_t probe)
+tile_query query_of(probe_motion_block motion, wheel_probe probe)
 {
     tile_query q{};
-    q.x = g_s32(probe + wheel::X);
-    q.y = g_s32(probe + wheel::Y);
-    q.c = g_s32(probe + wheel::Z);
-    q.mx = g_s32(motion + probe_motion::MOVE);
-    q.my = g_s32(motion + probe_motion::MOVE + 4);
-    q.mz = g_s32(motion + probe_motion::MOVE + 8);
-    q.step = g_s32(motion + probe_motion::STEP);
-    q.current = g_s16(motion + probe_motion::TILE);
-    q.found = g_rd8(probe + wheel::FOUND) != 0;
-    q.ground = g_s16(probe + wheel::GROUND);
+    q.x = probe.x();
+    q.y = probe.y();
+    q.c = probe.z();
+    q.mx = motion.movement()[0];
+    q.my = motion.movement()[1];
+    q.mz = motion.movement()[2];
+    q.step = motion.step_limit();
+    q.current = motion.tile();
+    q.found = probe.tile_found_flag() != 0;
+    q.ground = probe.ground();
     return q;
 }
 
-uint32_t tile_at(const terrain_ctx* ctx, int32_t index)
+rmp_tile tile_at(const terrain_ctx* ctx, int32_t index)
 {
-    return ctx->tiles + uint32_t(int64_t(index) * RMP_TILE_SIZE);
+    return guest::element<rmp_tile>(ctx->tiles, index);
 }
 
-bool flat(uint32_t tile)
+bool flat(rmp_tile tile)
 {
-    const int32_t h = g_s16(tile + rmp::H0);
-    return g_s16(tile + rmp::H0 + 2) == h && g_s16(tile + rmp::H0 + 4) == h && g_s16(tile + rmp::H0 + 6) == h;
+    const int32_t h = tile.heights()[0];
+    return tile.heights()[1] == h && tile.heights()[2] == h && tile.heights()[3] == h;
 }
 
-bool ring_interp(uint32_t tile)
+bool ring_interp(rmp_tile tile)
 {
-    return g_rd8(tile + rmp::KIND) == rmp::KIND_RING && g_rd8(tile + rmp::INTERP);
+    return tile.kind() == rmp_tile::kind_ring && tile.interpolated();
 }
 
 // Tests the tiles of a zone in order; none for no zone.
-void test_zone_tiles(const terrain_ctx* ctx, uint32_t motion, uint32_t probe, int32_t zone)
+void test_zone_tiles(const terrain_ctx* ctx, probe_motion_block motion, wheel_probe probe, int32_t zone)
 {
     if (!grp_zone_valid(zone))
         return;
-    const int last = g_rd8(ctx->last_tiles + uint32_t(zone));
-    for (int i = g_rd8(ctx->first_tiles + uint32_t(zone)); i <= last; i++)
-        rmp_tile_test(motion, probe, tile_at(ctx, i), i);
+    const int last = guest::ref<uint8_t>(ctx->last_tiles + uint32_t(zone));
+    for (int i = guest::ref<uint8_t>(ctx->first_tiles + uint32_t(zone)); i <= last; i++)
+        rmp_tile_test(motion.address(), probe.address(), tile_at(ctx, i).address(), i);
 }
 
-void take_off(const terrain_ctx* ctx, uint32_t motion, uint32_t probe, int32_t tile)
+void take_off(const terrain_ctx* ctx, probe_motion_block motion, wheel_probe probe, int32_t tile)
 {
-    g_put8(probe + wheel::AIRBORNE, 1);
-    g_put16(probe + wheel::AIR_TICKS, 0);
-    g_put16(probe + wheel::FLIGHT, g_s32(probe + wheel::Z));
-    rmp_probe_slope(ctx, motion, probe, tile);
+    probe.airborne() = 1;
+    probe.air_ticks() = 0;
+    probe.flight_height() = probe.z();
+    rmp_probe_slope(ctx, motion.address(), probe.address(), tile);
 }
 
 // The flight step; true while the probe stays in the air.
-bool fly(uint32_t probe, bool supported)
+bool fly(wheel_probe probe, bool supported)
 {
     const int32_t t = ticks();
-    int32_t air = g_s16(probe + wheel::AIR_TICKS);
-    int64_t step = quot(int64_t(g_s16(probe + wheel::VSPEED)) * t, 32);
+    int32_t air = probe.air_ticks();
+    int64_t step = quot(int64_t(probe.vertical_speed()) * t, 32);
     if (air > 0) {
         const uint32_t square = uint16_t(uint32_t(air) * uint32_t(air));
         const int16_t gravity = int16_t(quot(-2 * int64_t(square) * t, 16));
-        g_put16(probe + wheel::GRAVITY, gravity);
+        probe.gravity() = gravity;
         step += gravity / 32 - 1;
     } else {
-        g_put16(probe + wheel::GRAVITY, 0);
+        probe.gravity() = 0;
     }
     if (step > -32 * int64_t(t)) // the air timer stops at the falling speed
         air += t;
-    g_put16(probe + wheel::AIR_TICKS, air);
-    const int32_t height = int16_t(g_s16(probe + wheel::HEIGHT) + step);
-    g_put16(probe + wheel::HEIGHT, height);
-    const int32_t g = g_s16(probe + wheel::GROUND);
+    probe.air_ticks() = air;
+    const int32_t height = int16_t(probe.height() + step);
+    probe.height() = height;
+    const int32_t g = probe.ground();
     air = int16_t(air);
     if (height >= g || (air < 9 && height + 10 >= g))
         return true;
-    g_put8(probe + wheel::AIRBORNE, 0);
-    g_put16(probe + wheel::AIR_TICKS, 0);
+    probe.airborne() = 0;
+    probe.air_ticks() = 0;
     if (supported) {
-        g_put16(probe + wheel::HEIGHT, g);
+        probe.height() = g;
     } else {
-        g_put8(probe + wheel::ON_GROUND, 0);
-        g_put16(probe + wheel::HEIGHT, 0);
+        probe.on_ground() = 0;
+        probe.height() = 0;
     }
     return false;
 }
 
-void roll(uint32_t probe, bool supported)
+void roll(wheel_probe probe, bool supported)
 {
     const int32_t t = ticks();
-    const int32_t g = g_s16(probe + wheel::GROUND);
-    g_put16(probe + wheel::GROUND_TICKS, g_s16(probe + wheel::GROUND_TICKS) + t);
-    g_put16(probe + wheel::AIR_TICKS, 0);
-    g_put16(probe + wheel::VSPEED, quot((int64_t(g) - g_s16(probe + wheel::HEIGHT)) * 32, t));
-    g_put16(probe + wheel::HEIGHT, g);
+    const int32_t g = probe.ground();
+    probe.ground_ticks() = probe.ground_ticks() + t;
+    probe.air_ticks() = 0;
+    probe.vertical_speed() = quot((int64_t(g) - probe.height()) * 32, t);
+    probe.height() = g;
     if (!supported) {
-        g_put8(probe + wheel::ON_GROUND, 0);
-        g_put16(probe + wheel::HEIGHT, 0);
+        probe.on_ground() = 0;
+        probe.height() = 0;
     }
 }
 
@@ -212,41 +213,44 @@ void roll(uint32_t probe, bool supported)
 
 terrain_ctx terrain_ctx_loaded()
 {
-    return {TERRAIN_TILES, g_s32(TERRAIN_TILE_COUNT), TERRAIN_GRP + grp::FIRST_TILE, TERRAIN_GRP + grp::LAST_TILE,
-            g_rd8(GAME_EVENT_TYPE)};
+    const grp_data grp{TERRAIN_GRP};
+    return {TERRAIN_TILES, terrain_tile_count, grp.first_tiles().address(), grp.last_tiles().address(),
+            game_event_type};
 }
 
-int32_t grp_find_zone(uint32_t grp, int32_t x, int32_t y, int32_t height)
+int32_t grp_find_zone(uint32_t address, int32_t x, int32_t y, int32_t height)
 {
+    const grp_data grp{address};
     const int count = zone_count(grp);
     int32_t fallback = -1;
     for (int z = 0; z < count; z++) {
         if (!zone_holds(grp, z, x, y))
             continue;
-        if (int64_t(height) + 79 >= g_s32(grp + grp::floor_at(z)))
+        if (int64_t(height) + 79 >= grp.origin(z).floor_height())
             return z;
         fallback = z;
     }
     return fallback >= 0 ? fallback : count - 1;
 }
 
-int32_t grp_ground_height(const terrain_ctx* ctx, uint32_t grp, int32_t x, int32_t y, int32_t height)
+int32_t grp_ground_height(const terrain_ctx* ctx, uint32_t address, int32_t x, int32_t y, int32_t height)
 {
+    const grp_data grp{address};
     int64_t h = height;
     for (;;) {
-        const int32_t zone = grp_find_zone(grp, x, y, i32(h));
+        const int32_t zone = grp_find_zone(address, x, y, i32(h));
         tile_query q{};
         q.x = x;
         q.y = y;
         q.c = height;
         q.step = 120;
         q.current = -1;
-        q.ground = grp_zone_valid(zone) ? int16_t(g_s32(grp + grp::floor_at(zone))) : 0;
+        q.ground = grp_zone_valid(zone) ? int16_t(grp.origin(zone).floor_height()) : 0;
         if (grp_zone_valid(zone)) {
-            const int last = g_rd8(ctx->last_tiles + uint32_t(zone));
-            for (int i = g_rd8(ctx->first_tiles + uint32_t(zone)); i <= last; i++)
+            const int last = guest::ref<uint8_t>(ctx->last_tiles + uint32_t(zone));
+            for (int i = guest::ref<uint8_t>(ctx->first_tiles + uint32_t(zone)); i <= last; i++)
                 tile_accepts(tile_at(ctx, i), i, q);
-            if (g_rd8(grp + grp::FINAL + uint32_t(zone)))
+            if (grp.final_zone()[size_t(zone)])
                 return q.ground;
         }
         h -= 40;
@@ -255,26 +259,30 @@ int32_t grp_ground_height(const terrain_ctx* ctx, uint32_t grp, int32_t x, int32
     }
 }
 
-int rmp_tile_test(uint32_t motion, uint32_t probe, uint32_t tile, int32_t index)
+int rmp_tile_test(uint32_t motion_address, uint32_t probe_address, uint32_t tile_address, int32_t index)
 {
+    const probe_motion_block motion{motion_address};
+    const wheel_probe probe{probe_address};
+    const rmp_tile tile{tile_address};
     tile_query q = query_of(motion, probe);
     if (!tile_accepts(tile, index, q))
         return 0;
-    g_put8(probe + wheel::ON_GROUND, 1);
-    g_put8(probe + wheel::FOUND, 1);
-    g_put16(probe + wheel::GROUND, q.ground);
-    g_put16(probe + wheel::TILE_FOUND, index);
+    probe.on_ground() = 1;
+    probe.tile_found_flag() = 1;
+    probe.ground() = q.ground;
+    probe.tile_found() = index;
     return 1;
 }
 
-int32_t rmp_height_rect(uint32_t tile, int32_t x, int32_t y)
+int32_t rmp_height_rect(uint32_t tile_address, int32_t x, int32_t y)
 {
-    const int64_t w = g_s16(tile + rmp::WIDTH), d = g_s16(tile + rmp::DEPTH);
-    const int64_t h0 = g_s16(tile + rmp::H0), h1 = g_s16(tile + rmp::H0 + 2);
-    const int64_t h2 = g_s16(tile + rmp::H0 + 4), h3 = g_s16(tile + rmp::H0 + 6);
+    const rmp_tile tile{tile_address};
+    const int64_t w = tile.width(), d = tile.depth();
+    const int64_t h0 = tile.heights()[0], h1 = tile.heights()[1];
+    const int64_t h2 = tile.heights()[2], h3 = tile.heights()[3];
     if (w == 0 || d == 0)
         return i32(h0);
-    if (g_rd8(tile + rmp::INTERP)) {
+    if (tile.interpolated()) {
         const int64_t t = h0 + (h1 - h0) * x / w, u = h2 + (h3 - h2) * x / w;
         return i32(t + (u - t) * y / d);
     }
@@ -283,12 +291,13 @@ int32_t rmp_height_rect(uint32_t tile, int32_t x, int32_t y)
     return i32(h0 + (h1 - h0) * x / w);
 }
 
-int32_t rmp_height_ring(uint32_t tile, int32_t r, int32_t angle)
+int32_t rmp_height_ring(uint32_t tile_address, int32_t r, int32_t angle)
 {
-    const int64_t start = g_s16(tile + rmp::SIN), end = g_s16(tile + rmp::COS);
-    const int64_t inner = g_s16(tile + rmp::WIDTH), outer = g_s16(tile + rmp::DEPTH);
-    const int64_t h0 = g_s16(tile + rmp::H0), h1 = g_s16(tile + rmp::H0 + 2);
-    const int64_t h2 = g_s16(tile + rmp::H0 + 4), h3 = g_s16(tile + rmp::H0 + 6);
+    const rmp_tile tile{tile_address};
+    const int64_t start = tile.start_angle(), end = tile.end_angle();
+    const int64_t inner = tile.inner_radius(), outer = tile.outer_radius();
+    const int64_t h0 = tile.heights()[0], h1 = tile.heights()[1];
+    const int64_t h2 = tile.heights()[2], h3 = tile.heights()[3];
     int64_t b = int64_t(angle) - start;
     if (b < 0)
         b = ((b % 4096) + 4096) % 4096;
@@ -296,7 +305,7 @@ int32_t rmp_height_ring(uint32_t tile, int32_t r, int32_t angle)
     if (b > 180)
         b -= 4096;
     const int64_t span = end - start, width = outer - inner;
-    if (g_rd8(tile + rmp::INTERP)) {
+    if (tile.interpolated()) {
         if (span == 0)
             return i32(h0);
         const int64_t t = h0 + (h1 - h0) * b / span, u = h2 + (h3 - h2) * b / span;
@@ -314,16 +323,18 @@ int32_t rmp_isqrt(int32_t value)
     return value < 0 ? 0 : int32_t(kx5_isqrt(uint32_t(value)));
 }
 
-int32_t rmp_probe_slope(const terrain_ctx* ctx, uint32_t motion, uint32_t probe, int32_t index)
+int32_t rmp_probe_slope(const terrain_ctx* ctx, uint32_t motion_address, uint32_t probe_address, int32_t index)
 {
-    const uint32_t tile = tile_at(ctx, index);
-    const int64_t dx = i32(int64_t(g_s32(probe + wheel::X)) - g_s32(tile + rmp::ORIGIN_X));
-    const int64_t dy = i32(int64_t(g_s32(probe + wheel::Y)) - g_s32(tile + rmp::ORIGIN_Y));
+    const probe_motion_block motion{motion_address};
+    const wheel_probe probe{probe_address};
+    const rmp_tile tile = tile_at(ctx, index);
+    const int64_t dx = i32(int64_t(probe.x()) - tile.origin_x());
+    const int64_t dy = i32(int64_t(probe.y()) - tile.origin_y());
     const int32_t s = tile_height_at(tile, dx, dy, false);
-    const int32_t before = tile_height_at(tile, dx - g_s32(motion + probe_motion::MOVE),
-                                          dy - g_s32(motion + probe_motion::MOVE + 4), false);
+    const int32_t before = tile_height_at(tile, dx - motion.movement()[0],
+                                          dy - motion.movement()[1], false);
     const int32_t v = int16_t(quot((int64_t(s) - before) * 32, ticks()));
-    g_put16(probe + wheel::VSPEED, v);
+    probe.vertical_speed() = v;
     return v;
 }
 
@@ -332,111 +343,115 @@ int32_t rmp_extra_tiles(uint8_t event_type, int32_t zone)
     return event_type == 8 && zone >= 0 && zone <= 18 && ((0x6cff0 >> zone) & 1) ? 2 : 0;
 }
 
-int rmp_probe_update(const terrain_ctx* ctx, uint32_t motion, uint32_t probe)
+int rmp_probe_update(const terrain_ctx* ctx, uint32_t motion_address, uint32_t probe_address)
 {
-    const int32_t remembered = g_s16(probe + wheel::TILE);
-    const bool was_on = g_rd8(probe + wheel::ON_GROUND) != 0;
-    g_put8(probe + wheel::FOUND, 0);
-    const int32_t zone = g_s16(probe + wheel::ZONE);
+    const probe_motion_block motion{motion_address};
+    const wheel_probe probe{probe_address};
+    const int32_t remembered = probe.tile();
+    const bool was_on = probe.on_ground() != 0;
+    probe.tile_found_flag() = 0;
+    const int32_t zone = probe.zone();
     test_zone_tiles(ctx, motion, probe, zone);
     if (rmp_extra_tiles(ctx->event_type, zone)) {
         // The two moving surfaces of the track vehicles.
-        g_put8(probe + wheel::ON_MOVING, 0);
+        probe.on_moving_surface() = 0;
         for (int32_t i = ctx->tile_count - 2; i <= ctx->tile_count - 1; i++)
-            if (rmp_tile_test(motion, probe, tile_at(ctx, i), i)) {
-                g_put8(probe + wheel::ON_MOVING, 1);
-                g_put16(probe + wheel::MOVING_NUMBER, ctx->tile_count - 1 - i);
+            if (rmp_tile_test(motion_address, probe_address, tile_at(ctx, i).address(), i)) {
+                probe.on_moving_surface() = 1;
+                probe.moving_surface() = ctx->tile_count - 1 - i;
             }
     } else {
-        g_put8(probe + wheel::ON_MOVING, 0);
+        probe.on_moving_surface() = 0;
     }
-    bool supported = g_rd8(probe + wheel::FOUND) != 0;
+    bool supported = probe.tile_found_flag() != 0;
     if (!supported) {
-        supported = g_rd8(probe + wheel::FLOOR) != 0;
-        g_put16(probe + wheel::GROUND, g_s16(probe + wheel::DEFAULT_GROUND));
+        supported = probe.on_floor() != 0;
+        probe.ground() = probe.default_ground();
     }
-    const bool airborne = g_rd8(probe + wheel::AIRBORNE) != 0;
-    const int32_t found = g_s16(probe + wheel::TILE_FOUND);
+    const bool airborne = probe.airborne() != 0;
+    const int32_t found = probe.tile_found();
     if (!was_on) {
         if (!supported)
             return 0;
-        g_put8(probe + wheel::ON_GROUND, 1);
-        g_put16(probe + wheel::TILE, found);
-        const int32_t z = g_s32(probe + wheel::Z);
-        if (g_s16(probe + wheel::GROUND) < z) {
+        probe.on_ground() = 1;
+        probe.tile() = found;
+        const int32_t z = probe.z();
+        if (probe.ground() < z) {
             if (!airborne) {
-                g_put8(probe + wheel::AIRBORNE, 1);
-                g_put16(probe + wheel::FLIGHT, z);
-                g_put16(probe + wheel::AIR_TICKS, 0);
+                probe.airborne() = 1;
+                probe.flight_height() = z;
+                probe.air_ticks() = 0;
             }
-            g_put16(probe + wheel::HEIGHT, z);
-            g_put16(probe + wheel::VSPEED, quot(-32, ticks()));
+            probe.height() = z;
+            probe.vertical_speed() = quot(-32, ticks());
         }
-        g_put16(probe + wheel::GROUND_TICKS, 0);
+        probe.ground_ticks() = 0;
         return 1;
     }
     if (!supported) {
-        if (!airborne && g_s16(probe + wheel::GROUND) <= g_s16(probe + wheel::FLOOR_HEIGHT) + 9)
+        if (!airborne && probe.ground() <= probe.floor_height() + 9)
             take_off(ctx, motion, probe, remembered);
-        g_put16(probe + wheel::GROUND_TICKS, 0);
+        probe.ground_ticks() = 0;
         return 0;
     }
     if (found == remembered)
         return 1;
-    g_put16(probe + wheel::TILE, found);
+    probe.tile() = found;
     if (!airborne) {
-        const uint32_t a = tile_at(ctx, remembered), b = tile_at(ctx, found);
+        const rmp_tile a = tile_at(ctx, remembered), b = tile_at(ctx, found);
         const bool smooth = (ring_interp(a) && ring_interp(b)) ||
-                            (flat(a) && flat(b) && g_s16(a + rmp::H0) == g_s16(b + rmp::H0));
+                            (flat(a) && flat(b) && a.heights()[0] == b.heights()[0]);
         if (!smooth)
             take_off(ctx, motion, probe, remembered);
     }
-    g_put16(probe + wheel::GROUND_TICKS, 0);
+    probe.ground_ticks() = 0;
     return 1;
 }
 
-void rmp_probe_integrate(uint32_t probe, bool supported)
+void rmp_probe_integrate(uint32_t probe_address, bool supported)
 {
-    if (g_rd8(probe + wheel::AIRBORNE)) {
+    const wheel_probe probe{probe_address};
+    if (probe.airborne()) {
         fly(probe, supported);
-        g_put16(probe + wheel::GROUND_TICKS, 0);
+        probe.ground_ticks() = 0;
     } else {
         roll(probe, supported);
     }
 }
 
-void rmp_probe_finish(int32_t speed, int32_t reference, uint32_t probe, bool supported)
+void rmp_probe_finish(int32_t speed, int32_t reference, uint32_t probe_address, bool supported)
 {
+    const wheel_probe probe{probe_address};
     const int32_t t = ticks();
     const int64_t s = abs64(speed);
-    if (!g_rd8(probe + wheel::FLOOR)) {
+    if (!probe.on_floor()) {
         const int64_t limit = quot((s >> 6) * 32, t);
-        const int64_t v = g_s16(probe + wheel::VSPEED);
+        const int64_t v = probe.vertical_speed();
         if (v > limit)
-            g_put16(probe + wheel::VSPEED, limit);
+            probe.vertical_speed() = limit;
         else if (v < -limit)
-            g_put16(probe + wheel::VSPEED, -limit);
+            probe.vertical_speed() = -limit;
     }
-    const bool on = g_rd8(probe + wheel::ON_GROUND) != 0;
-    if (g_rd8(probe + wheel::AIRBORNE)) {
+    const bool on = probe.on_ground() != 0;
+    if (probe.airborne()) {
         const bool flying = fly(probe, supported);
-        g_put16(probe + wheel::GROUND_TICKS, 0);
+        probe.ground_ticks() = 0;
         if (flying) {
-            if (g_s32(probe + wheel::Z) > g_s16(probe + wheel::FLIGHT))
-                g_put16(probe + wheel::FLIGHT, g_s32(probe + wheel::Z));
+            if (probe.z() > probe.flight_height())
+                probe.flight_height() = probe.z();
             return;
         }
     } else if (on) {
         roll(probe, supported);
     } else {
-        g_put16(probe + wheel::AIR_TICKS, 0);
-        g_put16(probe + wheel::VSPEED, quot(-32, t));
-        const int32_t ground_ticks = g_s16(probe + wheel::GROUND_TICKS);
+        probe.air_ticks() = 0;
+        probe.vertical_speed() = quot(-32, t);
+        const int32_t ground_ticks = probe.ground_ticks();
         if (ground_ticks < 600)
-            g_put16(probe + wheel::GROUND_TICKS, ground_ticks + t);
+            probe.ground_ticks() = ground_ticks + t;
         return;
     }
     const int64_t half = reference / 2;
     if (s < half)
-        g_put16(probe + wheel::VSPEED, int64_t(g_s16(probe + wheel::VSPEED)) * s / half);
+        probe.vertical_speed() = int64_t(probe.vertical_speed()) * s / half;
 }

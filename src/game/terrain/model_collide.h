@@ -2,6 +2,8 @@
 // convex volume test, the group sphere, the trigger that steps switches and
 // animations, and the coarse occupancy grid.
 #pragma once
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +29,18 @@ struct collide_result {
     int32_t code; // nonzero ends the descent: 1 inside, -2 inside an exclusion volume
 };
 static_assert(sizeof(collide_result) == 20);
+
+// The same record where it lies in guest memory, as the weapons read it: the
+// attribute word is signed there, a pass code being minus an owner's id.
+struct collide_result_record : guest::record<collide_result_record, 20> {
+    using record::record;
+    auto inside() const { return field<int32_t, 0>(); }
+    auto attribute_a() const { return field<int16_t, 10>(); }
+    auto attribute_b() const { return field<uint8_t, 12>(); }
+    // The projectiles hand on the word at the attribute byte as a second code.
+    auto code_word() const { return field<int16_t, 12>(); }
+    auto code() const { return field<int32_t, 16>(); }
+};
 
 // The occupancy grid; a cell past the bitmap's words counts as empty.
 struct collide_grid {

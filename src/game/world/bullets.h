@@ -6,12 +6,6 @@
 
 #include <cstdint>
 
-namespace bullet_fn {
-}
-// The world entry's code and word that a hit hands on.
-namespace collide_entry {
-constexpr uint32_t CODE = 10, WORD = 12;
-}
 
 // direction and position are guest addresses of three int32 words.
 void bullet_spawn(int32_t owner, uint8_t byte, uint32_t direction, uint32_t position, int32_t power);

@@ -2,6 +2,9 @@
 
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
+#include "game/terrain/ground_probes.h"
+#include "game/world/sprite_effects.h"
+#include "game/world/track_vehicles.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
@@ -13,30 +16,29 @@ using namespace carsys_world;
 
 void carsys_fx_sprites_update(const cb_env* e)
 {
-    using namespace fx_sprite;
-    g_put32(SPRITE_CLOCK, int64_t(g_s32(SPRITE_CLOCK)) + 1);
+    effect_throttle = int32_t(int64_t(effect_throttle) + 1);
     cb_call(e, gf::fx_impact_particles_update);
-    for (int i = 0; i < fx_sprite::COUNT; i++) {
-        const uint32_t s = fx_sprite::at(i);
-        if (g_s8(s + COUNTER) < 0)
+    for (int i = 0; i < fx_sprite_record::count; i++) {
+        const fx_sprite_record s = fx_sprite_record::at(i);
+        if (s.tick_counter() < 0)
             continue;
-        g_put32(s + POSITION + 8, int64_t(g_s32(s + POSITION + 8)) + g_s32(s + RISE));
-        const int32_t counter = int8_t(g_rd8(s + COUNTER) + 1);
-        g_put8(s + COUNTER, counter);
+        s.position()[2] = int64_t(s.position()[2]) + s.rise();
+        const int32_t counter = int8_t(s.tick_counter() + 1);
+        s.tick_counter() = counter;
         for (uint32_t k = 0; k < 2; k++)
-            g_put32(s + POSITION + 4 * k, int64_t(g_s32(s + POSITION + 4 * k)) + g_s32(s + DRIFT + 4 * k));
-        if (counter < int32_t(g_rd8(s + TICKS_PER_PASS)))
+            s.position()[k] = int64_t(s.position()[k]) + s.drift()[k];
+        if (counter < int32_t(s.ticks_per_pass()))
             continue;
-        const int32_t passes = g_s16(s + PASSES);
-        g_put16(s + PASSES, passes - 1);
+        const int32_t passes = s.passes();
+        s.passes() = passes - 1;
         if (passes <= 0) {
-            g_put8(s + COUNTER, -1);
+            s.tick_counter() = -1;
             continue;
         }
-        g_wr8(s + COUNTER, 0);
-        const uint32_t anim = g_rd32(s + FRAMES);
+        s.tick_counter() = 0;
+        const uint32_t anim = s.frames();
         if (passes == 2 && (anim == LONG_ANIMS[0] || anim == LONG_ANIMS[1] || anim == LONG_ANIMS[2]))
-            g_wr8(s + TICKS_PER_PASS, uint8_t(g_rd8(s + TICKS_PER_PASS) + 16));
+            s.ticks_per_pass() = uint8_t(s.ticks_per_pass() + 16);
     }
 }
 
@@ -50,10 +52,11 @@ void carsys_bullets_update(const cb_env* e)
 void carsys_track_vehicle_place(int32_t which)
 {
     static constexpr int32_t POSES[2][3] = {{-11584, -3200, -64}, {-11776, -1200, -64}};
-    const uint32_t record = g_rd32(TRACK_VEHICLES);
-    if (!record || which < 0 || which > 1)
+    const uint32_t records = track_records;
+    if (!records || which < 0 || which > 1)
         return;
-    const uint32_t half = record + 56 * uint32_t(which), object = g_rd32(half + 52);
+    const track_vehicle_record vehicle = guest::element<track_vehicle_record>(records, which);
+    const uint32_t object = vehicle.object();
     if (!object)
         return;
     for (uint32_t k = 0; k < 3; k++)
@@ -66,7 +69,7 @@ void carsys_track_vehicle_place(int32_t which)
     kx5_build_matrix(&a, &m);
     for (uint32_t k = 0; k < 9; k++)
         g_put32(object + 176 + 4 * k, m.m[k]);
-    g_put32(half, 0);
+    vehicle.segment() = 0;
 }
 
 void carsys_pickup_set_visible(int32_t id, int32_t index, uint8_t value)
@@ -153,15 +156,16 @@ void carsys_world_teardown(const cb_env* e)
 
 void carsys_landmark_tower_fallen_surfaces()
 {
+    const grp_data grp{TERRAIN_GRP};
     for (uint32_t section : {13u, 15u}) {
-        g_wr8(FIRST_TILE + section, 54);
-        g_wr8(LAST_TILE + section, 66);
+        grp.first_tiles()[section] = 54;
+        grp.last_tiles()[section] = 66;
     }
 }
 
 int32_t carsys_track_surface_index(int32_t i)
 {
-    return i32(int64_t(g_s32(RAMP_TILE_COUNT)) - 1 - i);
+    return i32(int64_t(terrain_tile_count) - 1 - i);
 }
 
 uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b)

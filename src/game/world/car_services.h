@@ -8,13 +8,12 @@
 #include <cstdint>
 
 namespace carsys_world {
-constexpr uint32_t SPRITE_CLOCK = 0x500030, LONG_ANIMS[3] = {0x502246, 0x5022c6, 0x502346},
-                   UNLOCKS = 0x9f6c1c, GAME_SETUP = 0x624ea8, TRACK_VEHICLES = 0x502f18, PICKUPS = 0x621388,
+constexpr uint32_t LONG_ANIMS[3] = {0x502246, 0x5022c6, 0x502346},
+                   UNLOCKS = 0x9f6c1c, GAME_SETUP = 0x624ea8, PICKUPS = 0x621388,
                    PLAYER_ONE = 0x4ffff4, AI_OBJECTS = 0x5075e8, AI_ENTRIES = 0x50c28c, SLOT_CAR = 0x502fec,
                    SLOT_KIND = 0x502fdc, OBJECT_LIST = 0x503048;
 constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGLE = 0x4f11d0,
-                   BULLET_OBJECT = 0x4f11d4, RAMP_TILE_COUNT = 0x4fb174, FIRST_TILE = 0x4fe162,
-                   LAST_TILE = 0x4fe185, TEXT_POSITION = 0x5024d0, BODY_OBJECTS = 0x502910, SLAM_ARM = 0x502e98,
+                   BULLET_OBJECT = 0x4f11d4, TEXT_POSITION = 0x5024d0, BODY_OBJECTS = 0x502910, SLAM_ARM = 0x502e98,
                    SLAM_CLAW = 0x502e9c, GAME_MODE = 0x502fa4, BOSS_MUSIC = 0x621181, SHARED_LOOP = 0x621188,
                    FREEZE_RECORDS = 0x621640, FREEZE_SIZE = 264, FREEZE_OBJECTS = 0x62129c,
                    TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;

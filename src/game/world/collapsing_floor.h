@@ -2,9 +2,13 @@
 // each, that shake, fall and are removed one at a time in a fixed order of
 // groups.
 #pragma once
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
-constexpr uint32_t COLLAPSE_RECORDS = 0x502988, COLLAPSE_CONTROL = 0x502e74, COLLAPSE_MARKER_WORD = 0x502f5c;
+constexpr uint32_t COLLAPSE_RECORDS = 0x502988, COLLAPSE_CONTROL = 0x502e74;
+// The guest address of the collapse marker object.
+constexpr guest::ref<uint32_t> collapse_marker{0x502f5c};
 constexpr uint32_t COLLAPSE_GRP = 0x4fca18;
 constexpr int32_t COLLAPSE_SECTIONS = 35;
 constexpr uint32_t COLLAPSE_RECORD_BYTES = 36, COLLAPSE_CONTROL_BYTES = 28;

@@ -13,15 +13,16 @@ namespace {
 using namespace fx_draw;
 
 // A frame of the sprite store: u, v, width, height, page.
-void texture(const cb_env* e, uint32_t prim, uint32_t rect)
+void texture(const cb_env* e, uint32_t prim, sprite_rect rect)
 {
-    cb_call(e, gf::prim_set_uv_rect, prim, g_rd8(rect), g_rd8(rect + 1), g_rd8(rect + 2), g_rd8(rect + 3));
-    cb_call(e, gf::prim_set_word, prim, g_rd16(rect + 4));
+    cb_call(e, gf::prim_set_uv_rect, prim, rect.u().get(), rect.v().get(), rect.width().get(), rect.height().get());
+    cb_call(e, gf::prim_set_word, prim, rect.page().get());
 }
 
-void place(const cb_env* e, uint32_t prim, uint32_t position)
+void place(const cb_env* e, uint32_t prim, guest::array<int32_t, 3> position)
 {
-    cb_call(e, gf::prim_set_vec, prim, 0, g_rd32(position), g_rd32(position + 4), g_rd32(position + 8));
+    cb_call(e, gf::prim_set_vec, prim, 0, uint32_t(position[0].get()), uint32_t(position[1].get()),
+            uint32_t(position[2].get()));
 }
 
 // Fonts past the eight the game sets up measure and print nothing.
@@ -48,44 +49,43 @@ void cb_fx_particles_draw(const cb_env* e, uint32_t prim, uint32_t view)
     cb_call(e, gf::prim_set_corner_kind, prim, 0);
     cb_call(e, gf::prim_set_fixed_depth, prim, 0, 0);
     cb_call(e, gf::prim_set_rgb, prim, 0, 255, 255, 255);
-    for (int i = 0; i < impact_particle::COUNT; i++) {
-        const uint32_t q = impact_particle::at(i);
-        if (g_s32(q + impact_particle::LIFE) < 1)
+    for (int i = 0; i < impact_particle_record::count; i++) {
+        const impact_particle_record q = impact_particle_record::at(i);
+        if (q.life() < 1)
             continue;
-        place(e, prim, q + impact_particle::POSITION);
-        texture(e, prim, g_rd32(q + impact_particle::ANIMATION) + SPRITE_RECT_SIZE * g_rd8(q + impact_particle::FRAME));
+        place(e, prim, q.position());
+        texture(e, prim, sprite_frame(q.animation(), q.frame()));
         cb_call(e, gf::poly_setup, view, prim);
     }
 }
 
 void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t skip)
 {
-    using namespace fx_sprite;
     cb_call(e, gf::prim_init, prim, KIND_SPRITE);
     cb_call(e, gf::prim_set_semi_transparent, prim, 1);
     cb_call(e, gf::fx_impact_particles_draw, view, uint32_t(skip));
-    for (int i = 0; i < COUNT; i++) {
-        const uint32_t s = at(i);
-        const int8_t counter = int8_t(g_rd8(s + COUNTER));
-        if (counter < 0 || (skip > 0 && counter == 1 && g_s16(s + PASSES) == 0))
+    for (int i = 0; i < fx_sprite_record::count; i++) {
+        const fx_sprite_record s = fx_sprite_record::at(i);
+        const int8_t counter = int8_t(s.tick_counter());
+        if (counter < 0 || (skip > 0 && counter == 1 && s.passes() == 0))
             continue;
-        if (g_rd8(s + FOLLOW))
-            g_move(s + POSITION, g_rd32(s + SOURCE), 12);
-        const uint8_t mode = g_rd8(s + DRAW_MODE);
+        if (s.follow())
+            g_move(s.position().address(), s.source(), 12);
+        const uint8_t mode = s.draw_mode();
         cb_call(e, gf::prim_set_fixed_depth, prim, mode == 8 ? 1u : 0u, mode == 1 ? uint32_t(-8) : mode == 8 ? 8u : 0u);
-        if (g_rd8(s + COLOURED))
-            cb_call(e, gf::prim_set_rgb, prim, 0, g_rd8(s + RGB), g_rd8(s + RGB + 1), g_rd8(s + RGB + 2));
-        const uint32_t frames = g_rd32(s + FRAMES), ticks = g_rd8(s + TICKS_PER_FRAME);
+        if (s.coloured())
+            cb_call(e, gf::prim_set_rgb, prim, 0, s.rgb()[0].get(), s.rgb()[1].get(), s.rgb()[2].get());
+        const uint32_t frames = s.frames(), ticks = s.ticks_per_frame();
         // A sprite of no ticks per frame shows its first frame rather than divide by zero.
         const uint32_t frame = ticks ? uint32_t(counter) / ticks : 0;
-        texture(e, prim, frames + SPRITE_RECT_SIZE * frame);
-        const uint32_t size = uint32_t(g_rd8(frames + 2) * g_rd8(s + SIZE_CODE)) >> 3;
-        place(e, prim, s + POSITION);
+        texture(e, prim, sprite_frame(frames, int32_t(frame)));
+        const uint32_t size = uint32_t(sprite_frame(frames, 0).width() * s.size_code()) >> 3;
+        place(e, prim, s.position());
         cb_call(e, gf::prim_set_vec, prim, 1, size, size, 0);
-        cb_call(e, gf::prim_set_corner_kind, prim, g_rd8(s + BLEND) == 1 ? 1u : 0u);
+        cb_call(e, gf::prim_set_corner_kind, prim, s.blend() == 1 ? 1u : 0u);
         cb_call(e, gf::poly_setup, view, prim);
     }
-    g_wr8(PARITY, uint8_t(1 - g_rd8(PARITY)));
+    draw_parity = uint8_t(1 - draw_parity);
 }
 
 int32_t cb_font_char_width(uint32_t font, uint8_t c)

@@ -4,19 +4,20 @@
 #pragma once
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 namespace fx_draw {
 constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
 constexpr int32_t PARTICLE_SIZE = 20;
-// Flipped by every sprite drawing.
-constexpr uint32_t PARITY = 0x501f24;
 // The fonts' data addresses, spacings, pen and per-font bytes and sprites.
 constexpr uint32_t FONT_DATA = 0x5027f8, FONT_SPACING = 0x5025d8, PEN_X = 0x5024d0, PEN_Y = 0x5024d4,
                    FONT_BYTE_A = 0x5024d8, FONT_BYTE_B = 0x5024dc, FONT_SPRITES = 0x502518;
 constexpr uint32_t FONT_GLYPHS = 77, GLYPH_SIZE = 6, TEXT_MAX = 1024;
 } // namespace fx_draw
+// Flipped by every sprite drawing.
+constexpr guest::ref<uint8_t> draw_parity{0x501f24};
 
 // prim is the guest address of the 124-byte primitive the drawing fills.
 void cb_fx_particles_draw(const cb_env* e, uint32_t prim, uint32_t view);

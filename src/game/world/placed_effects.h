@@ -5,24 +5,56 @@
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 namespace world_fx {
-constexpr uint32_t SPLASH_COUNTER = 0x4e7414, SPLASHES = 0x502f20, BLAST_COUNTER = 0x4e741c, BLASTS = 0x502f48,
-                   BLAST_STATES = 0x621370, BLAST_RUNNING = 7;
+constexpr uint32_t BLAST_RUNNING = 7;
 constexpr int32_t SPLASH_LAST = 4, BLAST_WRAP = 5;
 constexpr int32_t KIND_SPLASH = 684, KIND_BLAST = 686;
-constexpr uint32_t FLICKERS = 0x5028c0, FLICKER_SIZE = 8, FLICKER_TICKS = 0, FLICKER_OBJECT = 4, LIT_ENV = 4;
+constexpr uint32_t LIT_ENV = 4;
 constexpr int FLICKER_COUNT = 10;
 constexpr int32_t SPLASH_QUIET = 1499, SPLASH_FAST = 1199, SOUND_SPLASH = 33, SOUND_SPLASH_BIG = 34, PRIORITY = 99;
 
-// The tower record and the fall it starts.
-constexpr uint32_t TOWER = 0x4f08e0, T_STATE = 0, T_STEP = 1, T_LOCKED = 2, T_WORD4 = 4, T_WORD6 = 6, T_WORD8 = 8,
-                   T_WORD10 = 10, T_NODE = 12, T_PIVOT = 28, T_ANGLES = 40;
 constexpr int32_t TOWER_REACH = 1199, TOWER_PIVOT_TOP = 1344;
 
 constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 } // namespace world_fx
+
+// The splash and blast pools: the next object's index and the objects' guest
+// addresses (entries 1..4 and 1..4 are taken in turn), and each blast's state
+// record.
+constexpr guest::ref<int32_t> splash_counter{0x4e7414}, blast_counter{0x4e741c};
+constexpr guest::array<uint32_t, 5> splash_objects{0x502f20}, blast_objects{0x502f48}, blast_states{0x621370};
+
+// A light that flickers for a while: ticks left and the lit object.
+struct light_flicker : guest::record<light_flicker, 8> {
+    using record::record;
+    static constexpr uint32_t table = 0x5028c0;
+    static constexpr light_flicker at(int i) { return guest::element<light_flicker>(table, i); }
+    auto ticks() const { return field<int32_t, 0>(); }
+    auto object() const { return field<uint32_t, 4>(); }
+};
+
+// The landmark tower of the PARIS arena and the fall it starts.
+struct landmark_tower : guest::record<landmark_tower, 46> {
+    using record::record;
+    // 0 standing, 1 falling.
+    auto state() const { return field<uint8_t, 0>(); }
+    auto step() const { return field<uint8_t, 1>(); }
+    // Non-zero: the fall cannot start.
+    auto locked() const { return field<uint8_t, 2>(); }
+    // The fall's parameters at +4, +6, +8, +10.
+    auto fall() const { return fields<int16_t, 4, 4>(); }
+    // The tower's transform node, its 3 x 3 matrix at +4.
+    auto node() const { return field<uint32_t, 12>(); }
+    // x, y, z.
+    auto pivot() const { return fields<int32_t, 28, 3>(); }
+    // Pitch, roll, yaw.
+    auto angles() const { return fields<int16_t, 40, 3>(); }
+};
+constexpr landmark_tower tower{0x4f08e0};
 
 // Positions are guest addresses of three int32.
 void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed);

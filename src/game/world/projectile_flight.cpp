@@ -4,12 +4,12 @@
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "game/world/projectile_launch.h"
+#include "game/terrain/model_collide.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {
 
-using namespace missile;
 using namespace proj_fn;
 namespace obj = missile_object;
 
@@ -21,11 +21,12 @@ bool passes_through(int32_t code)
 
 struct tick {
     const cb_env* e;
-    uint32_t rec, o;
+    missile_record rec;
+    uint32_t o;
     int32_t kind, owner;
     int32_t d[3];
     int32_t tp[3];
-    uint32_t entry = 0;
+    collide_result_record entry{};
     bool world_ran = false;
 
     uint32_t opos() const { return o + obj::POSITION; }
@@ -61,18 +62,18 @@ struct tick {
     void to_ground() const { g_put32(opos() + 8, int32_t(cb_call(e, gf::grp_ground_height, opos()))); }
     void release() const
     {
-        g_put16(rec + LIFE, -1);
+        rec.life() = -1;
         g_put32(o + obj::DRAW, 0);
     }
     void stop_sound(bool with_15) const
     {
         if ((kind >= 10 && kind <= 12) || (with_15 && kind == missile_kind::TYPE0F))
-            cb_call(e, gf::sound_stop_instance, uint32_t(kind), g_rd8(rec + SLOT) + 1u);
+            cb_call(e, gf::sound_stop_instance, uint32_t(kind), rec.slot() + 1u);
     }
 
     void impact(int32_t h) const
     {
-        const bool shown = g_s16(rec + POWER) >= 0;
+        const bool shown = rec.power() >= 0;
         if (h != 9) {
             if (shown) {
                 if (kind == missile_kind::FREEZE) {
@@ -104,7 +105,7 @@ struct tick {
                 fx_at_point(gf::fx_explosion12);
             }
             if (kind == missile_kind::TYPE0F) {
-                const int32_t code = entry ? g_s16(entry + 10) : 0;
+                const int32_t code = entry ? entry.attribute_a().get() : 0;
                 raise(120);
                 if (code >= 500 && code <= 520 && code != 508)
                     to_ground();
@@ -115,11 +116,12 @@ struct tick {
             }
         }
         release();
-        const uint32_t code = world_ran && entry ? uint32_t(g_s16(entry + 10)) : 0;
-        const uint32_t word = world_ran && entry ? uint32_t(g_s16(entry + 12)) : 0;
+        const uint32_t code = world_ran && entry ? uint32_t(int32_t(entry.attribute_a())) : 0;
+        const uint32_t word = world_ran && entry ? uint32_t(int32_t(entry.code_word())) : 0;
         {
             guest_point v(d);
-            cb_call(e, gf::weapon_apply_hit, g_rd32(rec + HIT), code, word, uint32_t(g_s16(rec + POWER)), v.at,
+            cb_call(e, gf::weapon_apply_hit, uint32_t(rec.hit().get()), code, word, uint32_t(int32_t(rec.power())),
+                    v.at,
                     uint32_t(owner));
         }
         stop_sound(true);
@@ -127,7 +129,7 @@ struct tick {
 
     bool returning() const
     {
-        const uint32_t target = g_rd32(rec + TARGET), back = g_rd32(rec + RETURN_OBJECT);
+        const uint32_t target = rec.target(), back = rec.return_object();
         return target && g_rd32(target) == g_rd32(back + obj::POSITION) &&
                g_rd32(target + 4) == g_rd32(back + obj::POSITION + 4);
     }
@@ -149,22 +151,24 @@ struct tick {
     int32_t world_test()
     {
         const uint32_t out = rt_frame_push(16);
-        g_put32(out, 0);
+        const guest::ref<int32_t> found{out};
+        found = 0;
         {
             guest_point p(tp);
-            entry = cb_call(e, gf::dpc_collide_entry, uint32_t(owner), g_rd32(o + obj::ID), p.at, out);
+            entry = collide_result_record(
+                cb_call(e, gf::dpc_collide_entry, uint32_t(owner), g_rd32(o + obj::ID), p.at, out));
         }
         world_ran = true;
-        int32_t hit = g_s32(out);
+        int32_t hit = found;
         rt_frame_pop(16);
-        g_put32(rec + HIT, hit);
-        const int32_t code = entry ? g_s16(entry + 10) : 0;
+        rec.hit() = hit;
+        const int32_t code = entry ? entry.attribute_a().get() : 0;
         if (hit == 9 && code == -owner) {
             hit = 0;
-            g_put32(rec + HIT, 0);
+            rec.hit() = 0;
         }
         if (passes_through(code)) {
-            g_put32(rec + HIT, 0);
+            rec.hit() = 0;
             return 0;
         }
         if (kind == missile_kind::GHOST) {
@@ -172,14 +176,14 @@ struct tick {
                 tp[2] += 24;
                 return hit;
             }
-            g_put32(rec + HIT, 0);
+            rec.hit() = 0;
             return 0;
         }
         if (kind == missile_kind::TYPE33 && hit == 9) {
-            const uint32_t target = g_rd32(rec + TARGET);
+            const uint32_t target = rec.target();
             if (target) {
-                if (g_rd32(target) == g_rd32(g_rd32(rec + RETURN_OBJECT) + obj::POSITION)) {
-                    g_put32(rec + HIT, 0);
+                if (g_rd32(target) == g_rd32(rec.return_object() + obj::POSITION)) {
+                    rec.hit() = 0;
                     return 0;
                 }
                 return 9;
@@ -220,18 +224,19 @@ struct tick {
 
 void turn_special(const tick& t)
 {
-    const uint32_t o = t.o, rec = t.rec;
+    const uint32_t o = t.o;
+    const missile_record rec = t.rec;
     if (t.kind == missile_kind::TYPE0F) {
         int16_t pitch = int16_t(g_s16(o + obj::PITCH) + (t.owner == 3503 ? 12 : 32));
         kx5_angle_wrap16(&pitch);
         g_put16(o + obj::PITCH, pitch > 1024 ? 1024 : pitch);
-        if (!g_rd32(rec + TARGET))
+        if (!rec.target())
             proj_obj_build_matrix(o);
     }
     if (t.kind == missile_kind::BOSS) {
         g_put16(o + obj::ROLL, 0);
-        const int32_t time = i32(int64_t(g_s16(rec + LIFE)) * 300);
-        if (g_rd8(rec + TURN_RATE) == 99) {
+        const int32_t time = i32(int64_t(rec.life()) * 300);
+        if (rec.turn_rate() == 99) {
             g_put16(o + obj::PITCH, int64_t(-284) * kx5_sin(time) / 4095);
             g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(-170) * kx5_sin(time) / 4095);
         } else {
@@ -252,41 +257,42 @@ void turn_special(const tick& t)
 
 void steer_or_return(const tick& t)
 {
-    const uint32_t rec = t.rec;
-    if (g_rd32(rec + TARGET)) {
-        cb_call(t.e, gf::proj_steer, rec);
+    const missile_record rec = t.rec;
+    if (rec.target()) {
+        cb_call(t.e, gf::proj_steer, rec.address());
         return;
     }
     if (t.kind != missile_kind::TYPE33)
         return;
     int64_t far = 0;
     for (uint32_t k = 0; k < 3; k++) {
-        const int64_t gap = abs64(int64_t(g_s32(rec + LAUNCH + 4 * k)) - g_s32(t.opos() + 4 * k));
+        const int64_t gap = abs64(int64_t(rec.launch()[k]) - g_s32(t.opos() + 4 * k));
         far = gap > far ? gap : far;
     }
     if (far <= RETURN_RANGE)
         return;
-    g_put16(rec + SPEED, 50);
-    g_wr8(rec + TURN_RATE, 30);
-    g_wr8(rec + BYTE_9, 0);
-    g_put16(rec + POWER, g_s16(rec + POWER) * 4);
-    g_wr32(rec + TARGET, g_rd32(rec + RETURN_OBJECT) + obj::POSITION);
+    rec.speed() = 50;
+    rec.turn_rate() = 30;
+    rec.zero_byte() = 0;
+    rec.power() = rec.power() * 4;
+    rec.target() = rec.return_object() + obj::POSITION;
 }
 
 } // namespace
 
-void proj_tick(const cb_env* e, uint32_t rec)
+void proj_tick(const cb_env* e, uint32_t address)
 {
-    tick t{e, rec, g_rd32(rec + OBJECT), g_s16(rec + KIND), g_s16(rec + OWNER), {}, {}};
+    const missile_record rec{address};
+    tick t{e, rec, rec.object(), rec.kind(), rec.owner(), {}, {}, {}};
     turn_special(t);
     steer_or_return(t);
-    if (g_s16(rec + LIFE) <= 0) {
-        g_put16(rec + LIFE, g_s16(rec + LIFE) - 1);
-        proj_trail_step(rec);
+    if (rec.life() <= 0) {
+        rec.life() = rec.life() - 1;
+        proj_trail_step(rec.address());
         return;
     }
-    const int32_t speed = g_s16(rec + SPEED);
-    g_put16(rec + SPEED, speed > 149 ? 150 : speed + 5);
+    const int32_t speed = rec.speed();
+    rec.speed() = speed > 149 ? 150 : speed + 5;
     const int32_t fps = kx5_frame_fps();
     const int32_t step = fps ? i32(int64_t(speed) * 20 / fps) : 0;
     kx5_matrix m;
@@ -301,16 +307,16 @@ void proj_tick(const cb_env* e, uint32_t rec)
         pos[k] = i32(int64_t(g_s32(t.opos() + 4 * k)) + d.v[k]);
         g_put32(t.opos() + 4 * k, pos[k]);
     }
-    g_put16(rec + LIFE, g_s16(rec + LIFE) - 1);
-    if (t.kind == missile_kind::BOSS && g_s16(rec + SPEED) > 75)
-        g_put16(rec + SPEED, 75);
-    const int32_t descent = g_s16(rec + DESCENT);
+    rec.life() = rec.life() - 1;
+    if (t.kind == missile_kind::BOSS && rec.speed() > 75)
+        rec.speed() = 75;
+    const int32_t descent = rec.descent();
     if (descent > 15) {
         pos[2] -= 16;
-        g_put16(rec + DESCENT, descent - 16);
+        rec.descent() = descent - 16;
     } else if (descent > 0) {
         pos[2] -= descent;
-        g_put16(rec + DESCENT, 0);
+        rec.descent() = 0;
     }
     g_put32(t.opos() + 8, pos[2]);
 
@@ -324,7 +330,7 @@ void proj_tick(const cb_env* e, uint32_t rec)
             guest_point p(t.tp);
             h = int32_t(cb_call(e, gf::projectile_hit_test, p.at, uint32_t(t.owner), radius, uint32_t(t.kind)));
         }
-        g_put32(rec + HIT, h);
+        rec.hit() = h;
         if (h == t.owner && t.kind == missile_kind::TYPE33 && t.returning())
             t.caught_back();
         if (h > 0 && h != t.owner) {
@@ -332,29 +338,29 @@ void proj_tick(const cb_env* e, uint32_t rec)
             hit = h;
             break;
         }
-        g_put32(rec + HIT, 0);
+        rec.hit() = 0;
         if (pass == 1)
             hit = t.world_test();
     }
     if (hit > 0)
         t.impact(hit);
-    else if (g_s16(rec + LIFE) == 0)
+    else if (rec.life() == 0)
         t.run_out();
-    proj_trail_step(rec);
+    proj_trail_step(rec.address());
 }
 
 void proj_update_all(const cb_env* e)
 {
-    for (int i = 0; i < COUNT; i++) {
-        const uint32_t rec = missile::at(i);
-        const int32_t life = g_s16(rec + LIFE);
+    for (int i = 0; i < missile_record::count; i++) {
+        const missile_record rec = missile_record::at(i);
+        const int32_t life = rec.life();
         if (life == 0) {
-            g_put16(rec + LIFE, -1);
-            g_put32(g_rd32(rec + OBJECT) + obj::DRAW, 0);
+            rec.life() = -1;
+            g_put32(rec.object() + obj::DRAW, 0);
         } else if (life < -11) {
-            g_put32(g_rd32(rec + TRAIL_OBJECT) + obj::DRAW, 0);
+            g_put32(rec.trail_object() + obj::DRAW, 0);
             continue;
         }
-        proj_tick(e, rec);
+        proj_tick(e, rec.address());
     }
 }

@@ -7,27 +7,21 @@
 
 namespace {
 
-using namespace missile;
 namespace obj = missile_object;
 
 constexpr int32_t CROSS_SECTION[3][3] = {{0, 0, 8}, {8, 0, -8}, {-8, 0, -8}};
 constexpr int16_t FIRST_INDEXES[3][4] = {{1, 1, 0, 0}, {2, 2, 1, 1}, {0, 0, 2, 2}};
 
-uint32_t object_of(uint32_t rec)
+uint32_t object_of(missile_record rec)
 {
-    return g_rd32(rec + OBJECT);
+    return rec.object();
 }
 
-uint32_t polygon(uint32_t rec, uint32_t segment, uint32_t j)
-{
-    return rec + TRAIL_POLYS + TRAIL_SEGMENT_SIZE * segment + TRAIL_POLY_SIZE * j;
-}
-
-void set_indexes(uint32_t poly, int32_t a, int32_t b, int32_t c, int32_t d)
+void set_indexes(trail_polygon poly, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     const int32_t v[4] = {a, b, c, d};
     for (uint32_t k = 0; k < 4; k++)
-        g_put16(poly + 4 + 2 * k, v[k]);
+        poly.vertex_indexes()[k] = uint16_t(v[k]);
 }
 
 kx5_matrix matrix_of(uint32_t object)
@@ -38,13 +32,13 @@ kx5_matrix matrix_of(uint32_t object)
     return m;
 }
 
-void store_vertex(uint32_t rec, int v, const int32_t p[3])
+void store_vertex(missile_record rec, int v, const int32_t p[3])
 {
     for (uint32_t k = 0; k < 3; k++)
-        g_put16(trail_vert(rec, v) + 2 * k, p[k]);
+        rec.trail_vertex_at(v).xyz()[k] = int16_t(p[k]);
 }
 
-void trail_head(uint32_t rec, int base)
+void trail_head(missile_record rec, int base)
 {
     const uint32_t o = object_of(rec);
     const kx5_matrix m = matrix_of(o);
@@ -54,14 +48,9 @@ void trail_head(uint32_t rec, int base)
         kx5_mat_vec_mul_row(&m, &p, &t);
         int32_t v[3];
         for (uint32_t k = 0; k < 3; k++)
-            v[k] = i32(int64_t(t.v[k]) + g_s32(o + obj::POSITION + 4 * k) - g_s32(rec + LAUNCH + 4 * k));
+            v[k] = i32(int64_t(t.v[k]) + g_s32(o + obj::POSITION + 4 * k) - rec.launch()[k]);
         store_vertex(rec, base + i, v);
     }
-}
-
-uint32_t model_at(uint32_t slot)
-{
-    return g_rd32(projectile_models::TABLE + slot);
 }
 
 void show_object(uint32_t o)
@@ -75,18 +64,18 @@ void show_object(uint32_t o)
 
 void proj_store_model(uint32_t model, int32_t type)
 {
-    using namespace projectile_models;
+    const projectile_model_table& t = projectile_models;
     switch (type) {
     case 2201:
-        g_wr32(TABLE + HOMING, model);
-        g_wr32(TABLE + COLORED, model);
+        t.homing() = model;
+        t.colored() = model;
         break;
-    case 2202: g_wr32(TABLE + FREEZE, model); break;
-    case 2208: g_wr32(TABLE + TYPE0F, model); break;
-    case 2321: g_wr32(TABLE + TYPE33, model); break;
-    case 2322: g_wr32(TABLE + PLAIN, model); break;
-    case 2326: g_wr32(TABLE + GHOST, model); break;
-    case 2301: g_wr32(TABLE + BOSS, model); break;
+    case 2202: t.freeze() = model; break;
+    case 2208: t.kind_15() = model; break;
+    case 2321: t.kind_51() = model; break;
+    case 2322: t.plain() = model; break;
+    case 2326: t.ghost() = model; break;
+    case 2301: t.boss() = model; break;
     default: break;
     }
 }
@@ -102,16 +91,17 @@ void proj_obj_build_matrix(uint32_t object)
         g_put32(object + obj::MATRIX + 4 * k, m.m[k]);
 }
 
-void proj_object_init(uint32_t rec, uint32_t angles, uint32_t position)
+void proj_object_init(uint32_t address, uint32_t angles, uint32_t position)
 {
-    g_wr32(rec + TARGET, 0);
-    g_wr8(rec + TRAIL_NEWEST, 0);
-    g_wr8(rec + TRAIL_HEAD, 1);
-    g_wr8(rec + TRAIL_SEGMENTS, 6);
-    g_wr8(rec + TRAIL_COUNTDOWN, 1);
+    const missile_record rec{address};
+    rec.target() = 0;
+    rec.trail_newest() = 0;
+    rec.trail_head() = 1;
+    rec.trail_segments() = 6;
+    rec.trail_countdown() = 1;
     const uint32_t o = object_of(rec);
     int32_t pitch = int16_t(g_rd16(angles));
-    const int32_t kind = g_s16(rec + KIND);
+    const int32_t kind = rec.kind();
     if (kind == missile_kind::TYPE0F)
         pitch -= 512;
     else if (kind == missile_kind::FREEZE)
@@ -122,82 +112,85 @@ void proj_object_init(uint32_t rec, uint32_t angles, uint32_t position)
     for (uint32_t k = 0; k < 3; k++) {
         const uint32_t v = g_rd32(position + 4 * k);
         g_wr32(o + obj::POSITION + 4 * k, v);
-        g_wr32(rec + LAUNCH + 4 * k, v);
+        rec.launch()[k] = v;
     }
     show_object(o);
     proj_obj_build_matrix(o);
-    g_put16(rec + DESCENT, 0);
+    rec.descent() = 0;
 }
 
 void proj_trail_start(int32_t slot)
 {
-    if (slot < 0 || slot >= COUNT)
+    if (slot < 0 || slot >= missile_record::count)
         return;
-    const uint32_t rec = missile::at(slot), o = object_of(rec);
-    const int segments = g_rd8(rec + TRAIL_SEGMENTS);
-    g_put32(rec + TRAIL_VERT_COUNT, 3 * segments);
+    const missile_record rec = missile_record::at(slot);
+    const uint32_t o = object_of(rec);
+    const int segments = rec.trail_segments();
+    rec.trail_vertex_count() = 3 * segments;
     for (int s = 0; s < segments && s < 6; s++)
         for (uint32_t j = 0; j < 3; j++)
-            set_indexes(polygon(rec, uint32_t(s), j), FIRST_INDEXES[j][0], FIRST_INDEXES[j][1], FIRST_INDEXES[j][2],
+            set_indexes(rec.trail_polygon_at(s, int(j)), FIRST_INDEXES[j][0], FIRST_INDEXES[j][1], FIRST_INDEXES[j][2],
                         FIRST_INDEXES[j][3]);
     const kx5_matrix m = matrix_of(o);
     const kx5_vector back = {{0, -200, 0}};
     kx5_vector t;
     kx5_mat_vec_mul_row(&m, &back, &t);
-    const uint32_t trail = g_rd32(rec + TRAIL_OBJECT);
+    const uint32_t trail = rec.trail_object();
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(trail + obj::POSITION + 4 * k, g_rd32(o + obj::POSITION + 4 * k));
-    for (int ring = 0; ring <= segments && ring < TRAIL_RINGS; ring++)
+    for (int ring = 0; ring <= segments && ring < missile_record::trail_rings; ring++)
         for (int i = 0; i < 3; i++)
             store_vertex(rec, 3 * ring + i, t.v);
     g_put32(trail + obj::DRAW, 1);
 }
 
-void proj_trail_uvs(uint32_t rec)
+void proj_trail_uvs(uint32_t address)
 {
-    const int segments = g_rd8(rec + TRAIL_SEGMENTS);
+    const missile_record rec{address};
+    const int segments = rec.trail_segments();
     if (segments <= 0)
         return;
-    const uint32_t frames = g_rd32(CONTRAIL_FRAMES);
-    int s = g_rd8(rec + TRAIL_NEWEST);
+    const uint32_t frames = contrail_frames;
+    int s = rec.trail_newest();
     for (int i = 0; i < segments; i++) {
-        const uint32_t r = frames + SPRITE_RECT_SIZE * uint32_t((segments / 2 + 8 * i) / segments);
-        const int32_t u = g_rd8(r), v = g_rd8(r + 1), w = g_rd8(r + 2), h = g_rd8(r + 3);
+        const sprite_rect r = sprite_frame(frames, (segments / 2 + 8 * i) / segments);
+        const int32_t u = r.u(), v = r.v(), w = r.width(), h = r.height();
         const int32_t corners[8] = {u + w, v, u, v, u, v + h, u + w, v + h};
-        for (uint32_t j = 0; j < 3; j++) {
-            const uint32_t p = polygon(rec, uint32_t(s % 6), j);
+        for (int j = 0; j < 3; j++) {
+            const trail_polygon p = rec.trail_polygon_at(s % 6, j);
             for (uint32_t k = 0; k < 8; k++)
-                g_put16(p + 28 + 2 * k, corners[k]);
-            g_wr16(p + 44, g_rd16(r + 4));
-            g_put16(p + 46, 0);
+                p.texture_uv()[k] = int16_t(corners[k]);
+            p.texture_page() = r.page();
+            p.page_high() = 0;
         }
         s = s == 0 ? segments - 1 : s - 1;
     }
 }
 
-void proj_trail_step(uint32_t rec)
+void proj_trail_step(uint32_t address)
 {
-    const uint8_t countdown = uint8_t(g_rd8(rec + TRAIL_COUNTDOWN) - 1);
-    g_wr8(rec + TRAIL_COUNTDOWN, countdown);
-    const int head = g_rd8(rec + TRAIL_HEAD) % TRAIL_RINGS, base = 3 * head;
+    const missile_record rec{address};
+    const uint8_t countdown = uint8_t(rec.trail_countdown() - 1);
+    rec.trail_countdown() = countdown;
+    const int head = rec.trail_head() % missile_record::trail_rings, base = 3 * head;
     if (countdown != 0) {
         trail_head(rec, base);
         return;
     }
-    const int segments = g_rd8(rec + TRAIL_SEGMENTS);
-    int s = g_rd8(rec + TRAIL_NEWEST) + 1;
+    const int segments = rec.trail_segments();
+    int s = rec.trail_newest() + 1;
     if (s >= segments)
         s = 0;
-    g_wr8(rec + TRAIL_NEWEST, uint8_t(s));
+    rec.trail_newest() = uint8_t(s);
     const int ring = head + 1 > 6 ? 0 : head + 1, next = 3 * ring;
-    g_wr8(rec + TRAIL_HEAD, uint8_t(ring));
-    const uint32_t seg = uint32_t(s % 6);
-    set_indexes(polygon(rec, seg, 0), next, base, base + 1, next + 1);
-    set_indexes(polygon(rec, seg, 1), next + 1, base + 1, base + 2, next + 2);
-    set_indexes(polygon(rec, seg, 2), next + 2, base + 2, base, next);
+    rec.trail_head() = uint8_t(ring);
+    const int seg = s % 6;
+    set_indexes(rec.trail_polygon_at(seg, 0), next, base, base + 1, next + 1);
+    set_indexes(rec.trail_polygon_at(seg, 1), next + 1, base + 1, base + 2, next + 2);
+    set_indexes(rec.trail_polygon_at(seg, 2), next + 2, base + 2, base, next);
     trail_head(rec, next);
-    g_wr8(rec + TRAIL_COUNTDOWN, 2);
-    proj_trail_uvs(rec);
+    rec.trail_countdown() = 2;
+    proj_trail_uvs(rec.address());
 }
 
 int32_t proj_fire(int32_t owner, uint32_t target, uint32_t angles, uint32_t position, int32_t power, bool coloured)
@@ -205,21 +198,22 @@ int32_t proj_fire(int32_t owner, uint32_t target, uint32_t angles, uint32_t posi
     const int slot = missile_first_free();
     if (slot < 0)
         return -1;
-    const uint32_t rec = missile::at(slot), o = object_of(rec);
-    g_put16(rec + KIND, coloured ? missile_kind::COLORED : missile_kind::HOMING);
-    proj_object_init(rec, angles, position);
-    g_put16(rec + LIFE, coloured ? 100 : 50);
-    g_wr8(rec + TURN_RATE, coloured ? 35 : 50);
-    g_put16(rec + SPEED, 150);
-    g_wr8(rec + BYTE_9, 0);
-    g_wr32(rec + TARGET, target);
-    g_put16(rec + POWER, power);
-    g_put16(rec + OWNER, owner);
-    g_wr32(o + obj::MODEL, model_at(coloured ? projectile_models::COLORED : projectile_models::HOMING));
+    const missile_record rec = missile_record::at(slot);
+    const uint32_t o = object_of(rec);
+    rec.kind() = coloured ? missile_kind::COLORED : missile_kind::HOMING;
+    proj_object_init(rec.address(), angles, position);
+    rec.life() = coloured ? 100 : 50;
+    rec.turn_rate() = coloured ? 35 : 50;
+    rec.speed() = 150;
+    rec.zero_byte() = 0;
+    rec.target() = target;
+    rec.power() = power;
+    rec.owner() = owner;
+    g_wr32(o + obj::MODEL, coloured ? projectile_models.colored() : projectile_models.homing());
     proj_trail_start(slot);
     if (!coloured)
-        proj_trail_uvs(rec);
-    proj_trail_step(rec);
+        proj_trail_uvs(rec.address());
+    proj_trail_step(rec.address());
     show_object(o);
     return slot;
 }
@@ -239,11 +233,11 @@ int32_t proj_fire_freeze(int32_t owner, uint32_t target, uint32_t angles, uint32
     const int32_t slot = proj_fire(owner, target, angles, position, power, false);
     if (slot < 0)
         return slot;
-    const uint32_t rec = missile::at(slot);
-    g_wr8(rec + TURN_RATE, owner <= 49 ? 15 : 4);
-    g_put16(rec + SPEED, 50);
-    g_wr32(object_of(rec) + obj::MODEL, model_at(projectile_models::FREEZE));
-    g_put16(rec + KIND, missile_kind::FREEZE);
+    const missile_record rec = missile_record::at(slot);
+    rec.turn_rate() = owner <= 49 ? 15 : 4;
+    rec.speed() = 50;
+    g_wr32(object_of(rec) + obj::MODEL, projectile_models.freeze());
+    rec.kind() = missile_kind::FREEZE;
     return slot;
 }
 
@@ -252,12 +246,12 @@ int32_t proj_fire_morrowgast(int32_t owner, uint32_t target, uint32_t angles, ui
     const int32_t slot = proj_fire(owner, target, angles, position, power, false);
     if (slot < 0)
         return slot;
-    const uint32_t rec = missile::at(slot);
-    g_put16(rec + KIND, missile_kind::BOSS);
-    g_wr8(rec + TURN_RATE, (kx5_rand() & 1) ? 99 : 20);
-    g_put16(rec + SPEED, 37);
-    g_put16(rec + LIFE, g_s16(rec + LIFE) * 5);
-    g_wr32(object_of(rec) + obj::MODEL, model_at(projectile_models::BOSS));
+    const missile_record rec = missile_record::at(slot);
+    rec.kind() = missile_kind::BOSS;
+    rec.turn_rate() = (kx5_rand() & 1) ? 99 : 20;
+    rec.speed() = 37;
+    rec.life() = rec.life() * 5;
+    g_wr32(object_of(rec) + obj::MODEL, projectile_models.boss());
     return slot;
 }
 
@@ -266,13 +260,13 @@ int32_t proj_fire_ghost(int32_t owner, uint32_t target, uint32_t angles, uint32_
     const int32_t slot = proj_fire(owner, target, angles, position, power, true);
     if (slot < 0)
         return slot;
-    const uint32_t rec = missile::at(slot);
-    g_put16(rec + KIND, missile_kind::GHOST);
-    g_put16(rec + LIFE, 80);
-    g_put16(rec + SPEED, 75);
-    g_wr8(rec + TURN_RATE, 100);
-    g_wr8(rec + BYTE_9, 0);
-    if (const uint32_t m = model_at(projectile_models::GHOST))
+    const missile_record rec = missile_record::at(slot);
+    rec.kind() = missile_kind::GHOST;
+    rec.life() = 80;
+    rec.speed() = 75;
+    rec.turn_rate() = 100;
+    rec.zero_byte() = 0;
+    if (const uint32_t m = projectile_models.ghost())
         g_wr32(object_of(rec) + obj::MODEL, m);
     return slot;
 }
@@ -282,22 +276,23 @@ void proj_spawn_plain(int32_t owner, uint32_t angles, uint32_t position, int32_t
     const int slot = missile_first_free();
     if (slot < 0)
         return;
-    const uint32_t rec = missile::at(slot), o = object_of(rec);
-    g_wr32(o + obj::MODEL, model_at(projectile_models::HOMING));
-    g_put16(rec + KIND, missile_kind::TYPE0A);
-    proj_object_init(rec, angles, position);
-    g_put16(rec + OWNER, owner);
-    g_put16(rec + LIFE, 50);
-    g_put16(rec + SPEED, 150);
-    g_wr32(rec + TARGET, 0);
-    g_put16(rec + POWER, power);
+    const missile_record rec = missile_record::at(slot);
+    const uint32_t o = object_of(rec);
+    g_wr32(o + obj::MODEL, projectile_models.homing());
+    rec.kind() = missile_kind::TYPE0A;
+    proj_object_init(rec.address(), angles, position);
+    rec.owner() = owner;
+    rec.life() = 50;
+    rec.speed() = 150;
+    rec.target() = 0;
+    rec.power() = power;
     proj_trail_start(slot);
-    proj_trail_uvs(rec);
-    proj_trail_step(rec);
-    if (const uint32_t m = model_at(projectile_models::PLAIN))
+    proj_trail_uvs(rec.address());
+    proj_trail_step(rec.address());
+    if (const uint32_t m = projectile_models.plain())
         g_wr32(o + obj::MODEL, m);
-    g_wr8(rec + TRAIL_SEGMENTS, 1);
-    g_put16(rec + SPEED, 150);
-    g_put32(g_rd32(rec + TRAIL_OBJECT) + obj::DRAW, 0);
-    g_put16(rec + KIND, missile_kind::PLAIN);
+    rec.trail_segments() = 1;
+    rec.speed() = 150;
+    g_put32(rec.trail_object() + obj::DRAW, 0);
+    rec.kind() = missile_kind::PLAIN;
 }

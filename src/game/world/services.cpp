@@ -5,6 +5,8 @@
 #include "game/guest/calls.h"
 #include "game/render/scene_objects.h"
 #include "game/shell/object_registries.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -39,9 +41,9 @@ void set_step(const cb_env* e, int32_t kind, int32_t index, int32_t step)
     cb_call(e, gf::obj_registry_set_step, uint32_t(kind), uint32_t(index), uint32_t(step));
 }
 
-void build_matrix(uint32_t angles, uint32_t out)
+void build_matrix(guest::array<int16_t, 3> angles, uint32_t out)
 {
-    const kx5_angles a = {{int16_t(g_rd16(angles)), int16_t(g_rd16(angles + 2)), int16_t(g_rd16(angles + 4))}};
+    const kx5_angles a = {{angles[0], angles[1], angles[2]}};
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
     for (uint32_t i = 0; i < 9; i++)
@@ -52,7 +54,7 @@ void build_matrix(uint32_t angles, uint32_t out)
 
 int32_t world_ai_route_speed_limit(int32_t row, int32_t column)
 {
-    const int32_t v = g_rd8(ROUTE_SPEEDS + uint32_t(column + row * ROUTE_COLUMNS));
+    const int32_t v = grp_data(TERRAIN_GRP).route_speeds()[uint32_t(column + row * ROUTE_COLUMNS)];
     return v * 19 * int32_t(kx5_frame_ticks60()) / 100 * 32;
 }
 
@@ -65,68 +67,69 @@ int32_t world_ai_difficulty_speed_scale()
 void world_ai_route_patch_landmark_tower()
 {
     // The fallen tower opens these nodes' second link.
-    for (uint32_t n : {90u, 92u, 93u, 95u, 100u, 104u, 106u})
-        g_put16(ROUTE_NODES + ROUTE_NODE_SIZE * n + NODE_LINKS, 2);
+    for (int32_t n : {90, 92, 93, 95, 100, 104, 106})
+        route_node_record::at(n).link_count() = 2;
 }
 
 void world_landmark_tower_reset(const cb_env* e)
 {
-    g_wr8(TOWER + 0, 0);
-    g_wr8(TOWER + 2, 0);
-    g_put32(TOWER + 28, 0);
-    g_put32(TOWER + 32, -6144);
-    g_put32(TOWER + 36, 240);
-    g_put32(TOWER + 40, 0);
-    g_put16(TOWER + 44, 0);
-    const uint32_t node = g_rd32(TOWER_NODE);
+    tower.state() = 0;
+    tower.locked() = 0;
+    tower.pivot()[0] = 0;
+    tower.pivot()[1] = -6144;
+    tower.pivot()[2] = 240;
+    for (uint32_t k = 0; k < 3; k++)
+        tower.angles()[k] = 0;
+    const uint32_t node = tower.node();
     g_put32(node + 48, 0);
     set_step(e, STEP_TOWER, 0, 0);
-    build_matrix(TOWER + 40, node + 4);
+    build_matrix(tower.angles(), node + 4);
 }
 
-void world_section_list_remove(uint32_t list, int32_t index)
+void world_section_list_remove(uint32_t address, int32_t index)
 {
-    for (int32_t j = 0; j < int8_t(g_rd8(list + SPAWN_COUNT)); j++) {
-        if (g_s16(list + 2 * uint32_t(j)) != index)
+    const spawn_table_record list{address};
+    for (int32_t j = 0; j < list.count(); j++) {
+        if (list.nodes()[uint32_t(j)] != index)
             continue;
-        const int32_t count = int8_t(g_rd8(list + SPAWN_COUNT));
+        const int32_t count = list.count();
         for (int32_t k = j; k < count; k++)
-            g_wr16(list + 2 * uint32_t(k), g_rd16(list + 2 * uint32_t(k + 1)));
-        g_wr8(list + SPAWN_COUNT, uint8_t(count - 1));
+            list.nodes()[uint32_t(k)] = list.nodes()[uint32_t(k + 1)];
+        list.count() = int8_t(count - 1);
     }
 }
 
 void world_missiles_create(const cb_env* e)
 {
-    for (int i = 0; i < missile::COUNT; i++) {
-        const uint32_t rec = missile::at(i);
+    for (int i = 0; i < missile_record::count; i++) {
+        const missile_record rec = missile_record::at(i);
         const uint32_t object = cb_call(e, gf::cs_alloc);
-        g_wr32(rec + missile::OBJECT, object);
+        rec.object() = object;
         cb_call(e, gf::cs_list_add, object);
         g_put32(object + SO_KIND, missile_object::PROJECTILE_ID);
         g_put32(object + SO_DRAW, 0);
         g_put32(object + SO_SOLID, 0);
-        g_wr8(rec + missile::SLOT, uint8_t(i));
-        g_put16(rec + missile::LIFE, missile::LIFE_CREATED);
+        rec.slot() = uint8_t(i);
+        rec.life() = missile_record::life_created;
     }
 }
 
 uint32_t world_missile_record(uint32_t i)
 {
-    return i < uint32_t(missile::COUNT) ? missile::at(int(i)) : 0;
+    return i < uint32_t(missile_record::count) ? missile_record::at(int(i)).address() : 0;
 }
 
 void world_fx_sprites_reset()
 {
-    for (int i = 0; i < fx_sprite::COUNT; i++) {
-        const uint32_t s = fx_sprite::at(i);
-        g_wr8(s + fx_sprite::INDEX, uint8_t(i));
-        g_put32(s + fx_sprite::FRAMES, 0);
-        g_put16(s + fx_sprite::PASSES, 0);
-        g_wr8(s + fx_sprite::COUNTER, 0xff);
+    for (int i = 0; i < fx_sprite_record::count; i++) {
+        const fx_sprite_record s = fx_sprite_record::at(i);
+        s.index() = uint8_t(i);
+        s.frames() = 0;
+        s.passes() = 0;
+        s.tick_counter() = -1;
     }
-    for (int i = 0; i < impact_particle::COUNT; i++)
-        g_put32(impact_particle::at(i) + impact_particle::LIFE, 0);
+    for (int i = 0; i < impact_particle_record::count; i++)
+        impact_particle_record::at(i).life() = 0;
 }
 
 void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data)
@@ -157,14 +160,14 @@ void world_slam_claw_register(const cb_env* e, uint32_t node)
 {
     if (node == 0 || g_rd8(node) != 5)
         return;
-    g_wr32(CLAW_NODE, node);
-    g_put32(CLAW_ANGLE, CLAW_ANGLE_SET);
+    claw_node = node;
+    claw_angle = CLAW_ANGLE_SET;
     cb_call(e, gf::x_rotation_matrix, uint32_t(CLAW_ANGLE_SET), node + 4);
 }
 
 void world_fx_target_hit_at(const cb_env* e, uint32_t point)
 {
-    const uint32_t marker = g_rd32(HIT_MARKER);
+    const uint32_t marker = hit_marker;
     if (!marker)
         return;
     for (uint32_t k = 0; k < 12; k += 4)
@@ -204,12 +207,12 @@ void world_demo_watch_next(const cb_env* e)
 {
     const uint32_t camera = car_human_at(0);
     const uint32_t cm = car_block_at(camera, true, CAR_MOTION);
-    const int32_t next = g_s32(DEMO_WATCHED) + 1;
+    const int32_t next = demo_watched + 1;
     const int32_t count = g_s32(CAR_AI_COUNT);
-    g_put32(DEMO_CLEARED, 0);
-    if (g_s32(DEMO_MODE) == 0) {
+    demo_cleared = 0;
+    if (demo_mode == 0) {
         const int32_t watched = next >= count ? 0 : next;
-        g_put32(DEMO_WATCHED, watched);
+        demo_watched = watched;
         const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
         for (uint32_t k = 0; k < 3; k++) {
             g_wr16(camera + car_field::CAMERA + 2 * k, g_rd16(m + car_motion::BODY_ANGLES + 4 * k));
@@ -219,11 +222,11 @@ void world_demo_watch_next(const cb_env* e)
         return;
     }
     g_wr8(camera + car_field::VIEW_MODE, VIEW_AIMING);
-    const int32_t hold = g_s32(DEMO_HOLD);
+    const int32_t hold = demo_hold;
     if (hold != 0)
         return;
     const int32_t watched = next >= count ? hold : next;
-    g_put32(DEMO_WATCHED, watched);
+    demo_watched = watched;
     const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
     const int64_t dx = int64_t(g_s32(m + car_motion::POSITION)) - g_s32(cm + car_motion::POSITION);
     const int64_t dy = int64_t(g_s32(m + car_motion::POSITION + 4)) - g_s32(cm + car_motion::POSITION + 4);

@@ -6,18 +6,15 @@
 #include "game/combat/round.h"
 #include "game/world/placed_effects.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 namespace world {
-constexpr uint32_t ROUTE_SPEEDS = 0x4fdc99, ROUTE_NODES = 0x4fe1e4, ROUTE_NODE_SIZE = 24, NODE_LINKS = 22;
 constexpr int ROUTE_COLUMNS = 35;
-constexpr uint32_t SPAWN_LIST = 0x4fe1b4, SPAWN_COUNT = 45;
-constexpr uint32_t TOWER = world_fx::TOWER, TOWER_NODE = TOWER + world_fx::T_NODE;
-constexpr uint32_t CLAW_NODE = 0x502e94, CLAW_ANGLE = 0x502e9c;
+constexpr uint32_t SPAWN_LIST = 0x4fe1b4;
 constexpr int32_t CLAW_ANGLE_SET = 739;
-constexpr uint32_t HIT_MARKER = 0x502f60, HUMAN_SLOT_BYTES = 0x502f80, DEMO_WATCHED = 0x502f90,
-                   DIFFICULTY = 0x502f98, DEMO_CLEARED = 0x502fac, DEMO_HOLD = 0x502fb0, DEMO_MODE = 0x502fd8;
+constexpr uint32_t HUMAN_SLOT_BYTES = 0x502f80, DIFFICULTY = 0x502f98;
 constexpr uint32_t DEBRIS_STORE = 0x501f26, DEBRIS_ENTRY = 32;
 constexpr int32_t DEBRIS_FIRST = 670, DEBRIS_LAST = 673;
 // The game's own text of a bad debris animation, printed from its image.
@@ -29,11 +26,22 @@ constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
 constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
 } // namespace world
 
+// The claw's transform node and its angle.
+constexpr guest::ref<uint32_t> claw_node{0x502e94};
+constexpr guest::ref<int32_t> claw_angle{0x502e9c};
+// The target-hit marker's scene object, or 0.
+constexpr guest::ref<uint32_t> hit_marker{0x502f60};
+// The demo camera: the computer car it watches, a word cleared on every step,
+// the hold (non-zero: no step while aiming) and the mode (0 ride along, else
+// aim).
+constexpr guest::ref<int32_t> demo_watched{0x502f90}, demo_cleared{0x502fac}, demo_hold{0x502fb0},
+    demo_mode{0x502fd8};
+
 int32_t world_ai_route_speed_limit(int32_t row, int32_t column);
 int32_t world_ai_difficulty_speed_scale();
 void world_ai_route_patch_landmark_tower();
 void world_landmark_tower_reset(const cb_env* e);
-// Removes index from the int16 list at the guest address, count byte at +45.
+// Removes index from the spawn table at the guest address.
 void world_section_list_remove(uint32_t list, int32_t index);
 void world_missiles_create(const cb_env* e);
 uint32_t world_missile_record(uint32_t i);

@@ -64,7 +64,7 @@ bool camera_variant()
 // Effect sounds play at most once while the frame counter climbs past the quiet count.
 void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
 {
-    if (p.loudness == volume::none || g_s32(THROTTLE) <= THROTTLE_QUIET)
+    if (p.loudness == volume::none || effect_throttle <= THROTTLE_QUIET)
         return;
     cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
     int32_t v = g_s32(LISTENER_VOLUME);
@@ -74,20 +74,20 @@ void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
         v /= 10;
     const uint32_t pan = camera_variant() ? 0 : g_rd32(LISTENER_PAN);
     cb_call(e, gf::sound_play, uint32_t(p.sound), uint32_t(v), pan, uint32_t(p.priority));
-    g_put32(THROTTLE, 0);
+    effect_throttle = 0;
 }
 
 uint32_t anim_at(anim a, uint32_t frame = 0)
 {
-    return SPRITE_STORE + ANIM_OFFSET[a] + SPRITE_RECT_SIZE * frame;
+    return sprite_frame(SPRITE_STORE + ANIM_OFFSET[a], int32_t(frame)).address();
 }
 
-void tint(uint32_t s, uint8_t r, uint8_t g, uint8_t b)
+void tint(fx_sprite_record s, uint8_t r, uint8_t g, uint8_t b)
 {
-    g_wr8(s + fx_sprite::COLOURED, 1);
-    g_wr8(s + fx_sprite::RGB, r);
-    g_wr8(s + fx_sprite::RGB + 1, g);
-    g_wr8(s + fx_sprite::RGB + 2, b);
+    s.coloured() = 1;
+    s.rgb()[0] = r;
+    s.rgb()[1] = g;
+    s.rgb()[2] = b;
 }
 
 } // namespace
@@ -95,50 +95,51 @@ void tint(uint32_t s, uint8_t r, uint8_t g, uint8_t b)
 uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t frames, uint32_t animation,
                          int8_t draw_mode, uint8_t follow)
 {
-    using namespace fx_sprite;
     const int i = fx_sprite_first_free();
     if (i < 0)
         return 0;
-    const uint32_t s = fx_sprite::at(i);
-    g_wr8(s + TICKS_PER_FRAME, ticks);
-    g_wr8(s + COUNTER, 0);
-    g_put16(s + PASSES, 0);
-    g_wr8(s + BLEND, 0);
-    g_wr8(s + TICKS_PER_PASS, uint8_t(ticks * frames));
+    const fx_sprite_record s = fx_sprite_record::at(i);
+    s.ticks_per_frame() = ticks;
+    s.tick_counter() = 0;
+    s.passes() = 0;
+    s.blend() = 0;
+    s.ticks_per_pass() = uint8_t(ticks * frames);
     tint(s, 255, 255, 255);
-    g_put32(s + DRIFT, 0);
-    g_put32(s + DRIFT + 4, 0);
-    g_put32(s + RISE, 0);
-    g_wr32(s + FRAMES, animation);
-    g_wr8(s + SIZE_CODE, size);
-    g_put8(s + DRAW_MODE, draw_mode);
-    g_wr32(s + POSITION, g_rd32(position));
-    g_wr32(s + POSITION + 4, g_rd32(position + 4));
-    g_put32(s + POSITION + 8, int64_t(g_s32(position + 8)) + (size >= RAISED_SIZE ? RAISE : 0));
-    g_wr32(s + SOURCE, position);
-    g_wr8(s + FOLLOW, follow);
-    return s;
+    s.drift()[0] = 0;
+    s.drift()[1] = 0;
+    s.rise() = 0;
+    s.frames() = animation;
+    s.size_code() = size;
+    s.draw_mode() = draw_mode;
+    const guest::array<int32_t, 3> from{position};
+    s.position()[0] = from[0];
+    s.position()[1] = from[1];
+    s.position()[2] = int64_t(from[2]) + (size >= fx_sprite_record::raised_size ? fx_sprite_record::raise : 0);
+    s.source() = position;
+    s.follow() = follow;
+    return s.address();
 }
 
 uint32_t fx_preset(const cb_env* e, const preset& p, uint32_t position, uint8_t follow)
 {
     throttled_sound(e, p, position);
-    const uint32_t s = fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow);
+    const fx_sprite_record s{
+        fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow)};
     if (!s)
         return 0;
     if (p.tinted)
         tint(s, p.red, p.green, p.blue);
     if (p.rise)
-        g_put32(s + fx_sprite::RISE, p.rise);
+        s.rise() = p.rise;
     if (p.repeats) {
         // The flames are the semi-transparent ones; the lightning repeats opaque.
         if (p.animation == FLAME)
-            g_wr8(s + fx_sprite::BLEND, 1);
-        g_put16(s + fx_sprite::PASSES, p.repeats);
+            s.blend() = 1;
+        s.passes() = p.repeats;
     }
     if (p.word14)
-        g_put16(s + fx_sprite::WORD_14, p.word14);
-    return s;
+        s.second_word() = p.word14;
+    return s.address();
 }
 
 uint32_t fx_ricochet(uint32_t position, uint8_t follow)
@@ -150,15 +151,15 @@ uint32_t fx_ricochet(uint32_t position, uint8_t follow)
 uint32_t fx_flame_bit(uint32_t position)
 {
     const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
-    const uint32_t s = fx_sprite_spawn(position, 3, 1, 2, anim_at(EXPLOSION, frame), 0, 0);
+    const fx_sprite_record s{fx_sprite_spawn(position, 3, 1, 2, anim_at(EXPLOSION, frame), 0, 0)};
     if (!s)
         return 0;
-    g_put32(s + fx_sprite::DRIFT, (kx5_rand() & 7) - 3);
-    g_put32(s + fx_sprite::DRIFT + 4, (kx5_rand() & 7) - 3);
+    s.drift()[0] = (kx5_rand() & 7) - 3;
+    s.drift()[1] = (kx5_rand() & 7) - 3;
     const int r = kx5_rand();
-    g_put32(s + fx_sprite::RISE, (r & 15) > 5 ? 0 : (kx5_rand() & 15) - 5);
+    s.rise() = (r & 15) > 5 ? 0 : (kx5_rand() & 15) - 5;
     tint(s, 198, 66, 33);
-    return s;
+    return s.address();
 }
 
 uint32_t fx_jitter(uint32_t position, int32_t dx, int32_t dy, int32_t dz)
@@ -168,10 +169,10 @@ uint32_t fx_jitter(uint32_t position, int32_t dx, int32_t dy, int32_t dz)
         if (d[k] == 0)
             continue;
         const int s = kx5_rand(), m = kx5_rand();
-        const int64_t base = g_s32(position + 4 * k);
-        g_put32(SCRATCH_POINT + 4 * k, (s & 1) ? base + m / d[k] : base - m / d[k]);
+        const int64_t base = guest::array<int32_t, 3>(position)[k];
+        jitter_point[k] = int32_t((s & 1) ? base + m / d[k] : base - m / d[k]);
     }
-    return SCRATCH_POINT;
+    return jitter_point.address();
 }
 
 uint32_t fx_flame_pair(const cb_env* e, uint32_t position)
@@ -186,18 +187,19 @@ uint32_t fx_flame_pair(const cb_env* e, uint32_t position)
 void ground_fire_spawn(const cb_env* e, uint32_t position)
 {
     for (int i = 0; i < GROUND_FIRE_COUNT; i++) {
-        const uint32_t f = GROUND_FIRES + GROUND_FIRE_SIZE * uint32_t(i);
-        if (g_rd8(f))
+        const ground_fire f = ground_fire::at(i);
+        if (f.in_use())
             continue;
-        g_wr8(f, 1);
-        g_put16(f + 4, 0);
+        f.in_use() = 1;
+        f.age() = 0;
+        const guest::array<int32_t, 3> at{position};
         for (uint32_t k = 0; k < 3; k++)
-            g_wr32(f + 8 + 4 * k, g_rd32(position + 4 * k));
+            f.position()[k] = at[k];
         const preset& flame = *preset_at(0x450f04);
         const preset& smoke = *preset_at(0x45109c);
         for (uint32_t k = 0; k < GROUND_FIRE_FLAMES; k++) {
             const uint32_t p = fx_jitter(position, 204, 204, 1365);
-            g_wr32(f + 20 + 4 * k, fx_preset(e, flame, p, 0));
+            f.flames()[k] = fx_preset(e, flame, p, 0);
             fx_preset(e, smoke, p, 0);
         }
         return;
@@ -206,7 +208,6 @@ void ground_fire_spawn(const cb_env* e, uint32_t position)
 
 void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
 {
-    using namespace impact_particle;
     if (count > 2) {
         cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
         cb_call(e, gf::sound_play, 6, g_rd32(LISTENER_VOLUME), g_rd32(LISTENER_PAN), count >= 7 ? 99u : 75u);
@@ -215,38 +216,38 @@ void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
         const int i = impact_particle_first_free();
         if (i < 0)
             return;
-        const uint32_t q = impact_particle::at(i);
-        g_put32(q + LIFE, PARTICLE_LIFE);
-        g_wr32(q + FRAME, 0);
+        const impact_particle_record q = impact_particle_record::at(i);
+        q.life() = PARTICLE_LIFE;
+        q.frame_word() = 0;
+        const guest::array<int32_t, 3> from{position};
         for (uint32_t k = 0; k < 3; k++)
-            g_wr32(q + POSITION + 4 * k, g_rd32(position + 4 * k));
-        g_put32(q + VELOCITY, (kx5_rand() & 63) - 32);
-        g_put32(q + VELOCITY + 4, (kx5_rand() & 63) - 32);
-        g_put32(q + VELOCITY + 8, (kx5_rand() & 31) + 16);
-        g_wr32(q + ANIMATION, SPRITE_STORE + 32 * uint32_t(kx5_rand() & 1));
+            q.position()[k] = from[k];
+        q.velocity()[0] = (kx5_rand() & 63) - 32;
+        q.velocity()[1] = (kx5_rand() & 63) - 32;
+        q.velocity()[2] = (kx5_rand() & 31) + 16;
+        q.animation() = SPRITE_STORE + 32 * uint32_t(kx5_rand() & 1);
     }
 }
 
 void fx_impact_particles_update()
 {
-    using namespace impact_particle;
-    for (int i = 0; i < COUNT; i++) {
-        const uint32_t q = impact_particle::at(i);
-        if (g_s32(q + LIFE) <= 0)
+    for (int i = 0; i < impact_particle_record::count; i++) {
+        const impact_particle_record q = impact_particle_record::at(i);
+        if (q.life() <= 0)
             continue;
         for (uint32_t k = 0; k < 3; k++)
-            g_put32(q + POSITION + 4 * k, int64_t(g_s32(q + POSITION + 4 * k)) + g_s32(q + VELOCITY + 4 * k));
-        const int32_t old_vz = g_s32(q + VELOCITY + 8), vz = old_vz - 4;
-        g_put32(q + VELOCITY + 8, vz);
-        if (g_s32(q + POSITION + 8) <= 0 && vz < 0) {
+            q.position()[k] = int64_t(q.position()[k]) + q.velocity()[k];
+        const int32_t old_vz = q.velocity()[2], vz = old_vz - 4;
+        q.velocity()[2] = vz;
+        if (q.position()[2] <= 0 && vz < 0) {
             if (vz >= -5) {
-                g_put32(q + LIFE, 0);
+                q.life() = 0;
                 continue;
             }
-            g_put32(q + VELOCITY + 8, (4 - int64_t(vz)) / 2);
+            q.velocity()[2] = (4 - int64_t(vz)) / 2;
         }
-        g_put32(q + LIFE, g_s32(q + LIFE) - 1);
-        g_wr8(q + FRAME, uint8_t((g_rd8(q + FRAME) + 1) & 3));
+        q.life() = q.life() - 1;
+        q.frame() = uint8_t((q.frame() + 1) & 3);
     }
 }
 

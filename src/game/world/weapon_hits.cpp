@@ -3,6 +3,7 @@
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/terrain/car_contacts.h"
+#include "game/world/placed_effects.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 
@@ -45,9 +46,9 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
         // The pool holds 50 entries: a code past them names no target.
         if (hit - 500 >= TARGETS)
             return 0;
-        const uint32_t entry = cb_call(e, gf::target_pool_get) + TARGET_SIZE * uint32_t(hit - 500);
-        entry_code = g_s16(entry);
-        entry_word = g_s16(entry + 2);
+        const target_entry entry = guest::element<target_entry>(cb_call(e, gf::target_pool_get), hit - 500);
+        entry_code = entry.kind_code();
+        entry_word = entry.second_word();
         hit = 9;
     } else if (hit == 3503) {
         cb_call(e, gf::target_event_nop, 0, uint32_t(power));
@@ -85,18 +86,18 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
 void shields_update()
 {
     for (int i = 0; i < SHIELD_COUNT; i++) {
-        const uint32_t s = SHIELDS + SHIELD_SIZE * uint32_t(i);
-        int32_t timer = g_s16(s + SHIELD_TIMER);
+        const shield_entry s = shield_entry::at(i);
+        int32_t timer = s.timer();
         if (timer <= 0)
             continue;
         timer -= int32_t(kx5_frame_ticks60());
         if (timer < 0)
             timer = 0;
-        g_put16(s + SHIELD_TIMER, timer);
-        const uint32_t shield = g_rd32(s + SHIELD_OBJECT), car = g_rd32(s + SHIELD_CAR_OBJECT);
+        s.timer() = timer;
+        const uint32_t shield = s.shield_object(), car = s.car_object();
         if (timer == 0) {
             g_put32(shield + 8, 0);
-            g_wr8(car_human_at(g_s16(s + SHIELD_CAR)) + CAR_SHIELDED, 0);
+            g_wr8(car_human_at(s.car_index()) + CAR_SHIELDED, 0);
         }
         g_wr32(shield + 232, g_rd32(car + 232));
         g_wr32(shield + 236, g_rd32(car + 236));
@@ -127,54 +128,54 @@ void screen_flash_start(int32_t duration, uint8_t red, uint8_t green, uint8_t bl
         for (uint32_t k = 0; k < 8; k++)
             g_put16(at + 8 + 2 * k, CORNERS[k]);
     }
-    g_put32(FLASH_DURATION, g_rd32(CAMERA_VARIANT) ? 2 * int64_t(duration) : duration);
+    flash_duration = int32_t(g_rd32(CAMERA_VARIANT) ? 2 * int64_t(duration) : duration);
 }
 
 void pickup_respawn_tick(const cb_env* e)
 {
     // The tick that brings the counter to the interval respawns, so one comes every interval ticks.
-    const int32_t counter = i32(int64_t(g_s32(PICKUP_COUNTER)) + 1);
-    if (counter < g_s32(PICKUP_INTERVAL)) {
-        g_put32(PICKUP_COUNTER, counter);
+    const int32_t counter = i32(int64_t(pickup_counter) + 1);
+    if (counter < pickup_interval) {
+        pickup_counter = counter;
         return;
     }
-    g_put32(PICKUP_COUNTER, 0);
-    const int32_t count = g_s32(PICKUP_COUNT);
+    pickup_counter = 0;
+    const int32_t count = pickup_count;
     if (count <= 0)
         return;
     const int32_t c = kx5_rand() % count;
-    const uint32_t entry = PICKUPS + PICKUP_SIZE * uint32_t(c);
-    const int32_t code = g_s16(entry);
+    const pickup_entry entry = pickup_entry::at(c);
+    const int32_t code = entry.code();
     if ((code == 417 || code == 418) && kx5_rand() > 16383)
         return;
-    g_put16(entry + 2, 1);
+    entry.visible() = 1;
     cb_call(e, gf::carsys_pickup_set_visible, uint32_t(code), uint32_t(c), 1);
     cb_call(e, gf::net_msg_abc, 11, uint32_t(code) & 0xff, uint32_t(c) & 0xff);
 }
 
 void slam_records_reset()
 {
-    g_put32(SLAM_NEXT, 0);
+    slam_next = 0;
 }
 
 void slam_state_init(uint32_t block)
 {
-    int32_t index = g_s32(SLAM_NEXT);
+    int32_t index = slam_next;
     if (index < 0 || index >= SLAM_CYCLE)
         index = 0;
     if (g_rd32(block + 72) == 0) {
-        g_put32(block + 72, SLAM_RECORDS + SLAM_SIZE * uint32_t(index));
+        g_put32(block + 72, slam_state::at(index).address());
         index = index + 1 >= SLAM_CYCLE ? 0 : index + 1;
     }
-    const uint32_t r = g_rd32(block + 72);
-    g_put32(r, 0x1000100);
-    g_wr8(r + 7, 0);
-    g_put16(r + 16, 0);
-    g_wr8(r + 11, 0);
-    g_put32(SLAM_NEXT, index);
+    const slam_state r{g_rd32(block + 72)};
+    r.first_word() = 0x1000100;
+    r.byte_7() = 0;
+    r.word_16() = 0;
+    r.byte_11() = 0;
+    slam_next = index;
 }
 
 uint8_t blast_anim_step(int32_t i)
 {
-    return g_rd8(g_rd32(BLAST_STATES + 4 * uint32_t(i)) + 7);
+    return g_rd8(blast_states[uint32_t(i)] + 7);
 }

@@ -5,29 +5,69 @@
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 namespace weapon_hit {
 constexpr int TARGETS = 50;
 constexpr uint32_t TARGET_SIZE = 20;
 
-constexpr uint32_t SHIELDS = 0x4ffac8, SHIELD_SIZE = 12;
 constexpr int SHIELD_COUNT = 4;
-constexpr uint32_t SHIELD_TIMER = 0, SHIELD_CAR = 2, SHIELD_CAR_OBJECT = 4, SHIELD_OBJECT = 8;
 // Control byte 14 of a human car: set while its shield keeps fire off.
 constexpr uint32_t CAR_SHIELDED = 168;
 
-constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, FLASH_DURATION = 0x4f5df0, CAMERA_VARIANT = 0x520e90;
+constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, CAMERA_VARIANT = 0x520e90;
 
-constexpr uint32_t PICKUP_COUNTER = 0x4fef6c, PICKUP_INTERVAL = 0x4e6a30, PICKUP_COUNT = 0x4ff2dc,
-                   PICKUPS = 0x4fefbc, PICKUP_SIZE = 16;
-
-constexpr uint32_t SLAM_RECORDS = 0x4ff85c, SLAM_SIZE = 18, SLAM_NEXT = 0x4ff8a4;
+constexpr uint32_t SLAM_RECORDS = 0x4ff85c;
 // Records handed out in turn; a fifth would begin at the index word itself.
 constexpr int32_t SLAM_CYCLE = 4;
-
-constexpr uint32_t BLAST_STATES = 0x621370;
 } // namespace weapon_hit
+
+// The screen flash's duration in frames.
+constexpr guest::ref<int32_t> flash_duration{0x4f5df0};
+
+// An entry of the target pool.
+struct target_entry : guest::record<target_entry, 20> {
+    using record::record;
+    auto kind_code() const { return field<int16_t, 0>(); }
+    auto second_word() const { return field<int16_t, 2>(); }
+};
+
+// A human car's shield: active while its timer (60 Hz ticks) is above 0.
+struct shield_entry : guest::record<shield_entry, 12> {
+    using record::record;
+    static constexpr uint32_t table = 0x4ffac8;
+    static constexpr shield_entry at(int i) { return guest::element<shield_entry>(table, i); }
+    auto timer() const { return field<int16_t, 0>(); }
+    // The human car that carries it.
+    auto car_index() const { return field<int16_t, 2>(); }
+    auto car_object() const { return field<uint32_t, 4>(); }
+    auto shield_object() const { return field<uint32_t, 8>(); }
+};
+
+// A pickup that respawns.
+struct pickup_entry : guest::record<pickup_entry, 16> {
+    using record::record;
+    static constexpr uint32_t table = 0x4fefbc;
+    static constexpr pickup_entry at(int i) { return guest::element<pickup_entry>(table, i); }
+    auto code() const { return field<int16_t, 0>(); }
+    auto visible() const { return field<int16_t, 2>(); }
+};
+constexpr guest::ref<int32_t> pickup_counter{0x4fef6c}, pickup_interval{0x4e6a30}, pickup_count{0x4ff2dc};
+
+// A slam state, handed out to the cars in turn.
+struct slam_state : guest::record<slam_state, 18> {
+    using record::record;
+    static constexpr slam_state at(int i) { return guest::element<slam_state>(weapon_hit::SLAM_RECORDS, i); }
+    // Bytes 0, 1, 0, 1 when handed out.
+    auto first_word() const { return field<uint32_t, 0>(); }
+    auto byte_7() const { return field<uint8_t, 7>(); }
+    auto byte_11() const { return field<uint8_t, 11>(); }
+    auto word_16() const { return field<int16_t, 16>(); }
+};
+// The index of the next slam state to hand out.
+constexpr guest::ref<int32_t> slam_next{0x4ff8a4};
 
 // 1 when something took the hit, else 0; velocity is a guest address.
 uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int32_t entry_word, int32_t power,

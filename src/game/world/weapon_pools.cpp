@@ -1,35 +1,33 @@
 #include "game/world/weapon_pools.h"
 
-#include "game/cars/record_fields.h"
-
 int missile_first_free()
 {
-    for (int i = 0; i < missile::COUNT; i++)
-        if (g_s16(missile::at(i) + missile::LIFE) <= 0)
+    for (int i = 0; i < missile_record::count; i++)
+        if (missile_record::at(i).life() <= 0)
             return i;
     return -1;
 }
 
 int bullet_first_free()
 {
-    for (int i = 0; i < bullet::COUNT; i++)
-        if (g_s32(bullet::at(i) + bullet::LIFE) <= 0)
+    for (int i = 0; i < bullet_record::count; i++)
+        if (bullet_record::at(i).life() <= 0)
             return i;
     return -1;
 }
 
 int fx_sprite_first_free()
 {
-    for (int i = 0; i < fx_sprite::COUNT; i++)
-        if (g_s8(fx_sprite::at(i) + fx_sprite::COUNTER) < 0)
+    for (int i = 0; i < fx_sprite_record::count; i++)
+        if (fx_sprite_record::at(i).tick_counter() < 0)
             return i;
     return -1;
 }
 
 int impact_particle_first_free()
 {
-    for (int i = 0; i < impact_particle::COUNT; i++)
-        if (g_s32(impact_particle::at(i) + impact_particle::LIFE) <= 0)
+    for (int i = 0; i < impact_particle_record::count; i++)
+        if (impact_particle_record::at(i).life() <= 0)
             return i;
     return -1;
 }

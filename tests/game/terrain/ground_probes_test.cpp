@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct GroundProbes : kit::guest_process {
         const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         kx5_set_frame_ticks60(1);
-        g_put16(MOTION + probe_motion::TILE, -1);
-        g_put32(MOTION + probe_motion::STEP, 120);
+        probe_motion_block(MOTION).tile() = -1;
+        probe_motion_block(MOTION).step_limit() = 120;
     }
     // Three zones over one another, floors 200, middle and 100, with a tile
     // at 170 in zone 1 and one at 120 in zone 2.
@@ -40,18 +41,65 @@ struct GroundProbes : kit::guest_process {
     }
     void place(int32_t x, int32_t y, int32_t z, int zone)
     {
-        g_put32(PROBE + wheel::X, x);
-        g_put32(PROBE + wheel::Y, y);
-        g_put32(PROBE + wheel::Z, z);
-        g_put16(PROBE + wheel::ZONE, zone);
+        wheel_probe(PROBE).x() = x;
+        wheel_probe(PROBE).y() = y;
+        wheel_probe(PROBE).z() = z;
+        wheel_probe(PROBE).zone() = zone;
     }
 };
 
+// A field's width in bytes, negative when signed; an array's times 100 plus
+// its count.
+template <class T>
+int64_t kind(const guest::ref<T>&)
+{
+    return int64_t(sizeof(T)) * (std::is_signed_v<T> ? -1 : 1);
+}
+template <class T, size_t N>
+int64_t kind(const guest::array<T, N>&)
+{
+    return (int64_t(sizeof(T)) * 100 + int64_t(N)) * (std::is_signed_v<T> ? -1 : 1);
+}
+
 // The terrain's guest words, the ramp tile, the zone block and the probe
-// records, pinned whole.
+// records, pinned whole: offsets from a record at 0x1000, and each field's kind.
 TEST(TerrainLayout, TheTilesZonesAndProbesWhole)
 {
+    const rmp_tile t{0x1000};
+    const grp_data g{0x1000};
+    const probe_motion_block m{0x1000};
+    const wheel_probe w{0x1000};
     const std::pair<int64_t, int64_t> fields[] = {
+        {rmp_tile::size, 28}, {t.kind().address(), 0x1000}, {kind(t.kind()), 1},
+        {t.interpolated().address(), 0x1001}, {kind(t.interpolated()), 1}, {t.zone().address(), 0x1002},
+        {kind(t.zone()), -2}, {t.width().address(), 0x1004}, {t.inner_radius().address(), 0x1004},
+        {kind(t.width()), -2}, {t.depth().address(), 0x1006}, {t.outer_radius().address(), 0x1006},
+        {t.sine().address(), 0x1008}, {t.start_angle().address(), 0x1008}, {t.cosine().address(), 0x100a},
+        {t.end_angle().address(), 0x100a}, {kind(t.end_angle()), -2}, {t.heights().address(), 0x100c},
+        {kind(t.heights()), -204}, {t.origin_x().address(), 0x1014}, {t.origin_y().address(), 0x1018},
+        {kind(t.origin_y()), -4}, {rmp_tile::kind_triangle, 1}, {rmp_tile::kind_ring, 2},
+        {grp_data::size, 6036}, {grp_data::zones, 35}, {g.origin(2).address(), 0x1000 + 12 + 24},
+        {g.origin(2).floor_height().address(), 0x1000 + 12 + 24 + 8}, {kind(g.origin(2).floor_height()), -4},
+        {g.origin(2).y().address(), 0x1000 + 12 + 24 + 4}, {g.widths().address(), 0x1000 + 432},
+        {kind(g.widths()), -435}, {g.depths().address(), 0x1000 + 572}, {g.sines().address(), 0x1000 + 712},
+        {kind(g.sines()), -235}, {g.cosines().address(), 0x1000 + 782}, {g.rotated().address(), 0x1000 + 4562},
+        {g.final_zone().address(), 0x1000 + 4597}, {g.shapes().address(), 0x1000 + 4667},
+        {g.route_speeds().address(), 0x1000 + 4737}, {kind(g.route_speeds()), 1325},
+        {g.first_tiles().address(), 0x1000 + 5962}, {kind(g.first_tiles()), 135},
+        {g.last_tiles().address(), 0x1000 + 5997}, {g.zone_count().address(), 0x1000 + 6032},
+        {kind(g.zone_count()), 1}, {m.tile().address(), 0x1000}, {kind(m.tile()), -2},
+        {m.step_limit().address(), 0x1008}, {kind(m.step_limit()), -4}, {m.movement().address(), 0x100c},
+        {kind(m.movement()), -403}, {wheel_probe::size, 72}, {w.on_ground().address(), 0x1000},
+        {w.airborne().address(), 0x1001}, {w.on_floor().address(), 0x1003}, {w.tile_found_flag().address(), 0x1005},
+        {w.on_moving_surface().address(), 0x1008}, {kind(w.on_moving_surface()), 1}, {w.tile().address(), 0x100a},
+        {w.tile_found().address(), 0x100c}, {w.moving_surface().address(), 0x100e}, {w.zone().address(), 0x1010},
+        {w.air_ticks().address(), 0x1012}, {w.vertical_speed().address(), 0x1014}, {kind(w.vertical_speed()), -2},
+        {w.height().address(), 0x1016}, {w.floor_height().address(), 0x101c}, {w.ground().address(), 0x1024},
+        {w.default_ground().address(), 0x1026}, {w.ground_ticks().address(), 0x1028},
+        {w.flight_height().address(), 0x102a}, {w.gravity().address(), 0x102c}, {kind(w.gravity()), -2},
+        {w.x().address(), 0x103c}, {w.y().address(), 0x1040}, {w.z().address(), 0x1044}, {kind(w.z()), -4},
+        {terrain_tile_count.address(), 0x4fb174}, {kind(terrain_tile_count), -4},
+        {game_event_type.address(), 0x624ec7}, {kind(game_event_type), 1},
         {TERRAIN_TILE_COUNT, 0x4fb174}, {TERRAIN_EXTRA_TILES, 0x4fb178}, {TERRAIN_TILES, 0x4fb17c},
         {TERRAIN_GRP, 0x4fca18}, {TERRAIN_ZONE_COUNT, 0x4fe1ac}, {GAME_EVENT_TYPE, 0x624ec7}, {RMP_TILE_SIZE, 28},
         {RMP_TILES_MAX, 225}, {rmp::KIND, 0}, {rmp::INTERP, 1}, {rmp::ZONE, 2}, {rmp::WIDTH, 4}, {rmp::DEPTH, 6},
@@ -186,17 +234,17 @@ TEST_F(GroundProbes, OfTwoEqualTilesTheLaterIsRecorded)
     place(500, 500, 20, 0);
     const terrain_ctx ctx = terrain_ctx_loaded();
     EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), 1);
-    EXPECT_EQ(g_s16(PROBE + wheel::TILE_FOUND), 1);
-    EXPECT_EQ(g_s16(PROBE + wheel::GROUND), 20);
+    EXPECT_EQ(wheel_probe(PROBE).tile_found().get(), 1);
+    EXPECT_EQ(wheel_probe(PROBE).ground().get(), 20);
     // The next frames, through the guest entry: on the same tile, then come over from the level tile 0.
     const uint32_t w[2] = {MOTION, PROBE};
     bind({rt_bind_physics});
     EXPECT_EQ(rt_call(0x42b1f0, w, 2), 1u);
-    EXPECT_EQ(g_s16(PROBE + wheel::TILE), 1);
-    g_put16(PROBE + wheel::TILE, 0);
+    EXPECT_EQ(wheel_probe(PROBE).tile().get(), 1);
+    wheel_probe(PROBE).tile() = 0;
     EXPECT_EQ(rt_call(0x42b1f0, w, 2), 1u);
-    EXPECT_EQ(g_s16(PROBE + wheel::TILE), 1);
-    EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE), 0) << "level tiles of one height: no take-off";
+    EXPECT_EQ(wheel_probe(PROBE).tile().get(), 1);
+    EXPECT_EQ(wheel_probe(PROBE).airborne().get(), 0) << "level tiles of one height: no take-off";
 }
 
 // A rectangular tile holds the points on all four of its edges and none past them: a tile at 50 from (100, 200),
@@ -214,10 +262,10 @@ TEST_F(GroundProbes, ARectangularTileHoldsItsEdgesAndNothingPast)
         terrain.tile(1, kit::flat_tile(100, 200, 300, 200, 50));
         terrain.tiles_of(0, 0, 1);
         place(k.x, k.y, 20, 0);
-        g_wr8(PROBE + wheel::FOUND, 0);
+        wheel_probe(PROBE).tile_found_flag() = 0;
         const terrain_ctx ctx = terrain_ctx_loaded();
         rmp_probe_update(&ctx, MOTION, PROBE);
-        EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.x << " " << k.y;
+        EXPECT_EQ(wheel_probe(PROBE).ground().get(), k.ground) << k.x << " " << k.y;
     }
 }
 
@@ -243,12 +291,12 @@ TEST_F(GroundProbes, ATileFarAboveIsClimbedOnlyFromBelowOrWhenItIsTheCurrentOne)
         terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, k.high));
         terrain.tiles_of(0, 0, 1);
         place(500, 500, 20, 0);
-        g_wr8(PROBE + wheel::FOUND, 0);
-        g_put32(MOTION + probe_motion::MOVE + 8, k.rise);
-        g_put16(MOTION + probe_motion::TILE, k.current);
+        wheel_probe(PROBE).tile_found_flag() = 0;
+        probe_motion_block(MOTION).movement()[2] = k.rise;
+        probe_motion_block(MOTION).tile() = k.current;
         const terrain_ctx ctx = terrain_ctx_loaded();
         rmp_probe_update(&ctx, MOTION, PROBE);
-        EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.name;
+        EXPECT_EQ(wheel_probe(PROBE).ground().get(), k.ground) << k.name;
     }
 }
 
@@ -268,13 +316,13 @@ TEST_F(GroundProbes, AFarSlopeIsClimbedByWhereTheWheelCameFrom)
         terrain.tile(1, slope);
         terrain.tiles_of(0, 0, 1);
         place(500, 500, 20, 0);
-        g_wr8(PROBE + wheel::FOUND, 0);
-        g_put32(MOTION + probe_motion::MOVE, k.mx);
-        g_put32(MOTION + probe_motion::MOVE + 4, k.my);
-        g_put32(MOTION + probe_motion::MOVE + 8, 0);
+        wheel_probe(PROBE).tile_found_flag() = 0;
+        probe_motion_block(MOTION).movement()[0] = k.mx;
+        probe_motion_block(MOTION).movement()[1] = k.my;
+        probe_motion_block(MOTION).movement()[2] = 0;
         const terrain_ctx ctx = terrain_ctx_loaded();
         rmp_probe_update(&ctx, MOTION, PROBE);
-        EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.mx << " " << k.my;
+        EXPECT_EQ(wheel_probe(PROBE).ground().get(), k.ground) << k.mx << " " << k.my;
     }
 }
 
@@ -286,10 +334,10 @@ TEST_F(GroundProbes, AWheelOffBothMovingSurfacesIsOffThem)
     terrain.tile(1, kit::flat_tile(2000, 2000, 100, 100, 0));
     terrain.event_type(8);
     place(500, 500, 0, 4);
-    g_put8(PROBE + wheel::ON_MOVING, 1);
+    wheel_probe(PROBE).on_moving_surface() = 1;
     const terrain_ctx ctx = terrain_ctx_loaded();
     rmp_probe_update(&ctx, MOTION, PROBE);
-    EXPECT_EQ(g_rd8(PROBE + wheel::ON_MOVING), 0);
+    EXPECT_EQ(wheel_probe(PROBE).on_moving_surface().get(), 0);
 }
 
 TEST_F(GroundProbes, ALandingProbeWithGroundBelowFallsAtThirtyTwoUnitsATick)
@@ -301,10 +349,10 @@ TEST_F(GroundProbes, ALandingProbeWithGroundBelowFallsAtThirtyTwoUnitsATick)
     kx5_set_frame_ticks60(2);
     const terrain_ctx ctx = terrain_ctx_loaded();
     EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), 1);
-    EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE), 1);
-    EXPECT_EQ(g_s16(PROBE + wheel::VSPEED), -16);
-    EXPECT_EQ(g_s16(PROBE + wheel::FLIGHT), 60);
-    EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), 60);
+    EXPECT_EQ(wheel_probe(PROBE).airborne().get(), 1);
+    EXPECT_EQ(wheel_probe(PROBE).vertical_speed().get(), -16);
+    EXPECT_EQ(wheel_probe(PROBE).flight_height().get(), 60);
+    EXPECT_EQ(wheel_probe(PROBE).height().get(), 60);
 }
 
 TEST_F(GroundProbes, AProbeMayDipTenUnitsIntoTheGroundEarlyInItsFlight)
@@ -320,15 +368,15 @@ TEST_F(GroundProbes, AProbeMayDipTenUnitsIntoTheGroundEarlyInItsFlight)
         {3, 88, false, 100},
     };
     for (const row& r : rows) {
-        g_put8(PROBE + wheel::AIRBORNE, 1);
-        g_put8(PROBE + wheel::ON_GROUND, 1);
-        g_put16(PROBE + wheel::AIR_TICKS, r.air);
-        g_put16(PROBE + wheel::VSPEED, 0);
-        g_put16(PROBE + wheel::GROUND, 100);
-        g_put16(PROBE + wheel::HEIGHT, r.height);
+        wheel_probe(PROBE).airborne() = 1;
+        wheel_probe(PROBE).on_ground() = 1;
+        wheel_probe(PROBE).air_ticks() = r.air;
+        wheel_probe(PROBE).vertical_speed() = 0;
+        wheel_probe(PROBE).ground() = 100;
+        wheel_probe(PROBE).height() = r.height;
         rmp_probe_integrate(PROBE, true);
-        EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE) != 0, r.airborne) << r.air << " " << r.height;
-        EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), r.height_after) << r.air << " " << r.height;
+        EXPECT_EQ(wheel_probe(PROBE).airborne().get() != 0, r.airborne) << r.air << " " << r.height;
+        EXPECT_EQ(wheel_probe(PROBE).height().get(), r.height_after) << r.air << " " << r.height;
     }
 }
 
@@ -340,13 +388,13 @@ TEST_F(GroundProbes, MovingSurfacesCountOnlyInEventType8)
     for (uint8_t event : {7, 8}) {
         terrain.event_type(event);
         place(500, 500, 0, 4);
-        g_put8(PROBE + wheel::ON_GROUND, 0);
-        g_put8(PROBE + wheel::ON_MOVING, 1);
+        wheel_probe(PROBE).on_ground() = 0;
+        wheel_probe(PROBE).on_moving_surface() = 1;
         const terrain_ctx ctx = terrain_ctx_loaded();
         EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), event == 8) << int(event);
-        EXPECT_EQ(g_rd8(PROBE + wheel::ON_MOVING), event == 8) << int(event);
+        EXPECT_EQ(wheel_probe(PROBE).on_moving_surface().get(), event == 8) << int(event);
         if (event == 8) {
-            EXPECT_EQ(g_s16(PROBE + wheel::MOVING_NUMBER), 0); // the last tile
+            EXPECT_EQ(wheel_probe(PROBE).moving_surface().get(), 0); // the last tile
         }
     }
     EXPECT_EQ(rmp_extra_tiles(8, 3), 0);
@@ -362,14 +410,14 @@ TEST_F(GroundProbes, TheVerticalSpeedScalesDownOnlyBelowHalfTheReference)
     };
     const std::vector<row> rows = {{0, 0, 320}, {0, 1, 320}, {50, 200, 160}, {100, 200, 320}};
     for (const row& r : rows) {
-        g_put8(PROBE + wheel::ON_GROUND, 1);
-        g_put8(PROBE + wheel::AIRBORNE, 0);
-        g_put8(PROBE + wheel::FLOOR, 1); // no clamp by speed
-        g_put16(PROBE + wheel::GROUND, 10);
-        g_put16(PROBE + wheel::HEIGHT, 0);
+        wheel_probe(PROBE).on_ground() = 1;
+        wheel_probe(PROBE).airborne() = 0;
+        wheel_probe(PROBE).on_floor() = 1; // no clamp by speed
+        wheel_probe(PROBE).ground() = 10;
+        wheel_probe(PROBE).height() = 0;
         rmp_probe_finish(r.speed, r.reference, PROBE, true);
-        EXPECT_EQ(g_s16(PROBE + wheel::VSPEED), r.vspeed) << r.speed << " " << r.reference;
-        EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), 10);
+        EXPECT_EQ(wheel_probe(PROBE).vertical_speed().get(), r.vspeed) << r.speed << " " << r.reference;
+        EXPECT_EQ(wheel_probe(PROBE).height().get(), 10);
     }
 }
 
@@ -396,22 +444,22 @@ TEST_F(GroundProbes, TheGuestEntriesTakeTheGamesWords)
     place(500, 500, 40, 0);
     const uint32_t tile_words[3] = {MOTION, PROBE, 2};
     EXPECT_EQ(uint32_t(rt_call(0x42b9a8, tile_words, 3)), 1u);
-    EXPECT_EQ(g_s16(PROBE + wheel::TILE_FOUND), 2);
-    EXPECT_EQ(g_s16(PROBE + wheel::GROUND), 40);
+    EXPECT_EQ(wheel_probe(PROBE).tile_found().get(), 2);
+    EXPECT_EQ(wheel_probe(PROBE).ground().get(), 40);
     // The finish's fourth word and the integration's second say whether the
     // wheel is supported: a rolling wheel without support leaves the ground.
     for (const uint32_t supported : {1u, 0u}) {
         const std::pair<uint32_t, std::vector<uint32_t>> entries[] = {{0x42b8a4, {0, 0, PROBE, supported}},
                                                                       {0x42c17c, {PROBE, supported}}};
         for (const auto& [entry, words] : entries) {
-            g_put8(PROBE + wheel::AIRBORNE, 0);
-            g_put8(PROBE + wheel::ON_GROUND, 1);
-            g_put8(PROBE + wheel::FLOOR, 1);
-            g_put16(PROBE + wheel::GROUND, 100);
-            g_put16(PROBE + wheel::HEIGHT, 90);
+            wheel_probe(PROBE).airborne() = 0;
+            wheel_probe(PROBE).on_ground() = 1;
+            wheel_probe(PROBE).on_floor() = 1;
+            wheel_probe(PROBE).ground() = 100;
+            wheel_probe(PROBE).height() = 90;
             rt_call(entry, words.data(), int(words.size()));
-            EXPECT_EQ(g_rd8(PROBE + wheel::ON_GROUND), supported) << std::hex << entry;
-            EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), supported ? 100 : 0) << std::hex << entry;
+            EXPECT_EQ(wheel_probe(PROBE).on_ground().get(), supported) << std::hex << entry;
+            EXPECT_EQ(wheel_probe(PROBE).height().get(), supported ? 100 : 0) << std::hex << entry;
         }
     }
 }

@@ -2,6 +2,7 @@
 // the hit test and the world test stood in.
 #include "game/world/bullets.h"
 
+#include "game/terrain/model_collide.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/guest_mem.h"
@@ -33,7 +34,6 @@ struct Bullets : kit::guest_process {
     Bullets()
     {
         bind({rt_bind_weapons});
-        using namespace bullet_fn;
         kit::stand_in(log, {gf::projectile_hit_test, gf::dpc_collide_entry});
         for (uint32_t a : std::initializer_list<uint32_t>{gf::weapon_apply_hit, gf::fx_bullet_spark,
                                                           gf::fx_bullet_smoke, gf::fx_ricochet}) {
@@ -49,7 +49,7 @@ struct Bullets : kit::guest_process {
             }
             if (a == gf::dpc_collide_entry) {
                 g_wr32(w[3], uint32_t(world_out));
-                g_wr16(ENTRY + 10, uint16_t(world_code));
+                collide_result_record(ENTRY).attribute_a() = world_code;
                 return ENTRY;
             }
             if (a == gf::fx_bullet_spark)
@@ -67,6 +67,7 @@ struct Bullets : kit::guest_process {
         rt_call(BULLET_SPAWN, w, 5);
     }
     static vec at(uint32_t a) { return {int32_t(g_rd32(a)), int32_t(g_rd32(a + 4)), int32_t(g_rd32(a + 8))}; }
+    static vec at(guest::array<int32_t, 3> a) { return {a[0], a[1], a[2]}; }
     void move()
     {
         sub_step = 7;
@@ -85,22 +86,22 @@ TEST_F(Bullets, ASpawnScalesItsDirectionToAStepOf200AndLivesByOwner)
                 {3, {0, 0, 1}, {0, 0, 200}, 15}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.owner);
-        g_wr32(bullet::at(0) + bullet::LIFE, 0);
+        bullet_record::at(0).life() = 0;
         spawn(r.owner, r.dir, {5, 6, 7}, 3);
-        const uint32_t b = bullet::at(0);
-        EXPECT_EQ(at(b + bullet::STEP), r.step);
-        EXPECT_EQ(int32_t(g_rd32(b + bullet::LIFE)), r.life);
-        EXPECT_EQ(at(b + bullet::POSITION), (vec{5, 6, 7}));
-        EXPECT_EQ(at(b + bullet::PREV_POSITION), (vec{5, 6, 7}));
-        EXPECT_EQ(g_rd32(b + bullet::OWNER), uint32_t(r.owner));
-        EXPECT_EQ(g_rd32(b + bullet::POWER), 3u);
-        EXPECT_EQ(g_rd8(b + bullet::SPAWN_ARG), 7);
+        const bullet_record b = bullet_record::at(0);
+        EXPECT_EQ(at(b.step()), r.step);
+        EXPECT_EQ(b.life().get(), r.life);
+        EXPECT_EQ(at(b.position()), (vec{5, 6, 7}));
+        EXPECT_EQ(at(b.previous_position()), (vec{5, 6, 7}));
+        EXPECT_EQ(b.owner().get(), r.owner);
+        EXPECT_EQ(b.power().get(), 3);
+        EXPECT_EQ(b.spawn_arg().get(), 7);
     }
     // A full pool takes no more.
-    for (int i = 0; i < bullet::COUNT; i++)
-        g_wr32(bullet::at(i) + bullet::LIFE, 1);
+    for (int i = 0; i < bullet_record::count; i++)
+        bullet_record::at(i).life() = 1;
     spawn(9, {1, 0, 0});
-    EXPECT_EQ(g_rd32(bullet::at(0) + bullet::OWNER), 3u);
+    EXPECT_EQ(bullet_record::at(0).owner().get(), 3);
 }
 
 TEST_F(Bullets, AStillBulletTestsInPlaceUntilItsLifeRunsOut)
@@ -116,8 +117,8 @@ TEST_F(Bullets, AStillBulletTestsInPlaceUntilItsLifeRunsOut)
         spawn(r.owner, {0, 0, 0}, {100, 200, 300});
         for (int tick = 0; tick < r.life; tick++)
             move();
-        EXPECT_EQ(g_rd32(bullet::at(0) + bullet::LIFE), 0u);
-        EXPECT_EQ(at(bullet::at(0) + bullet::POSITION), (vec{100, 200, 300}));
+        EXPECT_EQ(bullet_record::at(0).life().get(), 0);
+        EXPECT_EQ(at(bullet_record::at(0).position()), (vec{100, 200, 300}));
         const std::vector<std::string> tests = log.starting("4126b4");
         ASSERT_EQ(tests.size(), size_t(r.life) * 8);
         EXPECT_EQ(tests[0].substr(tests[0].find(',')), r.test_tail);
@@ -155,11 +156,11 @@ TEST_F(Bullets, ACarTestNamingTheOwnerClearsOnlyThatBulletsHit)
     spawn(2, {10, 0, 0}, {1000, 40, 500});
     spawn(2, {0, 10, 0}, {0, 0, 0});
     move();
-    EXPECT_EQ(at(bullet::at(0) + bullet::POSITION), (vec{1200, 40, 500}));
-    EXPECT_EQ(at(bullet::at(0) + bullet::PREV_POSITION), (vec{1000, 40, 500}));
-    EXPECT_EQ(at(bullet::at(1) + bullet::POSITION), (vec{0, 200, 0}));
-    EXPECT_EQ(g_rd32(bullet::at(0) + bullet::LIFE), 14u);
-    EXPECT_EQ(g_rd32(bullet::at(1) + bullet::LIFE), 14u);
+    EXPECT_EQ(at(bullet_record::at(0).position()), (vec{1200, 40, 500}));
+    EXPECT_EQ(at(bullet_record::at(0).previous_position()), (vec{1000, 40, 500}));
+    EXPECT_EQ(at(bullet_record::at(1).position()), (vec{0, 200, 0}));
+    EXPECT_EQ(bullet_record::at(0).life().get(), 14);
+    EXPECT_EQ(bullet_record::at(1).life().get(), 14);
     EXPECT_TRUE(sparks.empty());
 }
 
@@ -203,8 +204,8 @@ TEST_F(Bullets, PassThroughCodesFlyOnEveryHitSparks)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        for (int i = 0; i < bullet::COUNT; i++)
-            g_wr32(bullet::at(i) + bullet::LIFE, 0);
+        for (int i = 0; i < bullet_record::count; i++)
+            bullet_record::at(i).life() = 0;
         log.lines.clear();
         sparks.clear();
         car_hits = r.car_hits;
@@ -212,12 +213,12 @@ TEST_F(Bullets, PassThroughCodesFlyOnEveryHitSparks)
         world_code = r.code;
         spawn(2, {10, 0, 0}, {1000, 0, 0});
         move();
-        const uint32_t b = bullet::at(0);
+        const bullet_record b = bullet_record::at(0);
         EXPECT_EQ(log.starting("48df8c").size(), size_t(r.world_tests));
         EXPECT_EQ(sparks.size(), r.hit ? 1u : 0u);
-        EXPECT_EQ(g_rd32(b + bullet::LIFE), r.hit ? 0u : 14u);
+        EXPECT_EQ(b.life().get(), r.hit ? 0 : 14);
         if (!r.hit && r.world_tests) {
-            EXPECT_EQ(g_rd16(ENTRY + 10), 0) << "the code word is cleared";
+            EXPECT_EQ(collide_result_record(ENTRY).attribute_a().get(), 0) << "the code word is cleared";
         }
         if (r.hit) { // the spark sits where the bullet was before this tick's step
             EXPECT_EQ(sparks[0], (vec{1000, 0, 0}));
@@ -238,14 +239,15 @@ TEST_F(Bullets, DamageOnlyOnAnOddSecondDraw)
         car_hits = {};
         world_out = 9;
         world_code = 5;
-        g_wr8(ENTRY + 12, 6);
+        collide_result_record(ENTRY).attribute_b() = 6;
         spawn(2, {10, 0, 0}, {1000, 0, 0}, 4);
         move();
         EXPECT_EQ(log.starting("450fd4").size(), smoke ? 1u : 0u);
         EXPECT_EQ(log.starting("450718").size(), 1u);
         const std::vector<std::string> hits = log.starting("415d1c");
+        const uint32_t step = bullet_record::at(0).step().address();
         if (damage)
-            EXPECT_EQ(hits, std::vector<std::string>{kit::call_line("415d1c", {9, 5, 6, 4, bullet::at(0) + 24, 2})});
+            EXPECT_EQ(hits, std::vector<std::string>{kit::call_line("415d1c", {9, 5, 6, 4, step, 2})});
         else
             EXPECT_TRUE(hits.empty());
         (damage ? damaged : spared)++;

@@ -1,6 +1,9 @@
 // The car-system services of the world through their bindings.
 #include "game/world/car_services.h"
 
+#include "game/terrain/ground_probes.h"
+#include "game/world/sprite_effects.h"
+#include "game/world/track_vehicles.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
@@ -44,12 +47,14 @@ struct CarsysWorld : kit::guest_process {
 TEST(CarServiceLayout, TheRecordsWordsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {SPRITE_CLOCK, 0x500030}, {LONG_ANIMS[0], 0x502246}, {LONG_ANIMS[1], 0x5022c6}, {LONG_ANIMS[2], 0x502346},
-        {UNLOCKS, 0x9f6c1c}, {GAME_SETUP, 0x624ea8}, {TRACK_VEHICLES, 0x502f18}, {PICKUPS, 0x621388},
+        {effect_throttle.address(), 0x500030}, {LONG_ANIMS[0], 0x502246}, {LONG_ANIMS[1], 0x5022c6},
+        {LONG_ANIMS[2], 0x502346},
+        {UNLOCKS, 0x9f6c1c}, {GAME_SETUP, 0x624ea8}, {track_records.address(), 0x502f18}, {PICKUPS, 0x621388},
         {PLAYER_ONE, 0x4ffff4}, {AI_OBJECTS, 0x5075e8}, {AI_ENTRIES, 0x50c28c}, {SLOT_CAR, 0x502fec},
         {SLOT_KIND, 0x502fdc}, {OBJECT_LIST, 0x503048}, {EVENT_BYTE, 0x4f07f9}, {FLAME_MARKERS, 0x4f087c},
-        {BULLET_TOGGLE, 0x4f11d0}, {BULLET_OBJECT, 0x4f11d4}, {RAMP_TILE_COUNT, 0x4fb174}, {FIRST_TILE, 0x4fe162},
-        {LAST_TILE, 0x4fe185}, {TEXT_POSITION, 0x5024d0}, {BODY_OBJECTS, 0x502910}, {SLAM_ARM, 0x502e98},
+        {BULLET_TOGGLE, 0x4f11d0}, {BULLET_OBJECT, 0x4f11d4}, {terrain_tile_count.address(), 0x4fb174},
+        {grp_data(TERRAIN_GRP).first_tiles().address(), 0x4fe162},
+        {grp_data(TERRAIN_GRP).last_tiles().address(), 0x4fe185}, {TEXT_POSITION, 0x5024d0}, {BODY_OBJECTS, 0x502910}, {SLAM_ARM, 0x502e98},
         {SLAM_CLAW, 0x502e9c}, {GAME_MODE, 0x502fa4}, {BOSS_MUSIC, 0x621181}, {SHARED_LOOP, 0x621188},
         {FREEZE_RECORDS, 0x621640}, {FREEZE_SIZE, 264}, {FREEZE_OBJECTS, 0x62129c}, {TARGET_ACTORS, 0x622b58},
         {WORLD_MODELS, 0xa81c4c}, {FREEZE_COUNT, 16}, {WORLD_MODEL_SLOTS, 20},
@@ -235,7 +240,7 @@ TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)
     call(0x4a14a0, {0x9999});
     EXPECT_EQ(g_rd32(WORLD_MODELS + 12), 0x9999u);
     EXPECT_EQ(call(0x4a28a8, {}), 0u);
-    g_wr32(RAMP_TILE_COUNT, 40);
+    terrain_tile_count = 40;
     EXPECT_EQ(call(0x43b4b0, {5}), 34u);
     EXPECT_EQ(call(0x411e14, {2}), FLAME_MARKERS + 40);
 }

@@ -120,7 +120,7 @@ struct Collapse : testing::Test {
 TEST(CollapseLayout, TheRecordsAndControlWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {COLLAPSE_RECORDS, 0x502988}, {COLLAPSE_CONTROL, 0x502e74}, {COLLAPSE_MARKER_WORD, 0x502f5c},
+        {COLLAPSE_RECORDS, 0x502988}, {COLLAPSE_CONTROL, 0x502e74}, {collapse_marker.address(), 0x502f5c},
         {COLLAPSE_GRP, 0x4fca18}, {COLLAPSE_SECTIONS, 35}, {COLLAPSE_RECORD_BYTES, 36}, {COLLAPSE_CONTROL_BYTES, 28},
         {collapse_rec::NODE, 0}, {collapse_rec::SPEED, 4}, {collapse_rec::TIMER, 8}, {collapse_rec::WEIGHT, 16},
         {collapse_rec::REROUTE, 20}, {collapse_rec::ACTIVE, 24}, {collapse_rec::FALLING, 25},
@@ -517,7 +517,7 @@ TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
     g_wr32(COLLAPSE_RECORDS + 36 * 6 + collapse_rec::WEIGHT, 4);
     g_wr32(COLLAPSE_RECORDS + 36 * 7 + collapse_rec::SPEED, 5);
     g_wr32(COLLAPSE_GRP + 12 + 12 * 7 + 8, 10);
-    g_wr32(COLLAPSE_MARKER_WORD, 0x610000);
+    collapse_marker = 0x610000;
     g_wr32(COLLAPSE_GRP + 12 + 12 * 6, 1000);
     g_wr32(COLLAPSE_GRP + 432 + 4 * 6, 200);
     const uint32_t w[1] = {NODE};

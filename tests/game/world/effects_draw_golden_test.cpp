@@ -87,36 +87,36 @@ struct FxDrawGolden : Raster {
             const uint8_t rect[8] = {uint8_t(32 * f), 0, 32, 32, 0, 0, 0, 0};
             g_write(ANIM + 8 * f, rect, 8);
         }
-        for (int i = 0; i < fx_sprite::COUNT; i++)
-            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
     }
 
     static void sprite(int i, int32_t x, int32_t y, int32_t z, uint8_t counter, uint8_t size, uint8_t draw_mode,
                        uint8_t blend, uint32_t rgb)
     {
-        const uint32_t s = fx_sprite::at(i);
-        g_wr8(s + fx_sprite::BLEND, blend);
-        g_wr8(s + fx_sprite::COLOURED, rgb ? 1 : 0);
-        g_wr8(s + fx_sprite::RGB, uint8_t(rgb >> 16));
-        g_wr8(s + fx_sprite::RGB + 1, uint8_t(rgb >> 8));
-        g_wr8(s + fx_sprite::RGB + 2, uint8_t(rgb));
-        g_wr8(s + fx_sprite::DRAW_MODE, draw_mode);
-        g_wr8(s + fx_sprite::SIZE_CODE, size);
-        g_wr8(s + fx_sprite::TICKS_PER_FRAME, 2);
-        g_wr8(s + fx_sprite::COUNTER, counter);
-        g_wr32(s + fx_sprite::FRAMES, ANIM);
+        const fx_sprite_record s = fx_sprite_record::at(i);
+        s.blend() = blend;
+        s.coloured() = rgb ? 1 : 0;
+        s.rgb()[0] = uint8_t(rgb >> 16);
+        s.rgb()[1] = uint8_t(rgb >> 8);
+        s.rgb()[2] = uint8_t(rgb);
+        s.draw_mode() = draw_mode;
+        s.size_code() = size;
+        s.ticks_per_frame() = 2;
+        s.tick_counter() = counter;
+        s.frames() = ANIM;
         const int32_t p[3] = {x, y, z};
-        g_write(s + fx_sprite::POSITION, p, 12);
+        g_write(s.position().address(), p, 12);
     }
 
     static void particle(int i, int32_t x, int32_t y, int32_t z, uint8_t frame)
     {
-        const uint32_t q = impact_particle::at(i);
-        g_wr32(q + impact_particle::LIFE, 5);
-        g_wr8(q + impact_particle::FRAME, frame);
-        g_wr32(q + impact_particle::ANIMATION, ANIM);
+        const impact_particle_record q = impact_particle_record::at(i);
+        q.life() = 5;
+        q.frame() = frame;
+        q.animation() = ANIM;
         const int32_t p[3] = {x, y, z};
-        g_write(q + impact_particle::POSITION, p, 12);
+        g_write(q.position().address(), p, 12);
     }
 };
 
@@ -129,8 +129,8 @@ TEST_F(FxDrawGolden, SpritesAndParticlesMatchTheirPinnedPicture)
     sprite(11, 0, 0, -50, 0, 16, 1, 0, 0);       // behind the camera: nothing
     // One following a point that moves before the frame.
     sprite(20, 0, 0, 0, 0, 12, 1, 0, 0x80ff80);
-    g_wr8(fx_sprite::at(20) + fx_sprite::FOLLOW, 1);
-    g_wr32(fx_sprite::at(20) + fx_sprite::SOURCE, SOURCE);
+    fx_sprite_record::at(20).follow() = 1;
+    fx_sprite_record::at(20).source() = SOURCE;
     const int32_t src[3] = {-200, 150, 600};
     g_write(SOURCE, src, 12);
     for (int i = 0; i < 6; i++)

@@ -43,17 +43,17 @@ lines without_prim(const lines& in)
 
 void sprite(int i, uint8_t counter, uint8_t size_code, uint8_t draw_mode, uint8_t coloured, uint32_t rgb)
 {
-    const uint32_t s = fx_sprite::at(i);
-    g_wr8(s + fx_sprite::COUNTER, counter);
-    g_wr8(s + fx_sprite::TICKS_PER_FRAME, 2);
-    g_wr8(s + fx_sprite::SIZE_CODE, size_code);
-    g_wr8(s + fx_sprite::DRAW_MODE, draw_mode);
-    g_wr8(s + fx_sprite::COLOURED, coloured);
-    g_wr8(s + fx_sprite::RGB, uint8_t(rgb >> 16));
-    g_wr8(s + fx_sprite::RGB + 1, uint8_t(rgb >> 8));
-    g_wr8(s + fx_sprite::RGB + 2, uint8_t(rgb));
-    g_wr32(s + fx_sprite::FRAMES, ANIM);
-    g_wr32(s + fx_sprite::POSITION, uint32_t(10 * i));
+    const fx_sprite_record s = fx_sprite_record::at(i);
+    s.tick_counter() = counter;
+    s.ticks_per_frame() = 2;
+    s.size_code() = size_code;
+    s.draw_mode() = draw_mode;
+    s.coloured() = coloured;
+    s.rgb()[0] = uint8_t(rgb >> 16);
+    s.rgb()[1] = uint8_t(rgb >> 8);
+    s.rgb()[2] = uint8_t(rgb);
+    s.frames() = ANIM;
+    s.position()[0] = uint32_t(10 * i);
 }
 
 struct FxDraw : kit::guest_process {
@@ -64,8 +64,8 @@ struct FxDraw : kit::guest_process {
         kit::stand_in(log, {gf::prim_init, gf::prim_set_vec, gf::prim_set_corner_kind, gf::prim_set_fixed_depth,
                             gf::prim_set_rgb, gf::prim_set_uv_rect, gf::prim_set_word, gf::prim_set_semi_transparent,
                             gf::poly_setup, gf::AddPrim});
-        for (int i = 0; i < fx_sprite::COUNT; i++)
-            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
         for (uint32_t f = 0; f < 4; f++) {
             const uint8_t rect[8] = {uint8_t(16 * f), 8, uint8_t(32 + f), 16, 7, 0, 0, 0};
             g_write(ANIM + 8 * f, rect, 8);
@@ -92,7 +92,7 @@ TEST(FxDrawLayout, TheSettersPrimitiveAndFontWordsWhole)
         {PRIM_SIZE, 124},
         {KIND_SPRITE, 5},
         {PARTICLE_SIZE, 20},
-        {PARITY, 0x501f24},
+        {draw_parity.address(), 0x501f24},
         {FONT_DATA, 0x5027f8},
         {FONT_SPACING, 0x5025d8},
         {PEN_X, 0x5024d0},
@@ -112,9 +112,9 @@ TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
     sprite(0, 0, 8, 1, 0, 0);
     sprite(1, 5, 48, 8, 1, 0x102030);
     sprite(3, 1, 8, 0, 0, 0);
-    g_wr8(fx_sprite::at(3) + fx_sprite::BLEND, 1);
-    g_wr8(fx_sprite::at(3) + fx_sprite::FOLLOW, 1);
-    g_wr32(fx_sprite::at(3) + fx_sprite::SOURCE, SOURCE);
+    fx_sprite_record::at(3).blend() = 1;
+    fx_sprite_record::at(3).follow() = 1;
+    fx_sprite_record::at(3).source() = SOURCE;
     g_wr32(SOURCE + 8, 77);
     call(SPRITES_DRAW, {VIEW, 0});
     const lines want = {
@@ -131,26 +131,26 @@ TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
         "48e6d4(0,0)", "48e8a4(0,8,20,10)", "48e798(7)", "48e810(0,0,0,4d)", "48e810(1,20,20,0)", "48e700(1)",
         call_line("491698", {VIEW})};
     EXPECT_EQ(without_prim(log.lines), want);
-    EXPECT_EQ(g_rd8(PARITY), 1);
+    EXPECT_EQ(draw_parity.get(), 1);
 
     // With the skip flag the sprite at tick 1 of its last pass is left out; at tick 0 or 2 it is drawn.
     for (uint8_t tick : {0, 1, 2}) {
         log.lines.clear();
-        g_wr8(fx_sprite::at(3) + fx_sprite::COUNTER, tick);
+        fx_sprite_record::at(3).tick_counter() = tick;
         call(SPRITES_DRAW, {VIEW, 1});
         EXPECT_EQ(log.starting("491698(").size(), tick == 1 ? 2u : 3u) << int(tick);
     }
-    EXPECT_EQ(g_rd8(PARITY), 0);
+    EXPECT_EQ(draw_parity.get(), 0);
 }
 
 TEST_F(FxDraw, LiveParticlesDrawTheirFrame)
 {
-    const uint32_t q = impact_particle::at(4);
-    g_wr32(q + impact_particle::LIFE, 1);
-    g_wr8(q + impact_particle::FRAME, 3);
-    g_wr32(q + impact_particle::ANIMATION, ANIM);
-    g_wr32(q + impact_particle::POSITION + 4, 9);
-    g_wr32(impact_particle::at(5) + impact_particle::LIFE, 0);
+    const impact_particle_record q = impact_particle_record::at(4);
+    q.life() = 1;
+    q.frame() = 3;
+    q.animation() = ANIM;
+    q.position()[1] = 9;
+    impact_particle_record::at(5).life() = 0;
     call(0x45186c, {VIEW});
     const lines want = {"48e468(5)", "48e810(1,14,14,0)", "48e700(0)", "48e6d4(0,0)", "48e7b8(0,ff,ff,ff)",
                         "48e810(0,0,9,0)", "48e8a4(30,8,23,10)", "48e798(7)", call_line("491698", {VIEW})};

@@ -50,9 +50,9 @@ struct WorldEffects : kit::guest_process {
             return name == "495864" ? 0x9000 + w[0] : 0u;
         };
         for (uint32_t i = 0; i < 5; i++) {
-            g_wr32(SPLASHES + 4 * i, OBJECTS + 16 * i);
-            g_wr32(BLASTS + 4 * i, OBJECTS + 0x100 + 16 * i);
-            g_wr32(BLAST_STATES + 4 * i, STATES + 16 * i);
+            splash_objects[i] = OBJECTS + 16 * i;
+            blast_objects[i] = OBJECTS + 0x100 + 16 * i;
+            blast_states[i] = STATES + 16 * i;
         }
         point(POS, 10, 20, 30);
     }
@@ -63,12 +63,17 @@ struct WorldEffects : kit::guest_process {
 TEST(PlacedEffectLayout, ThePoolsFlickersAndTowerWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {SPLASH_COUNTER, 0x4e7414}, {SPLASHES, 0x502f20}, {BLAST_COUNTER, 0x4e741c}, {BLASTS, 0x502f48},
-        {BLAST_STATES, 0x621370}, {BLAST_RUNNING, 7}, {SPLASH_LAST, 4}, {BLAST_WRAP, 5}, {KIND_SPLASH, 684},
-        {KIND_BLAST, 686}, {FLICKERS, 0x5028c0}, {FLICKER_SIZE, 8}, {FLICKER_TICKS, 0}, {FLICKER_OBJECT, 4},
+        {splash_counter.address(), 0x4e7414}, {splash_objects.address(), 0x502f20},
+        {blast_counter.address(), 0x4e741c}, {blast_objects.address(), 0x502f48}, {blast_states.address(), 0x621370},
+        {BLAST_RUNNING, 7}, {SPLASH_LAST, 4}, {BLAST_WRAP, 5}, {KIND_SPLASH, 684}, {KIND_BLAST, 686},
+        {light_flicker::at(0).address(), 0x5028c0}, {light_flicker::size, 8},
+        {light_flicker::at(1).ticks().address(), 0x5028c0 + 8},
+        {light_flicker::at(1).object().address(), 0x5028c0 + 12},
         {LIT_ENV, 4}, {FLICKER_COUNT, 10}, {SPLASH_QUIET, 1499}, {SPLASH_FAST, 1199}, {SOUND_SPLASH, 33},
-        {SOUND_SPLASH_BIG, 34}, {PRIORITY, 99}, {TOWER, 0x4f08e0}, {T_STATE, 0}, {T_STEP, 1}, {T_LOCKED, 2},
-        {T_WORD4, 4}, {T_WORD6, 6}, {T_WORD8, 8}, {T_WORD10, 10}, {T_NODE, 12}, {T_PIVOT, 28}, {T_ANGLES, 40},
+        {SOUND_SPLASH_BIG, 34}, {PRIORITY, 99}, {tower.address(), 0x4f08e0}, {tower.state().address(), 0x4f08e0},
+        {tower.step().address(), 0x4f08e1}, {tower.locked().address(), 0x4f08e2}, {tower.fall().address(), 0x4f08e4},
+        {tower.node().address(), 0x4f08ec}, {tower.pivot().address(), 0x4f08e0 + 28},
+        {tower.angles().address(), 0x4f08e0 + 40},
         {TOWER_REACH, 1199}, {TOWER_PIVOT_TOP, 1344}, {CAMERA_VARIANT, 0x520e90}, {LISTENER_VOLUME, 0xc8500c},
         {LISTENER_PAN, 0xc85058},
     };
@@ -96,11 +101,11 @@ TEST_F(WorldEffects, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
     g_wr32(CAMERA_VARIANT, 1);
     call(SPLASH, {POS, 0});
     EXPECT_EQ(log.lines, (lines{call_line("470320", {684, 2, 1}), call_line("4b8010", {POS, uint32_t(-1)})}));
-    g_wr32(SPLASHES + 12, 0);
+    splash_objects[3] = 0;
     log.lines.clear();
     call(SPLASH, {POS, 0});
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(g_rd32(SPLASH_COUNTER), 3u);
+    EXPECT_EQ(splash_counter.get(), 3);
 }
 
 TEST_F(WorldEffects, ABlastWaitsWhileItsPreviousRunGoesOn)
@@ -108,17 +113,17 @@ TEST_F(WorldEffects, ABlastWaitsWhileItsPreviousRunGoesOn)
     std::vector<uint32_t> placed;
     for (int k = 0; k < 6; k++) {
         EXPECT_EQ(call(POOLED_BLAST, {POS}), 1u);
-        placed.push_back(g_rd32(BLAST_COUNTER));
+        placed.push_back(uint32_t(blast_counter.get()));
     }
     EXPECT_EQ(placed, (std::vector<uint32_t>{1, 2, 3, 4, 1, 2}));
     EXPECT_EQ(g_rd32(OBJECTS + 0x100 + 4), 10u);
     g_wr8(STATES + 16 * 2 + BLAST_RUNNING, 1);
     log.lines.clear();
     EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
-    EXPECT_EQ(g_rd32(BLAST_COUNTER), 2u);
+    EXPECT_EQ(blast_counter.get(), 2);
     EXPECT_TRUE(log.lines.empty());
     g_wr8(STATES + 16 * 2 + BLAST_RUNNING, 0);
-    g_wr32(BLASTS + 8, 0);
+    blast_objects[2] = 0;
     EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
 }
 
@@ -130,10 +135,10 @@ TEST_F(WorldEffects, APlacedObjectTakesOnlyItsThreePositionWords)
         SCOPED_TRACE(call_at);
         for (uint32_t k = 0; k < 6; k++)
             g_wr32(object + 4 * k, 0x55555555);
-        g_wr32(SPLASH_COUNTER, 1);
-        g_wr32(BLAST_COUNTER, 1);
-        g_wr32(SPLASHES + 4, object);
-        g_wr32(BLASTS + 4, object);
+        splash_counter = 1;
+        blast_counter = 1;
+        splash_objects[1] = object;
+        blast_objects[1] = object;
         point(POS, 10, 20, 30);
         g_wr32(POS + 12, 40);
         call(call_at, {POS, 0});
@@ -149,19 +154,19 @@ TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
 {
     const int32_t ticks[3] = {1, 5, 0};
     for (uint32_t k = 0; k < 3; k++) {
-        g_wr32(FLICKERS + 8 * k, uint32_t(ticks[k]));
-        g_wr32(FLICKERS + 8 * k + 4, OBJECTS + 32 * k);
+        light_flicker::at(int(k)).ticks() = ticks[k];
+        light_flicker::at(int(k)).object() = OBJECTS + 32 * k;
         g_wr32(OBJECTS + 32 * k + LIT_ENV, 0xdead);
     }
     // The words just past the ten entries are not an eleventh.
-    g_wr32(FLICKERS + 80, 7);
-    g_wr32(FLICKERS + 84, OBJECTS + 96);
+    light_flicker::at(10).ticks() = 7;
+    light_flicker::at(10).object() = OBJECTS + 96;
     kit::seed_for(3, 0);
     call(FLICKER);
-    EXPECT_EQ(g_rd32(FLICKERS + 80), 7u);
-    EXPECT_EQ(g_rd32(FLICKERS), 0u);
+    EXPECT_EQ(light_flicker::at(10).ticks().get(), 7);
+    EXPECT_EQ(light_flicker::at(0).ticks().get(), 0);
     EXPECT_EQ(g_rd32(OBJECTS + LIT_ENV), 0x9000u);
-    EXPECT_EQ(g_rd32(FLICKERS + 8), 4u);
+    EXPECT_EQ(light_flicker::at(1).ticks().get(), 4);
     EXPECT_EQ(g_rd32(OBJECTS + 32 + LIT_ENV), 0x9001u);
     EXPECT_EQ(g_rd32(OBJECTS + 64 + LIT_ENV), 0xdeadu);
     kit::seed_for(3, 2);
@@ -179,8 +184,8 @@ TEST_F(WorldEffects, ALightFlickersOnADrawThatIsAMultipleOfThree)
         uint32_t env;
     } draws[] = {{12, 3, 0x9001}, {12, 9, 0x9001}, {12, 0, 0x9001}, {12, 4, 0x9000}, {12, 8, 0x9000}, {12, 2, 0x9000}};
     for (const auto& d : draws) {
-        g_wr32(FLICKERS, 5);
-        g_wr32(FLICKERS + 4, OBJECTS);
+        light_flicker::at(0).ticks() = 5;
+        light_flicker::at(0).object() = OBJECTS;
         kit::seed_for(d.m, d.r);
         call(FLICKER);
         EXPECT_EQ(g_rd32(OBJECTS + 4), d.env) << d.r;
@@ -189,7 +194,7 @@ TEST_F(WorldEffects, ALightFlickersOnADrawThatIsAMultipleOfThree)
 
 TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
 {
-    g_wr32(TOWER + T_NODE, TOWER_NODE);
+    tower.node() = TOWER_NODE;
     struct row {
         int32_t x, y;
         uint8_t state, locked;
@@ -207,9 +212,9 @@ TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
     };
     for (const row& r : rows) {
         // The reset's pivot: its x beside y and y beside z are not zero.
-        point(TOWER + T_PIVOT, 0, -6144, 240);
-        g_wr8(TOWER + T_STATE, r.state);
-        g_wr8(TOWER + T_LOCKED, r.locked);
+        point(tower.pivot().address(), 0, -6144, 240);
+        tower.state() = r.state;
+        tower.locked() = r.locked;
         point(POS, r.x, r.y - 6144, 0);
         log.lines.clear();
         const uint32_t seed = kit::seed_for(32768, 656 * 7);
@@ -217,17 +222,17 @@ TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
         SCOPED_TRACE(r.x);
         if (!r.falls) {
             EXPECT_TRUE(log.lines.empty());
-            EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 8), 240u);
+            EXPECT_EQ(tower.pivot()[2].get(), 240);
             continue;
         }
         EXPECT_EQ(kit::draws_since(seed), 1);
-        EXPECT_EQ(log.lines, lines{call_line("450aa0", {TOWER + T_PIVOT, 0})});
-        EXPECT_EQ(g_rd8(TOWER + T_STATE), 1);
-        EXPECT_EQ(g_rd8(TOWER + T_STEP), 20);
-        EXPECT_EQ(g_rd16(TOWER + T_WORD6), 75);
-        EXPECT_EQ(g_rd16(TOWER + T_WORD10), 57);
-        EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 4), uint32_t(-5544));
-        EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 8), 1344u);
+        EXPECT_EQ(log.lines, lines{call_line("450aa0", {0x4f08e0 + 28, 0})});
+        EXPECT_EQ(tower.state().get(), 1);
+        EXPECT_EQ(tower.step().get(), 20);
+        EXPECT_EQ(tower.fall()[1].get(), 75);
+        EXPECT_EQ(tower.fall()[3].get(), 57);
+        EXPECT_EQ(tower.pivot()[1].get(), -5544);
+        EXPECT_EQ(tower.pivot()[2].get(), 1344);
         EXPECT_EQ(blast_z, 1040);
         EXPECT_EQ(g_rd32(TOWER_NODE + 4), 4096u);
     }

@@ -2,6 +2,7 @@
 // and the fading trail, with the game's callbacks stood in.
 #include "game/world/projectile_flight.h"
 
+#include "game/terrain/model_collide.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -59,23 +60,23 @@ struct Projectiles : kit::guest_process {
                 heights.push_back(int32_t(g_rd32(w[0] + 8)));
             if (a == gf::dpc_collide_entry) {
                 g_wr32(w[3], uint32_t(world_out));
-                g_wr16(ENTRY + 10, uint16_t(world_code));
-                g_wr16(ENTRY + 12, 3);
+                collide_result_record(ENTRY).attribute_a() = world_code;
+                collide_result_record(ENTRY).code_word() = 3;
                 return ENTRY;
             }
             return 0;
         };
-        for (int i = 0; i < missile::COUNT; i++) {
-            const uint32_t rec = missile::at(i);
-            g_wr8(rec + missile::SLOT, uint8_t(i));
-            g_wr16(rec + missile::LIFE, uint16_t(-15));
-            g_wr32(rec + missile::OBJECT, OBJECTS + 0x200 * uint32_t(i));
-            g_wr32(rec + missile::TRAIL_OBJECT, TRAILS + 0x200 * uint32_t(i));
+        for (int i = 0; i < missile_record::count; i++) {
+            const missile_record rec = missile_record::at(i);
+            rec.slot() = uint8_t(i);
+            rec.life() = -15;
+            rec.object() = OBJECTS + 0x200 * uint32_t(i);
+            rec.trail_object() = TRAILS + 0x200 * uint32_t(i);
         }
-        g_wr32(projectile_models::TABLE + projectile_models::HOMING, 0x5000);
-        g_wr32(projectile_models::TABLE + projectile_models::COLORED, 0x5001);
-        g_wr32(projectile_models::TABLE + projectile_models::FREEZE, 0x5002);
-        g_wr32(CONTRAIL_FRAMES, SPRITE_STORE + 1184);
+        projectile_models.homing() = 0x5000;
+        projectile_models.colored() = 0x5001;
+        projectile_models.freeze() = 0x5002;
+        contrail_frames = SPRITE_STORE + 1184;
         for (uint32_t k = 0; k < 3; k++) {
             g_wr32(ARGS + 4 * k, 0);                          // angles
             g_wr32(ARGS + 16 + 4 * k, 1000 * (k + 1));        // position
@@ -91,65 +92,66 @@ struct Projectiles : kit::guest_process {
 
 TEST_F(Projectiles, AFireTakesTheFirstRestingOrFadingRecordAndNoneWhenSixteenFly)
 {
-    for (int i = 0; i < missile::COUNT; i++)
-        g_wr16(missile::at(i) + missile::LIFE, 1);
-    g_wr16(missile::at(7) + missile::LIFE, 0);
-    g_wr16(missile::at(3) + missile::LIFE, uint16_t(-5)); // its trail still fading
-    g_wr8(missile::at(3) + missile::BYTE_9, 0x5a);         // left over from the last flight
+    for (int i = 0; i < missile_record::count; i++)
+        missile_record::at(i).life() = 1;
+    missile_record::at(7).life() = 0;
+    missile_record::at(3).life() = -5; // its trail still fading
+    missile_record::at(3).zero_byte() = 0x5a;         // left over from the last flight
     EXPECT_EQ(fire(FIRE_HOMING), 3u);
-    const uint32_t rec = missile::at(3), o = OBJECTS + 0x200 * 3;
-    EXPECT_EQ(g_rd16(rec + missile::KIND), 11);
-    EXPECT_EQ(g_rd16(rec + missile::LIFE), 50);
-    EXPECT_EQ(g_rd16(rec + missile::SPEED), 150);
-    EXPECT_EQ(g_rd8(rec + missile::TURN_RATE), 50);
-    EXPECT_EQ(g_rd8(rec + missile::BYTE_9), 0);
-    EXPECT_EQ(g_rd32(rec + missile::TARGET), TARGET_POINT);
-    EXPECT_EQ(g_rd16(rec + missile::OWNER), 3);
-    EXPECT_EQ(g_rd16(rec + missile::POWER), 40);
+    const missile_record rec = missile_record::at(3);
+    const uint32_t o = OBJECTS + 0x200 * 3;
+    EXPECT_EQ(rec.kind().get(), 11);
+    EXPECT_EQ(rec.life().get(), 50);
+    EXPECT_EQ(rec.speed().get(), 150);
+    EXPECT_EQ(rec.turn_rate().get(), 50);
+    EXPECT_EQ(rec.zero_byte().get(), 0);
+    EXPECT_EQ(rec.target().get(), TARGET_POINT);
+    EXPECT_EQ(rec.owner().get(), 3);
+    EXPECT_EQ(rec.power().get(), 40);
     EXPECT_EQ(g_rd32(o + missile_object::MODEL), 0x5000u);
     EXPECT_EQ(g_rd32(o + missile_object::DRAW), 1u);
-    EXPECT_EQ(g_rd32(rec + missile::LAUNCH + 8), 3000u);
+    EXPECT_EQ(rec.launch()[2].get(), 3000);
     EXPECT_EQ(g_rd32(o + missile_object::POSITION + 4), 2000u);
     // The trail restarts at the new launch point, drawn.
     EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + missile_object::POSITION + 4), 2000u);
     EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + missile_object::DRAW), 1u);
-    EXPECT_EQ(g_rd32(rec + missile::TRAIL_VERT_COUNT), 18u);
+    EXPECT_EQ(rec.trail_vertex_count().get(), 18);
     EXPECT_EQ(fire(FIRE_COLORED), 7u);
-    EXPECT_EQ(g_rd16(missile::at(7) + missile::KIND), 41);
+    EXPECT_EQ(missile_record::at(7).kind().get(), 41);
     EXPECT_EQ(g_rd32(OBJECTS + 0x200 * 7 + missile_object::MODEL), 0x5001u);
 
-    std::vector<uint8_t> before(missile::SIZE * missile::COUNT);
+    std::vector<uint8_t> before(1212 * 16);
     for (size_t b = 0; b < before.size(); b++)
-        before[b] = g_rd8(missile::POOL + uint32_t(b));
+        before[b] = g_rd8(0x4f11dc + uint32_t(b));
     for (uint32_t f : {FIRE_HOMING, FIRE_COLORED, FIRE_GHOST, 0x4142acu})
         EXPECT_EQ(int32_t(fire(f)), -1);
     EXPECT_EQ(fire(FIRE_FREEZE), 0u);
     call(SPAWN_PLAIN, {3, ARGS, ARGS + 16, 40});
     for (size_t b = 0; b < before.size(); b++)
-        ASSERT_EQ(g_rd8(missile::POOL + uint32_t(b)), before[b]) << b;
+        ASSERT_EQ(g_rd8(0x4f11dc + uint32_t(b)), before[b]) << b;
 }
 
 TEST_F(Projectiles, KindsSetTheirOwnConstants)
 {
     fire(FIRE_FREEZE, 49);
     fire(FIRE_FREEZE, 50);
-    EXPECT_EQ(g_rd8(missile::at(0) + missile::TURN_RATE), 15);
-    EXPECT_EQ(g_rd8(missile::at(1) + missile::TURN_RATE), 4);
-    EXPECT_EQ(g_rd16(missile::at(1) + missile::KIND), 14);
-    EXPECT_EQ(g_rd16(missile::at(1) + missile::SPEED), 50);
+    EXPECT_EQ(missile_record::at(0).turn_rate().get(), 15);
+    EXPECT_EQ(missile_record::at(1).turn_rate().get(), 4);
+    EXPECT_EQ(missile_record::at(1).kind().get(), 14);
+    EXPECT_EQ(missile_record::at(1).speed().get(), 50);
     EXPECT_EQ(g_rd32(OBJECTS + 0x200 + missile_object::MODEL), 0x5002u);
     // A ghost without its own model keeps the coloured one.
     EXPECT_EQ(fire(FIRE_GHOST), 2u);
-    EXPECT_EQ(g_rd16(missile::at(2) + missile::KIND), 49);
-    EXPECT_EQ(g_rd16(missile::at(2) + missile::LIFE), 80);
+    EXPECT_EQ(missile_record::at(2).kind().get(), 49);
+    EXPECT_EQ(missile_record::at(2).life().get(), 80);
     EXPECT_EQ(g_rd32(OBJECTS + 0x400 + missile_object::MODEL), 0x5001u);
     // A plain one keeps the six-segment vertex count with one segment, its trail hidden.
     call(SPAWN_PLAIN, {3, ARGS, ARGS + 16, 40});
-    const uint32_t plain = missile::at(3);
-    EXPECT_EQ(g_rd16(plain + missile::KIND), 43);
-    EXPECT_EQ(g_rd8(plain + missile::TRAIL_SEGMENTS), 1);
-    EXPECT_EQ(g_rd32(plain + missile::TRAIL_VERT_COUNT), 18u);
-    EXPECT_EQ(g_rd32(plain + missile::TARGET), 0u);
+    const missile_record plain = missile_record::at(3);
+    EXPECT_EQ(plain.kind().get(), 43);
+    EXPECT_EQ(plain.trail_segments().get(), 1);
+    EXPECT_EQ(plain.trail_vertex_count().get(), 18);
+    EXPECT_EQ(plain.target().get(), 0u);
     EXPECT_EQ(g_rd32(TRAILS + 0x600 + missile_object::DRAW), 0u);
 }
 
@@ -160,7 +162,7 @@ TEST_F(Projectiles, ATickMovesTwentyUnitsPerSpeedPointPerSecond)
     } rows[] = {{60, 50}, {30, 100}, {50, 60}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.fps);
-        g_wr16(missile::at(0) + missile::LIFE, 0);
+        missile_record::at(0).life() = 0;
         fire(FIRE_HOMING, 3, 0);
         g_wr32(GAME_FPS, uint32_t(r.fps));
         const uint32_t o = OBJECTS + missile_object::POSITION;
@@ -168,7 +170,7 @@ TEST_F(Projectiles, ATickMovesTwentyUnitsPerSpeedPointPerSecond)
         EXPECT_EQ(int32_t(g_rd32(o + 4)) - 2000, r.moved);
         EXPECT_EQ(g_rd32(o), 1000u);
         EXPECT_EQ(g_rd32(o + 8), 3000u);
-        EXPECT_EQ(g_rd16(missile::at(0) + missile::LIFE), 49);
+        EXPECT_EQ(missile_record::at(0).life().get(), 49);
     }
 }
 
@@ -179,8 +181,8 @@ TEST_F(Projectiles, AWorldImpactReleasesTheRecordAndItsTrailFadesOut)
     world_code = 5;
     log.lines.clear();
     call(UPDATE_ALL, {});
-    const uint32_t rec = missile::at(0);
-    EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -1);
+    const missile_record rec = missile_record::at(0);
+    EXPECT_EQ(rec.life().get(), -1);
     EXPECT_EQ(g_rd32(OBJECTS + missile_object::DRAW), 0u);
     const lines hits = log.starting("415d1c");
     ASSERT_EQ(hits.size(), 1u);
@@ -193,10 +195,10 @@ TEST_F(Projectiles, AWorldImpactReleasesTheRecordAndItsTrailFadesOut)
         call(UPDATE_ALL, {});
         EXPECT_EQ(g_rd32(TRAILS + missile_object::DRAW), 1u) << frame;
     }
-    EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -12);
+    EXPECT_EQ(rec.life().get(), -12);
     call(UPDATE_ALL, {});
     EXPECT_EQ(g_rd32(TRAILS + missile_object::DRAW), 0u);
-    EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -12);
+    EXPECT_EQ(rec.life().get(), -12);
 }
 
 TEST_F(Projectiles, ItsOwnCarIsFlownThroughAndTheWorldStillTested)
@@ -205,14 +207,14 @@ TEST_F(Projectiles, ItsOwnCarIsFlownThroughAndTheWorldStillTested)
     car_hit = 3;
     log.lines.clear();
     call(UPDATE_ALL, {});
-    EXPECT_EQ(g_rd16(missile::at(0) + missile::LIFE), 49);
+    EXPECT_EQ(missile_record::at(0).life().get(), 49);
     EXPECT_EQ(log.starting("48df8c").size(), 1u);
     EXPECT_EQ(log.starting("4126b4").size(), 2u);
     EXPECT_TRUE(log.starting("415d1c").empty());
     // Another car is struck.
     car_hit = 7;
     call(UPDATE_ALL, {});
-    EXPECT_EQ(int16_t(g_rd16(missile::at(0) + missile::LIFE)), -1);
+    EXPECT_EQ(missile_record::at(0).life().get(), -1);
     ASSERT_EQ(log.starting("415d1c").size(), 1u);
     EXPECT_EQ(log.starting("415d1c")[0].substr(0, 16), "415d1c(7,0,0,28,");
 }
@@ -235,17 +237,17 @@ TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        g_wr16(missile::at(0) + missile::LIFE, 0);
+        missile_record::at(0).life() = 0;
         fire(FIRE_HOMING, 3, 0);
-        const uint32_t rec = missile::at(0);
-        g_wr16(rec + missile::KIND, uint16_t(r.kind));
-        g_wr16(rec + missile::POWER, uint16_t(r.power));
-        g_wr16(rec + missile::LIFE, r.life);
+        const missile_record rec = missile_record::at(0);
+        rec.kind() = r.kind;
+        rec.power() = r.power;
+        rec.life() = r.life;
         car_hit = r.car;
         world_out = r.world;
         log.lines.clear();
         heights.clear();
-        call(0x414f98, {rec});
+        call(0x414f98, {rec.address()});
         lines effects;
         for (const std::string& l : log.lines) {
             const std::string name = l.substr(0, l.find('('));
@@ -253,7 +255,7 @@ TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
                 effects.push_back(name);
         }
         EXPECT_EQ(effects, r.effects);
-        EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -1);
+        EXPECT_EQ(rec.life().get(), -1);
         EXPECT_EQ(log.starting("415d1c").size(), r.life > 1 ? 1u : 0u);
     }
     // The expired kind 15 explodes 120 above its position and burns where it is.
@@ -288,22 +290,22 @@ TEST_F(Projectiles, TheWorldEntrysCodeDecidesGroundFireAndPassage)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        g_wr16(missile::at(0) + missile::LIFE, 0);
+        missile_record::at(0).life() = 0;
         fire(FIRE_HOMING, 3, 0);
-        const uint32_t rec = missile::at(0);
-        g_wr16(rec + missile::KIND, uint16_t(r.kind));
+        const missile_record rec = missile_record::at(0);
+        rec.kind() = r.kind;
         if (r.kind == 51) {
             g_wr32(BACK + missile_object::POSITION, 77);
             g_wr32(TARGET_POINT, r.target_is_back ? 77 : 78);
             g_wr32(TARGET_POINT + 4, 5);
-            g_wr32(rec + missile::RETURN_OBJECT, BACK);
-            g_wr32(rec + missile::TARGET, TARGET_POINT);
+            rec.return_object() = BACK;
+            rec.target() = TARGET_POINT;
         }
         car_hit = 0;
         world_out = 9;
         world_code = r.code;
         log.lines.clear();
-        call(0x414f98, {rec});
+        call(0x414f98, {rec.address()});
         lines effects;
         for (const std::string& l : log.lines) {
             const std::string name = l.substr(0, l.find('('));
@@ -311,7 +313,7 @@ TEST_F(Projectiles, TheWorldEntrysCodeDecidesGroundFireAndPassage)
                 effects.push_back(name);
         }
         EXPECT_EQ(effects, r.effects);
-        EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), r.life);
+        EXPECT_EQ(rec.life().get(), r.life);
     }
 }
 
@@ -324,12 +326,12 @@ TEST_F(Projectiles, TheFreezeImpactSoundByTheCameraVariant)
     for (uint32_t variant : {0u, 1u}) {
         SCOPED_TRACE(variant);
         g_wr32(0x520e90, variant);
-        g_wr16(missile::at(0) + missile::LIFE, 0);
+        missile_record::at(0).life() = 0;
         fire(FIRE_FREEZE, 3, 0);
         car_hit = 7;
         world_out = 0;
         log.lines.clear();
-        call(0x414f98, {missile::at(0)});
+        call(0x414f98, {missile_record::at(0).address()});
         const lines locate = log.starting("4b8010");
         ASSERT_EQ(locate.size(), 1u);
         EXPECT_EQ(locate[0].substr(locate[0].find(',')), variant ? ",ffffffff)" : ",0)");
@@ -342,21 +344,22 @@ TEST_F(Projectiles, TheFreezeImpactSoundByTheCameraVariant)
 // rings 0..6 (+72, 8 bytes each) at (0, -200, 0) turned by the matrix; a step joins the old head ring to the new.
 TEST_F(Projectiles, TheTrailStartsBehindTheProjectileAndStepsItsQuads)
 {
-    const uint32_t rec = missile::at(0), o = OBJECTS;
+    const missile_record rec = missile_record::at(0);
+    const uint32_t o = OBJECTS;
     const auto indexes = [&](uint32_t seg, uint32_t j) {
         std::array<int16_t, 4> v{};
         for (uint32_t k = 0; k < 4; k++)
-            v[k] = int16_t(g_rd16(rec + 348 + 144 * seg + 48 * j + 4 + 2 * k));
+            v[k] = int16_t(rec.trail_polygon_at(int(seg), int(j)).vertex_indexes()[k].get());
         return v;
     };
-    for (uint32_t a = rec + 72; a < rec + 72 + 8 * 21; a += 4)
+    for (uint32_t a = rec.trail_vertex_at(0).address(); a < rec.trail_vertex_at(21).address(); a += 4)
         g_wr32(a, 0x55555555);
-    for (uint32_t a = rec + 348; a < rec + 348 + 144 * 6; a += 4)
+    for (uint32_t a = rec.trail_polygon_at(0, 0).address(); a < rec.trail_polygon_at(6, 0).address(); a += 4)
         g_wr32(a, 0x55555555);
     for (uint32_t k = 0; k < 9; k++)
         g_wr32(o + 176 + 4 * k, 0x55555555);
-    g_wr16(rec + missile::KIND, 11);
-    call(0x413e90, {rec, ARGS, ARGS + 16});
+    rec.kind() = 11;
+    call(0x413e90, {rec.address(), ARGS, ARGS + 16});
     for (uint32_t k = 0; k < 9; k++)
         EXPECT_EQ(int32_t(g_rd32(o + 176 + 4 * k)), k % 4 == 0 ? 4096 : 0) << k;
     call(0x41354c, {0});
@@ -366,9 +369,10 @@ TEST_F(Projectiles, TheTrailStartsBehindTheProjectileAndStepsItsQuads)
         EXPECT_EQ(indexes(seg, 2), (std::array<int16_t, 4>{0, 0, 2, 2})) << seg;
     }
     for (uint32_t v = 0; v < 21; v++) {
-        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v)), 0) << v;
-        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v + 2)), -200) << v;
-        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v + 4)), 0) << v;
+        const trail_vertex t = rec.trail_vertex_at(int(v));
+        EXPECT_EQ(t.xyz()[0].get(), 0) << v;
+        EXPECT_EQ(t.xyz()[1].get(), -200) << v;
+        EXPECT_EQ(t.xyz()[2].get(), 0) << v;
     }
     EXPECT_EQ(g_rd32(TRAILS + 232), 1000u);
     EXPECT_EQ(g_rd32(TRAILS + 8), 1u);
@@ -382,39 +386,39 @@ TEST_F(Projectiles, TheTrailStartsBehindTheProjectileAndStepsItsQuads)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(int(r.head));
-        g_wr8(rec + missile::TRAIL_HEAD, r.head);
-        g_wr8(rec + missile::TRAIL_NEWEST, r.newest);
-        g_wr8(rec + missile::TRAIL_COUNTDOWN, 1);
-        call(0x413a44, {rec});
+        rec.trail_head() = r.head;
+        rec.trail_newest() = r.newest;
+        rec.trail_countdown() = 1;
+        call(0x413a44, {rec.address()});
         for (uint32_t j = 0; j < 3; j++)
             EXPECT_EQ(indexes(r.seg, j), r.q[j]) << j;
-        EXPECT_EQ(g_rd8(rec + missile::TRAIL_COUNTDOWN), 2);
+        EXPECT_EQ(rec.trail_countdown().get(), 2);
     }
 }
 
 TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)
 {
     for (uint32_t f = 0; f < 8; f++) {
-        const uint32_t r = SPRITE_STORE + 1184 + 8 * f;
-        g_wr8(r, uint8_t(10 * f));
-        g_wr8(r + 1, 1);
-        g_wr8(r + 2, 8);
-        g_wr8(r + 3, 4);
-        g_wr16(r + 4, uint16_t(100 + f));
+        const sprite_rect r = sprite_frame(SPRITE_STORE + 1184, int(f));
+        r.u() = uint8_t(10 * f);
+        r.v() = 1;
+        r.width() = 8;
+        r.height() = 4;
+        r.page() = uint16_t(100 + f);
     }
     fire(FIRE_HOMING, 3, 0);
-    const uint32_t rec = missile::at(0);
-    g_wr8(rec + missile::TRAIL_NEWEST, 2);
-    call(0x4136d4, {rec});
+    const missile_record rec = missile_record::at(0);
+    rec.trail_newest() = 2;
+    call(0x4136d4, {rec.address()});
     const uint32_t frames[6] = {0, 1, 3, 4, 5, 7};
     for (uint32_t i = 0; i < 6; i++) {
         const uint32_t seg = (2 + 6 - i) % 6;
         for (uint32_t j = 0; j < 3; j++) {
-            const uint32_t p = rec + missile::TRAIL_POLYS + 144 * seg + 48 * j;
-            EXPECT_EQ(g_rd16(p + 28), 10 * frames[i] + 8) << i;
-            EXPECT_EQ(g_rd16(p + 42), 5); // the last corner: v + h
-            EXPECT_EQ(g_rd16(p + 44), 100 + frames[i]) << i;
-            EXPECT_EQ(g_rd16(p + 46), 0);
+            const trail_polygon p = rec.trail_polygon_at(int(seg), int(j));
+            EXPECT_EQ(p.texture_uv()[0].get(), int32_t(10 * frames[i] + 8)) << i;
+            EXPECT_EQ(p.texture_uv()[7].get(), 5); // the last corner: v + h
+            EXPECT_EQ(p.texture_page().get(), 100 + frames[i]) << i;
+            EXPECT_EQ(p.page_high().get(), 0);
         }
     }
 }
@@ -422,31 +426,32 @@ TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)
 TEST_F(Projectiles, TheBossShotPuffsWhileItsTrailFadesAndTheReturningKindTurnsBack)
 {
     EXPECT_EQ(fire(0x4142ac), 0u);
-    const uint32_t boss = missile::at(0);
-    EXPECT_EQ(g_rd16(boss + missile::LIFE), 250);
-    g_wr16(boss + missile::LIFE, uint16_t(-3));
+    const missile_record boss = missile_record::at(0);
+    EXPECT_EQ(boss.life().get(), 250);
+    boss.life() = -3;
     log.lines.clear();
-    call(0x414f98, {boss});
-    EXPECT_EQ(int16_t(g_rd16(boss + missile::LIFE)), -4);
+    call(0x414f98, {boss.address()});
+    EXPECT_EQ(boss.life().get(), -4);
     const std::string jitter = kit::call_line("44a40c", {OBJECTS + missile_object::POSITION, 1365, 1365, 1365});
     EXPECT_EQ(log.starting("44a40c"), (lines{jitter, jitter}));
     EXPECT_EQ(log.starting("4507a0").size(), 2u);
 
     constexpr uint32_t BACK = 0x740000;
-    g_wr16(boss + missile::LIFE, 100);
+    boss.life() = 100;
     EXPECT_EQ(fire(FIRE_HOMING, 3, 0), 1u);
-    const uint32_t rec = missile::at(1), o = OBJECTS + 0x200;
-    g_wr16(rec + missile::KIND, 51);
-    g_wr32(rec + missile::RETURN_OBJECT, BACK);
+    const missile_record rec = missile_record::at(1);
+    const uint32_t o = OBJECTS + 0x200;
+    rec.kind() = 51;
+    rec.return_object() = BACK;
     g_wr32(o + missile_object::POSITION + 4, 2000 + 2407);
-    call(0x414f98, {rec});
-    EXPECT_EQ(g_rd32(rec + missile::TARGET), 0u) << "not yet past its range";
+    call(0x414f98, {rec.address()});
+    EXPECT_EQ(rec.target().get(), 0u) << "not yet past its range";
     g_wr32(o + missile_object::POSITION + 4, 2000 + 2408);
-    call(0x414f98, {rec});
-    EXPECT_EQ(g_rd32(rec + missile::TARGET), BACK + missile_object::POSITION);
-    EXPECT_EQ(g_rd8(rec + missile::TURN_RATE), 30);
-    EXPECT_EQ(g_rd16(rec + missile::POWER), 160);
-    EXPECT_EQ(g_rd16(rec + missile::SPEED), 55); // turned back at 50, then sped up
+    call(0x414f98, {rec.address()});
+    EXPECT_EQ(rec.target().get(), BACK + missile_object::POSITION);
+    EXPECT_EQ(rec.turn_rate().get(), 30);
+    EXPECT_EQ(rec.power().get(), 160);
+    EXPECT_EQ(rec.speed().get(), 55); // turned back at 50, then sped up
 }
 
 } // namespace

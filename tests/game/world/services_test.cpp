@@ -5,6 +5,8 @@
 #include "game/cars/car.h"
 #include "game/cars/record_fields.h"
 #include "game/shell/object_registries.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -52,24 +54,25 @@ struct WorldServices : kit::guest_process {
 TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {ROUTE_SPEEDS, 0x4fdc99},
-        {ROUTE_NODES, 0x4fe1e4},
-        {ROUTE_NODE_SIZE, 24},
-        {NODE_LINKS, 22},
+        {grp_data(TERRAIN_GRP).route_speeds().address(), 0x4fdc99},
+        {route_node_record::at(0).address(), 0x4fe1e4},
+        {route_node_record::size, 24},
+        {route_node_record::at(1).link_count().address(), 0x4fe1e4 + 24 + 22},
+        {route_node_record::at(1).zone().address(), 0x4fe1e4 + 24 + 23},
         {ROUTE_COLUMNS, 35},
         {SPAWN_LIST, 0x4fe1b4},
-        {SPAWN_COUNT, 45},
-        {TOWER_NODE, 0x4f08ec},
-        {CLAW_NODE, 0x502e94},
-        {CLAW_ANGLE, 0x502e9c},
+        {spawn_table_record(SPAWN_LIST).count().address(), 0x4fe1b4 + 45},
+        {tower.node().address(), 0x4f08ec},
+        {claw_node.address(), 0x502e94},
+        {claw_angle.address(), 0x502e9c},
         {CLAW_ANGLE_SET, 739},
-        {HIT_MARKER, 0x502f60},
+        {hit_marker.address(), 0x502f60},
         {HUMAN_SLOT_BYTES, 0x502f80},
-        {DEMO_WATCHED, 0x502f90},
+        {demo_watched.address(), 0x502f90},
         {DIFFICULTY, 0x502f98},
-        {DEMO_CLEARED, 0x502fac},
-        {DEMO_HOLD, 0x502fb0},
-        {DEMO_MODE, 0x502fd8},
+        {demo_cleared.address(), 0x502fac},
+        {demo_hold.address(), 0x502fb0},
+        {demo_mode.address(), 0x502fd8},
         {DEBRIS_STORE, 0x501f26},
         {DEBRIS_ENTRY, 32},
         {DEBRIS_FIRST, 670},
@@ -87,7 +90,7 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
 
 TEST_F(WorldServices, LookUpsAndScales)
 {
-    g_wr8(ROUTE_SPEEDS + 2 * 35 + 3, 10);
+    grp_data(TERRAIN_GRP).route_speeds()[2 * 35 + 3] = 10;
     g_wr16(GAME_TICKS60, 2);
     struct row {
         uint32_t address;
@@ -95,8 +98,8 @@ TEST_F(WorldServices, LookUpsAndScales)
         int32_t difficulty;
         uint32_t result;
     } rows[] = {
-        {0x415b3c, {0}, 0, missile::POOL},
-        {0x415b3c, {15}, 0, missile::POOL + 15 * 1212},
+        {0x415b3c, {0}, 0, 0x4f11dc},
+        {0x415b3c, {15}, 0, 0x4f11dc + 15 * 1212},
         {0x415b3c, {16}, 0, 0},
         {0x415b3c, {uint32_t(-1)}, 0, 0},
         {0x45b488, {}, 0, 75},
@@ -125,14 +128,15 @@ TEST_F(WorldServices, RemovingFromTheSpawnListSkipsTheEntryThatMovedUp)
         {{7, 5, 8, 5}, 5, {7, 8}},
     };
     for (const row& r : rows) {
+        const spawn_table_record list{SPAWN_LIST};
         g_fill(SPAWN_LIST, 0, 46);
         for (size_t i = 0; i < r.list.size(); i++)
-            g_wr16(SPAWN_LIST + 2 * uint32_t(i), uint16_t(r.list[i]));
-        g_wr8(SPAWN_LIST + SPAWN_COUNT, uint8_t(r.list.size()));
+            list.nodes()[i] = r.list[i];
+        list.count() = int8_t(r.list.size());
         call(0x43bd74, {uint32_t(r.index)});
         std::vector<int16_t> left;
-        for (int i = 0; i < int8_t(g_rd8(SPAWN_LIST + SPAWN_COUNT)); i++)
-            left.push_back(int16_t(g_rd16(SPAWN_LIST + 2 * uint32_t(i))));
+        for (int i = 0; i < list.count(); i++)
+            left.push_back(list.nodes()[size_t(i)]);
         EXPECT_EQ(left, r.left) << r.list.size();
     }
 }
@@ -173,19 +177,19 @@ TEST_F(WorldServices, DebrisAnimationIdsFillTheirEntries)
 TEST_F(WorldServices, TheSpriteResetClearsEveryFieldItOwns)
 {
     for (uint32_t i : {0u, 149u}) {
-        const uint32_t s = fx_sprite::at(int(i));
-        g_wr8(s + fx_sprite::COUNTER, 3);
-        g_wr32(s + fx_sprite::FRAMES, 0x1234);
-        g_wr16(s + fx_sprite::PASSES, 7);
+        const fx_sprite_record s = fx_sprite_record::at(int(i));
+        s.tick_counter() = 3;
+        s.frames() = 0x1234;
+        s.passes() = 7;
     }
     call(0x451458);
     for (uint32_t i : {0u, 149u}) {
         SCOPED_TRACE(i);
-        const uint32_t s = fx_sprite::at(int(i));
-        EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 255);
-        EXPECT_EQ(g_rd8(s + fx_sprite::INDEX), i);
-        EXPECT_EQ(g_rd32(s + fx_sprite::FRAMES), 0u);
-        EXPECT_EQ(g_rd16(s + fx_sprite::PASSES), 0);
+        const fx_sprite_record s = fx_sprite_record::at(int(i));
+        EXPECT_EQ(s.tick_counter().get(), -1);
+        EXPECT_EQ(s.index().get(), i);
+        EXPECT_EQ(s.frames().get(), 0u);
+        EXPECT_EQ(s.passes().get(), 0);
     }
 }
 
@@ -220,11 +224,11 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
         g_wr32(m1 + car_motion::BODY_ANGLES + 4 * k, uint32_t(pose[k]));
         g_wr32(m1 + car_motion::POSITION + 4 * k, uint32_t(pose[3 + k]));
     }
-    g_wr32(DEMO_WATCHED, 0);
-    g_wr32(DEMO_CLEARED, 9);
+    demo_watched = 0;
+    demo_cleared = 9;
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
-    EXPECT_EQ(g_rd32(DEMO_CLEARED), 0u);
+    EXPECT_EQ(demo_watched.get(), 1);
+    EXPECT_EQ(demo_cleared.get(), 0);
     EXPECT_EQ(g_rd16(camera + 12), 0x2345);
     EXPECT_EQ(int16_t(g_rd16(camera + 14)), -300);
     EXPECT_EQ(g_rd16(camera + 16), 77);
@@ -232,24 +236,24 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     EXPECT_EQ(g_rd32(camera + 28), 50u);
     EXPECT_EQ(log.lines, lines{call_line("4225a0", {camera, 7})});
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 0u);
+    EXPECT_EQ(demo_watched.get(), 0);
 
     // Aiming: from the camera car at (1000, 1300, 50) the watched car lies 700 ahead and 400 up.
-    g_wr32(DEMO_MODE, 1);
-    g_wr32(DEMO_WATCHED, 0);
+    demo_mode = 1;
+    demo_watched = 0;
     g_wr32(cm + car_motion::POSITION, 1000);
     g_wr32(cm + car_motion::POSITION + 4, 1300);
     g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
     g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+    EXPECT_EQ(demo_watched.get(), 1);
     EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);
     EXPECT_EQ(int16_t(g_rd16(camera + 12)), int16_t(-kx5_atan2(400, 700)));
     EXPECT_EQ(g_rd16(camera + 14), 0);
     EXPECT_EQ(int16_t(g_rd16(camera + 16)), int16_t(kx5_atan2(0, 700)));
-    g_wr32(DEMO_HOLD, 1);
+    demo_hold = 1;
     call(0x45c350);
-    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+    EXPECT_EQ(demo_watched.get(), 1);
 }
 
 TEST_F(WorldServices, ObjectsMarkersAndResets)
@@ -260,24 +264,24 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
     };
     call(0x413960);
     EXPECT_EQ(log.starting("492c4c(").size(), 16u);
-    EXPECT_EQ(g_rd32(missile::at(15) + missile::OBJECT), 0x610000u + 16 * 368);
+    EXPECT_EQ(missile_record::at(15).object().get(), 0x610000u + 16 * 368);
     EXPECT_EQ(g_rd32(0x610000 + 368 + 344), 10u);
-    EXPECT_EQ(g_rd8(missile::at(15) + missile::SLOT), 15);
-    EXPECT_EQ(int16_t(g_rd16(missile::at(15) + missile::LIFE)), -15);
+    EXPECT_EQ(missile_record::at(15).slot().get(), 15);
+    EXPECT_EQ(missile_record::at(15).life().get(), -15);
 
-    g_wr8(fx_sprite::at(149) + fx_sprite::COUNTER, 3);
-    g_wr32(impact_particle::at(19) + impact_particle::LIFE, 9);
+    fx_sprite_record::at(149).tick_counter() = 3;
+    impact_particle_record::at(19).life() = 9;
     call(0x451458);
-    EXPECT_EQ(g_rd8(fx_sprite::at(149) + fx_sprite::COUNTER), 255);
-    EXPECT_EQ(g_rd8(fx_sprite::at(149) + fx_sprite::INDEX), 149);
-    EXPECT_EQ(g_rd32(impact_particle::at(19) + impact_particle::LIFE), 0u);
+    EXPECT_EQ(fx_sprite_record::at(149).tick_counter().get(), -1);
+    EXPECT_EQ(fx_sprite_record::at(149).index().get(), 149);
+    EXPECT_EQ(impact_particle_record::at(19).life().get(), 0);
 
     // The marker follows the point only when it exists; the claw only on a transform node.
     log.lines.clear();
     g_wr32(POS, 5);
     g_wr32(POS + 8, 7);
     call(0x457398, {POS});
-    g_wr32(HIT_MARKER, NODE);
+    hit_marker = NODE;
     call(0x457398, {POS});
     EXPECT_EQ(g_rd32(NODE + 232), 5u);
     EXPECT_EQ(g_rd32(NODE + 240), 7u);
@@ -286,8 +290,8 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
     call(0x453e90, {0});
     g_wr8(NODE + 0x100, 5);
     call(0x453e90, {NODE + 0x100});
-    EXPECT_EQ(g_rd32(CLAW_NODE), NODE + 0x100);
-    EXPECT_EQ(g_rd32(CLAW_ANGLE), 739u);
+    EXPECT_EQ(claw_node.get(), NODE + 0x100);
+    EXPECT_EQ(claw_angle.get(), 739);
     EXPECT_EQ(log.lines, (lines{call_line("470320", {669, 0, 1}), call_line("48c50c", {739, NODE + 0x104})}));
 
     log.lines.clear();
@@ -303,22 +307,28 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
 
 TEST_F(WorldServices, TheTowerStandsAgainAndItsRoutesOpen)
 {
-    g_wr32(TOWER_NODE, NODE);
-    g_wr8(TOWER, 1);
-    g_wr32(TOWER + 32, 5);
+    tower.node() = NODE;
+    tower.state() = 1;
+    tower.pivot()[1] = 5;
     g_wr32(NODE + 48, 9);
     g_wr32(NODE + 4, 123);
     call(0x4125b0);
-    EXPECT_EQ(g_rd8(TOWER), 0);
-    EXPECT_EQ(int32_t(g_rd32(TOWER + 32)), -6144);
-    EXPECT_EQ(g_rd32(TOWER + 36), 240u);
+    EXPECT_EQ(tower.state().get(), 0);
+    EXPECT_EQ(tower.pivot()[1].get(), -6144);
+    EXPECT_EQ(tower.pivot()[2].get(), 240);
     EXPECT_EQ(g_rd32(NODE + 48), 0u);
     EXPECT_EQ(g_rd32(NODE + 4), 4096u); // the matrix of angles 0
     EXPECT_EQ(log.lines, lines{call_line("470320", {3200, 0, 0})});
+    // The patch writes the link count byte; the zone byte after it stays.
+    for (int n : {90, 91, 92, 106})
+        route_node_record::at(n).zone() = uint8_t(n - 80);
     call(0x4325c8);
-    for (uint32_t n : {90u, 92u, 106u})
-        EXPECT_EQ(g_rd16(ROUTE_NODES + 24 * n + 22), 2) << n;
-    EXPECT_EQ(g_rd16(ROUTE_NODES + 24 * 91 + 22), 0);
+    for (int n : {90, 92, 106}) {
+        EXPECT_EQ(route_node_record::at(n).link_count().get(), 2) << n;
+        EXPECT_EQ(route_node_record::at(n).zone().get(), n - 80) << n;
+    }
+    EXPECT_EQ(route_node_record::at(91).link_count().get(), 0);
+    EXPECT_EQ(route_node_record::at(91).zone().get(), 11);
 }
 
 TEST_F(WorldServices, ARandomBurstThrowsDebrisAndSometimesSmoke)

@@ -30,6 +30,13 @@ uint32_t call(uint32_t address, std::vector<uint32_t> w)
     return uint32_t(rt_call(address, w.data(), int(w.size())));
 }
 
+// The colour flag and red, green and blue as one little-endian word.
+uint32_t colour_word(fx_sprite_record s)
+{
+    return uint32_t(s.coloured()) | uint32_t(s.rgb()[0]) << 8 | uint32_t(s.rgb()[1]) << 16 |
+           uint32_t(s.rgb()[2]) << 24;
+}
+
 struct FxSprites : kit::guest_process {
     kit::call_log log;
     FxSprites()
@@ -37,8 +44,8 @@ struct FxSprites : kit::guest_process {
         bind({rt_bind_weapons, rt_bind_combat_fx, rt_bind_game_carsys});
         kit::stand_in(
             log, {gf::sound_listener_locate, gf::sound_play, gf::grutils_parse_sprite_rects, gf::trail_frames_set});
-        for (int i = 0; i < fx_sprite::COUNT; i++)
-            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
         g_wr32(POS, 100);
         g_wr32(POS + 4, 200);
         g_wr32(POS + 8, 300);
@@ -49,34 +56,34 @@ struct FxSprites : kit::guest_process {
 
 TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
 {
-    g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 3);
-    const uint32_t s = call(SPAWN, {POS, 96, 2, 16, 0x501fa6, 8, 1});
-    EXPECT_EQ(s, fx_sprite::at(1));
-    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 8), 420u);
-    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION), 100u);
-    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 4), 200u);
-    EXPECT_EQ(g_rd8(s + fx_sprite::TICKS_PER_PASS), 32);
-    EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 0);
-    EXPECT_EQ(g_rd32(s + fx_sprite::SOURCE), POS);
-    EXPECT_EQ(g_rd8(s + fx_sprite::FOLLOW), 1);
-    EXPECT_EQ(g_rd32(s + fx_sprite::RGB - 1) >> 8, 0xffffffu);
-    EXPECT_EQ(g_rd32(call(SPAWN, {POS, 95, 2, 16, 0, 8, 0}) + fx_sprite::POSITION + 8), 300u);
-    for (int i = 0; i < fx_sprite::COUNT; i++)
-        g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 1);
+    fx_sprite_record::at(0).tick_counter() = 3;
+    const fx_sprite_record s{call(SPAWN, {POS, 96, 2, 16, 0x501fa6, 8, 1})};
+    EXPECT_EQ(s.address(), fx_sprite_record::at(1).address());
+    EXPECT_EQ(s.position()[2].get(), 420);
+    EXPECT_EQ(s.position()[0].get(), 100);
+    EXPECT_EQ(s.position()[1].get(), 200);
+    EXPECT_EQ(s.ticks_per_pass().get(), 32);
+    EXPECT_EQ(s.tick_counter().get(), 0);
+    EXPECT_EQ(s.source().get(), POS);
+    EXPECT_EQ(s.follow().get(), 1);
+    EXPECT_EQ(colour_word(s) >> 8, 0xffffffu);
+    EXPECT_EQ(fx_sprite_record{call(SPAWN, {POS, 95, 2, 16, 0, 8, 0})}.position()[2].get(), 300);
+    for (int i = 0; i < fx_sprite_record::count; i++)
+        fx_sprite_record::at(i).tick_counter() = 1;
     EXPECT_EQ(call(SPAWN, {POS, 8, 2, 16, 0, 1, 0}), 0u);
     EXPECT_EQ(call(0x45075c, {POS, 0}), 0u);
 }
 
 TEST_F(FxSprites, AnExplosionSoundsAtMostOncePerThrottlePeriod)
 {
-    g_wr32(THROTTLE, 5);
+    effect_throttle = 5;
     call(0x450864, {POS, 0});
     EXPECT_TRUE(log.lines.empty());
-    g_wr32(THROTTLE, 6);
+    effect_throttle = 6;
     call(0x450864, {POS, 0});
     call(0x450864, {POS, 0});
     EXPECT_EQ(log.lines, (lines{kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {8, uint32_t(-7), 12, 75})}));
-    EXPECT_EQ(g_rd32(THROTTLE), 0u);
+    EXPECT_EQ(effect_throttle.get(), 0);
     EXPECT_EQ(fx_sprite_first_free(), 3);
     // The louder ones shift and divide the listener's volume; the camera variant centres them.
     struct row {
@@ -89,7 +96,7 @@ TEST_F(FxSprites, AnExplosionSoundsAtMostOncePerThrottlePeriod)
     };
     for (const row& r : rows) {
         log.lines.clear();
-        g_wr32(THROTTLE, 9);
+        effect_throttle = 9;
         g_wr32(CAMERA_VARIANT, r.variant);
         call(r.address, {POS, 0});
         EXPECT_EQ(log.lines, r.sound) << std::hex << r.address;
@@ -116,14 +123,14 @@ TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.address);
-        const uint32_t expected = fx_sprite::at(fx_sprite_first_free());
-        EXPECT_EQ(call(r.address, {POS, 1}), r.returns ? expected : 0u);
-        EXPECT_EQ(g_rd32(expected + fx_sprite::COLOURED), r.rgb);
-        EXPECT_EQ(int32_t(g_rd32(expected + fx_sprite::RISE)), r.rise);
-        EXPECT_EQ(g_rd8(expected + fx_sprite::BLEND), r.blend);
-        EXPECT_EQ(int16_t(g_rd16(expected + fx_sprite::PASSES)), r.passes);
-        EXPECT_EQ(int16_t(g_rd16(expected + fx_sprite::WORD_14)), r.word14);
-        EXPECT_EQ(g_rd32(expected + fx_sprite::FRAMES), SPRITE_STORE + r.animation);
+        const fx_sprite_record expected = fx_sprite_record::at(fx_sprite_first_free());
+        EXPECT_EQ(call(r.address, {POS, 1}), r.returns ? expected.address() : 0u);
+        EXPECT_EQ(colour_word(expected), r.rgb);
+        EXPECT_EQ(int32_t(expected.rise().get()), r.rise);
+        EXPECT_EQ(expected.blend().get(), r.blend);
+        EXPECT_EQ(int16_t(expected.passes().get()), r.passes);
+        EXPECT_EQ(int16_t(expected.second_word().get()), r.word14);
+        EXPECT_EQ(expected.frames().get(), SPRITE_STORE + r.animation);
     }
 }
 
@@ -187,11 +194,11 @@ TEST_F(FxSprites, ARicochetFollowsItsSourceByItsSecondWord)
 {
     for (uint32_t follow : {1u, 0u, 0x101u}) {
         SCOPED_TRACE(follow);
-        g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 0xff);
-        g_wr8(fx_sprite::at(0) + fx_sprite::FOLLOW, 0x55);
+        fx_sprite_record::at(0).tick_counter() = -1;
+        fx_sprite_record::at(0).follow() = 0x55;
         EXPECT_EQ(call(0x4513c8, {POS, follow}), 0u);
-        EXPECT_EQ(g_rd32(fx_sprite::at(0) + fx_sprite::SOURCE), POS);
-        EXPECT_EQ(g_rd8(fx_sprite::at(0) + fx_sprite::FOLLOW), follow & 0xff);
+        EXPECT_EQ(fx_sprite_record::at(0).source().get(), POS);
+        EXPECT_EQ(fx_sprite_record::at(0).follow().get(), follow & 0xff);
     }
 }
 
@@ -202,9 +209,9 @@ TEST_F(FxSprites, AFlameBitStartsAtExplosionFrameOneToFour)
         kx5_srand(seed);
         const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
         kx5_srand(seed);
-        g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 0xff);
+        fx_sprite_record::at(0).tick_counter() = -1;
         call(0x450f44, {POS});
-        EXPECT_EQ(g_rd32(fx_sprite::at(0) + fx_sprite::FRAMES), 0x501f26u + 128 + 8 * frame) << seed;
+        EXPECT_EQ(fx_sprite_record::at(0).frames().get(), 0x501f26u + 128 + 8 * frame) << seed;
         seen[frame] = true;
     }
     for (int f = 1; f <= 4; f++)
@@ -232,8 +239,8 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
     for (uint32_t seed : seeds) {
         SCOPED_TRACE(seed);
         g_fill(0x4ff308, 0, 40);
-        for (int i = 0; i < fx_sprite::COUNT; i++)
-            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        for (int i = 0; i < fx_sprite_record::count; i++)
+            fx_sprite_record::at(i).tick_counter() = -1;
         kx5_srand(seed);
         int32_t want[5][3];
         for (auto& flame : want) {
@@ -245,35 +252,35 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
         }
         kx5_srand(seed);
         call(0x44a4cc, {POS});
-        EXPECT_EQ(g_rd8(0x4ff308), 1);
+        EXPECT_EQ(ground_fire::at(0).in_use().get(), 1);
         for (uint32_t k = 0; k < 5; k++) {
-            const uint32_t sprite = g_rd32(0x4ff308 + 20 + 4 * k);
-            ASSERT_NE(sprite, 0u) << k;
+            const fx_sprite_record sprite{ground_fire::at(0).flames()[k]};
+            ASSERT_NE(sprite.address(), 0u) << k;
             for (uint32_t a = 0; a < 3; a++)
-                EXPECT_EQ(int32_t(g_rd32(sprite + fx_sprite::POSITION + 4 * a)), want[k][a]) << k << " " << a;
+                EXPECT_EQ(int32_t(sprite.position()[a].get()), want[k][a]) << k << " " << a;
         }
     }
 }
 
 TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
 {
-    const uint32_t s = call(0x45133c, {POS, 0}); // lightning: 10 frames of one tick, 5 repeats
-    const uint32_t t = call(SPAWN, {POS, 8, 2, 4, 0x502246, 1, 0});
-    g_wr16(t + fx_sprite::PASSES, 2);
-    g_wr32(s + fx_sprite::RISE, 2);
-    g_wr32(s + fx_sprite::DRIFT, 1);
+    const fx_sprite_record s{call(0x45133c, {POS, 0})}; // lightning: 10 frames of one tick, 5 repeats
+    const fx_sprite_record t{call(SPAWN, {POS, 8, 2, 4, 0x502246, 1, 0})};
+    t.passes() = 2;
+    s.rise() = 2;
+    s.drift()[0] = 1;
     int ticks = 0;
-    while (int8_t(g_rd8(s + fx_sprite::COUNTER)) >= 0 && ticks < 100) {
+    while (int8_t(s.tick_counter().get()) >= 0 && ticks < 100) {
         call(SPRITES_UPDATE, {});
         ticks++;
     }
     EXPECT_EQ(ticks, 60); // six passes of ten ticks
-    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 8), 300u + 2 * 60);
-    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION), 100u + 60);
-    EXPECT_EQ(int16_t(g_rd16(s + fx_sprite::PASSES)), -1);
-    EXPECT_EQ(g_rd32(THROTTLE), 60u);
+    EXPECT_EQ(s.position()[2].get(), 300 + 2 * 60);
+    EXPECT_EQ(s.position()[0].get(), 100 + 60);
+    EXPECT_EQ(int16_t(s.passes().get()), -1);
+    EXPECT_EQ(effect_throttle.get(), 60);
     // With two passes left, a long animation plays its next pass 16 ticks longer.
-    EXPECT_EQ(g_rd8(t + fx_sprite::TICKS_PER_PASS), 24);
+    EXPECT_EQ(t.ticks_per_pass().get(), 24);
 }
 
 TEST_F(FxSprites, DebrisSoundsFromThreeParticlesAndBouncesFromFasterFalls)
@@ -284,9 +291,9 @@ TEST_F(FxSprites, DebrisSoundsFromThreeParticlesAndBouncesFromFasterFalls)
     call(DEBRIS, {7, POS});
     EXPECT_EQ(log.lines, (lines{kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {6, uint32_t(-7), 12, 99})}));
     EXPECT_EQ(impact_particle_first_free(), 9);
-    const uint32_t q = impact_particle::at(0);
-    EXPECT_EQ(g_rd32(q + impact_particle::LIFE), 40u);
-    const int32_t vz = int32_t(g_rd32(q + impact_particle::VELOCITY + 8));
+    const impact_particle_record q = impact_particle_record::at(0);
+    EXPECT_EQ(q.life().get(), 40);
+    const int32_t vz = int32_t(q.velocity()[2].get());
     EXPECT_GE(vz, 16);
     EXPECT_LE(vz, 47);
     // Falls onto the ground: the speed after this tick's pull decides.
@@ -295,12 +302,12 @@ TEST_F(FxSprites, DebrisSoundsFromThreeParticlesAndBouncesFromFasterFalls)
     } rows[] = {{-6, 5, 39}, {-5, -5, 0}, {-1, -1, 0}, {-20, 12, 39}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.vz_after_pull);
-        g_wr32(q + impact_particle::POSITION + 8, uint32_t(-100));
-        g_wr32(q + impact_particle::VELOCITY + 8, uint32_t(r.vz_after_pull + 4));
-        g_wr32(q + impact_particle::LIFE, 40);
+        q.position()[2] = -100;
+        q.velocity()[2] = r.vz_after_pull + 4;
+        q.life() = 40;
         call(PARTICLES_UPDATE_AT, {});
-        EXPECT_EQ(int32_t(g_rd32(q + impact_particle::VELOCITY + 8)), r.vz);
-        EXPECT_EQ(int32_t(g_rd32(q + impact_particle::LIFE)), r.life);
+        EXPECT_EQ(int32_t(q.velocity()[2].get()), r.vz);
+        EXPECT_EQ(int32_t(q.life().get()), r.life);
     }
 }
 

@@ -2,6 +2,8 @@
 // the slam-move records and the pooled blasts, through their bindings.
 #include "game/world/weapon_hits.h"
 
+#include "game/world/placed_effects.h"
+
 #include "game/cars/car.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -88,11 +90,17 @@ struct Hits : kit::guest_process {
 TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {TARGETS, 50}, {TARGET_SIZE, 20}, {SHIELDS, 0x4ffac8}, {SHIELD_SIZE, 12}, {SHIELD_COUNT, 4}, {SHIELD_TIMER, 0},
-        {SHIELD_CAR, 2}, {SHIELD_CAR_OBJECT, 4}, {SHIELD_OBJECT, 8}, {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
-        {FLASH_PACKET, 24}, {FLASH_DURATION, 0x4f5df0}, {CAMERA_VARIANT, 0x520e90}, {PICKUP_COUNTER, 0x4fef6c},
-        {PICKUP_INTERVAL, 0x4e6a30}, {PICKUP_COUNT, 0x4ff2dc}, {PICKUPS, 0x4fefbc}, {PICKUP_SIZE, 16},
-        {SLAM_RECORDS, 0x4ff85c}, {SLAM_SIZE, 18}, {SLAM_NEXT, 0x4ff8a4}, {BLAST_STATES, 0x621370},
+        {TARGETS, 50}, {target_entry::size, 20}, {target_entry(0x1000).second_word().address(), 0x1002},
+        {shield_entry::at(0).address(), 0x4ffac8}, {shield_entry::size, 12}, {SHIELD_COUNT, 4},
+        {shield_entry::at(1).timer().address(), 0x4ffac8 + 12}, {shield_entry::at(1).car_index().address(), 0x4ffac8 + 14},
+        {shield_entry::at(1).car_object().address(), 0x4ffac8 + 16},
+        {shield_entry::at(1).shield_object().address(), 0x4ffac8 + 20}, {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
+        {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
+        {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {pickup_count.address(), 0x4ff2dc},
+        {pickup_entry::at(1).code().address(), 0x4fefbc + 16}, {pickup_entry::at(1).visible().address(), 0x4fefbc + 18},
+        {slam_state::at(1).address(), 0x4ff85c + 18}, {slam_state::size, 18}, {slam_next.address(), 0x4ff8a4},
+        {slam_state(0).byte_7().address(), 7}, {slam_state(0).byte_11().address(), 11},
+        {slam_state(0).word_16().address(), 16}, {blast_states.address(), 0x621370},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -160,20 +168,20 @@ TEST_F(Hits, AShieldRunsOutPlacedOnceMore)
         uint32_t shield;
     } shields[] = {{3, 1, SHIELD_A}, {10, 2, SHIELD_B}};
     for (uint32_t i = 0; i < 2; i++) {
-        const uint32_t s = SHIELDS + SHIELD_SIZE * i;
-        g_wr16(s, uint16_t(shields[i].timer));
-        g_wr16(s + 2, uint16_t(shields[i].car));
-        g_wr32(s + 4, CAR_OBJ);
-        g_wr32(s + 8, shields[i].shield);
+        const shield_entry s = shield_entry::at(int(i));
+        s.timer() = shields[i].timer;
+        s.car_index() = shields[i].car;
+        s.car_object() = CAR_OBJ;
+        s.shield_object() = shields[i].shield;
         g_wr32(shields[i].shield + 8, 1);
         g_wr8(car_human_at(shields[i].car) + CAR_SHIELDED, 1);
     }
     g_wr16(GAME_TICKS60, 4);
     call(SHIELDS_UPDATE, {});
-    EXPECT_EQ(g_rd16(SHIELDS), 0);
+    EXPECT_EQ(shield_entry::at(0).timer().get(), 0);
     EXPECT_EQ(g_rd32(SHIELD_A + 8), 0u);
     EXPECT_EQ(g_rd8(car_human_at(1) + CAR_SHIELDED), 0);
-    EXPECT_EQ(g_rd16(SHIELDS + SHIELD_SIZE), 6);
+    EXPECT_EQ(shield_entry::at(1).timer().get(), 6);
     EXPECT_EQ(g_rd32(SHIELD_B + 8), 1u);
     EXPECT_EQ(g_rd8(car_human_at(2) + CAR_SHIELDED), 1);
     kx5_matrix m;
@@ -197,7 +205,7 @@ TEST_F(Hits, AFlashLastsTwiceAsLongWithTheCameraVariant)
     for (uint32_t variant : {0u, 1u}) {
         g_wr32(CAMERA_VARIANT, variant);
         call(FLASH_START, {10, 255, 0, 0x180});
-        EXPECT_EQ(g_rd32(FLASH_DURATION), variant ? 20u : 10u);
+        EXPECT_EQ(flash_duration.get(), variant ? 20 : 10);
         for (uint32_t p = 0; p < 2; p++) {
             const uint32_t at = FLASH + 24 * p;
             EXPECT_EQ(g_rd32(at + 4), (p ? 0x28000000u : 0x2a000000u) | 0x800000u | 0xff);
@@ -229,32 +237,32 @@ TEST_F(Hits, TheFlashPacketsTakeEachColourAndTheScreensCorners)
 
 TEST_F(Hits, APickupRespawnsEveryIntervalTicks)
 {
-    g_wr32(PICKUP_INTERVAL, 600);
-    g_wr32(PICKUP_COUNT, 3);
-    for (uint32_t i = 0; i < 3; i++)
-        g_wr16(PICKUPS + 16 * i, uint16_t(401 + i));
-    g_wr32(PICKUP_COUNTER, 598);
+    pickup_interval = 600;
+    pickup_count = 3;
+    for (int i = 0; i < 3; i++)
+        pickup_entry::at(i).code() = int16_t(401 + i);
+    pickup_counter = 598;
     EXPECT_EQ(call(RESPAWN_TICK, {}), 0u) << "the tick answers 0";
-    EXPECT_EQ(g_rd32(PICKUP_COUNTER), 599u);
+    EXPECT_EQ(pickup_counter.get(), 599);
     EXPECT_TRUE(log.lines.empty());
     kx5_srand(7);
     const uint32_t c = uint32_t(kx5_rand() % 3);
     kx5_srand(7);
     call(RESPAWN_TICK, {});
-    EXPECT_EQ(g_rd32(PICKUP_COUNTER), 0u);
-    EXPECT_EQ(g_rd16(PICKUPS + 16 * c + 2), 1);
+    EXPECT_EQ(pickup_counter.get(), 0);
+    EXPECT_EQ(pickup_entry::at(int(c)).visible().get(), 1);
     EXPECT_EQ(log.lines, (lines{kit::call_line("4707b0", {401 + c, c, 1}), kit::call_line("4735fc", {11, (401 + c) & 0xff, c})}));
     // Half the respawns of codes 417 and 418 are skipped.
     int shown = 0, skipped = 0;
     for (uint32_t seed = 1; seed <= 16; seed++) {
-        for (uint32_t i = 0; i < 3; i++)
-            g_wr16(PICKUPS + 16 * i, 417);
+        for (int i = 0; i < 3; i++)
+            pickup_entry::at(i).code() = 417;
         kx5_srand(seed);
         kx5_rand();
         const bool skip = kx5_rand() > 16383;
         kx5_srand(seed);
         log.lines.clear();
-        g_wr32(PICKUP_COUNTER, 599);
+        pickup_counter = 599;
         call(RESPAWN_TICK, {});
         EXPECT_EQ(log.lines.empty(), skip) << seed;
         (skip ? skipped : shown)++;
@@ -273,28 +281,29 @@ TEST_F(Hits, SlamRecordsCycleThroughTheFirstFour)
         call(SLAM_INIT, {block});
         got.push_back(g_rd32(block + 72));
     }
-    const uint32_t r0 = SLAM_RECORDS;
+    const uint32_t r0 = 0x4ff85c;
     EXPECT_EQ(got, (std::vector<uint32_t>{r0, r0 + 18, r0 + 36, r0 + 54, r0, r0 + 18}));
     // The index word is never handed out as a record.
-    EXPECT_EQ(g_rd32(SLAM_NEXT), 2u);
-    EXPECT_EQ(g_rd32(r0 + 18), 0x1000100u);
+    EXPECT_EQ(slam_next.get(), 2);
+    EXPECT_EQ(slam_state::at(1).first_word().get(), 0x1000100u);
     // A block with a record keeps it and the turn stays.
-    g_wr8(r0 + 7, 9);
-    g_wr16(r0 + 16, 9);
-    g_wr8(r0 + 11, 9);
+    const slam_state first = slam_state::at(0);
+    first.byte_7() = 9;
+    first.word_16() = 9;
+    first.byte_11() = 9;
     call(SLAM_INIT, {BLOCKS});
     EXPECT_EQ(g_rd32(BLOCKS + 72), r0);
-    EXPECT_EQ(g_rd8(r0 + 7) + g_rd16(r0 + 16) + g_rd8(r0 + 11), 0);
-    EXPECT_EQ(g_rd32(SLAM_NEXT), 2u);
+    EXPECT_EQ(first.byte_7() + first.word_16() + first.byte_11(), 0);
+    EXPECT_EQ(slam_next.get(), 2);
     // An index word out of the cycle starts it again.
-    g_wr32(SLAM_NEXT, 4);
+    slam_next = 4;
     call(SLAM_INIT, {BLOCKS + 80 * 7});
     EXPECT_EQ(g_rd32(BLOCKS + 80 * 7 + 72), r0);
 }
 
 TEST_F(Hits, ABlastsRunningByteIsReadThroughItsStateEntry)
 {
-    g_wr32(BLAST_STATES + 8, 0x616000);
+    blast_states[2] = 0x616000;
     g_wr8(0x616007, 5);
     EXPECT_EQ(call(BLAST_STEP, {2}), 5u);
 }
