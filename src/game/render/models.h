@@ -4,6 +4,7 @@
 // address; every read is checked against the window.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -67,6 +68,62 @@ constexpr uint8_t DF_NO_COLLIDE = 1, DF_HIDDEN = 2, DF_NO_SPHERE = 4;
 // Polygon record.
 constexpr uint32_t DP_ENTRIES = 0, DP_SHADING = 1, DP_WORDS = 2, DP_CORNERS = 4, DP_NX = 12, DP_NY = 14,
                    DP_FLAGS = 16, DP_FOG = 20, DP_COLOURS = 24;
+
+// The head every node of a model tree starts with.
+struct dpc_node : guest::record<dpc_node, 4> {
+    using record::record;
+    auto kind() const { return field<uint8_t, 0>(); }
+    // 254 once relocated.
+    auto mark() const { return field<uint8_t, 1>(); }
+    // 0 none.
+    auto id() const { return field<uint16_t, 2>(); }
+};
+
+// A mesh node: its vertex arrays, its polygon records and its sphere.
+struct dpc_mesh : guest::record<dpc_mesh, 44> {
+    using record::record;
+    auto head() const { return block<dpc_node, 0>(); }
+    // 8-byte vertices of three signed 16-bit coordinates.
+    auto vertices() const { return field<uint32_t, 4>(); }
+    auto second() const { return field<uint32_t, 8>(); }
+    auto polygons() const { return field<uint32_t, 12>(); }
+    auto polygon_count() const { return field<uint32_t, 16>(); }
+    // Bit 13: drawn without the sphere test; bits 19..30: a fixed depth.
+    auto word() const { return field<uint32_t, 24>(); }
+    auto centre() const { return fields<int32_t, 28, 3>(); }
+    auto radius() const { return field<int32_t, 40>(); }
+};
+
+// A group node: a bounding sphere and a list of children.
+struct dpc_group : guest::record<dpc_group, 28> {
+    using record::record;
+    auto centre() const { return fields<int32_t, 4, 3>(); }
+    auto radius() const { return field<int32_t, 16>(); }
+    auto count() const { return field<uint8_t, 20>(); }
+    auto flags() const { return field<uint8_t, 21>(); }
+    auto collision_code() const { return field<uint16_t, 22>(); }
+    // count child addresses.
+    auto children() const { return fields<uint32_t, 24, 1>(); }
+};
+
+// A polygon record of a mesh; records follow one another, each 4 x words()
+// bytes long, the colour words right after the head.
+struct dpc_poly : guest::record<dpc_poly, 28> {
+    using record::record;
+    // Bits 0..6: the texture-coordinate entry count.
+    auto entries() const { return field<uint8_t, 0>(); }
+    auto shading() const { return field<uint8_t, 1>(); }
+    auto words() const { return field<uint8_t, 2>(); }
+    // Vertex indices; corners 1 and 2 are sizes for billboards and line quads.
+    auto corners() const { return fields<int16_t, 4, 4>(); }
+    auto normal_x() const { return field<int16_t, 12>(); }
+    auto normal_y() const { return field<int16_t, 14>(); }
+    auto flags() const { return field<uint32_t, 16>(); }
+    auto fog() const { return field<uint32_t, 20>(); }
+    // As many as bits 28..30 of the flags say; the pairs follow them.
+    static constexpr uint32_t colours_offset = 24;
+    auto colours() const { return fields<uint32_t, colours_offset, 1>(); }
+};
 
 struct dpc_header {
     uint32_t link_base;
