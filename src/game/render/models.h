@@ -106,6 +106,33 @@ struct dpc_group : guest::record<dpc_group, 28> {
     auto children() const { return fields<uint32_t, 24, 1>(); }
 };
 
+// An animated switch: steps through its children on a delay.
+struct dpc_anim : guest::record<dpc_anim, 36> {
+    using record::record;
+    auto collision_code() const { return field<uint8_t, 4>(); }
+    auto trigger_step() const { return field<uint8_t, 5>(); }
+    // Ticks the current step lasts.
+    auto delay() const { return field<uint16_t, 6>(); }
+    auto first() const { return field<uint8_t, 8>(); }
+    auto last() const { return field<uint8_t, 9>(); }
+    // 0 loop, 1 ping-pong, 2 random, 3 weighted; above 3 never stepped.
+    auto mode() const { return field<uint8_t, 10>(); }
+    auto count() const { return field<uint8_t, 11>(); }
+    auto step() const { return field<uint8_t, 12>(); }
+    auto direction() const { return field<int8_t, 13>(); }
+    auto elapsed() const { return field<uint16_t, 14>(); }
+    // One mark per frame parity: the node steps at most once a frame.
+    auto parity_marks() const { return fields<uint8_t, 16, 2>(); }
+    auto registered() const { return field<uint8_t, 18>(); }
+    auto action() const { return field<uint8_t, 19>(); }
+    auto delay_min() const { return field<uint16_t, 20>(); }
+    auto delay_max() const { return field<uint16_t, 22>(); }
+    auto first_delay_min() const { return field<uint16_t, 24>(); }
+    auto first_delay_max() const { return field<uint16_t, 26>(); }
+    auto target() const { return field<uint32_t, 28>(); }
+    auto children() const { return fields<uint32_t, 32, 1>(); }
+};
+
 // A polygon record of a mesh; records follow one another, each 4 x words()
 // bytes long, the colour words right after the head.
 struct dpc_poly : guest::record<dpc_poly, 28> {
