@@ -1,6 +1,7 @@
 // The binding table of game/render/d3d_packets.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
 #include "game/render/d3d_packets.h"
+#include "game/render/poly_state.h"
 #include "game/engine/texture_pages.h"
 #include "game/render/ordering_table.h"
 #include "game/render/submit.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t G_SHADING = 0x9f7d34, G_FLAT = 0x9f7d54, G_SEMI = 0x9f7d38, G_BLEND = 0x9f7d7c,
-                   G_FLAGS = 0xc846d8, G_TEX = 0x9f7e30, G_DEPTH = 0x9f7d58, G_FIXED = 0x9f7d48,
-                   G_BIAS = 0x9f7d50, G_PACKET = 0x9f7d78;
 
 void split_ot(void* user, uint32_t slot_offset, uint32_t packet)
 {
@@ -34,27 +32,27 @@ uint64_t b_display_cmd_build(const uint32_t* w, int n)
     uint32_t base = g_rd32(R + OT_ENTRY0);
     split_rec r{};
     r.poly = &poly;
-    r.shading = g_rd32(G_SHADING);
-    r.flat_colour = g_rd32(G_FLAT);
-    r.semi = g_rd32(G_SEMI);
-    r.blend = g_rd32(G_BLEND);
-    r.flags = g_rd16(G_FLAGS);
-    r.tex_word = g_rd32(G_TEX);
-    r.depth = int32_t(g_rd32(G_DEPTH));
-    r.fixed_depth = g_rd32(G_FIXED);
-    r.bias = int32_t(g_rd32(G_BIAS));
+    r.shading = poly_state::shading;
+    r.flat_colour = poly_state::flat;
+    r.semi = poly_state::semi;
+    r.blend = poly_state::blend;
+    r.flags = poly_state::flags_low16;
+    r.tex_word = poly_state::tex;
+    r.depth = poly_state::depth;
+    r.fixed_depth = poly_state::fixed;
+    r.bias = poly_state::bias;
     r.pages = EN_TEXTURE_PAGES;
     r.page_count = EN_TEXTURE_COUNT;
-    r.packet = g_rd32(G_PACKET);
+    r.packet = poly_state::packet;
     r.packet_limit = pl_packet_limit(r.packet);
     r.packet_end = g_rd32(D3P_PACKET_END);
     r.ot = split_ot;
     r.user = &base;
     const int wrote = en_split_prim(&r);
-    g_wr32(G_PACKET, r.packet);
+    poly_state::packet = r.packet;
     g_wr32(D3P_PACKET_END, r.packet_end);
-    g_wr32(G_FLAT, r.flat_colour);
-    g_wr16(G_FLAGS, uint16_t(r.flags));
+    poly_state::flat = r.flat_colour;
+    poly_state::flags_low16 = uint16_t(r.flags);
     if (!wrote)
         return 0;
     switch (g_rd8(r.written + D3P_COMMAND) & ~2u) {

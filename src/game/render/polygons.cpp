@@ -5,6 +5,7 @@
 #include "game/render/d3d_packets.h"
 #include "game/render/models.h"
 #include "game/render/ordering_table.h"
+#include "game/render/poly_state.h"
 #include "game/render/quads.h"
 #include "game/render/scene_objects.h"
 #include "game/render/submit.h"
@@ -450,59 +451,6 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
 
 namespace {
 
-// The polygon path's state block and settings, one typed word each.
-namespace state {
-constexpr guest::ref<uint32_t> shift{0x9f7cc0};
-constexpr guest::ref<uint32_t> vertices{0x9f7cc4};
-constexpr guest::ref<uint32_t> light{0x9f7ccc};
-constexpr guest::ref<float> scale_x{0x9f7ce0};
-constexpr guest::ref<float> scale_y{0x9f7ce8};
-constexpr guest::ref<float> inv_sy{0x9f7cec};
-constexpr guest::ref<float> inv_sx{0x9f7cf8};
-constexpr guest::ref<uint32_t> record{0x9f7cf4};
-constexpr guest::ref<uint32_t> far_clip{0x9f7cfc};
-constexpr guest::ref<float> quad_w{0x9f7d00};
-constexpr guest::ref<float> quad_h{0x9f7d30};
-constexpr guest::ref<uint32_t> phase1{0x9f7d04};
-constexpr guest::ref<uint32_t> phase2{0x9f7d08};
-constexpr guest::ref<uint32_t> fog_copy{0x9f7d10};
-constexpr guest::ref<float> shift_scale{0x9f7d14};
-constexpr guest::ref<uint32_t> object_id{0x9f7d18};
-constexpr guest::ref<float> zmax{0x9f7d1c};
-constexpr guest::ref<float> zmin{0x9f7d2c};
-constexpr guest::ref<float> fog_dist{0x9f7d20};
-constexpr guest::ref<uint32_t> fog_on{0x9f7d28};
-constexpr guest::ref<uint32_t> shading{0x9f7d34};
-constexpr guest::ref<uint32_t> semi{0x9f7d38};
-constexpr guest::ref<uint32_t> second{0x9f7d3c};
-constexpr guest::ref<uint32_t> fixed{0x9f7d48};
-constexpr guest::ref<uint32_t> instance{0x9f7d4c};
-constexpr guest::ref<int32_t> bias{0x9f7d50};
-constexpr guest::ref<uint32_t> flat{0x9f7d54};
-constexpr guest::ref<int32_t> depth{0x9f7d58};
-constexpr guest::ref<uint32_t> colour_table{0x9f7d64};
-constexpr guest::ref<uint32_t> flag_bits{0x9f7d70};
-constexpr guest::ref<uint32_t> blend{0x9f7d7c};
-constexpr guest::ref<uint32_t> tex{0x9f7e30};
-constexpr guest::ref<uint32_t> flags{0xc846d8};
-constexpr guest::ref<uint32_t> packet{0x9f7d78};
-constexpr guest::ref<double> proj_factor{0x4e2d6c};
-constexpr guest::ref<double> fog_factor{0x4e2d74};
-constexpr guest::ref<uint32_t> draw_viewer{0x4e82b0};
-constexpr guest::ref<uint32_t> tex_limit_on{0x4e82b8};
-constexpr guest::ref<float> tex_limit{0x4e82bc};
-constexpr guest::ref<uint32_t> draw_700{0x4e82cc};
-constexpr guest::ref<uint32_t> fog_all{0x4e85f8};
-constexpr guest::ref<float> fog_unit{0x4e85fc};
-constexpr guest::ref<uint32_t> depth_cue{0x4e8608};
-constexpr guest::ref<uint32_t> light_terms{0x4e8e10};
-constexpr guest::ref<float> terms[3] = {guest::ref<float>{0x9f7d6c}, guest::ref<float>{0x9f7d74}, guest::ref<float>{0x9f7d68}};
-constexpr guest::ref<float> far_depth{PC_FAR};
-constexpr guest::ref<uint32_t> mask{PC_MASK};
-constexpr guest::ref<uint32_t> new_vertex{PC_NEW_VERTEX};
-constexpr guest::ref<uint32_t> current_list{PC_CURRENT_LIST};
-constexpr guest::ref<uint8_t> pixel_format{0xa2dba5};
-} // namespace state
 
 constexpr uint32_t POOL_END = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
 
@@ -526,19 +474,22 @@ uint32_t pool_addr(const poly_ctx* c, const poly_vertex* v)
     return 0;
 }
 
-void list_in(poly_ctx* c, poly_list* l, uint32_t at)
+// Word 0 the count, then the vertex addresses.
+using guest_list = guest::array<uint32_t, 1 + PL_LIST_MAX>;
+
+void list_in(poly_ctx* c, poly_list* l, guest_list at)
 {
-    l->count = int32_t(g_rd32(at));
+    l->count = int32_t(at[0].get());
     for (uint32_t i = 0; i < PL_LIST_MAX; i++)
-        l->v[i] = pool_ptr(c, g_rd32(at + 4 + 4 * i));
+        l->v[i] = pool_ptr(c, at[1 + i]);
 }
 
-void list_out(const poly_ctx* c, const poly_list* l, uint32_t at)
+void list_out(const poly_ctx* c, const poly_list* l, guest_list at)
 {
-    g_wr32(at, uint32_t(l->count));
+    at[0] = uint32_t(l->count);
     for (uint32_t i = 0; i < PL_LIST_MAX; i++)
-        if (l->v[i] || in_pool(g_rd32(at + 4 + 4 * i)))
-            g_wr32(at + 4 + 4 * i, pool_addr(c, l->v[i]));
+        if (l->v[i] || in_pool(at[1 + i]))
+            at[1 + i] = pool_addr(c, l->v[i]);
 }
 
 ot_window insert_window;
@@ -573,62 +524,62 @@ void poly_in(poly_ctx* c, uint32_t R)
     c->fog_colour = (fog_colour_words[0] & 0xff) << 16 | (fog_colour_words[1] & 0xff) << 8 | (fog_colour_words[2] & 0xff);
     c->viewer = view_entities[0];
     c->d3d = d3d_flag;
-    c->pixel_format = state::pixel_format;
-    c->proj_factor = state::proj_factor;
-    c->fog_factor = state::fog_factor;
-    c->draw_viewer = state::draw_viewer;
-    c->far_depth = state::far_depth;
-    c->tex_limit_on = state::tex_limit_on;
-    c->tex_limit = state::tex_limit;
-    c->draw_on_request = state::draw_700;
-    c->fog_all = state::fog_all;
-    c->fog_unit = state::fog_unit;
-    c->depth_cue_colour = state::depth_cue;
-    c->light_terms_on = state::light_terms;
+    c->pixel_format = poly_state::pixel_format;
+    c->proj_factor = poly_state::proj_factor;
+    c->fog_factor = poly_state::fog_factor;
+    c->draw_viewer = poly_state::draw_viewer;
+    c->far_depth = poly_state::far_depth;
+    c->tex_limit_on = poly_state::tex_limit_on;
+    c->tex_limit = poly_state::tex_limit;
+    c->draw_on_request = poly_state::draw_700;
+    c->fog_all = poly_state::fog_all;
+    c->fog_unit = poly_state::fog_unit;
+    c->depth_cue_colour = poly_state::depth_cue;
+    c->light_terms_on = poly_state::light_terms;
     g_read(PL_LIGHT_TABLE, c->lights, sizeof c->lights);
     g_get(PC_PROJ, c->proj);
     g_get(PC_XFORM, c->xform);
-    c->shift = state::shift;
-    c->vertices = state::vertices;
-    c->light = state::light;
-    c->scale_x = state::scale_x;
-    c->scale_y = state::scale_y;
-    c->inv_scale_y = state::inv_sy;
-    c->inv_scale_x = state::inv_sx;
-    c->record = state::record;
-    c->far_clip = state::far_clip;
-    c->quad_w = state::quad_w;
-    c->quad_h = state::quad_h;
-    c->phase1 = state::phase1;
-    c->phase2 = state::phase2;
-    c->fog_copy = state::fog_copy;
-    c->shift_scale = state::shift_scale;
-    c->object_id = state::object_id;
-    c->z_max = state::zmax;
-    c->z_min = state::zmin;
-    c->fog_distance = state::fog_dist;
-    c->fog_on = state::fog_on;
-    c->shading = state::shading;
-    c->semi = state::semi;
-    c->second = state::second;
-    c->mask = state::mask;
-    c->fixed_depth = state::fixed;
-    c->instance = state::instance;
-    c->bias = state::bias;
-    c->flat_colour = state::flat;
-    c->depth = state::depth;
-    c->colour_table = state::colour_table;
+    c->shift = poly_state::shift;
+    c->vertices = poly_state::vertices;
+    c->light = poly_state::light;
+    c->scale_x = poly_state::scale_x;
+    c->scale_y = poly_state::scale_y;
+    c->inv_scale_y = poly_state::inv_sy;
+    c->inv_scale_x = poly_state::inv_sx;
+    c->record = poly_state::record;
+    c->far_clip = poly_state::far_clip;
+    c->quad_w = poly_state::quad_w;
+    c->quad_h = poly_state::quad_h;
+    c->phase1 = poly_state::phase1;
+    c->phase2 = poly_state::phase2;
+    c->fog_copy = poly_state::fog_copy;
+    c->shift_scale = poly_state::shift_scale;
+    c->object_id = poly_state::object_id;
+    c->z_max = poly_state::zmax;
+    c->z_min = poly_state::zmin;
+    c->fog_distance = poly_state::fog_dist;
+    c->fog_on = poly_state::fog_on;
+    c->shading = poly_state::shading;
+    c->semi = poly_state::semi;
+    c->second = poly_state::second;
+    c->mask = poly_state::mask;
+    c->fixed_depth = poly_state::fixed;
+    c->instance = poly_state::instance;
+    c->bias = poly_state::bias;
+    c->flat_colour = poly_state::flat;
+    c->depth = poly_state::depth;
+    c->colour_table = poly_state::colour_table;
     for (int i = 0; i < 3; i++)
-        c->term[i] = state::terms[i];
-    c->flag_bits = state::flag_bits;
-    c->blend = state::blend;
-    c->new_vertex = state::new_vertex;
-    c->tex_word = state::tex;
-    c->flags = state::flags;
+        c->term[i] = poly_state::terms[i];
+    c->flag_bits = poly_state::flag_bits;
+    c->blend = poly_state::blend;
+    c->new_vertex = poly_state::new_vertex;
+    c->tex_word = poly_state::tex;
+    c->flags = poly_state::flags;
     g_read(PC_POOL, c->pool, sizeof c->pool);
-    list_in(c, &c->a, PC_LIST_A);
-    list_in(c, &c->b, PC_LIST_B);
-    c->in_a = state::current_list == PC_LIST_A;
+    list_in(c, &c->a, poly_state::list_a);
+    list_in(c, &c->b, poly_state::list_b);
+    c->in_a = poly_state::current_list == PC_LIST_A;
     const ordering_table table{R};
     c->entries = table.entry0();
     c->packet = table.packet_ptr();
@@ -646,47 +597,47 @@ void poly_out(const poly_ctx* c, uint32_t R)
 {
     g_put(PC_XFORM, c->xform);
     g_write(PC_POOL, c->pool, sizeof c->pool);
-    state::shift = c->shift;
-    state::vertices = c->vertices;
-    state::light = c->light;
-    state::scale_x = c->scale_x;
-    state::scale_y = c->scale_y;
-    state::inv_sy = c->inv_scale_y;
-    state::inv_sx = c->inv_scale_x;
-    state::record = c->record;
-    state::far_clip = c->far_clip;
-    state::quad_w = c->quad_w;
-    state::quad_h = c->quad_h;
-    state::phase1 = c->phase1;
-    state::phase2 = c->phase2;
-    state::fog_copy = c->fog_copy;
-    state::shift_scale = c->shift_scale;
-    state::object_id = c->object_id;
-    state::zmax = c->z_max;
-    state::zmin = c->z_min;
-    state::fog_dist = c->fog_distance;
-    state::fog_on = c->fog_on;
-    state::shading = c->shading;
-    state::semi = c->semi;
-    state::second = c->second;
-    state::mask = c->mask;
-    state::fixed = c->fixed_depth;
-    state::instance = c->instance;
-    state::bias = c->bias;
-    state::flat = c->flat_colour;
-    state::depth = c->depth;
-    state::colour_table = c->colour_table;
+    poly_state::shift = c->shift;
+    poly_state::vertices = c->vertices;
+    poly_state::light = c->light;
+    poly_state::scale_x = c->scale_x;
+    poly_state::scale_y = c->scale_y;
+    poly_state::inv_sy = c->inv_scale_y;
+    poly_state::inv_sx = c->inv_scale_x;
+    poly_state::record = c->record;
+    poly_state::far_clip = c->far_clip;
+    poly_state::quad_w = c->quad_w;
+    poly_state::quad_h = c->quad_h;
+    poly_state::phase1 = c->phase1;
+    poly_state::phase2 = c->phase2;
+    poly_state::fog_copy = c->fog_copy;
+    poly_state::shift_scale = c->shift_scale;
+    poly_state::object_id = c->object_id;
+    poly_state::zmax = c->z_max;
+    poly_state::zmin = c->z_min;
+    poly_state::fog_dist = c->fog_distance;
+    poly_state::fog_on = c->fog_on;
+    poly_state::shading = c->shading;
+    poly_state::semi = c->semi;
+    poly_state::second = c->second;
+    poly_state::mask = c->mask;
+    poly_state::fixed = c->fixed_depth;
+    poly_state::instance = c->instance;
+    poly_state::bias = c->bias;
+    poly_state::flat = c->flat_colour;
+    poly_state::depth = c->depth;
+    poly_state::colour_table = c->colour_table;
     for (int i = 0; i < 3; i++)
-        state::terms[i] = c->term[i];
-    state::flag_bits = c->flag_bits;
-    state::blend = c->blend;
-    state::new_vertex = c->new_vertex;
-    state::tex = c->tex_word;
-    state::flags = c->flags;
-    list_out(c, &c->a, PC_LIST_A);
-    list_out(c, &c->b, PC_LIST_B);
-    state::current_list = c->in_a ? PC_LIST_A : PC_LIST_B;
-    state::packet = c->packet;
+        poly_state::terms[i] = c->term[i];
+    poly_state::flag_bits = c->flag_bits;
+    poly_state::blend = c->blend;
+    poly_state::new_vertex = c->new_vertex;
+    poly_state::tex = c->tex_word;
+    poly_state::flags = c->flags;
+    list_out(c, &c->a, poly_state::list_a);
+    list_out(c, &c->b, poly_state::list_b);
+    poly_state::current_list = c->in_a ? PC_LIST_A : PC_LIST_B;
+    poly_state::packet = c->packet;
     if (R)
-        g_wr32(R + OT_PACKET_PTR, c->packet);
+        ordering_table{R}.packet_ptr() = c->packet;
 }
