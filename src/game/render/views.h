@@ -118,6 +118,9 @@ constexpr guest::array<float, 4> view_trig{PV_TRIG};
 constexpr guest::array<int32_t, 4> view_trig_int{PV_TRIG_INT};
 constexpr guest::array<int32_t, 9> projection_matrix{PV_PROJECTION};
 constexpr guest::ref<uint32_t> render_entity{PV_RENDER_ENTITY};
+// The float transform: the rotation / 4096, then the position.
+constexpr guest::array<float, 9> float_rotation{PV_FLOAT_ROT};
+constexpr guest::array<float, 3> float_position{PV_FLOAT_POS};
 // Per light: {second angle, 0, first angle}.
 constexpr guest::array<int32_t, 9> light_angle_words{PV_LIGHT_ANGLES};
 constexpr guest::array<int32_t, 9> light_value_words{PV_LIGHT_VALUES};
