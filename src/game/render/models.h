@@ -106,6 +106,16 @@ struct dpc_group : guest::record<dpc_group, 28> {
     auto children() const { return fields<uint32_t, 24, 1>(); }
 };
 
+// An offset group: its children are drawn moved by the offset.
+struct dpc_offset : guest::record<dpc_offset, 24> {
+    using record::record;
+    auto offset() const { return fields<int32_t, 4, 3>(); }
+    auto collision_code() const { return field<uint16_t, 16>(); }
+    auto count() const { return field<uint8_t, 18>(); }
+    auto flags() const { return field<uint8_t, 19>(); }
+    auto children() const { return fields<uint32_t, 20, 1>(); }
+};
+
 // An animated switch: steps through its children on a delay.
 struct dpc_anim : guest::record<dpc_anim, 36> {
     using record::record;
