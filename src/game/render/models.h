@@ -116,6 +116,64 @@ struct dpc_offset : guest::record<dpc_offset, 24> {
     auto children() const { return fields<uint32_t, 20, 1>(); }
 };
 
+// A range switch: one child by the distance; entries of 12 bytes.
+struct dpc_range_entry : guest::record<dpc_range_entry, 12> {
+    using record::record;
+    auto upper() const { return field<int32_t, 0>(); }
+    auto lower() const { return field<int32_t, 4>(); }
+    auto child() const { return field<uint32_t, 8>(); }
+};
+struct dpc_range : guest::record<dpc_range, 24> {
+    using record::record;
+    auto point() const { return fields<int32_t, 4, 3>(); }
+    // Nothing when 0 or less.
+    auto count() const { return field<int32_t, 16>(); }
+    // count entry addresses.
+    auto entries() const { return fields<uint32_t, 20, 1>(); }
+};
+
+// A transform group: its children are drawn rotated and moved.
+struct dpc_transform : guest::record<dpc_transform, 60> {
+    using record::record;
+    auto matrix() const { return fields<int32_t, 4, 9>(); }
+    auto offset() const { return fields<int32_t, 40, 3>(); }
+    auto collision_code() const { return field<uint16_t, 52>(); }
+    auto count() const { return field<uint8_t, 54>(); }
+    auto flags() const { return field<uint8_t, 55>(); }
+    auto children() const { return fields<uint32_t, 56, 1>(); }
+};
+
+// A step switch: one child, stepped by triggers.
+struct dpc_step : guest::record<dpc_step, 20> {
+    using record::record;
+    auto collision_code() const { return field<uint16_t, 4>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto step() const { return field<uint8_t, 7>(); }
+    auto action() const { return field<uint8_t, 8>(); }
+    auto trigger_step() const { return field<uint8_t, 9>(); }
+    auto target() const { return field<uint32_t, 12>(); }
+    auto children() const { return fields<uint32_t, 16, 1>(); }
+};
+
+// A region switch: the inside child while a point lies in a region.
+struct dpc_region : guest::record<dpc_region, 20> {
+    using record::record;
+    auto flags() const { return field<uint8_t, 4>(); }
+    auto collision_code() const { return field<uint8_t, 5>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto outside() const { return field<uint32_t, 8>(); }
+    auto inside() const { return field<uint32_t, 12>(); }
+    auto regions() const { return fields<uint32_t, 16, 1>(); }
+};
+
+// A scale group: the coordinate shift below it.
+struct dpc_scale : guest::record<dpc_scale, 12> {
+    using record::record;
+    auto shift() const { return field<uint16_t, 4>(); }
+    auto count() const { return field<uint16_t, 6>(); }
+    auto children() const { return fields<uint32_t, 8, 1>(); }
+};
+
 // An animated switch: steps through its children on a delay.
 struct dpc_anim : guest::record<dpc_anim, 36> {
     using record::record;
