@@ -15,10 +15,10 @@ namespace {
 bool quad_in(quad_ctx* q, int needed)
 {
     q->pool = pl_guest_vertex(PC_POOL);
-    const int32_t n = int32_t(g_rd32(PC_LIST_A));
+    const int32_t n = int32_t(poly_state::list_a[0].get());
     q->count = n < 0 ? 0 : n > PL_LIST_MAX ? PL_LIST_MAX : n;
     for (int i = 0; i < PL_LIST_MAX; i++) {
-        const uint32_t a = g_rd32(PC_LIST_A + 4 + 4 * uint32_t(i));
+        const uint32_t a = poly_state::list_a[1 + uint32_t(i)];
         q->v[i] = a ? pl_guest_vertex(a) : nullptr;
         if (i < needed && !q->v[i])
             return false;
@@ -39,9 +39,9 @@ bool quad_in(quad_ctx* q, int needed)
 
 void quad_out(const quad_ctx* q)
 {
-    g_wr32(PC_LIST_A, uint32_t(q->count));
+    poly_state::list_a[0] = uint32_t(q->count);
     for (int i = 0; i < PL_LIST_MAX; i++)
-        g_wr32(PC_LIST_A + 4 + 4 * uint32_t(i), pl_vertex_guest(q->v[i]));
+        poly_state::list_a[1 + uint32_t(i)] = pl_vertex_guest(q->v[i]);
     poly_state::quad_w = q->width;
     poly_state::quad_h = q->height;
     poly_state::zmax = q->z_max;

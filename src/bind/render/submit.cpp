@@ -2,6 +2,7 @@
 // and the guest state it works on, and call it.
 #include "bind/adapter.h"
 #include "game/render/submit.h"
+#include "game/render/ordering_table.h"
 #include "game/render/poly_state.h"
 #include "game/raster/packets.h"
 #include "game/render/lighting.h"
@@ -38,7 +39,7 @@ bool submit_in(guest_submit* g, uint32_t R)
     if (!pl_current_list(&g->poly))
         return false;
     g_read(PL_LIGHT_TABLE, g->lights, sizeof g->lights);
-    g->entries = R ? g_rd32(R) : 0;
+    g->entries = R ? ordering_table{R}.entry0().get() : 0;
     submit_ctx& s = g->s;
     s.poly = &g->poly;
     s.pool = pl_guest_vertex(PC_POOL);
@@ -87,10 +88,12 @@ uint64_t b_submit_prim(const uint32_t* w, int n)
         return 0;
     poly_state::packet = g.s.packet;
     poly_state::packet_end = g.s.packet_end;
-    const uint8_t kind = g_rd8(g.s.written + 7);
-    const uint32_t last = kind == PK_POLY3D ? PS_LAST_A0 : kind == PK_LINE ? PS_LAST_40
-                          : kind == PK_TEX_POLY ? PS_LAST_90 : PS_LAST_B0;
-    g_wr32(last, g.s.written);
+    const uint8_t kind = prim_packet{g.s.written}.command();
+    const uint32_t last = kind == PK_POLY3D    ? poly_state::last_a0.address()
+                          : kind == PK_LINE    ? poly_state::last_40.address()
+                          : kind == PK_TEX_POLY ? poly_state::last_90.address()
+                                               : poly_state::last_b0.address();
+    guest::ref<uint32_t>{last} = g.s.written;
     return 0;
 }
 
@@ -99,9 +102,9 @@ uint64_t b_submit_gradients(const uint32_t*, int)
     guest_submit g{};
     if (!submit_in(&g, 0) || g.poly.count == 0)
         return 0;
-    g.s.written = g_rd32(PS_LAST_A0);
+    g.s.written = poly_state::last_a0;
     en_submit_gradients(&g.s);
-    g_wr32(PS_LAST_A0, g.s.written);
+    poly_state::last_a0 = g.s.written;
     return 0;
 }
 

@@ -55,7 +55,17 @@ constexpr guest::ref<uint16_t> page{0x9f7e32};
 constexpr guest::ref<uint32_t> flags{0xc846d8};
 constexpr guest::ref<uint16_t> flags_low16{0xc846d8};
 constexpr guest::ref<uint8_t> flags_low8{0xc846d8};
+// The list the polygon is in: one of the two lists below.
 constexpr guest::ref<uint32_t> current_list{PC_CURRENT_LIST};
+constexpr guest::ref<uint32_t> next_free{PC_NEXT_FREE};
+// The end of the Direct3D packets, and the last packet written of each kind.
+constexpr guest::ref<uint32_t> d3d_packet_end{0x9f7cd4};
+constexpr guest::ref<uint32_t> last_a0{0x9f7ce4};
+constexpr guest::ref<uint32_t> last_40{0x9f7cd0};
+constexpr guest::ref<uint32_t> last_90{0x9f7d0c};
+constexpr guest::ref<uint32_t> last_b0{0x9f7d24};
+constexpr guest::ref<uint32_t> last_50{0x9f7cf0};
+constexpr guest::ref<uint32_t> last_80{0x9f7cd8};
 // The two vertex lists: a count and sixteen vertex addresses.
 constexpr guest::array<uint32_t, 1 + PL_LIST_MAX> list_a{PC_LIST_A};
 constexpr guest::array<uint32_t, 1 + PL_LIST_MAX> list_b{PC_LIST_B};

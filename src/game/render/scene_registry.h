@@ -29,6 +29,12 @@ constexpr guest::ref<uint32_t> registry_ticks{PS_TICKS};
 constexpr guest::ref<int16_t> game_ticks{PS_GAME_TICKS};
 constexpr guest::ref<uint32_t> registry_force{PS_FORCE};
 constexpr guest::ref<uint32_t> registry_in_list{PS_IN_LIST};
+constexpr guest::ref<uint32_t> registry_capture{PS_CAPTURE};
+constexpr guest::ref<uint32_t> registry_list_first{PS_LIST_FIRST};
+constexpr guest::ref<uint32_t> registry_list_second{PS_LIST_SECOND};
+constexpr guest::ref<uint32_t> registry_flag_a{PS_FLAG_A};
+constexpr guest::ref<uint32_t> registry_flag_b{PS_FLAG_B};
+constexpr guest::ref<uint32_t> frame_counter{PS_FRAME_COUNTER};
 
 struct scene_reg {
     uint32_t anims[PS_ANIM_MAX];
