@@ -126,12 +126,12 @@ uint64_t b_frame_begin(const uint32_t*, int)
 
 uint64_t b_rgb24_to_16(const uint32_t* w, int n)
 {
-    return gpu_rgb24_to_16(g_rd8(GPU_PIXEL_MODE), rt_arg(w, n, 0));
+    return gpu_rgb24_to_16(gpu_pixel_mode.get(), rt_arg(w, n, 0));
 }
 
 uint64_t b_rgb_to_16(const uint32_t* w, int n)
 {
-    return gpu_rgb_to_16(g_rd8(GPU_PIXEL_MODE), uint8_t(rt_arg(w, n, 0)), uint8_t(rt_arg(w, n, 1)),
+    return gpu_rgb_to_16(gpu_pixel_mode.get(), uint8_t(rt_arg(w, n, 0)), uint8_t(rt_arg(w, n, 1)),
                          uint8_t(rt_arg(w, n, 2)));
 }
 

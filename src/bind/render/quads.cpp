@@ -1,6 +1,7 @@
 // The binding table of game/render/quads.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
 #include "game/render/quads.h"
+#include "game/render/poly_state.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -9,46 +10,43 @@
 
 namespace {
 
-constexpr uint32_t G_SHIFT_SCALE = 0x9f7d14, G_SCALE_X = 0x9f7ce0, G_WIDTH = 0x9f7d00, G_HEIGHT = 0x9f7d30,
-                   G_ZMAX = 0x9f7d1c, G_ZMIN = 0x9f7d2c, G_FLAGS = 0xc846d8, G_RECORD = 0x9f7cf4,
-                   G_VERTICES = 0x9f7cc4, G_PHASE1 = 0x9f7d04, G_PHASE2 = 0x9f7d08;
 
 // The state block's quad record; false when list A names a vertex outside guest memory.
 bool quad_in(quad_ctx* q, int needed)
 {
     q->pool = pl_guest_vertex(PC_POOL);
-    const int32_t n = int32_t(g_rd32(PC_LIST_A));
+    const int32_t n = int32_t(poly_state::list_a[0].get());
     q->count = n < 0 ? 0 : n > PL_LIST_MAX ? PL_LIST_MAX : n;
     for (int i = 0; i < PL_LIST_MAX; i++) {
-        const uint32_t a = g_rd32(PC_LIST_A + 4 + 4 * uint32_t(i));
+        const uint32_t a = poly_state::list_a[1 + uint32_t(i)];
         q->v[i] = a ? pl_guest_vertex(a) : nullptr;
         if (i < needed && !q->v[i])
             return false;
     }
-    q->shift_scale = g_rdf(G_SHIFT_SCALE);
-    q->scale_x = g_rdf(G_SCALE_X);
-    q->width = g_rdf(G_WIDTH);
-    q->height = g_rdf(G_HEIGHT);
-    q->z_max = g_rdf(G_ZMAX);
-    q->z_min = g_rdf(G_ZMIN);
-    q->flags = g_rd8(G_FLAGS);
-    q->record = g_rd32(G_RECORD);
-    q->vertices = g_rd32(G_VERTICES);
-    q->phase1 = g_rd32(G_PHASE1);
-    q->phase2 = g_rd32(G_PHASE2);
+    q->shift_scale = poly_state::shift_scale;
+    q->scale_x = poly_state::scale_x;
+    q->width = poly_state::quad_w;
+    q->height = poly_state::quad_h;
+    q->z_max = poly_state::zmax;
+    q->z_min = poly_state::zmin;
+    q->flags = poly_state::flags_low8;
+    q->record = poly_state::record;
+    q->vertices = poly_state::vertices;
+    q->phase1 = poly_state::phase1;
+    q->phase2 = poly_state::phase2;
     return true;
 }
 
 void quad_out(const quad_ctx* q)
 {
-    g_wr32(PC_LIST_A, uint32_t(q->count));
+    poly_state::list_a[0] = uint32_t(q->count);
     for (int i = 0; i < PL_LIST_MAX; i++)
-        g_wr32(PC_LIST_A + 4 + 4 * uint32_t(i), pl_vertex_guest(q->v[i]));
-    g_wr32(G_WIDTH, pl_float_bits(q->width));
-    g_wr32(G_HEIGHT, pl_float_bits(q->height));
-    g_wr32(G_ZMAX, pl_float_bits(q->z_max));
-    g_wr32(G_ZMIN, pl_float_bits(q->z_min));
-    g_wr8(G_FLAGS, q->flags);
+        poly_state::list_a[1 + uint32_t(i)] = pl_vertex_guest(q->v[i]);
+    poly_state::quad_w = q->width;
+    poly_state::quad_h = q->height;
+    poly_state::zmax = q->z_max;
+    poly_state::zmin = q->z_min;
+    poly_state::flags_low8 = q->flags;
 }
 
 template <int (*F)(quad_ctx*), int NEEDED>

@@ -37,14 +37,14 @@ uint64_t b_entity_setup(const uint32_t* w, int n)
     const uint32_t E = rt_arg(w, n, 0), L = rt_arg(w, n, 1);
     pw_slot light{};
     en_entity_setup(E, &light, rt_arg(w, n, 2));
-    if (g_rd16(E + SO_VISIBLE))
+    if (scene_object{E}.visible())
         g_put(L, light.m);
     return 0;
 }
 
 uint64_t b_list_head(const uint32_t*, int)
 {
-    return g_rd32(SD_LIST_HEAD);
+    return draw_list_head;
 }
 
 } // namespace

@@ -65,9 +65,9 @@ uint64_t b_scene_init(const uint32_t*, int)
     game_call(gf::entity_lists_set, SCENE_LISTS, SCENE_LISTS);
     game_call(gf::scene_set_lists, SCENE_BANKS, SCENE_LISTS);
     with_reg([](scene_reg* r) { en_reg_reset(r); });
-    g_wr32(PS_FORCE, 0);
-    g_wr32(PS_IN_LIST, 0);
-    g_wr32(PS_CAPTURE, 0);
+    registry_force = 0;
+    registry_in_list = 0;
+    registry_capture = 0;
     return 0;
 }
 

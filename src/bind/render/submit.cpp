@@ -2,6 +2,8 @@
 // and the guest state it works on, and call it.
 #include "bind/adapter.h"
 #include "game/render/submit.h"
+#include "game/render/ordering_table.h"
+#include "game/render/poly_state.h"
 #include "game/raster/packets.h"
 #include "game/render/lighting.h"
 #include "host/runtime/bind.h"
@@ -13,10 +15,6 @@
 
 namespace {
 
-constexpr uint32_t G_FLAT = 0x9f7d54, G_DEPTH = 0x9f7d58, G_FIXED = 0x9f7d48, G_BIAS = 0x9f7d50,
-                   G_FLAGS = 0xc846d8, G_TEX = 0x9f7e30, G_FOG_ON = 0x9f7d28, G_FOG_DIST = 0x9f7d20,
-                   G_ZMIN = 0x9f7d2c, G_ZMAX = 0x9f7d1c, G_TERMS[3] = {0x9f7d6c, 0x9f7d74, 0x9f7d68},
-                   G_PIXEL = 0xa2dba5, G_LIGHT = 0x9f7ccc, G_PACKET = 0x9f7d78, G_PACKET_END = 0x9f7cc8;
 
 struct guest_submit {
     submit_ctx s;
@@ -41,30 +39,30 @@ bool submit_in(guest_submit* g, uint32_t R)
     if (!pl_current_list(&g->poly))
         return false;
     g_read(PL_LIGHT_TABLE, g->lights, sizeof g->lights);
-    g->entries = R ? g_rd32(R) : 0;
+    g->entries = R ? ordering_table{R}.entry0().get() : 0;
     submit_ctx& s = g->s;
     s.poly = &g->poly;
     s.pool = pl_guest_vertex(PC_POOL);
-    s.flat_colour = g_rd32(G_FLAT);
-    s.depth = int32_t(g_rd32(G_DEPTH));
-    s.fixed_depth = g_rd32(G_FIXED);
-    s.bias = int32_t(g_rd32(G_BIAS));
-    s.flags = g_rd32(G_FLAGS) & 0xffff;
-    s.tex_word = g_rd32(G_TEX);
-    s.fog_on = g_rd32(G_FOG_ON);
-    s.fog_distance = g_rdf(G_FOG_DIST);
-    s.z_min = g_rdf(G_ZMIN);
-    s.z_max = g_rdf(G_ZMAX);
-    s.fog_term = g_rdf(G_TERMS[0]);
-    s.new_vertex = g_rd32(PC_NEW_VERTEX);
-    s.pixel_format = g_rd8(G_PIXEL);
+    s.flat_colour = poly_state::flat;
+    s.depth = poly_state::depth;
+    s.fixed_depth = poly_state::fixed;
+    s.bias = poly_state::bias;
+    s.flags = poly_state::flags & 0xffff;
+    s.tex_word = poly_state::tex;
+    s.fog_on = poly_state::fog_on;
+    s.fog_distance = poly_state::fog_dist;
+    s.z_min = poly_state::zmin;
+    s.z_max = poly_state::zmax;
+    s.fog_term = poly_state::terms[0];
+    s.new_vertex = poly_state::new_vertex;
+    s.pixel_format = poly_state::pixel_format;
     for (int i = 0; i < 3; i++)
-        s.term[i] = g_rdf(G_TERMS[i]);
-    s.light = g_rd32(G_LIGHT);
+        s.term[i] = poly_state::terms[i];
+    s.light = poly_state::light;
     s.lights = g->lights;
-    s.packet = g_rd32(G_PACKET);
+    s.packet = poly_state::packet;
     s.packet_limit = pl_packet_limit(s.packet);
-    s.packet_end = g_rd32(G_PACKET_END);
+    s.packet_end = poly_state::packet_end;
     s.ot = sub_ot;
     s.reproject = sub_normalize;
     s.user = g;
@@ -88,12 +86,14 @@ uint64_t b_submit_prim(const uint32_t* w, int n)
         return 0;
     if (!en_submit_prim(&g.s))
         return 0;
-    g_wr32(G_PACKET, g.s.packet);
-    g_wr32(G_PACKET_END, g.s.packet_end);
-    const uint8_t kind = g_rd8(g.s.written + 7);
-    const uint32_t last = kind == PK_POLY3D ? PS_LAST_A0 : kind == PK_LINE ? PS_LAST_40
-                          : kind == PK_TEX_POLY ? PS_LAST_90 : PS_LAST_B0;
-    g_wr32(last, g.s.written);
+    poly_state::packet = g.s.packet;
+    poly_state::packet_end = g.s.packet_end;
+    const uint8_t kind = prim_packet{g.s.written}.command();
+    const uint32_t last = kind == PK_POLY3D    ? poly_state::last_a0.address()
+                          : kind == PK_LINE    ? poly_state::last_40.address()
+                          : kind == PK_TEX_POLY ? poly_state::last_90.address()
+                                               : poly_state::last_b0.address();
+    guest::ref<uint32_t>{last} = g.s.written;
     return 0;
 }
 
@@ -102,9 +102,9 @@ uint64_t b_submit_gradients(const uint32_t*, int)
     guest_submit g{};
     if (!submit_in(&g, 0) || g.poly.count == 0)
         return 0;
-    g.s.written = g_rd32(PS_LAST_A0);
+    g.s.written = poly_state::last_a0;
     en_submit_gradients(&g.s);
-    g_wr32(PS_LAST_A0, g.s.written);
+    poly_state::last_a0 = g.s.written;
     return 0;
 }
 

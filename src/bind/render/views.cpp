@@ -2,6 +2,7 @@
 // and the guest state it works on, and call it.
 #include "bind/adapter.h"
 #include "game/render/views.h"
+#include "game/render/scene_objects.h"
 #include "game/guest/fields.h"
 #include "game/engine/clock.h"
 #include "game/render/ordering_table.h"
@@ -38,21 +39,29 @@ void window_copy(uint32_t dst, uint32_t src, uint32_t n)
         g_write(dst, buf, n);
 }
 
+// Whether a field of the record at base lies wholly inside guest memory,
+// counted from the base without wrapping.
+template <class T>
+bool inside(uint32_t base, const guest::ref<T>& field)
+{
+    return uint64_t(base) + (field.address() - base) + sizeof(T) <= GUEST_SIZE;
+}
+
 uint32_t cam_of(uint32_t v)
 {
-    return g_rd32(PV_CAM_ENTITY + 4 * v);
+    return camera_entities[v];
 }
 
 uint64_t b_border_call(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 0);
-    game_call(gf::view_set_border, v, g_rd32(pv_record_at(v) + VW_BORDER_X) + arg(w, n, 1));
+    game_call(gf::view_set_border, v, uint32_t(view_at(v).border_x().get()) + arg(w, n, 1));
     return 0;
 }
 
 uint64_t b_border(const uint32_t* w, int n)
 {
-    g_wr32(arg(w, n, 1), g_rd32(pv_record_at(arg(w, n, 0)) + VW_BORDER_X));
+    guest::ref<int32_t>{arg(w, n, 1)} = view_at(arg(w, n, 0)).border_x();
     return 0;
 }
 
@@ -61,47 +70,50 @@ uint64_t b_rect(const uint32_t* w, int n)
     const uint32_t out = arg(w, n, 1);
     if (out == 0)
         return 0;
-    const uint32_t r = pv_record(arg(w, n, 0));
-    const int32_t x = g_s32(r + VW_X), y = g_s32(r + VW_Y);
-    g_wr32(out, uint32_t(x));
-    g_wr32(out + 4, uint32_t(y));
-    g_wr32(out + 8, uint32_t(x + g_s32(r + VW_W)));
-    g_wr32(out + 12, uint32_t(y + g_s32(r + VW_H)));
+    const view_record r{pv_record(arg(w, n, 0))};
+    const int32_t x = r.left(), y = r.top();
+    // Left, top, right and bottom.
+    const guest::array<int32_t, 4> rect{out};
+    rect[0] = x;
+    rect[1] = y;
+    rect[2] = int32_t(uint32_t(x) + uint32_t(r.width().get()));
+    rect[3] = int32_t(uint32_t(y) + uint32_t(r.height().get()));
     return 0;
 }
 
 uint64_t b_rect16(const uint32_t*, int)
 {
-    const uint32_t r = pv_record(0);
-    const uint32_t fields[4] = {VW_X, VW_Y, VW_W, VW_H};
+    const view_record r{pv_record(0)};
+    const int32_t rect[4] = {r.left(), r.top(), r.width(), r.height()};
+    const guest::array<uint16_t, 4> rect16{PV_RECT16};
     for (uint32_t i = 0; i < 4; i++)
-        g_wr16(PV_RECT16 + 2 * i, uint16_t(g_rd32(r + fields[i])));
+        rect16[i] = uint16_t(rect[i]);
     return PV_RECT16;
 }
 
 uint64_t b_screen_size(const uint32_t* w, int n)
 {
-    const uint32_t r = pv_record(0);
-    g_wr32(arg(w, n, 0), g_rd32(r + VW_SW));
-    g_wr32(arg(w, n, 1), g_rd32(r + VW_SH));
+    const view_record r{pv_record(0)};
+    guest::ref<int32_t>{arg(w, n, 0)} = r.screen_width();
+    guest::ref<int32_t>{arg(w, n, 1)} = r.screen_height();
     return 0;
 }
 
 uint64_t b_vp_data(const uint32_t*, int)
 {
-    return uint32_t(pv_record_at(g_rd32(PV_CURRENT)) + VW_SCALE_X);
+    return view_at(current_view).scale_x().address();
 }
 
 uint64_t b_view_entity(const uint32_t* w, int n)
 {
     const uint32_t i = arg(w, n, 0);
-    return g_rd32(PV_VIEW_ENTITY + (i <= 1 ? 4 * i : 0));
+    return view_entities[i <= 1 ? i : 0];
 }
 
 uint64_t b_views_init(const uint32_t*, int)
 {
     g_fill(PV_DEFAULT_VIEWER, 0, 36);
-    g_wr32(PV_LAST, 0);
+    last_view = 0;
     return 0;
 }
 
@@ -111,18 +123,19 @@ uint64_t b_set_target(const uint32_t* w, int n)
     if (v > 1 || cam_of(v) == 0)
         return 0;
     const uint32_t t = arg(w, n, 0);
-    const uint32_t value = t ? t : g_rd32(PV_DEFAULT_VIEWER);
-    if (uint64_t(cam_of(v)) + 20 <= GUEST_SIZE)
-        g_wr32(cam_of(v) + 16, value);
+    const uint32_t value = t ? t : default_viewer.get();
+    const scene_object cam{cam_of(v)};
+    if (inside(cam.address(), cam.parent()))
+        cam.parent() = value;
     return 0;
 }
 
 uint64_t b_set_viewer0(const uint32_t* w, int n)
 {
     const uint32_t e = arg(w, n, 0);
-    g_wr32(PV_VIEW_ENTITY, e);
-    if (uint64_t(e) + 4 <= GUEST_SIZE)
-        g_wr32(e, 4094); // all its polygons in the farthest depth bucket
+    view_entities[0] = e;
+    if (inside(e, scene_object{e}.depth()))
+        scene_object{e}.depth() = 4094; // all its polygons in the farthest depth bucket
     return 0;
 }
 
@@ -131,9 +144,9 @@ uint64_t b_viewer_pos(const uint32_t* w, int n)
     const uint32_t v = arg(w, n, 1);
     if (v > 1)
         return 0;
-    const uint32_t e = g_rd32(PV_VIEW_ENTITY + 4 * v);
-    if (e != 0)
-        window_copy(e + 232, arg(w, n, 0), 12);
+    const scene_object e{view_entities[v]};
+    if (e)
+        window_copy(e.position().address(), arg(w, n, 0), 12);
     return 0;
 }
 
@@ -141,7 +154,7 @@ uint64_t b_get_angles(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 1);
     if (v <= 1)
-        window_copy(arg(w, n, 0), cam_of(v) + 224, 8);
+        window_copy(arg(w, n, 0), scene_object{cam_of(v)}.angles().address(), 8);
     return 0;
 }
 
@@ -149,7 +162,7 @@ uint64_t b_get_pos(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 1);
     if (v <= 1)
-        window_copy(arg(w, n, 0), cam_of(v) + 232, 12);
+        window_copy(arg(w, n, 0), scene_object{cam_of(v)}.position().address(), 12);
     return 0;
 }
 
@@ -157,7 +170,7 @@ uint64_t b_set_angles(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 1);
     if (v <= 1 && cam_of(v) != 0)
-        window_copy(cam_of(v) + 224, arg(w, n, 0), 8);
+        window_copy(scene_object{cam_of(v)}.angles().address(), arg(w, n, 0), 8);
     return 0;
 }
 
@@ -165,14 +178,15 @@ uint64_t b_set_pos(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 1);
     if (v <= 1 && cam_of(v) != 0)
-        window_copy(cam_of(v) + 232, arg(w, n, 0), 12);
+        window_copy(scene_object{cam_of(v)}.position().address(), arg(w, n, 0), 12);
     return 0;
 }
 
-template <uint32_t FIELD>
+// The guest address of a field of a view's camera.
+template <auto FIELD>
 uint64_t b_cam_field(const uint32_t* w, int n)
 {
-    return uint32_t(cam_of(arg(w, n, 0)) + FIELD);
+    return (scene_object{cam_of(arg(w, n, 0))}.*FIELD)().address();
 }
 
 uint64_t b_cam_target(const uint32_t* w, int n)
@@ -181,8 +195,9 @@ uint64_t b_cam_target(const uint32_t* w, int n)
     if (v > 1 || cam_of(v) == 0)
         return 0;
     uint32_t t = 0;
-    if (uint64_t(cam_of(v)) + 20 <= GUEST_SIZE)
-        t = g_rd32(cam_of(v) + 16);
+    const scene_object cam{cam_of(v)};
+    if (inside(cam.address(), cam.parent()))
+        t = cam.parent();
     return t;
 }
 
@@ -200,17 +215,17 @@ uint64_t b_cam_mat(const uint32_t* w, int n)
 
 uint64_t b_load_rot(const uint32_t* w, int n)
 {
-    const uint32_t m = arg(w, n, 0);
+    const guest::array<int32_t, 9> m{arg(w, n, 0)};
     for (uint32_t i = 0; i < 9; i++)
-        g_wrf(PV_FLOAT_ROT + 4 * i, float(g_s32(m + 4 * i) * (1.0 / 4096)));
+        float_rotation[i] = float(m[i] * (1.0 / 4096));
     return 0;
 }
 
 uint64_t b_load_pos(const uint32_t* w, int n)
 {
-    const uint32_t p = arg(w, n, 0);
+    const guest::array<int32_t, 3> p{arg(w, n, 0)};
     for (uint32_t i = 0; i < 3; i++)
-        g_wrf(PV_FLOAT_POS + 4 * i, float(g_s32(p + 4 * i)));
+        float_position[i] = float(p[i]);
     return 0;
 }
 
@@ -274,9 +289,9 @@ RT_BIND_TABLE(engine_view)
     rt_bind(0x494ca4, b_get_angles, "view_get_cam_angles");
     rt_bind(0x494cc0, b_get_pos, "view_get_cam_pos");
     rt_bind(0x494cdc, b_set_angles, "view_set_cam_angles");
-    rt_bind(0x494d04, b_cam_field<232>, "view_cam_pos_addr");
-    rt_bind(0x494d14, b_cam_field<224>, "view_cam_angles_addr");
-    rt_bind(0x494d24, b_cam_field<176>, "view_cam_rot_addr");
+    rt_bind(0x494d04, b_cam_field<&scene_object::position>, "view_cam_pos_addr");
+    rt_bind(0x494d14, b_cam_field<&scene_object::angles>, "view_cam_angles_addr");
+    rt_bind(0x494d24, b_cam_field<&scene_object::rotation>, "view_cam_rot_addr");
     rt_bind(0x494d34, b_set_pos, "view_set_cam_pos");
     rt_bind(0x494d5c, b_cam_target, "view_get_cam_target");
     rt_bind(0x494d80, bind::call<pv_fog_set>, "fog_set_color");

@@ -8,6 +8,7 @@
 #include "game/raster/polygons_3d.h"
 #include "game/raster/textured_2d.h"
 #include "game/raster/tile_grid.h"
+#include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -88,7 +89,7 @@ void sync_in()
     uint8_t* regs = reinterpret_cast<uint8_t*>(&G.regs);
     for (const gpu_reg_row& row : REGS) {
         if (row.pointer) {
-            int32_t off = int32_t(g_rd32(row.guest) - GPU_VIEWPORTS);
+            int32_t off = int32_t(guest::ref<uint32_t>{row.guest} - GPU_VIEWPORTS);
             memcpy(regs + row.offset, &off, 4);
         } else if (std::span<const uint8_t> p = g_span(row.guest, row.size); !p.empty()) {
             copy_reg(regs + row.offset, p.data(), row.size);
@@ -96,13 +97,13 @@ void sync_in()
     }
     g_read(GPU_REGS_COPY, G.guest_regs_copy(), GPU_REGS_COPY_BYTES);
     // A null target, or one outside guest memory, leaves no room: nothing is drawn.
-    uint32_t target = g_rd32(DISPLAY_TARGET);
+    uint32_t target = display_target;
     std::span<uint8_t> out;
     if (target >= 1 && target <= GUEST_MASK)
         out = g_span(target, g_room(target));
     G.target = out.data();
     G.target_room = out.size();
-    G.target_pitch = int32_t(g_rd32(DISPLAY_PITCH));
+    G.target_pitch = display_pitch;
     std::span<uint8_t> mem = g_span(0, GUEST_SIZE);
     G.mem_base = mem.data();
     G.mem_origin = 0;
@@ -111,8 +112,8 @@ void sync_in()
     lights_view = {g_span(GPU_LIGHTS, GPU_LIGHTS_COUNT).data(), GPU_LIGHTS_COUNT};
     G.state3d = &S3;
     G.lights = &lights_view;
-    S3.fog_fill = int32_t(g_rd32(GPU_FOG_FILL_FLAG));
-    S3.lit = int32_t(g_rd32(GPU_LIT_FLAG));
+    S3.fog_fill = gpu_fog_fill_flag;
+    S3.lit = gpu_lit_flag;
 }
 
 void sync_out()
@@ -122,7 +123,7 @@ void sync_out()
         if (row.pointer) {
             int32_t off;
             memcpy(&off, regs + row.offset, 4);
-            g_wr32(row.guest, uint32_t(off) + GPU_VIEWPORTS);
+            guest::ref<uint32_t>{row.guest} = uint32_t(off) + GPU_VIEWPORTS;
         } else if (std::span<uint8_t> p = g_span(row.guest, row.size); !p.empty()) {
             copy_reg(p.data(), regs + row.offset, row.size);
         }
@@ -215,7 +216,7 @@ bool batch_allowed()
         return false; // the trace lists every dispatch
     // Pixels land only from the target up: above every synced byte they
     // cannot reach a register between two packets.
-    const uint32_t target = g_rd32(DISPLAY_TARGET);
+    const uint32_t target = display_target;
     return target == 0 || target > GUEST_MASK || target >= SYNCED_END;
 }
 
@@ -226,7 +227,7 @@ bool begin_jobs()
 {
     if (gpu_threads() < 2)
         return false;
-    const uint32_t table = g_rd32(OT_RECORD_PTR) & GUEST_MASK;
+    const uint32_t table = ordering_table_ptr & GUEST_MASK;
     const std::span<const uint8_t> t = g_span(table, std::min<uint64_t>(OT_PACKET_PTR + 4, g_room(table)));
     if (gpu_scaled()) {
         gpu_host_fields host = gpu_host_view();
@@ -286,7 +287,7 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
         b.jobs = begin_jobs();
     }
     b.packets++;
-    b.polygons3d += (g_rd8(packet + PK_COMMAND) & 0xFD) == PK_POLY3D;
+    b.polygons3d += (prim_packet{packet}.command() & 0xFD) == PK_POLY3D;
     if (b.jobs)
         defer(packet);
     else

@@ -4,6 +4,7 @@
 #include "game/raster/tile_grid.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
+#include "host/runtime/guest_record.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,6 +25,11 @@ constexpr uint32_t GPU_LIGHTS = 0xc85c68;      // light radius of light record 0
 constexpr uint32_t GPU_LIGHTS_COUNT = 0x10000;
 constexpr uint32_t GPU_FOG_FILL_FLAG = 0x4e85f4;
 constexpr uint32_t GPU_LIT_FLAG = 0x4e82cc;
+constexpr guest::ref<uint32_t> display_target{DISPLAY_TARGET};
+constexpr guest::ref<int32_t> display_pitch{DISPLAY_PITCH};
+constexpr guest::ref<uint8_t> gpu_pixel_mode{GPU_PIXEL_MODE};
+constexpr guest::ref<int32_t> gpu_fog_fill_flag{GPU_FOG_FILL_FLAG};
+constexpr guest::ref<int32_t> gpu_lit_flag{GPU_LIT_FLAG};
 
 // The game-visible registers, in block order. A pointer register holds, in
 // the guest, an address inside the viewport records; here it holds that

@@ -2,8 +2,23 @@
 // memory, decoded and sent to the rasterizer's drawing operations.
 #pragma once
 #include "game/raster/context.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
+
+// The head every packet kind shares.
+struct prim_packet : guest::record<prim_packet, 8> {
+    using record::record;
+    // The next packet of its chain, or the chain's end.
+    auto link() const { return field<uint32_t, 0>(); }
+    auto red() const { return field<uint8_t, 4>(); }
+    auto green() const { return field<uint8_t, 5>(); }
+    auto blue() const { return field<uint8_t, 6>(); }
+    // Kinds 0x90 and 0xB0: a word and a count in place of the colour.
+    auto word() const { return field<uint16_t, 4>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto command() const { return field<uint8_t, 7>(); }
+};
 
 // Packet kinds: command byte & 0xFD (bit 1 marks semi-transparency).
 constexpr uint8_t PK_FLAT_TRI = 0x20;

@@ -1,5 +1,6 @@
 #include "game/render/clip.h"
 
+#include "game/render/poly_state.h"
 #include "host/runtime/guest_mem.h"
 
 #include <bit>
@@ -189,11 +190,12 @@ uint32_t pl_vertex_guest(const poly_vertex* v)
 
 bool pl_current_list(poly_list* out)
 {
-    const uint32_t list = g_rd32(PC_CURRENT_LIST);
-    const int32_t n = int32_t(g_rd32(list));
+    // A count, then the vertex addresses.
+    const guest::array<uint32_t, 1 + PL_LIST_MAX> list{poly_state::current_list};
+    const int32_t n = int32_t(list[0].get());
     out->count = n < 0 ? 0 : n > PL_LIST_MAX ? PL_LIST_MAX : n;
     for (int i = 0; i < out->count; i++)
-        if (!(out->v[i] = pl_guest_vertex(g_rd32(list + 4 + 4 * uint32_t(i)))))
+        if (!(out->v[i] = pl_guest_vertex(list[1 + uint32_t(i)])))
             return false;
     return true;
 }

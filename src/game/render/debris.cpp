@@ -6,6 +6,7 @@
 
 #include "game/render/debris_draw.h"
 #include "game/render/models.h"
+#include "game/render/polygons.h"
 #include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -15,27 +16,24 @@
 
 namespace {
 
-constexpr uint32_t chunk_at(uint32_t i) { return DB_CHUNKS + DB_CHUNK_SIZE * i; }
-constexpr uint32_t burst_at(uint32_t i) { return DB_BURSTS + DB_BURST_SIZE * i; }
-
-int32_t rd(uint32_t a)
+debris_chunk chunk_at(uint32_t i)
 {
-    return int32_t(g_rd32(a));
+    return guest::element<debris_chunk>(DB_CHUNKS, int32_t(i));
 }
 
-void wr(uint32_t a, int32_t v)
+debris_burst burst_at(uint32_t i)
 {
-    g_wr32(a, uint32_t(v));
+    return guest::element<debris_burst>(DB_BURSTS, int32_t(i));
 }
 
-void add(uint32_t a, int32_t v)
-{
-    wr(a, int32_t(uint32_t(rd(a)) + uint32_t(v)));
-}
+constexpr guest::ref<uint32_t> first_object{DB_FIRST_OBJECT};
+constexpr guest::ref<uint32_t> second_object{DB_SECOND_OBJECT};
+constexpr guest::ref<uint32_t> current_burst{DB_CURRENT};
 
-int32_t s16(uint32_t a)
+// A sum in the game's wrapping 32-bit arithmetic.
+void add(const guest::ref<int32_t>& at, int32_t v)
 {
-    return int16_t(g_rd16(a));
+    at = int32_t(uint32_t(at.get()) + uint32_t(v));
 }
 
 // (component x speed) >> 12 in the game's 32-bit arithmetic.
@@ -44,85 +42,84 @@ int32_t scaled(int32_t component, int32_t speed)
     return int32_t(uint32_t(component) * uint32_t(speed)) >> 12;
 }
 
-// Three 16-bit angles at `angles` advance by three 16-bit spins; the matrix
-// at `matrix` is rebuilt from them.
-void turn(uint32_t angles, uint32_t spins, uint32_t matrix)
+// Three 16-bit angles advance by three 16-bit spins; the matrix is rebuilt
+// from them.
+void turn(guest::array<int16_t, 3> angles, guest::array<int16_t, 3> spins, guest::array<int32_t, 9> matrix)
 {
     kx5_angles a;
     for (uint32_t k = 0; k < 3; k++) {
-        a.a[k] = int16_t(uint16_t(g_rd16(angles + 2 * k) + g_rd16(spins + 2 * k)));
-        g_wr16(angles + 2 * k, uint16_t(a.a[k]));
+        a.a[k] = int16_t(uint16_t(angles[k] + spins[k]));
+        angles[k] = a.a[k];
     }
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
-    g_put(matrix, m);
+    for (uint32_t k = 0; k < 9; k++)
+        matrix[k] = m.m[k];
 }
 
-kx5_matrix matrix_at(uint32_t a)
+kx5_matrix matrix_at(guest::array<int32_t, 9> a)
 {
     kx5_matrix m{};
-    g_get(a, m);
+    for (uint32_t k = 0; k < 9; k++)
+        m.m[k] = a[k];
     return m;
 }
 
-kx5_vector vector_at(uint32_t a)
+kx5_vector vector_at(guest::array<int32_t, 3> a)
 {
-    kx5_vector v{};
-    g_get(a, v);
-    return v;
+    return {{a[0], a[1], a[2]}};
 }
 
-void update_chunk(const debris_ctx* ctx, uint32_t c)
+void update_chunk(const debris_ctx* ctx, debris_chunk c)
 {
-    const uint32_t o = g_rd32(c + DC_OBJECT);
-    turn(o + SO_ANGLES, c + DC_SPIN, o + SO_ROTATION);
+    const scene_object o{c.object()};
+    turn(o.angles(), c.spin(), o.rotation());
     for (uint32_t k = 0; k < 3; k++)
-        add(o + SO_POSITION + 4 * k, rd(c + DC_VELOCITY + 4 * k));
-    const int32_t age = rd(c + DC_AGE);
+        add(o.position()[k], c.velocity()[k]);
+    const int32_t age = c.age();
     if (age > 10)
-        add(c + DC_VELOCITY + 8, -1);
-    if (rd(c + DC_LIFE) < age) {
-        ctx->set_draw(ctx->user, o, 0);
-        wr(c + DC_ACTIVE, 0);
+        add(c.velocity()[2], -1);
+    if (c.life() < age) {
+        ctx->set_draw(ctx->user, o.address(), 0);
+        c.active() = 0;
     }
-    wr(c + DC_AGE, age + 1);
+    c.age() = age + 1;
 }
 
-void update_burst(uint32_t b)
+void update_burst(debris_burst b)
 {
-    const int32_t age = rd(b + DBR_AGE);
-    const int32_t first = rd(b + DBR_FIRST_PHASE);
+    const int32_t age = b.age();
+    const int32_t first = b.first_phase();
     if (age < first) {
         for (uint32_t p = 0; p < DBR_PARTICLES; p++)
             for (uint32_t k = 0; k < 3; k++)
-                add(b + DBR_RELATIVE + 12 * p + 4 * k, rd(b + DBR_BURST_VELOCITY + 4 * k));
-        turn(b + DBR_ANGLES, b + DBR_FIRST_SPIN, b + DBR_MATRIX);
+                add(b.relative()[3 * p + k], b.burst_velocity()[k]);
+        turn(b.angles(), b.first_spin(), b.matrix());
     } else if (age > first) {
         for (uint32_t p = 0; p < DBR_PARTICLES; p++) {
-            const uint32_t rel = b + DBR_RELATIVE + 12 * p;
             for (uint32_t k = 0; k < 3; k++)
-                add(rel + 4 * k, rd(b + DBR_VELOCITIES + 12 * p + 4 * k));
-            add(b + DBR_VELOCITIES + 12 * p + 8, -1);
+                add(b.relative()[3 * p + k], b.velocities()[3 * p + k]);
+            add(b.velocities()[3 * p + 2], -1);
             for (uint32_t k = 0; k < 3; k++)
-                wr(b + DBR_WORLD + 12 * p + 4 * k,
-                   int32_t(uint32_t(rd(rel + 4 * k)) + uint32_t(rd(b + DBR_CAPTURED + DCM_POSITION + 4 * k))));
+                b.world()[3 * p + k] =
+                    int32_t(uint32_t(b.relative()[3 * p + k].get()) + uint32_t(b.captured(0).position()[k].get()));
             // The angles so advance four times per update.
-            turn(b + DBR_ANGLES, b + DBR_RANDOM_SPIN, b + DBR_MATRIX);
+            turn(b.angles(), b.random_spin(), b.matrix());
         }
-        if (age > rd(b + DBR_LIFE)) {
-            wr(b + DBR_ACTIVE, 0);
-            wr(b + DBR_MESHES, 0);
+        if (age > b.life()) {
+            b.active() = 0;
+            b.meshes() = 0;
         }
     }
-    wr(b + DBR_AGE, age + 1);
+    b.age() = age + 1;
 }
 
-uint32_t free_chunk()
+debris_chunk free_chunk()
 {
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++)
-        if (rd(chunk_at(i) + DC_ACTIVE) == 0)
+        if (chunk_at(i).active() == 0)
             return chunk_at(i);
-    return 0;
+    return debris_chunk{};
 }
 
 } // namespace
@@ -133,35 +130,35 @@ void en_debris_init(const debris_ctx* ctx)
         const uint32_t o = ctx->alloc(ctx->user);
         ctx->list_add(ctx->user, o);
         ctx->set_draw(ctx->user, o, 0);
-        g_wr32(chunk_at(i) + DC_OBJECT, o);
-        wr(chunk_at(i) + DC_ACTIVE, 0);
+        chunk_at(i).object() = o;
+        chunk_at(i).active() = 0;
     }
     for (uint32_t i = 0; i < DB_BURST_COUNT; i++)
-        wr(burst_at(i) + DBR_ACTIVE, 0);
+        burst_at(i).active() = 0;
     const uint32_t first = ctx->alloc(ctx->user);
-    g_wr32(DB_FIRST_OBJECT, first);
+    first_object = first;
     const uint32_t second = ctx->alloc(ctx->user);
-    g_wr32(DB_SECOND_OBJECT, second);
-    g_wr32(second + SO_PARENT, first);
+    second_object = second;
+    scene_object{second}.parent() = first;
 }
 
 void en_debris_clear(const debris_ctx* ctx)
 {
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++) {
-        wr(chunk_at(i) + DC_ACTIVE, 0);
-        ctx->set_draw(ctx->user, g_rd32(chunk_at(i) + DC_OBJECT), 0);
+        chunk_at(i).active() = 0;
+        ctx->set_draw(ctx->user, chunk_at(i).object(), 0);
     }
     for (uint32_t i = 0; i < DB_BURST_COUNT; i++)
-        wr(burst_at(i) + DBR_ACTIVE, 0);
+        burst_at(i).active() = 0;
 }
 
 void en_debris_update(const debris_ctx* ctx)
 {
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++)
-        if (rd(chunk_at(i) + DC_ACTIVE) != 0)
+        if (chunk_at(i).active() != 0)
             update_chunk(ctx, chunk_at(i));
     for (uint32_t i = 0; i < DB_BURST_COUNT; i++)
-        if (rd(burst_at(i) + DBR_ACTIVE) != 0)
+        if (burst_at(i).active() != 0)
             update_burst(burst_at(i));
 }
 
@@ -169,44 +166,48 @@ void en_debris_start_burst(const debris_ctx* ctx, uint32_t object, uint32_t dire
                            int32_t first_phase, int32_t speed, int32_t life, uint32_t random_spin,
                            uint32_t burst_velocity)
 {
-    uint32_t b = 0;
-    for (uint32_t i = 0; i < DB_BURST_COUNT && b == 0; i++)
-        if (rd(burst_at(i) + DBR_ACTIVE) == 0)
+    debris_burst b{};
+    for (uint32_t i = 0; i < DB_BURST_COUNT && !b; i++)
+        if (burst_at(i).active() == 0)
             b = burst_at(i);
-    if (b == 0)
+    if (!b)
         return;
-    const int32_t vx = scaled(s16(direction), speed), vy = scaled(s16(direction + 2), speed);
+    // The direction's first two 16-bit components.
+    const guest::array<int16_t, 2> dir{direction};
+    const int32_t vx = scaled(dir[0], speed), vy = scaled(dir[1], speed);
     const uint32_t mask[DBR_PARTICLES] = {31, 31, 15, 31};
     for (uint32_t p = 0; p < DBR_PARTICLES; p++) {
-        const uint32_t v = b + DBR_VELOCITIES + 12 * p;
         const uint32_t r = ctx->random(ctx->user) & mask[p];
-        wr(v, vx);
-        wr(v + 4, vy);
-        wr(v + 8, int32_t(r + uint32_t(p == 1 ? 5 : speed)));
+        b.velocities()[3 * p] = vx;
+        b.velocities()[3 * p + 1] = vy;
+        b.velocities()[3 * p + 2] = int32_t(r + uint32_t(p == 1 ? 5 : speed));
     }
-    g_fill(b + DBR_RELATIVE, 0, DBR_BURST_VELOCITY - DBR_RELATIVE);
+    // The particles' relative and world positions.
+    g_fill(b.relative().address(), 0, b.burst_velocity().address() - b.relative().address());
     if (object != 0) {
-        wr(b + DBR_AGE, 0);
-        wr(b + DBR_LIFE, life);
-        wr(b + DBR_MESHES, 0);
-        g_wr32(DB_CURRENT, b);
+        b.age() = 0;
+        b.life() = life;
+        b.meshes() = 0;
+        current_burst = b.address();
         ctx->draw_unculled(ctx->user, object);
-        wr(b + DBR_ACTIVE, 1);
+        b.active() = 1;
     }
+    const guest::array<int32_t, 3> given{burst_velocity};
     for (uint32_t k = 0; k < 3; k++) {
-        g_wr16(b + DBR_ANGLES + 2 * k, 0);
-        g_wr16(b + DBR_RANDOM_SPIN + 2 * k, 0);
-        wr(b + DBR_BURST_VELOCITY + 4 * k, burst_velocity ? rd(burst_velocity + 4 * k) : 0);
+        b.angles()[k] = 0;
+        b.random_spin()[k] = 0;
+        b.burst_velocity()[k] = burst_velocity ? given[k].get() : 0;
     }
     if (random_spin != 0) {
         const uint32_t r = ctx->random(ctx->user) & 3;
         const uint32_t axis = r == 1 ? 0 : r == 2 ? 2 : 1;
         const uint32_t spin_value = r == 3 ? (ctx->random(ctx->user) & 63) + 2 : (ctx->random(ctx->user) & 31) + 30;
-        g_wr16(b + DBR_RANDOM_SPIN + 2 * axis, uint16_t(spin_value));
+        b.random_spin()[axis] = int16_t(spin_value);
     }
+    const guest::array<int16_t, 3> spins{spin};
     for (uint32_t k = 0; k < 3; k++)
-        g_wr16(b + DBR_FIRST_SPIN + 2 * k, spin ? g_rd16(spin + 2 * k) : 0);
-    wr(b + DBR_FIRST_PHASE, first_phase);
+        b.first_spin()[k] = spin ? spins[k].get() : int16_t(0);
+    b.first_phase() = first_phase;
 }
 
 void en_debris_burst_at(const debris_ctx* ctx, uint32_t node, uint32_t position, uint32_t direction, uint32_t spin,
@@ -215,54 +216,60 @@ void en_debris_burst_at(const debris_ctx* ctx, uint32_t node, uint32_t position,
 {
     if (node == 0)
         return;
-    const uint32_t o = g_rd32(DB_SECOND_OBJECT);
-    const bool offset = g_rd8(node + DN_KIND) == DK_OFFSET;
+    const scene_object o{second_object};
+    const dpc_offset group{node};
+    const bool offset = dpc_node{node}.kind() == DK_OFFSET;
+    const guest::array<int32_t, 3> at{position};
     for (uint32_t k = 0; k < 3; k++)
-        wr(o + SO_POSITION + 4 * k,
-           int32_t(uint32_t(rd(position + 4 * k)) - (offset ? uint32_t(rd(node + DO_OFFSET + 4 * k)) : 0u)));
-    g_wr32(o + SO_MODEL, node);
-    en_debris_start_burst(ctx, o, direction, spin, first_phase, speed, life, random_spin, burst_velocity);
+        o.position()[k] =
+            int32_t(uint32_t(at[k].get()) - (offset ? uint32_t(group.offset()[k].get()) : 0u));
+    o.model() = node;
+    en_debris_start_burst(ctx, o.address(), direction, spin, first_phase, speed, life, random_spin, burst_velocity);
 }
 
 void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t group, uint32_t target,
                            uint32_t direction, int32_t speed, int32_t life)
 {
-    const kx5_matrix m = matrix_at(object + SO_ROTATION);
+    const scene_object broken{object};
+    const kx5_matrix m = matrix_at(broken.rotation());
     if (group != 0) {
+        const dpc_group g{group};
+        const guest::array<int16_t, 2> dir{direction};
+        const guest::array<int32_t, 3> toward_at{target};
         int32_t k = 0;
         bool started = false;
-        for (uint32_t i = 0; i < g_rd8(group + DG_COUNT); i++) {
-            const uint32_t c = free_chunk();
-            const uint32_t child = g_rd32(group + DG_LIST + 4 * i);
-            if (c == 0 || g_rd8(child + DN_KIND) != DK_OFFSET)
+        for (uint32_t i = 0; i < g.count(); i++) {
+            const debris_chunk c = free_chunk();
+            const dpc_offset child{g.children()[i]};
+            if (!c || dpc_node{child.address()}.kind() != DK_OFFSET)
                 continue;
             started = true;
-            const uint32_t o = g_rd32(c + DC_OBJECT);
-            wr(c + DC_ACTIVE, 1);
-            wr(c + DC_LIFE, life);
-            ctx->set_model(ctx->user, o, g_rd32(child + DO_LIST));
-            ctx->set_draw(ctx->user, o, 1);
-            const kx5_vector off = vector_at(child + DO_OFFSET);
+            const scene_object o{c.object()};
+            c.active() = 1;
+            c.life() = life;
+            ctx->set_model(ctx->user, o.address(), child.children()[0]);
+            ctx->set_draw(ctx->user, o.address(), 1);
+            const kx5_vector off = vector_at(child.offset());
             kx5_vector turned;
             kx5_mat_vec_mul_row(&m, &off, &turned);
             int32_t at[3];
             for (uint32_t a = 0; a < 3; a++) {
-                at[a] = int32_t(uint32_t(rd(object + SO_POSITION + 4 * a)) + uint32_t(turned.v[a]));
-                wr(o + SO_POSITION + 4 * a, at[a]);
-                g_wr16(o + SO_ANGLES + 2 * a, 0);
+                at[a] = int32_t(uint32_t(broken.position()[a].get()) + uint32_t(turned.v[a]));
+                o.position()[a] = at[a];
+                o.angles()[a] = 0;
             }
             const uint32_t r = ctx->random(ctx->user);
             int32_t v[3];
             if ((r & 63) == 0) {
-                v[0] = scaled(s16(direction), speed);
-                v[1] = scaled(s16(direction + 2), speed);
+                v[0] = scaled(dir[0], speed);
+                v[1] = scaled(dir[1], speed);
                 v[2] = speed + 5;
-                g_wr16(c + DC_SPIN, 15);
+                c.spin()[0] = 15;
             } else {
-                g_wr16(c + DC_SPIN, uint16_t((r & 63) + 15));
+                c.spin()[0] = int16_t((r & 63) + 15);
                 int32_t toward[3], n[3];
                 for (uint32_t a = 0; a < 3; a++)
-                    toward[a] = int32_t(uint32_t(rd(target + 4 * a)) - uint32_t(at[a]));
+                    toward[a] = int32_t(uint32_t(toward_at[a].get()) - uint32_t(at[a]));
                 ctx->normalize(ctx->user, toward, n);
                 v[0] = scaled(n[0], 3 * speed) + k;
                 v[1] = scaled(n[1], 3 * speed) + k;
@@ -270,42 +277,43 @@ void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t grou
                 k += 3;
             }
             for (uint32_t a = 0; a < 3; a++)
-                wr(c + DC_VELOCITY + 4 * a, v[a]);
-            g_wr16(c + DC_SPIN + 2, uint16_t((ctx->random(ctx->user) & 63) + 10));
-            g_wr16(c + DC_SPIN + 4, uint16_t((ctx->random(ctx->user) & 63) + 10));
-            wr(c + DC_AGE, 0);
+                c.velocity()[a] = v[a];
+            c.spin()[1] = int16_t((ctx->random(ctx->user) & 63) + 10);
+            c.spin()[2] = int16_t((ctx->random(ctx->user) & 63) + 10);
+            c.age() = 0;
         }
         // The group no longer draws the pieces the chunks carry.
         if (started)
-            g_wr8(group + DG_COUNT, 0);
+            g.count() = 0;
     }
-    const uint32_t parent = g_rd32(object + SO_PARENT);
-    g_wr32(object + SO_PARENT, g_rd32(DB_FIRST_OBJECT));
+    const uint32_t parent = broken.parent();
+    broken.parent() = first_object;
     en_debris_start_burst(ctx, object, direction, 0, 0, speed, life, 1, 0);
-    g_wr32(object + SO_PARENT, parent);
-    g_wr32(object + SO_DRAW, 0);
+    broken.parent() = parent;
+    broken.draw() = 0;
 }
 
 void en_debris_capture(uint32_t entries, int32_t count, uint32_t matrices)
 {
-    const uint32_t b = g_rd32(DB_CURRENT);
-    const uint32_t from = b - DB_BURSTS;
+    const debris_burst b{current_burst};
+    const uint32_t from = b.address() - DB_BURSTS;
     if (from >= DB_BURST_SIZE * DB_BURST_COUNT || from % DB_BURST_SIZE != 0)
         return;
     const int32_t n = count < int32_t(DBR_CAPTURE_MAX) ? count : int32_t(DBR_CAPTURE_MAX);
     for (int32_t j = 0; j < n; j++) {
-        const uint32_t e = entries + 32 * uint32_t(j);
-        const uint32_t r = b + DBR_CAPTURED + DCM_SIZE * uint32_t(j);
+        const draw_item e = guest::element<draw_item>(entries, j);
+        const captured_mesh r = b.captured(j);
         // The count never passes the records a burst holds, whatever a second capture does.
-        const int32_t meshes = rd(b + DBR_MESHES);
+        const int32_t meshes = b.meshes();
         if (meshes < int32_t(DBR_CAPTURE_MAX))
-            wr(b + DBR_MESHES, meshes + 1);
-        g_wr32(r + DCM_NODE, g_rd32(e));
-        g_wr32(r + DCM_VALUE, g_rd32(e + 16));
-        const kx5_matrix m = matrix_at(matrices + 48 * g_rd32(e + 24));
-        const kx5_vector p = vector_at(e + 4);
+            b.meshes() = meshes + 1;
+        r.node() = e.mesh();
+        r.value() = e.shift();
+        const kx5_matrix m = matrix_at(guest::element<matrix_slot>(matrices, int32_t(e.slot())).matrix());
+        const kx5_vector p = vector_at(e.translation());
         kx5_vector world;
         kx5_mat_vec_mul_col(&m, &p, &world);
-        g_put(r + DCM_POSITION, world);
+        for (uint32_t k = 0; k < 3; k++)
+            r.position()[k] = world.v[k];
     }
 }

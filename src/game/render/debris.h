@@ -2,6 +2,7 @@
 // model away under gravity, and bursts that fling a model's captured meshes
 // apart on four particles.
 #pragma once
+#include "host/runtime/guest_record.h"
 #include "host/runtime/game_functions.h"
 #include <cstdint>
 
@@ -30,6 +31,45 @@ constexpr uint32_t DBR_CAPTURE_MAX = 16;
 // A captured mesh: node, world position, value word.
 constexpr uint32_t DCM_NODE = 0, DCM_POSITION = 4, DCM_VALUE = 16, DCM_SIZE = 20;
 static_assert(DBR_CAPTURED + DCM_SIZE * DBR_CAPTURE_MAX == DB_BURST_SIZE);
+
+// A chunk: one piece of a broken model flying on its own scene object.
+struct debris_chunk : guest::record<debris_chunk, 36> {
+    using record::record;
+    auto velocity() const { return fields<int32_t, 0, 3>(); }
+    auto spin() const { return fields<int16_t, 12, 3>(); }
+    auto object() const { return field<uint32_t, 20>(); }
+    auto active() const { return field<int32_t, 24>(); }
+    auto age() const { return field<int32_t, 28>(); }
+    auto life() const { return field<int32_t, 32>(); }
+};
+
+// A mesh a burst captured: its node, world position and value word.
+struct captured_mesh : guest::record<captured_mesh, 20> {
+    using record::record;
+    auto node() const { return field<uint32_t, 0>(); }
+    auto position() const { return fields<int32_t, 4, 3>(); }
+    auto value() const { return field<uint32_t, 16>(); }
+};
+
+// A burst: four particles that travel and spin as a whole, then separate.
+struct debris_burst : guest::record<debris_burst, 568> {
+    using record::record;
+    auto active() const { return field<int32_t, 0>(); }
+    auto meshes() const { return field<int32_t, 4>(); }
+    auto age() const { return field<int32_t, 8>(); }
+    auto life() const { return field<int32_t, 12>(); }
+    auto first_phase() const { return field<int32_t, 16>(); }
+    // Per particle three words.
+    auto velocities() const { return fields<int32_t, 20, 12>(); }
+    auto relative() const { return fields<int32_t, 68, 12>(); }
+    auto world() const { return fields<int32_t, 116, 12>(); }
+    auto burst_velocity() const { return fields<int32_t, 164, 3>(); }
+    auto random_spin() const { return fields<int16_t, 176, 3>(); }
+    auto angles() const { return fields<int16_t, 184, 3>(); }
+    auto first_spin() const { return fields<int16_t, 192, 3>(); }
+    auto matrix() const { return fields<int32_t, 200, 9>(); }
+    auto captured(int32_t j) const { return block<captured_mesh, 248>().next(j); }
+};
 
 // The game functions debris uses, each reached through one callback.
 struct debris_ctx {

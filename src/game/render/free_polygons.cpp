@@ -1,4 +1,5 @@
 #include "game/render/free_polygons.h"
+#include "game/render/poly_state.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
@@ -13,11 +14,6 @@
 
 namespace {
 
-constexpr uint32_t G_PACKET = 0x9f7d78, G_SHIFT_SCALE = 0x9f7d14, G_ZMAX = 0x9f7d1c, G_ZMIN = 0x9f7d2c,
-                   G_DEPTH = 0x9f7d58, G_FIXED = 0x9f7d48, G_BIAS = 0x9f7d50, G_FLAT = 0x9f7d54,
-                   G_SHADING = 0x9f7d34, G_SEMI = 0x9f7d38, G_QUAD_W = 0x9f7d00, G_QUAD_H = 0x9f7d30,
-                   G_BLEND = 0x9f7d7c, G_PAGE = 0x9f7e32, G_FLAGS = 0xc846d8, G_SCALE_X = 0x9f7ce0,
-                   G_SCALE_Y = 0x9f7ce8, G_LINE_ZMAX_SCALE = 0x4e2de8, G_LINE_ZMIN_SCALE = 0x4e2df0;
 constexpr uint32_t VERTEX = sizeof(poly_vertex);
 constexpr uint32_t PAGE_SIZE = 48;
 
@@ -94,22 +90,22 @@ bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t
             }
             width = FP_SIZE_A;
         }
-        g_wrf(G_QUAD_W, float(int32_t(g_rd32(record + width))));
+        poly_state::quad_w = float(int32_t(g_rd32(record + width)));
         en_call(cb, gf::math_int_to_float_vec, ends[0], pool(4));
         en_call(cb, gf::math_int_to_float_vec, ends[1], pool(5));
         if (!en_call(cb, gf::line_segment_quad))
             return false;
-        depth = truncated(g_rdf(G_ZMAX));
-        g_wrf(G_ZMAX, float(double(g_rdf(G_ZMAX)) * g_rdd(G_LINE_ZMAX_SCALE)));
-        g_wrf(G_ZMIN, float(double(g_rdf(G_ZMIN)) * g_rdd(G_LINE_ZMIN_SCALE)));
+        depth = truncated(poly_state::zmax);
+        poly_state::zmax = float(double(poly_state::zmax) * poly_state::line_zmax_scale);
+        poly_state::zmin = float(double(poly_state::zmin) * poly_state::line_zmin_scale);
         return true;
     }
     en_call(cb, gf::math_int_to_float_vec, record + PR_CORNERS, g_rd32(PC_LIST_A + 4));
-    g_wrf(G_QUAD_W, float(double(g_rdf(G_SCALE_X)) * int32_t(g_rd32(record + FP_SIZE_A)) * scale));
-    g_wrf(G_QUAD_H, float(double(int32_t(g_rd32(record + FP_SIZE_B))) * g_rdf(G_SCALE_Y) * scale));
+    poly_state::quad_w = float(double(poly_state::scale_x) * int32_t(g_rd32(record + FP_SIZE_A)) * scale);
+    poly_state::quad_h = float(double(int32_t(g_rd32(record + FP_SIZE_B))) * poly_state::scale_y * scale);
     if (!en_call(cb, gf::billboard_quad))
         return false;
-    depth = truncated(g_rdf(G_ZMAX));
+    depth = truncated(poly_state::zmax);
     return true;
 }
 
@@ -125,7 +121,7 @@ uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
 {
     R &= GUEST_MASK;
     record &= GUEST_MASK;
-    g_wr32(G_PACKET, g_rd32(R + OT_PACKET_PTR));
+    poly_state::packet = g_rd32(R + OT_PACKET_PTR);
     g_wr32(FP_SOURCE_LIST, PC_LIST_A);
     g_wr32(PC_CURRENT_LIST, PC_LIST_B);
     const uint32_t kind_word = g_rd32(record + PR_W), draw = g_rd32(record + PR_F);
@@ -133,16 +129,16 @@ uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
     const uint32_t shading = g_rd8(record + PR_COLOURS);
     const uint32_t entries = g_rd8(record + PR_ENTRIES) & 0x7f;
     const int32_t bias = int32_t(draw << 19) >> 26;
-    g_wr32(G_BIAS, uint32_t(bias));
-    g_wr32(G_FLAT, g_rd32(record + PR_COLOUR0) & 0xffffff);
-    g_wr32(G_FLAGS, PF_3D);
-    g_wr32(PC_NEW_VERTEX, 0);
-    g_wr32(G_FIXED, 0);
-    g_wr32(G_SEMI, g_rd8(record + PR_COLOUR0 + 3) & 2);
-    g_wr32(G_SHADING, shading);
+    poly_state::bias = bias;
+    poly_state::flat = g_rd32(record + PR_COLOUR0) & 0xffffff;
+    poly_state::flags = PF_3D;
+    poly_state::new_vertex = 0;
+    poly_state::fixed = 0;
+    poly_state::semi = g_rd8(record + PR_COLOUR0 + 3) & 2;
+    poly_state::shading = shading;
     g_wr32(PC_LIST_A, n);
     const float scale = float(1.0 / double(1u << (g_rd32(RC_BASE + RC_TEX_SHIFT) & 31)));
-    g_wrf(G_SHIFT_SCALE, scale);
+    poly_state::shift_scale = scale;
     const uint32_t E = record + PR_COLOUR0 + 4 * (kind_word >> 28 & 7);
 
     int32_t depth = 0;
@@ -165,31 +161,31 @@ uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
                 uv_pair(cb, pool(k), E + 4 * k);
             depth = truncated(z_max);
         }
-        g_wrf(G_ZMAX, z_max);
+        poly_state::zmax = z_max;
         if (n != FP_LINE)
-            g_wrf(G_ZMIN, z_min);
+            poly_state::zmin = z_min;
     }
     if (drawn && (draw & FP_FIXED_DEPTH)) {
-        g_wr32(G_FIXED, 1);
+        poly_state::fixed = 1;
         depth = bias;
     }
     if (drawn)
-        g_wr32(G_DEPTH, uint32_t(depth));
+        poly_state::depth = depth;
     if (drawn && depth > 0) {
         uint32_t flags = PF_NO_FOG;
         const uint32_t d3d = en_call(cb, gf::hw3d_flag);
         g_wr32(PC_MASK, !d3d ? 7 : shading < 2 ? 31 : 927);
         if (!entries) {
-            g_wr32(G_BLEND, 3);
+            poly_state::blend = 3;
         } else {
             const uint32_t page = g_rd16(tex_word_at) & 0x1ff;
-            g_wr16(G_PAGE, uint16_t(page));
+            poly_state::page = uint16_t(page);
             if (g_rd32(EN_TEXTURE_PAGES + PAGE_SIZE * page + 16) != 0)
                 flags |= PF_KEYED;
             flags |= PF_TEXTURED;
-            g_wr32(G_BLEND, g_rd16(E + 4 * entries) >> 12 & 3);
+            poly_state::blend = g_rd16(E + 4 * entries) >> 12 & 3;
         }
-        g_wr32(G_FLAGS, g_rd32(G_FLAGS) | flags);
+        poly_state::flags = poly_state::flags | flags;
         // Vertices that clipping adds go after the loaded ones: the quad kinds load four.
         g_wr32(PC_NEXT_FREE, pool(n <= FP_LINE_QUAD ? 4 : n));
         bool kept = true;
@@ -212,12 +208,12 @@ uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
             if (d3d) {
                 en_call(cb, gf::display_cmd_build, R);
             } else {
-                if ((g_rd32(G_FLAGS) & PF_3D) && g_rd32(L) != 2)
+                if ((poly_state::flags & PF_3D) && g_rd32(L) != 2)
                     en_call(cb, gf::render_submit_effect);
                 en_call(cb, gf::render_submit_nonplit, R);
             }
         }
     }
-    g_wr32(R + OT_PACKET_PTR, g_rd32(G_PACKET));
+    g_wr32(R + OT_PACKET_PTR, poly_state::packet);
     return 0;
 }

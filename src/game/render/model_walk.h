@@ -1,6 +1,7 @@
 // The model-tree walk: one scene object's tree into the frame's draw list,
 // with a slot of matrices for every transform group.
 #pragma once
+#include "host/runtime/guest_record.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -72,6 +73,15 @@ constexpr uint32_t PW_GUEST_CAPTURE = 0xa81c40;
 constexpr uint32_t PW_GUEST_FLAG_A = 0x4e844c;
 constexpr uint32_t PW_GUEST_FLAG_B = 0xa81c38;
 constexpr uint32_t PW_GUEST_SHIFT = 0x4e8448;
+constexpr guest::ref<uint32_t> walk_count{PW_GUEST_COUNT};
+constexpr guest::ref<uint32_t> walk_slot{PW_GUEST_SLOT};
+constexpr guest::ref<uint32_t> walk_counter{PW_GUEST_COUNTER};
+constexpr guest::ref<uint32_t> walk_capture{PW_GUEST_CAPTURE};
+constexpr guest::ref<uint32_t> walk_flag_a{PW_GUEST_FLAG_A};
+constexpr guest::ref<uint32_t> walk_flag_b{PW_GUEST_FLAG_B};
+constexpr guest::ref<uint32_t> walk_shift{PW_GUEST_SHIFT};
+// Slot s of the slot table: its four matrix addresses.
+constexpr guest::array<uint32_t, 4 * PW_SLOTS> walk_slot_table{PW_GUEST_TABLE};
 // The guest steps of the animation modes 0..3.
 constexpr uint32_t PW_ANIM_STEPS[4] = {gf::anim_step_loop, gf::anim_step_pingpong, gf::anim_step_random,
                                        gf::anim_step_weighted};

@@ -4,6 +4,7 @@
 // address; every read is checked against the window.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -67,6 +68,157 @@ constexpr uint8_t DF_NO_COLLIDE = 1, DF_HIDDEN = 2, DF_NO_SPHERE = 4;
 // Polygon record.
 constexpr uint32_t DP_ENTRIES = 0, DP_SHADING = 1, DP_WORDS = 2, DP_CORNERS = 4, DP_NX = 12, DP_NY = 14,
                    DP_FLAGS = 16, DP_FOG = 20, DP_COLOURS = 24;
+
+// The head every node of a model tree starts with.
+struct dpc_node : guest::record<dpc_node, 4> {
+    using record::record;
+    auto kind() const { return field<uint8_t, 0>(); }
+    // 254 once relocated.
+    auto mark() const { return field<uint8_t, 1>(); }
+    // 0 none.
+    auto id() const { return field<uint16_t, 2>(); }
+};
+
+// A mesh node: its vertex arrays, its polygon records and its sphere.
+struct dpc_mesh : guest::record<dpc_mesh, 44> {
+    using record::record;
+    auto head() const { return block<dpc_node, 0>(); }
+    // 8-byte vertices of three signed 16-bit coordinates.
+    auto vertices() const { return field<uint32_t, 4>(); }
+    auto second() const { return field<uint32_t, 8>(); }
+    auto polygons() const { return field<uint32_t, 12>(); }
+    auto polygon_count() const { return field<uint32_t, 16>(); }
+    // Bit 13: drawn without the sphere test; bits 19..30: a fixed depth.
+    auto word() const { return field<uint32_t, 24>(); }
+    auto centre() const { return fields<int32_t, 28, 3>(); }
+    auto radius() const { return field<int32_t, 40>(); }
+};
+
+// A group node: a bounding sphere and a list of children.
+struct dpc_group : guest::record<dpc_group, 28> {
+    using record::record;
+    auto centre() const { return fields<int32_t, 4, 3>(); }
+    auto radius() const { return field<int32_t, 16>(); }
+    auto count() const { return field<uint8_t, 20>(); }
+    auto flags() const { return field<uint8_t, 21>(); }
+    auto collision_code() const { return field<uint16_t, 22>(); }
+    // count child addresses.
+    auto children() const { return fields<uint32_t, 24, 1>(); }
+};
+
+// An offset group: its children are drawn moved by the offset.
+struct dpc_offset : guest::record<dpc_offset, 24> {
+    using record::record;
+    auto offset() const { return fields<int32_t, 4, 3>(); }
+    auto collision_code() const { return field<uint16_t, 16>(); }
+    auto count() const { return field<uint8_t, 18>(); }
+    auto flags() const { return field<uint8_t, 19>(); }
+    auto children() const { return fields<uint32_t, 20, 1>(); }
+};
+
+// A range switch: one child by the distance; entries of 12 bytes.
+struct dpc_range_entry : guest::record<dpc_range_entry, 12> {
+    using record::record;
+    auto upper() const { return field<int32_t, 0>(); }
+    auto lower() const { return field<int32_t, 4>(); }
+    auto child() const { return field<uint32_t, 8>(); }
+};
+struct dpc_range : guest::record<dpc_range, 24> {
+    using record::record;
+    auto point() const { return fields<int32_t, 4, 3>(); }
+    // Nothing when 0 or less.
+    auto count() const { return field<int32_t, 16>(); }
+    // count entry addresses.
+    auto entries() const { return fields<uint32_t, 20, 1>(); }
+};
+
+// A transform group: its children are drawn rotated and moved.
+struct dpc_transform : guest::record<dpc_transform, 60> {
+    using record::record;
+    auto matrix() const { return fields<int32_t, 4, 9>(); }
+    auto offset() const { return fields<int32_t, 40, 3>(); }
+    auto collision_code() const { return field<uint16_t, 52>(); }
+    auto count() const { return field<uint8_t, 54>(); }
+    auto flags() const { return field<uint8_t, 55>(); }
+    auto children() const { return fields<uint32_t, 56, 1>(); }
+};
+
+// A step switch: one child, stepped by triggers.
+struct dpc_step : guest::record<dpc_step, 20> {
+    using record::record;
+    auto collision_code() const { return field<uint16_t, 4>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto step() const { return field<uint8_t, 7>(); }
+    auto action() const { return field<uint8_t, 8>(); }
+    auto trigger_step() const { return field<uint8_t, 9>(); }
+    auto target() const { return field<uint32_t, 12>(); }
+    auto children() const { return fields<uint32_t, 16, 1>(); }
+};
+
+// A region switch: the inside child while a point lies in a region.
+struct dpc_region : guest::record<dpc_region, 20> {
+    using record::record;
+    auto flags() const { return field<uint8_t, 4>(); }
+    auto collision_code() const { return field<uint8_t, 5>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto outside() const { return field<uint32_t, 8>(); }
+    auto inside() const { return field<uint32_t, 12>(); }
+    auto regions() const { return fields<uint32_t, 16, 1>(); }
+};
+
+// A scale group: the coordinate shift below it.
+struct dpc_scale : guest::record<dpc_scale, 12> {
+    using record::record;
+    auto shift() const { return field<uint16_t, 4>(); }
+    auto count() const { return field<uint16_t, 6>(); }
+    auto children() const { return fields<uint32_t, 8, 1>(); }
+};
+
+// An animated switch: steps through its children on a delay.
+struct dpc_anim : guest::record<dpc_anim, 36> {
+    using record::record;
+    auto collision_code() const { return field<uint8_t, 4>(); }
+    auto trigger_step() const { return field<uint8_t, 5>(); }
+    // Ticks the current step lasts.
+    auto delay() const { return field<uint16_t, 6>(); }
+    auto first() const { return field<uint8_t, 8>(); }
+    auto last() const { return field<uint8_t, 9>(); }
+    // 0 loop, 1 ping-pong, 2 random, 3 weighted; above 3 never stepped.
+    auto mode() const { return field<uint8_t, 10>(); }
+    auto count() const { return field<uint8_t, 11>(); }
+    auto step() const { return field<uint8_t, 12>(); }
+    auto direction() const { return field<int8_t, 13>(); }
+    auto elapsed() const { return field<uint16_t, 14>(); }
+    // One mark per frame parity: the node steps at most once a frame.
+    auto parity_marks() const { return fields<uint8_t, 16, 2>(); }
+    auto registered() const { return field<uint8_t, 18>(); }
+    auto action() const { return field<uint8_t, 19>(); }
+    auto delay_min() const { return field<uint16_t, 20>(); }
+    auto delay_max() const { return field<uint16_t, 22>(); }
+    auto first_delay_min() const { return field<uint16_t, 24>(); }
+    auto first_delay_max() const { return field<uint16_t, 26>(); }
+    auto target() const { return field<uint32_t, 28>(); }
+    auto children() const { return fields<uint32_t, 32, 1>(); }
+};
+
+// A polygon record of a mesh; records follow one another, each 4 x words()
+// bytes long, the colour words right after the head.
+struct dpc_poly : guest::record<dpc_poly, 28> {
+    using record::record;
+    // Bits 0..6: the texture-coordinate entry count.
+    auto entries() const { return field<uint8_t, 0>(); }
+    auto shading() const { return field<uint8_t, 1>(); }
+    auto words() const { return field<uint8_t, 2>(); }
+    // Vertex indices; corners 1 and 2 are sizes for billboards and line quads.
+    auto corners() const { return fields<int16_t, 4, 4>(); }
+    auto normal_x() const { return field<int16_t, 12>(); }
+    auto normal_y() const { return field<int16_t, 14>(); }
+    auto flags() const { return field<uint32_t, 16>(); }
+    auto fog() const { return field<uint32_t, 20>(); }
+    // As many as bits 28..30 of the flags say; the pairs follow them.
+    static constexpr uint32_t colours_offset = 24;
+    auto colours() const { return fields<uint32_t, colours_offset, 1>(); }
+};
 
 struct dpc_header {
     uint32_t link_base;

@@ -1,5 +1,7 @@
 #include "game/render/ordering_table.h"
 
+#include "game/raster/packets.h"
+
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/raster/context.h"
@@ -74,7 +76,7 @@ void walk(const ot_window& w, uint32_t entries)
 
 ot_window ot_guest_window(gpu_batch* batch)
 {
-    return {0, GUEST_SIZE, g_rd32(D3D_FLAG), g_rd32(OT_RECORD_PTR), ot_lock, ot_unlock, ot_dispatch,
+    return {0, GUEST_SIZE, d3d_flag, ordering_table_ptr, ot_lock, ot_unlock, ot_dispatch,
             ot_hw_prim, ot_hw_flush, batch};
 }
 
@@ -82,14 +84,14 @@ uint32_t ot_rd(const ot_window& w, uint32_t a)
 {
     if (a < w.guest_base || uint64_t(a - w.guest_base) + 4 > w.size)
         return 0;
-    return g_rd32(a);
+    return guest::ref<uint32_t>(a);
 }
 
 void ot_wr(const ot_window& w, uint32_t a, uint32_t v)
 {
     if (a < w.guest_base || uint64_t(a - w.guest_base) + 4 > w.size)
         return;
-    g_wr32(a, v);
+    guest::ref<uint32_t>{a} = v;
 }
 
 void en_ot_insert(const ot_window& w, uint32_t entry, uint32_t packet)
@@ -100,8 +102,9 @@ void en_ot_insert(const ot_window& w, uint32_t entry, uint32_t packet)
         return;
     }
     // Tail insertion: packets of one entry flush in the order they came.
-    const uint32_t base = ot_rd(w, w.record + OT_ENTRY0);
-    const uint32_t tail = w.record + OT_TAILS + ((entry - base) & ~3u);
+    const ordering_table table{w.record};
+    const uint32_t base = ot_rd(w, table.entry0().address());
+    const uint32_t tail = table.tails().address() + ((entry - base) & ~3u);
     const uint32_t head = ot_rd(w, entry), last = ot_rd(w, tail);
     if (head == entry + 4)
         ot_wr(w, entry, packet);
@@ -112,10 +115,10 @@ void en_ot_insert(const ot_window& w, uint32_t entry, uint32_t packet)
 
 void en_ot_link(uint32_t slot, uint32_t packet)
 {
-    slot &= GUEST_MASK;
-    packet &= GUEST_MASK;
-    g_wr32(packet, g_rd32(slot));
-    g_wr32(slot, packet);
+    const guest::ref<uint32_t> head{slot & GUEST_MASK};
+    const prim_packet p{packet & GUEST_MASK};
+    p.link() = head;
+    head = p.address();
 }
 
 void en_add_prim(const ot_window& w, uint32_t packet)
@@ -156,14 +159,17 @@ namespace {
 
 uint32_t chain_table_entries(const rt_callbacks*, uint32_t record, uint32_t count)
 {
-    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
+    const ordering_table table{record};
+    // The entries lie where entry0 names; the tails in the record.
+    const guest::array<uint32_t, 4096> e{table.entry0()}, t = table.tails();
+    const uint32_t first = e.address();
     for (uint32_t i = count - 1; int32_t(i) >= 1; i--) {
-        g_wr32(e + 4 * i, e + 4 * (i - 1));
-        g_wr32(t + 4 * i, e + 4 * i);
+        e[i] = first + 4 * (i - 1);
+        t[i] = first + 4 * i;
     }
-    g_wr32(e, 0);
-    g_wr32(t, e);
-    g_wr32(OT_RECORD_PTR, record);
+    e[0] = 0;
+    t[0] = first;
+    ordering_table_ptr = record;
     return 0;
 }
 
@@ -173,14 +179,16 @@ uint32_t slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t co
         en_call(cb, gf::slot_list_init, record, count);
         return 0;
     }
-    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
+    const ordering_table table{record};
+    const guest::array<uint32_t, 4096> e{table.entry0()}, t = table.tails();
+    const uint32_t first = e.address();
     for (int64_t i = 0; i + 2 <= int64_t(int32_t(count)); i++) {
-        g_wr32(e + 4 * uint32_t(i), e + 4 * uint32_t(i + 1));
-        g_wr32(t + 4 * uint32_t(i), e + 4 * uint32_t(i));
+        e[size_t(i)] = first + 4 * uint32_t(i + 1);
+        t[size_t(i)] = first + 4 * uint32_t(i);
     }
-    g_wr32(e + 4 * (count - 1), 0);
-    g_wr32(OT_RECORD_PTR, record);
-    return e;
+    e[count - 1] = 0;
+    ordering_table_ptr = record;
+    return first;
 }
 
 uint32_t texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count)

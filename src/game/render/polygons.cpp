@@ -5,8 +5,11 @@
 #include "game/render/d3d_packets.h"
 #include "game/render/models.h"
 #include "game/render/ordering_table.h"
+#include "game/render/poly_state.h"
 #include "game/render/quads.h"
+#include "game/render/scene_objects.h"
 #include "game/render/submit.h"
+#include "game/render/texture_page.h"
 #include "game/render/views.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
@@ -21,21 +24,11 @@ namespace {
 constexpr float FAR_AWAY = 1000000.0f;
 constexpr uint32_t NO_NORMAL = 0x2000;
 
-int16_t rd16s(uint32_t a)
-{
-    return int16_t(g_rd16(a));
-}
-
 bool beyond_one(float z)
 {
     return int32_t(pl_float_bits(z)) > int32_t(pl_float_bits(1.0f));
 }
 
-// The texture-page table entry's word k.
-uint32_t page_word(uint32_t page, uint32_t k)
-{
-    return g_rd32(EN_TEXTURE_PAGES + 48 * page + 4 * k);
-}
 
 struct mesh_state {
     uint32_t node, verts, word, owner;
@@ -45,19 +38,27 @@ struct mesh_state {
 
 // The model vertex of a corner: 8-byte records from the array's start, by a
 // signed 16-bit index. One that reaches outside guest memory is refused.
-bool corner_vertex(const mesh_state& m, uint32_t record, uint32_t k, int16_t (&v)[3])
+bool corner_vertex(const mesh_state& m, dpc_poly record, uint32_t k, int16_t (&v)[3])
 {
-    const int64_t a = int64_t(m.verts) + 8 * int64_t(rd16s(record + 4 + 2 * k));
+    const int64_t a = int64_t(m.verts) + 8 * int64_t(record.corners()[k].get());
     if (a < 0 || a + 6 > int64_t(GUEST_SIZE)) {
         if (qol_fix_crashes())
             qol_fixed("polygon_renderer 0x0048e9b8: vertex outside guest memory");
         return false;
     }
-    v[0] = rd16s(uint32_t(a));
-    v[1] = rd16s(uint32_t(a) + 2);
-    v[2] = rd16s(uint32_t(a) + 4);
+    const guest::array<int16_t, 3> vertex{uint32_t(a)};
+    for (uint32_t i = 0; i < 3; i++)
+        v[i] = vertex[i];
     return true;
 }
+
+// A texture-coordinate pair: u and v, 16 bits each; the high bits of the
+// pair after the last carry the blend.
+struct tex_pair : guest::record<tex_pair, 4> {
+    using record::record;
+    auto u() const { return field<uint16_t, 0>(); }
+    auto v() const { return field<int16_t, 2>(); }
+};
 
 void load_corner(poly_ctx* c, uint32_t k, uint32_t pairs, bool with_pairs)
 {
@@ -65,8 +66,9 @@ void load_corner(poly_ctx* c, uint32_t k, uint32_t pairs, bool with_pairs)
     v.f[PV_NEAR] = PL_NEAR;
     v.f[PV_FAR] = c->far_depth;
     if (with_pairs) {
-        v.f[PV_U] = float(int32_t(g_rd16(pairs + 4 * k)) * 4096 + 2048);
-        v.f[PV_V] = float(int32_t(rd16s(pairs + 4 * k + 2)) * 4096 + 2048);
+        const tex_pair pair = guest::element<tex_pair>(pairs, int32_t(k));
+        v.f[PV_U] = float(int32_t(pair.u()) * 4096 + 2048);
+        v.f[PV_V] = float(int32_t(pair.v()) * 4096 + 2048);
     }
     c->a.v[k] = &v;
 }
@@ -191,28 +193,28 @@ void poly_submit(poly_ctx* c, poly_list* l)
 namespace {
 
 // One polygon record; false when it is dropped.
-bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
+bool draw_polygon(poly_ctx* c, const mesh_state& m, dpc_poly p)
 {
-    const uint32_t W = g_rd32(p + DP_FLAGS), F = g_rd32(p + DP_FOG);
-    const uint32_t length = 4 * uint32_t(g_rd8(p + DP_WORDS));
+    const uint32_t W = p.flags(), F = p.fog();
+    const uint32_t length = 4 * uint32_t(p.words());
     const uint32_t corners = W >> 16 & 7, colours = W >> 28 & 7;
-    const uint32_t entries = g_rd8(p + DP_ENTRIES) & 0x7f;
+    const uint32_t entries = p.entries() & 0x7f;
     const int16_t normal_z = int16_t(W);
     c->flags = PF_3D | (c->fog_on ? 0 : PF_NO_FOG);
     // A record whose colour words, pairs or texture word run past its length is not drawn.
-    const uint32_t pairs = p + DP_COLOURS + 4 * colours;
+    const uint32_t pairs = p.colours().address() + 4 * colours;
     const uint32_t pair_count = corners <= 1 ? 4 : corners;
-    if (corners == 2 || DP_COLOURS + 4 * colours > length)
+    if (corners == 2 || dpc_poly::colours_offset + 4 * colours > length)
         return false;
-    const bool pairs_inside = DP_COLOURS + 4 * colours + 4 * pair_count + 2 <= length;
-    if (entries && (!pairs_inside || DP_COLOURS + 4 * colours + 4 * entries + 2 > length))
+    const bool pairs_inside = dpc_poly::colours_offset + 4 * colours + 4 * pair_count + 2 <= length;
+    if (entries && (!pairs_inside || dpc_poly::colours_offset + 4 * colours + 4 * entries + 2 > length))
         return false;
 
     int16_t v0[3];
     if (!corner_vertex(m, p, 0, v0))
         return false;
     if (corners >= 3 && m.backface && uint16_t(normal_z) != NO_NORMAL) {
-        const int64_t n[3] = {rd16s(p + DP_NX), rd16s(p + DP_NY), normal_z};
+        const int64_t n[3] = {p.normal_x(), p.normal_y(), normal_z};
         int64_t dot = 0;
         for (int k = 0; k < 3; k++)
             dot += n[k] * int32_t(uint32_t(v0[k]) + uint32_t(m.t[k]));
@@ -220,16 +222,16 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
             return false;
     }
     c->in_a = 0;
-    const uint32_t colour0 = g_rd32(p + DP_COLOURS);
+    const uint32_t colour0 = p.colours()[0];
     c->flat_colour = colour0 & 0xffffff;
     c->new_vertex = 0;
     c->fixed_depth = 0;
-    c->colour_table = p + DP_COLOURS + 4 * (W >> 24 & 15);
+    c->colour_table = p.colours().address() + 4 * (W >> 24 & 15);
     c->flag_bits = W >> 19 & 7;
     c->semi = (colour0 >> 25 & 1) * 2;
     c->bias = int32_t(F << 19) >> 26;
     if (c->d3d) {
-        c->shading = g_rd8(p + DP_SHADING);
+        c->shading = p.shading();
         c->mask = c->shading >= 2 ? 0x39f : 0x1f; // u, v and the colours follow the clipping too
     }
 
@@ -242,15 +244,15 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
         int built;
         if (corners == 0) {
             en_xform_short(&c->xform, v0[0], v0[1], v0[2], &c->pool[0]);
-            c->quad_w = float(double(rd16s(p + 6)) * c->scale_x * c->shift_scale);
-            c->quad_h = float(double(rd16s(p + 8)) * c->scale_y * c->shift_scale);
+            c->quad_w = float(double(p.corners()[1]) * c->scale_x * c->shift_scale);
+            c->quad_h = float(double(p.corners()[2]) * c->scale_y * c->shift_scale);
             q = quad_of(c);
             built = en_billboard_quad(&q);
         } else {
-            const int16_t d = rd16s(p + 8);
+            const int16_t d = p.corners()[2];
             en_xform_short(&c->xform, v0[0], v0[1], int16_t(v0[2] + d), &c->pool[4]);
             en_xform_short(&c->xform, v0[0], v0[1], int16_t(v0[2] - d), &c->pool[5]);
-            c->quad_w = float(rd16s(p + 6));
+            c->quad_w = float(p.corners()[1]);
             q = quad_of(c);
             built = en_line_segment_quad(&q);
         }
@@ -268,7 +270,7 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
             load_corner(c, k, pairs, pairs_inside);
             poly_vertex& o = c->pool[k];
             if (c->d3d && c->shading >= 2) {
-                const uint32_t rgb = g_rd32(p + DP_COLOURS + 4 * k);
+                const uint32_t rgb = p.colours()[k];
                 o.f[PV_R] = float(rgb >> 16 & 0xff);
                 o.f[PV_G] = float(rgb >> 8 & 0xff);
                 o.f[PV_B] = float(rgb & 0xff);
@@ -302,8 +304,8 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
     if (m.word >> 19 & 0xfff) {
         c->depth = int32_t(m.word >> 19 & 0xfff);
         c->fixed_depth = 1;
-    } else if (g_rd32(m.owner) != 0) {
-        c->depth = int32_t(g_rd32(m.owner));
+    } else if (scene_object{m.owner}.depth() != 0) {
+        c->depth = scene_object{m.owner}.depth();
         c->fixed_depth = 1;
     } else {
         c->z_max = 0;
@@ -323,13 +325,13 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
         c->flags &= ~(PF_TEXTURED | PF_3D);
         c->blend = 3;
     } else {
-        page = g_rd16(tex_word_at) & 0x1ff;
+        page = guest::ref<uint16_t>{tex_word_at} & 0x1ff;
         c->tex_word = (c->tex_word & 0xffff) | page << 16;
         if (!c->tex_limit_on || c->z_min < c->tex_limit)
             c->flags |= PF_TEXTURED;
-        if (page_word(page, 4) != 0)
+        if (texture_page_at(page).transparent() != 0)
             c->flags |= PF_KEYED;
-        c->blend = g_rd16(pairs + 4 * entries) >> 12 & 3;
+        c->blend = guest::element<tex_pair>(pairs, int32_t(entries)).u() >> 12 & 3;
     }
 
     for (int i = 0; i < l->count; i++)
@@ -340,7 +342,7 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
     if (!c->fog_on) {
         c->fog_distance = FAR_AWAY;
     } else {
-        const int16_t s = rd16s(m.owner + 0x164);
+        const int16_t s = scene_object{m.owner}.fog_divisor();
         if (s == 0) {
             const uint32_t k = F >> 1 & 0x3f;
             if (k == 0x3f) {
@@ -366,8 +368,8 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
         c->flags |= PF_OVERLAY;
 
     c->term[0] = c->term[1] = c->term[2] = 0;
-    if (c->light_terms_on && (c->flags & PF_TEXTURED) && page_word(page, 5) != 0) {
-        light_terms_ctx t{c->lights, l, p, m.verts, c->phase1, c->phase2, c->flags, c->light, {}};
+    if (c->light_terms_on && (c->flags & PF_TEXTURED) && texture_page_at(page).borrowed_clut() != 0) {
+        light_terms_ctx t{c->lights, l, p.address(), m.verts, c->phase1, c->phase2, c->flags, c->light, {}};
         en_light_terms(&t);
         c->flags = t.flags;
         c->light = t.light;
@@ -395,32 +397,34 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
         c->mask = 7;
     int64_t rotation = -1;
     for (int32_t i = 0; i < count; i++) {
-        const uint32_t e = instances + PI_SIZE * uint32_t(i);
-        c->instance = e;
+        const draw_item e = guest::element<draw_item>(instances, i);
+        c->instance = e.address();
         mesh_state m{};
         for (uint32_t k = 0; k < 3; k++) {
-            m.t[k] = int32_t(g_rd32(e + PI_POS + 4 * k));
+            m.t[k] = e.translation()[k];
             c->xform.t[k] = float(m.t[k]);
         }
-        const uint32_t r = g_rd32(e + PI_ROTATION);
+        const uint32_t r = e.slot();
         if (r != rotation) {
             rotation = r;
+            const auto slot = guest::element<matrix_slot>(matrices, int32_t(r)).matrix();
             for (uint32_t k = 0; k < 9; k++)
-                c->xform.m[k] = float(int32_t(g_rd32(matrices + 48 * r + 4 * k)) * (1.0 / 4096));
+                c->xform.m[k] = float(slot[k] * (1.0 / 4096));
         }
-        m.node = g_rd32(e + PI_MESH);
-        m.verts = g_rd32(m.node + DM_VERTS);
+        m.node = e.mesh();
+        const dpc_mesh mesh{m.node};
+        m.verts = mesh.vertices();
         c->vertices = m.verts;
-        c->second = g_rd32(m.node + DM_SECOND);
-        const uint32_t polys = g_rd32(m.node + DM_POLYS);
-        c->object_id = g_rd16(m.node + DN_ID);
-        c->shift = g_rd32(e + PI_SHIFT);
+        c->second = mesh.second();
+        const uint32_t polys = mesh.polygons();
+        c->object_id = mesh.head().id();
+        c->shift = e.shift();
         c->shift_scale = float(1.0 / double(1u << (c->shift & 31)));
         m.on_request = c->object_id == PL_ID_ON_REQUEST;
         if (m.on_request && !c->draw_on_request)
             continue;
         m.backface = !m.on_request;
-        m.owner = g_rd32(e + PI_OWNER);
+        m.owner = e.owner();
         if (m.owner == c->viewer) {
             if (!c->draw_viewer)
                 continue;
@@ -430,16 +434,16 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
             c->far_clip = 1;
             c->fog_on = c->fog_all;
         }
-        m.word = g_rd32(m.node + DM_WORD);
-        const uint32_t n = g_rd32(m.node + DM_POLY_COUNT);
+        m.word = mesh.word();
+        const uint32_t n = mesh.polygon_count();
         uint32_t p = polys;
         for (uint32_t k = 0; k < n; k++) {
-            const uint32_t step = 4 * uint32_t(g_rd8(p + DP_WORDS));
+            const uint32_t step = 4 * uint32_t(dpc_poly{p}.words());
             // A record of length 0, or one past the end of guest memory, ends the mesh.
             if (step == 0 || uint64_t(p) + step > GUEST_SIZE)
                 break;
             c->record = p;
-            draw_polygon(c, m, p);
+            draw_polygon(c, m, dpc_poly{p});
             p += step;
         }
     }
@@ -447,20 +451,7 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
 
 namespace {
 
-// The state block's addresses.
-constexpr uint32_t G_SHIFT = 0x9f7cc0, G_VERTICES = 0x9f7cc4, G_LIGHT = 0x9f7ccc, G_SCALE_X = 0x9f7ce0,
-                   G_SCALE_Y = 0x9f7ce8, G_INV_SY = 0x9f7cec, G_INV_SX = 0x9f7cf8, G_RECORD = 0x9f7cf4,
-                   G_FAR_CLIP = 0x9f7cfc, G_QUAD_W = 0x9f7d00, G_QUAD_H = 0x9f7d30, G_PHASE1 = 0x9f7d04,
-                   G_PHASE2 = 0x9f7d08, G_FOG_COPY = 0x9f7d10, G_SHIFT_SCALE = 0x9f7d14, G_OBJECT_ID = 0x9f7d18,
-                   G_ZMAX = 0x9f7d1c, G_ZMIN = 0x9f7d2c, G_FOG_DIST = 0x9f7d20, G_FOG_ON = 0x9f7d28,
-                   G_SHADING = 0x9f7d34, G_SEMI = 0x9f7d38, G_SECOND = 0x9f7d3c, G_FIXED = 0x9f7d48,
-                   G_INSTANCE = 0x9f7d4c, G_BIAS = 0x9f7d50, G_FLAT = 0x9f7d54, G_DEPTH = 0x9f7d58,
-                   G_COLOUR_TABLE = 0x9f7d64, G_TERMS[3] = {0x9f7d6c, 0x9f7d74, 0x9f7d68}, G_FLAG_BITS = 0x9f7d70,
-                   G_BLEND = 0x9f7d7c, G_TEX = 0x9f7e30, G_FLAGS = 0xc846d8, G_PACKET = 0x9f7d78;
-constexpr uint32_t G_VIEWER = 0xa03acc, G_PIXEL = 0xa2dba5, G_PROJ_FACTOR = 0x4e2d6c,
-                   G_FOG_FACTOR = 0x4e2d74, G_DRAW_VIEWER = 0x4e82b0, G_TEX_LIMIT_ON = 0x4e82b8,
-                   G_TEX_LIMIT = 0x4e82bc, G_DRAW_700 = 0x4e82cc, G_FOG_ALL = 0x4e85f8, G_FOG_UNIT = 0x4e85fc,
-                   G_DEPTH_CUE = 0x4e8608, G_LIGHT_TERMS = 0x4e8e10;
+
 constexpr uint32_t POOL_END = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
 
 bool in_pool(uint32_t a)
@@ -483,19 +474,22 @@ uint32_t pool_addr(const poly_ctx* c, const poly_vertex* v)
     return 0;
 }
 
-void list_in(poly_ctx* c, poly_list* l, uint32_t at)
+// Word 0 the count, then the vertex addresses.
+using guest_list = guest::array<uint32_t, 1 + PL_LIST_MAX>;
+
+void list_in(poly_ctx* c, poly_list* l, guest_list at)
 {
-    l->count = int32_t(g_rd32(at));
+    l->count = int32_t(at[0].get());
     for (uint32_t i = 0; i < PL_LIST_MAX; i++)
-        l->v[i] = pool_ptr(c, g_rd32(at + 4 + 4 * i));
+        l->v[i] = pool_ptr(c, at[1 + i]);
 }
 
-void list_out(const poly_ctx* c, const poly_list* l, uint32_t at)
+void list_out(const poly_ctx* c, const poly_list* l, guest_list at)
 {
-    g_wr32(at, uint32_t(l->count));
+    at[0] = uint32_t(l->count);
     for (uint32_t i = 0; i < PL_LIST_MAX; i++)
-        if (l->v[i] || in_pool(g_rd32(at + 4 + 4 * i)))
-            g_wr32(at + 4 + 4 * i, pool_addr(c, l->v[i]));
+        if (l->v[i] || in_pool(at[1 + i]))
+            at[1 + i] = pool_addr(c, l->v[i]);
 }
 
 ot_window insert_window;
@@ -523,71 +517,72 @@ void guest_link(poly_ctx* c, uint32_t slot, uint32_t packet)
 void poly_in(poly_ctx* c, uint32_t R)
 {
     *c = poly_ctx{};
-    const uint32_t view = PV_RECORDS + PV_RECORD_SIZE * g_rd32(PV_CURRENT);
-    c->view_sx = int32_t(g_rd32(view + VW_SCALE_X));
-    c->view_sy = int32_t(g_rd32(view + VW_SCALE_Y));
+    const view_record view = view_at(current_view);
+    c->view_sx = view.scale_x();
+    c->view_sy = view.scale_y();
     c->clock = game_call(gf::clock_us);
-    c->fog_colour = (g_rd32(PV_FOG) & 0xff) << 16 | (g_rd32(PV_FOG + 4) & 0xff) << 8 | (g_rd32(PV_FOG + 8) & 0xff);
-    c->viewer = g_rd32(G_VIEWER);
-    c->d3d = g_rd32(D3D_FLAG);
-    c->pixel_format = g_rd8(G_PIXEL);
-    c->proj_factor = g_rdd(G_PROJ_FACTOR);
-    c->fog_factor = g_rdd(G_FOG_FACTOR);
-    c->draw_viewer = g_rd32(G_DRAW_VIEWER);
-    c->far_depth = g_rdf(PC_FAR);
-    c->tex_limit_on = g_rd32(G_TEX_LIMIT_ON);
-    c->tex_limit = g_rdf(G_TEX_LIMIT);
-    c->draw_on_request = g_rd32(G_DRAW_700);
-    c->fog_all = g_rd32(G_FOG_ALL);
-    c->fog_unit = g_rdf(G_FOG_UNIT);
-    c->depth_cue_colour = g_rd32(G_DEPTH_CUE);
-    c->light_terms_on = g_rd32(G_LIGHT_TERMS);
+    c->fog_colour = (fog_colour_words[0] & 0xff) << 16 | (fog_colour_words[1] & 0xff) << 8 | (fog_colour_words[2] & 0xff);
+    c->viewer = view_entities[0];
+    c->d3d = d3d_flag;
+    c->pixel_format = poly_state::pixel_format;
+    c->proj_factor = poly_state::proj_factor;
+    c->fog_factor = poly_state::fog_factor;
+    c->draw_viewer = poly_state::draw_viewer;
+    c->far_depth = poly_state::far_depth;
+    c->tex_limit_on = poly_state::tex_limit_on;
+    c->tex_limit = poly_state::tex_limit;
+    c->draw_on_request = poly_state::draw_700;
+    c->fog_all = poly_state::fog_all;
+    c->fog_unit = poly_state::fog_unit;
+    c->depth_cue_colour = poly_state::depth_cue;
+    c->light_terms_on = poly_state::light_terms;
     g_read(PL_LIGHT_TABLE, c->lights, sizeof c->lights);
     g_get(PC_PROJ, c->proj);
     g_get(PC_XFORM, c->xform);
-    c->shift = g_rd32(G_SHIFT);
-    c->vertices = g_rd32(G_VERTICES);
-    c->light = g_rd32(G_LIGHT);
-    c->scale_x = g_rdf(G_SCALE_X);
-    c->scale_y = g_rdf(G_SCALE_Y);
-    c->inv_scale_y = g_rdf(G_INV_SY);
-    c->inv_scale_x = g_rdf(G_INV_SX);
-    c->record = g_rd32(G_RECORD);
-    c->far_clip = g_rd32(G_FAR_CLIP);
-    c->quad_w = g_rdf(G_QUAD_W);
-    c->quad_h = g_rdf(G_QUAD_H);
-    c->phase1 = g_rd32(G_PHASE1);
-    c->phase2 = g_rd32(G_PHASE2);
-    c->fog_copy = g_rd32(G_FOG_COPY);
-    c->shift_scale = g_rdf(G_SHIFT_SCALE);
-    c->object_id = g_rd32(G_OBJECT_ID);
-    c->z_max = g_rdf(G_ZMAX);
-    c->z_min = g_rdf(G_ZMIN);
-    c->fog_distance = g_rdf(G_FOG_DIST);
-    c->fog_on = g_rd32(G_FOG_ON);
-    c->shading = g_rd32(G_SHADING);
-    c->semi = g_rd32(G_SEMI);
-    c->second = g_rd32(G_SECOND);
-    c->mask = g_rd32(PC_MASK);
-    c->fixed_depth = g_rd32(G_FIXED);
-    c->instance = g_rd32(G_INSTANCE);
-    c->bias = int32_t(g_rd32(G_BIAS));
-    c->flat_colour = g_rd32(G_FLAT);
-    c->depth = int32_t(g_rd32(G_DEPTH));
-    c->colour_table = g_rd32(G_COLOUR_TABLE);
+    c->shift = poly_state::shift;
+    c->vertices = poly_state::vertices;
+    c->light = poly_state::light;
+    c->scale_x = poly_state::scale_x;
+    c->scale_y = poly_state::scale_y;
+    c->inv_scale_y = poly_state::inv_sy;
+    c->inv_scale_x = poly_state::inv_sx;
+    c->record = poly_state::record;
+    c->far_clip = poly_state::far_clip;
+    c->quad_w = poly_state::quad_w;
+    c->quad_h = poly_state::quad_h;
+    c->phase1 = poly_state::phase1;
+    c->phase2 = poly_state::phase2;
+    c->fog_copy = poly_state::fog_copy;
+    c->shift_scale = poly_state::shift_scale;
+    c->object_id = poly_state::object_id;
+    c->z_max = poly_state::zmax;
+    c->z_min = poly_state::zmin;
+    c->fog_distance = poly_state::fog_dist;
+    c->fog_on = poly_state::fog_on;
+    c->shading = poly_state::shading;
+    c->semi = poly_state::semi;
+    c->second = poly_state::second;
+    c->mask = poly_state::mask;
+    c->fixed_depth = poly_state::fixed;
+    c->instance = poly_state::instance;
+    c->bias = poly_state::bias;
+    c->flat_colour = poly_state::flat;
+    c->depth = poly_state::depth;
+    c->colour_table = poly_state::colour_table;
     for (int i = 0; i < 3; i++)
-        c->term[i] = g_rdf(G_TERMS[i]);
-    c->flag_bits = g_rd32(G_FLAG_BITS);
-    c->blend = g_rd32(G_BLEND);
-    c->new_vertex = g_rd32(PC_NEW_VERTEX);
-    c->tex_word = g_rd32(G_TEX);
-    c->flags = g_rd32(G_FLAGS);
+        c->term[i] = poly_state::terms[i];
+    c->flag_bits = poly_state::flag_bits;
+    c->blend = poly_state::blend;
+    c->new_vertex = poly_state::new_vertex;
+    c->tex_word = poly_state::tex;
+    c->flags = poly_state::flags;
     g_read(PC_POOL, c->pool, sizeof c->pool);
-    list_in(c, &c->a, PC_LIST_A);
-    list_in(c, &c->b, PC_LIST_B);
-    c->in_a = g_rd32(PC_CURRENT_LIST) == PC_LIST_A;
-    c->entries = g_rd32(R + OT_ENTRY0);
-    c->packet = g_rd32(R + OT_PACKET_PTR);
+    list_in(c, &c->a, poly_state::list_a);
+    list_in(c, &c->b, poly_state::list_b);
+    c->in_a = poly_state::current_list == PC_LIST_A;
+    const ordering_table table{R};
+    c->entries = table.entry0();
+    c->packet = table.packet_ptr();
     c->packet_limit = pl_packet_limit(c->packet);
     c->ot_insert = guest_insert;
     c->ot_link = guest_link;
@@ -602,47 +597,47 @@ void poly_out(const poly_ctx* c, uint32_t R)
 {
     g_put(PC_XFORM, c->xform);
     g_write(PC_POOL, c->pool, sizeof c->pool);
-    g_wr32(G_SHIFT, c->shift);
-    g_wr32(G_VERTICES, c->vertices);
-    g_wr32(G_LIGHT, c->light);
-    g_wrf(G_SCALE_X, c->scale_x);
-    g_wrf(G_SCALE_Y, c->scale_y);
-    g_wrf(G_INV_SY, c->inv_scale_y);
-    g_wrf(G_INV_SX, c->inv_scale_x);
-    g_wr32(G_RECORD, c->record);
-    g_wr32(G_FAR_CLIP, c->far_clip);
-    g_wrf(G_QUAD_W, c->quad_w);
-    g_wrf(G_QUAD_H, c->quad_h);
-    g_wr32(G_PHASE1, c->phase1);
-    g_wr32(G_PHASE2, c->phase2);
-    g_wr32(G_FOG_COPY, c->fog_copy);
-    g_wrf(G_SHIFT_SCALE, c->shift_scale);
-    g_wr32(G_OBJECT_ID, c->object_id);
-    g_wrf(G_ZMAX, c->z_max);
-    g_wrf(G_ZMIN, c->z_min);
-    g_wrf(G_FOG_DIST, c->fog_distance);
-    g_wr32(G_FOG_ON, c->fog_on);
-    g_wr32(G_SHADING, c->shading);
-    g_wr32(G_SEMI, c->semi);
-    g_wr32(G_SECOND, c->second);
-    g_wr32(PC_MASK, c->mask);
-    g_wr32(G_FIXED, c->fixed_depth);
-    g_wr32(G_INSTANCE, c->instance);
-    g_wr32(G_BIAS, uint32_t(c->bias));
-    g_wr32(G_FLAT, c->flat_colour);
-    g_wr32(G_DEPTH, uint32_t(c->depth));
-    g_wr32(G_COLOUR_TABLE, c->colour_table);
+    poly_state::shift = c->shift;
+    poly_state::vertices = c->vertices;
+    poly_state::light = c->light;
+    poly_state::scale_x = c->scale_x;
+    poly_state::scale_y = c->scale_y;
+    poly_state::inv_sy = c->inv_scale_y;
+    poly_state::inv_sx = c->inv_scale_x;
+    poly_state::record = c->record;
+    poly_state::far_clip = c->far_clip;
+    poly_state::quad_w = c->quad_w;
+    poly_state::quad_h = c->quad_h;
+    poly_state::phase1 = c->phase1;
+    poly_state::phase2 = c->phase2;
+    poly_state::fog_copy = c->fog_copy;
+    poly_state::shift_scale = c->shift_scale;
+    poly_state::object_id = c->object_id;
+    poly_state::zmax = c->z_max;
+    poly_state::zmin = c->z_min;
+    poly_state::fog_dist = c->fog_distance;
+    poly_state::fog_on = c->fog_on;
+    poly_state::shading = c->shading;
+    poly_state::semi = c->semi;
+    poly_state::second = c->second;
+    poly_state::mask = c->mask;
+    poly_state::fixed = c->fixed_depth;
+    poly_state::instance = c->instance;
+    poly_state::bias = c->bias;
+    poly_state::flat = c->flat_colour;
+    poly_state::depth = c->depth;
+    poly_state::colour_table = c->colour_table;
     for (int i = 0; i < 3; i++)
-        g_wrf(G_TERMS[i], c->term[i]);
-    g_wr32(G_FLAG_BITS, c->flag_bits);
-    g_wr32(G_BLEND, c->blend);
-    g_wr32(PC_NEW_VERTEX, c->new_vertex);
-    g_wr32(G_TEX, c->tex_word);
-    g_wr32(G_FLAGS, c->flags);
-    list_out(c, &c->a, PC_LIST_A);
-    list_out(c, &c->b, PC_LIST_B);
-    g_wr32(PC_CURRENT_LIST, c->in_a ? PC_LIST_A : PC_LIST_B);
-    g_wr32(G_PACKET, c->packet);
+        poly_state::terms[i] = c->term[i];
+    poly_state::flag_bits = c->flag_bits;
+    poly_state::blend = c->blend;
+    poly_state::new_vertex = c->new_vertex;
+    poly_state::tex = c->tex_word;
+    poly_state::flags = c->flags;
+    list_out(c, &c->a, poly_state::list_a);
+    list_out(c, &c->b, poly_state::list_b);
+    poly_state::current_list = c->in_a ? PC_LIST_A : PC_LIST_B;
+    poly_state::packet = c->packet;
     if (R)
-        g_wr32(R + OT_PACKET_PTR, c->packet);
+        ordering_table{R}.packet_ptr() = c->packet;
 }

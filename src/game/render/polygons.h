@@ -4,6 +4,7 @@
 #pragma once
 #include "game/render/clip.h"
 #include "game/render/lighting.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -11,6 +12,25 @@
 constexpr uint32_t PI_MESH = 0x00, PI_POS = 0x04, PI_SHIFT = 0x10, PI_OWNER = 0x14, PI_ROTATION = 0x18,
                    PI_SIZE = 0x20;
 constexpr uint32_t PL_ID_ON_REQUEST = 700;
+
+// An entry of the draw list the model walk fills.
+struct draw_item : guest::record<draw_item, 32> {
+    using record::record;
+    auto mesh() const { return field<uint32_t, 0>(); }
+    auto translation() const { return fields<int32_t, 4, 3>(); }
+    auto shift() const { return field<uint32_t, 16>(); }
+    // The scene object it belongs to.
+    auto owner() const { return field<uint32_t, 20>(); }
+    auto slot() const { return field<uint32_t, 24>(); }
+    auto group() const { return field<uint32_t, 28>(); }
+};
+
+// A slot of a matrix bank: a matrix (4096 = 1.0) and a vector.
+struct matrix_slot : guest::record<matrix_slot, 48> {
+    using record::record;
+    auto matrix() const { return fields<int32_t, 0, 9>(); }
+    auto vector() const { return fields<int32_t, 36, 3>(); }
+};
 
 struct poly_ctx {
     // Inputs, read at every call.

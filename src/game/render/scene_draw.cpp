@@ -9,43 +9,32 @@
 
 namespace {
 
-// Scene-object and node fields past the end of guest memory read as 0.
-uint32_t rd(uint32_t a)
-{
-    return uint64_t(a) + 4 <= GUEST_SIZE ? g_rd32(a) : 0;
-}
-
-void wr(uint32_t a, uint32_t v)
-{
-    if (uint64_t(a) + 4 <= GUEST_SIZE)
-        g_wr32(a, v);
-}
-
-kx5_matrix matrix_at(uint32_t a)
+kx5_matrix matrix_at(guest::array<int32_t, 9> a)
 {
     kx5_matrix m;
     for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = int32_t(rd(a + 4 * i));
+        m.m[i] = a[i];
     return m;
 }
 
-void put_matrix(uint32_t a, const kx5_matrix& m)
+void put_matrix(guest::array<int32_t, 9> a, const kx5_matrix& m)
 {
     for (uint32_t i = 0; i < 9; i++)
-        wr(a + 4 * i, uint32_t(m.m[i]));
+        a[i] = m.m[i];
 }
 
-kx5_vector vector_at(uint32_t a)
+kx5_vector vector_at(guest::array<int32_t, 3> a)
 {
-    return {{int32_t(rd(a)), int32_t(rd(a + 4)), int32_t(rd(a + 8))}};
+    return {{a[0], a[1], a[2]}};
 }
 
-// The 48 bytes of a light environment's direction matrix.
-pw_slot light_slot(uint32_t env)
+// The 48 bytes of a light environment's direction matrix and the vector
+// after it.
+pw_slot light_slot(light_env env)
 {
     pw_slot s{};
-    s.m = matrix_at(env + 60);
-    s.v = vector_at(env + 96);
+    s.m = matrix_at(env.directions());
+    s.v = vector_at(guest::array<int32_t, 3>{env.directions().address() + 36});
     return s;
 }
 
@@ -55,10 +44,10 @@ void next_slot(walk_ctx* x)
         x->slot++;
 }
 
-void walk(scene_ctx* s, uint32_t object, uint32_t root)
+void walk(scene_ctx* s, scene_object object, uint32_t root)
 {
-    dpc_walk(&s->walk, root, object, object + SO_TRANSLATION, object + SO_TRANSFORM, object + SO_PLANES_A,
-             object + SO_PLANES_B, s->shift);
+    dpc_walk(&s->walk, root, object.address(), object.translation().address(), object.transform().address(),
+             object.planes_a().address(), object.planes_b().address(), s->shift);
 }
 
 void begin(scene_ctx* s)
@@ -73,16 +62,17 @@ void begin(scene_ctx* s)
 
 void en_entity_setup(uint32_t E, pw_slot* light, uint32_t force)
 {
-    const uint32_t cam = rd(E + SO_CAMERA);
-    const kx5_vector pos = vector_at(E + SO_POSITION), cam_t = vector_at(cam + SO_TRANSLATION);
+    const scene_object e{E};
+    const scene_object cam{e.parent()};
+    const kx5_vector pos = vector_at(e.position()), cam_t = vector_at(cam.translation());
     kx5_vector rel;
     for (int i = 0; i < 3; i++)
         rel.v[i] = int32_t(uint32_t(pos.v[i]) + uint32_t(cam_t.v[i]));
     bool visible = true;
-    const uint32_t R = rd(E + SO_MODEL);
-    if (R && g_rd8(R + DN_KIND) == DK_GROUP && !(g_rd8(R + DG_FLAGS) & DF_NO_SPHERE)) {
-        const int32_t r = int32_t(0u - rd(R + DG_RADIUS));
-        const kx5_matrix pa = matrix_at(cam + SO_PLANES_A), pb = matrix_at(cam + SO_PLANES_B);
+    const dpc_group R{e.model()};
+    if (R && dpc_node{R.address()}.kind() == DK_GROUP && !(R.flags() & DF_NO_SPHERE)) {
+        const int32_t r = int32_t(0u - uint32_t(R.radius().get()));
+        const kx5_matrix pa = matrix_at(cam.planes_a()), pb = matrix_at(cam.planes_b());
         kx5_vector a, b;
         kx5_mat_vec_mul_row(&pa, &rel, &a);
         kx5_mat_vec_mul_row(&pb, &rel, &b);
@@ -90,21 +80,20 @@ void en_entity_setup(uint32_t E, pw_slot* light, uint32_t force)
     }
     if (force)
         visible = true;
-    if (uint64_t(E) + SO_VISIBLE + 2 <= GUEST_SIZE)
-        g_wr16(E + SO_VISIBLE, visible ? 1 : 0);
+    e.visible() = visible ? 1 : 0;
     if (!visible)
         return;
-    const kx5_matrix rot = matrix_at(E + SO_ROTATION), rot_t = kx5_matrix_transposed(rot);
+    const kx5_matrix rot = matrix_at(e.rotation()), rot_t = kx5_matrix_transposed(rot);
     kx5_vector t;
     kx5_mat_vec_mul_col(&rot, &rel, &t);
     for (uint32_t i = 0; i < 3; i++)
-        wr(E + SO_TRANSLATION + 4 * i, uint32_t(t.v[i]));
-    put_matrix(E + SO_TRANSFORM, kx5_matrix_product(matrix_at(cam + SO_TRANSFORM), rot_t));
+        e.translation()[i] = t.v[i];
+    put_matrix(e.transform(), kx5_matrix_product(matrix_at(cam.transform()), rot_t));
     if (force) {
-        put_matrix(E + SO_PLANES_A, kx5_matrix_product(rot, matrix_at(cam + SO_PLANES_A)));
-        put_matrix(E + SO_PLANES_B, kx5_matrix_product(rot, matrix_at(cam + SO_PLANES_B)));
+        put_matrix(e.planes_a(), kx5_matrix_product(rot, matrix_at(cam.planes_a())));
+        put_matrix(e.planes_b(), kx5_matrix_product(rot, matrix_at(cam.planes_b())));
     }
-    const pw_slot env = light_slot(rd(cam + SO_LIGHT_ENV));
+    const pw_slot env = light_slot(light_env{cam.light_env()});
     light->m = kx5_matrix_product(env.m, rot_t);
 }
 
@@ -114,9 +103,9 @@ void en_scene_draw(scene_ctx* s, uint32_t a, uint32_t v)
     begin(s);
     for (uint32_t& w : s->cleared)
         w = 0;
-    const uint32_t cam = s->render_entity;
-    const pw_slot env = light_slot(rd(cam + SO_LIGHT_ENV));
-    if (const uint32_t root = rd(cam + SO_MODEL)) {
+    const scene_object cam{s->render_entity};
+    const pw_slot env = light_slot(light_env{cam.light_env()});
+    if (const uint32_t root = cam.model()) {
         x->banks[1][0] = env;
         walk(s, cam, root);
     }
@@ -127,27 +116,27 @@ void en_scene_draw(scene_ctx* s, uint32_t a, uint32_t v)
         x->banks[1][x->slot] = env;
         walk(s, cam, root);
     }
-    const uint32_t V = s->view_entity[v <= 1 ? v : 0];
+    const scene_object V{s->view_entity[v <= 1 ? v : 0]};
     if (V) {
         next_slot(x);
-        en_entity_setup(V, &x->banks[1][x->slot], 1);
+        en_entity_setup(V.address(), &x->banks[1][x->slot], 1);
         x->counter++;
-        walk(s, V, rd(V + SO_MODEL));
+        walk(s, V, V.model());
     }
     s->far_margin = s->far_setting;
     if (!s->force)
         s->in_list = 1;
-    uint32_t m = s->list_head;
-    for (uint32_t n = 0; m && uint64_t(m) + SO_SIZE <= GUEST_SIZE && n < SD_LIST_MAX; n++) {
-        if (rd(m + SO_ACTIVE) && rd(m + SO_MODEL)) {
+    scene_object m{s->list_head};
+    for (uint32_t n = 0; m && uint64_t(m.address()) + scene_object::size <= GUEST_SIZE && n < SD_LIST_MAX; n++) {
+        if (m.draw() && m.model()) {
             next_slot(x);
-            en_entity_setup(m, &x->banks[1][x->slot], s->force);
-            if (g_rd16(m + SO_VISIBLE)) {
+            en_entity_setup(m.address(), &x->banks[1][x->slot], s->force);
+            if (m.visible()) {
                 x->counter++;
-                walk(s, m, rd(m + SO_MODEL));
+                walk(s, m, m.model());
             }
         }
-        m = rd(m + SO_NEXT);
+        m = scene_object{m.next()};
     }
     s->in_list = 0;
     s->draw(s, a, x->count);
@@ -155,14 +144,14 @@ void en_scene_draw(scene_ctx* s, uint32_t a, uint32_t v)
         return;
     const uint32_t n = s->anim_count < PS_ANIM_MAX ? s->anim_count : PS_ANIM_MAX;
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t node = s->anims[i];
-        g_wr8(node + DA_PARITY + x->flag_a, 0);
-        const uint32_t mark = node + DA_PARITY + x->flag_b;
-        if (g_rd8(mark) == 0) {
-            const uint8_t mode = g_rd8(node + DA_MODE);
+        const dpc_anim node{s->anims[i]};
+        node.parity_marks()[x->flag_a] = 0;
+        const guest::ref<uint8_t> mark = node.parity_marks()[x->flag_b];
+        if (mark == 0) {
+            const uint8_t mode = node.mode();
             if (mode <= 3)
-                s->anim(s, node, mode);
-            g_wr8(mark, 1);
+                s->anim(s, node.address(), mode);
+            mark = 1;
         }
     }
 }
@@ -173,7 +162,7 @@ void en_scene_draw_one(scene_ctx* s, uint32_t a, uint32_t E)
     begin(s);
     s->ticks_copy = uint32_t(int32_t(s->ticks));
     en_entity_setup(E, &x->banks[1][0], s->force);
-    walk(s, E, rd(E + SO_MODEL));
+    walk(s, scene_object{E}, scene_object{E}.model());
     next_slot(x);
     s->draw(s, a, x->count);
 }
@@ -185,7 +174,7 @@ void en_scene_light_one(scene_ctx* s, uint32_t E)
     s->in_list = 1;
     x->capture = 1;
     en_entity_setup(E, &x->banks[1][0], s->force);
-    walk(s, E, rd(E + SO_MODEL));
+    walk(s, scene_object{E}, scene_object{E}.model());
     x->capture = 0;
     s->in_list = 0;
     next_slot(x);
@@ -195,15 +184,15 @@ void en_scene_light_one(scene_ctx* s, uint32_t E)
 void sc_out(const scene_ctx* s)
 {
     const walk_ctx& x = s->walk;
-    g_wr32(PS_IN_LIST, s->in_list);
+    registry_in_list = s->in_list;
     for (uint32_t i = 0; i < 6; i++)
-        g_wr32(SD_CLEARED + 4 * i, s->cleared[i]);
-    g_wr32(SD_FAR_MARGIN, s->far_margin);
-    g_wr32(PS_TICKS, s->ticks_copy);
-    g_wr32(PW_GUEST_CAPTURE, x.capture);
-    g_wr32(PW_GUEST_SLOT, x.slot);
-    g_wr32(PW_GUEST_COUNTER, x.counter);
-    g_wr32(PW_GUEST_COUNT, x.count);
+        scene_cleared[i] = s->cleared[i];
+    far_margin = s->far_margin;
+    registry_ticks = s->ticks_copy;
+    walk_capture = x.capture;
+    walk_slot = x.slot;
+    walk_counter = x.counter;
+    walk_count = x.count;
 }
 
 void sc_tables_out(walk_ctx* x)
@@ -216,9 +205,9 @@ void sc_tables_out(walk_ctx* x)
             const pw_ref& r = x->table[s][b];
             if (r.bank >= 0 && r.bank < 4 && r.slot < PW_SLOTS) {
                 g_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
-                g_wr32(PW_GUEST_TABLE + 16 * s + 4 * b, pw_mirror(uint32_t(r.bank), r.slot));
+                walk_slot_table[4 * s + b] = pw_mirror(uint32_t(r.bank), r.slot);
             } else if (r.bank < 0 && r.guest) {
-                g_wr32(PW_GUEST_TABLE + 16 * s + 4 * b, r.guest);
+                walk_slot_table[4 * s + b] = r.guest;
             }
         }
     if (x->slot >= PW_SLOTS - 1)
@@ -272,31 +261,31 @@ void sc_lights(scene_ctx* s, uint32_t n)
 void sc_in(scene_ctx* s)
 {
     walk_ctx& x = s->walk;
-    s->render_entity = g_rd32(PV_RENDER_ENTITY);
-    s->list_head = g_rd32(SD_LIST_HEAD);
+    s->render_entity = render_entity;
+    s->list_head = draw_list_head;
     for (uint32_t i = 0; i < 2; i++)
-        s->view_entity[i] = g_rd32(SD_VIEW_ENTITIES + 4 * i);
+        s->view_entity[i] = view_entities[i];
     for (uint32_t i = 0; i < PS_MODEL_MAX; i++)
-        s->models[i] = g_rd32(PS_MODELS + 4 * i);
+        s->models[i] = registry_models[i];
     for (uint32_t i = 0; i < PS_ANIM_MAX; i++)
-        s->anims[i] = g_rd32(PS_ANIMS + 4 * i);
-    s->anim_count = g_rd32(PS_ANIM_COUNT);
-    s->anim_flag = g_rd32(PS_ANIM_FLAG);
-    s->force = g_rd32(PS_FORCE);
-    s->in_list = g_rd32(PS_IN_LIST);
-    s->far_margin = g_rd32(SD_FAR_MARGIN);
-    s->far_setting = g_rd32(SD_FAR_SETTING);
-    s->shift = g_rd32(PW_GUEST_SHIFT);
+        s->anims[i] = registry_anims[i];
+    s->anim_count = registry_anim_count;
+    s->anim_flag = registry_anim_flag;
+    s->force = registry_force;
+    s->in_list = registry_in_list;
+    s->far_margin = far_margin;
+    s->far_setting = far_setting;
+    s->shift = walk_shift;
     for (uint32_t i = 0; i < 6; i++)
-        s->cleared[i] = g_rd32(SD_CLEARED + 4 * i);
-    s->ticks_copy = g_rd32(PS_TICKS);
-    s->ticks = int16_t(g_rd16(PS_GAME_TICKS));
-    x.capture = g_rd32(PW_GUEST_CAPTURE);
-    x.flag_a = g_rd32(PW_GUEST_FLAG_A);
-    x.flag_b = g_rd32(PW_GUEST_FLAG_B);
-    x.slot = g_rd32(PW_GUEST_SLOT);
-    x.counter = g_rd32(PW_GUEST_COUNTER);
-    x.count = g_rd32(PW_GUEST_COUNT);
+        s->cleared[i] = scene_cleared[i];
+    s->ticks_copy = registry_ticks;
+    s->ticks = game_ticks;
+    x.capture = walk_capture;
+    x.flag_a = walk_flag_a;
+    x.flag_b = walk_flag_b;
+    x.slot = walk_slot;
+    x.counter = walk_counter;
+    x.count = walk_count;
     x.visible = sc_visible;
     x.anim = sc_walk_anim;
     x.user = s;

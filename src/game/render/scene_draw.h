@@ -14,6 +14,9 @@ constexpr uint32_t SD_LIST_HEAD = 0x9f7e34;
 constexpr uint32_t SD_VIEW_ENTITIES = 0xa03acc;
 constexpr uint32_t SD_CLEARED = 0xa81c18; // six words
 constexpr uint32_t SD_FAR_MARGIN = 0x4e8440, SD_FAR_SETTING = 0x4e8444;
+constexpr guest::array<uint32_t, 6> scene_cleared{SD_CLEARED};
+constexpr guest::ref<uint32_t> far_margin{SD_FAR_MARGIN};
+constexpr guest::ref<uint32_t> far_setting{SD_FAR_SETTING};
 // Scene-object fields besides the scene module's own.
 constexpr uint32_t SO_ACTIVE = 8, SO_CAMERA = 16, SO_VISIBLE = 358, SO_SIZE = 368;
 // A list of more objects than this is taken to be going round a cycle.

@@ -2,6 +2,7 @@
 // with their defaults and the two engine tables loaded at start.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -63,6 +64,56 @@ constexpr uint32_t SO_FOG_DIVISOR = 356; // signed 16 bits
 constexpr uint32_t SO_ORIENT_BYTES = 48;
 static_assert(SO_TRANSFORM_VEC == SO_TRANSFORM + 36 && SO_ROTATION_VEC == SO_ROTATION + 36);
 static_assert(SO_FOG_DIVISOR + 2 <= EN_OBJ_SIZE);
+
+// A scene object: one drawable thing of the 3D world, from the pool or the
+// special object outside it. The orientation blocks are a 3 x 3 matrix
+// (4096 = 1.0) followed by a vector.
+struct scene_object : guest::record<scene_object, 368> {
+    using record::record;
+    // Fixed depth of the object's polygons, 0 none.
+    auto depth() const { return field<int32_t, 0>(); }
+    // The light environment's guest address.
+    auto light_env() const { return field<uint32_t, 4>(); }
+    auto draw() const { return field<uint32_t, 8>(); }
+    // The draw-enable byte of the draw word.
+    auto draw_enable() const { return field<uint8_t, 8>(); }
+    // With draw: collisions test the object.
+    auto solid() const { return field<int32_t, 12>(); }
+    // The parent at reset; a camera's target.
+    auto parent() const { return field<uint32_t, 16>(); }
+    auto translation() const { return fields<int32_t, 20, 3>(); }
+    auto transform() const { return fields<int32_t, 32, 9>(); }
+    auto transform_vector() const { return fields<int32_t, 68, 3>(); }
+    auto planes_a() const { return fields<int32_t, 80, 9>(); }
+    auto planes_a_vector() const { return fields<int32_t, 116, 3>(); }
+    auto planes_b() const { return fields<int32_t, 128, 9>(); }
+    auto planes_b_vector() const { return fields<int32_t, 164, 3>(); }
+    auto rotation() const { return fields<int32_t, 176, 9>(); }
+    auto rotation_vector() const { return fields<int32_t, 212, 3>(); }
+    // Pitch, roll and heading.
+    auto angles() const { return fields<int16_t, 224, 3>(); }
+    auto position() const { return fields<int32_t, 232, 3>(); }
+    auto contact_count() const { return field<int32_t, 244>(); }
+    // The id word (a car's hit code; 9 in the root).
+    auto kind() const { return field<int32_t, 344>(); }
+    // The root node of its model.
+    auto model() const { return field<uint32_t, 348>(); }
+    // The next object of the draw list.
+    auto next() const { return field<uint32_t, 352>(); }
+    auto fog_divisor() const { return field<int16_t, 356>(); }
+    auto visible() const { return field<int16_t, 358>(); }
+};
+
+// Pool and draw list.
+constexpr guest::ref<uint32_t> draw_list_head{0x9f7e34};
+constexpr guest::ref<uint32_t> root_object{0x9f7e38};
+constexpr guest::ref<uint32_t> root_cleared{0x9f7e3c};
+constexpr guest::ref<uint32_t> pool_used{0xa03644};
+constexpr uint32_t scene_pool = 0x9f7e44;
+constexpr uint32_t scene_pool_count = 128;
+// The current view's transform block: word 0 the horizontal scale, word 5 the
+// negated vertical scale, word 7 the depth scale.
+constexpr guest::array<int32_t, 12> view_transform{EN_VIEW_XFORM};
 
 uint32_t cs_get_root(const rt_callbacks* cb);
 uint32_t cs_list_add(const rt_callbacks* cb, uint32_t object);

@@ -8,35 +8,35 @@
 void reg_in(scene_reg* r)
 {
     for (uint32_t i = 0; i < PS_ANIM_MAX; i++)
-        r->anims[i] = g_rd32(PS_ANIMS + 4 * i);
-    r->anim_count = g_rd32(PS_ANIM_COUNT);
-    r->anim_flag = g_rd32(PS_ANIM_FLAG);
+        r->anims[i] = registry_anims[i];
+    r->anim_count = registry_anim_count;
+    r->anim_flag = registry_anim_flag;
     for (uint32_t i = 0; i < PS_MODEL_MAX; i++)
-        r->models[i] = g_rd32(PS_MODELS + 4 * i);
-    r->list_first = g_rd32(PS_LIST_FIRST);
-    r->list_second = g_rd32(PS_LIST_SECOND);
+        r->models[i] = registry_models[i];
+    r->list_first = registry_list_first;
+    r->list_second = registry_list_second;
     for (int i = 0; i < 4; i++)
-        r->shifts[i] = g_rd32(PS_SHIFTS[i]);
-    r->flag_a = g_rd32(PS_FLAG_A);
-    r->flag_b = g_rd32(PS_FLAG_B);
-    r->ticks = g_rd32(PS_TICKS);
+        r->shifts[i] = guest::ref<uint32_t>{PS_SHIFTS[i]};
+    r->flag_a = registry_flag_a;
+    r->flag_b = registry_flag_b;
+    r->ticks = registry_ticks;
 }
 
 void reg_out(const scene_reg* r)
 {
     for (uint32_t i = 0; i < PS_ANIM_MAX; i++)
-        g_wr32(PS_ANIMS + 4 * i, r->anims[i]);
-    g_wr32(PS_ANIM_COUNT, r->anim_count);
-    g_wr32(PS_ANIM_FLAG, r->anim_flag);
+        registry_anims[i] = r->anims[i];
+    registry_anim_count = r->anim_count;
+    registry_anim_flag = r->anim_flag;
     for (uint32_t i = 0; i < PS_MODEL_MAX; i++)
-        g_wr32(PS_MODELS + 4 * i, r->models[i]);
-    g_wr32(PS_LIST_FIRST, r->list_first);
-    g_wr32(PS_LIST_SECOND, r->list_second);
+        registry_models[i] = r->models[i];
+    registry_list_first = r->list_first;
+    registry_list_second = r->list_second;
     for (int i = 0; i < 4; i++)
-        g_wr32(PS_SHIFTS[i], r->shifts[i]);
-    g_wr32(PS_FLAG_A, r->flag_a);
-    g_wr32(PS_FLAG_B, r->flag_b);
-    g_wr32(PS_TICKS, r->ticks);
+        guest::ref<uint32_t>{PS_SHIFTS[i]} = r->shifts[i];
+    registry_flag_a = r->flag_a;
+    registry_flag_b = r->flag_b;
+    registry_ticks = r->ticks;
 }
 
 void en_reg_reset(scene_reg* r)
@@ -85,8 +85,8 @@ void en_reg_set_shift(scene_reg* r, uint32_t v)
 void en_reg_frame(scene_reg* r)
 {
     r->flag_a = r->flag_b;
-    r->flag_b = g_rd32(PS_FRAME_COUNTER) & 1;
-    r->ticks = uint32_t(int32_t(int16_t(g_rd16(PS_GAME_TICKS))));
+    r->flag_b = frame_counter & 1;
+    r->ticks = uint32_t(int32_t(game_ticks.get()));
 }
 
 uint32_t en_reg_add_model(scene_reg* r, uint32_t root)

@@ -2,6 +2,7 @@
 // initial shift and the frame parity, mirrored in guest words.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstdint>
 
 constexpr uint32_t PS_ANIMS = 0xa81c9c;
@@ -20,6 +21,20 @@ constexpr uint32_t PS_FRAME_COUNTER = 0xa0364c;
 constexpr uint32_t PS_GAME_TICKS = 0x4e8300;
 constexpr uint32_t PS_FORCE = 0xa81c44, PS_IN_LIST = 0xa81c3c, PS_CAPTURE = 0xa81c40;
 constexpr uint32_t PS_LIMIT_TEXT = 0x4e30b4;
+constexpr guest::array<uint32_t, PS_ANIM_MAX> registry_anims{PS_ANIMS};
+constexpr guest::ref<uint32_t> registry_anim_count{PS_ANIM_COUNT};
+constexpr guest::ref<uint32_t> registry_anim_flag{PS_ANIM_FLAG};
+constexpr guest::array<uint32_t, PS_MODEL_MAX> registry_models{PS_MODELS};
+constexpr guest::ref<uint32_t> registry_ticks{PS_TICKS};
+constexpr guest::ref<int16_t> game_ticks{PS_GAME_TICKS};
+constexpr guest::ref<uint32_t> registry_force{PS_FORCE};
+constexpr guest::ref<uint32_t> registry_in_list{PS_IN_LIST};
+constexpr guest::ref<uint32_t> registry_capture{PS_CAPTURE};
+constexpr guest::ref<uint32_t> registry_list_first{PS_LIST_FIRST};
+constexpr guest::ref<uint32_t> registry_list_second{PS_LIST_SECOND};
+constexpr guest::ref<uint32_t> registry_flag_a{PS_FLAG_A};
+constexpr guest::ref<uint32_t> registry_flag_b{PS_FLAG_B};
+constexpr guest::ref<uint32_t> frame_counter{PS_FRAME_COUNTER};
 
 struct scene_reg {
     uint32_t anims[PS_ANIM_MAX];

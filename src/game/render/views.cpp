@@ -6,6 +6,7 @@
 
 #include "game/engine/clock.h"
 #include "game/render/ordering_table.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -16,16 +17,6 @@
 #include <cstring>
 
 namespace {
-
-int32_t rd(uint32_t a)
-{
-    return int32_t(g_rd32(a));
-}
-
-void wr(uint32_t a, int32_t v)
-{
-    g_wr32(a, uint32_t(v));
-}
 
 int32_t trunc32(double x)
 {
@@ -38,48 +29,53 @@ double constant(int i)
 }
 
 // Stored as a float in guest memory and used as that float from then on.
-double keep_float(uint32_t at, double x)
+double keep_float(const guest::ref<float>& at, double x)
 {
-    g_wrf(at, float(x));
-    return g_rdf(at);
+    at = float(x);
+    return at.get();
 }
 
-void tell_rasterizer(uint32_t v, int32_t width, int32_t height, uint32_t r)
+void tell_rasterizer(uint32_t v, int32_t width, int32_t height, view_record r)
 {
     // Wrapping 32-bit sums, as the game's own arithmetic on any record values.
-    const uint32_t x = g_rd32(r + VW_X), y = g_rd32(r + VW_Y);
-    game_call(gf::gpu_viewport_setup, v, uint32_t(width), uint32_t(height), x, x + g_rd32(r + VW_W) - 1, y,
-                                 y + g_rd32(r + VW_H) - 1);
+    const uint32_t x = uint32_t(r.left().get()), y = uint32_t(r.top().get());
+    game_call(gf::gpu_viewport_setup, v, uint32_t(width), uint32_t(height), x, x + uint32_t(r.width().get()) - 1, y,
+              y + uint32_t(r.height().get()) - 1);
 }
 
 // The pixel rectangle from the fractions, the screen and the borders.
-void place(uint32_t r, int32_t width, int32_t height)
+void place(view_record r, int32_t width, int32_t height)
 {
-    const double fx = g_rdf(r + VW_FX), fy = g_rdf(r + VW_FY);
-    const double fw = g_rdf(r + VW_FW), fh = g_rdf(r + VW_FH);
-    const double bx = rd(r + VW_BORDER_X), by = rd(r + VW_BORDER_Y);
-    wr(r + VW_W, trunc32(2 * bx + fw * width));
-    wr(r + VW_H, trunc32(2 * by + fh * height));
-    wr(r + VW_X, trunc32(fx * width - bx));
-    wr(r + VW_Y, trunc32(fy * height - by));
+    const double fx = r.left_fraction(), fy = r.top_fraction();
+    const double fw = r.width_fraction(), fh = r.height_fraction();
+    const double bx = r.border_x(), by = r.border_y();
+    r.width() = trunc32(2 * bx + fw * width);
+    r.height() = trunc32(2 * by + fh * height);
+    r.left() = trunc32(fx * width - bx);
+    r.top() = trunc32(fy * height - by);
 }
 
 bool software_road()
 {
-    return g_rd32(D3D_FLAG) == 0;
+    return d3d_flag.get() == 0;
 }
 
-uint32_t matrix_at(uint32_t a, kx5_matrix* m)
+void matrix_at(guest::array<int32_t, 9> a, kx5_matrix* m)
 {
     for (uint32_t i = 0; i < 9; i++)
-        m->m[i] = rd(a + 4 * i);
-    return a;
+        m->m[i] = a[i];
 }
 
-void put_matrix(uint32_t a, const kx5_matrix& m)
+void put_matrix(guest::array<int32_t, 9> a, const kx5_matrix& m)
 {
     for (uint32_t i = 0; i < 9; i++)
-        wr(a + 4 * i, m.m[i]);
+        a[i] = m.m[i];
+}
+
+void clear_vector(guest::array<int32_t, 3> a)
+{
+    for (uint32_t i = 0; i < 3; i++)
+        a[i] = 0;
 }
 
 } // namespace
@@ -91,47 +87,48 @@ uint32_t pv_record_at(uint32_t index)
 
 uint32_t pv_record(uint32_t view)
 {
-    return pv_record_at(g_rd32(PV_INDEX + 4 * view));
+    return pv_record_at(view_index[view]);
 }
 
 void setup_level_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle)
 {
-    const uint32_t r = pv_record_at(v);
-    const int32_t width = rd(PV_SCREEN_W), height = rd(PV_SCREEN_H);
-    wr(r + VW_SW, width);
-    wr(r + VW_SH, height);
-    g_wr32(r + VW_FX, x);
-    g_wr32(r + VW_FY, y);
-    g_wr32(r + VW_FW, w);
-    g_wr32(r + VW_FH, h);
-    wr(r + VW_ANGLE, int32_t(angle));
+    const view_record r = view_at(v);
+    const int32_t width = screen_width, height = screen_height;
+    r.screen_width() = width;
+    r.screen_height() = height;
+    // The fractions arrive as float bits.
+    r.left_fraction() = std::bit_cast<float>(x);
+    r.top_fraction() = std::bit_cast<float>(y);
+    r.width_fraction() = std::bit_cast<float>(w);
+    r.height_fraction() = std::bit_cast<float>(h);
+    r.angle() = int32_t(angle);
     place(r, width, height);
     const double k1 = constant(0), k2 = constant(1), k3 = constant(2), k4 = constant(3), k5 = constant(4);
     const double s = constant(5);
-    wr(r + VW_CX, trunc32(double(std::bit_cast<float>(w)) * width * k2 + k3));
-    wr(r + VW_CY, rd(r + VW_H) / 2);
-    double theta = keep_float(PV_THETA, int32_t(angle) * k1);
+    r.centre_x() = trunc32(double(std::bit_cast<float>(w)) * width * k2 + k3);
+    r.centre_y() = r.height() / 2;
+    double theta = keep_float(view_theta, int32_t(angle) * k1);
     if (view_widescreen_aspect > 0 && 3 * int64_t(width) > 4 * int64_t(height))
-        theta = keep_float(PV_THETA, std::atan(std::tan(theta) * (double(width) / height) * 0.75));
-    wr(r + VW_VANGLE, trunc32(std::atan(rd(r + VW_H) * std::tan(theta) / rd(r + VW_W)) * k4 * k5));
-    wr(r + VW_SCALE_X, trunc32(s / std::tan(theta)));
-    const double phi = keep_float(PV_PHI, rd(r + VW_VANGLE) * k1);
-    wr(r + VW_SCALE_Y, trunc32(s / std::tan(phi)));
-    wr(r + VW_DEPTH, 4095);
+        theta = keep_float(view_theta, std::atan(std::tan(theta) * (double(width) / height) * 0.75));
+    r.vertical_angle() = trunc32(std::atan(r.height() * std::tan(theta) / r.width()) * k4 * k5);
+    r.scale_x() = trunc32(s / std::tan(theta));
+    const double phi = keep_float(view_phi, r.vertical_angle() * k1);
+    r.scale_y() = trunc32(s / std::tan(phi));
+    r.depth_scale() = 4095;
     const double ct = std::cos(theta), st = std::sin(theta), cp = std::cos(phi), sp = std::sin(phi);
     const int32_t sct = trunc32(s * ct), sst = trunc32(s * st), scp = trunc32(s * cp), ssp = trunc32(s * sp);
     const int32_t neg_sct = int32_t(0u - uint32_t(sct)), neg_scp = int32_t(0u - uint32_t(scp));
     const int32_t a[9] = {neg_sct, sst, 0, sct, sst, 0, 0, 4095, 0};
     const int32_t b[9] = {0, ssp, neg_scp, 0, ssp, scp, 0, -4095, 0};
     for (uint32_t i = 0; i < 9; i++) {
-        wr(r + VW_PLANES_A + 4 * i, a[i]);
-        wr(r + VW_PLANES_B + 4 * i, b[i]);
+        r.planes_a()[i] = a[i];
+        r.planes_b()[i] = b[i];
     }
     const double trig[4] = {ct, st, cp, sp};
     const int32_t trig_int[4] = {sct, sst, scp, ssp};
     for (uint32_t i = 0; i < 4; i++) {
-        g_wrf(PV_TRIG + 4 * i, float(trig[i]));
-        wr(PV_TRIG_INT + 4 * i, trig_int[i]);
+        view_trig[i] = float(trig[i]);
+        view_trig_int[i] = trig_int[i];
     }
 }
 
@@ -139,69 +136,72 @@ void view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uin
 {
     if (v > 1)
         return;
-    if (g_rd32(PV_LAST) < v)
-        g_wr32(PV_LAST, v);
-    const uint32_t r = pv_record_at(v);
-    wr(r + VW_BORDER_X, 0);
-    wr(r + VW_BORDER_Y, 0);
+    if (last_view < v)
+        last_view = v;
+    const view_record r = view_at(v);
+    r.border_x() = 0;
+    r.border_y() = 0;
     game_call(gf::level_setup_viewport, v, x, y, w, h, angle, extra);
-    tell_rasterizer(v, rd(r + VW_SW), rd(r + VW_SH), r);
-    g_wr32(PV_INDEX + 4 * v, v);
-    if (g_rd32(PV_DEFAULT_VIEWER) == 0)
-        g_wr32(PV_DEFAULT_VIEWER, game_call(gf::cs_alloc));
-    if (g_rd32(PV_CAM_ENTITY + 4 * v) == 0)
-        g_wr32(PV_CAM_ENTITY + 4 * v, game_call(gf::cs_alloc));
-    const uint32_t cam = g_rd32(PV_CAM_ENTITY + 4 * v);
-    g_wr32(cam + 16, g_rd32(PV_DEFAULT_VIEWER));
+    tell_rasterizer(v, r.screen_width(), r.screen_height(), r);
+    view_index[v] = v;
+    if (default_viewer == 0)
+        default_viewer = game_call(gf::cs_alloc);
+    if (camera_entities[v] == 0)
+        camera_entities[v] = game_call(gf::cs_alloc);
+    const scene_object cam{camera_entities[v]};
+    cam.parent() = default_viewer;
     kx5_matrix a, b;
-    matrix_at(r + VW_PLANES_A, &a);
-    matrix_at(r + VW_PLANES_B, &b);
-    put_matrix(cam + 80, kx5_matrix_transposed(a));
-    g_fill(cam + 116, 0, 12);
-    put_matrix(cam + 128, kx5_matrix_transposed(b));
-    g_fill(cam + 164, 0, 12);
+    matrix_at(r.planes_a(), &a);
+    matrix_at(r.planes_b(), &b);
+    put_matrix(cam.planes_a(), kx5_matrix_transposed(a));
+    clear_vector(cam.planes_a_vector());
+    put_matrix(cam.planes_b(), kx5_matrix_transposed(b));
+    clear_vector(cam.planes_b_vector());
 }
 
 void view_set_border(uint32_t v, int32_t border)
 {
-    const uint32_t r = pv_record_at(v);
-    const int32_t width = rd(PV_SCREEN_W), height = rd(PV_SCREEN_H);
+    const view_record r = view_at(v);
+    const int32_t width = screen_width, height = screen_height;
     int32_t b = border < 1 ? border : 0;
     if (int64_t(width) + 2 * int64_t(b) < 100)
         b = (100 - width) / 2;
     b -= b % 8;
-    wr(r + VW_BORDER_X, b);
+    r.border_x() = b;
     // A screen of no width would divide by zero; its border has no height.
     const int32_t bv = width ? int32_t(int64_t(b) * height / width) : 0;
-    const double fw = g_rdf(r + VW_FW), fh = g_rdf(r + VW_FH);
-    wr(r + VW_BORDER_Y, trunc32(bv * fh / fw));
+    const double fw = r.width_fraction(), fh = r.height_fraction();
+    r.border_y() = trunc32(bv * fh / fw);
     place(r, width, height);
-    wr(r + VW_CX, rd(r + VW_W) / 2);
-    wr(r + VW_CY, rd(r + VW_H) / 2);
+    r.centre_x() = r.width() / 2;
+    r.centre_y() = r.height() / 2;
     tell_rasterizer(v, width, height, r);
 }
 
 void en_view_resize_all(int32_t width, int32_t height)
 {
-    wr(PV_SCREEN_H, height);
-    wr(PV_SCREEN_W, width);
+    screen_height = height;
+    screen_width = width;
     // Only two records exist, whatever the last index says.
-    const uint32_t last = g_rd32(PV_LAST) > 1 ? 1 : g_rd32(PV_LAST);
+    const uint32_t last = last_view > 1 ? 1 : last_view.get();
     for (uint32_t i = 0; i <= last; i++) {
-        const uint32_t r = pv_record_at(i);
-        int32_t b = rd(r + VW_BORDER_X);
+        const view_record r = view_at(i);
+        int32_t b = r.border_x();
         if (b != 0) {
-            const int32_t old_width = rd(r + VW_SW);
+            const int32_t old_width = r.screen_width();
             if (old_width != 0)
                 b = int32_t(int64_t(b) * width / old_width);
-            const int32_t c = trunc32(double(width) * g_rdf(r + VW_FW));
+            const int32_t c = trunc32(double(width) * r.width_fraction());
             if (int64_t(c) + 2 * int64_t(b) <= 99)
                 b = int32_t((100 - int64_t(c)) / 2);
-            wr(r + VW_BORDER_X, b / 8 * 8);
-            wr(r + VW_BORDER_Y, width ? int32_t(int64_t(rd(r + VW_BORDER_X)) * height / width) : 0);
+            r.border_x() = b / 8 * 8;
+            r.border_y() = width ? int32_t(int64_t(r.border_x().get()) * height / width) : 0;
         }
-        game_call(gf::level_setup_viewport, i, g_rd32(r + VW_FX), g_rd32(r + VW_FY), g_rd32(r + VW_FW),
-                  g_rd32(r + VW_FH), g_rd32(r + VW_ANGLE), g_rd32(r + VW_VANGLE));
+        // The fractions go on as float bits.
+        game_call(gf::level_setup_viewport, i, std::bit_cast<uint32_t>(r.left_fraction().get()),
+                  std::bit_cast<uint32_t>(r.top_fraction().get()), std::bit_cast<uint32_t>(r.width_fraction().get()),
+                  std::bit_cast<uint32_t>(r.height_fraction().get()), uint32_t(r.angle().get()),
+                  uint32_t(r.vertical_angle().get()));
         tell_rasterizer(i, width, height, r);
     }
 }
@@ -209,15 +209,15 @@ void en_view_resize_all(int32_t width, int32_t height)
 void en_viewport_set_origin(int32_t x, int32_t y)
 {
     if (software_road()) {
-        wr(PV_VIEWPORT + VP_X, x + 16);
-        wr(PV_VIEWPORT + VP_Y, y + 16);
-        g_wrf(PV_VIEWPORT + VP_FX, float(x * 32 + 512));
-        g_wrf(PV_VIEWPORT + VP_FY, float(y * 32 + 512));
+        viewport.x() = x + 16;
+        viewport.y() = y + 16;
+        viewport.fx() = float(x * 32 + 512);
+        viewport.fy() = float(y * 32 + 512);
     } else {
-        wr(PV_VIEWPORT + VP_X, x);
-        wr(PV_VIEWPORT + VP_Y, y);
-        g_wrf(PV_VIEWPORT + VP_FX, float(x));
-        g_wrf(PV_VIEWPORT + VP_FY, float(y));
+        viewport.x() = x;
+        viewport.y() = y;
+        viewport.fx() = float(x);
+        viewport.fy() = float(y);
     }
 }
 
@@ -232,16 +232,16 @@ float subpixel_size(int32_t n)
 
 void en_viewport_set_width(int32_t w)
 {
-    wr(PV_VIEWPORT + VP_W, w);
-    g_wrf(PV_VIEWPORT + VP_FW, subpixel_size(w));
+    viewport.width() = w;
+    viewport.fwidth() = subpixel_size(w);
 }
 
 void en_view_set_size(int32_t w, int32_t h)
 {
-    wr(PV_VIEWPORT + VP_W, w);
-    wr(PV_VIEWPORT + VP_H, h);
-    g_wrf(PV_VIEWPORT + VP_FW, subpixel_size(w));
-    g_wrf(PV_VIEWPORT + VP_FH, subpixel_size(h));
+    viewport.width() = w;
+    viewport.height() = h;
+    viewport.fwidth() = subpixel_size(w);
+    viewport.fheight() = subpixel_size(h);
 }
 
 void en_view_proc(uint32_t v)
@@ -249,62 +249,62 @@ void en_view_proc(uint32_t v)
     if (v > 1)
         return;
     kx5_math_ensure_loaded();
-    const uint32_t cam = g_rd32(PV_CAM_ENTITY + 4 * v);
-    const uint32_t tgt = cam ? g_rd32(cam + 16) : 0;
-    const uint32_t ren = g_rd32(PV_RENDER_ENTITY);
-    const uint32_t r = pv_record(v);
+    const scene_object cam{camera_entities[v]};
+    const scene_object tgt{cam ? cam.parent().get() : 0};
+    const scene_object ren{render_entity};
+    const view_record r{pv_record(v)};
     kx5_matrix cam_rot, tgt_rot;
     kx5_angles angles;
-    for (int i = 0; i < 3; i++)
-        angles.a[i] = int16_t(g_rd16(cam + 224 + 2 * uint32_t(i)));
+    for (uint32_t i = 0; i < 3; i++)
+        angles.a[i] = cam.angles()[i];
     kx5_build_matrix(&angles, &cam_rot);
-    put_matrix(cam + 176, cam_rot);
-    for (int i = 0; i < 3; i++)
-        angles.a[i] = int16_t(g_rd16(tgt + 224 + 2 * uint32_t(i)));
+    put_matrix(cam.rotation(), cam_rot);
+    for (uint32_t i = 0; i < 3; i++)
+        angles.a[i] = tgt.angles()[i];
     kx5_build_matrix(&angles, &tgt_rot);
-    put_matrix(tgt + 176, tgt_rot);
+    put_matrix(tgt.rotation(), tgt_rot);
     // The target's rotation may be the camera's when both are one object.
-    matrix_at(cam + 176, &cam_rot);
-    wr(PV_PROJECTION, rd(r + VW_SCALE_X));
-    wr(PV_PROJECTION + 20, int32_t(0u - g_rd32(r + VW_SCALE_Y)));
-    wr(PV_PROJECTION + 28, rd(r + VW_DEPTH));
+    matrix_at(cam.rotation(), &cam_rot);
+    projection_matrix[0] = r.scale_x();
+    projection_matrix[5] = int32_t(0u - uint32_t(r.scale_y().get()));
+    projection_matrix[7] = r.depth_scale();
     kx5_matrix proj;
-    matrix_at(PV_PROJECTION, &proj);
+    matrix_at(projection_matrix, &proj);
     const kx5_matrix xform = kx5_matrix_product(kx5_matrix_product(proj, cam_rot), tgt_rot);
-    put_matrix(ren + 32, xform);
+    put_matrix(ren.transform(), xform);
     kx5_vector neg_pos, rotated;
     for (uint32_t i = 0; i < 3; i++)
-        neg_pos.v[i] = int32_t(0u - g_rd32(cam + 232 + 4 * i));
+        neg_pos.v[i] = int32_t(0u - uint32_t(cam.position()[i].get()));
     kx5_mat_vec_mul_row(&tgt_rot, &neg_pos, &rotated);
     kx5_vector t;
     for (uint32_t i = 0; i < 3; i++) {
-        t.v[i] = int32_t(uint32_t(rotated.v[i]) - g_rd32(tgt + 232 + 4 * i));
-        wr(ren + 20 + 4 * i, t.v[i]);
+        t.v[i] = int32_t(uint32_t(rotated.v[i]) - uint32_t(tgt.position()[i].get()));
+        ren.translation()[i] = t.v[i];
     }
     kx5_vector moved;
     kx5_mat_vec_mul_col(&xform, &t, &moved);
     for (uint32_t i = 0; i < 3; i++)
-        wr(ren + 68 + 4 * i, moved.v[i]);
-    g_move(PV_RENDER_POS + 12 * v, ren + 20, 12);
-    g_move(PV_CAM_MAT + 48 * v, ren + 32, 48);
+        ren.transform_vector()[i] = moved.v[i];
+    g_move(PV_RENDER_POS + 12 * v, ren.translation().address(), 12);
+    g_move(PV_CAM_MAT + 48 * v, ren.transform().address(), 48);
     const kx5_matrix back = kx5_matrix_product(kx5_matrix_transposed(tgt_rot), kx5_matrix_transposed(cam_rot));
     kx5_matrix planes;
-    matrix_at(cam + 80, &planes);
-    put_matrix(ren + 80, kx5_matrix_product(back, planes));
-    matrix_at(cam + 128, &planes);
-    put_matrix(ren + 128, kx5_matrix_product(back, planes));
+    matrix_at(cam.planes_a(), &planes);
+    put_matrix(ren.planes_a(), kx5_matrix_product(back, planes));
+    matrix_at(cam.planes_b(), &planes);
+    put_matrix(ren.planes_b(), kx5_matrix_product(back, planes));
     g_fill(PV_TRANSLATION, 0, 12);
-    const uint32_t direct = pv_record_at(v);
-    en_view_set_size(rd(direct + VW_CX), rd(direct + VW_CY));
-    en_viewport_set_origin(rd(direct + VW_X) + rd(direct + VW_W) / 2, rd(direct + VW_Y) + rd(direct + VW_H) / 2);
+    const view_record direct = view_at(v);
+    en_view_set_size(direct.centre_x(), direct.centre_y());
+    en_viewport_set_origin(direct.left() + direct.width() / 2, direct.top() + direct.height() / 2);
 }
 
 uint32_t en_view_fixed_camera(uint32_t v, int32_t scale, uint32_t flag)
 {
-    const uint32_t r = pv_record(v);
-    const uint32_t ren = g_rd32(PV_RENDER_ENTITY);
-    const uint32_t cam = g_rd32(PV_CAM_ENTITY + 4 * v);
-    const int32_t hw = rd(r + VW_W) / 2, hh = rd(r + VW_H) / 2;
+    const view_record r{pv_record(v)};
+    const scene_object ren{render_entity};
+    const scene_object cam{camera_entities[v]};
+    const int32_t hw = r.width() / 2, hh = r.height() / 2;
     const int32_t m = hh >= hw ? hh : hw;
     const int32_t d = int32_t(uint32_t(m - 1) * uint32_t(scale));
     const int32_t neg_d = int32_t(0u - uint32_t(d));
@@ -312,12 +312,13 @@ uint32_t en_view_fixed_camera(uint32_t v, int32_t scale, uint32_t flag)
     const int32_t rot0[9] = {4096, 0, 0, 0, -4096, 0, 0, 0, -4096};
     const int32_t rot1[9] = {4096, 0, 0, 0, 0, -4096, 0, 4096, 0};
     for (uint32_t i = 0; i < 3; i++)
-        wr(ren + 20 + 4 * i, flag ? pos1[i] : pos0[i]);
+        ren.translation()[i] = flag ? pos1[i] : pos0[i];
     for (uint32_t i = 0; i < 9; i++)
-        wr(ren + 32 + 4 * i, flag ? rot1[i] : rot0[i]);
+        ren.transform()[i] = flag ? rot1[i] : rot0[i];
     en_view_set_size(m, m);
     en_viewport_set_origin(hw, hh - 1);
-    g_move(ren + 80, cam + 80, 96);
+    // Both plane blocks, each matrix with its vector.
+    g_move(ren.planes_a().address(), cam.planes_a().address(), 96);
     return uint32_t(hh - 1);
 }
 
@@ -330,17 +331,16 @@ void light_dir(uint32_t e, uint32_t l, int32_t alpha, int32_t beta)
     const int32_t row[3] = {int32_t(int64_t(kx5_cos(b)) * kx5_sin(a) / 4095),
                             int32_t(int64_t(kx5_cos(a)) * kx5_cos(b) / 4095),
                             int32_t(0u - uint32_t(kx5_sin(-beta * 4096 / 360)))};
-    const uint32_t at = PV_LIGHT_ENVS + PV_LIGHT_ENV_SIZE * e + LE_DIRECTIONS + 12 * l;
     for (uint32_t i = 0; i < 3; i++)
-        wr(at + 4 * i, row[i]);
+        light_env_at(e).directions()[3 * l + i] = row[i];
 }
 
 void light_column(uint32_t e, uint32_t l, int32_t p, int32_t q, int32_t r)
 {
-    const uint32_t at = PV_LIGHT_ENVS + PV_LIGHT_ENV_SIZE * e + LE_VALUES + 4 * l;
-    wr(at, p * 16);
-    wr(at + 12, q * 16);
-    wr(at + 24, r * 16);
+    const auto values = light_env_at(e).values();
+    values[l] = p * 16;
+    values[3 + l] = q * 16;
+    values[6 + l] = r * 16;
 }
 
 } // namespace
@@ -349,10 +349,9 @@ void en_light_set_dir(uint32_t e, uint32_t l, int32_t alpha, int32_t beta)
 {
     if (e > 4 || l > 2)
         return;
-    const uint32_t at = PV_LIGHT_ANGLES + 12 * l;
-    wr(at, beta);
-    wr(at + 4, 0);
-    wr(at + 8, alpha);
+    light_angle_words[3 * l] = beta;
+    light_angle_words[3 * l + 1] = 0;
+    light_angle_words[3 * l + 2] = alpha;
     light_dir(e, l, alpha, beta);
 }
 
@@ -368,10 +367,9 @@ void en_light_set_pos(uint32_t e, uint32_t l, int32_t p, int32_t q, int32_t r)
 {
     if (e > 4 || l > 2)
         return;
-    const uint32_t at = PV_LIGHT_VALUES + 12 * l;
-    wr(at, p);
-    wr(at + 4, q);
-    wr(at + 8, r);
+    light_value_words[3 * l] = p;
+    light_value_words[3 * l + 1] = q;
+    light_value_words[3 * l + 2] = r;
     light_column(e, l, p, q, r);
 }
 
@@ -379,12 +377,12 @@ void pv_fog_set(uint32_t red, uint32_t green, uint32_t blue)
 {
     const uint32_t colour[3] = {red, green, blue};
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(PV_FOG + 4 * i, colour[i]);
+        fog_colour_words[i] = colour[i];
     if (!software_road())
         game_call(gf::d3d_set_background_color, PV_DISPLAY, red & 0xff, green & 0xff, blue & 0xff);
 }
 
 uint32_t pv_fog_colour()
 {
-    return (g_rd32(PV_FOG) & 0xff) << 16 | (g_rd32(PV_FOG + 4) & 0xff) << 8 | (g_rd32(PV_FOG + 8) & 0xff);
+    return (fog_colour_words[0] & 0xff) << 16 | (fog_colour_words[1] & 0xff) << 8 | (fog_colour_words[2] & 0xff);
 }

@@ -2,6 +2,7 @@
 // guest memory, worked on where it lies.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstdint>
 
 constexpr uint32_t PV_SCREEN_W = 0x4e83ec;
@@ -46,6 +47,93 @@ constexpr uint32_t LE_VALUES = 12, LE_DIRECTIONS = 60;
 
 // Guest functions called.
 constexpr uint32_t PV_DISPLAY = 0xc84840;
+
+// One view: its rectangle on the screen, its projection scales and the two
+// matrices of frustum planes.
+struct view_record : guest::record<view_record, 148> {
+    using record::record;
+    // In the game's angle units.
+    auto angle() const { return field<int32_t, 0>(); }
+    auto vertical_angle() const { return field<int32_t, 4>(); }
+    auto centre_x() const { return field<int32_t, 8>(); }
+    auto centre_y() const { return field<int32_t, 12>(); }
+    // The screen's size when the view was set up.
+    auto screen_width() const { return field<int32_t, 16>(); }
+    auto screen_height() const { return field<int32_t, 20>(); }
+    auto width() const { return field<int32_t, 24>(); }
+    auto height() const { return field<int32_t, 28>(); }
+    auto left() const { return field<int32_t, 32>(); }
+    auto top() const { return field<int32_t, 36>(); }
+    // The rectangle as fractions of the screen.
+    auto left_fraction() const { return field<float, 40>(); }
+    auto top_fraction() const { return field<float, 44>(); }
+    auto width_fraction() const { return field<float, 48>(); }
+    auto height_fraction() const { return field<float, 52>(); }
+    auto scale_x() const { return field<int32_t, 56>(); }
+    auto depth_scale() const { return field<int32_t, 60>(); }
+    auto scale_y() const { return field<int32_t, 64>(); }
+    // Rows: left, right, near plane normals.
+    auto planes_a() const { return fields<int32_t, 68, 9>(); }
+    // Rows: top, bottom, far.
+    auto planes_b() const { return fields<int32_t, 104, 9>(); }
+    auto border_x() const { return field<int32_t, 140>(); }
+    auto border_y() const { return field<int32_t, 144>(); }
+};
+
+// A light environment: column l of the values matrix holds light l's colour
+// (times 16), row l of the directions matrix its direction.
+struct light_env : guest::record<light_env, 108> {
+    using record::record;
+    auto ambient() const { return fields<int32_t, 0, 3>(); }
+    auto values() const { return fields<int32_t, 12, 9>(); }
+    auto directions() const { return fields<int32_t, 60, 9>(); }
+};
+
+// The 3D viewport the polygon path projects to.
+struct viewport_record : guest::record<viewport_record, 32> {
+    using record::record;
+    auto x() const { return field<int32_t, 0>(); }
+    auto y() const { return field<int32_t, 4>(); }
+    auto width() const { return field<int32_t, 8>(); }
+    auto height() const { return field<int32_t, 12>(); }
+    auto fx() const { return field<float, 16>(); }
+    auto fy() const { return field<float, 20>(); }
+    auto fwidth() const { return field<float, 24>(); }
+    auto fheight() const { return field<float, 28>(); }
+};
+
+constexpr guest::ref<int32_t> screen_width{PV_SCREEN_W};
+constexpr guest::ref<int32_t> screen_height{PV_SCREEN_H};
+constexpr guest::ref<uint32_t> default_viewer{PV_DEFAULT_VIEWER};
+constexpr guest::array<uint32_t, 2> view_entities{PV_VIEW_ENTITY};
+constexpr guest::array<uint32_t, 2> camera_entities{PV_CAM_ENTITY};
+// Entry i: the record index of view i.
+constexpr guest::array<uint32_t, 2> view_index{PV_INDEX};
+constexpr guest::array<uint32_t, 3> fog_colour_words{PV_FOG};
+constexpr guest::ref<uint32_t> current_view{PV_CURRENT};
+constexpr guest::ref<uint32_t> last_view{PV_LAST};
+constexpr guest::ref<float> view_theta{PV_THETA};
+constexpr guest::ref<float> view_phi{PV_PHI};
+constexpr guest::array<float, 4> view_trig{PV_TRIG};
+constexpr guest::array<int32_t, 4> view_trig_int{PV_TRIG_INT};
+constexpr guest::array<int32_t, 9> projection_matrix{PV_PROJECTION};
+constexpr guest::ref<uint32_t> render_entity{PV_RENDER_ENTITY};
+// The float transform: the rotation / 4096, then the position.
+constexpr guest::array<float, 9> float_rotation{PV_FLOAT_ROT};
+constexpr guest::array<float, 3> float_position{PV_FLOAT_POS};
+// Per light: {second angle, 0, first angle}.
+constexpr guest::array<int32_t, 9> light_angle_words{PV_LIGHT_ANGLES};
+constexpr guest::array<int32_t, 9> light_value_words{PV_LIGHT_VALUES};
+constexpr viewport_record viewport{PV_VIEWPORT};
+
+inline view_record view_at(uint32_t index)
+{
+    return guest::element<view_record>(PV_RECORDS, int32_t(index));
+}
+inline light_env light_env_at(uint32_t e)
+{
+    return guest::element<light_env>(PV_LIGHT_ENVS, int32_t(e));
+}
 
 uint32_t pv_record_at(uint32_t index); // the record of an index
 // The fog's colour words; with the Direct3D road also the display's background.

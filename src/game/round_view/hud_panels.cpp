@@ -1,5 +1,6 @@
 #include "game/round_view/hud_panels.h"
 
+#include "game/render/scene_objects.h"
 #include "game/round_view/draw_packets.h"
 #include "game/round_view/hud.h"
 
@@ -147,7 +148,7 @@ void gp_effects_reset_all(const misc_env* env)
         put16(m + MISSILE_LIFE, -1);
         const uint32_t object = uint32_t(get32(m + MISSILE_OBJECT));
         if (object)
-            gp_wr32(env->mem, object + 8, 0);
+            scene_object{object}.draw() = 0;
     }
     *env->flash_counter = 0;
 }
