@@ -2,6 +2,9 @@
 // binding tables of the 128 actions and the input-device object in its
 // keyboard and joystick forms.
 #pragma once
+#include "game/engine/win32_records.h"
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 // Device words: the kinds in use (1 keyboard, 2 mouse, 4 joystick) and
@@ -108,3 +111,66 @@ constexpr uint32_t JB_ATTACHED = 20624, JB_GAMEPAD = 20628;
 constexpr uint32_t EN_JOYSTICK = 0xa82560;
 constexpr uint32_t EN_JOY_BLOCK = 0xa82530, EN_JOY_OVER_2_BUTTONS = 0xa82534, EN_JOY_OVER_3_BUTTONS = 0xa82538,
                    EN_JOY_HAS_POV = 0xa8253c, EN_JOY_HAS_Z = 0xa82540;
+
+// A key queue: 256 codes in the order typed, the count of codes put, the
+// read index, a word and the write index.
+struct key_queue : guest::record<key_queue, 272> {
+    using record::record;
+    auto slots() const { return fields<uint8_t, 0, 256>(); }
+    auto puts() const { return field<uint32_t, 256>(); }
+    auto read() const { return field<uint32_t, 260>(); }
+    auto write() const { return field<uint32_t, 268>(); }
+};
+
+// The modifier flags a keyboard reader keeps: Shift, Alt, Ctrl, and the
+// Caps Lock toggle and latch.
+struct modifier_flags : guest::record<modifier_flags, 20> {
+    using record::record;
+    auto shift() const { return field<uint32_t, 0>(); }
+    auto alt() const { return field<uint32_t, 4>(); }
+    auto ctrl() const { return field<uint32_t, 8>(); }
+    auto caps_toggle() const { return field<uint32_t, 12>(); }
+    auto caps_latch() const { return field<uint32_t, 16>(); }
+};
+
+// A key table by DirectInput key code.
+using key_table = guest::array<uint8_t, 256>;
+
+// The input-device object, keyboard form.
+struct keyboard_device : guest::record<keyboard_device, 1720> {
+    using record::record;
+    auto device() const { return field<uint32_t, 4>(); }
+    auto acquired() const { return field<uint32_t, 636>(); }
+    auto modifiers() const { return block<modifier_flags, 644>(); }
+    // Nonzero: read events; 0: read the state.
+    auto buffered() const { return field<uint32_t, 664>(); }
+    auto coop_level() const { return field<uint32_t, 668>(); }
+    auto events() const { return field<uint32_t, 672>(); }
+    auto keys() const { return fields<uint8_t, 676, 256>(); }
+    auto keys_copy() const { return fields<uint8_t, 1188, 256>(); }
+    auto queue() const { return block<key_queue, 1444>(); }
+    auto queue_spare() const { return field<uint32_t, 1716>(); }
+};
+
+// The engine's input words, typed.
+namespace input {
+constexpr guest::ref<uint32_t> devices{EN_INPUT_DEVICES};
+constexpr guest::ref<uint32_t> mode{EN_INPUT_MODE};
+constexpr guest::ref<uint32_t> msg_shift_down{EN_MSG_SHIFT_DOWN};
+constexpr guest::ref<uint32_t> keyboard_mode{EN_KEYBOARD_MODE};
+constexpr guest::ref<uint32_t> keyboard_coop{EN_KEYBOARD_COOP};
+constexpr guest::ref<uint32_t> keyboard_events{EN_KEYBOARD_EVENTS};
+constexpr guest::ref<uint32_t> dinput{EN_DINPUT};
+constexpr guest::ref<uint32_t> keyboard{EN_KEYBOARD};
+constexpr win32::didevcaps keyboard_caps{EN_KEYBOARD_CAPS};
+constexpr guest::ref<uint32_t> keyboard_acquired{EN_KEYBOARD_ACQUIRED};
+constexpr guest::ref<uint32_t> keyboard_ready{EN_KEYBOARD_READY};
+constexpr modifier_flags modifiers{EN_SHIFT};
+constexpr guest::ref<uint32_t> keys_overflow{EN_KEYS_OVERFLOW};
+constexpr key_table keys_immediate{EN_KEYS_IMMEDIATE};
+constexpr key_table keys_buffered{EN_KEYS_BUFFERED};
+constexpr key_table key_snapshot{EN_KEY_SNAPSHOT};
+constexpr key_queue queue{EN_KEY_QUEUE};
+constexpr guest::array<uint16_t, 256> vk_to_key{EN_VK_TO_KEY};
+constexpr guest::ref<uint32_t> f10_down{EN_F10_DOWN};
+} // namespace input
