@@ -86,9 +86,9 @@ uint64_t b_joy_pov_matches(const uint32_t* w, int n)
     const en_wg_pov pov = {a(w, n, 1), a(w, n, 2)};
     return en_wg_joy_pov_matches(&W, a(w, n, 0), pov);
 }
-uint64_t b_joy_axis_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_AXES); }
-uint64_t b_joy_button_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_BUTTONS); }
-uint64_t b_joy_is_gamepad(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_GAMEPAD); }
+uint64_t b_joy_axis_count(const uint32_t* w, int n) { return en_wg_cur_axes(&W, a(w, n, 0)); }
+uint64_t b_joy_button_count(const uint32_t* w, int n) { return en_wg_cur_buttons(&W, a(w, n, 0)); }
+uint64_t b_joy_is_gamepad(const uint32_t* w, int n) { return en_wg_cur_gamepad(&W, a(w, n, 0)); }
 
 } // namespace
 

@@ -174,3 +174,64 @@ constexpr key_queue queue{EN_KEY_QUEUE};
 constexpr guest::array<uint16_t, 256> vk_to_key{EN_VK_TO_KEY};
 constexpr guest::ref<uint32_t> f10_down{EN_F10_DOWN};
 } // namespace input
+
+// DIJOYSTATE: six axes, two sliders, four POVs and 32 buttons.
+struct dijoystate : guest::record<dijoystate, 80> {
+    using record::record;
+    auto axes() const { return fields<int32_t, 0, 6>(); }
+    auto sliders() const { return fields<int32_t, 24, 2>(); }
+    auto povs() const { return fields<uint32_t, 32, 4>(); }
+    auto buttons() const { return fields<uint8_t, 48, 32>(); }
+};
+
+// A device block of the joystick form: names, capabilities, which axes, POVs
+// and buttons the device has, its object records, and whether it is attached
+// and a game pad.
+struct joystick_block : guest::record<joystick_block, 20632> {
+    using record::record;
+    auto instance_name() const { return fields<char, 0, 260>(); }
+    auto product_name() const { return fields<char, 260, 260>(); }
+    // DIDEVCAPS dwFlags, dwDevType, dwAxes, dwButtons, dwPOVs.
+    auto caps() const { return fields<uint32_t, 520, 5>(); }
+    auto axes() const { return field<uint32_t, 528>(); }
+    auto buttons() const { return field<uint32_t, 532>(); }
+    auto povs() const { return field<uint32_t, 536>(); }
+    // X, Y, Z, Rx, Ry, Rz.
+    auto has_axis() const { return fields<uint32_t, 540, 6>(); }
+    auto has_pov() const { return fields<uint32_t, 572, 4>(); }
+    auto has_button() const { return fields<uint8_t, 588, 32>(); }
+    // Object records of 400 bytes, a DIDEVICEOBJECTINSTANCEA each.
+    static constexpr uint32_t object_bytes = 400, max_objects = 50;
+    auto objects() const { return fields<uint8_t, 620, object_bytes * max_objects>(); }
+    auto object_count() const { return field<uint32_t, 20620>(); }
+    auto attached() const { return field<uint32_t, 20624>(); }
+    auto gamepad() const { return field<uint32_t, 20628>(); }
+};
+
+// The input-device object, joystick form.
+struct joystick_device : guest::record<joystick_device, 330912> {
+    using record::record;
+    // The current device's IDirectInputDevice2A object.
+    auto device() const { return field<uint32_t, 0>(); }
+    auto state() const { return block<dijoystate, 628>(); }
+    auto acquired() const { return field<uint32_t, 708>(); }
+    auto opened() const { return field<uint32_t, 712>(); }
+    auto current() const { return field<uint32_t, 716>(); }
+    auto dinput() const { return field<uint32_t, 728>(); }
+    static constexpr uint32_t max_devices = 16;
+    auto devices() const { return fields<uint32_t, 732, max_devices>(); }
+    joystick_block device_block(uint32_t i) const { return guest::element<joystick_block>(address() + 796, int32_t(i)); }
+    auto count() const { return field<uint32_t, 330908>(); }
+};
+
+// The engine's joystick object and what its open sums up of the device.
+namespace input {
+constexpr joystick_device joystick{EN_JOYSTICK};
+constexpr guest::ref<uint32_t> joy_block{EN_JOY_BLOCK};
+constexpr guest::ref<uint32_t> joy_over_2_buttons{EN_JOY_OVER_2_BUTTONS};
+constexpr guest::ref<uint32_t> joy_over_3_buttons{EN_JOY_OVER_3_BUTTONS};
+constexpr guest::ref<uint32_t> joy_has_pov{EN_JOY_HAS_POV};
+// Z, Rx, Ry and Rz.
+constexpr guest::array<uint32_t, 4> joy_has_axis{EN_JOY_HAS_Z};
+constexpr guest::array<uint8_t, EN_JOY_INPUT_COUNT> joy_inputs{EN_JOY_INPUTS};
+} // namespace input
