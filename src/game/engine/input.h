@@ -235,3 +235,47 @@ constexpr guest::ref<uint32_t> joy_has_pov{EN_JOY_HAS_POV};
 constexpr guest::array<uint32_t, 4> joy_has_axis{EN_JOY_HAS_Z};
 constexpr guest::array<uint8_t, EN_JOY_INPUT_COUNT> joy_inputs{EN_JOY_INPUTS};
 } // namespace input
+
+// A menu read's timer: the time of the last read, now, the difference and
+// the pause flag.
+struct read_timer : guest::record<read_timer, 16> {
+    using record::record;
+    auto last() const { return field<uint32_t, 0>(); }
+    auto now() const { return field<uint32_t, 4>(); }
+    auto since() const { return field<int32_t, 8>(); }
+    auto paused() const { return field<uint32_t, 12>(); }
+};
+
+// An action's states: the combined state, then one per source 1..7.
+struct action_state : guest::record<action_state, 8> {
+    using record::record;
+    auto by_source() const { return fields<uint8_t, 0, 8>(); }
+    auto combined() const { return field<uint8_t, 0>(); }
+};
+
+namespace input {
+constexpr guest::ref<uint32_t> keyboard_available{EN_KEYBOARD_AVAILABLE};
+constexpr guest::ref<uint32_t> mouse_available{EN_MOUSE_AVAILABLE};
+constexpr guest::ref<uint32_t> joystick_available{EN_JOYSTICK_AVAILABLE};
+constexpr guest::ref<uint32_t> available{EN_INPUT_AVAILABLE};
+constexpr guest::ref<uint8_t> kind_keyboard{EN_KIND_KEYBOARD};
+constexpr guest::ref<uint8_t> kind_mouse{EN_KIND_MOUSE};
+constexpr guest::ref<uint8_t> kind_joystick{EN_KIND_JOYSTICK};
+constexpr guest::ref<uint32_t> grave_toggle{EN_GRAVE_TOGGLE};
+constexpr action_state action_states{EN_ACTION_STATES};
+// Two key codes an action.
+using key_pair_table = guest::array<uint8_t, EN_KEY_PAIR_BYTES>;
+constexpr key_pair_table key_pairs{EN_KEY_PAIRS};
+constexpr key_pair_table key_pairs_edit{EN_KEY_PAIRS_EDIT};
+// One input an action.
+using binding_table = guest::array<uint8_t, EN_ACTIONS>;
+constexpr binding_table mouse_bindings{EN_MOUSE_BINDINGS};
+constexpr binding_table mouse_bindings_edit{EN_MOUSE_BINDINGS_EDIT};
+constexpr binding_table joy_bindings{EN_JOY_BINDINGS};
+constexpr binding_table joy_bindings_edit{EN_JOY_BINDINGS_EDIT};
+constexpr guest::array<uint8_t, EN_MOUSE_INPUT_COUNT> mouse_inputs{EN_MOUSE_INPUTS};
+constexpr read_timer mouse_read{EN_MOUSE_READ};
+constexpr read_timer joy_read{EN_JOY_READ};
+constexpr guest::ref<int32_t> mouse_interval{EN_MOUSE_INTERVAL};
+constexpr guest::ref<int32_t> joy_interval{EN_JOY_INTERVAL};
+} // namespace input

@@ -278,8 +278,8 @@ uint32_t snapshot_joystick(const rt_callbacks* cb)
 {
     if (low(en_call(cb, gf::carsys_input_device_type, INPUT_JOYSTICK)) != 1)
         return 0;
-    const uint32_t rd = EN_JOY_READ;
-    if (en_read_waits(cb, rd, EN_JOY_INTERVAL))
+    const read_timer rd = input::joy_read;
+    if (en_read_waits(cb, rd, input::joy_interval))
         return 0;
     const uint32_t j = EN_JOYSTICK;
     const auto in = input::joy_inputs;

@@ -22,7 +22,7 @@ void free_joined(const rt_callbacks* cb, game_net_session s)
     }
 }
 
-void release_word(const rt_callbacks* cb, guest::ref<uint32_t> word)
+void release_word(const rt_callbacks* cb, const guest::ref<uint32_t>& word)
 {
     if (const uint32_t object = word) {
         en_method(cb, object, DP_RELEASE);

@@ -13,12 +13,12 @@ namespace {
 
 constexpr uint32_t INFINITE = 0xffffffff, WM_QUIT = 18, PM_REMOVE = 1, DPESC_TIMEDOUT = 1;
 
-void lock(const rt_callbacks* cb, guest::ref<uint32_t> mutex)
+void lock(const rt_callbacks* cb, const guest::ref<uint32_t>& mutex)
 {
     en_win(cb, "WaitForSingleObject", {mutex, INFINITE});
 }
 
-void unlock(const rt_callbacks* cb, guest::ref<uint32_t> mutex)
+void unlock(const rt_callbacks* cb, const guest::ref<uint32_t>& mutex)
 {
     en_win(cb, "ReleaseMutex", {mutex});
 }
@@ -48,7 +48,7 @@ void stop_thread(const rt_callbacks* cb, game_net_worker w)
 
 // Frees a list of session nodes from its head word, the cursor word
 // following the walk; each node's player list goes first.
-void free_nodes(const rt_callbacks* cb, guest::ref<uint32_t> head, guest::ref<uint32_t> cursor)
+void free_nodes(const rt_callbacks* cb, const guest::ref<uint32_t>& head, const guest::ref<uint32_t>& cursor)
 {
     for (session_node n{head}; n;) {
         cursor = n.address();
