@@ -119,6 +119,7 @@ struct key_queue : guest::record<key_queue, 272> {
     auto slots() const { return fields<uint8_t, 0, 256>(); }
     auto puts() const { return field<uint32_t, 256>(); }
     auto read() const { return field<uint32_t, 260>(); }
+    auto spare() const { return field<uint32_t, 264>(); }
     auto write() const { return field<uint32_t, 268>(); }
 };
 
