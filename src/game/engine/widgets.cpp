@@ -495,8 +495,8 @@ uint32_t en_wg_get_c4(const rt_callbacks*, uint32_t w)
 
 void en_wg_set_colors(const rt_callbacks*, uint32_t w, uint32_t b, uint32_t c)
 {
-    button_widget{w}.colour_b() = b;
-    button_widget{w}.colour_c() = c;
+    button_widget{w}.frame_colour() = b;
+    button_widget{w}.frame_shadow() = c;
 }
 
 void en_wg_store_instance(const rt_callbacks*, uint32_t instance)

@@ -73,17 +73,40 @@ struct list_handler : guest::record<list_handler, 20> {
     auto target() const { return field<uint32_t, 16>(); }
 };
 
-// A button widget: its handler, and the owner-drawn button's style, state
-// index, number of states and two frame colours.
-struct button_widget : guest::record<button_widget, 212> {
+// A picture slot of a button: the palette, the colour count, the bitmap's
+// header, its bits and the resource.
+struct picture_slot : guest::record<picture_slot, 20> {
+    using record::record;
+    auto palette() const { return field<uint32_t, 0>(); }
+    auto colours() const { return field<uint32_t, 4>(); }
+    auto info() const { return field<uint32_t, 8>(); }
+    auto bits() const { return field<uint32_t, 12>(); }
+    auto resource() const { return field<uint32_t, 16>(); }
+};
+
+// A button widget: its handler, its window style, the picture button's four
+// picture slots, the flags of the loaded pictures, the owner-drawn button's
+// style, state index and number of states, the text button's colours (focus
+// frame shadow and colour, caption shadow and colour) and its twelve picture
+// slots.
+struct button_widget : guest::record<button_widget, 460> {
     using record::record;
     auto base() const { return block<widget, 0>(); }
     auto handler() const { return block<button_handler, 84>(); }
+    auto window_style() const { return field<uint32_t, 104>(); }
+    picture_slot plain_picture(uint32_t k) const { return guest::element<picture_slot>(address() + 108, int32_t(k)); }
+    // Bit k: picture slot k holds a loaded picture (bytes +188 and +189).
+    auto picture_flags() const { return field<uint16_t, 188>(); }
+    auto picture_flags_word() const { return field<uint32_t, 188>(); }
     auto button_style() const { return field<uint32_t, 192>(); }
     auto state() const { return field<uint32_t, 196>(); }
     auto state_count() const { return field<uint32_t, 200>(); }
-    auto colour_c() const { return field<uint32_t, 204>(); }
-    auto colour_b() const { return field<uint32_t, 208>(); }
+    auto frame_shadow() const { return field<uint32_t, 204>(); }
+    auto frame_colour() const { return field<uint32_t, 208>(); }
+    auto caption_shadow() const { return field<uint32_t, 212>(); }
+    auto caption_colour() const { return field<uint32_t, 216>(); }
+    auto text_colours() const { return fields<uint32_t, 204, 4>(); }
+    picture_slot text_picture(uint32_t k) const { return guest::element<picture_slot>(address() + 220, int32_t(k)); }
 };
 
 // A list kind: the handlers of its two events.

@@ -183,6 +183,61 @@ struct joycaps : guest::record<joycaps, 404> {
     auto num_axes() const { return field<uint32_t, 104>(); }
 };
 
+struct bitmapinfoheader : guest::record<bitmapinfoheader, 40> {
+    using record::record;
+    auto struct_size() const { return field<uint32_t, 0>(); }
+    auto width() const { return field<int32_t, 4>(); }
+    auto height() const { return field<int32_t, 8>(); }
+    auto planes() const { return field<uint16_t, 12>(); }
+    auto bit_count() const { return field<uint16_t, 14>(); }
+    auto compression() const { return field<uint32_t, 16>(); }
+    auto clr_used() const { return field<uint32_t, 32>(); }
+};
+
+// RGBQUAD and PALETTEENTRY.
+struct rgbquad : guest::record<rgbquad, 4> {
+    using record::record;
+    auto blue() const { return field<uint8_t, 0>(); }
+    auto green() const { return field<uint8_t, 1>(); }
+    auto red() const { return field<uint8_t, 2>(); }
+};
+struct paletteentry : guest::record<paletteentry, 4> {
+    using record::record;
+    auto red() const { return field<uint8_t, 0>(); }
+    auto green() const { return field<uint8_t, 1>(); }
+    auto blue() const { return field<uint8_t, 2>(); }
+    auto flags() const { return field<uint8_t, 3>(); }
+};
+
+// LOGPALETTE with its first entry; the others follow it.
+struct logpalette : guest::record<logpalette, 8> {
+    using record::record;
+    auto version() const { return field<uint16_t, 0>(); }
+    auto num_entries() const { return field<uint16_t, 2>(); }
+    paletteentry entry(uint32_t i) const { return guest::element<paletteentry>(address() + 4, int32_t(i)); }
+};
+
+// IMAGE_RESOURCE_DATA_ENTRY, which FindResourceA and LoadResource hand out.
+struct resource_data_entry : guest::record<resource_data_entry, 16> {
+    using record::record;
+    auto offset_to_data() const { return field<uint32_t, 0>(); }
+    auto data_size() const { return field<uint32_t, 4>(); }
+};
+
+// LVITEMA as the game was compiled against it.
+struct lvitem : guest::record<lvitem, 36> {
+    using record::record;
+    auto mask() const { return field<uint32_t, 0>(); }
+    auto item() const { return field<int32_t, 4>(); }
+    auto sub_item() const { return field<int32_t, 8>(); }
+    auto state() const { return field<uint32_t, 12>(); }
+    auto state_mask() const { return field<uint32_t, 16>(); }
+    auto text() const { return field<uint32_t, 20>(); }
+    auto text_max() const { return field<int32_t, 24>(); }
+    auto image() const { return field<int32_t, 28>(); }
+    auto lparam() const { return field<uint32_t, 32>(); }
+};
+
 } // namespace win32
 
 // RECT and POINT.
