@@ -32,38 +32,38 @@ uint64_t b_word1(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 1
 uint64_t b_word3(const uint32_t* w, int n) { return en_wg_word(&W, a(w, n, 0), 3); }
 uint64_t b_widget_text_colour_set(const uint32_t* w, int n)
 {
-    return en_wg_set_field(&W, a(w, n, 0), WG_TEXT_COLOUR, a(w, n, 1));
+    return en_wg_set_field(&W, a(w, n, 0), &widget::text_colour, a(w, n, 1));
 }
 uint64_t b_widget_face_colour_set(const uint32_t* w, int n)
 {
-    return en_wg_set_field(&W, a(w, n, 0), WG_FACE_COLOUR, a(w, n, 1));
+    return en_wg_set_field(&W, a(w, n, 0), &widget::face_colour, a(w, n, 1));
 }
-uint64_t b_widget_brush_set(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), WG_BRUSH, a(w, n, 1)); }
+uint64_t b_widget_brush_set(const uint32_t* w, int n) { return en_wg_set_field(&W, a(w, n, 0), &widget::brush, a(w, n, 1)); }
 uint64_t b_button_handler_member_set(const uint32_t* w, int n)
 {
-    return en_wg_set_member(&W, a(w, n, 0), WG_BUTTON_HANDLER, member(w, n));
+    return en_wg_set_member(&W, button_widget{a(w, n, 0)}.handler(), member(w, n));
 }
 uint64_t b_button_handler_set(const uint32_t* w, int n)
 {
-    en_wg_set_plain(&W, a(w, n, 0), WG_BUTTON_HANDLER, a(w, n, 1));
+    en_wg_set_plain(&W, button_widget{a(w, n, 0)}.handler(), a(w, n, 1));
     return 0;
 }
 uint64_t b_list_event1_member_set(const uint32_t* w, int n)
 {
-    return en_wg_set_member(&W, a(w, n, 0), WG_LIST_EVENT1, member(w, n));
+    return en_wg_set_member(&W, list_widget{a(w, n, 0)}.event1(), member(w, n));
 }
 uint64_t b_list_event1_set(const uint32_t* w, int n)
 {
-    en_wg_set_plain(&W, a(w, n, 0), WG_LIST_EVENT1, a(w, n, 1));
+    en_wg_set_plain(&W, list_widget{a(w, n, 0)}.event1(), a(w, n, 1));
     return 0;
 }
 uint64_t b_list_event2_member_set(const uint32_t* w, int n)
 {
-    return en_wg_set_member(&W, a(w, n, 0), WG_LIST_EVENT2, member(w, n));
+    return en_wg_set_member(&W, list_widget{a(w, n, 0)}.event2(), member(w, n));
 }
 uint64_t b_list_event2_set(const uint32_t* w, int n)
 {
-    en_wg_set_plain(&W, a(w, n, 0), WG_LIST_EVENT2, a(w, n, 1));
+    en_wg_set_plain(&W, list_widget{a(w, n, 0)}.event2(), a(w, n, 1));
     return 0;
 }
 uint64_t b_set_nav_links(const uint32_t* w, int n)
@@ -86,9 +86,9 @@ uint64_t b_joy_pov_matches(const uint32_t* w, int n)
     const en_wg_pov pov = {a(w, n, 1), a(w, n, 2)};
     return en_wg_joy_pov_matches(&W, a(w, n, 0), pov);
 }
-uint64_t b_joy_axis_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_AXES); }
-uint64_t b_joy_button_count(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_BUTTONS); }
-uint64_t b_joy_is_gamepad(const uint32_t* w, int n) { return en_wg_cur_word(&W, a(w, n, 0), EN_CUR_GAMEPAD); }
+uint64_t b_joy_axis_count(const uint32_t* w, int n) { return en_wg_cur_axes(&W, a(w, n, 0)); }
+uint64_t b_joy_button_count(const uint32_t* w, int n) { return en_wg_cur_buttons(&W, a(w, n, 0)); }
+uint64_t b_joy_is_gamepad(const uint32_t* w, int n) { return en_wg_cur_gamepad(&W, a(w, n, 0)); }
 
 } // namespace
 

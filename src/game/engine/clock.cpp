@@ -12,26 +12,17 @@
 
 namespace {
 
-constexpr uint32_t D_FREQ_HIGH = 0x4e2e48, D_SCALE = 0x4e2e50, D_CLOCK_HIGH = 0x4e2e58, D_MARK_HIGH = 0x4e2e68;
+namespace w = clock_words;
 // The set-up's frame: the counter's frequency, then the timer's capabilities.
 constexpr uint32_t F_FREQUENCY = 0, F_CAPS = 8;
 
-void wr_double(uint32_t address, double v)
+uint32_t read_clock(const rt_callbacks* cb, const guest::ref<double>& high_weight)
 {
-    uint64_t bits;
-    memcpy(&bits, &v, 8);
-    g_wr64(address, bits);
-}
-
-uint32_t read_clock(const rt_callbacks* cb, uint32_t high_weight)
-{
-    if (g_rd32(GAME_PERF_ON) == 0)
+    if (w::perf_on == 0)
         return en_win(cb, "timeGetTime") * 1000u;
-    const uint32_t pair = cb->frame;
-    g_wr32(GAME_PERF_ON, en_win(cb, "QueryPerformanceCounter", {pair}));
-    const double v = (double(int32_t(g_rd32(pair + LI_HIGH))) * en_rd_double(high_weight) +
-                      double(g_rd32(pair + LI_LOW))) *
-                     en_rd_double(GAME_PERF_US);
+    const win32::large_integer pair{cb->frame};
+    w::perf_on = en_win(cb, "QueryPerformanceCounter", {pair.address()});
+    const double v = (double(pair.high_part()) * high_weight + double(pair.low_part())) * w::perf_us;
     const double t = std::trunc(v);
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
         return 0;
@@ -42,10 +33,7 @@ uint32_t read_clock(const rt_callbacks* cb, uint32_t high_weight)
 
 double en_rd_double(uint32_t address)
 {
-    uint64_t bits = g_rd64(address);
-    double v;
-    memcpy(&v, &bits, 8);
-    return v;
+    return guest::ref<double>{address};
 }
 
 double float_round(double x)
@@ -65,29 +53,28 @@ uint32_t en_double_to_i32(double x)
 
 uint32_t timer_init(const rt_callbacks* cb)
 {
-    g_wr32(GAME_FRAME_COUNT, 0);
+    w::frame_count = 0;
     const uint32_t rate = en_call(cb, gf::ddraw_get_refresh_rate, EN_DISPLAY);
-    g_wr32(GAME_FPS_CAP, rate ? rate : 60);
-    const uint32_t pair = cb->frame + F_FREQUENCY;
-    const uint32_t found = en_win(cb, "QueryPerformanceFrequency", {pair});
-    g_wr32(GAME_PERF_ON, found);
+    w::fps_cap = rate ? rate : 60;
+    const win32::large_integer pair{cb->frame + F_FREQUENCY};
+    const uint32_t found = en_win(cb, "QueryPerformanceFrequency", {pair.address()});
+    w::perf_on = found;
     if (found) {
-        const double f =
-            double(int32_t(g_rd32(pair + LI_HIGH))) * en_rd_double(D_FREQ_HIGH) + double(g_rd32(pair + LI_LOW));
-        wr_double(GAME_PERF_US, f);
+        const double f = double(pair.high_part()) * w::freq_high + double(pair.low_part());
+        w::perf_us = f;
         if (f <= 0)
-            g_wr32(GAME_PERF_ON, 0);
+            w::perf_on = 0;
         else
-            wr_double(GAME_PERF_US, en_rd_double(D_SCALE) / f);
+            w::perf_us = w::scale / f;
     }
-    if (g_rd32(GAME_PERF_ON) == 0) {
-        const uint32_t caps = cb->frame + F_CAPS;
-        en_win(cb, "timeGetDevCaps", {caps, TC_BYTES});
-        const uint32_t lo = g_rd32(caps + TC_PERIOD_MIN), hi = g_rd32(caps + TC_PERIOD_MAX);
+    if (w::perf_on == 0) {
+        const win32::timecaps caps{cb->frame + F_CAPS};
+        en_win(cb, "timeGetDevCaps", {caps.address(), win32::timecaps::size});
+        const uint32_t lo = caps.period_min(), hi = caps.period_max();
         uint32_t r = lo ? lo : 1;
         if (hi < r)
             r = hi;
-        g_wr32(EN_TIMER_RES, r);
+        w::timer_res = r;
         en_win(cb, "timeBeginPeriod", {r});
     }
     return 0;
@@ -95,29 +82,29 @@ uint32_t timer_init(const rt_callbacks* cb)
 
 uint32_t clock_us(const rt_callbacks* cb)
 {
-    return read_clock(cb, D_CLOCK_HIGH);
+    return read_clock(cb, w::clock_high);
 }
 
 uint32_t clock_us_mark(const rt_callbacks* cb)
 {
-    const uint32_t r = read_clock(cb, D_MARK_HIGH);
-    g_wr32(GAME_FRAME_TIME, r);
+    const uint32_t r = read_clock(cb, w::mark_high);
+    w::frame_time = r;
     return r;
 }
 
 uint32_t frame_ticks(const rt_callbacks*)
 {
-    return g_rd16(GAME_TICKS60);
+    return w::ticks60;
 }
 
 uint32_t frame_get_fps(const rt_callbacks*)
 {
-    return g_rd32(GAME_FPS);
+    return w::fps;
 }
 
 uint32_t frame_parity(const rt_callbacks*)
 {
-    return g_rd32(GAME_FRAME_COUNT);
+    return w::frame_count;
 }
 
 uint32_t timer_check_timeout(const rt_callbacks* cb)

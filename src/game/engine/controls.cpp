@@ -20,36 +20,49 @@ uint32_t low(uint32_t v)
     return v & 0xff;
 }
 
-uint8_t table_byte(uint32_t table, uint32_t action)
+uint8_t table_byte(input::binding_table table, uint32_t action)
 {
     const uint32_t a = low(action);
-    return action_ok(a) ? g_rd8(table + a) : 0;
+    return action_ok(a) ? table[a].get() : 0;
 }
 
-void set_table_byte(uint32_t table, uint32_t action, uint32_t v)
+void set_table_byte(input::binding_table table, uint32_t action, uint32_t v)
 {
     const uint32_t a = low(action);
     if (action_ok(a))
-        g_wr8(table + a, uint8_t(v));
+        table[a] = uint8_t(v);
 }
 
-uint8_t first_key(uint32_t pairs, uint32_t action)
+uint8_t first_key(input::key_pair_table pairs, uint32_t action)
 {
     const uint32_t a = low(action);
-    return action_ok(a) ? g_rd8(pairs + 2 * a) : 0;
+    return action_ok(a) ? pairs[2 * a].get() : 0;
 }
 
-void commit(uint32_t live, uint32_t edit, uint32_t bytes)
+template <class Table>
+void commit(Table live, Table edit)
 {
-    g_fill(live, 0, bytes);
-    g_move(live, edit, bytes);
+    g_fill(live.address(), 0, Table::size());
+    g_move(live.address(), edit.address(), Table::size());
+}
+
+template <class Table>
+void clear(Table table)
+{
+    g_fill(table.address(), 0, Table::size());
 }
 
 // A binding names an input byte; a stored number past the bytes there are
 // (the registry can hold any) reads as not pressed.
-uint8_t input_byte(uint32_t inputs, uint32_t count, uint32_t n)
+template <class Inputs>
+uint8_t input_byte(Inputs inputs, uint32_t n)
 {
-    return n != 0 && n < count ? g_rd8(inputs + n) : 0;
+    return n != 0 && n < Inputs::size() ? inputs[n].get() : 0;
+}
+
+action_state state_of(uint32_t a)
+{
+    return input::action_states.next(int32_t(a));
 }
 
 bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
@@ -63,9 +76,9 @@ int32_t mouse(const rt_callbacks* cb, F fn)
     return int32_t(en_call(cb, fn, EN_MOUSE));
 }
 
-uint32_t kind_byte(uint32_t bits, uint32_t bit, uint32_t available)
+uint32_t kind_byte(uint32_t bits, uint32_t bit, const guest::ref<uint32_t>& available)
 {
-    if (g_rd32(available) == 0)
+    if (available == 0)
         return 2;
     return (bits & bit) ? 1 : 0;
 }
@@ -76,7 +89,7 @@ uint32_t input_check(const rt_callbacks* cb, uint32_t action, uint32_t source)
 {
     const uint32_t a = low(action);
     if (source >= 1 && source <= EN_ACTION_SOURCES)
-        return action_ok(a) ? g_rd8(EN_ACTION_STATES + EN_ACTION_ENTRY * a + source) : 0;
+        return action_ok(a) ? state_of(a).by_source()[source].get() : 0;
     if (source != 0)
         return 0;
     if (a == EN_ACTION_ANY_INPUT)
@@ -85,13 +98,13 @@ uint32_t input_check(const rt_callbacks* cb, uint32_t action, uint32_t source)
     const uint32_t k = low(en_call(cb, gf::pair_table_flags, a) | en_call(cb, gf::mouse_action_input, a) |
                            en_call(cb, gf::joy_action_input, a));
     if (action_ok(a))
-        g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, uint8_t(k));
+        state_of(a).combined() = uint8_t(k);
     return k;
 }
 
 uint32_t input_poll(const rt_callbacks* cb)
 {
-    if (g_rd32(EN_INPUT_MODE) == 0)
+    if (input::mode == 0)
         en_call(cb, gf::input_mode_reset);
     else
         en_call(cb, gf::input_nop);
@@ -103,7 +116,7 @@ uint32_t input_poll(const rt_callbacks* cb)
     en_call(cb, gf::joy_state_read);
     en_call(cb, gf::joy_snapshot);
     if (low(en_call(cb, gf::key_get, KEY_GRAVE)) != 0) {
-        g_wr32(EN_GRAVE_TOGGLE, 1 - g_rd32(EN_GRAVE_TOGGLE));
+        input::grave_toggle = 1 - input::grave_toggle;
         en_call(cb, gf::key_clear, KEY_GRAVE);
     }
     return 0;
@@ -112,7 +125,7 @@ uint32_t input_poll(const rt_callbacks* cb)
 uint32_t input_reset_all(const rt_callbacks* cb)
 {
     for (uint32_t a = 0; a < EN_ACTIONS; a++)
-        g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, 0);
+        state_of(a).combined() = 0;
     en_call(cb, gf::keys_clear);
     en_call(cb, gf::mouse_inputs_clear);
     en_call(cb, gf::joy_inputs_clear);
@@ -123,24 +136,24 @@ uint32_t input_reset_all(const rt_callbacks* cb)
 // The keyboard is always in use; a device that did not set up reads 2.
 uint32_t input_flags_update(const rt_callbacks*)
 {
-    uint32_t bits = g_rd32(EN_INPUT_DEVICES) | INPUT_KEYBOARD;
-    if (g_rd32(EN_KEYBOARD_AVAILABLE) == 0)
-        g_wr32(EN_KEYBOARD_AVAILABLE, 1);
+    uint32_t bits = input::devices | INPUT_KEYBOARD;
+    if (input::keyboard_available == 0)
+        input::keyboard_available = 1;
     const uint32_t asked = bits;
-    if (g_rd32(EN_MOUSE_AVAILABLE) == 0)
+    if (input::mouse_available == 0)
         bits &= ~INPUT_MOUSE;
-    if (g_rd32(EN_JOYSTICK_AVAILABLE) == 0)
+    if (input::joystick_available == 0)
         bits &= ~INPUT_JOYSTICK;
-    g_wr32(EN_INPUT_DEVICES, bits);
-    g_wr8(EN_KIND_KEYBOARD, 1);
-    g_wr8(EN_KIND_MOUSE, uint8_t(kind_byte(asked, INPUT_MOUSE, EN_MOUSE_AVAILABLE)));
-    g_wr8(EN_KIND_JOYSTICK, uint8_t(kind_byte(asked, INPUT_JOYSTICK, EN_JOYSTICK_AVAILABLE)));
+    input::devices = bits;
+    input::kind_keyboard = 1;
+    input::kind_mouse = uint8_t(kind_byte(asked, INPUT_MOUSE, input::mouse_available));
+    input::kind_joystick = uint8_t(kind_byte(asked, INPUT_JOYSTICK, input::joystick_available));
     return 0;
 }
 
 uint32_t input_flags_set(const rt_callbacks* cb, uint32_t bits)
 {
-    g_wr32(EN_INPUT_DEVICES, bits);
+    input::devices = bits;
     return input_flags_update(cb);
 }
 
@@ -150,14 +163,14 @@ uint32_t input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on)
     if (v > 1)
         return 2;
     if (k == INPUT_KEYBOARD) {
-        const uint32_t before = g_rd8(EN_KIND_KEYBOARD);
+        const uint32_t before = input::kind_keyboard;
         input_flags_update(cb);
         return before;
     }
     if (k == INPUT_MOUSE || k == INPUT_JOYSTICK) {
-        const uint32_t bits = g_rd32(EN_INPUT_DEVICES);
-        g_wr32(EN_INPUT_DEVICES, v ? bits | k : bits & ~k);
-        g_wr8(k == INPUT_MOUSE ? EN_KIND_MOUSE : EN_KIND_JOYSTICK, uint8_t(v));
+        const uint32_t bits = input::devices;
+        input::devices = v ? bits | k : bits & ~k;
+        (k == INPUT_MOUSE ? input::kind_mouse : input::kind_joystick) = uint8_t(v);
         input_flags_update(cb);
         return v;
     }
@@ -168,7 +181,7 @@ uint32_t input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on)
 uint32_t key_from_pair(const rt_callbacks*, uint32_t action, uint32_t source)
 {
     if (source <= EN_ACTION_SOURCES && action_ok(low(action)))
-        g_wr8(EN_KEY_SNAPSHOT + first_key(EN_KEY_PAIRS, action), 1);
+        input::key_snapshot[first_key(input::key_pairs, action)] = 1;
     return 0;
 }
 
@@ -176,29 +189,29 @@ uint32_t pad_byte_set(const rt_callbacks*, uint32_t action, uint32_t key)
 {
     const uint32_t a = low(action);
     if (action_ok(a))
-        g_wr8(EN_KEY_PAIRS + 2 * a, uint8_t(key));
+        input::key_pairs[2 * a] = uint8_t(key);
     return 0;
 }
 
-bool en_read_waits(const rt_callbacks* cb, uint32_t rd, uint32_t interval_at)
+bool en_read_waits(const rt_callbacks* cb, read_timer rd, const guest::ref<int32_t>& interval)
 {
-    if (g_rd32(EN_INPUT_MODE) != 0)
-        g_wr32(rd + RD_PAUSED, 0);
-    if (!g_rd32(rd + RD_PAUSED))
+    if (input::mode != 0)
+        rd.paused() = 0;
+    if (!rd.paused())
         return false;
     const uint32_t now = en_win(cb, "timeGetTime");
-    g_wr32(rd + RD_NOW, now);
-    g_wr32(rd + RD_SINCE, now - g_rd32(rd + RD_LAST));
-    if (int32_t(g_rd32(interval_at)) < int32_t(g_rd32(rd + RD_SINCE)))
-        g_wr32(rd + RD_PAUSED, 0);
+    rd.now() = now;
+    rd.since() = int32_t(now - rd.last());
+    if (interval.get() < rd.since().get())
+        rd.paused() = 0;
     return true;
 }
 
-void en_read_done(const rt_callbacks* cb, uint32_t rd)
+void en_read_done(const rt_callbacks* cb, read_timer rd)
 {
-    if (g_rd32(EN_INPUT_MODE) == 0) {
-        g_wr32(rd + RD_PAUSED, 1);
-        g_wr32(rd + RD_LAST, en_win(cb, "timeGetTime"));
+    if (input::mode == 0) {
+        rd.paused() = 1;
+        rd.last() = en_win(cb, "timeGetTime");
     }
 }
 
@@ -207,22 +220,22 @@ uint32_t read_mouse_state(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_MOUSE))
         return 0;
-    const uint32_t r = EN_MOUSE_READ;
-    if (en_read_waits(cb, r, EN_MOUSE_INTERVAL))
+    const read_timer r = input::mouse_read;
+    if (en_read_waits(cb, r, input::mouse_interval))
         return 0;
     en_call(cb, gf::lib_mouse_poll, EN_MOUSE);
-    const uint32_t in = EN_MOUSE_INPUTS;
+    const auto in = input::mouse_inputs;
     if (mouse(cb, gf::lib_mouse_dx) > 0)
-        g_wr8(in + MI_RIGHT, uint8_t(mouse(cb, gf::lib_mouse_dx)));
+        in[MI_RIGHT] = uint8_t(mouse(cb, gf::lib_mouse_dx));
     if (mouse(cb, gf::lib_mouse_dx) < 0)
-        g_wr8(in + MI_LEFT, uint8_t(mouse(cb, gf::lib_mouse_dx)));
+        in[MI_LEFT] = uint8_t(mouse(cb, gf::lib_mouse_dx));
     if (mouse(cb, gf::lib_mouse_dy) > 0)
-        g_wr8(in + MI_DOWN, uint8_t(mouse(cb, gf::lib_mouse_dy)));
+        in[MI_DOWN] = uint8_t(mouse(cb, gf::lib_mouse_dy));
     if (mouse(cb, gf::lib_mouse_dy) < 0)
-        g_wr8(in + MI_UP, uint8_t(mouse(cb, gf::lib_mouse_dy)));
-    g_wr8(in + MI_BUTTON0, uint8_t(mouse(cb, gf::lib_mouse_button0)));
-    g_wr8(in + MI_BUTTON1, uint8_t(mouse(cb, gf::lib_mouse_button1)));
-    g_wr8(in + MI_BUTTON2, uint8_t(mouse(cb, gf::lib_mouse_button2)));
+        in[MI_UP] = uint8_t(mouse(cb, gf::lib_mouse_dy));
+    in[MI_BUTTON0] = uint8_t(mouse(cb, gf::lib_mouse_button0));
+    in[MI_BUTTON1] = uint8_t(mouse(cb, gf::lib_mouse_button1));
+    in[MI_BUTTON2] = uint8_t(mouse(cb, gf::lib_mouse_button2));
     en_read_done(cb, r);
     return 0;
 }
@@ -257,12 +270,12 @@ uint32_t input_get_num_players(const rt_callbacks* cb)
 
 uint8_t en_wg_pair_get_a(const rt_callbacks*, uint32_t action)
 {
-    return first_key(EN_KEY_PAIRS, action);
+    return first_key(input::key_pairs, action);
 }
 
 uint8_t en_wg_pair_get_b(const rt_callbacks*, uint32_t action)
 {
-    return first_key(EN_KEY_PAIRS_EDIT, action);
+    return first_key(input::key_pairs_edit, action);
 }
 
 // Only the pair's two bytes can be written.
@@ -270,17 +283,17 @@ void en_wg_pair_set_b(const rt_callbacks*, uint32_t action, uint32_t key, uint32
 {
     const uint32_t a = low(action);
     if (action_ok(a) && which <= 1)
-        g_wr8(EN_KEY_PAIRS_EDIT + 2 * a + which, uint8_t(key));
+        input::key_pairs_edit[2 * a + which] = uint8_t(key);
 }
 
 void en_wg_pair_clear(const rt_callbacks*)
 {
-    g_fill(EN_KEY_PAIRS, 0, EN_KEY_PAIR_BYTES);
+    clear(input::key_pairs);
 }
 
 void en_wg_pair_commit(const rt_callbacks*)
 {
-    commit(EN_KEY_PAIRS, EN_KEY_PAIRS_EDIT, EN_KEY_PAIR_BYTES);
+    commit(input::key_pairs, input::key_pairs_edit);
 }
 
 uint8_t en_wg_pair_flags(const rt_callbacks*, uint32_t action)
@@ -290,95 +303,95 @@ uint8_t en_wg_pair_flags(const rt_callbacks*, uint32_t action)
         return 0;
     uint8_t r = 0;
     for (uint32_t i = 0; i < 2; i++)
-        if (const uint8_t key = g_rd8(EN_KEY_PAIRS + 2 * a + i))
-            r |= g_rd8(EN_KEY_SNAPSHOT + key);
+        if (const uint8_t key = input::key_pairs[2 * a + i])
+            r |= input::key_snapshot[key];
     return r;
 }
 
 uint32_t en_wg_pair_table(const rt_callbacks*, uint32_t size_word)
 {
-    g_wr32(size_word, EN_KEY_PAIR_BYTES);
-    return EN_KEY_PAIRS;
+    guest::ref<uint32_t>{size_word} = input::key_pairs.size();
+    return input::key_pairs.address();
 }
 
 uint8_t en_wg_mouse_binding_get(const rt_callbacks*, uint32_t action)
 {
-    return table_byte(EN_MOUSE_BINDINGS, action);
+    return table_byte(input::mouse_bindings, action);
 }
 
 void en_wg_mouse_edit_binding_set(const rt_callbacks*, uint32_t action, uint32_t input)
 {
-    set_table_byte(EN_MOUSE_BINDINGS_EDIT, action, input);
+    set_table_byte(input::mouse_bindings_edit, action, input);
 }
 
 void en_wg_mouse_bindings_clear(const rt_callbacks*)
 {
-    g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
+    clear(input::mouse_bindings);
 }
 
 void en_wg_mouse_bindings_commit(const rt_callbacks*)
 {
-    commit(EN_MOUSE_BINDINGS, EN_MOUSE_BINDINGS_EDIT, EN_ACTIONS);
+    commit(input::mouse_bindings, input::mouse_bindings_edit);
 }
 
 void en_wg_mouse_inputs_clear(const rt_callbacks*)
 {
-    g_fill(EN_MOUSE_INPUTS, 0, EN_MOUSE_INPUT_COUNT);
+    clear(input::mouse_inputs);
 }
 
 uint8_t en_wg_mouse_action_input(const rt_callbacks*, uint32_t action)
 {
-    return input_byte(EN_MOUSE_INPUTS, EN_MOUSE_INPUT_COUNT, table_byte(EN_MOUSE_BINDINGS, action));
+    return input_byte(input::mouse_inputs, table_byte(input::mouse_bindings, action));
 }
 
 uint32_t en_wg_mouse_bindings_table(const rt_callbacks*, uint32_t size_word)
 {
-    g_wr32(size_word, EN_ACTIONS);
-    return EN_MOUSE_BINDINGS;
+    guest::ref<uint32_t>{size_word} = input::mouse_bindings.size();
+    return input::mouse_bindings.address();
 }
 
 void en_wg_joy_binding_set(const rt_callbacks*, uint32_t action, uint32_t input)
 {
-    set_table_byte(EN_JOY_BINDINGS, action, input);
+    set_table_byte(input::joy_bindings, action, input);
 }
 
 uint8_t en_wg_joy_binding_get(const rt_callbacks*, uint32_t action)
 {
-    return table_byte(EN_JOY_BINDINGS, action);
+    return table_byte(input::joy_bindings, action);
 }
 
 void en_wg_joy_bindings_clear(const rt_callbacks*)
 {
-    g_fill(EN_JOY_BINDINGS, 0, EN_ACTIONS);
+    clear(input::joy_bindings);
 }
 
 void en_wg_joy_edit_binding_set(const rt_callbacks*, uint32_t action, uint32_t input)
 {
-    set_table_byte(EN_JOY_BINDINGS_EDIT, action, input);
+    set_table_byte(input::joy_bindings_edit, action, input);
 }
 
 uint8_t en_wg_joy_edit_binding_get(const rt_callbacks*, uint32_t action)
 {
-    return table_byte(EN_JOY_BINDINGS_EDIT, action);
+    return table_byte(input::joy_bindings_edit, action);
 }
 
 void en_wg_joy_bindings_commit(const rt_callbacks*)
 {
-    commit(EN_JOY_BINDINGS, EN_JOY_BINDINGS_EDIT, EN_ACTIONS);
+    commit(input::joy_bindings, input::joy_bindings_edit);
 }
 
 void en_wg_joy_inputs_clear(const rt_callbacks*)
 {
-    g_fill(EN_JOY_INPUTS, 0, EN_JOY_INPUT_COUNT);
+    clear(input::joy_inputs);
 }
 
 uint8_t en_wg_joy_action_input(const rt_callbacks*, uint32_t action)
 {
-    return input_byte(EN_JOY_INPUTS, EN_JOY_INPUT_COUNT, table_byte(EN_JOY_BINDINGS, action));
+    return input_byte(input::joy_inputs, table_byte(input::joy_bindings, action));
 }
 
 uint32_t en_wg_joy_bindings_table(const rt_callbacks*, uint32_t size_word)
 {
-    g_wr32(size_word, EN_ACTIONS);
-    return EN_JOY_BINDINGS;
+    guest::ref<uint32_t>{size_word} = input::joy_bindings.size();
+    return input::joy_bindings.address();
 }

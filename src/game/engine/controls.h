@@ -3,6 +3,7 @@
 // words, the mouse's part of the poll, and the accessors of the binding
 // tables with their edit copies.
 #pragma once
+#include "game/engine/input.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
@@ -11,8 +12,8 @@
 // read record {last, now, since, paused} and the guest word of the interval.
 // True while the read waits (nothing to read this frame); en_read_done starts
 // the wait after a read in menus.
-bool en_read_waits(const rt_callbacks* cb, uint32_t rd, uint32_t interval_at);
-void en_read_done(const rt_callbacks* cb, uint32_t rd);
+bool en_read_waits(const rt_callbacks* cb, read_timer rd, const guest::ref<int32_t>& interval);
+void en_read_done(const rt_callbacks* cb, read_timer rd);
 
 // The action whose combined state is the first pressed key, mouse button or
 // session input rather than its bindings.

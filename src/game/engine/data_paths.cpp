@@ -54,11 +54,11 @@ uint32_t dir_for(const rt_callbacks* cb)
             continue;
         en_win(cb, "GetFileSize", {h, 0});
         en_win(cb, "CloseHandle", {h});
-        g_wr32(EN_DISC_LETTER, letter);
+        path_words::disc_letter = letter;
         en_win(cb, "wsprintfA", {entry(6), T_DISC_FMT, letter});
         return entry(6);
     }
-    g_wr32(EN_DISC_LETTER, 0xffffffff);
+    path_words::disc_letter = 0xffffffff;
     return T_NO_DISC;
 }
 

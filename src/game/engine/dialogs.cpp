@@ -14,7 +14,7 @@ constexpr uint32_t PASS = 2; // "not handled"
 
 uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t n, std::initializer_list<uint32_t> words)
 {
-    const uint32_t fn = g_rd32(g_rd32(o + WO_CLASS) + n);
+    const uint32_t fn = window_object{o}.class_slot(n);
     uint32_t a[4] = {o};
     int k = 1;
     for (uint32_t x : words)
@@ -28,55 +28,58 @@ uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t n, std::initial
 uint32_t dialog_create(const rt_callbacks* cb, uint32_t d, uint32_t modal)
 {
     en_call(cb, gf::widget_base_create, d, modal);
-    g_wr32(d + WO_CLASS, DLG_CLASS);
-    g_wr32(d + DLG_MODAL, modal);
+    const dialog_object o{d};
+    o.class_table() = DLG_CLASS;
+    o.modal() = modal;
     return d;
 }
 
 uint32_t dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name)
 {
-    g_wr32(d + DLG_RESULT, 0);
-    const uint32_t instance = g_rd32(EN_WINDOW_INSTANCE);
-    if (g_rd32(d + DLG_MODAL))
-        return en_win(cb, "DialogBoxParamA", {instance, name, parent, g_rd32(d + WO_PROC), d});
-    if (g_rd32(d + WO_HWND)) {
+    const dialog_object o{d};
+    o.result() = 0;
+    const uint32_t instance = engine_words::window_instance;
+    if (o.modal())
+        return en_win(cb, "DialogBoxParamA", {instance, name, parent, o.proc(), d});
+    if (o.hwnd()) {
         en_call(cb, gf::widget_set_focus, d);
         return 1;
     }
-    const uint32_t h = en_win(cb, "CreateDialogParamA", {instance, name, parent, g_rd32(d + WO_PROC), d});
-    g_wr32(d + WO_HWND, h);
+    const uint32_t h = en_win(cb, "CreateDialogParamA", {instance, name, parent, o.proc(), d});
+    o.hwnd() = h;
     return h != 0;
 }
 
 uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t message, uint32_t wparam,
                          uint32_t lparam)
 {
+    const dialog_object o{d};
     switch (message) {
     case WM_INITDIALOG:
-        g_wr32(d + WO_HWND, hwnd);
-        return class_call(cb, d, DLG_SLOT_INIT, {wparam, g_rd32(d + WO_CLASS), wparam});
+        o.hwnd() = hwnd;
+        return class_call(cb, d, DLG_SLOT_INIT, {wparam, o.class_table(), wparam});
     case WM_COMMAND: {
         const uint32_t id = wparam & 0xffff, code = wparam >> 16;
-        const uint32_t control = lparam ? lparam : en_win(cb, "GetDlgItem", {g_rd32(d + WO_HWND), id});
+        const uint32_t control = lparam ? lparam : en_win(cb, "GetDlgItem", {o.hwnd(), id});
         if (!control)
             return class_call(cb, d, DLG_SLOT_COMMAND, {id, code, 0});
         // A control that no widget wraps is answered 0.
         const uint32_t k = en_win(cb, "GetPropA", {control, T_PROP});
-        return k ? class_call(cb, k, CT_CONTROL_COMMAND, {code, 0, g_rd32(k + WO_CLASS)}) : 0;
+        return k ? class_call(cb, k, CT_CONTROL_COMMAND, {code, 0, window_object{k}.class_table()}) : 0;
     }
     case WM_CLOSE:
-        if (g_rd32(d + DLG_MODAL))
-            en_win(cb, "EndDialog", {g_rd32(d + WO_HWND), 0});
+        if (o.modal())
+            en_win(cb, "EndDialog", {o.hwnd(), 0});
         else
-            en_win(cb, "DestroyWindow", {g_rd32(d + WO_HWND)});
+            en_win(cb, "DestroyWindow", {o.hwnd()});
         [[fallthrough]];
     case WM_DESTROY:
         // A modeless dialog keeps its window word, so a later show only moves the focus.
-        if (g_rd32(d + DLG_MODAL))
-            g_wr32(d + WO_HWND, 0);
+        if (o.modal())
+            o.hwnd() = 0;
         return 0;
     case WM_QUERYENDSESSION: {
-        const uint32_t r = class_call(cb, d, DLG_SLOT_QUERY_END, {g_rd32(d + WO_CLASS), message, wparam});
+        const uint32_t r = class_call(cb, d, DLG_SLOT_QUERY_END, {o.class_table(), message, wparam});
         return r == 1 ? 0 : r == 0 ? 1 : r;
     }
     default: return en_call(cb, gf::window_dispatch, d, hwnd, message, wparam, lparam);
@@ -85,16 +88,18 @@ uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t
 
 uint32_t dialog_end(const rt_callbacks* cb, uint32_t d, uint32_t result, uint32_t third)
 {
-    if (!g_rd32(d + DLG_MODAL))
+    const dialog_object o{d};
+    if (!o.modal())
         return third;
-    const uint32_t r = en_win(cb, "EndDialog", {g_rd32(d + WO_HWND), result});
-    g_wr32(d + WO_HWND, 0);
+    const uint32_t r = en_win(cb, "EndDialog", {o.hwnd(), result});
+    o.hwnd() = 0;
     return r;
 }
 
 uint32_t dialog_message(const rt_callbacks* cb, uint32_t d, uint32_t msg)
 {
-    return g_rd32(d + DLG_MODAL) ? 0 : en_win(cb, "IsDialogMessageA", {g_rd32(d + WO_HWND), msg});
+    const dialog_object o{d};
+    return o.modal() ? 0 : en_win(cb, "IsDialogMessageA", {o.hwnd(), msg});
 }
 
 uint32_t movie_window_handler(const rt_callbacks* cb, uint32_t object, uint32_t code, uint32_t a, uint32_t b)

@@ -4,10 +4,23 @@
 // notification handler.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // A dialog object: a widget with its result word and the modal flag.
+struct dialog_object : guest::record<dialog_object, 88> {
+    using record::record;
+    auto hwnd() const { return field<uint32_t, 0>(); }
+    // Cleared when the dialog is shown.
+    auto result() const { return field<uint32_t, 4>(); }
+    // The window object's procedure, used as the dialog procedure.
+    auto proc() const { return field<uint32_t, 8>(); }
+    auto class_table() const { return field<uint32_t, 52>(); }
+    // 1 modal, 0 modeless.
+    auto modal() const { return field<uint32_t, 84>(); }
+};
+// Its words by offset, for the tests that build dialogs.
 constexpr uint32_t DLG_RESULT = 4, DLG_MODAL = 84;
 constexpr uint32_t DLG_CLASS = 0x4e60e8;
 // Class-table slots of a dialog: message 17, a command without a control,

@@ -24,7 +24,7 @@ constexpr uint32_t RECT6_WORDS = 6;
 
 uint32_t screen_get_width(const rt_callbacks* cb) { return en_call(cb, gf::display_width, D); }
 uint32_t screen_get_height(const rt_callbacks* cb) { return en_call(cb, gf::display_height, D); }
-uint32_t display_setup(const rt_callbacks* cb) { return en_call(cb, gf::free, g_rd32(EN_TABLE_BLOCK)); }
+uint32_t display_setup(const rt_callbacks* cb) { return en_call(cb, gf::free, display_words::table_block.get()); }
 uint32_t display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, gf::ddraw_set_flip, D, v); }
 uint32_t present_frame(const rt_callbacks* cb) { return en_call(cb, gf::display_present, D); }
 uint32_t present_frame_rect(const rt_callbacks* cb, uint32_t rect)
@@ -106,16 +106,17 @@ uint32_t files_close_all(const rt_callbacks* cb)
 
 uint32_t display_pixel_format(const rt_callbacks* cb)
 {
-    const uint32_t m = cb->frame;
-    const uint32_t r =
-        en_call(cb, gf::ddraw_get_pixel_masks, D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
-    const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
+    // The four words that the display's pixel-mask call fills: red, green, blue and a fourth.
+    const guest::array<uint32_t, 4> m{cb->frame};
+    const uint32_t r = en_call(cb, gf::ddraw_get_pixel_masks, D, m[0].address(), m[1].address(), m[2].address(),
+                               m[3].address());
+    const uint32_t red = m[0], green = m[1], blue = m[2];
     uint8_t code = 2;
     if (red == 0x7c00 && green == 0x3e0 && blue == 0x1f)
         code = 0;
     else if (red == 0xf800 && green == 0x7e0 && blue == 0x1f)
         code = 1;
-    g_wr8(EN_PIXEL_FORMAT, code);
+    display_words::pixel_format = code;
     return (r & 0xffffff00u) | code;
 }
 
@@ -136,13 +137,13 @@ uint32_t texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
     return bu - au;
 }
 
-uint32_t probe_shift_set(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
-uint32_t input_device_bits(const rt_callbacks*) { return g_rd32(EN_INPUT_DEVICES); }
-uint32_t keyboard_available(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
-uint32_t mouse_available(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
-uint32_t joystick_available(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
-uint32_t input_spare_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
-uint32_t display_pixel_mode(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
+uint32_t probe_shift_set(const rt_callbacks*, uint32_t v) { display_words::probe_shift = v; return v; }
+uint32_t input_device_bits(const rt_callbacks*) { return input::devices; }
+uint32_t keyboard_available(const rt_callbacks*) { return input::keyboard_available != 0; }
+uint32_t mouse_available(const rt_callbacks*) { return input::mouse_available != 0; }
+uint32_t joystick_available(const rt_callbacks*) { return input::joystick_available != 0; }
+uint32_t input_spare_byte(const rt_callbacks*) { return guest::ref<uint8_t>{EN_INPUT_SPARE}; }
+uint32_t display_pixel_mode(const rt_callbacks*) { return display_words::pixel_format; }
 
 uint32_t resource_mgr_init(const rt_callbacks*)
 {
@@ -164,8 +165,8 @@ uint32_t rect6_reset(const rt_callbacks*, uint32_t r)
 
 uint32_t resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
 {
-    g_wr32(EN_SCRATCH_OTHER, w);
-    g_wr32(EN_SCRATCH_BUFFER, v);
+    file_words::scratch_other = w;
+    file_words::scratch_buffer = v;
     return v;
 }
 
@@ -173,13 +174,13 @@ uint32_t crt_rand_state_ptr(const rt_callbacks* cb)
 {
     return en_call_at(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
 }
-uint32_t cd_drive_letter(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
+uint32_t cd_drive_letter(const rt_callbacks*) { return path_words::disc_letter; }
 
-uint32_t collide_shift_set(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
-uint32_t input_mode_get(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }
-uint32_t message_shift_down_set(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
-uint32_t dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(EN_MODEL_BASE, v); return v; }
-uint32_t dpc_get_base(const rt_callbacks*) { return g_rd32(EN_MODEL_BASE); }
+uint32_t collide_shift_set(const rt_callbacks*, uint32_t v) { display_words::collide_shift = v; return v; }
+uint32_t input_mode_get(const rt_callbacks*) { return input::mode; }
+uint32_t message_shift_down_set(const rt_callbacks*, uint32_t v) { input::msg_shift_down = v; return v; }
+uint32_t dpc_set_base(const rt_callbacks*, uint32_t v) { display_words::model_base = v; return v; }
+uint32_t dpc_get_base(const rt_callbacks*) { return display_words::model_base; }
 
 uint32_t pairs_reset(const rt_callbacks* cb)
 {
@@ -215,8 +216,8 @@ uint32_t game_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
     }
 }
 
-uint32_t render_flag_a(const rt_callbacks*, uint32_t v) { g_wr32(EN_LOW_DETAIL, v); return v; }
-uint32_t set_screen_ptr(const rt_callbacks*, uint32_t v) { g_wr32(EN_SCREEN_PTR, v); return v; }
+uint32_t render_flag_a(const rt_callbacks*, uint32_t v) { display_words::low_detail = v; return v; }
+uint32_t set_screen_ptr(const rt_callbacks*, uint32_t v) { display_words::screen_ptr = v; return v; }
 
 uint32_t lighting_nop(const rt_callbacks*, uint32_t v) { return v; }
 uint32_t ret1(const rt_callbacks*) { return 1; }

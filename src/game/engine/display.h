@@ -2,6 +2,7 @@
 // and the engine's one-line variable accessors.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -18,6 +19,12 @@ constexpr uint32_t EN_PROBE_SHIFT = 0x4e8288;   // world coordinate shift of the
 constexpr uint32_t EN_COLLIDE_SHIFT = 0x4e8430; // of the collision grid and the world model
 constexpr uint32_t EN_MODEL_BASE = 0xa5eb60;    // base address of the loaded world model
 constexpr uint32_t EN_LOW_DETAIL = 0x4e861c;    // the rasterizer's low-detail flag
+
+namespace display_words {
+constexpr guest::ref<uint8_t> pixel_format{EN_PIXEL_FORMAT};
+constexpr guest::ref<uint32_t> table_block{EN_TABLE_BLOCK}, screen_ptr{EN_SCREEN_PTR}, probe_shift{EN_PROBE_SHIFT},
+    collide_shift{EN_COLLIDE_SHIFT}, model_base{EN_MODEL_BASE}, low_detail{EN_LOW_DETAIL};
+} // namespace display_words
 
 // Display wrappers.
 uint32_t screen_get_width(const rt_callbacks* cb);

@@ -14,7 +14,6 @@ constexpr uint32_t UNKNOWN_ERROR_TEXT = 0x4e3541;
 // Frame layouts: the description and the bounded copy of a session's name;
 // the error record and the DPNAME.
 constexpr uint32_t FRAME_DESC = 0, FRAME_NAME = 128, FRAME_RECORD = 0, FRAME_DPNAME = 256;
-constexpr uint32_t DPNAME_SIZE = 16;
 
 struct error_text {
     uint32_t code, text;
@@ -30,112 +29,121 @@ constexpr error_text ERROR_TEXTS[] = {
 };
 
 // A cleared description for the game's application.
-uint32_t session_desc(const rt_callbacks* cb, uint32_t s)
+dp_session_desc session_desc(const rt_callbacks* cb, game_net_session s)
 {
-    const uint32_t desc = cb->frame + FRAME_DESC;
-    g_fill(desc, 0, SESSION_DESC_BYTES);
-    g_wr32(desc + SESSION_DESC_SIZE, SESSION_DESC_BYTES);
-    g_move(desc + SESSION_DESC_APPLICATION, g_rd32(s + NS_GUID), GUID_BYTES);
+    const dp_session_desc desc{cb->frame + FRAME_DESC};
+    g_fill(desc.address(), 0, dp_session_desc::size);
+    desc.struct_size() = dp_session_desc::size;
+    g_move(desc.guid_application().address(), s.application_guid(), GUID_BYTES);
     return desc;
 }
 
 // A joined or hosted session: an empty player list of its own.
-uint32_t opened(const rt_callbacks* cb, uint32_t s)
+uint32_t opened(const rt_callbacks* cb, game_net_session s)
 {
     uint32_t list = en_call(cb, gf::mem_alloc, EN_JOINED_LIST_SIZE);
     if (list)
         list = en_call(cb, gf::rect6_reset, list);
-    g_wr32(s + NS_JOINED, list);
-    g_wr32(s + NS_OPEN, 1);
+    s.joined() = list;
+    s.session_open() = 1;
     return 0;
 }
 
 // A failed session: the session interface is closed and given up.
-uint32_t abandoned(const rt_callbacks* cb, uint32_t s, uint32_t dp, uint32_t r)
+uint32_t abandoned(const rt_callbacks* cb, game_net_session s, uint32_t dp, uint32_t r)
 {
     en_method(cb, dp, DP_CLOSE);
     en_method(cb, dp, DP_RELEASE);
-    g_wr32(s + NS_DPLAY3, 0);
-    g_wr32(s + NS_OPEN, 0);
+    s.dplay3() = 0;
+    s.session_open() = 0;
     return r;
 }
 
 } // namespace
 
-uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t s)
+uint32_t dplay_host_session(const rt_callbacks* cb, uint32_t session)
 {
-    if (!g_rd32(s + NS_NETWORK))
+    const game_net_session s{session};
+    if (!s.network())
         return DP_E_FAIL;
-    g_wr32(s + NS_HOSTING, 1);
-    const uint32_t w = g_rd32(s + NS_WORKER), players = g_rd32(s + NS_PLAYERS), dp = g_rd32(s + NS_DPLAY3);
-    const uint32_t desc = session_desc(cb, s);
-    g_wr32(desc + SESSION_DESC_FLAGS, DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE);
-    g_wr32(desc + SESSION_DESC_MAX_PLAYERS, EN_HOST_MAX_PLAYERS);
-    g_wr32(desc + SESSION_DESC_NAME, w + NW_SESSION_NAME);
-    g_wr32(desc + SESSION_DESC_PASSWORD, w + NW_PASSWORD);
-    g_wr32(desc + SESSION_DESC_USER, g_rd32(w + NW_USER1));
-    g_wr32(desc + SESSION_DESC_USER + 4, g_rd32(w + NW_USER2));
-    g_wr32(desc + SESSION_DESC_USER + 8, EN_HOST_USER3);
+    s.hosting() = 1;
+    const game_net_worker w{s.worker()};
+    const uint32_t players = s.players(), dp = s.dplay3();
+    const dp_session_desc desc = session_desc(cb, s);
+    desc.flags() = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE;
+    desc.max_players() = EN_HOST_MAX_PLAYERS;
+    desc.session_name() = w.session_name().address();
+    desc.password() = w.password().address();
+    desc.user()[0] = w.user1();
+    desc.user()[1] = w.user2();
+    desc.user()[2] = EN_HOST_USER3;
     // The start time tells apart sessions hosted with the same name.
-    g_wr32(desc + SESSION_DESC_USER + 12, en_win(cb, "timeGetTime"));
-    uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_CREATE});
+    desc.user()[3] = en_win(cb, "timeGetTime");
+    uint32_t r = en_method(cb, dp, DP_OPEN, {desc.address(), DPOPEN_CREATE});
     if (r) {
         en_method(cb, dp, DP_RELEASE);
-        g_wr32(s + NS_DPLAY3, 0);
-        g_wr32(s + NS_OPEN, 0);
-        g_wr32(s + NS_NETWORK, 0);
+        s.dplay3() = 0;
+        s.session_open() = 0;
+        s.network() = 0;
         return r;
     }
-    en_method(cb, dp, DP_GET_CAPS, {w + NW_CAPS, 0});
+    en_method(cb, dp, DP_GET_CAPS, {w.caps().address(), 0});
     r = en_call(cb, gf::dplay_create_player, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
-uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t node)
+uint32_t dplay_join_session(const rt_callbacks* cb, uint32_t session, uint32_t node)
 {
-    if (!g_rd32(s + NS_NETWORK))
+    const game_net_session s{session};
+    if (!s.network())
         return DP_E_FAIL;
-    g_wr32(s + NS_HOSTING, 0);
-    const uint32_t w = g_rd32(s + NS_WORKER), players = g_rd32(s + NS_PLAYERS), dp = g_rd32(s + NS_DPLAY3);
-    const uint32_t desc = session_desc(cb, s);
-    g_move(desc + SESSION_DESC_INSTANCE, node + SN_INSTANCE, GUID_BYTES);
-    g_wr32(desc + SESSION_DESC_PASSWORD, w + NW_PASSWORD);
+    s.hosting() = 0;
+    const game_net_worker w{s.worker()};
+    const uint32_t players = s.players(), dp = s.dplay3();
+    const session_node n{node};
+    const dp_session_desc desc = session_desc(cb, s);
+    g_move(desc.guid_instance().address(), n.instance().address(), GUID_BYTES);
+    desc.password() = w.password().address();
     // The name came from another machine: it is cut to the worker's field
     // before it is copied there.
     const uint32_t name = cb->frame + FRAME_NAME;
-    g_fill(name, 0, NW_NAME_SIZE);
-    en_copy_name(name, node + SN_NAME, NW_NAME_SIZE);
-    en_call(cb, gf::worker_session_name_set, w, name);
-    set_58(cb, w, g_rd32(node + SN_USER));
-    en_call(cb, gf::worker_arena_set, w, g_rd32(node + SN_USER + 4));
-    uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_JOIN});
+    g_fill(name, 0, w.session_name().size());
+    en_copy_name(name, n.name().address(), w.session_name().size());
+    en_call(cb, gf::worker_session_name_set, w.address(), name);
+    set_58(cb, w.address(), n.user()[0]);
+    en_call(cb, gf::worker_arena_set, w.address(), n.user()[1].get());
+    uint32_t r = en_method(cb, dp, DP_OPEN, {desc.address(), DPOPEN_JOIN});
     if (r == 0)
         r = en_call(cb, gf::dplay_create_player, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
-uint32_t create_local_player(const rt_callbacks* cb, uint32_t players, uint32_t dp)
+uint32_t create_local_player(const rt_callbacks* cb, uint32_t player_list, uint32_t dp)
 {
-    const uint32_t record = cb->frame + FRAME_RECORD, dpname = cb->frame + FRAME_DPNAME;
+    const net_player_list players{player_list};
+    const uint32_t record = cb->frame + FRAME_RECORD;
+    const dp_name dpname{cb->frame + FRAME_DPNAME};
     en_call(cb, gf::error_record_init, record);
-    g_wr32(dpname, DPNAME_SIZE);
-    g_wr32(dpname + 4, 0);
-    g_wr32(dpname + DPNAME_SHORT, players + NPL_SHORT_NAME);
-    g_wr32(dpname + DPNAME_LONG, players + NPL_LONG_NAME);
-    const uint32_t local = players + NPL_LOCAL;
-    const uint32_t r = en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname, 0, local, NPL_DATA_SIZE, 0});
+    dpname.struct_size() = dp_name::size;
+    dpname.flags() = 0;
+    dpname.short_name() = players.short_name().address();
+    dpname.long_name() = players.long_name().address();
+    const uint32_t local = players.local().address();
+    const uint32_t r =
+        en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname.address(), 0, local, keyed_node::size, 0});
     if (r)
         dperr_name(cb, record, r);
     en_call(cb, gf::error_done, record, 0);
     return r;
 }
 
-uint32_t dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
+uint32_t dplay_report(const rt_callbacks* cb, uint32_t session, uint32_t allow)
 {
     const uint32_t record = cb->frame + FRAME_RECORD;
     en_call(cb, gf::error_record_init, record);
-    if (g_rd32(s + NS_DPLAY3))
-        if (const uint32_t r = en_method(cb, g_rd32(s + NS_DPLAY), DP_ENABLE_NEW_PLAYERS, {allow}))
+    const game_net_session s{session};
+    if (s.dplay3())
+        if (const uint32_t r = en_method(cb, s.dplay(), DP_ENABLE_NEW_PLAYERS, {allow}))
             dperr_name(cb, record, r);
     en_call(cb, gf::error_done, record, 0);
     return 0;
@@ -143,107 +151,117 @@ uint32_t dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
 
 uint32_t dperr_name(const rt_callbacks*, uint32_t record, uint32_t code)
 {
-    g_wr32(record + ER_CODE, code);
+    const dplay_error_record e{record};
+    e.code() = code;
     if (code == 0)
         return 0;
     uint32_t text = UNKNOWN_ERROR_TEXT;
-    for (const error_text& e : ERROR_TEXTS)
-        if (e.code == code)
-            text = e.text;
-    g_strput(record + ER_TEXT, g_str(text, ER_TEXT_SIZE - 1).c_str(), ER_TEXT_SIZE);
+    for (const error_text& t : ERROR_TEXTS)
+        if (t.code == code)
+            text = t.text;
+    g_strput(e.text().address(), g_str(text, e.text().size() - 1).c_str(), e.text().size());
     return 0;
 }
 
-uint32_t find_session_player(const rt_callbacks* cb, uint32_t list, uint32_t slot)
+uint32_t find_session_player(const rt_callbacks* cb, uint32_t slot_list, uint32_t slot)
 {
+    const player_slots list{slot_list};
     const int32_t k = int32_t(slot);
-    if (k < 1 || k > int32_t(g_rd32(list + PS_COUNT))) {
+    if (k < 1 || k > list.count()) {
         en_call(cb, gf::error_box, EN_MSG_SLOT_RANGE, 2);
         return 0;
     }
-    for (uint32_t n = g_rd32(list + PS_FIRST); n; n = g_rd32(n + PSN_NEXT)) {
-        g_wr32(list + PS_CURSOR, n);
-        if (g_rd32(n + PSN_SLOT) == slot)
-            return n;
+    for (player_slot n{list.first()}; n; n = player_slot{n.next()}) {
+        list.cursor() = n.address();
+        if (n.slot() == slot)
+            return n.address();
     }
-    g_wr32(list + PS_CURSOR, 0);
+    list.cursor() = 0;
     en_call(cb, gf::error_box, EN_MSG_SLOT_MISSING, 2);
     return 0;
 }
 
 uint32_t slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t box)
 {
-    const int32_t count = int32_t(g_rd32(list + PS_COUNT));
+    const int32_t count = player_slots{list}.count();
     for (int32_t k = 1; k <= count; k++) {
-        const uint32_t n = en_call(cb, gf::session_find_player, list, uint32_t(k));
-        if (n && g_rd32(n + PSN_ACTIVE) == 1)
-            en_call(cb, gf::list_add_item, box, n + PSN_NAME, n);
+        const player_slot n{en_call(cb, gf::session_find_player, list, uint32_t(k))};
+        if (n && n.active() == 1)
+            en_call(cb, gf::list_add_item, box, n.name().address(), n.address());
     }
     return uint32_t(count);
 }
 
-uint32_t node_list_free(const rt_callbacks* cb, uint32_t list)
+uint32_t node_list_free(const rt_callbacks* cb, uint32_t slot_list)
 {
-    for (uint32_t n = g_rd32(list + PS_FIRST); n;) {
-        g_wr32(list + PS_CURSOR, n);
-        const uint32_t next = g_rd32(n + PSN_NEXT);
+    const player_slots list{slot_list};
+    for (uint32_t n = list.first(); n;) {
+        list.cursor() = n;
+        const uint32_t next = player_slot{n}.next();
         en_call(cb, gf::object_delete, n);
         n = next;
     }
-    g_wr32(list + PS_CURSOR, 0);
-    g_wr32(list + PS_WORD, 0);
-    g_wr32(list + PS_FIRST, 0);
-    return list;
+    list.cursor() = 0;
+    list.word() = 0;
+    list.first() = 0;
+    return slot_list;
 }
 
-uint32_t session_dplay_interface(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_DPLAY3); }
-uint32_t session_flag(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_NETWORK); }
-uint32_t session_hosting(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_HOSTING); }
+uint32_t session_dplay_interface(const rt_callbacks*, uint32_t s) { return game_net_session{s}.dplay3(); }
+uint32_t session_flag(const rt_callbacks*, uint32_t s) { return game_net_session{s}.network(); }
+uint32_t session_hosting(const rt_callbacks*, uint32_t s) { return game_net_session{s}.hosting(); }
 uint32_t session_set_hosting(const rt_callbacks*, uint32_t s)
 {
-    g_wr32(s + NS_HOSTING, 1);
+    game_net_session{s}.hosting() = 1;
     return s;
 }
-uint32_t session_game_type_get(const rt_callbacks*, uint32_t s) { return g_rd32(s + NS_GAME_TYPE); }
+uint32_t session_game_type_get(const rt_callbacks*, uint32_t s) { return game_net_session{s}.game_type(); }
 uint32_t session_game_type_set(const rt_callbacks* cb, uint32_t s, uint32_t value)
 {
-    const uint32_t w = g_rd32(s + NS_WORKER);
+    const uint32_t w = game_net_session{s}.worker();
     set_58(cb, w, value);
-    g_wr32(s + NS_GAME_TYPE, value);
+    game_net_session{s}.game_type() = value;
     return w;
 }
-uint32_t get_10(const rt_callbacks*, uint32_t record) { return g_rd32(record + 16); }
+// The slot list's count, read by the network layer.
+uint32_t get_10(const rt_callbacks*, uint32_t record) { return uint32_t(player_slots{record}.count().get()); }
 uint32_t set_on_failure(const rt_callbacks*, uint32_t w, uint32_t address)
 {
-    g_wr32(w + NW_ON_FAILURE, address);
+    game_net_worker{w}.on_failure() = address;
     return w;
 }
 uint32_t set_on_success(const rt_callbacks*, uint32_t w, uint32_t address)
 {
-    g_wr32(w + NW_ON_SUCCESS, address);
+    game_net_worker{w}.on_success() = address;
     return w;
 }
-uint32_t addr_5c(const rt_callbacks*, uint32_t w) { return w + NW_SESSION_NAME; }
-uint32_t addr_dc(const rt_callbacks*, uint32_t w) { return w + NW_PASSWORD; }
+uint32_t addr_5c(const rt_callbacks*, uint32_t w) { return game_net_worker{w}.session_name().address(); }
+uint32_t addr_dc(const rt_callbacks*, uint32_t w) { return game_net_worker{w}.password().address(); }
 uint32_t worker_password_set(const rt_callbacks*, uint32_t w, uint32_t text)
 {
-    g_move(w + NW_PASSWORD, text, g_strnlen(text, g_room(text)) + 1);
+    g_move(game_net_worker{w}.password().address(), text, g_strnlen(text, g_room(text)) + 1);
     return w;
 }
 uint32_t set_58(const rt_callbacks*, uint32_t w, uint32_t value)
 {
-    g_wr32(w + NW_USER1, value);
+    game_net_worker{w}.user1() = value;
     return w;
 }
-uint32_t worker_type(const rt_callbacks*, uint32_t w) { return g_rd32(w + NW_USER1); }
-uint32_t worker_arena_get(const rt_callbacks*, uint32_t w) { return g_rd32(w + NW_USER2); }
-uint32_t player_name_block(const rt_callbacks*, uint32_t players) { return players + NPL_LONG_NAME; }
-uint32_t callsign_block(const rt_callbacks*, uint32_t players) { return players + NPL_SHORT_NAME; }
+uint32_t worker_type(const rt_callbacks*, uint32_t w) { return game_net_worker{w}.user1(); }
+uint32_t worker_arena_get(const rt_callbacks*, uint32_t w) { return game_net_worker{w}.user2(); }
+uint32_t player_name_block(const rt_callbacks*, uint32_t players)
+{
+    return net_player_list{players}.long_name().address();
+}
+uint32_t callsign_block(const rt_callbacks*, uint32_t players)
+{
+    return net_player_list{players}.short_name().address();
+}
 uint32_t copy_player_name(const rt_callbacks* cb, uint32_t players, uint32_t text)
 {
-    return en_win(cb, "lstrcpyA", {players + NPL_LONG_NAME, text});
+    return en_win(cb, "lstrcpyA", {net_player_list{players}.long_name().address(), text});
 }
 uint32_t copy_callsign(const rt_callbacks* cb, uint32_t players, uint32_t text)
 {
-    return en_win(cb, "lstrcpyA", {players + NPL_SHORT_NAME, text});
+    return en_win(cb, "lstrcpyA", {net_player_list{players}.short_name().address(), text});
 }

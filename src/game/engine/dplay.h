@@ -3,10 +3,34 @@
 // of the session records that the game's network layer uses.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // The player-slot list and its nodes.
+struct player_slots : guest::record<player_slots, 20> {
+    using record::record;
+    auto first() const { return field<uint32_t, 0>(); }
+    auto word() const { return field<uint32_t, 4>(); }
+    auto cursor() const { return field<uint32_t, 8>(); }
+    auto count() const { return field<int32_t, 16>(); }
+};
+struct player_slot : guest::record<player_slot, 152> {
+    using record::record;
+    auto name() const { return fields<char, 4, 136>(); }
+    auto active() const { return field<uint32_t, 140>(); }
+    auto slot() const { return field<uint32_t, 144>(); }
+    auto next() const { return field<uint32_t, 148>(); }
+};
+// An error record: the result code and its text.
+struct dplay_error_record : guest::record<dplay_error_record, 132> {
+    using record::record;
+    auto code() const { return field<uint32_t, 0>(); }
+    auto text() const { return fields<char, 4, 128>(); }
+};
+
+// Their words by offset, for the tests and the network layer outside the
+// engine that still read them so.
 constexpr uint32_t PS_FIRST = 0, PS_WORD = 4, PS_CURSOR = 8, PS_COUNT = 16;
 constexpr uint32_t PSN_NAME = 4, PSN_ACTIVE = 140, PSN_SLOT = 144, PSN_NEXT = 148;
 // The local player's names in the eight-slot player record; its id and the

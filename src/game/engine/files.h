@@ -2,6 +2,7 @@
 // thread and the game's object allocation.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -17,6 +18,9 @@ constexpr uint32_t LB_HANDLE = 0, LB_BUFFER = 4, LB_COUNT = 8;
 // The engine's scratch load buffer, and a word set with it that nothing here reads.
 constexpr uint32_t EN_SCRATCH_BUFFER = 0xa3a5c8;
 constexpr uint32_t EN_SCRATCH_OTHER = 0xa3a5cc;
+namespace file_words {
+constexpr guest::ref<uint32_t> scratch_buffer{EN_SCRATCH_BUFFER}, scratch_other{EN_SCRATCH_OTHER};
+} // namespace file_words
 
 uint32_t open_game_file(const rt_callbacks* cb, uint32_t path, uint32_t size);
 uint32_t file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);

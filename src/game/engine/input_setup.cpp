@@ -14,11 +14,6 @@ constexpr uint32_t FAILED = 0xffffffff;
 // the joystick capabilities.
 constexpr uint32_t FS_KEY = 0, FS_VALUE = 4, FS_SIZE = 8, FS_CAPS = 16;
 
-uint32_t name(uint32_t pointer)
-{
-    return g_rd32(pointer);
-}
-
 uint32_t kind(const rt_callbacks* cb, uint32_t k)
 {
     return en_call(cb, gf::carsys_input_device_type, k) & 0xff;
@@ -35,72 +30,74 @@ struct reg_key {
     }
     void close() const { en_call(cb, gf::reg_flush, key); }
     // A DWORD into `out`, cleared first so that a short value reads as its bytes.
-    bool read_int(uint32_t name_pointer, uint32_t out) const
+    bool read_int(const guest::ref<uint32_t>& name, const guest::ref<uint32_t>& out) const
     {
-        g_wr32(out, 0);
-        return en_call(cb, gf::reg_read_int, key, name(name_pointer), out) == 0;
+        out = 0;
+        return en_call(cb, gf::reg_read_int, key, name.get(), out.address()) == 0;
     }
     // Binary data of exactly `size` bytes.
-    bool read_exact(uint32_t name_pointer, uint32_t buffer, uint32_t size_word) const
+    bool read_exact(const guest::ref<uint32_t>& name, uint32_t buffer, const guest::ref<uint32_t>& size_word) const
     {
-        const uint32_t size = g_rd32(size_word);
-        return en_call(cb, gf::reg_read_data, key, name(name_pointer), buffer, size_word) == 0 &&
-               g_rd32(size_word) == size;
+        const uint32_t size = size_word;
+        return en_call(cb, gf::reg_read_data, key, name.get(), buffer, size_word.address()) == 0 &&
+               size_word == size;
     }
-    uint32_t write_int(uint32_t name_pointer, uint32_t value) const
+    uint32_t write_int(const guest::ref<uint32_t>& name, uint32_t value) const
     {
-        return en_call(cb, gf::reg_write_int, key, name(name_pointer), value);
+        return en_call(cb, gf::reg_write_int, key, name.get(), value);
     }
-    uint32_t write_data(uint32_t name_pointer, uint32_t data, uint32_t size) const
+    uint32_t write_data(const guest::ref<uint32_t>& name, uint32_t data, uint32_t size) const
     {
-        return en_call(cb, gf::reg_write_data, key, name(name_pointer), data, size);
+        return en_call(cb, gf::reg_write_data, key, name.get(), data, size);
     }
 };
 
 // A joystick other than the one the settings were saved with: maker,
 // product, name, buttons, capabilities or axes differ.
-bool other_joystick(const rt_callbacks* cb, uint32_t stored, uint32_t caps)
+bool other_joystick(const rt_callbacks* cb, win32::joycaps stored, win32::joycaps caps)
 {
-    return g_rd16(stored + JC_MID) != g_rd16(caps + JC_MID) || g_rd16(stored + JC_PID) != g_rd16(caps + JC_PID) ||
-           en_win(cb, "lstrcmpA", {stored + JC_NAME, caps + JC_NAME}) != 0 ||
-           g_rd32(stored + JC_BUTTONS) != g_rd32(caps + JC_BUTTONS) ||
-           g_rd32(stored + JC_CAPS) != g_rd32(caps + JC_CAPS) || g_rd32(stored + JC_AXES) != g_rd32(caps + JC_AXES);
+    return stored.mid() != caps.mid() || stored.pid() != caps.pid() ||
+           en_win(cb, "lstrcmpA", {stored.pname().address(), caps.pname().address()}) != 0 ||
+           stored.num_buttons() != caps.num_buttons() || stored.caps() != caps.caps() ||
+           stored.num_axes() != caps.num_axes();
 }
 
 } // namespace
 
 uint32_t input_setup(const rt_callbacks* cb)
 {
-    g_wr32(EN_KEYBOARD_AVAILABLE, en_call(cb, gf::keyboard_setup));
-    g_wr32(EN_MOUSE_AVAILABLE, en_call(cb, gf::mouse_setup));
-    g_wr32(EN_JOYSTICK_AVAILABLE, en_call(cb, gf::joy_open));
+    input::keyboard_available = en_call(cb, gf::keyboard_setup);
+    input::mouse_available = en_call(cb, gf::mouse_setup);
+    input::joystick_available = en_call(cb, gf::joy_open);
     uint32_t devices = 0, available = 0;
-    if (g_rd32(EN_KEYBOARD_AVAILABLE)) {
+    if (input::keyboard_available) {
         devices = available = INPUT_KEYBOARD;
-        g_wr8(EN_KIND_KEYBOARD, 1);
+        input::kind_keyboard = 1;
     }
     const struct {
-        uint32_t available_word, bit, kind_byte;
-    } others[] = {{EN_MOUSE_AVAILABLE, INPUT_MOUSE, EN_KIND_MOUSE},
-                  {EN_JOYSTICK_AVAILABLE, INPUT_JOYSTICK, EN_KIND_JOYSTICK}};
+        const guest::ref<uint32_t>* available_word;
+        uint32_t bit;
+        const guest::ref<uint8_t>* kind_byte;
+    } others[] = {{&input::mouse_available, INPUT_MOUSE, &input::kind_mouse},
+                  {&input::joystick_available, INPUT_JOYSTICK, &input::kind_joystick}};
     for (const auto& o : others) {
-        if (g_rd32(o.available_word)) {
+        if (*o.available_word) {
             devices |= o.bit;
             available |= o.bit;
-            g_wr8(o.kind_byte, 1);
+            *o.kind_byte = 1;
         } else {
-            g_wr8(o.kind_byte, 2);
+            *o.kind_byte = 2;
         }
     }
-    g_wr32(EN_INPUT_DEVICES, devices);
-    g_wr32(EN_INPUT_AVAILABLE, available);
+    input::devices = devices;
+    input::available = available;
     for (uint32_t i = 0; i < EN_DEFAULT_COUNT; i++) {
-        const uint32_t d = EN_DEFAULT_BINDINGS + DB_BYTES * i;
-        const uint32_t action = g_rd8(d + DB_ACTION);
-        en_call(cb, gf::pair_table_set_b, action, g_rd8(d + DB_FIRST_KEY), 0);
-        en_call(cb, gf::pair_table_set_b, action, g_rd8(d + DB_SECOND_KEY), 1);
-        en_call(cb, gf::mouse_edit_binding_set, action, g_rd8(d + DB_MOUSE));
-        en_call(cb, gf::joy_edit_binding_set, action, g_rd8(d + DB_JOYSTICK));
+        const default_binding d = default_bindings.next(int32_t(i));
+        const uint32_t action = d.action();
+        en_call(cb, gf::pair_table_set_b, action, d.first_key().get(), 0);
+        en_call(cb, gf::pair_table_set_b, action, d.second_key().get(), 1);
+        en_call(cb, gf::mouse_edit_binding_set, action, d.mouse().get());
+        en_call(cb, gf::joy_edit_binding_set, action, d.joystick().get());
     }
     // The edit copies keep the defaults after the commits.
     en_call(cb, gf::key_defaults);
@@ -110,9 +107,9 @@ uint32_t input_setup(const rt_callbacks* cb)
     en_call(cb, gf::pair_table_commit);
     en_call(cb, gf::mouse_bindings_commit);
     en_call(cb, gf::joy_bindings_commit);
-    g_fill(EN_ACTION_STATES, 0, EN_ACTION_ENTRY * EN_ACTIONS);
+    g_fill(input::action_states.address(), 0, action_state::size * EN_ACTIONS);
     en_call(cb, gf::input_settings_load);
-    return g_rd32(EN_INPUT_AVAILABLE);
+    return input::available;
 }
 
 // At the first missing value the load stops: what was applied stays, and
@@ -126,40 +123,42 @@ uint32_t load_input_settings(const rt_callbacks* cb)
         key.close();
         return r;
     }
-    const uint32_t v = f + FS_VALUE;
+    const guest::ref<uint32_t> v{f + FS_VALUE};
     const auto fail = [&]() {
         key.close();
         return FAILED;
     };
-    if (!key.read_int(EN_NAME_DEVICES, v))
+    if (!key.read_int(stored_input::name_devices, v))
         return fail();
-    en_call(cb, gf::input_flags_set, g_rd32(v));
-    if (!key.read_int(EN_NAME_KEYBOARD, v))
+    en_call(cb, gf::input_flags_set, v.get());
+    if (!key.read_int(stored_input::name_keyboard, v))
         return fail();
-    if (g_rd32(EN_KEYBOARD_AVAILABLE))
+    if (input::keyboard_available)
         en_call(cb, gf::input_set_device, INPUT_KEYBOARD, 1);
-    const bool joystick = g_rd32(EN_JOYSTICK_AVAILABLE) != 0;
-    const bool mouse = g_rd32(EN_MOUSE_AVAILABLE) != 0;
-    if (!key.read_int(EN_NAME_JOYSTICK, v))
+    const bool joystick = input::joystick_available != 0;
+    const bool mouse = input::mouse_available != 0;
+    if (!key.read_int(stored_input::name_joystick, v))
         return fail();
     if (joystick)
-        en_call(cb, gf::input_set_device, INPUT_JOYSTICK, g_rd32(v) == 1);
+        en_call(cb, gf::input_set_device, INPUT_JOYSTICK, v == 1);
     else
         kind(cb, INPUT_JOYSTICK);
-    if (!key.read_int(EN_NAME_MOUSE, v))
+    if (!key.read_int(stored_input::name_mouse, v))
         return fail();
     if (mouse)
-        en_call(cb, gf::input_set_device, INPUT_MOUSE, g_rd32(v) == 1);
+        en_call(cb, gf::input_set_device, INPUT_MOUSE, v == 1);
     else
         kind(cb, INPUT_MOUSE);
-    const uint32_t stored = f + FS_CAPS, size = f + FS_SIZE;
-    g_wr32(size, JC_BYTES);
-    if (en_call(cb, gf::reg_read_data, key.key, name(EN_NAME_JOY_CAPS), stored, size) != 0)
+    const win32::joycaps stored{f + FS_CAPS};
+    const guest::ref<uint32_t> size{f + FS_SIZE};
+    size = win32::joycaps::size;
+    if (en_call(cb, gf::reg_read_data, key.key, stored_input::name_joy_caps.get(), stored.address(), size.address()) !=
+        0)
         return fail();
     bool changed = false;
     if (joystick) {
-        const uint32_t caps = en_call(cb, gf::lib_joy_caps);
-        if (caps == 0) {
+        const win32::joycaps caps{en_call(cb, gf::lib_joy_caps)};
+        if (!caps) {
             en_call(cb, gf::input_set_device, INPUT_JOYSTICK, 0);
             changed = true;
         } else if (other_joystick(cb, stored, caps)) {
@@ -173,27 +172,29 @@ uint32_t load_input_settings(const rt_callbacks* cb)
 
     // Each table is read straight into its live copy; a value of another
     // size than the table's puts the defaults back.
-    if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, gf::pair_table_get, size), size)) {
+    if (!key.read_exact(stored_input::name_key_pairs, en_call(cb, gf::pair_table_get, size.address()), size)) {
         en_call(cb, gf::pair_table_commit);
         en_call(cb, gf::joy_bindings_commit);
         en_call(cb, gf::mouse_bindings_commit);
         return fail();
     }
-    g_wr8(EN_LOADED_KEY_PAIRS, 1);
-    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, gf::joy_bindings_table, size), size)) {
+    stored_input::loaded_key_pairs = 1;
+    if (!key.read_exact(stored_input::name_joy_bindings, en_call(cb, gf::joy_bindings_table, size.address()),
+                        size)) {
         en_call(cb, gf::joy_bindings_commit);
         en_call(cb, gf::mouse_bindings_commit);
         return fail();
     }
-    g_wr8(EN_LOADED_JOYSTICK, 1);
-    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::mouse_bindings_table, size), size)) {
+    stored_input::loaded_joystick = 1;
+    if (!key.read_exact(stored_input::name_mouse_bindings, en_call(cb, gf::mouse_bindings_table, size.address()),
+                        size)) {
         en_call(cb, gf::mouse_bindings_commit);
         return fail();
     }
-    g_wr8(EN_LOADED_MOUSE, 1);
+    stored_input::loaded_mouse = 1;
     if (changed)
         en_call(cb, gf::joy_bindings_commit); // the bindings were made with another joystick
-    g_wr8(EN_LOADED_ALL, 1);
+    stored_input::loaded_all = 1;
     key.close();
     return 1;
 }
@@ -207,23 +208,23 @@ uint32_t input_config_save(const rt_callbacks* cb)
         key.close();
         return r;
     }
-    key.write_int(EN_NAME_DEVICES, en_call(cb, gf::input_device_bits));
-    key.write_int(EN_NAME_KEYBOARD, kind(cb, INPUT_KEYBOARD));
-    key.write_int(EN_NAME_JOYSTICK, kind(cb, INPUT_JOYSTICK));
-    key.write_int(EN_NAME_MOUSE, kind(cb, INPUT_MOUSE));
+    key.write_int(stored_input::name_devices, en_call(cb, gf::input_device_bits));
+    key.write_int(stored_input::name_keyboard, kind(cb, INPUT_KEYBOARD));
+    key.write_int(stored_input::name_joystick, kind(cb, INPUT_JOYSTICK));
+    key.write_int(stored_input::name_mouse, kind(cb, INPUT_MOUSE));
     uint32_t caps = f + FS_CAPS;
-    g_fill(caps, 0, JC_BYTES);
+    g_fill(caps, 0, win32::joycaps::size);
     if (en_call(cb, gf::joystick_available) != 0)
         if (const uint32_t current = en_call(cb, gf::lib_joy_caps))
             caps = current;
-    key.write_data(EN_NAME_JOY_CAPS, caps, JC_BYTES);
-    const uint32_t size = f + FS_SIZE;
-    const auto write_table = [&](uint32_t name_pointer, uint32_t data) {
-        r = key.write_data(name_pointer, data, g_rd32(size));
+    key.write_data(stored_input::name_joy_caps, caps, win32::joycaps::size);
+    const guest::ref<uint32_t> size{f + FS_SIZE};
+    const auto write_table = [&](const guest::ref<uint32_t>& name, uint32_t data) {
+        r = key.write_data(name, data, size);
     };
-    write_table(EN_NAME_KEY_PAIRS, en_call(cb, gf::pair_table_get, size));
-    write_table(EN_NAME_JOY_BINDINGS, en_call(cb, gf::joy_bindings_table, size));
-    write_table(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::mouse_bindings_table, size));
+    write_table(stored_input::name_key_pairs, en_call(cb, gf::pair_table_get, size.address()));
+    write_table(stored_input::name_joy_bindings, en_call(cb, gf::joy_bindings_table, size.address()));
+    write_table(stored_input::name_mouse_bindings, en_call(cb, gf::mouse_bindings_table, size.address()));
     key.close();
     return r;
 }

@@ -30,11 +30,6 @@ uint32_t poll_input_device(const rt_callbacks* cb, uint32_t object);
 uint32_t snapshot_joystick(const rt_callbacks* cb);
 uint32_t pad_last_button(const rt_callbacks* cb);
 
-// The current device's words as the word reader is given them: from the
-// object, the first block's dwAxes, dwButtons and game-pad flag.
-constexpr uint32_t EN_CUR_AXES = JOY_BLOCKS + JB_AXES, EN_CUR_BUTTONS = JOY_BLOCKS + JB_BUTTONS,
-                   EN_CUR_GAMEPAD = JOY_BLOCKS + JB_GAMEPAD;
-
 // The accessors: they only read guest memory.
 struct en_wg_pov {
     uint32_t n, value;
@@ -44,4 +39,7 @@ uint8_t en_wg_axis_pos(const rt_callbacks* cb, uint32_t object, uint32_t axis);
 uint16_t en_wg_axis_neg(const rt_callbacks* cb, uint32_t object, uint32_t axis);
 uint32_t en_wg_joy_pov_matches(const rt_callbacks* cb, uint32_t object, const en_wg_pov& pov);
 uint32_t en_wg_cur_block(const rt_callbacks* cb, uint32_t object);
-uint32_t en_wg_cur_word(const rt_callbacks* cb, uint32_t object, uint32_t offset);
+// The current device's dwAxes, dwButtons and game-pad flag.
+uint32_t en_wg_cur_axes(const rt_callbacks* cb, uint32_t object);
+uint32_t en_wg_cur_buttons(const rt_callbacks* cb, uint32_t object);
+uint32_t en_wg_cur_gamepad(const rt_callbacks* cb, uint32_t object);

@@ -4,23 +4,25 @@
 
 namespace {
 
-// A fresh node, or 0 when the pool is used up: a node past it would lie over
-// the tree's own words.
-uint32_t new_node()
+namespace w = sequence_words;
+
+// A fresh node, or none when the pool is used up: a node past it would lie
+// over the tree's own words.
+sequence_node new_node()
 {
-    const uint32_t n = g_rd32(KS_USED);
+    const uint32_t n = w::used;
     if (n >= KS_MAX_NODES)
-        return 0;
-    g_wr32(KS_USED, n + 1);
-    const uint32_t node = KS_NODES + KS_NODE_SIZE * n;
-    g_wr32(node + KN_NUMBER, 0xffffffff);
-    g_fill(node + KN_LINKS, 0, 4 * KS_CODES);
+        return {};
+    w::used = n + 1;
+    const sequence_node node = w::nodes.next(int32_t(n));
+    node.number() = -1;
+    g_fill(node.links().address(), 0, 4 * node.links().size());
     return node;
 }
 
-uint32_t child(uint32_t node, uint32_t key)
+sequence_node child(sequence_node node, uint32_t key)
 {
-    return key < KS_CODES ? g_rd32(node + KN_LINKS + 4 * key) : 0;
+    return sequence_node{key < node.links().size() ? node.links()[key].get() : 0};
 }
 
 int32_t average(uint32_t took, uint32_t keys)
@@ -34,39 +36,40 @@ int32_t average(uint32_t took, uint32_t keys)
 
 uint32_t key_sequences_build(const rt_callbacks*, uint32_t list, uint32_t length, uint32_t handler)
 {
-    g_wr32(KS_HANDLER, handler);
-    const uint32_t root = new_node();
+    w::handler = handler;
+    const sequence_node root = new_node();
     if (!root)
         return 0;
-    g_wr32(KS_ROOT, root);
-    uint32_t node = root, p = list, count = 0;
+    w::root = root.address();
+    sequence_node node = root;
+    uint32_t p = list, count = 0;
     uint64_t i = 0;
     // A code from 128 up has no link: its sequence could never be typed, so
     // the rest of it and its number are passed over.
     bool unusable = false;
     for (;;) {
-        const uint32_t c = g_rd8(p);
+        const uint32_t c = guest::ref<uint8_t>{p};
         if (c != 0) {
             i++;
             if (c >= KS_CODES) {
                 unusable = true;
             } else if (!unusable) {
-                if (const uint32_t next = child(node, c)) {
+                if (const sequence_node next = child(node, c)) {
                     node = next;
                 } else {
-                    const uint32_t made = new_node();
+                    const sequence_node made = new_node();
                     if (!made)
                         break;
-                    g_wr32(node + KN_LINKS + 4 * c, made);
+                    node.links()[c] = made.address();
                     node = made;
-                    if (i >= length || g_rd32(KS_USED) >= KS_MAX_NODES)
+                    if (i >= length || w::used >= KS_MAX_NODES)
                         break;
                 }
             }
         } else {
             p++;
             if (!unusable) {
-                g_wr32(node + KN_NUMBER, g_rd8(p));
+                node.number() = guest::ref<uint8_t>{p}.get();
                 count++;
             }
             unusable = false;
@@ -77,53 +80,53 @@ uint32_t key_sequences_build(const rt_callbacks*, uint32_t list, uint32_t length
             break;
         p++;
     }
-    g_wr32(KS_CURSOR, root);
+    w::cursor = root.address();
     return count;
 }
 
 uint32_t key_sequence_feed(const rt_callbacks* cb, uint32_t key)
 {
     const uint32_t k = key & 0xff;
-    const uint32_t cursor = g_rd32(KS_CURSOR);
-    if (cursor == 0)
+    const sequence_node cursor{w::cursor};
+    if (!cursor)
         return 0;
-    const uint32_t root = g_rd32(KS_ROOT);
+    const sequence_node root{w::root};
     const uint32_t now = en_win(cb, "timeGetTime");
-    if (cursor == root) {
-        g_wr32(KS_START, now);
-        g_wr32(KS_KEYS, 0);
+    if (cursor.address() == root.address()) {
+        w::start = now;
+        w::keys = 0;
     }
-    const uint32_t handler = g_rd32(KS_HANDLER);
-    if (const uint32_t d = child(cursor, k)) {
-        g_wr32(KS_CURSOR, d);
-        const uint32_t keys = g_rd32(KS_KEYS) + 1;
-        g_wr32(KS_KEYS, keys);
-        const int32_t number = int32_t(g_rd32(d + KN_NUMBER));
+    const uint32_t handler = w::handler;
+    if (const sequence_node d = child(cursor, k)) {
+        w::cursor = d.address();
+        const uint32_t keys = w::keys + 1;
+        w::keys = keys;
+        const int32_t number = d.number();
         if (number < 0)
             return 0;
-        const uint32_t took = now - g_rd32(KS_START);
+        const uint32_t took = now - w::start;
         const int32_t per_key = average(took, keys);
-        g_wr32(KS_LAST, now);
-        g_wr32(KS_TOOK, took);
-        g_wr32(KS_AVERAGE, uint32_t(per_key));
+        w::last = now;
+        w::took = took;
+        w::average = uint32_t(per_key);
         if (handler && per_key <= KS_SLOWEST)
             en_call_at(cb, handler, {uint32_t(number)});
-        g_wr32(KS_CURSOR, root);
+        w::cursor = root.address();
         return 0;
     }
     // The key breaks the sequence; it may begin another.
-    g_wr32(KS_CURSOR, root);
-    const uint32_t f = child(root, k);
-    if (f == 0)
+    w::cursor = root.address();
+    const sequence_node f = child(root, k);
+    if (!f)
         return 0;
-    g_wr32(KS_START, now);
-    g_wr32(KS_CURSOR, f);
-    g_wr32(KS_KEYS, 1);
-    const int32_t number = int32_t(g_rd32(f + KN_NUMBER));
+    w::start = now;
+    w::cursor = f.address();
+    w::keys = 1;
+    const int32_t number = f.number();
     if (number < 0)
         return 0;
     if (handler)
         en_call_at(cb, handler, {uint32_t(number)});
-    g_wr32(KS_CURSOR, root);
+    w::cursor = root.address();
     return 0;
 }

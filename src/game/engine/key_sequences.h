@@ -3,6 +3,7 @@
 // quickly enough runs the game's handler with its number.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -14,6 +15,21 @@ constexpr uint32_t KS_USED = 0xa5d34c, KS_HANDLER = 0xa5d350, KS_START = 0xa5d35
 // A node: the number of the sequence that ends there (-1 none), then the
 // child for each key code below 128.
 constexpr uint32_t KN_NUMBER = 0, KN_LINKS = 4, KS_CODES = 128;
+struct sequence_node : guest::record<sequence_node, 516> {
+    using record::record;
+    auto number() const { return field<int32_t, 0>(); }
+    auto links() const { return fields<uint32_t, 4, 128>(); }
+};
+
+// The tree's words: nodes used, the handler, when the sequence began, when
+// the last one completed, its time and time per key, the keys typed, the
+// cursor and the root.
+namespace sequence_words {
+constexpr sequence_node nodes{KS_NODES};
+constexpr guest::ref<uint32_t> used{KS_USED}, handler{KS_HANDLER}, start{KS_START}, last{KS_LAST}, took{KS_TOOK},
+    average{KS_AVERAGE}, keys{KS_KEYS}, cursor{KS_CURSOR}, root{KS_ROOT};
+} // namespace sequence_words
+
 // Milliseconds per key above which a completed sequence does not count.
 constexpr int32_t KS_SLOWEST = 499;
 

@@ -21,18 +21,6 @@ constexpr uint32_t FI_GUID = 0, FI_PROP = 16;
 // held to what the frame has room for, however large the word asking.
 constexpr uint32_t FR_COUNT = 0, FR_EVENTS = 16, FRAME_EVENTS = 64;
 
-// Where one reader keeps its modifier flags.
-struct modifier_words {
-    uint32_t shift, alt, ctrl, caps_toggle, caps_latch;
-};
-constexpr modifier_words GLOBAL_MODIFIERS = {EN_SHIFT, EN_ALT, EN_CTRL, EN_CAPS_TOGGLE, EN_CAPS_LATCH};
-
-// A key queue: 256 slots and its words.
-struct key_queue {
-    uint32_t slots, puts, read, write;
-};
-constexpr key_queue GLOBAL_QUEUE = {EN_KEY_QUEUE, EN_KEY_QUEUE_PUTS, EN_KEY_QUEUE_READ, EN_KEY_QUEUE_WRITE};
-
 void report(const rt_callbacks* cb, uint32_t r)
 {
     en_call(cb, gf::dinput_report_error, r);
@@ -40,7 +28,7 @@ void report(const rt_callbacks* cb, uint32_t r)
 
 uint32_t keyboard_mode()
 {
-    return g_rd32(EN_KEYBOARD_MODE);
+    return input::keyboard_mode;
 }
 
 bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
@@ -54,63 +42,63 @@ bool async_pressed(const rt_callbacks* cb, uint32_t vk)
 }
 
 // The indexes are kept inside the 256 slots whatever the words hold.
-void queue_put(const key_queue& q, uint32_t code)
+void queue_put(key_queue q, uint32_t code)
 {
-    uint32_t w = g_rd32(q.write) & 0xff;
-    g_wr8(q.slots + w, uint8_t(code));
-    g_wr32(q.puts, g_rd32(q.puts) + 1);
+    uint32_t w = q.write() & 0xff;
+    q.slots()[w] = uint8_t(code);
+    q.puts() += 1;
     w = (w + 1) & 0xff;
-    g_wr32(q.write, w);
-    const uint32_t r = g_rd32(q.read) & 0xff;
+    q.write() = w;
+    const uint32_t r = q.read() & 0xff;
     if (w == r)
-        g_wr32(q.read, (r + 1) & 0xff);
+        q.read() = (r + 1) & 0xff;
 }
 
 void queue_clear()
 {
-    g_wr32(EN_KEY_QUEUE_READ, 0);
-    g_wr32(EN_KEY_QUEUE_WRITE, 0);
-    g_wr32(EN_KEY_QUEUE_PUTS, 0);
+    input::queue.read() = 0;
+    input::queue.write() = 0;
+    input::queue.puts() = 0;
 }
 
 // Every byte with bit 7 set becomes `pressed`.
-void mark_pressed(uint32_t table, uint8_t pressed)
+void mark_pressed(key_table table, uint8_t pressed)
 {
-    for (uint32_t k = 0; k < EN_KEY_CODES; k++)
-        if (g_rd8(table + k) & 0x80)
-            g_wr8(table + k, pressed);
+    for (uint32_t k = 0; k < table.size(); k++)
+        if (table[k] & 0x80)
+            table[k] = pressed;
 }
 
-bool either(uint32_t table, uint32_t a, uint32_t b)
+bool either(key_table table, uint32_t a, uint32_t b)
 {
-    return g_rd8(table + a) != 0 || g_rd8(table + b) != 0;
+    return table[a] != 0 || table[b] != 0;
 }
 
 // Caps Lock toggles once per press, however long it is held.
-void modifiers(uint32_t table, const modifier_words& m)
+void modifiers(key_table table, modifier_flags m)
 {
-    g_wr32(m.shift, either(table, KEY_LSHIFT, KEY_RSHIFT));
-    g_wr32(m.alt, either(table, KEY_LALT, KEY_RALT));
-    g_wr32(m.ctrl, either(table, KEY_LCTRL, KEY_RCTRL));
-    if (g_rd8(table + KEY_CAPS) != 0) {
-        if (g_rd32(m.caps_latch) != 1) {
-            g_wr32(m.caps_latch, 1);
-            g_wr32(m.caps_toggle, ~g_rd32(m.caps_toggle));
+    m.shift() = either(table, KEY_LSHIFT, KEY_RSHIFT);
+    m.alt() = either(table, KEY_LALT, KEY_RALT);
+    m.ctrl() = either(table, KEY_LCTRL, KEY_RCTRL);
+    if (table[KEY_CAPS] != 0) {
+        if (m.caps_latch() != 1) {
+            m.caps_latch() = 1;
+            m.caps_toggle() = ~m.caps_toggle();
         }
     } else {
-        g_wr32(m.caps_latch, 0);
+        m.caps_latch() = 0;
     }
 }
 
-void fold_and_flags(uint32_t table)
+void fold_and_flags(key_table table)
 {
     for (uint32_t k : PAD_ARROWS) {
-        if (const uint8_t v = g_rd8(table + k)) {
-            g_wr8(table + k + EXTENDED, v);
-            g_wr8(table + k, 0);
+        if (const uint8_t v = table[k]) {
+            table[k + EXTENDED] = v;
+            table[k] = 0;
         }
     }
-    modifiers(table, GLOBAL_MODIFIERS);
+    modifiers(table, input::modifiers);
 }
 
 // A key-up event leaves 1 where the key's down event is still unread.
@@ -119,15 +107,20 @@ uint8_t released(uint8_t before)
     return before == 0x80 ? 1 : 0;
 }
 
-uint32_t events_asked(uint32_t word)
+uint32_t events_asked(uint32_t n)
 {
-    const uint32_t n = g_rd32(word);
     return n < FRAME_EVENTS ? n : FRAME_EVENTS;
 }
 
 uint32_t key_of_vk(uint32_t vk)
 {
-    return g_rd16(EN_VK_TO_KEY + 2 * (vk & 0xff)) & 0xff;
+    return input::vk_to_key[vk & 0xff] & 0xff;
+}
+
+// A read's event i in the frame.
+win32::dideviceobjectdata event_at(uint32_t frame, uint32_t i)
+{
+    return guest::element<win32::dideviceobjectdata>(frame + FR_EVENTS, int32_t(i));
 }
 
 } // namespace
@@ -138,114 +131,118 @@ uint32_t dinput_keyboard_init(const rt_callbacks* cb)
     g_move(f + FI_GUID, EN_GUID_SYS_KEYBOARD, GUID_BYTES);
     const uint32_t instance = en_call(cb, gf::app_instance);
     const uint32_t window = en_call(cb, gf::main_window_get);
-    g_wr32(EN_KEYBOARD_ACQUIRED, 0);
-    g_wr32(EN_KEYBOARD_READY, 0);
-    g_wr32(EN_KEYBOARD_MODE, 1);
-    g_wr32(EN_KEYBOARD_COOP, DISCL_NONEXCLUSIVE_FOREGROUND);
-    g_wr32(EN_KEYBOARD_EVENTS, 10);
-    uint32_t r = en_win(cb, "DirectInputCreateA", {instance, DI_VERSION, EN_DINPUT, 0});
+    input::keyboard_acquired = 0;
+    input::keyboard_ready = 0;
+    input::keyboard_mode = 1;
+    input::keyboard_coop = DISCL_NONEXCLUSIVE_FOREGROUND;
+    input::keyboard_events = 10;
+    uint32_t r = en_win(cb, "DirectInputCreateA", {instance, DI_VERSION, input::dinput.address(), 0});
     if (r != 0) {
         report(cb, r);
         return 0;
     }
-    const uint32_t di = g_rd32(EN_DINPUT);
-    r = en_method(cb, di, DI_CREATE_DEVICE, {f + FI_GUID, EN_KEYBOARD, 0});
+    const uint32_t di = input::dinput;
+    r = en_method(cb, di, DI_CREATE_DEVICE, {f + FI_GUID, input::keyboard.address(), 0});
     if (r != 0) {
         report(cb, r);
         en_method(cb, di, DI_RELEASE);
-        g_wr32(EN_DINPUT, 0);
+        input::dinput = 0;
         return 0;
     }
-    const uint32_t dev = g_rd32(EN_KEYBOARD);
+    const uint32_t dev = input::keyboard;
     r = en_method(cb, dev, DID_SET_FORMAT, {EN_KEYBOARD_FORMAT});
     if (r == 0) {
-        const uint32_t p = f + FI_PROP;
-        g_wr32(p + DIP_SIZE, DIPROPDWORD_BYTES);
-        g_wr32(p + DIP_HEADER_SIZE, DIP_HEADER_BYTES);
-        g_wr32(p + DIP_OBJ, 0);
-        g_wr32(p + DIP_HOW, DIPH_DEVICE);
-        g_wr32(p + DIP_DATA, g_rd32(EN_KEYBOARD_EVENTS));
-        r = en_method(cb, dev, DID_SET_PROPERTY, {DIPROP_BUFFERSIZE, p});
+        const win32::dipropdword p{f + FI_PROP};
+        p.header().struct_size() = win32::dipropdword::size;
+        p.header().header_size() = win32::diprop_header::size;
+        p.header().obj() = 0;
+        p.header().how() = DIPH_DEVICE;
+        p.data() = input::keyboard_events;
+        r = en_method(cb, dev, DID_SET_PROPERTY, {DIPROP_BUFFERSIZE, p.address()});
     }
     if (r == 0)
-        r = en_method(cb, dev, DID_SET_COOP, {window, g_rd32(EN_KEYBOARD_COOP)});
+        r = en_method(cb, dev, DID_SET_COOP, {window, input::keyboard_coop});
     if (r == 0) {
-        g_fill(EN_KEYBOARD_CAPS, 0, DC_BYTES);
-        g_wr32(EN_KEYBOARD_CAPS + DC_SIZE, DC_BYTES);
-        r = en_method(cb, dev, DID_GET_CAPS, {EN_KEYBOARD_CAPS});
+        const win32::didevcaps caps = input::keyboard_caps;
+        g_fill(caps.address(), 0, win32::didevcaps::size);
+        caps.struct_size() = win32::didevcaps::size;
+        r = en_method(cb, dev, DID_GET_CAPS, {caps.address()});
     }
     if (r == 0)
         r = en_method(cb, dev, DID_ACQUIRE);
     if (r == 0) {
-        g_wr32(EN_KEYBOARD_READY, 1);
-        g_wr32(EN_KEYBOARD_ACQUIRED, 1);
+        input::keyboard_ready = 1;
+        input::keyboard_acquired = 1;
         return 1;
     }
     report(cb, r);
     en_method(cb, dev, DI_RELEASE);
     en_method(cb, di, DI_RELEASE);
-    g_wr32(EN_KEYBOARD, 0);
-    g_wr32(EN_DINPUT, 0);
+    input::keyboard = 0;
+    input::dinput = 0;
     return 0;
 }
 
 uint32_t read_keyboard(const rt_callbacks* cb)
 {
-    if (g_rd32(EN_KEYS_OVERFLOW) == 1)
-        g_wr32(EN_KEYS_OVERFLOW, 0);
+    if (input::keys_overflow == 1)
+        input::keys_overflow = 0;
     const uint32_t f = cb->frame;
+    const guest::ref<uint32_t> count{f + FR_COUNT};
+    const key_table keys = input::keys_buffered;
     // Without a device (a failed set-up) nothing is read.
-    while (const uint32_t dev = g_rd32(EN_KEYBOARD)) {
-        const uint32_t asked = events_asked(EN_KEYBOARD_EVENTS);
-        g_wr32(f + FR_COUNT, asked);
-        const uint32_t r = en_method(cb, dev, DID_GET_DATA, {DOD_BYTES, f + FR_EVENTS, f + FR_COUNT, 0});
+    while (const uint32_t dev = input::keyboard) {
+        const uint32_t asked = events_asked(input::keyboard_events);
+        count = asked;
+        const uint32_t r = en_method(cb, dev, DID_GET_DATA,
+                                     {win32::dideviceobjectdata::size, f + FR_EVENTS, count.address(), 0});
         if (r > DI_BUFFEROVERFLOW) {
             report(cb, r);
             if (r == DIERR_INPUTLOST) {
-                g_wr32(EN_KEYBOARD_ACQUIRED, 0);
+                input::keyboard_acquired = 0;
                 const uint32_t a = en_method(cb, dev, DID_ACQUIRE);
                 if (a == 0)
-                    g_wr32(EN_KEYBOARD_ACQUIRED, 1);
+                    input::keyboard_acquired = 1;
                 else
                     report(cb, a);
             }
             break;
         }
         if (r == DI_BUFFEROVERFLOW)
-            g_wr32(EN_KEYS_OVERFLOW, 1);
-        uint32_t got = g_rd32(f + FR_COUNT);
+            input::keys_overflow = 1;
+        uint32_t got = count;
         if (got > asked)
             got = asked;
         if (got == 0)
             break;
         for (uint32_t i = 0; i < got; i++) {
-            const uint32_t e = f + FR_EVENTS + DOD_BYTES * i;
-            const uint32_t k = g_rd8(e + DOD_OFS);
-            if (g_rd8(e + DOD_DATA) & 0x80) {
-                g_wr8(EN_KEYS_BUFFERED + k, 0x80);
+            const win32::dideviceobjectdata e = event_at(f, i);
+            const uint32_t k = e.ofs() & 0xff;
+            if (e.data() & 0x80) {
+                keys[k] = 0x80;
                 en_call(cb, gf::key_queue_push, k);
                 en_call(cb, gf::key_sequence_feed, k);
             } else {
                 if (k == KEY_LSHIFT || k == KEY_RSHIFT)
                     en_call(cb, gf::key_queue_push, k);
-                g_wr8(EN_KEYS_BUFFERED + k, released(g_rd8(EN_KEYS_BUFFERED + k)));
+                keys[k] = released(keys[k]);
             }
         }
     }
-    mark_pressed(EN_KEYS_BUFFERED, 0x80);
-    fold_and_flags(EN_KEYS_BUFFERED);
+    mark_pressed(keys, 0x80);
+    fold_and_flags(keys);
     return 0;
 }
 
 uint32_t read_keyboard_state(const rt_callbacks* cb)
 {
-    const uint32_t dev = g_rd32(EN_KEYBOARD);
+    const uint32_t dev = input::keyboard;
     if (dev == 0)
         return 0;
-    const uint32_t r = en_method(cb, dev, DID_GET_STATE, {EN_KEY_CODES, EN_KEYS_IMMEDIATE});
+    const uint32_t r = en_method(cb, dev, DID_GET_STATE, {EN_KEY_CODES, input::keys_immediate.address()});
     if (r != 0) {
         if (r == DIERR_INPUTLOST) {
-            g_wr32(EN_KEYBOARD_ACQUIRED, 0);
+            input::keyboard_acquired = 0;
             const uint32_t a = en_method(cb, dev, DID_ACQUIRE);
             if (a != 0)
                 report(cb, a);
@@ -254,49 +251,50 @@ uint32_t read_keyboard_state(const rt_callbacks* cb)
         }
         return 0;
     }
-    mark_pressed(EN_KEYS_IMMEDIATE, 1);
-    fold_and_flags(EN_KEYS_IMMEDIATE);
+    mark_pressed(input::keys_immediate, 1);
+    fold_and_flags(input::keys_immediate);
     return 0;
 }
 
 uint32_t snapshot_key_states(const rt_callbacks* cb)
 {
-    uint32_t table;
+    key_table table = input::keys_buffered;
     switch (keyboard_mode()) {
     case 3:
         en_call(cb, gf::keyboard_read);
         en_call(cb, gf::keyboard_read_state);
-        table = EN_KEYS_IMMEDIATE;
+        table = input::keys_immediate;
         break;
     case 1:
         en_call(cb, gf::keyboard_read);
-        table = EN_KEYS_BUFFERED;
+        table = input::keys_buffered;
         break;
-    case 2: table = EN_KEYS_BUFFERED; break;
+    case 2: table = input::keys_buffered; break;
     case 0:
         en_call(cb, gf::keyboard_read_state);
-        table = EN_KEYS_IMMEDIATE;
+        table = input::keys_immediate;
         break;
     default: return 0;
     }
-    g_move(EN_KEY_SNAPSHOT, table, EN_KEY_CODES);
+    g_move(input::key_snapshot.address(), table.address(), EN_KEY_CODES);
     return 0;
 }
 
 uint32_t input_mode_reset(const rt_callbacks* cb)
 {
+    const uint32_t immediate = input::keys_immediate.address(), buffered = input::keys_buffered.address();
     switch (keyboard_mode()) {
     case 3:
         en_call(cb, gf::keyboard_read); // empties the event buffer
-        g_fill(EN_KEYS_IMMEDIATE, 0, EN_KEY_CODES);
-        g_fill(EN_KEYS_BUFFERED, 0, EN_KEY_CODES);
+        g_fill(immediate, 0, EN_KEY_CODES);
+        g_fill(buffered, 0, EN_KEY_CODES);
         break;
-    case 0: g_fill(EN_KEYS_IMMEDIATE, 0, EN_KEY_CODES); break;
+    case 0: g_fill(immediate, 0, EN_KEY_CODES); break;
     case 2:
         en_call(cb, gf::game_loop_run);
-        g_fill(EN_KEYS_BUFFERED, 0, EN_KEY_CODES);
+        g_fill(buffered, 0, EN_KEY_CODES);
         break;
-    case 1: g_fill(EN_KEYS_BUFFERED, 0, EN_KEY_CODES); break;
+    case 1: g_fill(buffered, 0, EN_KEY_CODES); break;
     default: break;
     }
     queue_clear();
@@ -308,33 +306,33 @@ uint32_t key_clear(const rt_callbacks*, uint32_t key)
     const uint32_t k = key & 0xff;
     const uint32_t mode = keyboard_mode();
     if (mode == 0 || mode == 3)
-        g_wr8(EN_KEYS_IMMEDIATE + k, 0);
+        input::keys_immediate[k] = 0;
     if (mode == 1 || mode == 2 || mode == 3)
-        g_wr8(EN_KEYS_BUFFERED + k, 0);
+        input::keys_buffered[k] = 0;
     return k;
 }
 
 uint32_t key_get(const rt_callbacks*, uint32_t key)
 {
-    return g_rd8(EN_KEY_SNAPSHOT + (key & 0xff));
+    return input::key_snapshot[key & 0xff];
 }
 
 uint32_t key_set(const rt_callbacks*, uint32_t key)
 {
-    g_wr8(EN_KEY_SNAPSHOT + (key & 0xff), 1);
+    input::key_snapshot[key & 0xff] = 1;
     return 0;
 }
 
 uint32_t key_down(const rt_callbacks*, uint32_t key)
 {
-    return g_rd32(EN_ALT) != 0 && g_rd8(EN_KEY_SNAPSHOT + (key & 0xff)) != 0;
+    return input::modifiers.alt() != 0 && input::key_snapshot[key & 0xff] != 0;
 }
 
 uint32_t key_take(const rt_callbacks* cb, uint32_t key)
 {
     const uint32_t down = key_down(cb, key);
     if (down)
-        g_wr8(EN_KEY_SNAPSHOT + (key & 0xff), 0);
+        input::key_snapshot[key & 0xff] = 0;
     return down;
 }
 
@@ -346,14 +344,14 @@ uint32_t key_counters_clear(const rt_callbacks*)
 
 uint32_t keys_clear(const rt_callbacks*)
 {
-    g_fill(EN_KEY_SNAPSHOT, 0, EN_KEY_CODES);
+    g_fill(input::key_snapshot.address(), 0, EN_KEY_CODES);
     queue_clear();
     return 0;
 }
 
 uint32_t push_key_code(const rt_callbacks*, uint32_t code)
 {
-    queue_put(GLOBAL_QUEUE, code & 0xff);
+    queue_put(input::queue, code & 0xff);
     return 0;
 }
 
@@ -362,9 +360,9 @@ uint32_t key_event(const rt_callbacks* cb, uint32_t vk)
     if (keyboard_mode() != 2)
         return 1;
     const uint32_t k = key_of_vk(vk);
-    g_wr8(EN_KEYS_BUFFERED + k, 1);
+    input::keys_buffered[k] = 1;
     if ((vk & 0xff) == VK_SHIFT)
-        g_wr32(EN_MSG_SHIFT_DOWN, 1);
+        input::msg_shift_down = 1;
     en_call(cb, gf::key_queue_push, k);
     en_call(cb, gf::key_sequence_feed, k);
     return 1;
@@ -373,10 +371,10 @@ uint32_t key_event(const rt_callbacks* cb, uint32_t vk)
 uint32_t key_release(const rt_callbacks* cb, uint32_t vk)
 {
     const bool messages = keyboard_mode() == 2;
-    if (g_rd32(EN_INPUT_MODE) == 1 && messages)
-        g_wr8(EN_KEYS_BUFFERED + key_of_vk(vk), 0);
+    if (input::mode == 1 && messages)
+        input::keys_buffered[key_of_vk(vk)] = 0;
     if ((vk & 0xff) == VK_SHIFT && messages) {
-        g_wr32(EN_MSG_SHIFT_DOWN, 0);
+        input::msg_shift_down = 0;
         en_call(cb, gf::key_queue_push, key_of_vk(VK_SHIFT));
     }
     return 1;
@@ -385,13 +383,13 @@ uint32_t key_release(const rt_callbacks* cb, uint32_t vk)
 uint32_t f10_key(const rt_callbacks* cb, uint32_t flag)
 {
     if (flag == 1 && async_pressed(cb, VK_F10)) {
-        g_wr32(EN_F10_DOWN, 1);
-        g_wr8(EN_KEYS_BUFFERED + KEY_F10, 1);
-    } else if (flag != 1 && g_rd32(EN_F10_DOWN) != 0) {
-        g_wr32(EN_F10_DOWN, 0);
-        g_wr8(EN_KEYS_BUFFERED + KEY_F10, 0);
+        input::f10_down = 1;
+        input::keys_buffered[KEY_F10] = 1;
+    } else if (flag != 1 && input::f10_down != 0) {
+        input::f10_down = 0;
+        input::keys_buffered[KEY_F10] = 0;
     } else {
-        g_wr8(EN_KEYS_BUFFERED + KEY_LALT, 1);
+        input::keys_buffered[KEY_LALT] = 1;
     }
     return 2; // the window's previous procedure sees the message too
 }
@@ -404,9 +402,9 @@ uint32_t joystick_poll(const rt_callbacks* cb)
     en_call(cb, gf::render_mode_get);
     en_call(cb, gf::key_state_snapshot);
     if (async_pressed(cb, VK_SNAPSHOT))
-        g_wr8(EN_KEY_SNAPSHOT + KEY_PRINT, 1);
+        input::key_snapshot[KEY_PRINT] = 1;
     if (async_pressed(cb, VK_F10))
-        g_wr8(EN_KEY_SNAPSHOT + KEY_F10, 1);
+        input::key_snapshot[KEY_F10] = 1;
     en_call(cb, gf::input_spare_byte);
     return 0;
 }
@@ -421,13 +419,13 @@ uint32_t first_key(const rt_callbacks* cb)
 uint32_t input_mode_set(const rt_callbacks* cb, uint32_t mode)
 {
     if (mode == 0) {
-        g_wr32(EN_INPUT_MODE, 0);
+        input::mode = 0;
         en_call(cb, gf::ddraw_set_flip, EN_DISPLAY, 0);
         en_call(cb, gf::flip_to_gdi);
         return en_call(cb, gf::ddraw_show_cursor, EN_DISPLAY, 1);
     }
     if (mode == 1 || mode == 2) {
-        g_wr32(EN_INPUT_MODE, mode);
+        input::mode = mode;
         en_call(cb, gf::ddraw_set_flip, EN_DISPLAY, 1);
         return en_call(cb, gf::ddraw_show_cursor, EN_DISPLAY, mode != 1 ? 1u : 0u);
     }
@@ -441,69 +439,70 @@ uint32_t release_input_devices(const rt_callbacks* cb)
 
 uint32_t dinput_release(const rt_callbacks* cb)
 {
-    const uint32_t dev = g_rd32(EN_KEYBOARD);
-    if (g_rd32(EN_KEYBOARD_ACQUIRED)) {
+    const uint32_t dev = input::keyboard;
+    if (input::keyboard_acquired) {
         if (dev)
             en_method(cb, dev, DID_UNACQUIRE);
-        g_wr32(EN_KEYBOARD_ACQUIRED, 0);
+        input::keyboard_acquired = 0;
     }
     if (dev) {
         en_method(cb, dev, DI_RELEASE);
-        g_wr32(EN_KEYBOARD, 0);
+        input::keyboard = 0;
     }
-    if (const uint32_t di = g_rd32(EN_DINPUT)) {
+    if (const uint32_t di = input::dinput) {
         en_method(cb, di, DI_RELEASE);
-        g_wr32(EN_DINPUT, 0);
+        input::dinput = 0;
     }
     return 0;
 }
 
-uint32_t kbdev_update(const rt_callbacks* cb, uint32_t o)
+uint32_t kbdev_update(const rt_callbacks* cb, uint32_t object)
 {
-    const uint32_t dev = g_rd32(o + ID_DEVICE);
-    const uint32_t keys = o + ID_KEYS;
-    if (g_rd32(o + ID_BUFFERED)) {
+    const keyboard_device o{object};
+    const uint32_t dev = o.device();
+    const key_table keys = o.keys();
+    if (o.buffered()) {
         const uint32_t f = cb->frame;
+        const guest::ref<uint32_t> count{f + FR_COUNT};
         uint32_t r = 0;
         while (dev) {
-            const uint32_t asked = events_asked(o + ID_EVENTS);
-            g_wr32(f + FR_COUNT, asked);
-            r = en_method(cb, dev, DID_GET_DATA, {DOD_BYTES, f + FR_EVENTS, f + FR_COUNT, 0});
-            uint32_t got = g_rd32(f + FR_COUNT);
+            const uint32_t asked = events_asked(o.events());
+            count = asked;
+            r = en_method(cb, dev, DID_GET_DATA, {win32::dideviceobjectdata::size, f + FR_EVENTS, count.address(), 0});
+            uint32_t got = count;
             if (got > asked)
                 got = asked;
             if (r > DI_BUFFEROVERFLOW || got == 0)
                 break;
             for (uint32_t i = 0; i < got; i++) {
-                const uint32_t e = f + FR_EVENTS + DOD_BYTES * i;
-                const uint32_t k = g_rd8(e + DOD_OFS);
-                g_wr8(keys + k, (g_rd8(e + DOD_DATA) & 0x80) ? 0x80 : released(g_rd8(keys + k)));
+                const win32::dideviceobjectdata e = event_at(f, i);
+                const uint32_t k = e.ofs() & 0xff;
+                keys[k] = (e.data() & 0x80) ? 0x80 : released(keys[k]);
             }
         }
         if (r > DI_BUFFEROVERFLOW) {
             report(cb, r);
             if (r == DIERR_INPUTLOST)
-                g_wr32(o + ID_ACQUIRED, 0);
+                o.acquired() = 0;
         }
         // Every held key and every tapped key goes into the queue on every update.
-        const key_queue q = {o + ID_QUEUE, o + ID_QUEUE_PUTS, o + ID_QUEUE_READ, o + ID_QUEUE_WRITE};
-        for (uint32_t j = 0; j < ID_KEY_COUNT; j++) {
-            const uint8_t v = g_rd8(keys + j);
+        for (uint32_t j = 0; j < keys.size(); j++) {
+            const uint8_t v = keys[j];
             if (v & 0x80) {
-                queue_put(q, j);
+                queue_put(o.queue(), j);
                 en_call(cb, gf::key_sequence_feed, j);
             }
             if (v & 1) {
-                queue_put(q, j);
+                queue_put(o.queue(), j);
                 en_call(cb, gf::key_sequence_feed, j);
             }
         }
     } else {
         if (dev == 0)
             return 0;
-        const uint32_t r = en_method(cb, dev, DID_GET_STATE, {ID_KEY_COUNT, keys});
+        const uint32_t r = en_method(cb, dev, DID_GET_STATE, {uint32_t(keys.size()), keys.address()});
         if (r == DIERR_INPUTLOST) {
-            g_wr32(o + ID_ACQUIRED, 0);
+            o.acquired() = 0;
             const uint32_t a = en_method(cb, dev, DID_ACQUIRE);
             if (a != 0)
                 report(cb, a);
@@ -515,7 +514,7 @@ uint32_t kbdev_update(const rt_callbacks* cb, uint32_t o)
         }
         mark_pressed(keys, 0x80);
     }
-    modifiers(keys, {o + ID_SHIFT, o + ID_ALT, o + ID_CTRL, o + ID_CAPS_TOGGLE, o + ID_CAPS_LATCH});
-    g_move(o + ID_KEYS_COPY, keys, ID_KEY_COUNT);
+    modifiers(keys, o.modifiers());
+    g_move(o.keys_copy().address(), keys.address(), uint32_t(keys.size()));
     return 0;
 }

@@ -1,25 +1,29 @@
 #include "game/engine/mixer.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/win32_records.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t CD_READ_TEXT = 0x4e2d4e, CD_SET_TEXT = 0x4e2d51;
 constexpr uint32_t BY_COMPONENT = 3, ONE_BY_TYPE = 2, OBJECT_AUX = 0x50000000;
-// Mixer record layouts and where they lie in the work area.
-constexpr uint32_t ML_SIZE = 168, ML_ID = 12, ML_COMPONENT = 24, ML_CHANNELS = 28, ML_CONTROLS = 36, ML_NAME = 56;
-constexpr uint32_t MC_SIZE = 148, MC_ID = 4;
-constexpr uint32_t MLC_SIZE = 24, MCD_SIZE = 24;
-constexpr uint32_t TONE_FLAG = 4384;
+// Where the mixer records lie in the work area: the line, its control, the
+// details, the line-controls request and the two channels' values.
 constexpr uint32_t AT_LINE = 0, AT_CONTROL = 168, AT_DETAILS = 316, AT_LINE_CONTROLS = 340, AT_VALUES = 364;
+// The audio record's tone flag (cleared when the speakers line has no such
+// control); the record is the audio settings screen's.
+constexpr uint32_t TONE_FLAG = 4384;
+
+win32::mixerline line_at(const rt_callbacks* cb) { return win32::mixerline{cb->frame + AT_LINE}; }
+guest::array<uint32_t, 2> values_at(const rt_callbacks* cb) { return guest::array<uint32_t, 2>{cb->frame + AT_VALUES}; }
 
 uint32_t line_info(const rt_callbacks* cb, uint32_t device, uint32_t component, uint32_t flags)
 {
-    const uint32_t line = cb->frame + AT_LINE;
-    g_wr32(line, ML_SIZE);
-    g_wr32(line + ML_COMPONENT, component);
-    return en_win(cb, "mixerGetLineInfoA", {device, line, flags});
+    const win32::mixerline line = line_at(cb);
+    line.struct_size() = win32::mixerline::size;
+    line.component_type() = component;
+    return en_win(cb, "mixerGetLineInfoA", {device, line.address(), flags});
 }
 
 // The line of a component type; a CD line the mixer does not list is looked
@@ -31,33 +35,40 @@ void find_line(const rt_callbacks* cb, uint32_t device, uint32_t component, uint
     const uint32_t count = en_win(cb, "auxGetNumDevs");
     for (uint32_t n = count; n-- > 0;) {
         line_info(cb, n, component, OBJECT_AUX);
-        if (en_call(cb, gf::strstr, cb->frame + AT_LINE + ML_NAME, text) != 0)
+        if (en_call(cb, gf::strstr, line_at(cb).name().address(), text) != 0)
             return;
     }
 }
 
+// The line's control of that type, into the work area's control record.
+uint32_t line_control(const rt_callbacks* cb, uint32_t device, uint32_t type)
+{
+    const win32::mixerline line = line_at(cb);
+    const win32::mixerlinecontrols lc{cb->frame + AT_LINE_CONTROLS};
+    lc.struct_size() = win32::mixerlinecontrols::size;
+    lc.line_id() = line.line_id();
+    lc.control_type() = type;
+    lc.controls() = line.controls();
+    lc.control_size() = win32::mixercontrol::size;
+    lc.control_array() = cb->frame + AT_CONTROL;
+    return en_win(cb, "mixerGetLineControlsA", {device, lc.address(), ONE_BY_TYPE});
+}
+
 uint32_t volume_control(const rt_callbacks* cb, uint32_t device)
 {
-    const uint32_t line = cb->frame + AT_LINE, lc = cb->frame + AT_LINE_CONTROLS;
-    g_wr32(lc, MLC_SIZE);
-    g_wr32(lc + 4, g_rd32(line + ML_ID));
-    g_wr32(lc + 8, MIX_VOLUME);
-    g_wr32(lc + 12, g_rd32(line + ML_CONTROLS));
-    g_wr32(lc + 16, MC_SIZE);
-    g_wr32(lc + 20, cb->frame + AT_CONTROL);
-    return en_win(cb, "mixerGetLineControlsA", {device, lc, ONE_BY_TYPE});
+    return line_control(cb, device, MIX_VOLUME);
 }
 
 uint32_t details(const rt_callbacks* cb)
 {
-    const uint32_t d = cb->frame + AT_DETAILS;
-    g_wr32(d, MCD_SIZE);
-    g_wr32(d + 4, g_rd32(cb->frame + AT_CONTROL + MC_ID));
-    g_wr32(d + 8, g_rd32(cb->frame + AT_LINE + ML_CHANNELS));
-    g_wr32(d + 12, 0);
-    g_wr32(d + 16, 4);
-    g_wr32(d + 20, cb->frame + AT_VALUES);
-    return d;
+    const win32::mixercontroldetails d{cb->frame + AT_DETAILS};
+    d.struct_size() = win32::mixercontroldetails::size;
+    d.control_id() = win32::mixercontrol{cb->frame + AT_CONTROL}.control_id();
+    d.channels() = line_at(cb).channels();
+    d.multiple_items() = 0;
+    d.details_size() = 4;
+    d.details() = values_at(cb).address();
+    return d.address();
 }
 
 // The speakers line's control of that type, with its details record laid out.
@@ -65,14 +76,7 @@ bool speaker_control(const rt_callbacks* cb, uint32_t device, uint32_t type)
 {
     if (line_info(cb, device, MIX_SPEAKERS, BY_COMPONENT) != 0)
         return false;
-    const uint32_t line = cb->frame + AT_LINE, lc = cb->frame + AT_LINE_CONTROLS;
-    g_wr32(lc, MLC_SIZE);
-    g_wr32(lc + 4, g_rd32(line + ML_ID));
-    g_wr32(lc + 8, type);
-    g_wr32(lc + 12, g_rd32(line + ML_CONTROLS));
-    g_wr32(lc + 16, MC_SIZE);
-    g_wr32(lc + 20, cb->frame + AT_CONTROL);
-    return en_win(cb, "mixerGetLineControlsA", {device, lc, ONE_BY_TYPE}) == 0;
+    return line_control(cb, device, type) == 0;
 }
 
 } // namespace
@@ -85,7 +89,7 @@ uint32_t speaker_get(const rt_callbacks* cb, uint32_t record, uint32_t type)
         return 0;
     }
     en_win(cb, "mixerGetControlDetailsA", {device, details(cb), 0});
-    return g_rd32(cb->frame + AT_VALUES);
+    return values_at(cb)[0];
 }
 
 uint32_t speaker_set(const rt_callbacks* cb, uint32_t record, uint32_t type, uint32_t value)
@@ -94,8 +98,8 @@ uint32_t speaker_set(const rt_callbacks* cb, uint32_t record, uint32_t type, uin
     if (!speaker_control(cb, device, type))
         return 0xffffffff;
     const uint32_t d = details(cb);
-    g_wr32(cb->frame + AT_VALUES, value);
-    g_wr32(cb->frame + AT_VALUES + 4, value);
+    values_at(cb)[0] = value;
+    values_at(cb)[1] = value;
     en_win(cb, "mixerSetControlDetails", {device, d, 0});
     return 0;
 }
@@ -107,7 +111,7 @@ uint32_t mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component)
     if (volume_control(cb, device) != 0)
         return 0;
     en_win(cb, "mixerGetControlDetailsA", {device, details(cb), 0});
-    return g_rd32(cb->frame + AT_VALUES);
+    return values_at(cb)[0];
 }
 
 uint32_t mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value)
@@ -116,7 +120,7 @@ uint32_t mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, 
     find_line(cb, device, component, CD_SET_TEXT);
     volume_control(cb, device); // a line without one takes the set's own complaint
     const uint32_t d = details(cb);
-    g_wr32(cb->frame + AT_VALUES, value);
-    g_wr32(cb->frame + AT_VALUES + 4, value);
+    values_at(cb)[0] = value;
+    values_at(cb)[1] = value;
     return en_win(cb, "mixerSetControlDetails", {device, d, 0});
 }

@@ -2,6 +2,7 @@
 // surface of the display, shown behind screens and dialogs.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -12,6 +13,25 @@ constexpr uint32_t PIC_PIXELS = 24;  // surface pixel address of the last lock
 constexpr uint32_t PIC_BLIT_X = 28, PIC_BLIT_Y = 32;
 constexpr uint32_t PIC_SURFACE = 36; // the off-screen surface
 constexpr uint32_t PIC_CLASS = 48;
+
+// A picture object: its size, pitch and area, the file image, the pixels of
+// the last lock, the blit position, the surface, colour key, window, class
+// table and the picture's header.
+struct picture_object : guest::record<picture_object, 52> {
+    using record::record;
+    auto width() const { return field<uint32_t, 0>(); }
+    auto height() const { return field<uint32_t, 4>(); }
+    auto pitch() const { return field<uint32_t, 8>(); }
+    auto area() const { return field<uint32_t, 12>(); }
+    auto image() const { return field<uint32_t, 20>(); }
+    auto pixels() const { return field<uint32_t, 24>(); }
+    auto blit_x() const { return field<uint32_t, 28>(); }
+    auto blit_y() const { return field<uint32_t, 32>(); }
+    auto surface() const { return field<uint32_t, 36>(); }
+    auto colour_key() const { return field<uint32_t, 40>(); }
+    auto window() const { return field<uint32_t, 44>(); }
+    auto class_table() const { return field<uint32_t, 48>(); }
+};
 
 // Class-table slots the file loader calls: the picture has arrived, and
 // prepare for one.

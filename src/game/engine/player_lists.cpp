@@ -14,39 +14,39 @@ constexpr uint32_t NEW_SHORT_NAME = 0x4e2f58, NEW_LONG_NAME = 0x4e2f59, RESET_SH
 constexpr uint32_t M_ENUM_PLAYERS = 48;
 constexpr uint32_t DPENUMPLAYERS_GROUP = 32, DPENUMPLAYERS_SESSION = 128;
 
-void reset_node(const rt_callbacks* cb, uint32_t node, uint32_t short_name, uint32_t long_name)
+void reset_node(const rt_callbacks* cb, keyed_node node, uint32_t short_name, uint32_t long_name)
 {
-    en_win(cb, "lstrcpyA", {node + KN_SHORT_NAME, short_name});
-    en_win(cb, "lstrcpyA", {node + KN_LONG_NAME, long_name});
-    g_wr32(node + KN_SLOT, 0xffffffff);
-    g_wr32(node + KN_KIND, 0);
-    for (uint32_t i = 0; i < KN_WORD_COUNT; i++)
-        g_wr32(node + KN_WORDS + 4 * i, 0xffffffff);
+    en_win(cb, "lstrcpyA", {node.short_name().address(), short_name});
+    en_win(cb, "lstrcpyA", {node.long_name().address(), long_name});
+    node.slot() = -1;
+    node.kind() = 0;
+    for (size_t i = 0; i < node.words().size(); i++)
+        node.words()[i] = -1;
 }
 
-uint32_t find(uint32_t list, uint32_t key)
+keyed_node find(keyed_list list, uint32_t key)
 {
-    for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT))
-        if (g_rd32(n + KN_KEY) == key)
+    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()})
+        if (uint32_t(n.key()) == key)
             return n;
-    return 0;
+    return {};
 }
 
 // The node with the key, or a new one given the key; 0 when none was free.
-uint32_t find_or_add(const rt_callbacks* cb, uint32_t list, uint32_t key)
+keyed_node find_or_add(const rt_callbacks* cb, uint32_t list, uint32_t key)
 {
-    if (uint32_t n = find(list, key))
+    if (const keyed_node n = find(keyed_list{list}, key))
         return n;
-    const uint32_t n = keyed_list_add(cb, list);
+    const keyed_node n{keyed_list_add(cb, list)};
     if (n)
-        g_wr32(n + KN_KEY, key);
+        n.key() = int32_t(key);
     return n;
 }
 
-bool holds(uint32_t list, uint32_t node)
+bool holds(keyed_list list, uint32_t node)
 {
-    for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT))
-        if (n == node)
+    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()})
+        if (n.address() == node)
             return true;
     return false;
 }
@@ -61,134 +61,143 @@ void en_copy_name(uint32_t field, uint32_t name, uint32_t size)
     g_strput(field, s.c_str(), size);
 }
 
-uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t list)
+uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t address)
 {
-    if (g_rd32(list + KL_COUNT) >= KL_MAX_NODES)
+    const keyed_list list{address};
+    if (list.count() >= KL_MAX_NODES)
         return 0;
-    const uint32_t node = en_call(cb, gf::mem_alloc, KN_SIZE);
+    const keyed_node node{en_call(cb, gf::mem_alloc, keyed_node::size)};
     if (!node)
         return 0;
-    g_wr32(list + KL_COUNT, g_rd32(list + KL_COUNT) + 1);
-    uint32_t last = 0;
-    for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT)) {
-        g_wr32(list + KL_CURSOR, n);
+    list.count() += 1;
+    keyed_node last{};
+    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()}) {
+        list.cursor() = n.address();
         last = n;
     }
-    g_wr32(last ? last + KN_NEXT : list + KL_FIRST, node);
-    g_wr32(list + KL_LAST, node);
-    g_wr32(list + KL_CURSOR, node);
-    g_wr32(node + KN_NEXT, 0);
-    g_wr32(node + KN_KEY, 0xffffffff);
-    for (uint32_t at = KN_STALE; at <= KN_WORD; at += 4)
-        g_wr32(node + at, 0);
+    (last ? last.next() : list.first()) = node.address();
+    list.last() = node.address();
+    list.cursor() = node.address();
+    node.next() = 0;
+    node.key() = -1;
+    node.stale() = 0;
+    node.value() = 0;
+    node.mode() = 0;
+    node.word() = 0;
     reset_node(cb, node, NEW_SHORT_NAME, NEW_LONG_NAME);
-    return node;
+    return node.address();
 }
 
 uint32_t keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t value)
 {
-    const uint32_t n = find_or_add(cb, list, key);
+    const keyed_node n = find_or_add(cb, list, key);
     if (n)
-        g_wr32(n + KN_VALUE, value);
-    return n;
+        n.value() = value;
+    return n.address();
 }
 
 uint32_t keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t kind)
 {
-    const uint32_t n = find_or_add(cb, list, key);
+    const keyed_node n = find_or_add(cb, list, key);
     if (!n)
         return 0;
-    g_wr32(n + KN_KIND, kind);
+    n.kind() = kind;
     if (kind == 2 || kind > 4)
-        g_wr32(n + KN_VALUE, 1);
-    return n;
+        n.value() = 1;
+    return n.address();
 }
 
 uint32_t keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t mode)
 {
-    const uint32_t n = find_or_add(cb, list, key);
+    const keyed_node n = find_or_add(cb, list, key);
     if (!n)
         return 0;
-    g_wr32(n + KN_MODE, mode);
-    g_wr32(n + KN_KIND, mode == 1 ? 4 : 1);
-    g_wr32(n + KN_VALUE, mode == 1 ? 1 : 0);
-    return n;
+    n.mode() = mode;
+    n.kind() = mode == 1 ? 4 : 1;
+    n.value() = mode == 1 ? 1 : 0;
+    return n.address();
 }
 
-uint32_t session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay, uint32_t guid, uint32_t mode)
+uint32_t session_enum(const rt_callbacks* cb, uint32_t address, uint32_t dplay, uint32_t guid, uint32_t mode)
 {
-    for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT))
-        g_wr32(n + KN_STALE, 1);
-    g_wr32(list + KL_ENUMERATED, 0);
-    g_wr32(list + KL_ENUM_MODE, mode);
+    const keyed_list list{address};
+    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()})
+        n.stale() = 1;
+    list.enumerated() = 0;
+    list.enum_mode() = mode;
     if (!dplay || (mode != 1 && mode != 2))
         return 0;
     const uint32_t r = en_method(cb, dplay, M_ENUM_PLAYERS,
-                                 {mode == 1 ? guid : 0, EN_ENUM_PLAYERS_CB, list,
+                                 {mode == 1 ? guid : 0, EN_ENUM_PLAYERS_CB, address,
                                   mode == 1 ? DPENUMPLAYERS_SESSION : DPENUMPLAYERS_GROUP});
     if (r == 0) {
-        uint32_t kept = 0;
-        for (uint32_t n = g_rd32(list + KL_FIRST); n;) {
-            const uint32_t next = g_rd32(n + KN_NEXT);
-            if (g_rd32(n + KN_STALE) == 1) {
-                g_wr32(kept ? kept + KN_NEXT : list + KL_FIRST, next);
-                en_call(cb, gf::object_delete, n);
-                g_wr32(list + KL_COUNT, g_rd32(list + KL_COUNT) - 1);
+        keyed_node kept{};
+        for (keyed_node n{list.first()}; n;) {
+            const uint32_t next = n.next();
+            if (n.stale() == 1) {
+                (kept ? kept.next() : list.first()) = next;
+                en_call(cb, gf::object_delete, n.address());
+                list.count() -= 1;
             } else {
                 kept = n;
             }
-            n = next;
+            n = keyed_node{next};
         }
     }
-    return g_rd32(list + KL_ENUMERATED);
+    return list.enumerated();
 }
 
-uint32_t enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint32_t name, uint32_t, uint32_t list)
+uint32_t enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint32_t name, uint32_t, uint32_t address)
 {
-    uint32_t n = find(list, id);
-    const bool added = n == 0;
-    if (added && !(n = keyed_list_add(cb, list)))
+    const keyed_list list{address};
+    keyed_node n = find(list, id);
+    const bool added = !n;
+    if (added && !(n = keyed_node{keyed_list_add(cb, address)}))
         return 0;
-    g_wr32(list + KL_ENUMERATED, g_rd32(list + KL_ENUMERATED) + 1);
+    list.enumerated() += 1;
     // Names from another machine: a long one must not run into the next field.
     if (name) {
-        en_copy_name(n + KN_SHORT_NAME, g_rd32(name + DPNAME_SHORT), KN_NAME_SIZE);
-        en_copy_name(n + KN_LONG_NAME, g_rd32(name + DPNAME_LONG), KN_NAME_SIZE);
+        const dp_name dpname{name};
+        en_copy_name(n.short_name().address(), dpname.short_name(), n.short_name().size());
+        en_copy_name(n.long_name().address(), dpname.long_name(), n.long_name().size());
     }
-    g_wr32(n + KN_STALE, 0);
+    n.stale() = 0;
     if (added)
-        g_wr32(n + KN_KEY, id);
+        n.key() = int32_t(id);
     return 1;
 }
 
-uint32_t records_reset(const rt_callbacks* cb, uint32_t record, uint32_t first)
+uint32_t records_reset(const rt_callbacks* cb, uint32_t address, uint32_t first)
 {
-    for (uint32_t i = first; i < NPL_SLOT_COUNT; i++) {
-        const uint32_t n = g_rd32(record + NPL_SLOTS + 4 * i);
+    const net_player_list record{address};
+    for (uint32_t i = first; i < record.slots().size(); i++) {
+        const keyed_node n{record.slots()[i]};
         if (!n)
             continue;
-        g_wr32(n + KN_KEY, 0xffffffff);
-        g_wr32(n + KN_STALE, 0);
-        g_wr32(n + KN_VALUE, 0);
+        n.key() = -1;
+        n.stale() = 0;
+        n.value() = 0;
         reset_node(cb, n, RESET_SHORT_NAME, RESET_LONG_NAME);
     }
-    g_wr32(record + NPL_WORD_40, 0);
-    g_wr32(record + NPL_WORD_44, 1);
-    g_wr32(record + NPL_COUNT, 0);
-    return record;
+    record.word_40() = 0;
+    record.word_44() = 1;
+    record.count() = 0;
+    return address;
 }
 
-uint32_t obj_free_slots(const rt_callbacks* cb, uint32_t record)
+uint32_t obj_free_slots(const rt_callbacks* cb, uint32_t address)
 {
-    records_reset(cb, record, 0);
+    const net_player_list record{address};
+    records_reset(cb, address, 0);
     // Slot 0 is the record's own and is not freed.
-    for (uint32_t i = 1; i < NPL_SLOT_COUNT; i++)
-        en_call(cb, gf::object_delete, g_rd32(record + NPL_SLOTS + 4 * i));
-    return record;
+    for (uint32_t i = 1; i < record.slots().size(); i++)
+        en_call(cb, gf::object_delete, record.slots()[i].get());
+    return address;
 }
 
-uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t list, uint32_t box)
+uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t address, uint32_t box)
 {
+    const keyed_list list{address};
     int32_t count = int32_t(en_call(cb, gf::list_count, box));
     for (int32_t i = 0; i < count;) {
         if (holds(list, en_call(cb, gf::list_item_data, box, uint32_t(i)))) {
@@ -202,15 +211,15 @@ uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t list, uint32_t bo
         count = now;
     }
     const uint32_t text = cb->frame;
-    for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT)) {
+    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()}) {
         const int32_t items = int32_t(en_call(cb, gf::list_count, box));
         bool shown = false;
         for (int32_t i = 0; i < items && !shown; i++)
-            shown = en_call(cb, gf::list_item_data, box, uint32_t(i)) == n;
+            shown = en_call(cb, gf::list_item_data, box, uint32_t(i)) == n.address();
         if (shown)
             continue;
-        en_call(cb, gf::crt_sprintf, text, ENTRY_FORMAT, n + KN_LONG_NAME);
-        en_call(cb, gf::list_add_item, box, text, n);
+        en_call(cb, gf::crt_sprintf, text, ENTRY_FORMAT, n.long_name().address());
+        en_call(cb, gf::list_add_item, box, text, n.address());
     }
     return 0;
 }

@@ -3,13 +3,65 @@
 // game's eight-slot player record and the list box kept in step with a list.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // The list header.
+struct keyed_list : guest::record<keyed_list, 24> {
+    using record::record;
+    auto first() const { return field<uint32_t, 0>(); }
+    // The last node and the walk cursor, as the latest append found them.
+    auto last() const { return field<uint32_t, 4>(); }
+    auto cursor() const { return field<uint32_t, 8>(); }
+    auto count() const { return field<uint32_t, 12>(); }
+    // Players counted by the latest enumeration, and its mode.
+    auto enumerated() const { return field<uint32_t, 16>(); }
+    auto enum_mode() const { return field<uint32_t, 20>(); }
+};
+// A node.
+struct keyed_node : guest::record<keyed_node, 312> {
+    using record::record;
+    // The DirectPlay player id; -1 when new.
+    auto key() const { return field<int32_t, 0>(); }
+    auto stale() const { return field<uint32_t, 4>(); }
+    auto value() const { return field<uint32_t, 8>(); }
+    auto mode() const { return field<uint32_t, 12>(); }
+    auto word() const { return field<uint32_t, 16>(); }
+    auto short_name() const { return fields<char, 20, 128>(); }
+    auto long_name() const { return fields<char, 148, 128>(); }
+    auto slot() const { return field<int32_t, 276>(); }
+    auto kind() const { return field<uint32_t, 280>(); }
+    auto words() const { return fields<int32_t, 284, 5>(); }
+    auto flag() const { return field<uint32_t, 304>(); }
+    auto next() const { return field<uint32_t, 308>(); }
+};
+// The game's eight-slot player record: the slots' nodes, the player count,
+// two words the reset sets, then the local player's own node.
+struct net_player_list : guest::record<net_player_list, 360> {
+    using record::record;
+    auto slots() const { return fields<uint32_t, 4, 8>(); }
+    auto count() const { return field<uint32_t, 36>(); }
+    auto word_40() const { return field<uint32_t, 40>(); }
+    auto word_44() const { return field<uint32_t, 44>(); }
+    // The local player's DirectPlay id, the start of the data sent with it.
+    auto local() const { return field<uint32_t, 48>(); }
+    auto short_name() const { return fields<char, 68, 128>(); }
+    auto long_name() const { return fields<char, 196, 128>(); }
+};
+// DPNAME: its size, flags and ANSI short and long name pointers.
+struct dp_name : guest::record<dp_name, 16> {
+    using record::record;
+    auto struct_size() const { return field<uint32_t, 0>(); }
+    auto flags() const { return field<uint32_t, 4>(); }
+    auto short_name() const { return field<uint32_t, 8>(); }
+    auto long_name() const { return field<uint32_t, 12>(); }
+};
+
+// The same records' words by offset, for the tests and the network layer
+// outside the engine that still read them so.
 constexpr uint32_t KL_FIRST = 0, KL_LAST = 4, KL_CURSOR = 8, KL_COUNT = 12, KL_ENUMERATED = 16, KL_ENUM_MODE = 20;
 constexpr uint32_t KL_HEADER_SIZE = 24, KL_MAX_NODES = 20;
-// A node.
 constexpr uint32_t KN_KEY = 0, KN_STALE = 4, KN_VALUE = 8, KN_MODE = 12, KN_WORD = 16, KN_SHORT_NAME = 20,
                    KN_LONG_NAME = 148, KN_SLOT = 276, KN_KIND = 280, KN_WORDS = 284, KN_FLAG = 304, KN_NEXT = 308;
 constexpr uint32_t KN_SIZE = 312, KN_NAME_SIZE = 128, KN_WORD_COUNT = 5;

@@ -18,8 +18,8 @@ void set_path(const rt_callbacks* cb, uint32_t path)
 {
     if (path) {
         en_win(cb, "lstrcpyA", {EN_REG_PATH, path});
-    } else if (g_rd32(EN_REG_PATH_FLAG) == 1) {
-        g_wr32(EN_REG_PATH_FLAG, 0);
+    } else if (registry_words::path_flag == 1) {
+        registry_words::path_flag = 0;
         en_win(cb, "lstrcpyA", {EN_REG_PATH, EN_REG_DEFAULT});
     }
 }
@@ -49,37 +49,38 @@ uint32_t reg_create(const rt_callbacks* cb, uint32_t key, uint32_t root, uint32_
     return en_win(cb, "RegCreateKeyExA", {root, sub_or_path(sub), 0, 0, 0, KEY_ALL_ACCESS, 0, key, disposition});
 }
 
+// A key argument is the guest word that holds the open key's handle.
 uint32_t reg_flush(const rt_callbacks* cb, uint32_t key)
 {
-    return en_win(cb, "RegCloseKey", {g_rd32(key)});
+    return en_win(cb, "RegCloseKey", {guest::ref<uint32_t>{key}.get()});
 }
 
 uint32_t reg_read_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t out)
 {
-    const uint32_t size = cb->frame;
-    g_wr32(size, 4);
-    return en_win(cb, "RegQueryValueExA", {g_rd32(key), name, 0, 0, out, size});
+    const guest::ref<uint32_t> size{cb->frame};
+    size = 4;
+    return en_win(cb, "RegQueryValueExA", {guest::ref<uint32_t>{key}.get(), name, 0, 0, out, size.address()});
 }
 
 uint32_t reg_read_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t buffer, uint32_t size)
 {
-    return en_win(cb, "RegQueryValueExA", {g_rd32(key), name, 0, 0, buffer, size});
+    return en_win(cb, "RegQueryValueExA", {guest::ref<uint32_t>{key}.get(), name, 0, 0, buffer, size});
 }
 
 uint32_t reg_write_int(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t value)
 {
-    const uint32_t word = cb->frame;
-    g_wr32(word, value);
-    return en_win(cb, "RegSetValueExA", {g_rd32(key), name, 0, REG_DWORD, word, 4});
+    const guest::ref<uint32_t> word{cb->frame};
+    word = value;
+    return en_win(cb, "RegSetValueExA", {guest::ref<uint32_t>{key}.get(), name, 0, REG_DWORD, word.address(), 4});
 }
 
 uint32_t reg_write_string(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t text)
 {
     const uint32_t n = en_win(cb, "lstrlenA", {text});
-    return en_win(cb, "RegSetValueExA", {g_rd32(key), name, 0, REG_SZ, text, n});
+    return en_win(cb, "RegSetValueExA", {guest::ref<uint32_t>{key}.get(), name, 0, REG_SZ, text, n});
 }
 
 uint32_t reg_write_data(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t data, uint32_t size)
 {
-    return en_win(cb, "RegSetValueExA", {g_rd32(key), name, 0, REG_BINARY, data, size});
+    return en_win(cb, "RegSetValueExA", {guest::ref<uint32_t>{key}.get(), name, 0, REG_BINARY, data, size});
 }

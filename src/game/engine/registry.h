@@ -2,6 +2,7 @@
 // create, read, write and close of that key through the ADVAPI32 imports.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ constexpr uint32_t EN_REG_PATH = 0xbdfb38;      // the sub-key used when a calle
 constexpr uint32_t EN_REG_PATH_FLAG = 0x4e8528; // 1 until the path has been set
 constexpr uint32_t EN_REG_DEFAULT = 0x4e35b4;   // the game's default path text
 constexpr uint32_t EN_HKLM = 0x80000002;
+namespace registry_words {
+constexpr guest::ref<uint32_t> path_flag{EN_REG_PATH_FLAG};
+} // namespace registry_words
 
 uint32_t reg_set_path(const rt_callbacks* cb, uint32_t key, uint32_t path);
 uint32_t reg_default_path(const rt_callbacks* cb, uint32_t path);

@@ -14,44 +14,46 @@ void free_through(const rt_callbacks* cb, F fn, uint32_t block)
     en_call(cb, gf::object_delete, en_call(cb, fn, block, 0));
 }
 
-void free_joined(const rt_callbacks* cb, uint32_t s)
+void free_joined(const rt_callbacks* cb, game_net_session s)
 {
-    if (const uint32_t list = g_rd32(s + NS_JOINED)) {
+    if (const uint32_t list = s.joined()) {
         free_through(cb, gf::list_free_all, list);
-        g_wr32(s + NS_JOINED, 0);
+        s.joined() = 0;
     }
 }
 
-void release_word(const rt_callbacks* cb, uint32_t at)
+void release_word(const rt_callbacks* cb, const guest::ref<uint32_t>& word)
 {
-    if (const uint32_t object = g_rd32(at)) {
+    if (const uint32_t object = word) {
         en_method(cb, object, DP_RELEASE);
-        g_wr32(at, 0);
+        word = 0;
     }
 }
 
 // Destroys the game's own player and closes the session.
-void leave(const rt_callbacks* cb, uint32_t s, uint32_t dp)
+void leave(const rt_callbacks* cb, game_net_session s, uint32_t dp)
 {
-    en_method(cb, dp, DP_DESTROY_PLAYER, {g_rd32(g_rd32(s + NS_PLAYERS) + NPL_LOCAL)});
+    en_method(cb, dp, DP_DESTROY_PLAYER, {net_player_list{s.players()}.local()});
     en_method(cb, dp, DP_CLOSE);
 }
 
 } // namespace
 
-uint32_t dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
+uint32_t dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider)
 {
+    const game_net_session s{session};
     const uint32_t record = cb->frame;
     en_call(cb, gf::error_record_init, record);
-    if (g_rd32(s + NS_DPLAY3))
-        en_call(cb, gf::session_close, s);
+    if (s.dplay3())
+        en_call(cb, gf::session_close, session);
     uint32_t r = 0xffffffff;
-    if (provider && int32_t(g_rd32(s + NS_PROVIDER_COUNT)) >= 1) {
-        release_word(cb, s + NS_DPLAY);
-        if (en_call(cb, gf::directplay_create, g_rd32(provider), s + NS_DPLAY, 0) == 0) {
-            if (const uint32_t dp = g_rd32(s + NS_DPLAY))
-                en_method(cb, dp, DP_QUERY_INTERFACE, {EN_IID_DIRECTPLAY3A, s + NS_DPLAY3});
-            g_wr32(s + NS_NETWORK, 1);
+    if (provider && s.provider_count() >= 1) {
+        release_word(cb, s.dplay());
+        // DirectPlayCreate takes the provider record's first word.
+        if (en_call(cb, gf::directplay_create, guest::ref<uint32_t>{provider}.get(), s.dplay().address(), 0) == 0) {
+            if (const uint32_t dp = s.dplay())
+                en_method(cb, dp, DP_QUERY_INTERFACE, {EN_IID_DIRECTPLAY3A, s.dplay3().address()});
+            s.network() = 1;
             r = 0;
         }
     }
@@ -59,45 +61,48 @@ uint32_t dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
     return r;
 }
 
-uint32_t free_session_sound(const rt_callbacks* cb, uint32_t s)
+uint32_t free_session_sound(const rt_callbacks* cb, uint32_t session)
 {
-    const uint32_t dp = g_rd32(s + NS_DPLAY3);
+    const game_net_session s{session};
+    const uint32_t dp = s.dplay3();
     if (!dp)
         return 0;
     leave(cb, s, dp);
-    release_word(cb, s + NS_DPLAY3);
-    g_wr32(s + NS_NETWORK, 0);
-    g_wr32(s + NS_OPEN, 0);
+    release_word(cb, s.dplay3());
+    s.network() = 0;
+    s.session_open() = 0;
     free_joined(cb, s);
-    release_word(cb, s + NS_DPLAY);
+    release_word(cb, s.dplay());
     return 0;
 }
 
-uint32_t dsound_buffer_release(const rt_callbacks* cb, uint32_t s)
+uint32_t dsound_buffer_release(const rt_callbacks* cb, uint32_t session)
 {
-    const uint32_t dp = g_rd32(s + NS_DPLAY3);
+    const game_net_session s{session};
+    const uint32_t dp = s.dplay3();
     if (!dp)
         return 0;
     leave(cb, s, dp);
-    g_wr32(s + NS_OPEN, 0);
+    s.session_open() = 0;
     free_joined(cb, s);
     return 0;
 }
 
-uint32_t sound_object_free(const rt_callbacks* cb, uint32_t s)
+uint32_t sound_object_free(const rt_callbacks* cb, uint32_t session)
 {
-    if (const uint32_t list = g_rd32(s + NS_JOINED))
+    const game_net_session s{session};
+    if (const uint32_t list = s.joined())
         free_through(cb, gf::list_free_all, list);
-    if (const uint32_t slots = g_rd32(s + NS_PROVIDERS))
+    if (const uint32_t slots = s.player_slots())
         free_through(cb, gf::node_list_free, slots);
-    if (const uint32_t worker = g_rd32(s + NS_WORKER))
+    if (const uint32_t worker = s.worker())
         free_through(cb, gf::net_session_destroy, worker);
-    if (const uint32_t players = g_rd32(s + NS_PLAYERS))
+    if (const uint32_t players = s.players())
         free_through(cb, gf::obj_free_slots, players);
-    if (const uint32_t dp = g_rd32(s + NS_DPLAY3)) {
+    if (const uint32_t dp = s.dplay3()) {
         en_method(cb, dp, DP_CLOSE);
-        release_word(cb, s + NS_DPLAY3);
+        release_word(cb, s.dplay3());
     }
-    release_word(cb, s + NS_DPLAY);
-    return s;
+    release_word(cb, s.dplay());
+    return session;
 }

@@ -3,24 +3,45 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "game/engine/win32_records.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// The game's network session object and its words: the one map of the record,
-// for the engine's session routines, the network screens and the constructor.
+// The game's network session object: its DirectPlay objects, its lists and
+// the session browser's record.
+struct game_net_session : guest::record<game_net_session, 60> {
+    using record::record;
+    // The guest address of the game's application GUID.
+    auto application_guid() const { return field<uint32_t, 0>(); }
+    // 1 after a host attempt, 0 after a join attempt.
+    auto hosting() const { return field<uint32_t, 12>(); }
+    // 1 while this machine is in an opened session.
+    auto session_open() const { return field<uint32_t, 16>(); }
+    // 1 once the DirectPlay objects exist: a network game.
+    auto network() const { return field<uint32_t, 24>(); }
+    auto game_type() const { return field<uint32_t, 28>(); }
+    auto provider_count() const { return field<int32_t, 32>(); }
+    // The IDirectPlay3A object, and the IDirectPlay object DirectPlayCreate made.
+    auto dplay3() const { return field<uint32_t, 36>(); }
+    auto dplay() const { return field<uint32_t, 40>(); }
+    // The player-slot list, the connection screen's slots.
+    auto player_slots() const { return field<uint32_t, 44>(); }
+    // The session browser's record.
+    auto worker() const { return field<uint32_t, 48>(); }
+    // The eight-slot player record; the local player's id is its word +48.
+    auto players() const { return field<uint32_t, 52>(); }
+    // The joined session's members, a keyed list (0 when none).
+    auto joined() const { return field<uint32_t, 56>(); }
+};
+constexpr game_net_session net_session{0x50f9a8};
+
+// The same record's words by offset, for the network screens outside the
+// engine that still read them so.
 constexpr uint32_t EN_NET_SESSION = 0x50f9a8;
-constexpr uint32_t NS_GUID = 0,            // guest address of the game's application GUID
-                   NS_HOSTING = 12,        // 1 after a host attempt, 0 after a join attempt
-                   NS_OPEN = 16,           // 1 while this machine is in an opened session
-                   NS_NETWORK = 24,        // 1 once the DirectPlay objects exist: a network game
-                   NS_GAME_TYPE = 28,
-                   NS_PROVIDER_COUNT = 32, // service providers found (signed)
-                   NS_DPLAY3 = 36,         // the IDirectPlay3A object
-                   NS_DPLAY = 40,          // the IDirectPlay object DirectPlayCreate made
-                   NS_PROVIDERS = 44,      // the service-provider list, the connection screen's slots
-                   NS_WORKER = 48,         // the session browser's record
-                   NS_PLAYERS = 52,        // the player list; its word +48 is the game's own player id
-                   NS_JOINED = 56;         // the joined session's members, a keyed list
+constexpr uint32_t NS_GUID = 0, NS_HOSTING = 12, NS_OPEN = 16, NS_NETWORK = 24, NS_GAME_TYPE = 28,
+                   NS_PROVIDER_COUNT = 32, NS_DPLAY3 = 36, NS_DPLAY = 40, NS_PROVIDERS = 44, NS_WORKER = 48,
+                   NS_PLAYERS = 52, NS_JOINED = 56;
 
 // Method offsets of IDirectPlay3A; EnableNewPlayers is IDirectPlay's.
 constexpr uint32_t DP_QUERY_INTERFACE = 0, DP_RELEASE = 8, DP_CLOSE = 16, DP_CREATE_PLAYER = 24,
@@ -28,9 +49,23 @@ constexpr uint32_t DP_QUERY_INTERFACE = 0, DP_RELEASE = 8, DP_CLOSE = 16, DP_CRE
                    DP_ENABLE_NEW_PLAYERS = 40;
 
 // DPSESSIONDESC2.
-constexpr uint32_t SESSION_DESC_SIZE = 0, SESSION_DESC_FLAGS = 4, SESSION_DESC_INSTANCE = 8, SESSION_DESC_APPLICATION = 24, SESSION_DESC_MAX_PLAYERS = 40,
-                   SESSION_DESC_CURRENT_PLAYERS = 44, SESSION_DESC_NAME = 48, SESSION_DESC_PASSWORD = 52, SESSION_DESC_USER = 64;
-constexpr uint32_t SESSION_DESC_BYTES = 80, GUID_BYTES = 16;
+struct dp_session_desc : guest::record<dp_session_desc, 80> {
+    using record::record;
+    auto struct_size() const { return field<uint32_t, 0>(); }
+    auto flags() const { return field<uint32_t, 4>(); }
+    auto guid_instance() const { return fields<uint8_t, 8, 16>(); }
+    auto guid_application() const { return fields<uint8_t, 24, 16>(); }
+    auto max_players() const { return field<uint32_t, 40>(); }
+    auto current_players() const { return field<uint32_t, 44>(); }
+    auto session_name() const { return field<uint32_t, 48>(); }
+    auto password() const { return field<uint32_t, 52>(); }
+    auto user() const { return fields<uint32_t, 64, 4>(); }
+};
+// Its words by offset, for the fuzzer and the tests that build descriptions.
+constexpr uint32_t SESSION_DESC_SIZE = 0, SESSION_DESC_FLAGS = 4, SESSION_DESC_INSTANCE = 8,
+                   SESSION_DESC_APPLICATION = 24, SESSION_DESC_MAX_PLAYERS = 40, SESSION_DESC_CURRENT_PLAYERS = 44,
+                   SESSION_DESC_NAME = 48, SESSION_DESC_PASSWORD = 52, SESSION_DESC_USER = 64;
+constexpr uint32_t SESSION_DESC_BYTES = 80;
 
 // The game's import of DirectPlayCreate and the identifier of IDirectPlay3A.
 constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;

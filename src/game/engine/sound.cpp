@@ -21,26 +21,26 @@ uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::i
     return uint32_t(cb->call(cb->user, g_rd32(g_rd32(object) + offset), words, n));
 }
 
-uint32_t scaled(uint32_t o, uint32_t k)
+uint32_t scaled(sound_device o, uint32_t k)
 {
-    const uint32_t v = g_rd32(o + SD_VOLUME);
+    const uint32_t v = o.volume();
     return v ? dsound_volume_mb(v, k + VS_FACTOR, k + VS_WEIGHT, k + VS_FLOOR) : uint32_t(EN_DSBVOLUME_MIN);
 }
 
-void stop_release(const rt_callbacks* cb, uint32_t o, int report)
+void stop_release(const rt_callbacks* cb, sound_device o, int report)
 {
-    const uint32_t s = g_rd32(o + SD_BUFFER);
+    const uint32_t s = o.buffer();
     if (!s)
         return;
     method(cb, s, M_STOP);
-    if (g_rd32(o + SD_BUFFER) != s) {
+    if (o.buffer() != s) {
         const uint32_t r = method(cb, s, M_SET_POSITION, {0});
         if (report)
-            en_call(cb, gf::dserr_filter, o, r);
+            en_call(cb, gf::dserr_filter, o.address(), r);
     }
-    if (g_rd32(o + SD_DSOUND) && g_rd32(o + SD_BUFFER))
-        method(cb, g_rd32(o + SD_BUFFER), M_RELEASE);
-    g_wr32(o + SD_BUFFER, 0);
+    if (o.dsound() && o.buffer())
+        method(cb, o.buffer(), M_RELEASE);
+    o.buffer() = 0;
 }
 
 } // namespace
@@ -49,41 +49,44 @@ uint32_t dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3)
 {
     if (v == 0)
         return uint32_t(EN_DSBVOLUME_MIN);
-    const double x = std::log(double(int32_t(v)) * en_rd_double(k1)) * en_rd_double(k2);
-    const double y = x > en_rd_double(k3) ? x : -10000.0;
+    // The three doubles of a volume scale: factor, weight and floor.
+    const double x = std::log(double(int32_t(v)) * guest::ref<double>{k1}) * guest::ref<double>{k2};
+    const double y = x > guest::ref<double>{k3} ? x : -10000.0;
     return en_double_to_i32(y);
 }
 
-uint32_t dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
+uint32_t dsound_device_dtor(const rt_callbacks* cb, uint32_t object)
 {
-    if (g_rd32(o + SD_OPEN) == 0)
-        return o;
-    if (g_rd32(o + SD_BUFFER))
-        en_call(cb, gf::dsbuf_set_volume, o, g_rd32(o + SD_BUFFER), scaled(o, EN_DTOR_SCALE));
+    const sound_device o{object};
+    if (o.open() == 0)
+        return object;
+    if (o.buffer())
+        en_call(cb, gf::dsbuf_set_volume, object, o.buffer().get(), scaled(o, EN_DTOR_SCALE));
     stop_release(cb, o, 1);
-    if (g_rd32(o + SD_DSOUND))
-        method(cb, g_rd32(o + SD_DSOUND), M_RELEASE);
-    g_wr32(o + SD_OPEN, 0);
-    g_wr32(o + SD_DSOUND, 0);
-    return o;
+    if (o.dsound())
+        method(cb, o.dsound(), M_RELEASE);
+    o.open() = 0;
+    o.dsound() = 0;
+    return object;
 }
 
-uint32_t dsound_close(const rt_callbacks* cb, uint32_t o)
+uint32_t dsound_close(const rt_callbacks* cb, uint32_t object)
 {
-    if (g_rd32(o + SD_OPEN) == 0)
+    const sound_device o{object};
+    if (o.open() == 0)
         return 0;
-    if (g_rd32(o + SD_BUFFER)) {
+    if (o.buffer()) {
         const uint32_t m = scaled(o, EN_CLOSE_SCALE);
-        if (const uint32_t s = g_rd32(o + SD_BUFFER)) {
+        if (const uint32_t s = o.buffer()) {
             const uint32_t r = method(cb, s, M_SET_VOLUME, {m});
-            en_call(cb, gf::dserr_filter, o, r);
+            en_call(cb, gf::dserr_filter, object, r);
         }
     }
     stop_release(cb, o, 0);
-    const uint32_t ds = g_rd32(o + SD_DSOUND);
+    const uint32_t ds = o.dsound();
     const uint32_t result = ds ? method(cb, ds, M_RELEASE) : EN_E_FAIL;
-    g_wr32(o + SD_OPEN, 0);
-    g_wr32(o + SD_DSOUND, 0);
+    o.open() = 0;
+    o.dsound() = 0;
     return result;
 }
 

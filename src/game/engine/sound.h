@@ -2,11 +2,19 @@
 // the linear-to-millibel volume scale, and the audio-settings constructor.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // The sound device object.
 constexpr uint32_t SD_DSOUND = 0, SD_BUFFER = 4, SD_VOLUME = 16, SD_OPEN = 24;
+struct sound_device : guest::record<sound_device, 28> {
+    using record::record;
+    auto dsound() const { return field<uint32_t, 0>(); }
+    auto buffer() const { return field<uint32_t, 4>(); }
+    auto volume() const { return field<uint32_t, 16>(); }
+    auto open() const { return field<uint32_t, 24>(); }
+};
 constexpr uint32_t EN_DTOR_SCALE = 0x4e3710;  // three doubles
 constexpr uint32_t EN_CLOSE_SCALE = 0x4e3728; // three doubles
 // The doubles of a scale: the volume's factor, the logarithm's weight and

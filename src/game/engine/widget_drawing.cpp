@@ -16,14 +16,8 @@ constexpr uint32_t RT_BITMAP = 2, GMEM_MOVEABLE = 2, DIB_RGB_COLORS = 0, SRCCOPY
 constexpr uint32_t COLOR_BTNFACE = 15;
 constexpr uint32_t DT_CENTER_VCENTER_SINGLE = 0x125, WHOLE_TEXT = 0xffffffff;
 constexpr uint32_t ODS_DISABLED = 4;
-// The image's resource data entry {RVA, size, code page, reserved}, which is
-// what FindResourceA and LoadResource hand out, as on Windows NT.
-constexpr uint32_t RDE_SIZE = 4;
-// LOGPALETTE: version and entry count, then the entries.
-constexpr uint32_t LP_VERSION = 0, LP_ENTRIES = 2, LP_TABLE = 4, LP_HEADER = 8, PALETTE_VERSION = 0x300;
+constexpr uint32_t PALETTE_VERSION = 0x300;
 constexpr uint32_t MAX_PALETTE = 0xffff;
-// DRAWITEMSTRUCT.
-constexpr uint32_t DIS_STATE = 16, DIS_DC = 24, DIS_RECT = 28;
 constexpr uint32_t CAPTION_MAX = 200;
 // The scratch frame: the window text, then the rectangles built here.
 constexpr uint32_t F_TEXT = 0, F_RECT = 256, F_SHADOW_RECT = 272;
@@ -40,7 +34,7 @@ constexpr uint32_t FOCUS_SHADOW = 0x808000, FOCUS_COLOUR = 0xffff00;
 
 uint32_t class_call(const rt_callbacks* cb, uint32_t w, uint32_t n, std::initializer_list<uint32_t> words)
 {
-    const uint32_t fn = g_rd32(g_rd32(w + WO_CLASS) + n);
+    const uint32_t fn = window_object{w}.class_slot(n);
     uint32_t a[8] = {w};
     int k = 1;
     for (uint32_t x : words)
@@ -49,10 +43,10 @@ uint32_t class_call(const rt_callbacks* cb, uint32_t w, uint32_t n, std::initial
     return uint32_t(cb->call(cb->user, fn, a, k));
 }
 
-uint32_t text_slot(uint32_t w, uint32_t k) { return w + WG_TEXT_PICTURES + WG_PICTURE_SLOT * k; }
-uint32_t plain_slot(uint32_t w, uint32_t k) { return w + WG_PICTURES + WG_PICTURE_SLOT * k; }
-bool loaded(uint32_t w, uint32_t k) { return g_rd16(w + WG_PICTURE_FLAGS) & SLOT_FLAG[k]; }
-bool plain_loaded(uint32_t w, uint32_t k) { return g_rd8(w + WG_PICTURE_FLAGS) & (1u << k); }
+uint32_t text_slot(uint32_t w, uint32_t k) { return button_widget{w}.text_picture(k).address(); }
+uint32_t plain_slot(uint32_t w, uint32_t k) { return button_widget{w}.plain_picture(k).address(); }
+bool loaded(uint32_t w, uint32_t k) { return button_widget{w}.picture_flags() & SLOT_FLAG[k]; }
+bool plain_loaded(uint32_t w, uint32_t k) { return button_widget{w}.picture_flags() & (1u << k); }
 
 void draw(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t rect)
 {
@@ -65,7 +59,7 @@ void load_into(const rt_callbacks* cb, uint32_t w, uint32_t k, uint32_t id)
 {
     if (id == 0 || en_call(cb, gf::bitmap_load, text_slot(w, k), 0, id) != 0)
         return;
-    g_wr16(w + WG_PICTURE_FLAGS, uint16_t(g_rd16(w + WG_PICTURE_FLAGS) | SLOT_FLAG[k]));
+    button_widget{w}.picture_flags() |= SLOT_FLAG[k];
 }
 
 void load_three(const rt_callbacks* cb, uint32_t w, uint32_t first_slot, uint32_t id1, uint32_t id2, uint32_t id3)
@@ -75,30 +69,28 @@ void load_three(const rt_callbacks* cb, uint32_t w, uint32_t first_slot, uint32_
     load_into(cb, w, first_slot + 2, id3 & 0xffff);
 }
 
-void put_rect(uint32_t at, int32_t l, int32_t t, int32_t r, int32_t b)
+void put_rect(win32::rect at, int32_t l, int32_t t, int32_t r, int32_t b)
 {
-    g_wr32(at + RC_LEFT, uint32_t(l));
-    g_wr32(at + RC_TOP, uint32_t(t));
-    g_wr32(at + RC_RIGHT, uint32_t(r));
-    g_wr32(at + RC_BOTTOM, uint32_t(b));
+    at.left() = l;
+    at.top() = t;
+    at.right() = r;
+    at.bottom() = b;
 }
-
-int32_t side(uint32_t rect, uint32_t at) { return int32_t(g_rd32(rect + at)); }
 
 // Frames the rectangle inset by (dl, dt, dr, db) one pixel down and right in
 // the shadow colour, then in place in the frame colour.
-void shadowed_frame(const rt_callbacks* cb, uint32_t dc, uint32_t rect, const int32_t inset[4], uint32_t shadow,
+void shadowed_frame(const rt_callbacks* cb, uint32_t dc, win32::rect rect, const int32_t inset[4], uint32_t shadow,
                     uint32_t colour)
 {
-    const int32_t l = side(rect, RC_LEFT) + inset[0], t = side(rect, RC_TOP) + inset[1],
-                  r = side(rect, RC_RIGHT) - inset[2], b = side(rect, RC_BOTTOM) - inset[3];
-    const uint32_t at = cb->frame + F_SHADOW_RECT;
+    const int32_t l = rect.left() + inset[0], t = rect.top() + inset[1], r = rect.right() - inset[2],
+                  b = rect.bottom() - inset[3];
+    const win32::rect at{cb->frame + F_SHADOW_RECT};
     const uint32_t dark = en_win(cb, "CreateSolidBrush", {shadow});
     put_rect(at, l + 1, t + 1, r + 1, b + 1);
-    en_win(cb, "FrameRect", {dc, at, dark});
+    en_win(cb, "FrameRect", {dc, at.address(), dark});
     const uint32_t light = en_win(cb, "CreateSolidBrush", {colour});
     put_rect(at, l, t, r, b);
-    en_win(cb, "FrameRect", {dc, at, light});
+    en_win(cb, "FrameRect", {dc, at.address(), light});
     en_win(cb, "DeleteObject", {dark});
     en_win(cb, "DeleteObject", {light});
 }
@@ -106,19 +98,20 @@ void shadowed_frame(const rt_callbacks* cb, uint32_t dc, uint32_t rect, const in
 // The window text into the scratch frame; its length.
 int32_t window_text(const rt_callbacks* cb, uint32_t w)
 {
-    g_wr8(cb->frame + F_TEXT, 0);
+    guest::ref<uint8_t>{cb->frame + F_TEXT} = 0;
     return int32_t(en_call(cb, gf::window_get_text, w, cb->frame + F_TEXT, CAPTION_MAX));
 }
 
 } // namespace
 
-uint32_t bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name)
+uint32_t bitmap_load(const rt_callbacks* cb, uint32_t address, uint32_t module, uint32_t name)
 {
+    const picture_slot slot{address};
     const uint32_t found = en_win(cb, "FindResourceA", {module, name, RT_BITMAP});
     if (!found)
         return 1;
     const uint32_t resource = en_win(cb, "LoadResource", {module, found});
-    g_wr32(slot + WB_RESOURCE, resource);
+    slot.resource() = resource;
     if (!resource)
         return 1;
     const uint32_t info = en_win(cb, "LockResource", {resource});
@@ -128,79 +121,82 @@ uint32_t bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uin
     bool sound = false;
     if (info) {
         const std::span<const uint8_t> bytes =
-            g_span(info, std::min<uint64_t>(g_rd32(resource + RDE_SIZE), g_room(info)));
+            g_span(info, std::min<uint64_t>(win32::resource_data_entry{resource}.data_size(), g_room(info)));
         sound = en_dib_check(bytes.data(), bytes.size(), &dib);
     }
     if (!sound) {
-        g_wr32(slot + WB_INFO, 0);
-        g_wr32(slot + WB_BITS, 0);
+        slot.info() = 0;
+        slot.bits() = 0;
         return 1;
     }
-    g_wr32(slot + WB_INFO, info);
-    g_wr32(slot + WB_COLOURS, dib.colours);
-    en_call(cb, gf::palette_create, slot);
-    g_wr32(slot + WB_BITS, info + dib.bits);
+    slot.info() = info;
+    slot.colours() = dib.colours;
+    en_call(cb, gf::palette_create, address);
+    slot.bits() = info + dib.bits;
     return 0;
 }
 
-uint32_t palette_create(const rt_callbacks* cb, uint32_t slot)
+uint32_t palette_create(const rt_callbacks* cb, uint32_t address)
 {
-    const uint32_t info = g_rd32(slot + WB_INFO);
+    const picture_slot slot{address};
+    const uint32_t info = slot.info();
     if (!info)
         return 0;
     // The entry count is a 16-bit field: a larger count would overflow the block.
-    const uint32_t count = g_rd32(slot + WB_COLOURS);
+    const uint32_t count = slot.colours();
     if (count > MAX_PALETTE)
         return 1;
-    const uint32_t h = en_win(cb, "GlobalAlloc", {GMEM_MOVEABLE, 4 * count + LP_HEADER});
-    g_wr32(EN_PALETTE_MEMORY, h);
+    const uint32_t h = en_win(cb, "GlobalAlloc", {GMEM_MOVEABLE, 4 * count + win32::logpalette::size});
+    engine_words::palette_memory = h;
     if (!h)
         return 1;
-    const uint32_t p = en_win(cb, "GlobalLock", {h});
-    g_wr16(p + LP_VERSION, PALETTE_VERSION);
-    g_wr16(p + LP_ENTRIES, uint16_t(count));
+    const win32::logpalette p{en_win(cb, "GlobalLock", {h})};
+    p.version() = PALETTE_VERSION;
+    p.num_entries() = uint16_t(count);
     // The colour table is read at 40 whatever the header's size says.
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t quad = info + BIH_BYTES + 4 * i, entry = p + LP_TABLE + 4 * i;
-        g_wr8(entry + 0, g_rd8(quad + 2));
-        g_wr8(entry + 1, g_rd8(quad + 1));
-        g_wr8(entry + 2, g_rd8(quad + 0));
+        const win32::rgbquad quad = guest::element<win32::rgbquad>(info + win32::bitmapinfoheader::size, int32_t(i));
+        const win32::paletteentry entry = p.entry(i);
+        entry.red() = quad.red();
+        entry.green() = quad.green();
+        entry.blue() = quad.blue();
     }
-    g_wr32(slot + WB_PALETTE, en_win(cb, "CreatePalette", {p}));
+    slot.palette() = en_win(cb, "CreatePalette", {p.address()});
     en_win(cb, "GlobalUnlock", {h});
     en_win(cb, "GlobalFree", {h});
     return 0;
 }
 
-uint32_t gdi_free(const rt_callbacks* cb, uint32_t slot)
+uint32_t gdi_free(const rt_callbacks* cb, uint32_t address)
 {
-    if (const uint32_t palette = g_rd32(slot + WB_PALETTE)) {
+    const picture_slot slot{address};
+    if (const uint32_t palette = slot.palette()) {
         en_win(cb, "DeleteObject", {palette});
-        g_wr32(slot + WB_PALETTE, 0);
+        slot.palette() = 0;
     }
-    if (const uint32_t resource = g_rd32(slot + WB_RESOURCE))
+    if (const uint32_t resource = slot.resource())
         en_win(cb, "FreeResource", {resource});
-    return slot;
+    return address;
 }
 
-uint32_t dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src)
+uint32_t dib_stretch(const rt_callbacks* cb, uint32_t address, uint32_t dc, uint32_t dest_rect, uint32_t src_rect)
 {
-    const uint32_t info = g_rd32(slot + WB_INFO);
+    const picture_slot slot{address};
+    const uint32_t info = slot.info();
     if (!info)
         return 0;
-    if (const uint32_t palette = g_rd32(slot + WB_PALETTE)) {
+    if (const uint32_t palette = slot.palette()) {
         en_win(cb, "SelectPalette", {dc, palette, 0});
         en_win(cb, "RealizePalette", {dc});
     }
     // The source rectangle is top-down; the DIB's rows run bottom-up.
-    const int32_t height = int32_t(g_rd32(info + BIH_HEIGHT));
-    const int32_t dl = side(dest, RC_LEFT), dt = side(dest, RC_TOP), sl = side(src, RC_LEFT),
-                  st = side(src, RC_TOP), sb = side(src, RC_BOTTOM);
+    const win32::rect dest{dest_rect}, src{src_rect};
+    const int32_t height = win32::bitmapinfoheader{info}.height();
+    const int32_t dl = dest.left(), dt = dest.top(), sl = src.left(), st = src.top(), sb = src.bottom();
     return en_win(cb, "StretchDIBits",
-                  {dc, uint32_t(dl), uint32_t(dt), uint32_t(side(dest, RC_RIGHT) - dl),
-                   uint32_t(side(dest, RC_BOTTOM) - dt), uint32_t(sl), uint32_t(height - sb),
-                   uint32_t(side(src, RC_RIGHT) - sl), uint32_t(sb - st), g_rd32(slot + WB_BITS), info,
-                   DIB_RGB_COLORS, SRCCOPY});
+                  {dc, uint32_t(dl), uint32_t(dt), uint32_t(dest.right() - dl), uint32_t(dest.bottom() - dt),
+                   uint32_t(sl), uint32_t(height - sb), uint32_t(src.right() - sl), uint32_t(sb - st), slot.bits(),
+                   info, DIB_RGB_COLORS, SRCCOPY});
 }
 
 uint32_t widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
@@ -273,11 +269,12 @@ uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uin
     return 0;
 }
 
-uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third)
+uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item, uint32_t third)
 {
-    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {dis, third, g_rd32(w + WO_CLASS)});
-    const uint32_t dc = g_rd32(dis + DIS_DC), rect = dis + DIS_RECT;
-    const uint32_t item_state = g_rd32(dis + DIS_STATE);
+    const win32::drawitemstruct dis{item};
+    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {item, third, window_object{w}.class_table()});
+    const uint32_t dc = dis.hdc(), rect = dis.rc_item().address();
+    const uint32_t item_state = dis.item_state();
     class_call(cb, w, WG_SLOT_PICTURE, {dc, rect, state & 1, item_state & ODS_DISABLED, state & 4, state & 8});
     if (window_text(cb, w) <= 0)
         return 1;
@@ -285,57 +282,59 @@ uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint
     return 1;
 }
 
-uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis)
+uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item)
 {
-    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {g_rd32(w + WO_CLASS)});
-    const uint32_t dc = g_rd32(dis + DIS_DC), rect = dis + DIS_RECT;
+    const win32::drawitemstruct dis{item};
+    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {window_object{w}.class_table()});
+    const uint32_t dc = dis.hdc();
+    const win32::rect rect = dis.rc_item();
     if ((state & 1) && plain_loaded(w, PRESSED))
-        draw(cb, plain_slot(w, PRESSED), dc, rect);
+        draw(cb, plain_slot(w, PRESSED), dc, rect.address());
     else if (plain_loaded(w, PLAIN))
-        draw(cb, plain_slot(w, PLAIN), dc, rect);
+        draw(cb, plain_slot(w, PLAIN), dc, rect.address());
     if (state & 8) {
         static constexpr int32_t inset[4] = {3, 4, 5, 5};
         if (plain_loaded(w, FOCUSED))
-            draw(cb, plain_slot(w, FOCUSED), dc, rect);
+            draw(cb, plain_slot(w, FOCUSED), dc, rect.address());
         else
             shadowed_frame(cb, dc, rect, inset, FOCUS_SHADOW, FOCUS_COLOUR);
     }
-    if (g_rd32(dis + DIS_STATE) & ODS_DISABLED) {
+    if (dis.item_state() & ODS_DISABLED) {
         if (plain_loaded(w, GREYED))
-            draw(cb, plain_slot(w, GREYED), dc, rect);
+            draw(cb, plain_slot(w, GREYED), dc, rect.address());
         else
-            class_call(cb, w, WG_SLOT_DISABLED_DRAW, {dc, rect});
+            class_call(cb, w, WG_SLOT_DISABLED_DRAW, {dc, rect.address()});
     }
     // A caption of a single space means none.
     window_text(cb, w);
-    if (g_rd8(cb->frame + F_TEXT) == ' ')
+    if (guest::ref<uint8_t>{cb->frame + F_TEXT} == ' ')
         return 1;
-    const uint32_t at = cb->frame + F_RECT;
+    const win32::rect at{cb->frame + F_RECT};
     const int32_t shift = state & 4 ? 2 : 0;
-    put_rect(at, side(rect, RC_LEFT) + shift, side(rect, RC_TOP) + shift, side(rect, RC_RIGHT),
-             side(rect, RC_BOTTOM));
-    en_win(cb, "DrawTextA", {dc, cb->frame + F_TEXT, WHOLE_TEXT, at, DT_CENTER_VCENTER_SINGLE});
+    put_rect(at, rect.left() + shift, rect.top() + shift, rect.right(), rect.bottom());
+    en_win(cb, "DrawTextA", {dc, cb->frame + F_TEXT, WHOLE_TEXT, at.address(), DT_CENTER_VCENTER_SINGLE});
     return 1;
 }
 
-uint32_t button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
+uint32_t button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect_at, uint32_t text,
                               uint32_t pressed, uint32_t shadowed)
 {
+    const win32::rect rect{rect_at};
     if (pressed) {
-        g_wr32(rect + RC_LEFT, g_rd32(rect + RC_LEFT) + 2);
-        g_wr32(rect + RC_TOP, g_rd32(rect + RC_TOP) + 2);
+        rect.left() += 2;
+        rect.top() += 2;
     }
     if (!shadowed) {
-        en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, rect, DT_CENTER_VCENTER_SINGLE});
+        en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, rect_at, DT_CENTER_VCENTER_SINGLE});
         return 0;
     }
-    const uint32_t old = en_win(cb, "SetTextColor", {dc, g_rd32(w + WB_TEXT_COLOUR_SHADOW)});
-    const uint32_t at = cb->frame + F_RECT;
-    put_rect(at, side(rect, RC_LEFT) + 1, side(rect, RC_TOP) + 1, side(rect, RC_RIGHT) + 1,
-             side(rect, RC_BOTTOM) + 1);
-    en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, at, DT_CENTER_VCENTER_SINGLE});
-    en_win(cb, "SetTextColor", {dc, g_rd32(w + WB_TEXT_COLOUR)});
-    en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, rect, DT_CENTER_VCENTER_SINGLE});
+    const button_widget b{w};
+    const uint32_t old = en_win(cb, "SetTextColor", {dc, b.caption_shadow()});
+    const win32::rect at{cb->frame + F_RECT};
+    put_rect(at, rect.left() + 1, rect.top() + 1, rect.right() + 1, rect.bottom() + 1);
+    en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, at.address(), DT_CENTER_VCENTER_SINGLE});
+    en_win(cb, "SetTextColor", {dc, b.caption_colour()});
+    en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, rect_at, DT_CENTER_VCENTER_SINGLE});
     en_win(cb, "SetTextColor", {dc, old});
     return 0;
 }
@@ -344,29 +343,31 @@ uint32_t draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint3
 {
     static constexpr int32_t inset[4] = {3, 2, 4, 3};
     if (show)
-        shadowed_frame(cb, dc, rect, inset, g_rd32(w + WG_COLOUR_C), g_rd32(w + WG_COLOUR_B));
+        shadowed_frame(cb, dc, win32::rect{rect}, inset, button_widget{w}.frame_shadow(),
+                       button_widget{w}.frame_colour());
     return 0;
 }
 
 uint32_t widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc)
 {
-    en_win(cb, "SetTextColor", {dc, g_rd32(w + WG_TEXT_COLOUR)});
-    en_win(cb, "SetBkColor", {dc, g_rd32(w + WG_FACE_COLOUR)});
-    en_win(cb, "SetBkMode", {dc, g_rd32(w + WG_BK_MODE)});
-    return g_rd32(w + WG_BRUSH);
+    const widget g{w};
+    en_win(cb, "SetTextColor", {dc, g.text_colour()});
+    en_win(cb, "SetBkColor", {dc, g.face_colour()});
+    en_win(cb, "SetBkMode", {dc, g.bk_mode()});
+    return g.brush();
 }
 
 uint32_t brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour)
 {
-    if (const uint32_t brush = g_rd32(w + WG_BRUSH))
+    if (const uint32_t brush = widget{w}.brush())
         en_win(cb, "DeleteObject", {brush});
-    g_wr32(w + WG_BRUSH, en_win(cb, "CreateSolidBrush", {colour}));
+    widget{w}.brush() = en_win(cb, "CreateSolidBrush", {colour});
     return 1;
 }
 
 uint32_t brush_free(const rt_callbacks* cb, uint32_t w)
 {
-    if (const uint32_t brush = g_rd32(w + WG_BRUSH))
+    if (const uint32_t brush = widget{w}.brush())
         en_win(cb, "DeleteObject", {brush});
     en_call(cb, gf::win32_destroy_window, w);
     return 0;
@@ -376,9 +377,10 @@ uint32_t fill_rect_btnface(const rt_callbacks* cb, uint32_t, uint32_t dc, uint32
 {
     const uint32_t brush = en_win(cb, "CreateSolidBrush", {en_win(cb, "GetSysColor", {COLOR_BTNFACE})});
     const uint32_t previous = en_win(cb, "SelectObject", {dc, brush});
-    const int32_t l = side(rect, RC_LEFT), t = side(rect, RC_TOP);
-    en_win(cb, "BitBlt", {dc, uint32_t(l), uint32_t(t), uint32_t(side(rect, RC_RIGHT) - l),
-                          uint32_t(side(rect, RC_BOTTOM) - t), 0, 0, 0, PATCOPY});
+    const win32::rect r{rect};
+    const int32_t l = r.left(), t = r.top();
+    en_win(cb, "BitBlt",
+           {dc, uint32_t(l), uint32_t(t), uint32_t(r.right() - l), uint32_t(r.bottom() - t), 0, 0, 0, PATCOPY});
     en_win(cb, "SelectObject", {dc, previous});
     return en_win(cb, "DeleteObject", {brush});
 }

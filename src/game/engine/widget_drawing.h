@@ -3,6 +3,7 @@
 // their shadow, focus frames, and the colours and brushes of paint messages.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -16,6 +17,9 @@ constexpr uint32_t WG_SLOT_DISABLED_DRAW = 172, WG_SLOT_DRAW_STATE = 204, WG_SLO
                    WG_SLOT_DEFAULT_PICTURE = 232, WG_SLOT_CAPTION = 236;
 // The global handle of the palette being built.
 constexpr uint32_t EN_PALETTE_MEMORY = 0xbdfb34;
+namespace engine_words {
+constexpr guest::ref<uint32_t> palette_memory{EN_PALETTE_MEMORY};
+} // namespace engine_words
 
 uint32_t bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name);
 uint32_t palette_create(const rt_callbacks* cb, uint32_t slot);

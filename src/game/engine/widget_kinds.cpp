@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/widgets.h"
+#include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 
 namespace {
@@ -12,20 +13,17 @@ constexpr uint32_t C_BUTTON = 0x4e30f6, C_LISTBOX = 0x4e30fe, C_COMBOBOX = 0x4e3
                    C_STATIC = 0x4e3115, C_LISTVIEW = 0x4e311d, C_TRACKBAR = 0x4e312c;
 constexpr uint32_t WS_CHILD = 0x40000000, LISTBOX_STYLE = 0x40100001, COMBOBOX_STYLE = 0x40200000,
                    BS_OWNERDRAW = 0xb;
-constexpr uint32_t IMAGE_CREATE_SLOT = 0x4e51c0;
 constexpr uint32_t LB_ERR = 0xffffffff, LB_ERRSPACE = 0xfffffffe;
 constexpr uint32_t LB_ADDSTRING = 0x180, LB_GETCURSEL = 0x188, LB_GETTEXT = 0x189, LB_GETITEMDATA = 0x199,
                    LB_SETITEMDATA = 0x19a, LVM_INSERTITEMA = 0x1007, LVM_SETITEMTEXTA = 0x102e, WM_SETTEXT = 0x0c,
                    WM_GETTEXT = 0x0d, BM_SETSTYLE = 0xf4;
-// LVITEMA.
-constexpr uint32_t LV_MASK = 0, LV_ITEM = 4, LV_SUB_ITEM = 8, LV_STATE = 12, LV_STATE_MASK = 16, LV_TEXT = 20,
-                   LV_TEXT_MAX = 24, LV_PARAM = 32, LVIF_TEXT_STATE_PARAM = 13;
+constexpr uint32_t LVIF_TEXT_STATE_PARAM = 13;
 constexpr uint32_t TEXT_BUTTON_PICTURES = 12, PICTURE_BUTTON_PICTURES = 4;
 constexpr uint32_t TEXT_BUTTON_COLOURS[4] = {0x808000, 0xffff00, 0xffffff, 0x7f7f7f};
 
 uint32_t sm(const rt_callbacks* cb, uint32_t w, uint32_t message, uint32_t wparam = 0, uint32_t lparam = 0)
 {
-    return en_win(cb, "SendMessageA", {g_rd32(w + WO_HWND), message, wparam, lparam});
+    return en_win(cb, "SendMessageA", {window_object{w}.hwnd(), message, wparam, lparam});
 }
 
 // The class's create-window slot with the nine creation words.
@@ -34,10 +32,18 @@ uint32_t create_slot(const rt_callbacks* cb, uint32_t fn, std::initializer_list<
     return uint32_t(cb->call(cb->user, fn, words.begin(), int(words.size())));
 }
 
-void clear_pictures(const rt_callbacks* cb, uint32_t at, uint32_t count)
+template <class Slot>
+void clear_pictures(const rt_callbacks* cb, Slot slot, uint32_t count)
 {
     for (uint32_t i = 0; i < count; i++)
-        component_clear(cb, at + WG_PICTURE_SLOT * i);
+        component_clear(cb, slot(i).address());
+}
+
+// The handler words a constructor clears: the button handler, or both list events.
+void clear_words(uint32_t from, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++)
+        guest::array<uint32_t, 10>{from}[i] = 0;
 }
 
 } // namespace
@@ -45,8 +51,9 @@ void clear_pictures(const rt_callbacks* cb, uint32_t at, uint32_t count)
 uint32_t create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                            uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    g_wr32(w + WG_STYLE, style | WS_CHILD);
-    return control_create(cb, w, C_BUTTON, parent, id, text, g_rd32(w + WG_STYLE), x, y, width, height);
+    const button_widget b{w};
+    b.window_style() = style | WS_CHILD;
+    return control_create(cb, w, C_BUTTON, parent, id, text, b.window_style(), x, y, width, height);
 }
 
 uint32_t create_listbox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
@@ -91,10 +98,10 @@ uint32_t create_trackbar(const rt_callbacks* cb, uint32_t w, uint32_t parent, ui
 uint32_t picture_button_create(const rt_callbacks* cb, uint32_t w, uint32_t word)
 {
     widget_base_create(cb, w, word);
-    clear_pictures(cb, w + WG_PICTURES, PICTURE_BUTTON_PICTURES);
-    g_wr32(w + WO_CLASS, WG_PICTURE_BUTTON_CLASS);
-    for (uint32_t at = 84; at <= 100; at += 4)
-        g_wr32(w + at, 0);
+    const button_widget b{w};
+    clear_pictures(cb, [&](uint32_t k) { return b.plain_picture(k); }, PICTURE_BUTTON_PICTURES);
+    b.base().class_table() = WG_PICTURE_BUTTON_CLASS;
+    clear_words(b.handler().address(), 5);
     return w;
 }
 
@@ -102,9 +109,10 @@ uint32_t widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, u
                               uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     picture_button_create(cb, w, parent);
-    g_wr32(w + WG_STYLE, style | WS_CHILD);
-    create_slot(cb, g_rd32(g_rd32(w + WO_CLASS) + WG_SLOT_CREATE),
-                {w, parent, id, text, g_rd32(w + WG_STYLE), x, y, width, height});
+    const button_widget b{w};
+    b.window_style() = style | WS_CHILD;
+    create_slot(cb, window_object{w}.class_slot(WG_SLOT_CREATE),
+                {w, parent, id, text, b.window_style(), x, y, width, height});
     return w;
 }
 
@@ -113,15 +121,16 @@ uint32_t widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t 
                                        uint32_t height)
 {
     widget_base_init(cb, w, parent, id, text, (style & 0xffff0000) | BS_OWNERDRAW, x, y, width, height);
-    clear_pictures(cb, w + WG_TEXT_PICTURES, TEXT_BUTTON_PICTURES);
-    g_wr32(w + WO_CLASS, WG_TEXT_BUTTON_CLASS);
-    g_wr32(w + WG_PICTURE_FLAGS, 0);
-    g_wr32(w + WG_BUTTON_STYLE, style);
-    g_wr32(w + WG_STATE, 0);
-    g_wr32(w + WG_STATE_COUNT, style & 8 ? 3 : 2);
+    const button_widget b{w};
+    clear_pictures(cb, [&](uint32_t k) { return b.text_picture(k); }, TEXT_BUTTON_PICTURES);
+    b.base().class_table() = WG_TEXT_BUTTON_CLASS;
+    b.picture_flags_word() = 0;
+    b.button_style() = style;
+    b.state() = 0;
+    b.state_count() = style & 8 ? 3 : 2;
     for (uint32_t i = 0; i < 4; i++)
-        g_wr32(w + WG_TEXT_COLOURS + 4 * i, TEXT_BUTTON_COLOURS[i]);
-    create_slot(cb, g_rd32(WG_TEXT_BUTTON_CLASS + WG_SLOT_SETUP), {w, 1, WG_TEXT_BUTTON_CLASS, text});
+        b.text_colours()[i] = TEXT_BUTTON_COLOURS[i];
+    create_slot(cb, window_object{w}.class_slot(WG_SLOT_SETUP), {w, 1, WG_TEXT_BUTTON_CLASS, text});
     return w;
 }
 
@@ -129,10 +138,10 @@ uint32_t widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent
                                  uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     widget_base_create(cb, w, parent);
-    g_wr32(w + WO_CLASS, WG_LIST_CLASS);
-    for (uint32_t at = 84; at <= 120; at += 4)
-        g_wr32(w + at, 0);
-    create_slot(cb, g_rd32(WG_LIST_CLASS + WG_SLOT_CREATE),
+    const list_widget l{w};
+    l.base().class_table() = WG_LIST_CLASS;
+    clear_words(l.event1().address(), 10);
+    create_slot(cb, window_object{w}.class_slot(WG_SLOT_CREATE),
                 {w, parent, id, style | LISTBOX_STYLE, x, y, width, height});
     return w;
 }
@@ -141,10 +150,10 @@ uint32_t widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t paren
                                   uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     widget_base_create(cb, w, parent);
-    g_wr32(w + WO_CLASS, WG_SPRITE_CLASS);
-    for (uint32_t at = 84; at <= 100; at += 4)
-        g_wr32(w + at, 0);
-    create_slot(cb, g_rd32(WG_SPRITE_CLASS + WG_SLOT_CREATE),
+    const button_widget b{w};
+    b.base().class_table() = WG_SPRITE_CLASS;
+    clear_words(b.handler().address(), 5);
+    create_slot(cb, window_object{w}.class_slot(WG_SLOT_CREATE),
                 {w, parent, id, text, style | WS_CHILD, x, y, width, height});
     return w;
 }
@@ -153,23 +162,26 @@ uint32_t widget_image_create(const rt_callbacks* cb, uint32_t w, uint32_t parent
                                  uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
     widget_base_create(cb, w, parent);
-    g_wr32(w + WO_CLASS, WG_IMAGE_CLASS);
-    create_slot(cb, g_rd32(IMAGE_CREATE_SLOT), {w, parent, id, text, style | WS_CHILD, x, y, width, height});
+    widget{w}.class_table() = WG_IMAGE_CLASS;
+    create_slot(cb, engine_words::image_create_slot, {w, parent, id, text, style | WS_CHILD, x, y, width, height});
     return w;
 }
 
 uint32_t widget_style_finalize(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                                    uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    g_wr32(w + WG_BUTTON_STYLE, style);
-    g_wr32(w + WG_STATE_COUNT, style & 8 ? 3 : 2);
+    button_widget{w}.button_style() = style;
+    button_widget{w}.state_count() = style & 8 ? 3 : 2;
     return create_button(cb, w, parent, id, text, (style & 0xffff0000) | BS_OWNERDRAW, x, y, width, height);
 }
 
 uint32_t component_clear(const rt_callbacks*, uint32_t slot)
 {
-    for (uint32_t at : {16u, 12u, 8u, 0u})
-        g_wr32(slot + at, 0);
+    const picture_slot p{slot};
+    p.resource() = 0;
+    p.bits() = 0;
+    p.info() = 0;
+    p.palette() = 0;
     return slot;
 }
 
@@ -194,24 +206,24 @@ uint32_t list_text(const rt_callbacks* cb, uint32_t w, uint32_t index, uint32_t 
 
 uint32_t listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t index, uint32_t data)
 {
-    const uint32_t item = cb->frame;
-    g_wr32(item + LV_MASK, LVIF_TEXT_STATE_PARAM);
-    g_wr32(item + LV_ITEM, index);
-    g_wr32(item + LV_SUB_ITEM, 0);
-    g_wr32(item + LV_STATE, 0);
-    g_wr32(item + LV_STATE_MASK, 0);
-    g_wr32(item + LV_TEXT, text);
-    g_wr32(item + LV_TEXT_MAX, en_win(cb, "lstrlenA", {text}));
-    g_wr32(item + LV_PARAM, data);
-    return sm(cb, w, LVM_INSERTITEMA, 0, item);
+    const win32::lvitem item{cb->frame};
+    item.mask() = LVIF_TEXT_STATE_PARAM;
+    item.item() = int32_t(index);
+    item.sub_item() = 0;
+    item.state() = 0;
+    item.state_mask() = 0;
+    item.text() = text;
+    item.text_max() = int32_t(en_win(cb, "lstrlenA", {text}));
+    item.lparam() = data;
+    return sm(cb, w, LVM_INSERTITEMA, 0, item.address());
 }
 
 uint32_t listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t item, uint32_t sub_item)
 {
-    const uint32_t lv = cb->frame;
-    g_wr32(lv + LV_TEXT, text);
-    g_wr32(lv + LV_SUB_ITEM, sub_item);
-    return sm(cb, w, LVM_SETITEMTEXTA, item, lv);
+    const win32::lvitem lv{cb->frame};
+    lv.text() = text;
+    lv.sub_item() = int32_t(sub_item);
+    return sm(cb, w, LVM_SETITEMTEXTA, item, lv.address());
 }
 
 uint32_t window_get_text(const rt_callbacks* cb, uint32_t w, uint32_t buffer, uint32_t size)
@@ -224,7 +236,7 @@ uint32_t widget_set_label(const rt_callbacks* cb, uint32_t w, uint32_t text)
 }
 uint32_t widget_set_style_msg(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw)
 {
-    g_wr32(w + WG_STYLE, style);
+    button_widget{w}.window_style() = style;
     return sm(cb, w, BM_SETSTYLE, style, redraw);
 }
 

@@ -3,6 +3,7 @@
 // one control message each.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -14,6 +15,10 @@ constexpr uint32_t WG_PICTURE_BUTTON_CLASS = 0x4e5e70, WG_TEXT_BUTTON_CLASS = 0x
 constexpr uint32_t WG_STYLE = 104, WG_PICTURES = 108, WG_PICTURE_FLAGS = 188, WG_TEXT_PICTURES = 220;
 constexpr uint32_t WG_PICTURE_SLOT = 20, WG_TEXT_COLOURS = 204;
 constexpr uint32_t WG_SLOT_SETUP = 192, WG_SLOT_CREATE = 196;
+namespace engine_words {
+// The create-window function of the image widget's class.
+constexpr guest::ref<uint32_t> image_create_slot{0x4e51c0};
+} // namespace engine_words
 
 uint32_t create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
                            uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);

@@ -3,7 +3,9 @@
 // navigation, key handling, event handlers, multi-state buttons and the
 // small field accessors of widgets and related engine objects.
 #pragma once
+#include "game/engine/windows.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -23,6 +25,97 @@ struct wg_handler_fields {
 constexpr wg_handler_fields WG_BUTTON_HANDLER = {88, 84, 92, 96, 100};
 constexpr wg_handler_fields WG_LIST_EVENT1 = {84, 100, 88, 92, 96};
 constexpr wg_handler_fields WG_LIST_EVENT2 = {104, 120, 108, 112, 116};
+
+// A widget: the window object, its navigation links and the colours, brush,
+// background mode, dialog-item flag and identifier of its control.
+struct widget : guest::record<widget, 84> {
+    using record::record;
+    auto window() const { return block<window_object, 0>(); }
+    auto hwnd() const { return field<uint32_t, 0>(); }
+    auto class_table() const { return field<uint32_t, 52>(); }
+    // 1 when any navigation link is set.
+    auto nav_flag() const { return field<uint32_t, 24>(); }
+    // Up, down, left, right, back-tab, tab.
+    auto nav_links() const { return fields<uint32_t, 28, 6>(); }
+    auto nav_up() const { return field<uint32_t, 28>(); }
+    auto nav_down() const { return field<uint32_t, 32>(); }
+    auto nav_left() const { return field<uint32_t, 36>(); }
+    auto nav_right() const { return field<uint32_t, 40>(); }
+    auto nav_back_tab() const { return field<uint32_t, 44>(); }
+    auto nav_tab() const { return field<uint32_t, 48>(); }
+    auto focus_on_activate() const { return field<uint32_t, 56>(); }
+    auto text_colour() const { return field<uint32_t, 60>(); }
+    auto face_colour() const { return field<uint32_t, 64>(); }
+    auto brush() const { return field<uint32_t, 68>(); }
+    auto bk_mode() const { return field<uint32_t, 72>(); }
+    // 1 when the window belongs to a modal dialog's template.
+    auto dialog_item() const { return field<uint32_t, 76>(); }
+    auto id() const { return field<uint32_t, 80>(); }
+};
+
+// An event handler: a plain function called with the widget, or a member
+// handler {thunk, this offset, third word} on its target object. Buttons
+// and list kinds lay the five words out differently.
+struct button_handler : guest::record<button_handler, 20> {
+    using record::record;
+    auto target() const { return field<uint32_t, 0>(); }
+    auto plain() const { return field<uint32_t, 4>(); }
+    auto thunk() const { return field<uint32_t, 8>(); }
+    auto this_offset() const { return field<uint32_t, 12>(); }
+    auto third() const { return field<uint32_t, 16>(); }
+};
+struct list_handler : guest::record<list_handler, 20> {
+    using record::record;
+    auto plain() const { return field<uint32_t, 0>(); }
+    auto thunk() const { return field<uint32_t, 4>(); }
+    auto this_offset() const { return field<uint32_t, 8>(); }
+    auto third() const { return field<uint32_t, 12>(); }
+    auto target() const { return field<uint32_t, 16>(); }
+};
+
+// A picture slot of a button: the palette, the colour count, the bitmap's
+// header, its bits and the resource.
+struct picture_slot : guest::record<picture_slot, 20> {
+    using record::record;
+    auto palette() const { return field<uint32_t, 0>(); }
+    auto colours() const { return field<uint32_t, 4>(); }
+    auto info() const { return field<uint32_t, 8>(); }
+    auto bits() const { return field<uint32_t, 12>(); }
+    auto resource() const { return field<uint32_t, 16>(); }
+};
+
+// A button widget: its handler, its window style, the picture button's four
+// picture slots, the flags of the loaded pictures, the owner-drawn button's
+// style, state index and number of states, the text button's colours (focus
+// frame shadow and colour, caption shadow and colour) and its twelve picture
+// slots.
+struct button_widget : guest::record<button_widget, 460> {
+    using record::record;
+    auto base() const { return block<widget, 0>(); }
+    auto handler() const { return block<button_handler, 84>(); }
+    auto window_style() const { return field<uint32_t, 104>(); }
+    picture_slot plain_picture(uint32_t k) const { return guest::element<picture_slot>(address() + 108, int32_t(k)); }
+    // Bit k: picture slot k holds a loaded picture (bytes +188 and +189).
+    auto picture_flags() const { return field<uint16_t, 188>(); }
+    auto picture_flags_word() const { return field<uint32_t, 188>(); }
+    auto button_style() const { return field<uint32_t, 192>(); }
+    auto state() const { return field<uint32_t, 196>(); }
+    auto state_count() const { return field<uint32_t, 200>(); }
+    auto frame_shadow() const { return field<uint32_t, 204>(); }
+    auto frame_colour() const { return field<uint32_t, 208>(); }
+    auto caption_shadow() const { return field<uint32_t, 212>(); }
+    auto caption_colour() const { return field<uint32_t, 216>(); }
+    auto text_colours() const { return fields<uint32_t, 204, 4>(); }
+    picture_slot text_picture(uint32_t k) const { return guest::element<picture_slot>(address() + 220, int32_t(k)); }
+};
+
+// A list kind: the handlers of its two events.
+struct list_widget : guest::record<list_widget, 124> {
+    using record::record;
+    auto base() const { return block<widget, 0>(); }
+    auto event1() const { return block<list_handler, 84>(); }
+    auto event2() const { return block<list_handler, 104>(); }
+};
 
 // Class-table slots these functions call.
 constexpr uint32_t WG_SLOT_SET_FACE = 184, WG_SLOT_ENTER = 212;
@@ -76,10 +169,13 @@ uint32_t en_wg_word(const rt_callbacks* cb, uint32_t object, uint32_t index);
 uint32_t en_wg_reset_b(const rt_callbacks* cb, uint32_t object);
 void en_wg_key_states_clear(const rt_callbacks* cb, uint32_t object);
 uint8_t en_wg_key_state_find_pressed(const rt_callbacks* cb, uint32_t object);
-uint32_t en_wg_set_field(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value);
+uint32_t en_wg_set_field(const rt_callbacks* cb, uint32_t w, guest::ref<uint32_t> (widget::*field)() const,
+                         uint32_t value);
 uint32_t en_wg_set_bk_mode(const rt_callbacks* cb, uint32_t w, uint32_t mode);
-uint32_t en_wg_set_member(const rt_callbacks* cb, uint32_t w, const wg_handler_fields& at, const en_wg_member& m);
-void en_wg_set_plain(const rt_callbacks* cb, uint32_t w, const wg_handler_fields& at, uint32_t function);
+uint32_t en_wg_set_member(const rt_callbacks* cb, button_handler at, const en_wg_member& m);
+uint32_t en_wg_set_member(const rt_callbacks* cb, list_handler at, const en_wg_member& m);
+void en_wg_set_plain(const rt_callbacks* cb, button_handler at, uint32_t function);
+void en_wg_set_plain(const rt_callbacks* cb, list_handler at, uint32_t function);
 uint32_t en_wg_get_c4(const rt_callbacks* cb, uint32_t w);
 void en_wg_set_colors(const rt_callbacks* cb, uint32_t w, uint32_t b, uint32_t c);
 void en_wg_store_instance(const rt_callbacks* cb, uint32_t instance);

@@ -11,7 +11,6 @@ constexpr uint32_t T_PROP = 0x4e3194, T_ICON = 0x4e31a8, T_SET_PROP = 0x4e31b2, 
                    T_REMOVE_PROP = 0x4e31d0;
 constexpr uint32_t ARRAY_DESCRIPTOR = 0x4e6018;
 constexpr uint32_t CD = 0xc850bc;
-constexpr uint32_t DEF_WINDOW_PROC_SLOT = 0xc90484;
 constexpr uint32_t GWL_WNDPROC = 0xfffffffc, GWL_STYLE = 0xfffffff0;
 constexpr uint32_t WS_DISABLED_BIT = 0x08000000, WS_SYSMENU = 0x00080000;
 constexpr uint32_t MCI_MODE_PLAY = 526;
@@ -22,7 +21,7 @@ constexpr uint32_t PASS = 2; // a slot's "not handled"
 
 uint32_t slot(const rt_callbacks* cb, uint32_t object, uint32_t n, std::initializer_list<uint32_t> words)
 {
-    const uint32_t fn = g_rd32(g_rd32(object + WO_CLASS) + n);
+    const uint32_t fn = window_object{object}.class_slot(n);
     uint32_t w[4] = {object};
     int k = 1;
     for (uint32_t x : words)
@@ -33,21 +32,21 @@ uint32_t slot(const rt_callbacks* cb, uint32_t object, uint32_t n, std::initiali
 
 uint32_t previous(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_t msg, uint32_t wp, uint32_t lp)
 {
-    const uint32_t prev = g_rd32(object + WO_PREV_PROC);
+    const uint32_t prev = window_object{object}.prev_proc();
     return prev ? en_win(cb, "CallWindowProcA", {prev, hwnd, msg, wp, lp}) : 0;
 }
 
 // The window's teardown shared by WM_CLOSE and win32_destroy_window.
-uint32_t close_window(const rt_callbacks* cb, uint32_t object)
+uint32_t close_window(const rt_callbacks* cb, window_object o)
 {
-    const uint32_t h = g_rd32(object + WO_HWND);
+    const uint32_t h = o.hwnd();
     en_win(cb, "ShowWindow", {h, 0});
-    if (en_win(cb, "RemovePropA", {h, T_REMOVE_PROP}) != 0 && g_rd32(object + WO_PREV_PROC) != 0)
-        en_win(cb, "SetWindowLongA", {h, GWL_WNDPROC, g_rd32(object + WO_PREV_PROC)});
+    if (en_win(cb, "RemovePropA", {h, T_REMOVE_PROP}) != 0 && o.prev_proc() != 0)
+        en_win(cb, "SetWindowLongA", {h, GWL_WNDPROC, o.prev_proc()});
     if (en_win(cb, "GetParent", {h}) == 0)
         en_win(cb, "PostQuitMessage", {0});
     const uint32_t r = en_win(cb, "DestroyWindow", {h});
-    g_wr32(object + WO_HWND, 0);
+    o.hwnd() = 0;
     return r;
 }
 
@@ -60,12 +59,13 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
         const uint32_t control = en_win(cb, "GetPropA", {lp, T_PROP});
         r = control ? slot(cb, control, CT_CONTROL_COMMAND, {wp >> 16, 0}) : fallback;
     } else {
-        const uint32_t info = cb->frame + F_ITEM_INFO;
-        g_fill(info, 0, MII_BYTES);
-        g_wr32(info + MII_SIZE, MII_BYTES);
-        g_wr32(info + MII_MASK, MIIM_DATA);
-        en_win(cb, "GetMenuItemInfoA", {en_win(cb, "GetMenu", {g_rd32(object + WO_HWND)}), wp & 0xffff, 0, info});
-        const uint32_t data = g_rd32(info + MII_DATA);
+        const win32::menuiteminfo info{cb->frame + F_ITEM_INFO};
+        g_fill(info.address(), 0, win32::menuiteminfo::size);
+        info.struct_size() = win32::menuiteminfo::size;
+        info.mask() = MIIM_DATA;
+        en_win(cb, "GetMenuItemInfoA",
+               {en_win(cb, "GetMenu", {window_object{object}.hwnd()}), wp & 0xffff, 0, info.address()});
+        const uint32_t data = info.item_data();
         if (data)
             r = en_call_at(cb, data, {wp >> 16, wp & 0xffff});
         else
@@ -74,110 +74,106 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
     return r == PASS ? previous(cb, object, hwnd, msg, wp, lp) : r;
 }
 
-constexpr uint32_t hook(int k)
+uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t k)
 {
-    return AO_HOOKS + 4 * uint32_t(k);
-}
-
-constexpr uint32_t hook_data(uint32_t at)
-{
-    return at - (AO_HOOKS - AO_HOOK_DATA);
-}
-
-uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
-{
-    g_wr32(object + AO_INPUT_MODE, en_call(cb, gf::input_mode_get));
+    const application_object o{object};
+    o.input_mode() = en_call(cb, gf::input_mode_get);
     en_call(cb, gf::input_mode_set, 0);
-    en_win(cb, "DrawMenuBar", {g_rd32(object + WO_HWND)});
-    g_wr32(object + AO_MENU_IN_USE, 1);
-    if (const uint32_t fn = g_rd32(object + at))
-        en_call_at(cb, fn, {object, value, g_rd32(object + hook_data(at))});
+    en_win(cb, "DrawMenuBar", {o.window().hwnd()});
+    o.menu_in_use() = 1;
+    if (const uint32_t fn = o.hooks()[k])
+        en_call_at(cb, fn, {object, value, o.hook_data()[k]});
     return 0;
 }
 
-uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
+uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t k)
 {
-    en_call(cb, gf::input_mode_set, g_rd32(object + AO_INPUT_MODE));
-    g_wr32(object + AO_MENU_IN_USE, 0);
-    if (const uint32_t fn = g_rd32(object + at))
-        en_call_at(cb, fn, {object, value, g_rd32(object + hook_data(at))});
+    const application_object o{object};
+    en_call(cb, gf::input_mode_set, o.input_mode().get());
+    o.menu_in_use() = 0;
+    if (const uint32_t fn = o.hooks()[k])
+        en_call_at(cb, fn, {object, value, o.hook_data()[k]});
     return 0;
 }
 
 } // namespace
 
-uint32_t window_obj_init(const rt_callbacks* cb, uint32_t o)
+uint32_t window_obj_init(const rt_callbacks* cb, uint32_t object)
 {
-    g_wr32(o + WO_CLASS, EN_BASE_CLASS);
-    g_wr32(o + WO_HWND, 0);
-    g_wr32(o + WO_PROC, EN_SUBCLASS_PROC);
-    g_wr32(o + WO_ACCEL, 0);
-    g_wr32(o + WO_MENU, 0);
-    en_call(cb, gf::widget_set_nav_links, o, 0, 0, 0, 0, 0, 0);
-    g_wr32(EN_WIDGET_LOCK, 0);
-    return o;
+    const window_object o{object};
+    o.class_table() = EN_BASE_CLASS;
+    o.hwnd() = 0;
+    o.proc() = EN_SUBCLASS_PROC;
+    o.accel() = 0;
+    o.menu() = 0;
+    en_call(cb, gf::widget_set_nav_links, object, 0, 0, 0, 0, 0, 0);
+    engine_words::widget_lock = 0;
+    return object;
 }
 
-uint32_t window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t flags)
+uint32_t window_obj_destroy(const rt_callbacks* cb, uint32_t object, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, o, ARRAY_DESCRIPTOR));
-        return o;
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, object, ARRAY_DESCRIPTOR));
+        return object;
     }
-    g_wr32(o + WO_CLASS, EN_BASE_CLASS);
-    if (g_rd32(o + WO_ACCEL)) {
-        en_win(cb, "DestroyAcceleratorTable", {g_rd32(o + WO_ACCEL)});
-        g_wr32(o + WO_ACCEL, 0);
+    const window_object o{object};
+    o.class_table() = EN_BASE_CLASS;
+    if (o.accel()) {
+        en_win(cb, "DestroyAcceleratorTable", {o.accel()});
+        o.accel() = 0;
     }
-    if (g_rd32(o + WO_HWND))
-        en_win(cb, "DestroyWindow", {g_rd32(o + WO_HWND)});
+    if (o.hwnd())
+        en_win(cb, "DestroyWindow", {o.hwnd()});
     if (flags & 2)
-        en_call(cb, gf::object_delete, o);
-    return o;
+        en_call(cb, gf::object_delete, object);
+    return object;
 }
 
 uint32_t register_class(const rt_callbacks* cb, uint32_t name, uint32_t instance, uint32_t style,
                             uint32_t brush)
 {
-    const uint32_t wc = cb->frame;
-    g_fill(wc, 0, WC_BYTES);
-    g_wr32(wc + WC_STYLE, style);
-    g_wr32(wc + WC_PROC, g_rd32(DEF_WINDOW_PROC_SLOT));
-    g_wr32(wc + WC_INSTANCE, instance);
-    g_wr32(wc + WC_ICON, en_win(cb, "LoadIconA", {instance, T_ICON}));
-    g_wr32(wc + WC_CURSOR, en_win(cb, "LoadCursorA", {0, IDC_ARROW}));
-    g_wr32(wc + WC_BRUSH, brush);
-    g_wr32(wc + WC_CLASS_NAME, name);
-    return en_win(cb, "RegisterClassA", {wc}) & 0xffff;
+    const win32::wndclass wc{cb->frame};
+    g_fill(wc.address(), 0, win32::wndclass::size);
+    wc.style() = style;
+    wc.wnd_proc() = engine_words::def_window_proc_slot;
+    wc.instance() = instance;
+    wc.icon() = en_win(cb, "LoadIconA", {instance, T_ICON});
+    wc.cursor() = en_win(cb, "LoadCursorA", {0, IDC_ARROW});
+    wc.background() = brush;
+    wc.class_name() = name;
+    return en_win(cb, "RegisterClassA", {wc.address()}) & 0xffff;
 }
 
-uint32_t create_main_window(const rt_callbacks* cb, uint32_t o, uint32_t ex_style, uint32_t class_name,
+uint32_t create_main_window(const rt_callbacks* cb, uint32_t object, uint32_t ex_style, uint32_t class_name,
                                 uint32_t title, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
                                 uint32_t height, uint32_t parent, uint32_t menu, uint32_t instance)
 {
-    g_wr32(EN_WINDOW_INSTANCE, instance);
+    const window_object o{object};
+    engine_words::window_instance = instance;
     if (menu)
-        g_wr32(o + WO_MENU, en_win(cb, "LoadMenuA", {instance, menu & 0xffff}));
+        o.menu() = en_win(cb, "LoadMenuA", {instance, menu & 0xffff});
     const uint32_t h = en_win(cb, "CreateWindowExA", {ex_style, class_name, title, style, x, y, width, height,
-                                                      parent, g_rd32(o + WO_MENU), g_rd32(EN_WINDOW_INSTANCE), 0});
-    g_wr32(o + WO_HWND, h);
+                                                      parent, o.menu(), engine_words::window_instance, 0});
+    o.hwnd() = h;
     if (!h)
         return 0;
-    g_wr32(o + WO_PREV_PROC, en_win(cb, "GetWindowLongA", {h, GWL_WNDPROC}));
-    en_win(cb, "SetWindowLongA", {h, GWL_WNDPROC, g_rd32(o + WO_PROC)});
-    en_win(cb, "SetPropA", {h, T_SET_PROP, o});
-    g_wr32(o + WO_MESSAGE, en_win(cb, "RegisterWindowMessageA", {T_MESSAGE}));
+    o.prev_proc() = en_win(cb, "GetWindowLongA", {h, GWL_WNDPROC});
+    en_win(cb, "SetWindowLongA", {h, GWL_WNDPROC, o.proc()});
+    en_win(cb, "SetPropA", {h, T_SET_PROP, object});
+    o.message() = en_win(cb, "RegisterWindowMessageA", {T_MESSAGE});
     return 1;
 }
 
-uint32_t destroy_window(const rt_callbacks* cb, uint32_t o)
+uint32_t destroy_window(const rt_callbacks* cb, uint32_t object)
 {
-    return g_rd32(o + WO_HWND) ? close_window(cb, o) : o;
+    const window_object o{object};
+    return o.hwnd() ? close_window(cb, o) : object;
 }
 
 uint32_t window_enable(const rt_callbacks* cb, uint32_t o, uint32_t enable)
 {
-    const uint32_t h = g_rd32(o + WO_HWND);
+    const uint32_t h = window_object{o}.hwnd();
     const uint32_t style = en_win(cb, "GetWindowLongA", {h, GWL_STYLE});
     return en_win(cb, "SetWindowLongA",
                   {h, GWL_STYLE, enable ? style & ~WS_DISABLED_BIT : style | WS_DISABLED_BIT});
@@ -195,8 +191,8 @@ uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg
     case 0x0008: return rule(slot(cb, o, CT_KILL_FOCUS, {wp}));
     case 0x000f: return rule(slot(cb, o, CT_PAINT, {wp}));
     case 0x0010:
-        if (slot(cb, o, CT_CLOSE, {}) != 0 && g_rd32(o + WO_HWND) != 0)
-            close_window(cb, o);
+        if (slot(cb, o, CT_CLOSE, {}) != 0 && window_object{o}.hwnd() != 0)
+            close_window(cb, window_object{o});
         return 0;
     case 0x0011: return rule(slot(cb, o, CT_CLOSE, {}));
     case 0x0014: return rule(slot(cb, o, CT_ERASE_BKGND, {wp}));
@@ -204,19 +200,19 @@ uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg
     case 0x0021: return rule(slot(cb, o, CT_MOUSE_ACTIVATE, {wp, x}));
     case 0x0024: return rule(slot(cb, o, CT_GET_MIN_MAX_INFO, {lp}));
     case 0x002b: {
-        const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + DIS_HWND_ITEM), T_PROP});
+        const uint32_t control = en_win(cb, "GetPropA", {win32::drawitemstruct{lp}.hwnd_item(), T_PROP});
         return control ? rule(slot(cb, control, CT_DRAW_ITEM, {lp})) : 0;
     }
     case 0x004e: {
-        const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + NMHDR_HWND_FROM), T_PROP});
+        const uint32_t control = en_win(cb, "GetPropA", {win32::nmhdr{lp}.hwnd_from(), T_PROP});
         if (!control)
             return command(cb, o, hwnd, msg, wp, lp, 0);
         const uint32_t p = en_win(cb, "GetMessagePos");
-        const uint32_t pt = cb->frame + F_POINT;
-        g_wr32(pt + PT_X, p & 0xffff);
-        g_wr32(pt + PT_Y, p >> 16);
-        en_win(cb, "ScreenToClient", {g_rd32(control + WO_HWND), pt});
-        const uint32_t r = slot(cb, control, CT_NOTIFY, {g_rd32(pt + PT_X), g_rd32(pt + PT_Y), lp});
+        const win32::point pt{cb->frame + F_POINT};
+        pt.x() = int32_t(p & 0xffff);
+        pt.y() = int32_t(p >> 16);
+        en_win(cb, "ScreenToClient", {window_object{control}.hwnd(), pt.address()});
+        const uint32_t r = slot(cb, control, CT_NOTIFY, {uint32_t(pt.x()), uint32_t(pt.y()), lp});
         return command(cb, o, hwnd, msg, wp, lp, r);
     }
     case 0x0100: return rule(slot(cb, o, CT_KEY_DOWN, {wp, lp}));
@@ -265,115 +261,123 @@ uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg
     case 0x0311: return rule(slot(cb, o, CT_PALETTE_CHANGED, {wp}));
     case 0x03b9: return rule(slot(cb, o, CT_MCI_NOTIFY, {wp, lp}));
     default:
-        if (msg == g_rd32(o + WO_MESSAGE))
+        if (msg == window_object{o}.message())
             return 1;
         return previous(cb, o, hwnd, msg, wp, lp);
     }
 }
 
-uint32_t wndproc_size(const rt_callbacks* cb, uint32_t o, uint32_t width, uint32_t height, uint32_t type)
+uint32_t wndproc_size(const rt_callbacks* cb, uint32_t object, uint32_t width, uint32_t height, uint32_t type)
 {
-    const uint32_t prev = g_rd32(o + WO_PREV_PROC);
+    const window_object o{object};
+    const uint32_t prev = o.prev_proc();
     if (!prev)
         return 0;
-    return en_win(cb, "CallWindowProcA", {prev, g_rd32(o + WO_HWND), 0x0005, type, (height << 16) | (width & 0xffff)});
+    return en_win(cb, "CallWindowProcA", {prev, o.hwnd(), 0x0005, type, (height << 16) | (width & 0xffff)});
 }
 
-uint32_t wndproc_command(const rt_callbacks* cb, uint32_t o, uint32_t id, uint32_t code, uint32_t control)
+uint32_t wndproc_command(const rt_callbacks* cb, uint32_t object, uint32_t id, uint32_t code, uint32_t control)
 {
-    const uint32_t prev = g_rd32(o + WO_PREV_PROC);
+    const window_object o{object};
+    const uint32_t prev = o.prev_proc();
     if (!prev)
         return 0;
-    return en_win(cb, "CallWindowProcA", {prev, g_rd32(o + WO_HWND), 0x0111, (code << 16) | (id & 0xffff), control});
+    return en_win(cb, "CallWindowProcA", {prev, o.hwnd(), 0x0111, (code << 16) | (id & 0xffff), control});
 }
 
 uint32_t window_paint(const rt_callbacks* cb, uint32_t o)
 {
-    const uint32_t ps = cb->frame;
-    const uint32_t h = g_rd32(o + WO_HWND);
-    if (en_win(cb, "BeginPaint", {h, ps}) == 0)
+    const win32::paintstruct ps{cb->frame};
+    const uint32_t h = window_object{o}.hwnd();
+    if (en_win(cb, "BeginPaint", {h, ps.address()}) == 0)
         return PASS;
-    const uint32_t rc = ps + PS_PAINT_RECT;
-    const int32_t l = int32_t(g_rd32(rc + RC_LEFT)), t = int32_t(g_rd32(rc + RC_TOP)),
-                  r = int32_t(g_rd32(rc + RC_RIGHT)), b = int32_t(g_rd32(rc + RC_BOTTOM));
+    const win32::rect rc = ps.paint();
+    const int32_t l = rc.left(), t = rc.top(), r = rc.right(), b = rc.bottom();
     if (int64_t(r) - l > 0 && int64_t(b) - t > 0)
-        en_call(cb, gf::present_frame_rect, rc);
-    en_win(cb, "EndPaint", {h, ps});
+        en_call(cb, gf::present_frame_rect, rc.address());
+    en_win(cb, "EndPaint", {h, ps.address()});
     return 0;
 }
 
 uint32_t window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t info)
 {
-    const uint32_t h = g_rd32(o + WO_HWND);
+    const uint32_t h = window_object{o}.hwnd();
     const uint32_t style = en_win(cb, "GetWindowLongA", {h, GWL_STYLE});
     const uint32_t menu = en_win(cb, "GetMenu", {h}) != 0;
     // The smallest and the largest client areas, as window sizes.
-    const uint32_t a = cb->frame, b = cb->frame + RC_BYTES;
-    const uint32_t init[8] = {0, 0, 100, 100, 0, 0, 640, 480};
-    for (int i = 0; i < 8; i++)
-        g_wr32(a + 4 * uint32_t(i), init[i]);
-    en_win(cb, "AdjustWindowRect", {a, style, menu});
-    en_win(cb, "AdjustWindowRect", {b, style, menu});
-    const uint32_t least = info + MMI_MIN_TRACK, most = info + MMI_MAX_TRACK;
-    g_wr32(least + PT_X, g_rd32(a + RC_RIGHT) - g_rd32(a + RC_LEFT));
-    g_wr32(least + PT_Y, g_rd32(a + RC_BOTTOM) - g_rd32(a + RC_TOP));
-    g_wr32(most + PT_X, g_rd32(b + RC_RIGHT) - g_rd32(b + RC_LEFT));
-    g_wr32(most + PT_Y, g_rd32(b + RC_BOTTOM) - g_rd32(b + RC_TOP));
+    const win32::rect a{cb->frame}, b = a.next();
+    a.left() = 0;
+    a.top() = 0;
+    a.right() = 100;
+    a.bottom() = 100;
+    b.left() = 0;
+    b.top() = 0;
+    b.right() = 640;
+    b.bottom() = 480;
+    en_win(cb, "AdjustWindowRect", {a.address(), style, menu});
+    en_win(cb, "AdjustWindowRect", {b.address(), style, menu});
+    const win32::minmaxinfo mmi{info};
+    const win32::point least = mmi.min_track_size(), most = mmi.max_track_size();
+    least.x() = int32_t(uint32_t(a.right()) - uint32_t(a.left()));
+    least.y() = int32_t(uint32_t(a.bottom()) - uint32_t(a.top()));
+    most.x() = int32_t(uint32_t(b.right()) - uint32_t(b.left()));
+    most.y() = int32_t(uint32_t(b.bottom()) - uint32_t(b.top()));
     return 0;
 }
 
 uint32_t game_loop_run(const rt_callbacks* cb)
 {
-    const uint32_t m = cb->frame;
+    const win32::msg m{cb->frame};
     const uint32_t h = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
     for (;;) {
-        if (en_win(cb, "PeekMessageA", {m, 0, 0, 0, 1}) == 0) {
+        if (en_win(cb, "PeekMessageA", {m.address(), 0, 0, 0, 1}) == 0) {
             if (en_call(cb, gf::game_tick, EN_APP) != 0)
-                return g_rd32(m + MS_WPARAM);
+                return m.wparam();
             continue;
         }
         const uint32_t accel = en_call(cb, gf::ddraw_get_accel, EN_APP);
-        const uint32_t msg = g_rd32(m + MS_MESSAGE);
-        if (msg == 0x1c && g_rd32(m + MS_HWND) == h && g_rd32(m + MS_WPARAM) == 0)
+        const uint32_t msg = m.message();
+        if (msg == 0x1c && m.hwnd() == h && m.wparam() == 0)
             en_call(cb, gf::cursor_unclip, EN_DISPLAY);
         if (msg == 0x12)
             en_call(cb, gf::crt_longjmp, EN_QUIT_POINT, 1);
-        if (accel && en_win(cb, "TranslateAcceleratorA", {h, accel, m}) != 0)
+        if (accel && en_win(cb, "TranslateAcceleratorA", {h, accel, m.address()}) != 0)
             continue;
-        en_win(cb, "TranslateMessage", {m});
-        en_win(cb, "DispatchMessageA", {m});
+        en_win(cb, "TranslateMessage", {m.address()});
+        en_win(cb, "DispatchMessageA", {m.address()});
     }
 }
 
 uint32_t run_game_tick(const rt_callbacks*, uint32_t o)
 {
-    return g_rd32(o + AO_ACTIVE);
+    return application_object{o}.active();
 }
 
-uint32_t window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active)
+uint32_t window_activate(const rt_callbacks* cb, uint32_t object, uint32_t active)
 {
-    if (active == g_rd32(o + AO_ACTIVE))
+    const application_object o{object};
+    if (active == o.active())
         return PASS;
-    const uint32_t h = g_rd32(o + WO_HWND);
+    const uint32_t h = o.window().hwnd();
     const uint32_t style = en_win(cb, "GetWindowLongA", {h, GWL_STYLE});
-    g_wr32(o + AO_ACTIVE, active);
+    o.active() = active;
     if (active) {
-        if (g_rd32(EN_SAVED_SYSMENU) == 0)
+        if (engine_words::saved_sysmenu == 0)
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style & ~WS_SYSMENU});
         en_call(cb, gf::input_mode_reset);
         en_call(cb, gf::ddraw_restore_and_clip, EN_DISPLAY);
-        if (g_rd32(EN_CD_WAS_PLAYING))
+        if (engine_words::cd_was_playing)
             en_call(cb, gf::cd_command, CD, 2);
         en_call(cb, gf::clock_us_mark);
     } else {
-        g_wr32(EN_SAVED_SYSMENU, style & WS_SYSMENU);
+        engine_words::saved_sysmenu = style & WS_SYSMENU;
         if (!(style & WS_SYSMENU))
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style | WS_SYSMENU});
-        const uint32_t mode = cb->frame;
-        g_wr32(mode, 0);
-        en_call(cb, gf::cd_get_mode, CD, mode);
-        const bool playing = g_rd32(mode) == MCI_MODE_PLAY;
-        g_wr32(EN_CD_WAS_PLAYING, playing);
+        const guest::ref<uint32_t> mode{cb->frame};
+        mode = 0;
+        en_call(cb, gf::cd_get_mode, CD, mode.address());
+        const bool playing = mode == MCI_MODE_PLAY;
+        engine_words::cd_was_playing = playing;
         if (playing)
             en_call(cb, gf::cd_command, CD, 3);
         en_call(cb, gf::cursor_unclip, EN_DISPLAY);
@@ -383,26 +387,27 @@ uint32_t window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active)
 
 uint32_t timer_cb_60(const rt_callbacks* cb, uint32_t o)
 {
-    const uint32_t fn = g_rd32(o + hook(0));
-    return fn ? en_call_at(cb, fn, {o, g_rd32(o + hook_data(hook(0))), o}) : PASS;
+    const application_object app{o};
+    const uint32_t fn = app.hooks()[0];
+    return fn ? en_call_at(cb, fn, {o, app.hook_data()[0], o}) : PASS;
 }
 
 uint32_t ui_resume_64(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return menu_resume(cb, o, value, hook(1));
+    return menu_resume(cb, o, value, 1);
 }
 
 uint32_t timer_cb_68(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return menu_done(cb, o, value, hook(2));
+    return menu_done(cb, o, value, 2);
 }
 
 uint32_t ui_resume_6c(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return g_rd32(o + hook(3)) ? menu_resume(cb, o, value, hook(3)) : 0;
+    return application_object{o}.hooks()[3] ? menu_resume(cb, o, value, 3) : 0;
 }
 
 uint32_t timer_cb_70(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return g_rd32(o + hook(4)) ? menu_done(cb, o, value, hook(4)) : 0;
+    return application_object{o}.hooks()[4] ? menu_done(cb, o, value, 4) : 0;
 }

@@ -3,6 +3,7 @@
 // class's handlers and the message loop the game pumps between frames.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -24,6 +25,37 @@ constexpr uint32_t CT_CLOSE = 16, CT_INIT_MENU = 20, CT_TIMER = 24, CT_SIZE = 28
 // user data 20 bytes below it.
 constexpr uint32_t AO_ACTIVE = 56, AO_INPUT_MODE = 60, AO_MENU_IN_USE = 64, AO_HOOK_DATA = 76, AO_HOOKS = 96;
 
+// A window object.
+struct window_object : guest::record<window_object, 56> {
+    using record::record;
+    auto hwnd() const { return field<uint32_t, 0>(); }
+    // The class procedure the window had before it was subclassed.
+    auto prev_proc() const { return field<uint32_t, 4>(); }
+    // The procedure subclassing sets.
+    auto proc() const { return field<uint32_t, 8>(); }
+    auto accel() const { return field<uint32_t, 12>(); }
+    auto menu() const { return field<uint32_t, 16>(); }
+    // The object's registered window message.
+    auto message() const { return field<uint32_t, 20>(); }
+    auto class_table() const { return field<uint32_t, 52>(); }
+    // The function in the class table's slot at that byte offset.
+    uint32_t class_slot(uint32_t offset) const { return guest::array<uint32_t, 64>{class_table()}[offset / 4]; }
+};
+
+// The application object: a window object, then its own words.
+struct application_object : guest::record<application_object, 116> {
+    using record::record;
+    auto window() const { return block<window_object, 0>(); }
+    // 1 while the game window is the active application.
+    auto active() const { return field<uint32_t, 56>(); }
+    // The input mode saved while a menu is in use.
+    auto input_mode() const { return field<uint32_t, 60>(); }
+    auto menu_in_use() const { return field<uint32_t, 64>(); }
+    // Five hooks (0 none), each with its user data 20 bytes below it.
+    auto hook_data() const { return fields<uint32_t, 76, 5>(); }
+    auto hooks() const { return fields<uint32_t, 96, 5>(); }
+};
+
 constexpr uint32_t EN_APP = 0xbdfcd0;
 constexpr uint32_t EN_QUIT_POINT = 0xbdfaf0;
 constexpr uint32_t EN_BASE_CLASS = 0x4e602c;
@@ -32,6 +64,15 @@ constexpr uint32_t EN_WINDOW_INSTANCE = 0xbdfae8;
 constexpr uint32_t EN_WIDGET_LOCK = 0xbdfaec;
 constexpr uint32_t EN_CD_WAS_PLAYING = 0xbdfcc8;
 constexpr uint32_t EN_SAVED_SYSMENU = 0x4e8538;
+
+namespace engine_words {
+constexpr guest::ref<uint32_t> window_instance{EN_WINDOW_INSTANCE};
+constexpr guest::ref<uint32_t> widget_lock{EN_WIDGET_LOCK};
+constexpr guest::ref<uint32_t> cd_was_playing{EN_CD_WAS_PLAYING};
+constexpr guest::ref<uint32_t> saved_sysmenu{EN_SAVED_SYSMENU};
+// The slot of DefWindowProcA among the game's imports.
+constexpr guest::ref<uint32_t> def_window_proc_slot{0xc90484};
+} // namespace engine_words
 
 uint32_t window_obj_init(const rt_callbacks* cb, uint32_t object);
 uint32_t window_obj_destroy(const rt_callbacks* cb, uint32_t object, uint32_t flags);

@@ -13,14 +13,11 @@ constexpr uint32_t T_KEY_PATH = 0x4e31dc, T_LIBRARY = 0x4e3214, T_MARKER = 0x4e3
                    T_READ_Y = 0x4e3233, T_CLASS = 0x4e323f, T_TITLE = 0x4e3255, T_WINDOW_CLASS = 0x4e3265,
                    T_WRITE_X = 0x4e327b, T_WRITE_Y = 0x4e3287, T_STDERR = 0x4e8fea;
 constexpr uint32_t STYLE = 0x02ca0000, EX_STYLE = 0x40000;
-constexpr uint32_t HOOK_A = 0x4e8480, HOOK_B = 0x4e8484, HOOK_C = 0x4e8488, HOOK_D = 0x4e8fcc;
+// The runtime's shutdown hooks.
+constexpr guest::ref<uint32_t> hook_a{0x4e8480}, hook_b{0x4e8484}, hook_c{0x4e8488}, hook_d{0x4e8fcc};
+constexpr guest::ref<uint32_t> eh_head{EN_EH_HEAD};
 // An exit record whose descriptor starts with this kind takes its extra word.
 constexpr uint32_t DESC_KIND_EXTRA = 4;
-
-int32_t rd_i32(uint32_t a)
-{
-    return int32_t(g_rd32(a));
-}
 
 // The window's position, pulled back onto the screen: right and bottom edges
 // first, then left and top.
@@ -36,12 +33,13 @@ int32_t on_screen(int32_t pos, int32_t size, int32_t screen)
 uint32_t run_win_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint32_t, uint32_t, uint32_t show)
 {
     const uint32_t f = cb->frame;
-    const uint32_t app = f + WM_F_APP, client = f + WM_F_CLIENT, rect = f + WM_F_RECT, key = f + WM_F_KEY,
-                   px = f + WM_F_X, py = f + WM_F_Y;
+    const uint32_t app = f + WM_F_APP, client = f + WM_F_CLIENT, key = f + WM_F_KEY;
+    const win32::rect rect{f + WM_F_RECT};
+    const guest::ref<int32_t> px{f + WM_F_X}, py{f + WM_F_Y};
     en_call(cb, gf::reg_set_path, key, 0);
-    g_wr32(EN_INSTANCE, instance);
-    g_wr32(px, uint32_t(EN_WINDOW_DEFAULT_POS));
-    g_wr32(py, uint32_t(EN_WINDOW_DEFAULT_POS));
+    engine_words::instance = instance;
+    px = EN_WINDOW_DEFAULT_POS;
+    py = EN_WINDOW_DEFAULT_POS;
     en_call(cb, gf::win32_store_instance, instance);
     en_call(cb, gf::reg_default_path, T_KEY_PATH);
     en_call(cb, gf::reg_create, key, EN_HKLM, 0);
@@ -59,22 +57,22 @@ uint32_t run_win_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint3
     CRT_QUIT_SETJMP(quit, jumped, en_call(cb, gf::crt_setjmp, EN_QUIT_POINT));
     if (jumped == 0) {
         en_call(cb, gf::paths_setup, T_MARKER);
-        en_win(cb, "SetRect", {rect, 0, 0, 640, 480});
-        en_win(cb, "AdjustWindowRect", {rect, STYLE, 0});
-        const int32_t width = rd_i32(rect + RC_RIGHT) - rd_i32(rect + RC_LEFT),
-                      height = rd_i32(rect + RC_BOTTOM) - rd_i32(rect + RC_TOP);
-        g_wr32(rect + RC_LEFT, 0);
-        g_wr32(rect + RC_TOP, 0);
-        g_wr32(rect + RC_RIGHT, uint32_t(width));
-        g_wr32(rect + RC_BOTTOM, uint32_t(height));
+        en_win(cb, "SetRect", {rect.address(), 0, 0, 640, 480});
+        en_win(cb, "AdjustWindowRect", {rect.address(), STYLE, 0});
+        const int32_t width = rect.right() - rect.left(), height = rect.bottom() - rect.top();
+        rect.left() = 0;
+        rect.top() = 0;
+        rect.right() = width;
+        rect.bottom() = height;
         en_call(cb, gf::reg_open, key, EN_HKLM, 0);
-        en_call(cb, gf::reg_read_int, key, T_READ_X, px);
-        en_call(cb, gf::reg_read_int, key, T_READ_Y, py);
+        en_call(cb, gf::reg_read_int, key, T_READ_X, px.address());
+        en_call(cb, gf::reg_read_int, key, T_READ_Y, py.address());
         en_call(cb, gf::reg_flush, key);
-        const int32_t x = on_screen(rd_i32(px), width, rd_i32(app + CRT_APP_SCREEN_W));
-        const int32_t y = on_screen(rd_i32(py), height, rd_i32(app + CRT_APP_SCREEN_H));
-        g_wr32(px, uint32_t(x));
-        g_wr32(py, uint32_t(y));
+        // The runtime's application record: the screen's size.
+        const int32_t x = on_screen(px, width, guest::ref<int32_t>{app + CRT_APP_SCREEN_W});
+        const int32_t y = on_screen(py, height, guest::ref<int32_t>{app + CRT_APP_SCREEN_H});
+        px = x;
+        py = y;
         en_call(cb, gf::register_class, T_CLASS, instance, 11, 0);
         en_call(cb, gf::create_main_window, EN_APP, EX_STYLE, T_WINDOW_CLASS, T_TITLE, STYLE, uint32_t(x), uint32_t(y),
                                            uint32_t(width), uint32_t(height), 0, 0, instance);
@@ -91,10 +89,10 @@ uint32_t run_win_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint3
 
     en_call(cb, gf::game_exit_cleanup);
     uint32_t result = 0;
-    if (en_win(cb, "GetWindowRect", {hwnd, rect}) != 0) {
+    if (en_win(cb, "GetWindowRect", {hwnd, rect.address()}) != 0) {
         en_call(cb, gf::reg_open, key, EN_HKLM, 0);
-        en_call(cb, gf::reg_write_int, key, T_WRITE_X, g_rd32(rect + RC_LEFT));
-        en_call(cb, gf::reg_write_int, key, T_WRITE_Y, g_rd32(rect + RC_TOP));
+        en_call(cb, gf::reg_write_int, key, T_WRITE_X, uint32_t(rect.left()));
+        en_call(cb, gf::reg_write_int, key, T_WRITE_Y, uint32_t(rect.top()));
         result = en_call(cb, gf::reg_flush, key);
     }
     en_call(cb, gf::win32_destroy_window, EN_APP);
@@ -111,9 +109,9 @@ uint32_t game_longjmp_quit(const rt_callbacks* cb)
 
 uint32_t debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args)
 {
-    const uint32_t slot = cb->frame;
-    g_wr32(slot, args);
-    return en_call(cb, gf::crt_vfprintf, T_STDERR, format, slot);
+    const guest::ref<uint32_t> slot{cb->frame};
+    slot = args;
+    return en_call(cb, gf::crt_vfprintf, T_STDERR, format, slot.address());
 }
 
 uint32_t exit_handlers_run(const rt_callbacks* cb)
@@ -121,38 +119,42 @@ uint32_t exit_handlers_run(const rt_callbacks* cb)
     // The frame is an exception frame of the runtime for the record's unwind.
     const uint32_t f = cb->frame;
     bool ran = false;
-    while (const uint32_t b = g_rd32(EN_EXIT_CHAIN)) {
+    // The runtime's exception frame: its words by the runtime's offsets.
+    const guest::ref<uint32_t> frame_prev{f + CRT_FRAME_PREV}, frame_table{f + CRT_FRAME_TABLE},
+        frame_state{f + CRT_FRAME_STATE}, frame_array{f + CRT_FRAME_ARRAY};
+    while (const static_object_record b{engine_words::exit_chain}) {
         ran = true;
-        g_wr32(EN_EXIT_CHAIN, g_rd32(b + ER_NEXT));
-        g_wr32(f + CRT_FRAME_PREV, g_rd32(EN_EH_HEAD));
-        g_wr32(EN_EH_HEAD, f);
-        const uint32_t descriptor = g_rd32(b + ER_DESCRIPTOR);
-        g_wr32(f + CRT_FRAME_TABLE, descriptor);
-        g_wr32(f + CRT_FRAME_STATE, g_rd32(b + ER_OBJECT));
+        engine_words::exit_chain = b.next();
+        frame_prev = eh_head;
+        eh_head = f;
+        const uint32_t descriptor = b.descriptor();
+        frame_table = descriptor;
+        frame_state = b.object();
         uint32_t u = descriptor;
-        if (g_rd32(descriptor) == DESC_KIND_EXTRA) {
-            u = g_rd32(b + ER_EXTRA);
-            g_wr32(f + CRT_FRAME_ARRAY, u);
+        // The descriptor's first word is its kind.
+        if (guest::ref<uint32_t>{descriptor} == DESC_KIND_EXTRA) {
+            u = b.extra();
+            frame_array = u;
         }
-        en_call(cb, gf::crt_exit_unwind, u, b);
-        g_wr32(b + ER_NEXT, 0);
-        g_wr32(EN_EH_HEAD, g_rd32(f + CRT_FRAME_PREV));
+        en_call(cb, gf::crt_exit_unwind, u, b.address());
+        b.next() = 0;
+        eh_head = frame_prev;
     }
-    return ran ? g_rd32(EN_EH_HEAD) : 0;
+    return ran ? eh_head.get() : 0;
 }
 
 uint32_t shutdown_dispatch(const rt_callbacks* cb, uint32_t status)
 {
-    const uint32_t r = en_call_at(cb, g_rd32(HOOK_A), {status});
-    en_call_at(cb, g_rd32(HOOK_B), {r});
+    const uint32_t r = en_call_at(cb, hook_a, {status});
+    en_call_at(cb, hook_b, {r});
     return shutdown_final(cb, status);
 }
 
 uint32_t shutdown_final(const rt_callbacks* cb, uint32_t status)
 {
-    const uint32_t b = en_call_at(cb, g_rd32(HOOK_B), {status});
-    const uint32_t d = en_call_at(cb, g_rd32(HOOK_C), {b});
-    if (const uint32_t hook = g_rd32(HOOK_D))
+    const uint32_t b = en_call_at(cb, hook_b, {status});
+    const uint32_t d = en_call_at(cb, hook_c, {b});
+    if (const uint32_t hook = hook_d)
         en_call_at(cb, hook, {d});
     return en_call(cb, gf::crt_exit, status);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -12,6 +13,24 @@ constexpr uint32_t EN_EXIT_CHAIN = 0x4e91e8;
 // Fields of an exit record on that chain.
 constexpr uint32_t ER_NEXT = 0, ER_DESCRIPTOR = 4, ER_OBJECT = 8, ER_EXTRA = 12;
 constexpr uint32_t EN_EH_HEAD = 0xc8b9c0;
+
+// A record of the static object list: the next record, the array's type
+// descriptor, the object and a word.
+struct static_object_record : guest::record<static_object_record, 16> {
+    using record::record;
+    auto next() const { return field<uint32_t, 0>(); }
+    auto descriptor() const { return field<uint32_t, 4>(); }
+    auto object() const { return field<uint32_t, 8>(); }
+    auto extra() const { return field<uint32_t, 12>(); }
+};
+
+namespace engine_words {
+// The instance handle given to WinMain, the library it loads, and the head
+// of the static object list.
+constexpr guest::ref<uint32_t> instance{EN_INSTANCE};
+constexpr guest::ref<uint32_t> library{EN_LIBRARY};
+constexpr guest::ref<uint32_t> exit_chain{EN_EXIT_CHAIN};
+} // namespace engine_words
 
 // WinMain's frame.
 constexpr uint32_t WM_F_APP = 0, WM_F_CLIENT = 480, WM_F_RECT = 496, WM_F_KEY = 512, WM_F_X = 516, WM_F_Y = 520;

@@ -174,20 +174,20 @@ TEST_F(Widgets, ActivationCallsTheMemberHandlerBeforeThePlainOne)
     EXPECT_TRUE(c.log.empty());
     EXPECT_EQ(activate_widget(&cb, A, 0, 7), 0u); // no handler
 
-    en_wg_set_plain(&cb, A, WG_BUTTON_HANDLER, 0x401100);
+    en_wg_set_plain(&cb, button_widget{A}.handler(), 0x401100);
     EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401100(2000000,0,7,2000000)"}));
 
     // A member handler with a target but no function is no handler: the plain one runs.
     c.log.clear();
-    en_wg_set_member(&cb, A, WG_BUTTON_HANDLER, {D, 0, 8, 0x77});
-    en_wg_set_field(&cb, A, WG_BUTTON_HANDLER.plain, 0x401100);
+    en_wg_set_member(&cb, button_widget{A}.handler(), {D, 0, 8, 0x77});
+    button_widget{A}.handler().plain() = 0x401100;
     EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401100(2000000,0,7,2000000)"}));
 
     c.log.clear();
-    EXPECT_EQ(en_wg_set_member(&cb, A, WG_BUTTON_HANDLER, {D, 0x401200, 8, 0x77}), 0x77u);
-    en_wg_set_field(&cb, A, WG_BUTTON_HANDLER.plain, 0x401100); // both present
+    EXPECT_EQ(en_wg_set_member(&cb, button_widget{A}.handler(), {D, 0x401200, 8, 0x77}), 0x77u);
+    button_widget{A}.handler().plain() = 0x401100; // both present
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "401200" ? 0x401300u : 0u; };
     EXPECT_EQ(activate_widget(&cb, A, 0, 7), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401200(2003008,200005c,2003008,2000000)",
@@ -196,8 +196,8 @@ TEST_F(Widgets, ActivationCallsTheMemberHandlerBeforeThePlainOne)
 
 TEST_F(Widgets, ListEventsFireTheirOwnHandlers)
 {
-    en_wg_set_plain(&cb, A, WG_LIST_EVENT1, 0x401100);
-    en_wg_set_plain(&cb, A, WG_LIST_EVENT2, 0x401200);
+    en_wg_set_plain(&cb, list_widget{A}.event1(), 0x401100);
+    en_wg_set_plain(&cb, list_widget{A}.event2(), 0x401200);
     EXPECT_EQ(widget_fire_a(&cb, A, 2, 5), 1u);
     EXPECT_EQ(widget_fire_b(&cb, A, 1, 6), 1u);
     EXPECT_EQ(widget_fire_a(&cb, A, 3, 5), 0u);
@@ -205,7 +205,7 @@ TEST_F(Widgets, ListEventsFireTheirOwnHandlers)
     EXPECT_EQ(c.log, std::vector<std::string>({"401200(2000000,2,5,2000000)", "401100(2000000,1,6,2000000)"}));
 
     c.log.clear();
-    en_wg_set_member(&cb, A, WG_LIST_EVENT2, {D, 0x401300, 4, 0});
+    en_wg_set_member(&cb, list_widget{A}.event2(), {D, 0x401300, 4, 0});
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "401300" ? 0x401400u : 0u; };
     EXPECT_EQ(widget_fire_a(&cb, A, 2, 5), 1u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401300(2003004,200006c,2003004,2000000)",
@@ -267,7 +267,7 @@ TEST_F(Widgets, ButtonKeys)
     // Enter fires the handler; without one the key goes to navigation.
     c.log.clear();
     button_key_activate(&cb, A, VK_RETURN, 5);
-    en_wg_set_plain(&cb, A, WG_BUTTON_HANDLER, 0x401100);
+    en_wg_set_plain(&cb, button_widget{A}.handler(), 0x401100);
     EXPECT_EQ(button_key_activate(&cb, A, VK_RETURN, 5), 0u);
     button_key_activate(&cb, A, VK_DOWN, 5);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a798c(2000000,d,5,2000000)", "401100(2000000,d,0,2000000)",
