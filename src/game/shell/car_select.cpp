@@ -293,7 +293,7 @@ bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
         if (j != SH_CAR_GRANTED)
             return false;
     }
-    sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS, uint8_t(car_choice(c, frame)));
+    the_game_setup.player_cars()[0] = uint8_t(car_choice(c, frame));
     sh_call(c, gf::timer_wait, 500000, 500000);
     return true;
 }
@@ -333,9 +333,9 @@ uint32_t run_car_select(const ShellContext* c, uint32_t frame)
 {
     screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
     sh_call(c, gf::session_slots_reset);
-    for (uint32_t i = sh_rd8(c, SH_GAME_SETUP + GS_FIRST_SLOT); i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++)
-        sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i, 255);
-    const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
+    for (uint32_t i = the_game_setup.first_player_slot(); i < the_game_setup.player_count(); i++)
+        the_game_setup.player_cars()[i] = 255;
+    const uint8_t type = the_game_setup.game_type();
     const uint32_t back = back_screen(type);
     screen_begin(c, back, 0, {0, -1200, 80}, {170, 0, 0});
     screen_background(c, frame, BACKGROUND);

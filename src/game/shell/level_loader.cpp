@@ -105,9 +105,10 @@ void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, u
 }
 
 // The opponent count as read: a count no one can choose loads and binds no opponents.
-uint32_t opponents(const ShellContext* c, uint32_t setup)
+uint32_t opponents(uint32_t setup)
 {
-    const uint32_t n = sh_rd8(c, setup + GS_OPPONENTS);
+    const game_setup gs{setup};
+    const uint32_t n = gs.opponent_count();
     return n <= SH_MAX_OPPONENTS ? n : 0;
 }
 
@@ -128,9 +129,10 @@ uint32_t sh_car_type_id(uint32_t car)
 
 void level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
+    const game_setup gs{setup};
     sh_wr32(c, frame + LF_SETUP, setup);
     sh_call(c, gf::dpc_set_base, LEVEL_MODEL_BUFFER);
-    const uint32_t level = sh_rd8(c, setup + GS_LEVEL);
+    const uint32_t level = gs.level();
     const uint32_t stem = level >= 1 && level <= 12 ? arena_stems[level - 1] : ARENA_STEM_OTHER;
 
     build_name(c, frame, ARENA_TEXTURES, stem);
@@ -161,16 +163,16 @@ void level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
     sh_call(c, gf::dpc_set_base, at.models);
     sh_wr32(c, frame + LF_PLAYER_CURSOR, setup);
-    while (sh_rd32(c, frame + LF_PLAYER_INDEX) < sh_rd8(c, setup + GS_PLAYERS)) {
-        load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_PLAYER_CURSOR) + GS_PLAYER_CARS), at, LF_PLAYER_TEXTURES,
+    while (sh_rd32(c, frame + LF_PLAYER_INDEX) < gs.player_count()) {
+        load_car(c, frame, game_setup{sh_rd32(c, frame + LF_PLAYER_CURSOR)}.player_cars()[0], at, LF_PLAYER_TEXTURES,
                  LF_PLAYER_PAGES);
         sh_wr32(c, frame + LF_PLAYER_CURSOR, sh_rd32(c, frame + LF_PLAYER_CURSOR) + 1);
         sh_wr32(c, frame + LF_PLAYER_INDEX, sh_rd32(c, frame + LF_PLAYER_INDEX) + 1);
     }
     sh_wr32(c, frame + LF_AI_CURSOR, setup);
     sh_wr32(c, frame + LF_AI_INDEX, 0);
-    while (sh_rd32(c, frame + LF_AI_INDEX) < opponents(c, setup)) {
-        load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_AI_CURSOR) + GS_OPPONENT_CARS), at, LF_AI_TEXTURES,
+    while (sh_rd32(c, frame + LF_AI_INDEX) < opponents(setup)) {
+        load_car(c, frame, game_setup{sh_rd32(c, frame + LF_AI_CURSOR)}.opponent_cars()[0], at, LF_AI_TEXTURES,
                  LF_AI_PAGES);
         sh_wr32(c, frame + LF_AI_CURSOR, sh_rd32(c, frame + LF_AI_CURSOR) + 1);
         sh_wr32(c, frame + LF_AI_INDEX, sh_rd32(c, frame + LF_AI_INDEX) + 1);
@@ -180,15 +182,16 @@ void level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
 
 void session_cars(ShellContext52* c52, uint32_t setup)
 {
+    const game_setup gs{setup};
     const ShellContext* c = &c52->base;
     // The arena byte is the top byte of the word at +28, so it goes on sign-extended.
-    sh_call(c, gf::arena_setup, uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL)))));
-    for (uint32_t k = 0; k < sh_rd8(c, setup + GS_PLAYERS); k++) {
+    sh_call(c, gf::arena_setup, uint32_t(int32_t(int8_t(gs.level()))));
+    for (uint32_t k = 0; k < gs.player_count(); k++) {
         sh_wr32(c, sh_call(c, gf::carsys_human_get, k) + HC_NET_ID, k);
-        sh_call(c, gf::car_bind_human_slot, k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k)));
+        sh_call(c, gf::car_bind_human_slot, k, sh_car_type_id(gs.player_cars()[k]));
     }
-    for (uint32_t j = 0; j < opponents(c, setup); j++)
-        sh_call(c, gf::car_bind_ai_by_type, j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j)));
+    for (uint32_t j = 0; j < opponents(setup); j++)
+        sh_call(c, gf::car_bind_ai_by_type, j, sh_car_type_id(gs.opponent_cars()[j]));
     if (uint8_t(sh_call(c, gf::net_is_multiplayer))) {
         sh_call(c, gf::net_flags_reset);
         sh_call(c, gf::net_flags_clear);

@@ -37,8 +37,9 @@ void font_colours(const ShellContext* c)
 // Types 1 and 2 after a lost round: one try less; none left ends the session.
 void tries_step(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
-    const uint8_t t = uint8_t(sh_rd8(c, setup + GS_TRIES) - 1);
-    sh_wr8(c, setup + GS_TRIES, t);
+    const game_setup gs{setup};
+    const uint8_t t = uint8_t(gs.tries()[0] - 1);
+    gs.tries()[0] = t;
     if (t == 0) {
         const uint32_t w = sh_call(c, gf::screen_get_width) / 2, h = sh_call(c, gf::screen_get_height) / 2;
         sh_call(c, gf::hud_show_message, setup, 6, T_TRIES_OUT, w, h, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -138,6 +139,7 @@ void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, u
 
 uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
+    const game_setup gs{setup};
     sh_wr32(c, frame + SF_SETUP, setup);
     sh_wr32(c, frame + SF_OVER, 0);
     sh_wr8(c, frame + SF_CODE, 0);
@@ -145,14 +147,14 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr16(c, frame + SF_PLAYER_WINS, 0);
     while (uint8_t(sh_call(c, gf::input_check, CONTROL_HELD_AT_START, 0)))
         sh_call(c, gf::input_poll);
-    sh_call(c, gf::game_set_mode, sh_rd8(c, setup + GS_TYPE));
+    sh_call(c, gf::game_set_mode, gs.game_type().get());
     if (sh_call(c, gf::net_is_multiplayer) != 0) {
         sh_call(c, gf::session_renumber);
         sh_call(c, gf::session_bind_ids);
-        sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, gf::session_player_count)));
+        gs.player_count() = uint8_t(sh_call(c, gf::session_player_count));
     }
-    sh_call(c, gf::human_car_set_count, sh_rd8(c, setup + GS_PLAYERS));
-    sh_call(c, gf::carsys_ai_set_difficulty, sh_rd8(c, setup + GS_DIFFICULTY));
+    sh_call(c, gf::human_car_set_count, gs.player_count().get());
+    sh_call(c, gf::carsys_ai_set_difficulty, gs.difficulty().get());
     sh_call(c, gf::input_mode_set, 1);
     sh_call(c, gf::subsys_render_mode, 3);
     sh_call(c, gf::level_load_assets, setup);
@@ -163,14 +165,14 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::pause_menu_init);
 
     while (sh_rd32(c, frame + SF_OVER) == 0) {
-        sh_call(c, gf::round_start_music, sh_rd8(c, setup + GS_LEVEL));
+        sh_call(c, gf::round_start_music, gs.level().get());
         sh_call(c, gf::fx_sprites_reset);
         sh_call(c, gf::sound_stop_if_on, sh_rd32(c, SH_SOUND_BANK_PTR));
         font_colours(c);
         front_screen_set(front_screen::round);
         sh_wr8(c, frame + SF_CODE, uint8_t(sh_call(c, gf::rt_main_loop)));
         after_round(c);
-        round_end(c, frame, setup, sh_rd8(c, setup + GS_TYPE), sh_rd8(c, frame + SF_CODE));
+        round_end(c, frame, setup, gs.game_type(), sh_rd8(c, frame + SF_CODE));
     }
 
     if (sh_call(c, gf::net_is_multiplayer) != 0)
@@ -185,8 +187,9 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::input_mode_set, 0);
     sh_call(c, gf::subsys_render_mode, 1);
     font_colours(c);
-    for (uint32_t at : {GS_BOSS_SECOND, GS_BOSS_GAME, GS_CAR13_ROUND})
-        sh_wr8(c, setup + at, 0);
+    gs.boss_second() = 0;
+    gs.boss_game() = 0;
+    gs.car13_round() = 0;
     sh_call(c, gf::boss_music_clear);
     sh_call(c, gf::carsys_world_teardown);
     return uint32_t(int32_t(int8_t(sh_rd8(c, frame + SF_CODE))));
