@@ -114,10 +114,10 @@ TEST_F(Targets, RegistrationFillsFreeEntriesInOrderWithTheKindsHitPoints)
     EXPECT_EQ(g_rd32(TG_TRACK_0), 10u);
     EXPECT_EQ(g_rd32(TG_TRACK_1), 11u);
     // A reset frees every entry and empties the actor table; the track words stay.
-    g_wr32(TA_COUNT, 3);
+    g_wr32(0x622b54, 3); // the actor count
     call(POOL_RESET);
     EXPECT_EQ(hp(0), -1);
-    EXPECT_EQ(g_rd32(TA_COUNT), 0u);
+    EXPECT_EQ(g_rd32(0x622b54), 0u);
     EXPECT_EQ(g_rd32(TG_TRACK_0), 10u);
     enroll(502, 9);
     EXPECT_EQ(g_rd16(entry(0) + TG_OBJECT), 9u);
