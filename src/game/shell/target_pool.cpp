@@ -78,31 +78,31 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
     const uint32_t index = uint32_t(int32_t(object));
     switch (kind) {
     case 508:
-        if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_ENDED)) {
-            sh_wr8(c, EV_TIMED + EV_ACTIVE, 1);
-            sh_wr16(c, EV_TIMED + EV_TICKS, 0);
+        if (!timed_event.active() && !timed_event.done()) {
+            timed_event.active() = 1;
+            timed_event.ticks() = 0;
             sh_call(c, gf::obj_registry_set_step, 508, index, 0);
         }
         break;
     case 519:
-        if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && !sh_rd8(c, EV_LEVEL + LV_STAGE)) {
-            sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
+        if (!level_event.active() && !level_event.stage()) {
+            level_event.active() = 1;
             sh_call(c, gf::obj_registry_set_step, 519, index, 0);
         }
         break;
     case 509:
-        if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && sh_rd8(c, EV_LEVEL + LV_STAGE) == 1) {
-            sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
+        if (!level_event.active() && level_event.stage() == 1) {
+            level_event.active() = 1;
             sh_call(c, gf::obj_registry_set_step, 509, index, 0);
         }
         break;
     case 510: {
         const uint32_t sections[2][2] = {{2, 4}, {0, 5}};
         for (uint32_t n = 0; n < 2; n++) {
-            const uint32_t r = EV_PLAYER + EV_PLAYER_SIZE * n;
-            if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
+            const event_record r = player_event(int32_t(n));
+            if (r.target_index() != object || r.active() || r.done())
                 continue;
-            sh_wr8(c, r + EV_ACTIVE, 1);
+            r.active() = 1;
             sh_call(c, gf::obj_registry_set_step, 510, index, 0);
             for (uint32_t s : sections[n])
                 sh_call(c, gf::carsys_world_section_disable, s);
@@ -147,9 +147,9 @@ void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, c
     sh_wr32(c, e + TG_POS + 8, position[2]);
     sh_wr16(c, e + TG_HP, 1);
     switch (int32_t(kind)) {
-    case 508: sh_wr16(c, EV_TIMED + EV_TARGET, uint16_t(object)); break;
-    case 519: sh_wr16(c, EV_LEVEL + LV_TARGET_1, uint16_t(object)); break;
-    case 509: sh_wr16(c, EV_LEVEL + LV_TARGET_2, uint16_t(object)); break;
+    case 508: timed_event.target_index() = int16_t(object); break;
+    case 519: level_event.first_target() = int16_t(object); break;
+    case 509: level_event.second_target() = int16_t(object); break;
     case 506: sh_wr32(c, TG_TRACK_0, j); break;
     case 507: sh_wr32(c, TG_TRACK_1, j); break;
     default: break;

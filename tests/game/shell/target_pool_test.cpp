@@ -24,6 +24,8 @@ using kit::call_line;
 
 constexpr uint32_t GET_OBJECT = 0x470b14, POOL_RESET = 0x470b20, REGISTER = 0x470bc0, POOL_GET = 0x470d08,
                    DAMAGE = 0x470d3c, TRACK_POS = 0x472e50;
+// The event records' target index fields.
+constexpr uint32_t EV_TIMED = 0x622ab0, EV_LEVEL = 0x622adc, EV_TARGET = 2, LV_TARGET_1 = 2, LV_TARGET_2 = 4;
 constexpr uint32_t JITTER = 0x4fef70, POINT = 0x9f1000, OBJECTS = 0x9f4000, DEBRIS = 0x4e7fec;
 
 struct Targets : kit::shell_round {
