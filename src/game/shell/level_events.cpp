@@ -196,8 +196,8 @@ void event_special_fx(ShellContext52* c52)
         const uint32_t o = sh_call(c, gf::target_get_level_object, first);
         if (sh_rd8(c, o + 6) > 2) {
             sh_wr8(c, o + 7, 2);
-            sh_call(c, gf::debris_burst_at, o, TG_POOL + TG_SIZE * first + TG_POS, scratch.address(), 0, 0, 0, 60, 180,
-                    0);
+            sh_call(c, gf::debris_burst_at, o, target_entry_at(first).position().address(), scratch.address(), 0, 0,
+                    0, 60, 180, 0);
         }
         sh_wr8(c, o + 7, 1);
         sh_call(c, gf::obj_registry_set_step, 519, first, 1);

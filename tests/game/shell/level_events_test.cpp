@@ -27,6 +27,7 @@ constexpr uint32_t EV_ACTIVE = 0, EV_ENDED = 1, EV_TARGET = 2, EV_TICKS = 4, EV_
                    EV_OBJECT = 12, EV_POS = 16, EV_VECTOR_A = 28, EV_VECTOR_B = 36;
 constexpr uint32_t LV_STAGE = 1, LV_TARGET_1 = 2, LV_TARGET_2 = 4, LV_TICKS = 6, LV_RATE = 8, LV_FINALE = 10,
                    LV_POS = 12;
+constexpr uint32_t TG_POOL = 0x6226c8, TG_SIZE = 20, TG_POS = 8; // the target pool and an entry's position
 constexpr uint32_t EV_SCRATCH_DATA = 0x4e7ff4, EV_ZONE_1 = 0x4fdc79, EV_ZONE_2 = 0x4fdc77;
 constexpr uint32_t JITTER = 0x4fef70, WORLD_OBJECT = 0x9f3000, POINT = 0x9f1000, OBJECTS = 0x9f4000;
 
