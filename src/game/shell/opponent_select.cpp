@@ -241,7 +241,7 @@ uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t result)
 {
     the_game_setup.picking_opponent() = 0;
     sh_wr32(c, frame + AS_LABEL + IT_CLASS, CLS_LABEL);
-    sh_call(c, gf::font_color_byte_set, sh_rd8(c, frame + AS_LABEL + LB_FONT_SLOT), result);
+    sh_call(c, gf::font_color_byte_set, label_item{frame + AS_LABEL}.font_slot().get(), result);
     return result;
 }
 
