@@ -30,8 +30,8 @@ uint32_t show_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uin
 
 void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won)
 {
-    sh_call(c, gf::screen_challenge_result, setup, won, sh_rd16(c, frame + SF_PLAYER_WINS),
-            sh_rd16(c, frame + SF_OPPONENT_WINS));
+    sh_call(c, gf::screen_challenge_result, setup, won, session_frame{frame}.player_wins().get(),
+            session_frame{frame}.opponent_wins().get());
     sh_session_wait_button(c, CHALLENGE_PAUSE_US, CHALLENGE_PAUSE_US);
     sh_call(c, gf::round_flag_set, 1, 0);
 }
@@ -39,7 +39,7 @@ void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uin
 void sh_results_digits(const ShellContext* c, uint32_t frame, int32_t value)
 {
     const int32_t v = value % 100;
-    const uint32_t at = frame + SF_DIGITS;
+    const uint32_t at = session_frame{frame}.digits().address();
     if (v < 10) {
         sh_wr8(c, at, uint8_t('0' + v));
         sh_wr8(c, at + 1, 0);
@@ -100,7 +100,7 @@ void arena4(const ShellContext* c, uint32_t frame, uint32_t setup)
         clear_round_flags(c);
         page(c, setup, 6, T_AFTER_ARENA4[0], T_AFTER_ARENA4[1], sh_level_display_name(5));
     }
-    sh_wr32(c, frame + SF_OVER, 1);
+    session_frame{frame}.over() = 1;
 }
 
 void arena8(const ShellContext* c, uint32_t frame, uint32_t setup)
@@ -117,7 +117,7 @@ void arena8(const ShellContext* c, uint32_t frame, uint32_t setup)
     } else {
         page(c, setup, 6, T_BOSS_PAGE_END[0], T_BOSS_PAGE_END[1], T_BOSS_PAGE_END[2]);
         round_flag(c, 1, 0);
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
         round_flag(c, 1, 1);
     }
 }
@@ -157,7 +157,7 @@ void results_table(const ShellContext* c, uint32_t frame)
             continue;
         for (int k = 0; k < 3; k++) {
             sh_results_digits(c, frame, int32_t(sh_rd32(c, results_row(slot) + uint32_t(k) * 4)));
-            sh_call(c, gf::font_print_centered_xy, 2, columns[k], y, frame + SF_DIGITS);
+            sh_call(c, gf::font_print_centered_xy, 2, columns[k], y, session_frame{frame}.digits().address());
         }
     }
     sh_call(c, gf::frame_end_3d);
@@ -180,7 +180,7 @@ void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
                                         sh_level_display_name(uint8_t(level + 1)), w, h + 20);
         sh_session_wait_button(c, PAGE_MIN_US, PAGE_MAX_US);
         clear_round_flags(c);
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
     }
 }
 
@@ -209,7 +209,7 @@ void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
             gs.player_cars()[slot] = car;
     }
     if (sh_call(c, gf::session_player_count) <= 1)
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
     sh_call(c, gf::players_reset);
     sh_call(c, gf::session_set_current, gs.level().get());
     while (sh_call(c, gf::net_wait_ready, gs.level().get()) == 0) {
