@@ -116,7 +116,7 @@ uint32_t screen_lineup(const rt_callbacks* cb)
 
     for (uint32_t i = 0; i < shown; i++)
         sh_call(c, gf::scene_add_decor, SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     // Each drop's end starts the next; after the last car the screen leaves.
     action(c, EV_DONE, 0, SA_RUN, f + L_SOUND);
@@ -187,7 +187,7 @@ uint32_t screen_world_globe(const rt_callbacks* cb)
     screen_put_command(c, f + G_TURN, std::abs(a1 - a0), CLS_TURN, f + G_GLOBE);
     sh_wr32(c, f + G_TURN + CM_OPERANDS, uint32_t(a1 - a0 >= 1 ? 11 : -11));
     cmd_text(c, f + G_SOUND, SOUND_ACCEPT, sh_rd32(c, SH_SOUND_BANK_PTR));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     sh_call(c, gf::scene_add_item, SCENE_SHELL, f + G_GLOBE);
     for (uint16_t at : {G_SECOND, G_MARKER, G_NAME})

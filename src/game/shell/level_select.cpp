@@ -144,7 +144,7 @@ void layout3(const ShellContext* c, uint32_t frame)
     screen_put_sound(c, frame + 1308, 28, bank);
     screen_put_sound(c, frame + 1340, 29, bank);
     screen_put_commands(c, frame, layout3_commands);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 // What can be chosen: no fewer than none and no more than the computer car records.
@@ -178,7 +178,7 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-    const uint8_t kind = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND);
+    const uint8_t kind = the_shell_scene.leave_kind().get();
     if (kind == LEAVE_TARGET) {
         const uint8_t level = uint8_t(sh_call(c, gf::scene_choice_get, frame + LS_CAROUSEL) + 1);
         the_game_setup.level() = level;

@@ -58,7 +58,7 @@ void layout1(const ShellContext* c, uint32_t frame)
     const uint32_t rect[4] = {90, 150, 550, 430};
     for (uint32_t k = 0; k < 4; k++)
         sh_wr32(c, frame + NW_RECT + 4 * k, rect[k]);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_t table)
@@ -86,7 +86,7 @@ uint32_t net_wait(const ShellContext* c, uint32_t frame)
     // The host gives the others a second to start before it does.
     if (sh_call(c, gf::net_hosting) != 0)
         sh_call(c, gf::timer_wait, 1000000, 1000000);
-    const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
+    const uint32_t next = the_shell_scene.leave_kind().get() == LEAVE_TARGET ? SCR_MATCH_END : result;
     screen_label_teardown(c, frame + NW_LABEL);
     return next;
 }

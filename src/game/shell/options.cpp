@@ -285,7 +285,7 @@ uint32_t screen_options(const rt_callbacks* cb)
     leave(c, f + O_LEAVE_HOME, LEAVE_HOME);
     cmd_plain(c, f + O_SELECT_NEXT, CLS_SELECT_NEXT, SCENE_SHELL);
     cmd_plain(c, f + O_SELECT_PREVIOUS, CLS_SELECT_PREVIOUS, SCENE_SHELL);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     add(c, gf::scene_add_item, f, O_FIRST);
     add(c, gf::scene_add_decor, f, O_FIRST_VALUE);
@@ -336,7 +336,7 @@ uint32_t screen_history(const rt_callbacks* cb)
     leave(c, f + H_LEAVE_BACK, LEAVE_BACK);
     cmd_plain(c, f + H_SELECT_NEXT, CLS_SELECT_NEXT, SCENE_SHELL);
     cmd_plain(c, f + H_SELECT_PREVIOUS, CLS_SELECT_PREVIOUS, SCENE_SHELL);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     for (uint16_t at : {H_MOVIE, H_CREDITS})
         add(c, gf::scene_add_item, f, at);

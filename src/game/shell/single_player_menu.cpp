@@ -116,7 +116,7 @@ void layout(const ShellContext* c, uint32_t frame)
         screen_put_command(c, frame + at, -1, CLS_SOUND, SCENE_SHELL);
     screen_put_sound(c, frame + SOUND_MOVE, 28, bank);
     screen_put_sound(c, frame + SOUND_ACCEPT, 29, bank);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 // One player and no cars chosen yet; the two fills overlap, so the second
@@ -145,12 +145,12 @@ uint32_t single_menu(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-    if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
+    if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
         return result;
     one_player();
-    const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));
+    const int32_t index = the_shell_scene.selection().get();
     const uint32_t selected =
-        index >= 0 && index < SC_ITEM_MAX ? sh_rd32(c, SCENE_SHELL + SC_ITEMS + 4 * uint32_t(index)) : 0;
+        index >= 0 && index < SC_ITEM_MAX ? the_shell_scene.items()[uint32_t(index)].get() : 0;
     if (selected == frame + SM_TOURNAMENT) {
         the_game_setup.game_type() = 1;
         the_game_setup.level() = 1;
