@@ -52,8 +52,8 @@ template <int I> struct words3 {
 
 constexpr rt_host_fn b_target_register = adapt<sh_target_register, form{}, w32<0>, w32<1>, words3<2>>;
 constexpr rt_host_fn b_target_damage =
-    adapt<target_damage, form{TG_DEBRIS_FRAME, frame_at::argument, result::low8}, w32<0>, w32<1>, w32<2>>;
-constexpr rt_host_fn b_target_actors_update = adapt<target_actors_update, form{TA_FRAME, frame_at::argument}>;
+    adapt<target_damage, form{debris_block::size, frame_at::argument, result::low8}, w32<0>, w32<1>, w32<2>>;
+constexpr rt_host_fn b_target_actors_update = adapt<target_actors_update, form{target_update_frame::size, frame_at::argument}>;
 constexpr rt_host_fn b_target_track_pos = adapt<sh_target_track_pos, form{}, w32<0>, words3<1>>;
 constexpr rt_host_fn b_net_car_state_apply =
     adapt<net_car_apply, form{CS_APPLY_FRAME, frame_at::argument}, w32<0>, w32<1>, w32<2>>;

@@ -3,11 +3,12 @@
 // back and returns to the screen that went idle.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // The level of the next demo, stepped 1 .. 8 and round again.
-constexpr uint32_t SH_DEMO_LEVEL = 0x4e8020;
+constexpr guest::ref<uint8_t> demo_level{0x4e8020};
 constexpr uint8_t DEMO_OPPONENTS = 4, DEMO_LAST_LEVEL = 8;
 
 // Plays one demo; the screen that went idle.

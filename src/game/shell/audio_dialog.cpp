@@ -14,8 +14,7 @@ constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUN
                    T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
 constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;
 // Members of the audio record.
-constexpr uint32_t COMBO = 156, SPEAKERS = 280, CD = 364, WAVE = 448, TREBLE = 532, BASS = 616, DEFAULTS = 700,
-                   FOCUS_WORD = 1160;
+constexpr uint32_t COMBO = 156, SPEAKERS = 280, CD = 364, WAVE = 448, TREBLE = 532, BASS = 616, DEFAULTS = 700;
 constexpr uint32_t L_COMBO = 1164, L_SPEAKERS = 1624, L_CD = 2084, L_WAVE = 2544, L_TREBLE = 3004, L_BASS = 3464;
 // The work area: the background's path, the mixer caps (name at +8), an empty text.
 constexpr uint32_t W_CAPS = 300, CAPS_SIZE = 48, CAPS_NAME = 8, W_EMPTY = 400;
@@ -34,18 +33,28 @@ constexpr label_row LABELS[] = {
     {DEFAULTS, 107, 1, 378, 242, 223, 222, H_DEFAULTS},
 };
 
+// A volume of the dialog set.
+using volume = guest::ref<uint32_t> (volume_set::*)() const;
 // A volume line of the mixer: its slider, its word in the dialog set and its component type.
 struct line_row {
-    uint32_t trackbar, word, component;
+    uint32_t trackbar;
+    volume word;
+    uint32_t component;
 };
-constexpr line_row LINES[3] = {{SPEAKERS, AU_DIALOG_SET + VS_SPEAKERS, MIX_SPEAKERS},
-                               {CD, AU_DIALOG_SET + VS_CD, MIX_CD},
-                               {WAVE, AU_DIALOG_SET + VS_WAVE, MIX_WAVE}};
+constexpr line_row LINES[3] = {{SPEAKERS, &volume_set::speakers, MIX_SPEAKERS},
+                               {CD, &volume_set::cd, MIX_CD},
+                               {WAVE, &volume_set::wave, MIX_WAVE}};
 struct tone_row {
-    uint32_t trackbar, word, type;
+    uint32_t trackbar;
+    volume word;
+    uint32_t type;
 };
-constexpr tone_row TONES[2] = {{BASS, AU_DIALOG_SET + VS_BASS, MIX_BASS},
-                               {TREBLE, AU_DIALOG_SET + VS_TREBLE, MIX_TREBLE}};
+constexpr tone_row TONES[2] = {{BASS, &volume_set::bass, MIX_BASS}, {TREBLE, &volume_set::treble, MIX_TREBLE}};
+
+guest::ref<uint32_t> dialog_word(uint32_t r, volume word)
+{
+    return (audio_record{r}.dialog_set().*word)();
+}
 
 // The controls in the order the focus is looked for, each with its label.
 constexpr uint32_t FOCUS_PAIRS[6][2] = {{COMBO, L_COMBO}, {SPEAKERS, L_SPEAKERS}, {WAVE, L_WAVE},
@@ -53,7 +62,7 @@ constexpr uint32_t FOCUS_PAIRS[6][2] = {{COMBO, L_COMBO}, {SPEAKERS, L_SPEAKERS}
 
 bool tone(uint32_t r)
 {
-    return g_rd32(r + AU_TONE_FLAG) != 0;
+    return audio_record{r}.tone_controls() != 0;
 }
 
 void sound(const rt_callbacks* cb, uint32_t n)
@@ -70,16 +79,16 @@ rt_callbacks tone_area(const rt_callbacks* cb)
 }
 
 // The saved set of the current device; an id outside the sets is device 0's.
-uint32_t saved_set(uint32_t r)
+volume_set saved_set(uint32_t r)
 {
-    const uint32_t id = g_rd32(r + AU_DEVICE);
-    return r + AU_SAVED_SETS + AU_SET_SIZE * (id < AU_SAVED_COUNT ? id : 0);
+    const uint32_t id = audio_record{r}.device();
+    return audio_record{r}.saved_set(id < AU_SAVED_COUNT ? id : 0);
 }
 
-void copy_set(uint32_t to, uint32_t from)
+void copy_set(volume_set to, volume_set from)
 {
-    for (uint32_t i = 0; i < AU_SET_SIZE; i += 4)
-        g_wr32(to + i, g_rd32(from + i));
+    for (uint32_t i = 0; i < 5; i++)
+        to.words()[i] = from.words()[i];
 }
 
 void cd_music(const rt_callbacks* cb, uint32_t method, uint32_t word)
@@ -95,7 +104,8 @@ struct bar {
 void trackbars(const rt_callbacks* cb, uint32_t r, std::initializer_list<bar> bars)
 {
     for (const bar& b : bars)
-        en_call(cb, gf::create_trackbar, r + b.at, g_rd32(r + AU_PARENT), b.id, TRACKBAR_STYLE, 362, b.y, 204, 33);
+        en_call(cb, gf::create_trackbar, r + b.at, audio_record{r}.parent().get(), b.id, TRACKBAR_STYLE, 362, b.y, 204,
+                33);
     for (const bar& b : bars)
         en_call(cb, gf::trackbar_range, r + b.at, 0, SLIDER_MAX, 0);
     for (const bar& b : bars)
@@ -131,20 +141,22 @@ void tone_navigation(const rt_callbacks* cb, uint32_t r)
 
 void dialog_ok(const rt_callbacks* cb, uint32_t r)
 {
-    g_wr32(r + AU_DONE, 1);
+    const audio_record record{r};
+    record.dialog_done() = 1;
     sound(cb, SOUND_OK);
-    copy_set(saved_set(r), r + AU_DIALOG_SET);
+    copy_set(saved_set(r), record.dialog_set());
     en_call(cb, gf::audio_apply_volume, r, AU_APPLY_SAVED);
-    en_call(cb, gf::reg_write_data, r + AU_KEY, 0x4e2d26, r + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
-    g_wr32(r + AU_DONE, 1);
+    en_call(cb, gf::reg_write_data, record.key().address(), 0x4e2d26, record.saved_set(0).address(),
+            AU_SAVED_COUNT * volume_set::size);
+    record.dialog_done() = 1;
     en_call(cb, gf::picture_release, BACKGROUND);
 }
 
-void slider_take(const rt_callbacks* cb, uint32_t r, uint32_t trackbar, uint32_t word)
+void slider_take(const rt_callbacks* cb, uint32_t r, uint32_t trackbar, volume word)
 {
     const uint32_t v = 10 * en_call(cb, gf::trackbar_get, r + trackbar);
-    const uint32_t old = g_rd32(r + word);
-    g_wr32(r + word, v);
+    const uint32_t old = dialog_word(r, word);
+    dialog_word(r, word) = v;
     if (v != old)
         sound(cb, SOUND_MOVE);
 }
@@ -153,15 +165,15 @@ void write_back(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
         slider_take(cb, r, l.trackbar, l.word);
-        en_call(cb, gf::mixer_set, r, l.component, g_rd32(r + l.word));
-        g_wr32(r + l.word, en_call(cb, gf::mixer_get, r, l.component));
+        en_call(cb, gf::mixer_set, r, l.component, dialog_word(r, l.word).get());
+        dialog_word(r, l.word) = en_call(cb, gf::mixer_get, r, l.component);
     }
     const rt_callbacks t = tone_area(cb);
     for (const tone_row& k : TONES) {
         slider_take(cb, r, k.trackbar, k.word);
-        if (tone(r) && speaker_set(&t, r, k.type, g_rd32(r + k.word)) != 0)
-            g_wr32(r + AU_TONE_FLAG, 0);
-        g_wr32(r + k.word, speaker_get(&t, r, k.type));
+        if (tone(r) && speaker_set(&t, r, k.type, dialog_word(r, k.word)) != 0)
+            audio_record{r}.tone_controls() = 0;
+        dialog_word(r, k.word) = speaker_get(&t, r, k.type);
     }
 }
 
@@ -178,18 +190,18 @@ uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
     en_call(cb, gf::render_set_background, BACKGROUND, work, 0);
     en_call(cb, gf::background_blit, BACKGROUND, 0, 0, 0);
     en_call(cb, gf::present_frame);
-    copy_set(r + AU_DIALOG_SET, saved_set(r));
+    copy_set(audio_record{r}.dialog_set(), saved_set(r));
 
     const ShellContext c = context(cb);
     for (const label_row& l : LABELS)
         label(&c, r, l.at, l.id, work + W_EMPTY, l.kind, l.y, l.width, l.normal, l.lit, l.handler);
-    en_call(cb, gf::create_combobox, r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200);
+    en_call(cb, gf::create_combobox, r + COMBO, audio_record{r}.parent().get(), 700, COMBO_STYLE, 362, 120, 204, 200);
     en_call(cb, gf::object_set_handler, r + COMBO, r, H_COMBO, 0);
     for (uint32_t i = 0; i < devices; i++) {
         en_win(cb, "mixerGetDevCapsA", {i, work + W_CAPS, CAPS_SIZE});
         en_call(cb, gf::combo_add, r + COMBO, work + W_CAPS + CAPS_NAME);
     }
-    en_call(cb, gf::combo_set, r + COMBO, g_rd32(r + AU_DEVICE));
+    en_call(cb, gf::combo_set, r + COMBO, audio_record{r}.device().get());
     trackbars(cb, r, {{SPEAKERS, 701, 163}, {CD, 702, 249}, {WAVE, 703, 206}});
     navigation(cb, r);
     if (tone(r)) {
@@ -200,7 +212,7 @@ uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
     en_call(cb, gf::audio_apply_volume, r, AU_APPLY_DIALOG);
     en_call(cb, gf::audio_read_sliders, r);
     en_call(cb, gf::widget_set_focus, r + SPEAKERS);
-    g_wr32(r + AU_DONE, 0);
+    audio_record{r}.dialog_done() = 0;
     en_call(cb, gf::audio_dialog_run, r);
 
     for (uint32_t at : {COMBO, SPEAKERS, CD, WAVE, DEFAULTS})
@@ -217,7 +229,8 @@ uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
 
 uint32_t run_audio_dialog(const rt_callbacks* cb, uint32_t r)
 {
-    for (uint32_t pass = 0; g_rd32(r + AU_DONE) == 0;) {
+    const audio_record record{r};
+    for (uint32_t pass = 0; record.dialog_done() == 0;) {
         en_call(cb, gf::input_poll);
         if (en_call(cb, gf::first_key) == KEY_ENTER && en_win(cb, "GetFocus") != g_rd32(r + DEFAULTS))
             dialog_ok(cb, r);
@@ -227,9 +240,9 @@ uint32_t run_audio_dialog(const rt_callbacks* cb, uint32_t r)
                 sound(cb, SOUND_ACTION_OK);
             }
         const uint32_t focus = en_win(cb, "GetFocus");
-        if (focus != g_rd32(r + FOCUS_WORD) && g_rd32(r + AU_DONE) != 1) {
+        if (focus != record.focus() && record.dialog_done() != 1) {
             sound(cb, SOUND_MOVE);
-            g_wr32(r + FOCUS_WORD, focus);
+            record.focus() = focus;
             en_call(cb, gf::audio_labels, r);
         }
         if (pass == WRITE_BACK_PASS) {
@@ -246,7 +259,7 @@ uint32_t set_audio_labels(const rt_callbacks* cb, uint32_t r)
 {
     for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
         en_call(cb, gf::widget_highlight, r + at, 0);
-    const uint32_t focus = g_rd32(r + FOCUS_WORD);
+    const uint32_t focus = audio_record{r}.focus();
     for (const auto& p : FOCUS_PAIRS)
         if (g_rd32(r + p[0]) == focus) {
             en_call(cb, gf::widget_highlight, r + p[1], 1);
@@ -261,8 +274,8 @@ uint32_t audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
     // the saved sets, keeps the device the dialog has.
     const uint32_t chosen = en_call(cb, gf::combo_get, combo);
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
-    if (chosen != CB_ERR && chosen < AU_SAVED_COUNT && chosen < devices && chosen != g_rd32(r + AU_DEVICE)) {
-        g_wr32(r + AU_DEVICE, chosen);
+    if (chosen != CB_ERR && chosen < AU_SAVED_COUNT && chosen < devices && chosen != audio_record{r}.device()) {
+        audio_record{r}.device() = chosen;
         sound(cb, SOUND_MOVE);
     }
     for (const line_row& l : LINES)
@@ -271,7 +284,7 @@ uint32_t audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
         const rt_callbacks t = tone_area(cb);
         for (const tone_row& k : TONES)
             if (speaker_set(&t, r, k.type, 10 * en_call(cb, gf::trackbar_get, r + k.trackbar)) != 0)
-                g_wr32(r + AU_TONE_FLAG, 0);
+                audio_record{r}.tone_controls() = 0;
     }
     return 0;
 }
@@ -279,14 +292,14 @@ uint32_t audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
 uint32_t read_audio_sliders(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
-        g_wr32(r + l.word, en_call(cb, gf::mixer_get, r, l.component));
-        en_call(cb, gf::trackbar_set, r + l.trackbar, 1, g_rd32(r + l.word) / 10);
+        dialog_word(r, l.word) = en_call(cb, gf::mixer_get, r, l.component);
+        en_call(cb, gf::trackbar_set, r + l.trackbar, 1, dialog_word(r, l.word) / 10);
     }
     if (tone(r)) {
         const rt_callbacks t = tone_area(cb);
         for (const tone_row& k : TONES) {
-            g_wr32(r + k.word, speaker_get(&t, r, k.type));
-            en_call(cb, gf::trackbar_set, r + k.trackbar, 1, g_rd32(r + k.word) / 10);
+            dialog_word(r, k.word) = speaker_get(&t, r, k.type);
+            en_call(cb, gf::trackbar_set, r + k.trackbar, 1, dialog_word(r, k.word) / 10);
         }
     }
     return 0;

@@ -265,7 +265,7 @@ void layout3(const ShellContext* c, uint32_t frame)
     const int32_t rectangle[4] = {90, 5, 640, 475};
     for (uint32_t i = 0; i < 4; i++)
         sh_wr32(c, frame + RECTANGLE + 4 * i, uint32_t(rectangle[i]));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t next)
@@ -293,7 +293,7 @@ bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
         if (j != SH_CAR_GRANTED)
             return false;
     }
-    sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS, uint8_t(car_choice(c, frame)));
+    the_game_setup.player_cars()[0] = uint8_t(car_choice(c, frame));
     sh_call(c, gf::timer_wait, 500000, 500000);
     return true;
 }
@@ -333,9 +333,9 @@ uint32_t run_car_select(const ShellContext* c, uint32_t frame)
 {
     screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
     sh_call(c, gf::session_slots_reset);
-    for (uint32_t i = sh_rd8(c, SH_GAME_SETUP + GS_FIRST_SLOT); i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++)
-        sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i, 255);
-    const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
+    for (uint32_t i = the_game_setup.first_player_slot(); i < the_game_setup.player_count(); i++)
+        the_game_setup.player_cars()[i] = 255;
+    const uint8_t type = the_game_setup.game_type();
     const uint32_t back = back_screen(type);
     screen_begin(c, back, 0, {0, -1200, 80}, {170, 0, 0});
     screen_background(c, frame, BACKGROUND);
@@ -365,11 +365,11 @@ uint32_t run_car_select(const ShellContext* c, uint32_t frame)
     for (;;) {
         sh_call(c, gf::carsys_scene_choice_set, frame + CS_CAR, sh_rd8(c, SH_CAR_BEFORE_FIRST));
         const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-        if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
+        if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
             return leave(c, frame, result);
-        const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));
+        const int32_t index = the_shell_scene.selection().get();
         const uint32_t selected =
-            index >= 0 && index < SC_ITEM_MAX ? sh_rd32(c, SCENE_SHELL + SC_ITEMS + 4 * uint32_t(index)) : 0;
+            index >= 0 && index < SC_ITEM_MAX ? the_shell_scene.items()[uint32_t(index)].get() : 0;
         if (selected == frame + CS_ACCEPT && take_car(c, frame, type))
             return leave(c, frame, result);
         if (selected == frame + CS_INFO)

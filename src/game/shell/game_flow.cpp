@@ -1,5 +1,7 @@
 #include "game/shell/game_flow.h"
 
+#include "game/shell/game_setup.h"
+
 #include "game/shell/screen_frame.h"
 #include "host/runtime/front_screen.h"
 
@@ -57,15 +59,19 @@ void shut_down(const ShellContext* c)
 
 void default_setup(const ShellContext* c)
 {
-    const struct {
-        uint32_t at;
-        uint8_t value;
-    } fixed[] = {{31, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {32, 0}, {33, 0}, {34, 0}, {40, 1}};
-    for (const auto& f : fixed)
-        sh_wr8(c, SH_GAME_SETUP + f.at, f.value);
-    sh_wr8(c, SH_GAME_SETUP + 50, uint8_t(sh_rd32(c, SH_SOUND_SETTING_A)));
-    sh_wr8(c, SH_GAME_SETUP + 41, 1);
-    sh_wr8(c, SH_GAME_SETUP + 51, uint8_t(sh_rd32(c, SH_SOUND_SETTING_B)));
+    const game_setup gs = the_game_setup;
+    gs.level() = 1;
+    gs.player_count() = 0;
+    gs.opponent_count() = 0;
+    gs.first_player_slot() = 0;
+    gs.picking_opponent() = 0;
+    gs.car13_round() = 0;
+    gs.boss_game() = 0;
+    gs.boss_second() = 0;
+    gs.difficulty() = 1;
+    gs.music_volume() = uint8_t(sh_rd32(c, SH_SOUND_SETTING_A));
+    gs.globe_shown() = 1;
+    gs.sound_volume() = uint8_t(sh_rd32(c, SH_SOUND_SETTING_B));
 }
 
 } // namespace

@@ -19,19 +19,21 @@ uint32_t level_text(const uint32_t (&table)[GS_LEVELS], uint8_t index)
 
 } // namespace
 
-uint32_t sh_game_type(const ShellContext* c)
+uint32_t sh_game_type(const ShellContext*)
 {
-    return sh_rd8(c, GS_BLOCK + GS_TYPE);
+    return the_game_setup.game_type();
 }
 
-uint32_t sh_game_event_type(const ShellContext* c)
+uint32_t sh_game_event_type(const ShellContext*)
 {
-    return sh_rd8(c, GS_BLOCK + GS_LEVEL);
+    return the_game_setup.level();
 }
 
-uint32_t sh_game_mode(const ShellContext* c, uint32_t i)
+uint32_t sh_game_mode(const ShellContext*, uint32_t i)
 {
-    return sh_rd8(c, GS_BLOCK + GS_TRIES + i);
+    // Any index is the game's to pass: a byte past guest memory reads 0.
+    const auto tries = the_game_setup.tries()[i];
+    return tries.address() < GUEST_SIZE ? tries.get() : 0;
 }
 
 uint32_t sh_level_display_name(uint8_t level)
@@ -65,18 +67,18 @@ uint32_t sh_menu_level_name_text(uint8_t level)
     return level_text(level_long, level);
 }
 
-uint32_t sh_car_unlocked(const ShellContext* c, uint32_t car)
+uint32_t sh_car_unlocked(const ShellContext*, uint32_t car)
 {
     if (car == 12)
-        return sh_rd8(c, GS_UNLOCK_CAR12) != 0;
+        return car12_unlocked != 0;
     if (car == 13)
-        return sh_rd8(c, GS_UNLOCK_CAR13) != 0;
+        return car13_unlocked != 0;
     return 1;
 }
 
 uint32_t sh_menu_car_name_text(const ShellContext* c, uint32_t car)
 {
-    const uint8_t type = sh_rd8(c, GS_BLOCK + GS_TYPE);
+    const uint8_t type = the_game_setup.game_type();
     if (type >= GS_NET_FIRST && type <= GS_NET_LAST && c->cb_car_taken &&
         int32_t(c->cb_car_taken(c->user, car)) != -1)
         return T_CAR_TAKEN;

@@ -77,16 +77,16 @@ uint32_t screen_lineup(const rt_callbacks* cb)
     const ShellContext ctx = context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
-    if (sh_rd8(c, GS_BLOCK + GS_TYPE) > 2)
+    if (the_game_setup.game_type() > 2)
         return SCR_MATCH_END;
     sh_call(c, gf::crt_sprintf, f + SF_PATH, T_LINEUP_FORMAT, T_LINEUP_A, T_LINEUP_B,
-                           uint32_t(int32_t(int8_t(sh_rd8(c, GS_BLOCK + GS_LEVEL)))));
+                           uint32_t(int32_t(int8_t(the_game_setup.level()))));
     sh_call(c, gf::file_path_in_place, f + SF_PATH, 1);
     sh_call(c, gf::scene_init, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
     sh_call(c, gf::scene_image_init, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
 
     // The placement table and the slots end at nine opponents; more are shown as nine.
-    const uint32_t count = sh_rd8(c, GS_BLOCK + GS_OPPONENTS);
+    const uint32_t count = the_game_setup.opponent_count();
     const uint32_t shown = count < SLOTS ? count : SLOTS;
     for (uint32_t i = 0; i < SLOTS; i++) {
         const uint32_t car = f + CAR_AT[i];
@@ -103,7 +103,7 @@ uint32_t screen_lineup(const rt_callbacks* cb)
         sh_wr32(c, car + IT_ANGLES + 4, 0);
         const int32_t r = int32_t(sh_call(c, gf::crt_rand));
         sh_wr32(c, car + IT_ANGLES + 8, uint32_t(degrees_to_turn(r % 10 - 5)));
-        sh_wr16(c, car + IT_ID, uint16_t(CAR_ID + sh_rd8(c, GS_BLOCK + GS_OPPONENT_CARS + i)));
+        sh_wr16(c, car + IT_ID, uint16_t(CAR_ID + the_game_setup.opponent_cars()[i]));
     }
 
     key_wait(c, f + L_KEY_WAIT, 30, 0);
@@ -116,7 +116,7 @@ uint32_t screen_lineup(const rt_callbacks* cb)
 
     for (uint32_t i = 0; i < shown; i++)
         sh_call(c, gf::scene_add_decor, SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     // Each drop's end starts the next; after the last car the screen leaves.
     action(c, EV_DONE, 0, SA_RUN, f + L_SOUND);
@@ -147,9 +147,9 @@ uint32_t screen_world_globe(const rt_callbacks* cb)
     const ShellContext ctx = context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
-    const int32_t level = int8_t(sh_rd8(c, GS_BLOCK + GS_LEVEL));
+    const int32_t level = int8_t(the_game_setup.level());
     // The globe's table covers levels 1 to 8; any other level goes on to the line-up.
-    if (sh_rd8(c, GS_BLOCK + GS_GLOBE) == 0 || level > GLOBE_LEVELS || level < 1)
+    if (the_game_setup.globe_shown() == 0 || level > GLOBE_LEVELS || level < 1)
         return SCR_LINEUP;
     sh_call(c, gf::scene_init, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
     sh_call(c, gf::file_build_path, f + SF_PATH, T_GLOBE_PICTURE, 1);
@@ -169,7 +169,7 @@ uint32_t screen_world_globe(const rt_callbacks* cb)
     obj_init(c, f + G_MARKER, 9002, CLS_AREA, 1, 0, 0, 0, int32_t(b1 * s1 * s2));
     sh_wr32(c, f + G_MARKER + IT_HOT_FLAG, 0);
 
-    const uint32_t name = sh_call(c, gf::level_display_name, GS_BLOCK, uint32_t(level));
+    const uint32_t name = sh_call(c, gf::level_display_name, the_game_setup.address(), uint32_t(level));
     obj_init(c, f + G_NAME, 0, CLS_LABEL, 1, 1, -1, 0, 0);
     sh_wr32(c, f + G_NAME + IT_HOT_FLAG, 0);
     screen_put_label(c, f + G_NAME, 6, name, 320, 450);
@@ -181,13 +181,13 @@ uint32_t screen_world_globe(const rt_callbacks* cb)
         sh_wr32(c, f + G_LIST + 4 * k, f + AUX_AT[k]);
     }
 
-    const uint8_t type = sh_rd8(c, GS_BLOCK + GS_TYPE);
+    const uint8_t type = the_game_setup.game_type();
     key_wait(c, f + G_KEY_WAIT, -1, type == 2 || type == 4 ? 2 : 0);
     leave_and_redraw(c, f + G_LEAVE, f + G_REDRAW);
     screen_put_command(c, f + G_TURN, std::abs(a1 - a0), CLS_TURN, f + G_GLOBE);
     sh_wr32(c, f + G_TURN + CM_OPERANDS, uint32_t(a1 - a0 >= 1 ? 11 : -11));
     cmd_text(c, f + G_SOUND, SOUND_ACCEPT, sh_rd32(c, SH_SOUND_BANK_PTR));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     sh_call(c, gf::scene_add_item, SCENE_SHELL, f + G_GLOBE);
     for (uint16_t at : {G_SECOND, G_MARKER, G_NAME})

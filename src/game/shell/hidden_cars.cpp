@@ -38,14 +38,14 @@ const ShellContext* ctx()
 
 uint32_t players()
 {
-    const uint8_t n = sh_rd8(ctx(), GS_BLOCK + GS_PLAYERS);
+    const uint8_t n = the_game_setup.player_count();
     return n < 8 ? n : 8;
 }
 
 bool a_player_drives_boss()
 {
     for (uint32_t i = 0; i < players(); i++)
-        if (sh_rd8(ctx(), GS_BLOCK + GS_PLAYER_CARS + i) == QC_BOSS)
+        if (the_game_setup.player_cars()[i] == QC_BOSS)
             return true;
     return false;
 }
@@ -164,8 +164,10 @@ void qol_cars_reset()
 
 void qolc_car_select_enter()
 {
-    if (qol_unlock_hidden_cars())
-        sh_wr16(ctx(), GS_UNLOCK_CAR12, 0x0101);
+    if (qol_unlock_hidden_cars()) {
+        car12_unlocked = 1;
+        car13_unlocked = 1;
+    }
 }
 
 void qolc_scene_loaded(uint32_t name)
@@ -233,10 +235,9 @@ void qolc_level_load(int flag)
 {
     level_shrunk = 0;
     level_loading = flag;
-    const ShellContext* c = ctx();
-    if (flag == 1 && qol_play_morrowgast() && sh_rd8(c, GS_BLOCK + GS_TYPE) == 1 &&
-        sh_rd8(c, GS_BLOCK + GS_LEVEL) == 8 && a_player_drives_boss())
-        sh_wr8(c, GS_BLOCK + GS_BOSS_GAME, 1);
+    if (flag == 1 && qol_play_morrowgast() && the_game_setup.game_type() == 1 &&
+        the_game_setup.level() == 8 && a_player_drives_boss())
+        the_game_setup.boss_game() = 1;
 }
 
 void qolc_model_loaded(uint32_t container)
@@ -292,16 +293,15 @@ void qolc_player_frame(uint32_t car)
 
 void qolc_ending(int flag)
 {
-    const ShellContext* c = ctx();
     if (!qol_play_morrowgast())
         return;
     for (uint32_t i = 0; i < 8; i++) {
-        const uint32_t at = GS_BLOCK + GS_PLAYER_CARS + i;
-        if (flag == 1 && i < players() && sh_rd8(c, at) == QC_BOSS) {
-            sh_wr8(c, at, QC_BRINDLEWICK);
+        const auto car = the_game_setup.player_cars()[i];
+        if (flag == 1 && i < players() && car == QC_BOSS) {
+            car = QC_BRINDLEWICK;
             swapped[i] = true;
         } else if (flag == 0 && swapped[i]) {
-            sh_wr8(c, at, QC_BOSS);
+            car = QC_BOSS;
             swapped[i] = false;
         }
     }
@@ -309,7 +309,6 @@ void qolc_ending(int flag)
 
 void qolc_save_loaded()
 {
-    const ShellContext* c = ctx();
-    if (!qol_play_morrowgast() && sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS) == QC_BOSS)
-        sh_wr8(c, GS_BLOCK + GS_PLAYER_CARS, QC_BRINDLEWICK);
+    if (!qol_play_morrowgast() && the_game_setup.player_cars()[0] == QC_BOSS)
+        the_game_setup.player_cars()[0] = QC_BRINDLEWICK;
 }

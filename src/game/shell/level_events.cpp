@@ -26,11 +26,11 @@ uint16_t random_value()
 }
 
 // Counts the rate down to its floor, then it alternates between floor - 1 and floor.
-int32_t step_rate(const ShellContext* c, uint32_t at, int16_t floor)
+int32_t step_rate(const guest::ref<int16_t>& rate, int16_t floor)
 {
-    const int16_t v = int16_t(sh_rd16(c, at));
+    const int16_t v = rate;
     const int16_t stored = v < floor ? floor : int16_t(v - 1);
-    sh_wr16(c, at, uint16_t(stored));
+    rate = stored;
     return stored;
 }
 
@@ -53,13 +53,14 @@ void finale_flash(const ShellContext* c, uint32_t pos)
 }
 
 // One more tick with its opening and burst; the tick counter after it.
-int16_t tick(const ShellContext* c, uint32_t ticks, uint32_t rate, uint32_t pos, const show& s)
+int16_t tick(const ShellContext* c, const guest::ref<int16_t>& ticks, const guest::ref<int16_t>& rate, uint32_t pos,
+             const show& s)
 {
-    const int16_t n = int16_t(sh_rd16(c, ticks) + 1);
-    sh_wr16(c, ticks, uint16_t(n));
+    const int16_t n = int16_t(ticks + 1);
+    ticks = n;
     if (n == 1)
         big_explosion(c, pos);
-    const int32_t r = step_rate(c, rate, s.floor);
+    const int32_t r = step_rate(rate, s.floor);
     if (kx5_rand() % r == 0) {
         const uint32_t p = sh_call(c, gf::math_jitter_pos, pos, s.dx, s.dy, s.dz);
         const sh_fx* pair = kx5_rand() & 1 ? s.odd : s.even;
@@ -69,60 +70,56 @@ int16_t tick(const ShellContext* c, uint32_t ticks, uint32_t rate, uint32_t pos,
     return n;
 }
 
-void arm_vectors(const ShellContext* c, uint32_t r)
+void arm_vectors(event_record r)
 {
-    sh_wr16(c, r + EV_VECTOR_A, random_value());
-    sh_wr16(c, r + EV_VECTOR_A + 2, random_value());
+    r.debris_a()[0] = int16_t(random_value());
+    r.debris_a()[1] = int16_t(random_value());
 }
 
-uint32_t player_record(uint32_t n)
+void player_ends(uint32_t n, event_record r)
 {
-    return EV_PLAYER + EV_PLAYER_SIZE * n;
+    r.active() = 0;
+    r.done() = 1;
+    (n == 0 ? event_zone_1 : event_zone_2) = 0;
 }
 
-void player_ends(const ShellContext* c, uint32_t n, uint32_t r)
+// An object index as a guest word.
+uint32_t word(int16_t index)
 {
-    sh_wr8(c, r + EV_ACTIVE, 0);
-    sh_wr8(c, r + EV_ENDED, 1);
-    sh_wr8(c, n == 0 ? EV_ZONE_1 : EV_ZONE_2, 0);
-}
-
-uint32_t target_of(const ShellContext* c, uint32_t at)
-{
-    return uint32_t(int32_t(int16_t(sh_rd16(c, at))));
+    return uint32_t(int32_t(index));
 }
 
 } // namespace
 
-void sh_target_timed_event_init(const ShellContext* c, uint32_t object)
+void sh_target_timed_event_init(const ShellContext*, uint32_t object)
 {
-    const uint32_t r = EV_TIMED;
-    sh_wr32(c, r + EV_OBJECT, object);
-    sh_wr8(c, r + EV_ACTIVE, 0);
-    sh_wr16(c, r + EV_RATE, 20);
-    sh_wr16(c, r + EV_FINALE, 50);
-    sh_wr8(c, r + EV_ENDED, 0);
-    sh_wr16(c, r + EV_TICKS, 0);
-    sh_wr32(c, r + EV_POS + 4, 13040);
-    sh_wr32(c, r + EV_POS + 8, 1840);
-    sh_wr32(c, r + EV_POS, uint32_t(-18360));
-    arm_vectors(c, r);
+    const event_record r = timed_event;
+    r.object() = object;
+    r.active() = 0;
+    r.effect_rate() = 20;
+    r.finale_tick() = 50;
+    r.done() = 0;
+    r.ticks() = 0;
+    r.position()[1] = 13040;
+    r.position()[2] = 1840;
+    r.position()[0] = -18360;
+    arm_vectors(r);
     for (uint32_t i = 0; i < 3; i++)
-        sh_wr16(c, r + EV_VECTOR_B + 2 * i, 0);
-    sh_wr16(c, r + EV_VECTOR_A + 4, 4095);
+        r.debris_b()[i] = 0;
+    r.debris_a()[2] = 4095;
 }
 
-void sh_target_level_event_init(const ShellContext* c)
+void sh_target_level_event_init(const ShellContext*)
 {
-    const uint32_t r = EV_LEVEL;
-    sh_wr8(c, r + LV_STAGE, 0);
-    sh_wr16(c, r + LV_RATE, 20);
-    sh_wr16(c, r + LV_FINALE, 80);
-    sh_wr8(c, r + EV_ACTIVE, 0);
-    sh_wr16(c, r + LV_TICKS, 0);
-    sh_wr32(c, r + LV_POS + 4, 19792);
-    sh_wr32(c, r + LV_POS + 8, 5600);
-    sh_wr32(c, r + LV_POS, 16376);
+    const level_event_record r = level_event;
+    r.stage() = 0;
+    r.effect_rate() = 20;
+    r.finale_tick() = 80;
+    r.active() = 0;
+    r.ticks() = 0;
+    r.position()[1] = 19792;
+    r.position()[2] = 5600;
+    r.position()[0] = 16376;
 }
 
 uint32_t sh_target_player_event_init(const ShellContext* c, uint32_t object, uint32_t player)
@@ -130,23 +127,23 @@ uint32_t sh_target_player_event_init(const ShellContext* c, uint32_t object, uin
     // Two records only: any other player number would arm memory behind them.
     if (player != 1 && player != 2)
         return 0;
-    const uint32_t r = player_record(player - 1);
-    sh_wr8(c, r + EV_ACTIVE, 0);
-    sh_wr16(c, r + EV_RATE, 20);
-    sh_wr16(c, r + EV_FINALE, 50);
-    sh_wr32(c, r + EV_OBJECT, object);
-    sh_wr8(c, r + EV_ENDED, 0);
-    sh_wr16(c, r + EV_TICKS, 0);
-    sh_wr16(c, r + EV_TARGET, sh_rd16(c, object + 4));
+    const event_record r = player_event(int32_t(player - 1));
+    r.active() = 0;
+    r.effect_rate() = 20;
+    r.finale_tick() = 50;
+    r.object() = object;
+    r.done() = 0;
+    r.ticks() = 0;
+    r.target_index() = int16_t(sh_rd16(c, object + 4));
     const int32_t pos[2][3] = {{3952, -4088, 680}, {3904, 3816, 680}};
     const int32_t* p = pos[player - 1];
-    sh_wr32(c, r + EV_POS + 4, uint32_t(p[1]));
-    sh_wr32(c, r + EV_POS + 8, uint32_t(p[2]));
-    sh_wr32(c, r + EV_POS, uint32_t(p[0]));
-    arm_vectors(c, r);
-    sh_wr16(c, r + EV_VECTOR_A + 4, 4095);
+    r.position()[1] = p[1];
+    r.position()[2] = p[2];
+    r.position()[0] = p[0];
+    arm_vectors(r);
+    r.debris_a()[2] = 4095;
     for (uint32_t i = 0; i < 3; i++)
-        sh_wr16(c, r + EV_VECTOR_B + 2 * i, 0);
+        r.debris_b()[i] = 0;
     return 0;
 }
 
@@ -158,56 +155,60 @@ uint32_t sh_target_event_nop()
 void event_destroyed_fx(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
-    const uint32_t r = EV_TIMED, pos = r + EV_POS;
-    if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
+    const event_record r = timed_event;
+    const uint32_t pos = r.position().address();
+    if (!r.active() || r.done())
         return;
-    const int16_t n = tick(c, r + EV_TICKS, r + EV_RATE, pos, TIMED);
-    const int32_t finale = int16_t(sh_rd16(c, r + EV_FINALE));
+    const int16_t n = tick(c, r.ticks(), r.effect_rate(), pos, TIMED);
+    const int32_t finale = r.finale_tick();
     if (n == finale) {
         finale_flash(c, pos);
-        sh_call(c, gf::debris_burst_at, sh_rd32(c, r + EV_OBJECT), pos, r + EV_VECTOR_A, r + EV_VECTOR_B, 0, 0, 40, 120,
-                0);
-        sh_call(c, gf::obj_registry_set_step, 508, target_of(c, r + EV_TARGET), 1);
+        sh_call(c, gf::debris_burst_at, r.object().get(), pos, r.debris_a().address(), r.debris_b().address(), 0, 0,
+                40, 120, 0);
+        sh_call(c, gf::obj_registry_set_step, 508, word(r.target_index()), 1);
     }
     if (n == finale + TIMED_END) {
         sh_sound_place(c, pos);
         end_sound(c);
-        sh_wr8(c, r + EV_ENDED, 1);
+        r.done() = 1;
     }
 }
 
 void event_special_fx(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
-    const uint32_t scratch = uint32_t(c->frame), r = EV_LEVEL, pos = r + LV_POS;
-    sh_wr32(c, scratch, sh_rd32(c, EV_SCRATCH_DATA));
-    sh_wr32(c, scratch + 4, sh_rd32(c, EV_SCRATCH_DATA + 4));
-    if (!sh_rd8(c, r + EV_ACTIVE) || int8_t(sh_rd8(c, r + LV_STAGE)) > 1)
+    const level_event_record r = level_event;
+    const uint32_t pos = r.position().address();
+    const guest::array<uint32_t, 2> scratch{uint32_t(c->frame)};
+    scratch[0] = event_scratch_data[0];
+    scratch[1] = event_scratch_data[1];
+    if (!r.active() || int8_t(r.stage()) > 1)
         return;
-    const int16_t n = tick(c, r + LV_TICKS, r + LV_RATE, pos, LEVEL);
-    if (n != int16_t(sh_rd16(c, r + LV_FINALE)))
+    const int16_t n = tick(c, r.ticks(), r.effect_rate(), pos, LEVEL);
+    if (n != r.finale_tick())
         return;
     finale_flash(c, pos);
-    if (sh_rd8(c, r + LV_STAGE)) {
-        sh_call(c, gf::obj_registry_set_step, 509, target_of(c, r + LV_TARGET_2), 1);
-        sh_wr8(c, r + LV_STAGE, 2);
+    if (r.stage()) {
+        sh_call(c, gf::obj_registry_set_step, 509, word(r.second_target()), 1);
+        r.stage() = 2;
     } else {
-        const uint32_t first = target_of(c, r + LV_TARGET_1);
+        const uint32_t first = word(r.first_target());
         const uint32_t o = sh_call(c, gf::target_get_level_object, first);
         if (sh_rd8(c, o + 6) > 2) {
             sh_wr8(c, o + 7, 2);
-            sh_call(c, gf::debris_burst_at, o, TG_POOL + TG_SIZE * first + TG_POS, scratch, 0, 0, 0, 60, 180, 0);
+            sh_call(c, gf::debris_burst_at, o, target_entry_at(first).position().address(), scratch.address(), 0, 0,
+                    0, 60, 180, 0);
         }
         sh_wr8(c, o + 7, 1);
         sh_call(c, gf::obj_registry_set_step, 519, first, 1);
-        sh_wr16(c, r + LV_TICKS, 0);
-        sh_wr16(c, r + LV_RATE, 20);
-        sh_wr32(c, r + LV_POS + 8, 5600);
-        sh_wr8(c, r + EV_ACTIVE, 0);
-        sh_wr16(c, r + LV_FINALE, 80);
-        sh_wr32(c, r + LV_POS + 4, 19792);
-        sh_wr32(c, r + LV_POS, 16376);
-        sh_wr8(c, r + LV_STAGE, 1);
+        r.ticks() = 0;
+        r.effect_rate() = 20;
+        r.position()[2] = 5600;
+        r.active() = 0;
+        r.finale_tick() = 80;
+        r.position()[1] = 19792;
+        r.position()[0] = 16376;
+        r.stage() = 1;
     }
     sh_sound_place(c, pos);
     end_sound(c);
@@ -218,29 +219,30 @@ void target_player_events(ShellContext52* c52)
     const ShellContext* c = &c52->base;
     const bool at_once = sh_call(c, gf::carsys_game_mode) == 2 || sh_call(c, gf::carsys_game_mode) == 4;
     for (uint32_t n = 0; n < 2; n++) {
-        const uint32_t r = player_record(n), pos = r + EV_POS;
-        if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
+        const event_record r = player_event(int32_t(n));
+        const uint32_t pos = r.position().address();
+        if (!r.active() || r.done())
             continue;
         if (at_once) {
             finale_flash(c, pos);
-            sh_call(c, gf::obj_registry_set_step, 510, target_of(c, r + EV_TARGET), 1);
+            sh_call(c, gf::obj_registry_set_step, 510, word(r.target_index()), 1);
             sh_call(c, gf::listener_locate_with, pos, ~0u);
             end_sound(c);
-            player_ends(c, n, r);
+            player_ends(n, r);
             continue;
         }
-        const int16_t t = tick(c, r + EV_TICKS, r + EV_RATE, pos, PLAYER);
-        const int32_t finale = int16_t(sh_rd16(c, r + EV_FINALE));
+        const int16_t t = tick(c, r.ticks(), r.effect_rate(), pos, PLAYER);
+        const int32_t finale = r.finale_tick();
         if (t == finale) {
             finale_flash(c, pos);
-            sh_call(c, gf::debris_burst_at, sh_rd32(c, r + EV_OBJECT), pos, r + EV_VECTOR_A, r + EV_VECTOR_B, 0, 0, 40,
-                    120, 0);
-            sh_call(c, gf::obj_registry_set_step, 510, target_of(c, r + EV_TARGET), 1);
+            sh_call(c, gf::debris_burst_at, r.object().get(), pos, r.debris_a().address(), r.debris_b().address(), 0,
+                    0, 40, 120, 0);
+            sh_call(c, gf::obj_registry_set_step, 510, word(r.target_index()), 1);
         }
         if (t == finale + PLAYER_END) {
             sh_sound_place(c, pos);
             end_sound(c);
-            player_ends(c, n, r);
+            player_ends(n, r);
         }
     }
 }

@@ -2,22 +2,50 @@
 // one step per frame of a round, kept in four records in guest memory.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// Timed event (event type 1), level event (type 5, two stages) and the two
-// player events (type 7) right behind one another.
-constexpr uint32_t EV_TIMED = 0x622ab0, EV_LEVEL = 0x622adc, EV_PLAYER = 0x622af4, EV_PLAYER_SIZE = 44;
-// Timed and player records.
-constexpr uint32_t EV_ACTIVE = 0, EV_ENDED = 1, EV_TARGET = 2, EV_TICKS = 4, EV_RATE = 6, EV_FINALE = 8,
-                   EV_OBJECT = 12, EV_POS = 16, EV_VECTOR_A = 28, EV_VECTOR_B = 36;
-// The level record.
-constexpr uint32_t LV_STAGE = 1, LV_TARGET_1 = 2, LV_TARGET_2 = 4, LV_TICKS = 6, LV_RATE = 8, LV_FINALE = 10,
-                   LV_POS = 12;
+// The timed event (event type 1) and the two player events (type 7): a
+// sequence armed by its target's object and run once the target is destroyed.
+struct event_record : guest::record<event_record, 44> {
+    using record::record;
+    auto active() const { return field<uint8_t, 0>(); }
+    auto done() const { return field<uint8_t, 1>(); }
+    // The target's object index.
+    auto target_index() const { return field<int16_t, 2>(); }
+    auto ticks() const { return field<int16_t, 4>(); }
+    auto effect_rate() const { return field<int16_t, 6>(); }
+    auto finale_tick() const { return field<int16_t, 8>(); }
+    // Guest address of the world object.
+    auto object() const { return field<uint32_t, 12>(); }
+    auto position() const { return fields<int32_t, 16, 3>(); }
+    auto debris_a() const { return fields<int16_t, 28, 3>(); }
+    auto debris_b() const { return fields<int16_t, 36, 3>(); }
+};
+
+// The level event (event type 5): two stages, each with its own target.
+struct level_event_record : guest::record<level_event_record, 24> {
+    using record::record;
+    auto active() const { return field<uint8_t, 0>(); }
+    // 0 and 1 the stages, 2 finished.
+    auto stage() const { return field<uint8_t, 1>(); }
+    auto first_target() const { return field<int16_t, 2>(); }
+    auto second_target() const { return field<int16_t, 4>(); }
+    auto ticks() const { return field<int16_t, 6>(); }
+    auto effect_rate() const { return field<int16_t, 8>(); }
+    auto finale_tick() const { return field<int16_t, 10>(); }
+    auto position() const { return fields<int32_t, 12, 3>(); }
+};
+
+constexpr event_record timed_event{0x622ab0};
+constexpr level_event_record level_event{0x622adc};
+// Player n's event, n 0 or 1.
+constexpr event_record player_event(int32_t n) { return guest::element<event_record>(0x622af4, n); }
 // Game data: the scratch vector of the level event's first debris burst.
-constexpr uint32_t EV_SCRATCH_DATA = 0x4e7ff4;
+constexpr guest::array<uint32_t, 2> event_scratch_data{0x4e7ff4};
 // Bytes of the car's zone table cleared when player event 1 or 2 ends.
-constexpr uint32_t EV_ZONE_1 = 0x4fdc79, EV_ZONE_2 = 0x4fdc77;
+constexpr guest::ref<uint8_t> event_zone_1{0x4fdc79}, event_zone_2{0x4fdc77};
 
 void sh_target_timed_event_init(const ShellContext* c, uint32_t object);
 void sh_target_level_event_init(const ShellContext* c);

@@ -1,5 +1,7 @@
 #include "game/shell/level_loader.h"
 
+#include "game/cars/car_record.h"
+
 #include "host/runtime/game_files.h"
 
 #include <cstdio>
@@ -28,11 +30,11 @@ constexpr uint32_t SCENE_MODEL_FORMAT = 0x4e2209, SCENE_MODEL_END = 0x4e2205, SC
 constexpr uint32_t LEVEL_DATA = 2, SCENE_DATA = 1;
 constexpr uint32_t FLOAT_ONE = 0x3f800000;
 
-std::string guest_text(const ShellContext* c, uint32_t at)
+std::string guest_text(uint32_t at)
 {
     std::string s;
     for (uint32_t i = 0; i < 300; i++) {
-        const char ch = char(sh_rd8(c, at + i));
+        const char ch = guest::ref<char>(at + i);
         if (!ch)
             break;
         s += ch;
@@ -48,29 +50,29 @@ uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32
     const uint32_t h = sh_call(c, gf::file_open, path, size_word);
     if (h == 0xffffffffu) {
         // As the engine's loader: the file reads as empty (the open has told the player).
-        rt_file_loaded(dest, 0, guest_text(c, path).c_str(), false);
+        rt_file_loaded(dest, 0, guest_text(path).c_str(), false);
         return 0;
     }
-    const uint32_t size = sh_rd32(c, size_word);
+    const uint32_t size = guest::ref<uint32_t>(size_word);
     uint32_t got = 0;
     if (uint64_t(dest) + size <= end) {
         got = sh_call(c, gf::file_read, h, dest, size);
     } else {
         static bool told;
         if (!told)
-            fprintf(stderr, "kx5: %s does not fit the level buffer; it is left out\n", guest_text(c, path).c_str());
+            fprintf(stderr, "kx5: %s does not fit the level buffer; it is left out\n", guest_text(path).c_str());
         told = true;
         if (uint64_t(dest) + 4 <= end)
-            sh_wr32(c, dest, 0);
+            guest::ref<uint32_t>{dest} = 0;
     }
     sh_call(c, gf::close_handle, h);
     return got;
 }
 
-void build_name(const ShellContext* c, uint32_t frame, const name_form& f, uint32_t stem)
+void build_name(const ShellContext* c, level_frame frame, const name_form& f, uint32_t stem)
 {
     sh_call(c, gf::crt_sprintf, SH_PATH_BUFFER, f.format, f.first, stem, f.second);
-    sh_call(c, gf::file_build_path, frame + LF_PATH, SH_PATH_BUFFER, LEVEL_DATA);
+    sh_call(c, gf::file_build_path, frame.path().address(), SH_PATH_BUFFER, LEVEL_DATA);
 }
 
 // A failed registration's negative code is no page index: the pages from 0 stand in.
@@ -85,29 +87,31 @@ struct cursor {
 
 // One car: its texture pages after the last, its model after the last,
 // relocated against its pages.
-void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, uint32_t size_slot,
-              uint32_t pages_slot)
+void load_car(const ShellContext* c, level_frame frame, uint32_t car, cursor& at, const guest::ref<uint32_t>& size,
+              const guest::ref<uint32_t>& pages)
 {
     const uint32_t stem = car < 15 ? car_stems[car] : CAR_STEM_OTHER;
     build_name(c, frame, CAR_TEXTURES, stem);
-    const uint32_t t = load_bounded(c, at.textures, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
-    sh_wr32(c, frame + size_slot, t);
-    sh_wr32(c, SH_TEXTURE_USED, sh_rd32(c, SH_TEXTURE_USED) + t);
-    sh_wr32(c, frame + pages_slot, sh_call(c, gf::tpc_register, at.textures, at.set));
+    const uint32_t t =
+        load_bounded(c, at.textures, SH_TEXTURE_END, frame.path().address(), frame.open_size().address());
+    size = t;
+    level_textures_used += t;
+    pages = sh_call(c, gf::tpc_register, at.textures, at.set);
     at.set++;
     build_name(c, frame, CAR_MODEL, stem);
-    const uint32_t m = load_bounded(c, at.models, LEVEL_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
-    sh_wr32(c, SH_MODEL_USED, sh_rd32(c, SH_MODEL_USED) + m);
-    sh_call(c, gf::dpc_load_relocate, at.models, page_base(sh_rd32(c, frame + pages_slot)));
+    const uint32_t m = load_bounded(c, at.models, LEVEL_MODEL_END, frame.path().address(), frame.open_size().address());
+    level_models_used += m;
+    sh_call(c, gf::dpc_load_relocate, at.models, page_base(pages));
     at.models += m;
     sh_call(c, gf::dpc_set_base, at.models);
-    at.textures += sh_rd32(c, frame + size_slot);
+    at.textures += size;
 }
 
 // The opponent count as read: a count no one can choose loads and binds no opponents.
-uint32_t opponents(const ShellContext* c, uint32_t setup)
+uint32_t opponents(uint32_t setup)
 {
-    const uint32_t n = sh_rd8(c, setup + GS_OPPONENTS);
+    const game_setup gs{setup};
+    const uint32_t n = gs.opponent_count();
     return n <= SH_MAX_OPPONENTS ? n : 0;
 }
 
@@ -126,22 +130,26 @@ uint32_t sh_car_type_id(uint32_t car)
     return 0xffffffffu;
 }
 
-void level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
+void level_load(const ShellContext* c, uint32_t at_frame, uint32_t setup)
 {
-    sh_wr32(c, frame + LF_SETUP, setup);
+    const game_setup gs{setup};
+    const level_frame frame{at_frame};
+    frame.setup() = setup;
     sh_call(c, gf::dpc_set_base, LEVEL_MODEL_BUFFER);
-    const uint32_t level = sh_rd8(c, setup + GS_LEVEL);
+    const uint32_t level = gs.level();
     const uint32_t stem = level >= 1 && level <= 12 ? arena_stems[level - 1] : ARENA_STEM_OTHER;
 
     build_name(c, frame, ARENA_TEXTURES, stem);
-    const uint32_t t = load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
-    sh_wr32(c, frame + LF_ARENA_TEXTURES, t);
-    sh_wr32(c, SH_TEXTURE_USED, t);
+    const uint32_t t =
+        load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, frame.path().address(), frame.open_size().address());
+    frame.arena_textures() = t;
+    level_textures_used = t;
     const uint32_t arena_pages = sh_call(c, gf::tpc_register, SH_TEXTURE_BUFFER, 0);
 
     build_name(c, frame, ARENA_MODEL, stem);
-    const uint32_t m = load_bounded(c, LEVEL_MODEL_BUFFER, LEVEL_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
-    sh_wr32(c, SH_MODEL_USED, m);
+    const uint32_t m =
+        load_bounded(c, LEVEL_MODEL_BUFFER, LEVEL_MODEL_END, frame.path().address(), frame.open_size().address());
+    level_models_used = m;
 
     sh_call(c, gf::car_tables_clear, m, 4096);
     sh_call_each<sh_level_resets>(c);
@@ -158,37 +166,38 @@ void level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::missile_trails_init);
 
     cursor at{SH_TEXTURE_BUFFER + t, LEVEL_MODEL_BUFFER + m, 1};
-    sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
+    frame.player_index() = 0;
     sh_call(c, gf::dpc_set_base, at.models);
-    sh_wr32(c, frame + LF_PLAYER_CURSOR, setup);
-    while (sh_rd32(c, frame + LF_PLAYER_INDEX) < sh_rd8(c, setup + GS_PLAYERS)) {
-        load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_PLAYER_CURSOR) + GS_PLAYER_CARS), at, LF_PLAYER_TEXTURES,
-                 LF_PLAYER_PAGES);
-        sh_wr32(c, frame + LF_PLAYER_CURSOR, sh_rd32(c, frame + LF_PLAYER_CURSOR) + 1);
-        sh_wr32(c, frame + LF_PLAYER_INDEX, sh_rd32(c, frame + LF_PLAYER_INDEX) + 1);
+    frame.player_cursor() = setup;
+    while (frame.player_index() < gs.player_count()) {
+        load_car(c, frame, game_setup{frame.player_cursor()}.player_cars()[0], at, frame.player_textures(),
+                 frame.player_pages());
+        frame.player_cursor() += 1;
+        frame.player_index() += 1;
     }
-    sh_wr32(c, frame + LF_AI_CURSOR, setup);
-    sh_wr32(c, frame + LF_AI_INDEX, 0);
-    while (sh_rd32(c, frame + LF_AI_INDEX) < opponents(c, setup)) {
-        load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_AI_CURSOR) + GS_OPPONENT_CARS), at, LF_AI_TEXTURES,
-                 LF_AI_PAGES);
-        sh_wr32(c, frame + LF_AI_CURSOR, sh_rd32(c, frame + LF_AI_CURSOR) + 1);
-        sh_wr32(c, frame + LF_AI_INDEX, sh_rd32(c, frame + LF_AI_INDEX) + 1);
+    frame.ai_cursor() = setup;
+    frame.ai_index() = 0;
+    while (frame.ai_index() < opponents(setup)) {
+        load_car(c, frame, game_setup{frame.ai_cursor()}.opponent_cars()[0], at, frame.ai_textures(),
+                 frame.ai_pages());
+        frame.ai_cursor() += 1;
+        frame.ai_index() += 1;
     }
     sh_call(c, gf::textures_load);
 }
 
 void session_cars(ShellContext52* c52, uint32_t setup)
 {
+    const game_setup gs{setup};
     const ShellContext* c = &c52->base;
     // The arena byte is the top byte of the word at +28, so it goes on sign-extended.
-    sh_call(c, gf::arena_setup, uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL)))));
-    for (uint32_t k = 0; k < sh_rd8(c, setup + GS_PLAYERS); k++) {
-        sh_wr32(c, sh_call(c, gf::carsys_human_get, k) + HC_NET_ID, k);
-        sh_call(c, gf::car_bind_human_slot, k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k)));
+    sh_call(c, gf::arena_setup, uint32_t(int32_t(int8_t(gs.level()))));
+    for (uint32_t k = 0; k < gs.player_count(); k++) {
+        human_car{sh_call(c, gf::carsys_human_get, k)}.net_player() = int32_t(k);
+        sh_call(c, gf::car_bind_human_slot, k, sh_car_type_id(gs.player_cars()[k]));
     }
-    for (uint32_t j = 0; j < opponents(c, setup); j++)
-        sh_call(c, gf::car_bind_ai_by_type, j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j)));
+    for (uint32_t j = 0; j < opponents(setup); j++)
+        sh_call(c, gf::car_bind_ai_by_type, j, sh_car_type_id(gs.opponent_cars()[j]));
     if (uint8_t(sh_call(c, gf::net_is_multiplayer))) {
         sh_call(c, gf::net_flags_reset);
         sh_call(c, gf::net_flags_clear);

@@ -7,6 +7,7 @@
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -15,15 +16,30 @@ constexpr uint32_t SH_MAX_OPPONENTS = 9;
 
 // The texture buffer after the model buffer (LEVEL_MODEL_BUFFER), ending where
 // the next guest datum begins, and the level buffers' words.
-constexpr uint32_t SH_TEXTURE_BUFFER = 0x74af98, SH_TEXTURE_END = 0x9f6918, SH_MODEL_USED = 0x9f6918,
-                   SH_TEXTURE_USED = 0x9f691c, SH_PATH_BUFFER = 0x9f6920;
+constexpr uint32_t SH_TEXTURE_BUFFER = 0x74af98, SH_TEXTURE_END = 0x9f6918, SH_PATH_BUFFER = 0x9f6920;
+// The bytes of the two level buffers in use.
+constexpr guest::ref<uint32_t> level_models_used{0x9f6918}, level_textures_used{0x9f691c};
 
 // level_load_assets's frame: the path, the texture sizes and registration
 // results, the set-up and the two cursors, and the size word of the file open.
-constexpr uint32_t SH_LEVEL_FRAME = 344;
-constexpr uint32_t LF_PATH = 0, LF_ARENA_TEXTURES = 300, LF_PLAYER_PAGES = 304, LF_PLAYER_TEXTURES = 308,
-                   LF_AI_PAGES = 312, LF_AI_TEXTURES = 316, LF_SETUP = 320, LF_AI_INDEX = 324,
-                   LF_PLAYER_CURSOR = 328, LF_PLAYER_INDEX = 332, LF_AI_CURSOR = 336, LF_OPEN_SIZE = 340;
+struct level_frame : guest::record<level_frame, 344> {
+    using record::record;
+    auto path() const { return fields<char, 0, 300>(); }
+    auto arena_textures() const { return field<uint32_t, 300>(); }
+    // The registration result and the texture file's size of the car being loaded.
+    auto player_pages() const { return field<uint32_t, 304>(); }
+    auto player_textures() const { return field<uint32_t, 308>(); }
+    auto ai_pages() const { return field<uint32_t, 312>(); }
+    auto ai_textures() const { return field<uint32_t, 316>(); }
+    auto setup() const { return field<uint32_t, 320>(); }
+    auto ai_index() const { return field<uint32_t, 324>(); }
+    // Cursors into the set-up, one byte on per car.
+    auto player_cursor() const { return field<uint32_t, 328>(); }
+    auto player_index() const { return field<uint32_t, 332>(); }
+    auto ai_cursor() const { return field<uint32_t, 336>(); }
+    auto open_size() const { return field<uint32_t, 340>(); }
+};
+constexpr uint32_t SH_LEVEL_FRAME = level_frame::size;
 // level_files_load's 4096-byte frame: the model name, the texture name, the size word.
 constexpr uint32_t SF_MODEL_NAME = 0, SF_TEXTURE_NAME = 1024, SF_OPEN_SIZE = 2048;
 
@@ -38,8 +54,6 @@ inline constexpr const auto& SH_LEVEL_RESETS = sh_level_resets::addresses;
 inline constexpr const auto& SH_LEVEL_INITS = sh_level_inits::addresses;
 // The network point every machine reaches once its level is loaded.
 constexpr uint32_t SH_SYNC_LOADED = 17;
-// A human car record's network player id.
-constexpr uint32_t HC_NET_ID = 2196;
 
 // The car-type id of a car number: 0..11 (c + 2) x 16, 12 16, 13 224, 14 240, else -1.
 uint32_t sh_car_type_id(uint32_t car);

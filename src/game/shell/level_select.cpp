@@ -144,7 +144,7 @@ void layout3(const ShellContext* c, uint32_t frame)
     screen_put_sound(c, frame + 1308, 28, bank);
     screen_put_sound(c, frame + 1340, 29, bank);
     screen_put_commands(c, frame, layout3_commands);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 // What can be chosen: no fewer than none and no more than the computer car records.
@@ -166,7 +166,7 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
     const uint32_t next = host ? SCR_NETWORK_HOST : SCR_CAR_SELECT;
     layout1(c, frame, next);
     sh_call(c, gf::game_set_palette_mode);
-    const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
+    const uint8_t type = the_game_setup.game_type();
     screen_put_items(c, frame, hot_areas);
     const uint32_t events = frame + LS_BUTTON_EVENTS;
     screen_put_command(c, events, 30, CLS_BUTTON_EVENTS, SCENE_SHELL);
@@ -178,17 +178,17 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-    const uint8_t kind = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND);
+    const uint8_t kind = the_shell_scene.leave_kind().get();
     if (kind == LEAVE_TARGET) {
         const uint8_t level = uint8_t(sh_call(c, gf::scene_choice_get, frame + LS_CAROUSEL) + 1);
-        sh_wr8(c, SH_GAME_SETUP + GS_LEVEL, level);
-        if (sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 3) {
+        the_game_setup.level() = level;
+        if (the_game_setup.game_type() == 3) {
             const uint8_t n =
-                uint8_t(sh_call(c, gf::tournament_opponent_count, SH_GAME_SETUP, uint32_t(int8_t(level))));
-            sh_wr8(c, SH_GAME_SETUP + GS_OPPONENTS, opponents_for(n, sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS)));
+                uint8_t(sh_call(c, gf::tournament_opponent_count, the_game_setup.address(), uint32_t(int8_t(level))));
+            the_game_setup.opponent_count() = opponents_for(n, the_game_setup.player_count());
         }
     } else if (kind == LEAVE_NONE) {
-        sh_wr8(c, SH_GAME_SETUP + GS_LEVEL, uint8_t(sh_rd8(c, events + CMD_FIRED) + SH_EXTRA_LEVELS));
+        the_game_setup.level() = uint8_t(sh_rd8(c, events + CMD_FIRED) + SH_EXTRA_LEVELS);
         sh_call(c, gf::gpu_frame_begin);
         sh_call(c, gf::font_print_centered_xy, 2, 319, 239, EXTRA_TEXT);
         sh_call(c, gf::present_frame);

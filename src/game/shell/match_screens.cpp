@@ -27,14 +27,14 @@ void draw_tim(const ShellContext* c, uint32_t buffer, uint32_t name)
 
 uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uint8_t result)
 {
-    const uint32_t setup = SH_GAME_SETUP;
+    const game_setup gs = the_game_setup;
     if (result == 1 || result == 2) {
-        sh_wr8(c, setup + GS_LEVEL, 1);
+        gs.level() = 1;
         return SH_SCREEN_TITLE;
     }
-    const uint8_t level = sh_rd8(c, setup + GS_LEVEL);
+    const uint8_t level = gs.level();
     uint8_t next;
-    if (level == 4 && sh_rd8(c, setup + GS_DIFFICULTY) == 0) {
+    if (level == 4 && gs.difficulty() == 0) {
         draw_tim(c, frame, T_END_EASY);
         sh_call(c, gf::timer_wait, END_PICTURE_MIN_US, END_PICTURE_MAX_US);
         sh_call(c, gf::present_frame);
@@ -50,8 +50,8 @@ uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uin
         sh_call(c, gf::present_frame);
         return SH_SCREEN_TITLE;
     }
-    sh_wr8(c, setup + GS_LEVEL, next);
-    sh_wr8(c, setup + GS_OPPONENTS, uint8_t(sh_tournament_opponents(next) - sh_rd8(c, setup + GS_PLAYERS)));
+    gs.level() = next;
+    gs.opponent_count() = uint8_t(sh_tournament_opponents(next) - gs.player_count());
     return SCR_TOURNAMENT_START;
 }
 
@@ -69,8 +69,8 @@ void page_sound(const ShellContext* c)
 uint32_t sh_screen_match_end(const ShellContext* c)
 {
     sh_call(c, gf::display_flip_n, 0);
-    const uint8_t result = uint8_t(sh_call(c, gf::session_run, SH_GAME_SETUP));
-    const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
+    const uint8_t result = uint8_t(sh_call(c, gf::session_run, the_game_setup.address()));
+    const uint8_t type = the_game_setup.game_type();
     if (type == 1 || type == 2)
         return tournament_end(c, uint32_t(c->frame), type, result);
     if (type >= GS_NET_FIRST && type <= GS_NET_LAST)
@@ -80,14 +80,14 @@ uint32_t sh_screen_match_end(const ShellContext* c)
 
 void sh_pick_opponents(const ShellContext* c)
 {
-    const uint32_t setup = SH_GAME_SETUP;
-    if (sh_rd8(c, setup + GS_BOSS_GAME) != 0) {
-        sh_wr8(c, setup + GS_OPPONENT_CARS, GS_BOSS_CAR);
+    const game_setup gs = the_game_setup;
+    if (gs.boss_game() != 0) {
+        gs.opponent_cars()[0] = GS_BOSS_CAR;
         return;
     }
-    const uint8_t kept = sh_rd8(c, GS_UNLOCK_CAR12);
-    sh_wr8(c, GS_UNLOCK_CAR12, 1);
-    for (uint32_t j = 0; j < sh_rd8(c, setup + GS_OPPONENTS); j++) {
+    const uint8_t kept = car12_unlocked.get();
+    car12_unlocked = 1;
+    for (uint32_t j = 0; j < gs.opponent_count(); j++) {
         // Every car refused once means none is left: the count becomes what
         // was drawn. The game's random sequence reaches every remainder of 13.
         uint32_t refused = 0;
@@ -99,26 +99,26 @@ void sh_pick_opponents(const ShellContext* c)
             refused |= 1u << n;
         }
         if (refused == (1u << DRAWN_CARS) - 1) {
-            sh_wr8(c, setup + GS_OPPONENTS, uint8_t(j));
+            gs.opponent_count() = uint8_t(j);
             break;
         }
-        sh_wr8(c, setup + GS_OPPONENT_CARS + j, uint8_t(n));
+        gs.opponent_cars()[j] = uint8_t(n);
     }
-    sh_wr8(c, GS_UNLOCK_CAR12, kept);
+    car12_unlocked = kept;
 }
 
 uint32_t sh_match_tournament_start(const ShellContext* c)
 {
     sh_pick_opponents(c);
-    if (sh_rd8(c, SH_GAME_SETUP + GS_LEVEL) > 1 && sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 1)
+    if (the_game_setup.level() > 1 && the_game_setup.game_type() == 1)
         return SCR_SAVE;
     return SCR_WORLD_GLOBE;
 }
 
 uint32_t sh_screen_ending(const ShellContext* c)
 {
-    for (uint32_t i = 0; i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++) {
-        const uint8_t car = sh_rd8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i);
+    for (uint32_t i = 0; i < the_game_setup.player_count(); i++) {
+        const uint8_t car = the_game_setup.player_cars()[i];
         // A car past the last one has no ending of its own, only the common one.
         if (car < GS_CARS)
             sh_call(c, gf::play_movie, 0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car));
@@ -133,7 +133,7 @@ uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
 {
     sh_call(c, gf::round_start, level);
     uint32_t track;
-    if (sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 0)
+    if (the_game_setup.game_type() == 0)
         track = TRACK_DEMO;
     else if (sh_rd8(c, SH_BOSS_MUSIC) != 0)
         track = TRACK_BOSS;

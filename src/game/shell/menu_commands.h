@@ -3,12 +3,25 @@
 // and turn three button counters into events.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
-// Command fields: the selection to set; the button events' counter numbers
+// The set-selection command: its Scene and the selection to set.
+struct set_selection_command : guest::record<set_selection_command, 20> {
+    using record::record;
+    auto scene_at() const { return field<uint32_t, 12>(); }
+    auto value() const { return field<uint32_t, 16>(); }
+};
+// The button-events command: a wait-input command, then three counter numbers
 // and the number of the one that fired last.
+struct button_events : guest::record<button_events, 40> {
+    using record::record;
+    auto scene_at() const { return field<uint32_t, 12>(); }
+    auto counters() const { return fields<int8_t, 36, 3>(); }
+    auto fired() const { return field<uint8_t, 39>(); }
+};
 constexpr uint32_t CMD_VALUE = 16, CMD_COUNTERS = 36, CMD_FIRED = 39;
 // Game functions the commands call.
 constexpr uint32_t MENU_WAIT_POINT = 16;

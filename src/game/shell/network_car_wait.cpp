@@ -58,7 +58,7 @@ void layout1(const ShellContext* c, uint32_t frame)
     const uint32_t rect[4] = {90, 150, 550, 430};
     for (uint32_t k = 0; k < 4; k++)
         sh_wr32(c, frame + NW_RECT + 4 * k, rect[k]);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_t table)
@@ -79,14 +79,14 @@ uint32_t net_wait(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     sh_wr32(c, frame + NW_WAIT_INPUT + CM_OPERANDS, 1);
-    sh_call(c, gf::carsys_scene_choice_set, frame + NW_CAR, sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS));
+    sh_call(c, gf::carsys_scene_choice_set, frame + NW_CAR, the_game_setup.player_cars()[0].get());
     sh_call(c, gf::session_set_current, WAIT_POINT);
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     sh_call(c, gf::session_player_bytes);
     // The host gives the others a second to start before it does.
     if (sh_call(c, gf::net_hosting) != 0)
         sh_call(c, gf::timer_wait, 1000000, 1000000);
-    const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
+    const uint32_t next = the_shell_scene.leave_kind().get() == LEAVE_TARGET ? SCR_MATCH_END : result;
     screen_label_teardown(c, frame + NW_LABEL);
     return next;
 }
@@ -94,7 +94,7 @@ uint32_t net_wait(const ShellContext* c, uint32_t frame)
 void net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
 {
     const ShellContext* c = &c52->base;
-    if (sh_rd16(c, item + IT_SHOWN) == 0 || int8_t(sh_rd8(c, GS_BLOCK + GS_TYPE)) < 4)
+    if (sh_rd16(c, item + IT_SHOWN) == 0 || int8_t(the_game_setup.game_type()) < 4)
         return;
     const uint32_t buffer = uint32_t(c->frame);
     for (uint32_t k = 0; k < sh_call(c, gf::session_player_count); k++) {
@@ -115,6 +115,6 @@ void net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
         }
         print(c, 450, y, buffer, sh_rd32(c, w));
         const uint32_t car = sh_call(c, gf::player_car_get, sh_rd32(c, NET_PLAYER_LIST), k);
-        print(c, 550, y, sh_call(c, gf::car_display_name, GS_BLOCK, car), sh_rd32(c, w));
+        print(c, 550, y, sh_call(c, gf::car_display_name, the_game_setup.address(), car), sh_rd32(c, w));
     }
 }

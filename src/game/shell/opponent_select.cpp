@@ -229,7 +229,7 @@ void layout2(const ShellContext* c, uint32_t frame)
     const int32_t rectangle[4] = {90, 150, 550, 430};
     for (uint32_t i = 0; i < 4; i++)
         sh_wr32(c, frame + RECTANGLE + 4 * i, uint32_t(rectangle[i]));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 uint32_t car_choice(const ShellContext* c, uint32_t frame)
@@ -239,9 +239,9 @@ uint32_t car_choice(const ShellContext* c, uint32_t frame)
 
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t result)
 {
-    sh_wr8(c, GS_BLOCK + GS_PICKING, 0);
+    the_game_setup.picking_opponent() = 0;
     sh_wr32(c, frame + AS_LABEL + IT_CLASS, CLS_LABEL);
-    sh_call(c, gf::font_color_byte_set, sh_rd8(c, frame + AS_LABEL + LB_FONT_SLOT), result);
+    sh_call(c, gf::font_color_byte_set, label_item{frame + AS_LABEL}.font_slot().get(), result);
     return result;
 }
 
@@ -281,21 +281,21 @@ void prepare_run(const ShellContext* c, uint32_t frame)
     for (uint32_t button : {AS_TAKE, AS_INFO, AS_DONE})
         sh_call(c, gf::carsys_scene_choice_set, frame + button, 0);
     sh_wr16(c, frame + AS_HIDDEN_CAR + IT_SHOWN, 0);
-    sh_wr32(c, SCENE_SHELL + SC_DONE, 0);
-    sh_wr32(c, SCENE_SHELL + SC_SELECTION, 0);
-    sh_wr32(c, SCENE_SHELL + SC_ACTIVE_COUNT, 0);
+    the_shell_scene.done() = 0;
+    the_shell_scene.selection() = 0;
+    the_shell_scene.active_count() = 0;
     sh_wr16(c, frame + AS_SHOWN_CAR + IT_SHOWN, 1);
-    sh_wr32(c, SCENE_SHELL + SC_EVENT_COUNT, 0);
+    the_shell_scene.event_count() = 0;
 }
 
 } // namespace
 
 uint32_t ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
 {
-    const uint8_t taken = sh_rd8(c, GS_BLOCK + GS_PICKING);
+    const uint8_t taken = the_game_setup.picking_opponent();
     if (taken <= 8)
         for (uint32_t k = taken; k < OPPONENT_SLOTS; k++)
-            sh_wr8(c, GS_BLOCK + GS_OPPONENT_CARS + k, GS_CAR_NONE);
+            the_game_setup.opponent_cars()[k] = GS_CAR_NONE;
     screen_begin(c, SCR_CAR_SELECT, SCR_ATTRACT_DEMO, {0, -1200, 80}, {170, 0, 0});
     const uint32_t levels[3] = {200, 100, 0};
     for (uint32_t i = 0; i < 3; i++)
@@ -312,23 +312,23 @@ uint32_t ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     uint32_t result = first;
-    while (sh_rd8(c, GS_BLOCK + GS_PICKING) < sh_rd8(c, GS_BLOCK + GS_OPPONENTS)) {
+    while (the_game_setup.picking_opponent() < the_game_setup.opponent_count()) {
         sh_call(c, gf::carsys_scene_choice_set, frame + AS_CAR, sh_rd8(c, SH_OPPONENT_BEFORE_FIRST));
         result = sh_call(c, gf::scene_run, SCENE_SHELL);
-        if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
+        if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
             return leave(c, frame, result);
-        const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));
+        const int32_t index = the_shell_scene.selection().get();
         const uint32_t selected =
-            index >= 0 && index < SC_ITEM_MAX ? sh_rd32(c, SCENE_SHELL + SC_ITEMS + 4 * uint32_t(index)) : 0;
-        const uint8_t chosen = sh_rd8(c, GS_BLOCK + GS_PICKING);
+            index >= 0 && index < SC_ITEM_MAX ? the_shell_scene.items()[uint32_t(index)].get() : 0;
+        const uint8_t chosen = the_game_setup.picking_opponent();
         if (selected == frame + AS_TAKE) {
-            sh_wr8(c, GS_BLOCK + GS_OPPONENT_CARS + chosen, uint8_t(car_choice(c, frame)));
-            sh_wr8(c, GS_BLOCK + GS_PICKING, uint8_t(chosen + 1));
+            the_game_setup.opponent_cars()[chosen] = uint8_t(car_choice(c, frame));
+            the_game_setup.picking_opponent() = uint8_t(chosen + 1);
         } else if (selected == frame + AS_INFO) {
             show_picture(c, frame);
         } else if (selected == frame + AS_DONE) {
             if (chosen != 0)
-                sh_wr8(c, GS_BLOCK + GS_OPPONENTS, chosen);
+                the_game_setup.opponent_count() = chosen;
             else
                 none_taken(c);
         }

@@ -223,9 +223,9 @@ void begin(const ShellContext* c, uint32_t back)
 }
 
 // An option value back from its item (a value item without a choice reads as 255).
-void take_option(const ShellContext* c, uint32_t frame, uint16_t item, uint32_t field)
+void take_option(const ShellContext* c, uint32_t frame, uint16_t item, const guest::ref<uint8_t>& option)
 {
-    sh_wr8(c, GS_BLOCK + field, uint8_t(sh_call(c, gf::scene_choice_get, frame + item)));
+    option = uint8_t(sh_call(c, gf::scene_choice_get, frame + item));
 }
 
 } // namespace
@@ -285,7 +285,7 @@ uint32_t screen_options(const rt_callbacks* cb)
     leave(c, f + O_LEAVE_HOME, LEAVE_HOME);
     cmd_plain(c, f + O_SELECT_NEXT, CLS_SELECT_NEXT, SCENE_SHELL);
     cmd_plain(c, f + O_SELECT_PREVIOUS, CLS_SELECT_PREVIOUS, SCENE_SHELL);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     add(c, gf::scene_add_item, f, O_FIRST);
     add(c, gf::scene_add_decor, f, O_FIRST_VALUE);
@@ -299,11 +299,11 @@ uint32_t screen_options(const rt_callbacks* cb)
 
     sh_call(c, gf::scene_load_resources, SCENE_SHELL, T_OPTIONS_FILES);
     sh_call(c, gf::scene_image_load, f + SF_IMAGE);
-    sh_call(c, gf::carsys_scene_choice_set, f + O_FIRST_VALUE, sh_rd8(c, GS_BLOCK + GS_DIFFICULTY));
-    sh_call(c, gf::carsys_scene_choice_set, f + O_SECOND_VALUE, sh_rd8(c, GS_BLOCK + GS_GLOBE));
+    sh_call(c, gf::carsys_scene_choice_set, f + O_FIRST_VALUE, the_game_setup.difficulty().get());
+    sh_call(c, gf::carsys_scene_choice_set, f + O_SECOND_VALUE, the_game_setup.globe_shown().get());
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-    take_option(c, f, O_FIRST_VALUE, GS_DIFFICULTY);
-    take_option(c, f, O_SECOND_VALUE, GS_GLOBE);
+    take_option(c, f, O_FIRST_VALUE, the_game_setup.difficulty());
+    take_option(c, f, O_SECOND_VALUE, the_game_setup.globe_shown());
     return result;
 }
 
@@ -336,7 +336,7 @@ uint32_t screen_history(const rt_callbacks* cb)
     leave(c, f + H_LEAVE_BACK, LEAVE_BACK);
     cmd_plain(c, f + H_SELECT_NEXT, CLS_SELECT_NEXT, SCENE_SHELL);
     cmd_plain(c, f + H_SELECT_PREVIOUS, CLS_SELECT_PREVIOUS, SCENE_SHELL);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
+    the_shell_scene.image() = f;
 
     for (uint16_t at : {H_MOVIE, H_CREDITS})
         add(c, gf::scene_add_item, f, at);

@@ -30,8 +30,8 @@ uint32_t show_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uin
 
 void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won)
 {
-    sh_call(c, gf::screen_challenge_result, setup, won, sh_rd16(c, frame + SF_PLAYER_WINS),
-            sh_rd16(c, frame + SF_OPPONENT_WINS));
+    sh_call(c, gf::screen_challenge_result, setup, won, session_frame{frame}.player_wins().get(),
+            session_frame{frame}.opponent_wins().get());
     sh_session_wait_button(c, CHALLENGE_PAUSE_US, CHALLENGE_PAUSE_US);
     sh_call(c, gf::round_flag_set, 1, 0);
 }
@@ -39,7 +39,7 @@ void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uin
 void sh_results_digits(const ShellContext* c, uint32_t frame, int32_t value)
 {
     const int32_t v = value % 100;
-    const uint32_t at = frame + SF_DIGITS;
+    const uint32_t at = session_frame{frame}.digits().address();
     if (v < 10) {
         sh_wr8(c, at, uint8_t('0' + v));
         sh_wr8(c, at + 1, 0);
@@ -72,8 +72,9 @@ void page(const ShellContext* c, uint32_t setup, uint32_t font, uint32_t text1, 
 // An extra round against one computer car: the set-up reloaded around it.
 void stage_round(const ShellContext* c, uint32_t setup, uint8_t car)
 {
-    sh_wr8(c, setup + GS_OPPONENT_CARS, car);
-    sh_wr8(c, setup + GS_OPPONENTS, 1);
+    const game_setup gs{setup};
+    gs.opponent_cars()[0] = car;
+    gs.opponent_count() = 1;
     clear_round_flags(c);
     sh_call(c, gf::level_load_assets, setup);
     sh_call(c, gf::car_models_load, setup);
@@ -81,40 +82,42 @@ void stage_round(const ShellContext* c, uint32_t setup, uint8_t car)
 
 void arena4(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
-    const bool drives13 = sh_rd8(c, setup + GS_PLAYER_CARS) == SH_CAR13 ||
-                          (sh_rd8(c, setup + GS_PLAYERS) == 2 && sh_rd8(c, setup + GS_PLAYER_CARS + 1) == SH_CAR13);
+    const game_setup gs{setup};
+    const bool drives13 = gs.player_cars()[0] == SH_CAR13 ||
+                          (gs.player_count() == 2 && gs.player_cars()[1] == SH_CAR13);
     if (drives13)
-        sh_wr8(c, setup + GS_CAR13_ROUND, 1);
-    if (sh_rd8(c, setup + GS_CAR13_ROUND) == 0) {
-        sh_wr8(c, setup + GS_CAR13_ROUND, 1);
+        gs.car13_round() = 1;
+    if (gs.car13_round() == 0) {
+        gs.car13_round() = 1;
         page(c, setup, 2, T_CAR13_PAGE[0], T_CAR13_PAGE[1], T_CAR13_PAGE[2]);
         stage_round(c, setup, SH_CAR13);
         return;
     }
-    if (sh_rd8(c, setup + GS_DIFFICULTY) == 0) {
+    if (gs.difficulty() == 0) {
         round_flag(c, 1, 0);
         round_flag(c, 1, 1);
     } else {
         clear_round_flags(c);
         page(c, setup, 6, T_AFTER_ARENA4[0], T_AFTER_ARENA4[1], sh_level_display_name(5));
     }
-    sh_wr32(c, frame + SF_OVER, 1);
+    session_frame{frame}.over() = 1;
 }
 
 void arena8(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
-    if (sh_rd8(c, setup + GS_BOSS_GAME) == 0) {
-        sh_wr8(c, setup + GS_BOSS_GAME, 1);
+    const game_setup gs{setup};
+    if (gs.boss_game() == 0) {
+        gs.boss_game() = 1;
         page(c, setup, 2, T_BOSS_PAGE_1[0], T_BOSS_PAGE_1[1], T_BOSS_PAGE_1[2]);
         stage_round(c, setup, GS_BOSS_CAR);
         sh_call(c, gf::boss_music_set);
-    } else if (sh_rd8(c, setup + GS_BOSS_SECOND) == 0) {
-        sh_wr8(c, setup + GS_BOSS_SECOND, 1);
+    } else if (gs.boss_second() == 0) {
+        gs.boss_second() = 1;
         page(c, setup, 2, T_BOSS_PAGE_2[0], T_BOSS_PAGE_2[1], T_BOSS_PAGE_2[2]);
     } else {
         page(c, setup, 6, T_BOSS_PAGE_END[0], T_BOSS_PAGE_END[1], T_BOSS_PAGE_END[2]);
         round_flag(c, 1, 0);
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
         round_flag(c, 1, 1);
     }
 }
@@ -154,7 +157,7 @@ void results_table(const ShellContext* c, uint32_t frame)
             continue;
         for (int k = 0; k < 3; k++) {
             sh_results_digits(c, frame, int32_t(sh_rd32(c, results_row(slot) + uint32_t(k) * 4)));
-            sh_call(c, gf::font_print_centered_xy, 2, columns[k], y, frame + SF_DIGITS);
+            sh_call(c, gf::font_print_centered_xy, 2, columns[k], y, session_frame{frame}.digits().address());
         }
     }
     sh_call(c, gf::frame_end_3d);
@@ -165,7 +168,8 @@ void results_table(const ShellContext* c, uint32_t frame)
 
 void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
-    const uint8_t level = sh_rd8(c, setup + GS_LEVEL);
+    const game_setup gs{setup};
+    const uint8_t level = gs.level();
     if (level == 4) {
         arena4(c, frame, setup);
     } else if (level == 8) {
@@ -176,12 +180,13 @@ void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
                                         sh_level_display_name(uint8_t(level + 1)), w, h + 20);
         sh_session_wait_button(c, PAGE_MIN_US, PAGE_MAX_US);
         clear_round_flags(c);
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
     }
 }
 
 void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
+    const game_setup gs{setup};
     const uint32_t row = results_row(0);
     sh_wr32(c, row + PR_DESTROYED, sh_rd32(c, row + PR_DESTROYED) + sh_call(c, gf::destroyed_count_get, 0));
     sh_wr32(c, row + PR_WON, sh_rd32(c, row + PR_WON) + (sh_call(c, gf::destroyed_count_get, 0) == 0 ? 1 : 0));
@@ -195,28 +200,28 @@ void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::net_receive_pump);
     sh_call(c, gf::human_car_set_count, sh_call(c, gf::session_player_count));
     sh_call(c, gf::session_renumber);
-    sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, gf::session_player_count)));
+    gs.player_count() = uint8_t(sh_call(c, gf::session_player_count));
     for (uint32_t i = 0; i < sh_call(c, gf::session_player_count); i++) {
         const uint8_t car = uint8_t(sh_call(c, gf::player_name_slot, i));
         const uint32_t slot = sh_call(c, gf::player_slot, i);
         // Only eight players' cars fit before the computer opponents'.
         if (slot < PR_ROWS)
-            sh_wr8(c, setup + GS_PLAYER_CARS + slot, car);
+            gs.player_cars()[slot] = car;
     }
     if (sh_call(c, gf::session_player_count) <= 1)
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
     sh_call(c, gf::players_reset);
-    sh_call(c, gf::session_set_current, sh_rd8(c, setup + GS_LEVEL));
-    while (sh_call(c, gf::net_wait_ready, sh_rd8(c, setup + GS_LEVEL)) == 0) {
+    sh_call(c, gf::session_set_current, gs.level().get());
+    while (sh_call(c, gf::net_wait_ready, gs.level().get()) == 0) {
     }
 
-    const uint8_t type = sh_rd8(c, setup + GS_TYPE);
+    const uint8_t type = gs.game_type();
     if (type == 5) {
         round_flag(c, 1, 0);
-        uint8_t level = uint8_t(sh_rd8(c, setup + GS_LEVEL) % GS_LEVELS + 1);
+        uint8_t level = uint8_t(gs.level() % GS_LEVELS + 1);
         if (level == 9)
             level++;
-        sh_wr8(c, setup + GS_LEVEL, level);
+        gs.level() = level;
     } else if (type == 6) {
         round_flag(c, 1, 0);
     }

@@ -2,6 +2,8 @@
 // fills with items, decor and an action table from events to commands, and
 // whose queued events are dispatched through that table once a frame.
 #pragma once
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 // The front-end screens' one Scene.
@@ -50,6 +52,100 @@ constexpr uint8_t CHOICE_KIND = 9;
 constexpr uint32_t CHOICE_COUNT = 6, CHOICE_CURRENT = 7;
 // An image record: the picture's path (300 bytes), a value, the loaded flag.
 constexpr uint32_t IMG_PATH_MAX = 300, IMG_VALUE = 300, IMG_LOADED = 304;
+
+// A queued event: its code and value.
+struct scene_event : guest::record<scene_event, 8> {
+    using record::record;
+    auto code() const { return field<uint8_t, 0>(); }
+    auto value() const { return field<uint32_t, 4>(); }
+};
+// A row of the action table: an event code and value, what to do with the command.
+struct scene_action : guest::record<scene_action, 16> {
+    using record::record;
+    auto event() const { return field<uint8_t, 0>(); }
+    // The event value it answers; 0 answers every value.
+    auto item() const { return field<uint32_t, 4>(); }
+    auto kind() const { return field<uint8_t, 8>(); }
+    auto command() const { return field<uint32_t, 12>(); }
+};
+
+// The Scene: the view, the lists of a screen's records, the action table and
+// the event queue, the screens it leaves to.
+struct scene : guest::record<scene, 4000> {
+    using record::record;
+    auto view_position() const { return fields<int32_t, 16, 3>(); }
+    auto view_angles() const { return fields<int16_t, 28, 3>(); }
+    // The next frame draws the Scene and clears it.
+    auto redraw() const { return field<uint32_t, 44>(); }
+    auto redraw_rect() const { return fields<int32_t, 48, 4>(); }
+    auto done() const { return field<uint32_t, 64>(); }
+    auto leave_kind() const { return field<uint8_t, 68>(); }
+    auto selection() const { return field<int32_t, 72>(); }
+    auto image() const { return field<uint32_t, 76>(); }
+    auto aux_count() const { return field<int32_t, 80>(); }
+    auto aux() const { return fields<uint32_t, 84, 8>(); }
+    auto decor_count() const { return field<int32_t, 116>(); }
+    auto decor() const { return fields<uint32_t, 120, 16>(); }
+    auto item_count() const { return field<int32_t, 184>(); }
+    auto items() const { return fields<uint32_t, 188, 32>(); }
+    auto action_count() const { return field<int32_t, 316>(); }
+    auto action(int32_t n) const { return guest::element<scene_action>(address() + 320, n); }
+    auto active_count() const { return field<int32_t, 2720>(); }
+    auto active() const { return fields<uint32_t, 2724, 10>(); }
+    auto event_count() const { return field<int32_t, 2764>(); }
+    auto event(int32_t n) const { return guest::element<scene_event>(address() + 2768, n); }
+    auto home() const { return field<uint32_t, 3968>(); }
+    auto back() const { return field<uint32_t, 3972>(); }
+    auto idle() const { return field<uint32_t, 3976>(); }
+    // The next screen function, which the run returns.
+    auto result() const { return field<uint32_t, 3988>(); }
+};
+constexpr scene the_shell_scene{SCENE_SHELL};
+
+// An item of a screen: a button, an area or a label.
+struct scene_item : guest::record<scene_item, 84> {
+    using record::record;
+    auto id() const { return field<int16_t, 0>(); }
+    auto choice() const { return field<uint32_t, 4>(); }
+    // Guest address of its method table.
+    auto class_word() const { return field<uint32_t, 8>(); }
+    auto shown() const { return field<int16_t, 12>(); }
+    auto draw_a() const { return field<int16_t, 14>(); }
+    auto draw_b() const { return field<int16_t, 16>(); }
+    auto one() const { return field<uint32_t, 20>(); }
+    auto position() const { return fields<int32_t, 28, 3>(); }
+    auto angles() const { return fields<int32_t, 40, 3>(); }
+    auto hot() const { return fields<int32_t, 52, 4>(); }
+    auto hot_flag() const { return field<uint32_t, 68>(); }
+    // The screen function that choosing the item leads to.
+    auto target() const { return field<uint32_t, 80>(); }
+};
+
+// A command: its timing words, class, the record it works on and its operands.
+struct scene_command : guest::record<scene_command, 32> {
+    using record::record;
+    auto frames() const { return field<int32_t, 0>(); }
+    auto left() const { return field<int32_t, 4>(); }
+    auto class_word() const { return field<uint32_t, 8>(); }
+    auto target() const { return field<uint32_t, 12>(); }
+    auto operands() const { return fields<uint32_t, 16, 4>(); }
+};
+
+// A choice object: the kind byte, the number of values and the current one.
+struct choice_object : guest::record<choice_object, 8> {
+    using record::record;
+    auto kind() const { return field<uint8_t, 0>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto current() const { return field<uint8_t, 7>(); }
+};
+
+// An image record: the picture's path, a value, the loaded flag.
+struct image_record : guest::record<image_record, 308> {
+    using record::record;
+    auto path() const { return fields<char, 0, 300>(); }
+    auto value() const { return field<uint32_t, 300>(); }
+    auto loaded() const { return field<uint8_t, 304>(); }
+};
 
 // Copies the path (cut to the record's 300 bytes) and clears the loaded
 // flag; the record.

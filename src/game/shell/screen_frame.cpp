@@ -3,26 +3,26 @@
 #include "game/shell/game_flow.h"
 #include "game/shell/scenes.h"
 
-void screen_put_item(const ShellContext* c, uint32_t frame, const screen_item& item)
+void screen_put_item(const ShellContext*, uint32_t frame, const screen_item& item)
 {
-    const uint32_t at = frame + item.at;
-    sh_wr16(c, at + IT_ID, uint16_t(item.id));
-    sh_wr32(c, at + IT_CLASS, item.cls);
-    sh_wr16(c, at + IT_SHOWN, uint16_t(item.shown));
-    sh_wr16(c, at + IT_DRAW_A, uint16_t(item.draw_a));
-    sh_wr16(c, at + IT_DRAW_B, uint16_t(item.draw_b));
-    sh_wr32(c, at + IT_ONE, 1);
+    const scene_item it{frame + item.at};
+    it.id() = item.id;
+    it.class_word() = item.cls;
+    it.shown() = item.shown;
+    it.draw_a() = item.draw_a;
+    it.draw_b() = item.draw_b;
+    it.one() = 1;
     for (uint32_t k = 0; k < 3; k++) {
-        sh_wr32(c, at + IT_POS + 4 * k, uint32_t(item.pos[k]));
-        sh_wr32(c, at + IT_ANGLES + 4 * k, uint32_t(item.angles[k]));
+        it.position()[k] = item.pos[k];
+        it.angles()[k] = item.angles[k];
     }
     if (item.has_hot) {
         for (uint32_t k = 0; k < 4; k++)
-            sh_wr32(c, at + IT_HOT + 4 * k, uint32_t(item.hot[k]));
-        sh_wr32(c, at + IT_HOT_FLAG, 1);
+            it.hot()[k] = item.hot[k];
+        it.hot_flag() = 1;
     }
     if (item.cls == CLS_BUTTON)
-        sh_wr32(c, at + IT_TARGET, item.target);
+        it.target() = item.target;
 }
 
 void screen_put_items(const ShellContext* c, uint32_t frame, std::span<const screen_item> items)
@@ -31,12 +31,13 @@ void screen_put_items(const ShellContext* c, uint32_t frame, std::span<const scr
         screen_put_item(c, frame, item);
 }
 
-void screen_put_command(const ShellContext* c, uint32_t at, int32_t frames, uint32_t cls, uint32_t target)
+void screen_put_command(const ShellContext*, uint32_t at, int32_t frames, uint32_t cls, uint32_t target)
 {
-    sh_wr32(c, at + CM_FRAMES, uint32_t(frames));
-    sh_wr32(c, at + CM_LEFT, uint32_t(frames));
-    sh_wr32(c, at + CM_CLASS, cls);
-    sh_wr32(c, at + CM_TARGET, target);
+    const scene_command cm{at};
+    cm.frames() = frames;
+    cm.left() = frames;
+    cm.class_word() = cls;
+    cm.target() = target;
 }
 
 void screen_put_commands(const ShellContext* c, uint32_t frame, std::span<const screen_command> commands)
@@ -46,36 +47,41 @@ void screen_put_commands(const ShellContext* c, uint32_t frame, std::span<const 
         screen_put_command(c, frame + r.at, r.frames, r.cls, word(0));
         for (uint32_t k = 1; k < 4; k++)
             if (word(k) != 0)
-                sh_wr32(c, frame + r.at + CM_TARGET + 4 * k, word(k));
+                scene_command{frame + r.at}.operands()[k - 1] = word(k);
     }
 }
 
-void screen_put_sound(const ShellContext* c, uint32_t at, uint32_t sound, uint32_t bank)
+void screen_put_sound(const ShellContext*, uint32_t at, uint32_t sound, uint32_t bank)
 {
-    sh_wr32(c, at + CM_CLASS, CLS_SOUND);
-    sh_wr32(c, at + CM_OPERANDS, sound);
-    sh_wr32(c, at + CM_OPERANDS + 12, bank);
+    const scene_command cm{at};
+    cm.class_word() = CLS_SOUND;
+    cm.operands()[0] = sound;
+    cm.operands()[3] = bank;
 }
 
-void screen_put_label(const ShellContext* c, uint32_t label, uint8_t slot, uint32_t text, int16_t x, int16_t y)
+void screen_put_label(const ShellContext*, uint32_t at, uint8_t slot, uint32_t text, int16_t x, int16_t y)
 {
-    sh_wr8(c, label + LB_FONT_SLOT, slot);
-    sh_wr32(c, label + LB_TEXT, text);
-    sh_wr8(c, label + LB_CENTRED, 1);
-    sh_wr16(c, label + LB_X, uint16_t(x));
-    sh_wr16(c, label + LB_Y, uint16_t(y));
+    const label_item label{at};
+    label.font_slot() = slot;
+    label.text() = text;
+    label.centred() = 1;
+    label.x() = x;
+    label.y() = y;
 }
 
-void screen_copy_counters(const ShellContext* c, uint32_t to, uint32_t from)
+void screen_copy_counters(const ShellContext*, uint32_t to, uint32_t from)
 {
+    // Three counter numbers, wherever the screen keeps them.
+    const guest::array<uint8_t, 3> into{to}, numbers{from};
     for (uint32_t k = 0; k < 3; k++)
-        sh_wr8(c, to + k, sh_rd8(c, from + k));
+        into[k] = numbers[k];
 }
 
-void screen_label_teardown(const ShellContext* c, uint32_t label)
+void screen_label_teardown(const ShellContext* c, uint32_t at)
 {
-    sh_wr32(c, label + IT_CLASS, CLS_LABEL);
-    sh_call(c, gf::font_color_byte_set, sh_rd8(c, label + LB_FONT_SLOT));
+    const label_item label{at};
+    label.class_word() = CLS_LABEL;
+    sh_call(c, gf::font_color_byte_set, label.font_slot().get());
 }
 
 void screen_register(const ShellContext* c, uint32_t frame, std::span<const uint16_t> items,
@@ -95,8 +101,8 @@ void screen_begin(const ShellContext* c, uint32_t back, uint32_t idle, const int
 {
     sh_call(c, gf::scene_init, SCENE_SHELL, SCR_TITLE, back, idle, 0);
     for (uint32_t k = 0; k < 3; k++) {
-        sh_wr32(c, SCENE_SHELL + SC_VIEW_POS + 4 * k, uint32_t(view[k]));
-        sh_wr16(c, SCENE_SHELL + SC_VIEW_ANGLES + 2 * k, uint16_t(angles[k]));
+        the_shell_scene.view_position()[k] = view[k];
+        the_shell_scene.view_angles()[k] = angles[k];
     }
 }
 

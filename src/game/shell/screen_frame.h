@@ -18,8 +18,16 @@ constexpr uint32_t CLS_BUTTON = 0x4e5798, CLS_AREA = 0x4e57a0, CLS_LABEL = 0x4e5
                    CLS_SET_BYTE = 0x4e5754, CLS_COPY_CHOICE = 0x4e573c, CLS_HIDE = 0x4e5788, CLS_SHOW = 0x4e578c,
                    CLS_PLAYERS = 0x4e5730;
 
-// Label fields after the item's.
-constexpr uint32_t LB_FONT_SLOT = 80, LB_TEXT = 84, LB_CENTRED = 88, LB_X = 90, LB_Y = 92;
+// A label item: an item's fields, then its font colour slot, text and place.
+struct label_item : guest::record<label_item, 96> {
+    using record::record;
+    auto class_word() const { return field<uint32_t, 8>(); }
+    auto font_slot() const { return field<uint8_t, 80>(); }
+    auto text() const { return field<uint32_t, 84>(); }
+    auto centred() const { return field<uint8_t, 88>(); }
+    auto x() const { return field<int16_t, 90>(); }
+    auto y() const { return field<int16_t, 92>(); }
+};
 
 // Leave kinds: the selected item's target, home, back, idle, none.
 enum : uint8_t { LEAVE_TARGET = 0, LEAVE_HOME = 1, LEAVE_BACK = 2, LEAVE_IDLE = 3, LEAVE_NONE = 4 };

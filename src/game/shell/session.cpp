@@ -1,5 +1,7 @@
 #include "game/shell/session.h"
 
+#include "game/cars/car_record.h"
+
 #include "game/shell/game_flow.h"
 #include "game/shell/level_loader.h"
 #include "host/runtime/front_screen.h"
@@ -24,7 +26,7 @@ void set_both_round_flags(const ShellContext* c)
 void quit(const ShellContext* c, uint32_t frame)
 {
     set_round_flag(c, 0);
-    sh_wr32(c, frame + SF_OVER, 1);
+    session_frame{frame}.over() = 1;
     set_round_flag(c, 1);
 }
 
@@ -37,17 +39,18 @@ void font_colours(const ShellContext* c)
 // Types 1 and 2 after a lost round: one try less; none left ends the session.
 void tries_step(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
-    const uint8_t t = uint8_t(sh_rd8(c, setup + GS_TRIES) - 1);
-    sh_wr8(c, setup + GS_TRIES, t);
+    const game_setup gs{setup};
+    const uint8_t t = uint8_t(gs.tries()[0] - 1);
+    gs.tries()[0] = t;
     if (t == 0) {
         const uint32_t w = sh_call(c, gf::screen_get_width) / 2, h = sh_call(c, gf::screen_get_height) / 2;
         sh_call(c, gf::hud_show_message, setup, 6, T_TRIES_OUT, w, h, 0, 0, 0, 0, 0, 0, 0, 0);
         sh_session_wait_button(c, PAUSE_US, PAGE_MAX_US);
-        sh_wr32(c, frame + SF_OVER, 1);
+        session_frame{frame}.over() = 1;
         set_both_round_flags(c);
     }
     const uint32_t car = sh_call(c, gf::carsys_human_get, 0);
-    set_round_flag(c, int32_t(sh_rd32(c, car + HC_HEALTH)) > 0 ? 1 : 0);
+    set_round_flag(c, car_record{car, true}.stats().health() > 0 ? 1 : 0);
 }
 
 void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t type, uint8_t code)
@@ -55,7 +58,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
     if (type == 0) {
         set_both_round_flags(c);
         if (code == 1)
-            sh_wr32(c, frame + SF_OVER, 1);
+            session_frame{frame}.over() = 1;
         return;
     }
     if (code == 2 && type != 3) {
@@ -72,8 +75,8 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
         if (code == 2) {
             quit(c, frame);
         } else if (code == 1 || code == 3) {
-            const uint32_t wins = code == 1 ? SF_OPPONENT_WINS : SF_PLAYER_WINS;
-            sh_wr16(c, frame + wins, uint16_t(sh_rd16(c, frame + wins) + 1));
+            const session_frame f{frame};
+            (code == 1 ? f.opponent_wins() : f.player_wins()) += 1;
             challenge_result(c, frame, setup, code == 3);
         }
     } else if (type >= 5 && type <= 7) {
@@ -138,21 +141,23 @@ void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, u
 
 uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
-    sh_wr32(c, frame + SF_SETUP, setup);
-    sh_wr32(c, frame + SF_OVER, 0);
-    sh_wr8(c, frame + SF_CODE, 0);
-    sh_wr16(c, frame + SF_OPPONENT_WINS, 0);
-    sh_wr16(c, frame + SF_PLAYER_WINS, 0);
+    const game_setup gs{setup};
+    const session_frame f{frame};
+    f.setup() = setup;
+    f.over() = 0;
+    f.code() = 0;
+    f.opponent_wins() = 0;
+    f.player_wins() = 0;
     while (uint8_t(sh_call(c, gf::input_check, CONTROL_HELD_AT_START, 0)))
         sh_call(c, gf::input_poll);
-    sh_call(c, gf::game_set_mode, sh_rd8(c, setup + GS_TYPE));
+    sh_call(c, gf::game_set_mode, gs.game_type().get());
     if (sh_call(c, gf::net_is_multiplayer) != 0) {
         sh_call(c, gf::session_renumber);
         sh_call(c, gf::session_bind_ids);
-        sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, gf::session_player_count)));
+        gs.player_count() = uint8_t(sh_call(c, gf::session_player_count));
     }
-    sh_call(c, gf::human_car_set_count, sh_rd8(c, setup + GS_PLAYERS));
-    sh_call(c, gf::carsys_ai_set_difficulty, sh_rd8(c, setup + GS_DIFFICULTY));
+    sh_call(c, gf::human_car_set_count, gs.player_count().get());
+    sh_call(c, gf::carsys_ai_set_difficulty, gs.difficulty().get());
     sh_call(c, gf::input_mode_set, 1);
     sh_call(c, gf::subsys_render_mode, 3);
     sh_call(c, gf::level_load_assets, setup);
@@ -162,21 +167,20 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::settings_load);
     sh_call(c, gf::pause_menu_init);
 
-    while (sh_rd32(c, frame + SF_OVER) == 0) {
-        sh_call(c, gf::round_start_music, sh_rd8(c, setup + GS_LEVEL));
+    while (f.over() == 0) {
+        sh_call(c, gf::round_start_music, gs.level().get());
         sh_call(c, gf::fx_sprites_reset);
         sh_call(c, gf::sound_stop_if_on, sh_rd32(c, SH_SOUND_BANK_PTR));
         font_colours(c);
         front_screen_set(front_screen::round);
-        sh_wr8(c, frame + SF_CODE, uint8_t(sh_call(c, gf::rt_main_loop)));
+        f.code() = uint8_t(sh_call(c, gf::rt_main_loop));
         after_round(c);
-        round_end(c, frame, setup, sh_rd8(c, setup + GS_TYPE), sh_rd8(c, frame + SF_CODE));
+        round_end(c, frame, setup, gs.game_type(), f.code());
     }
 
     if (sh_call(c, gf::net_is_multiplayer) != 0)
-        for (sh_wr32(c, frame + SF_NET_END_CAR, 0); sh_rd32(c, frame + SF_NET_END_CAR) <= 7;
-             sh_wr32(c, frame + SF_NET_END_CAR, sh_rd32(c, frame + SF_NET_END_CAR) + 1))
-            sh_call(c, gf::player_car_reset, sh_rd32(c, frame + SF_NET_END_CAR));
+        for (f.net_end_car() = 0; f.net_end_car() <= 7; f.net_end_car() += 1)
+            sh_call(c, gf::player_car_reset, f.net_end_car().get());
     sh_call(c, gf::settings_save);
     sh_call(c, gf::detail_set_high);
     sh_call(c, gf::ddraw_init, SH_DISPLAY, 0, 16);
@@ -185,9 +189,11 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_call(c, gf::input_mode_set, 0);
     sh_call(c, gf::subsys_render_mode, 1);
     font_colours(c);
-    for (uint32_t at : {GS_BOSS_SECOND, GS_BOSS_GAME, GS_CAR13_ROUND})
-        sh_wr8(c, setup + at, 0);
+    gs.boss_second() = 0;
+    gs.boss_game() = 0;
+    gs.car13_round() = 0;
     sh_call(c, gf::boss_music_clear);
     sh_call(c, gf::carsys_world_teardown);
-    return uint32_t(int32_t(int8_t(sh_rd8(c, frame + SF_CODE))));
+    // The code goes back sign-extended.
+    return uint32_t(int32_t(int8_t(f.code().get())));
 }

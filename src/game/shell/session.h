@@ -3,6 +3,7 @@
 // the front end's display put back.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
@@ -10,9 +11,21 @@
 // sessionRun's frame: the set-up, the session-over flag, the network end
 // step's counter, the text buffer of the results, the two win counts of a
 // single arena and the last round's code.
-constexpr uint32_t SH_SESSION_FRAME = 80;
-constexpr uint32_t SF_SETUP = 4, SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 60, SF_PLAYER_WINS = 64,
-                   SF_OPPONENT_WINS = 68, SF_CODE = 72;
+struct session_frame : guest::record<session_frame, 80> {
+    using record::record;
+    auto setup() const { return field<uint32_t, 4>(); }
+    // Set to end the session at the top of the next turn of the loop.
+    auto over() const { return field<uint32_t, 8>(); }
+    // The network end step's car counter.
+    auto net_end_car() const { return field<uint32_t, 24>(); }
+    auto digits() const { return fields<char, 60, 3>(); }
+    // The round wins of a single arena.
+    auto player_wins() const { return field<uint16_t, 64>(); }
+    auto opponent_wins() const { return field<uint16_t, 68>(); }
+    // The last round's event code, the session's result.
+    auto code() const { return field<uint8_t, 72>(); }
+};
+constexpr uint32_t SH_SESSION_FRAME = session_frame::size;
 
 // One round-flag byte per human car, set through worldSet502f80 (value, index).
 // Game functions the session calls beyond those of the game flow and the loader.
@@ -20,8 +33,6 @@ constexpr uint32_t SF_SETUP = 4, SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 6
 constexpr uint32_t SH_CD_VOLUME = 0xc85098, SH_CD_VOLUME_FLOOR = 0xc8507c;
 // The page shown when a tournament's tries have run out.
 constexpr uint32_t T_TRIES_OUT = 0x4e2566;
-// A human car record's health.
-constexpr uint32_t HC_HEALTH = 472;
 
 // Runs the session's rounds; the last round's event code.
 uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup);

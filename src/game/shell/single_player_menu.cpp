@@ -116,20 +116,21 @@ void layout(const ShellContext* c, uint32_t frame)
         screen_put_command(c, frame + at, -1, CLS_SOUND, SCENE_SHELL);
     screen_put_sound(c, frame + SOUND_MOVE, 28, bank);
     screen_put_sound(c, frame + SOUND_ACCEPT, 29, bank);
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 // One player and no cars chosen yet; the two fills overlap, so the second
 // also clears the tries.
-void one_player(const ShellContext* c)
+void one_player()
 {
-    sh_wr8(c, GS_BLOCK + GS_PLAYERS, 1);
-    for (uint32_t k = GS_PLAYER_CARS; k < GS_PLAYER_CARS + 13; k++)
-        sh_wr8(c, GS_BLOCK + k, GS_CAR_NONE);
-    sh_wr8(c, GS_BLOCK + GS_PICKING, 0);
-    sh_wr8(c, GS_BLOCK + GS_FIRST_SLOT, 0);
-    for (uint32_t k = GS_OPPONENT_CARS; k < GS_OPPONENT_CARS + 13; k++)
-        sh_wr8(c, GS_BLOCK + k, GS_CAR_NONE);
+    const game_setup gs = the_game_setup;
+    gs.player_count() = 1;
+    for (uint32_t k = 0; k < 13; k++)
+        gs.player_cars()[k] = GS_CAR_NONE;
+    gs.picking_opponent() = 0;
+    gs.first_player_slot() = 0;
+    for (uint32_t k = 0; k < 13; k++)
+        gs.opponent_cars()[k] = GS_CAR_NONE;
 }
 
 } // namespace
@@ -144,21 +145,21 @@ uint32_t single_menu(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-    if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
+    if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
         return result;
-    one_player(c);
-    const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));
+    one_player();
+    const int32_t index = the_shell_scene.selection().get();
     const uint32_t selected =
-        index >= 0 && index < SC_ITEM_MAX ? sh_rd32(c, SCENE_SHELL + SC_ITEMS + 4 * uint32_t(index)) : 0;
+        index >= 0 && index < SC_ITEM_MAX ? the_shell_scene.items()[uint32_t(index)].get() : 0;
     if (selected == frame + SM_TOURNAMENT) {
-        sh_wr8(c, GS_BLOCK + GS_TYPE, 1);
-        sh_wr8(c, GS_BLOCK + GS_LEVEL, 1);
-        const uint8_t n = uint8_t(sh_call(c, gf::tournament_opponent_count, GS_BLOCK, 1));
-        sh_wr8(c, GS_BLOCK + GS_OPPONENTS, uint8_t(n - sh_rd8(c, GS_BLOCK + GS_PLAYERS)));
-        sh_wr8(c, GS_BLOCK + GS_TRIES, 3);
+        the_game_setup.game_type() = 1;
+        the_game_setup.level() = 1;
+        const uint8_t n = uint8_t(sh_call(c, gf::tournament_opponent_count, the_game_setup.address(), 1));
+        the_game_setup.opponent_count() = uint8_t(n - the_game_setup.player_count());
+        the_game_setup.tries()[0] = 3;
     } else if (selected == frame + SM_ARENA) {
-        sh_wr8(c, GS_BLOCK + GS_TRIES, 1);
-        sh_wr8(c, GS_BLOCK + GS_TYPE, 3);
+        the_game_setup.tries()[0] = 1;
+        the_game_setup.game_type() = 3;
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "game/shell/target_actors.h"
 
+#include "game/cars/car_record.h"
 #include "game/shell/object_registries.h"
 #include "game/shell/round_services.h"
 #include "host/gamelib/core_rt.h"
@@ -13,25 +14,13 @@ namespace {
 constexpr uint32_t ROUTES_1 = 0x4e7d58, PLACES_1 = 0x4e7da0, ROUTES_3 = 0x4e7cc8, PLACES_3 = 0x4e7d28,
                    FIXED_5 = 0x4e7e48, PLACES_5 = 0x4e7e60, ROUTES_6 = 0x4e7ddc, PLACES_6 = 0x4e7e0c,
                    ROUTES_8 = 0x4e7e9c, PLACES_8 = 0x4e7f14, PLACES_11 = 0x4e7f8c, SPLASH_5 = 0x4e7e54;
-constexpr uint32_t ROW = 24, POINT = 12;
 constexpr int32_t NEAR = 80, ABOVE_GROUND = 200;
 
-uint32_t rec(uint32_t i)
-{
-    return TA_TABLE + TA_SIZE * i;
-}
-int16_t kind_of(const ShellContext* c, uint32_t a)
-{
-    return int16_t(sh_rd16(c, a + TA_KIND));
-}
-int16_t slot_of(const ShellContext* c, uint32_t a)
-{
-    return int16_t(sh_rd16(c, a + TA_SLOT));
-}
 bool walker(int16_t kind)
 {
     return kind == 514 || kind == 517;
 }
+// The actor's scene object's words.
 int32_t rd_i32(const ShellContext* c, uint32_t a)
 {
     return int32_t(sh_rd32(c, a));
@@ -41,9 +30,9 @@ void add_i32(const ShellContext* c, uint32_t a, int32_t by)
     sh_wr32(c, a, sh_rd32(c, a) + uint32_t(by));
 }
 
-void anim(const ShellContext* c, uint32_t a, uint32_t step)
+void anim(const ShellContext* c, target_actor a, uint32_t step)
 {
-    sh_call(c, gf::obj_registry_set_step, uint32_t(int32_t(kind_of(c, a))), uint32_t(int32_t(slot_of(c, a))), step);
+    sh_call(c, gf::obj_registry_set_step, uint32_t(int32_t(a.kind())), uint32_t(int32_t(a.slot())), step);
 }
 
 void crowd(const ShellContext* c)
@@ -59,40 +48,44 @@ void hit_effect(const ShellContext* c, uint32_t s)
     add_i32(c, s + SO_POS + 8, -40);
 }
 
-bool near(const ShellContext* c, uint32_t f, uint32_t s)
+bool near(const ShellContext* c, target_update_frame f, uint32_t s)
 {
     for (uint32_t i = 0; i < 3; i++)
-        if (std::abs(int64_t(rd_i32(c, f + TF_OUT + 4 * i)) - rd_i32(c, s + SO_POS + 4 * i)) >= NEAR)
+        if (std::abs(int64_t(f.out()[i]) - rd_i32(c, s + SO_POS + 4 * i)) >= NEAR)
             return false;
     return true;
 }
 
-void place_fixed(const ShellContext* c, uint32_t a, uint32_t e, bool with_target)
+// Puts the actor's object at point p; a walker heads for the row's second point.
+void place_fixed(const ShellContext* c, target_actor a, arena_point p, bool with_target)
 {
-    const uint32_t s = sh_rd32(c, a + TA_OBJECT);
+    const uint32_t s = a.object();
     for (uint32_t i = 0; i < 3; i++) {
-        sh_wr32(c, s + SO_POS + 4 * i, sh_rd32(c, e + 4 * i));
+        sh_wr32(c, s + SO_POS + 4 * i, uint32_t(p.xyz()[i].get()));
         sh_wr16(c, s + SO_ANGLES + 2 * i, 0);
     }
     if (with_target)
         for (uint32_t i = 0; i < 3; i++)
-            sh_wr32(c, a + TA_TARGET + 4 * i, sh_rd32(c, e + POINT + 4 * i));
+            a.target()[i] = p.next().xyz()[i];
 }
 
-uint32_t place_jitter(const ShellContext* c, uint32_t a, uint32_t table, int n, uint32_t stride, bool with_target)
+// Puts the actor near a random entry of n, of rows (a walker's routes) or of single points.
+uint32_t place_jitter(const ShellContext* c, target_actor a, uint32_t table, int n, bool rows)
 {
     const uint32_t k = uint32_t(kx5_rand() % n);
-    const uint32_t e = table + stride * k, s = sh_rd32(c, a + TA_OBJECT);
+    const arena_point e = rows ? guest::element<route_row>(table, int32_t(k)).from()
+                               : guest::element<arena_point>(table, int32_t(k));
+    const uint32_t s = a.object();
     const int32_t dx = kx5_rand() / 409;
     const int32_t dy = kx5_rand() / 409;
-    sh_wr32(c, s + SO_POS, uint32_t(rd_i32(c, e) + dx));
-    sh_wr32(c, s + SO_POS + 4, uint32_t(rd_i32(c, e + 4) + dy));
-    sh_wr32(c, s + SO_POS + 8, sh_rd32(c, e + 8));
+    sh_wr32(c, s + SO_POS, uint32_t(e.xyz()[0] + dx));
+    sh_wr32(c, s + SO_POS + 4, uint32_t(e.xyz()[1] + dy));
+    sh_wr32(c, s + SO_POS + 8, uint32_t(e.xyz()[2].get()));
     for (uint32_t i = 0; i < 3; i++)
         sh_wr16(c, s + SO_ANGLES + 2 * i, 0);
-    if (with_target)
+    if (rows)
         for (uint32_t i = 0; i < 3; i++)
-            sh_wr32(c, a + TA_TARGET + 4 * i, sh_rd32(c, e + POINT + 4 * i));
+            a.target()[i] = e.next().xyz()[i];
     return k;
 }
 
@@ -109,13 +102,13 @@ uint32_t routes(uint8_t t)
 }
 
 // A car touched standing actor a: it is flung along the car's own matrix.
-void flung_by(const ShellContext* c, uint32_t a, uint32_t s, uint32_t car_speed, uint32_t car_object)
+void flung_by(const ShellContext* c, target_actor a, uint32_t s, car_record car, uint32_t car_object)
 {
-    sh_wr8(c, a + TA_STATE, TA_FLUNG);
-    sh_wr16(c, a + TA_TIMER, 0);
-    sh_wr16(c, a + TA_FLING_SPEED, uint16_t(int16_t(sh_rd16(c, car_speed)) / 32));
+    a.state() = TA_FLUNG;
+    a.timer() = 0;
+    a.fling_speed() = int16_t(car.motion().speed() / 32);
     for (uint32_t i = 0; i < 12; i++)
-        sh_wr32(c, a + TA_FLING + 4 * i, sh_rd32(c, car_object + SO_MATRIX + 4 * i));
+        a.fling_matrix()[i] = int32_t(sh_rd32(c, car_object + SO_MATRIX + 4 * i));
     anim(c, a, 2);
     hit_effect(c, s);
 }
@@ -123,49 +116,51 @@ void flung_by(const ShellContext* c, uint32_t a, uint32_t s, uint32_t car_speed,
 // The human hit counter's tenth contact repairs the car that made it.
 void tenth_contact(const ShellContext* c, uint32_t k)
 {
-    const int32_t room = int16_t(sh_rd16(c, k + 2156)) - int16_t(sh_rd16(c, k + 2154));
-    sh_wr16(c, k + 2138, uint16_t(sh_rd16(c, k + 2138) + uint16_t(room < 5 ? room : 5)));
-    const int32_t base = int16_t(sh_rd16(c, k + 370));
-    int32_t health = rd_i32(c, k + 472) + base / 3;
+    const car_record car{k, true};
+    const weapon_block w = car.weapons();
+    const int32_t room = w.ammo_capacity() - w.ammo_total();
+    w.slot_ammo()[2] += int16_t(room < 5 ? room : 5);
+    const int32_t base = car.stats().health_base();
+    int32_t health = car.stats().health() + base / 3;
     if (health > base)
         health = base;
-    sh_wr32(c, k + 472, uint32_t(health));
+    car.stats().health() = health;
     sh_call(c, gf::hud_msg_post, 33, 0);
-    if (sh_rd16(c, k) == 0)
+    if (human_car{k}.slot() == 0)
         sh_call(c, gf::sound_play, 24, 0, 0, 65);
 }
 
 // One actor's frame; false ends the whole update.
-bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
+bool update_one(const ShellContext* c, target_update_frame f, target_actor a)
 {
-    const uint32_t s = sh_rd32(c, a + TA_OBJECT);
-    const int16_t kind = kind_of(c, a);
+    const uint32_t s = a.object();
+    const int16_t kind = a.kind();
     const int32_t h = int32_t(sh_call(c, gf::grp_ground_height, s + SO_POS));
     if (int64_t(rd_i32(c, s + SO_POS + 8)) - h > ABOVE_GROUND)
         anim(c, a, 0);
 
-    if (walker(kind) && sh_rd8(c, a + TA_STATE) == TA_STANDING) {
-        sh_wr32(c, f + TF_VECTOR, 0);
-        sh_wr32(c, f + TF_VECTOR + 4, 7);
-        sh_wr32(c, f + TF_VECTOR + 8, 0);
-        sh_call(c, gf::math_mat_vec_mul_row, s + SO_MATRIX, f + TF_VECTOR, f + TF_OUT);
+    if (walker(kind) && a.state() == TA_STANDING) {
+        f.vector()[0] = 0;
+        f.vector()[1] = 7;
+        f.vector()[2] = 0;
+        sh_call(c, gf::math_mat_vec_mul_row, s + SO_MATRIX, f.vector().address(), f.out().address());
         for (uint32_t i = 0; i < 3; i++)
-            add_i32(c, s + SO_POS + 4 * i, rd_i32(c, f + TF_OUT + 4 * i));
-        const int32_t dx = rd_i32(c, a + TA_TARGET) - rd_i32(c, s + SO_POS);
-        int32_t dy = rd_i32(c, a + TA_TARGET + 4) - rd_i32(c, s + SO_POS + 4);
+            add_i32(c, s + SO_POS + 4 * i, f.out()[i]);
+        const int32_t dx = a.target()[0] - rd_i32(c, s + SO_POS);
+        int32_t dy = a.target()[1] - rd_i32(c, s + SO_POS + 4);
         if (dy == 0)
             dy = 1;
         sh_wr16(c, s + SO_HEADING, uint16_t(sh_call(c, gf::math_atan2, uint32_t(dx), uint32_t(dy))));
         sh_call(c, gf::math_build_matrix, s + SO_ANGLES, s + SO_MATRIX);
-        if (std::abs(int64_t(rd_i32(c, s + SO_POS)) - rd_i32(c, a + TA_TARGET)) < NEAR &&
-            std::abs(int64_t(rd_i32(c, s + SO_POS + 4)) - rd_i32(c, a + TA_TARGET + 4)) < NEAR) {
-            const uint8_t end = sh_rd8(c, a + TA_ROUTE_END) ^ 1;
-            sh_wr8(c, a + TA_ROUTE_END, end);
+        if (std::abs(int64_t(rd_i32(c, s + SO_POS)) - a.target()[0]) < NEAR &&
+            std::abs(int64_t(rd_i32(c, s + SO_POS + 4)) - a.target()[1]) < NEAR) {
+            const uint8_t end = a.route_end() ^ 1;
+            a.route_end() = end;
             const uint8_t t = uint8_t(sh_call(c, gf::game_get_event_type));
             if (const uint32_t table = routes(t)) {
-                const uint32_t point = table + ROW * sh_rd8(c, a + TA_ROUTE) + POINT * end;
+                const arena_point point = guest::element<route_row>(table, a.route()).from().next(end);
                 for (uint32_t i = 0; i < 3; i++)
-                    sh_wr32(c, a + TA_TARGET + 4 * i, sh_rd32(c, point + 4 * i));
+                    a.target()[i] = point.xyz()[i];
             } else if (t != 2 && t != 4) {
                 return false;
             }
@@ -173,68 +168,68 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
         }
     }
 
-    if (sh_rd8(c, a + TA_STATE) == TA_STANDING) {
-        sh_wr32(c, f + TF_HUMAN, 0);
-        while (int32_t(sh_rd32(c, f + TF_HUMAN)) < int32_t(sh_call(c, gf::carsys_human_count))) {
-            const uint32_t i = sh_rd32(c, f + TF_HUMAN);
-            sh_call(c, gf::carsys_human_pos, i, f + TF_OUT);
+    if (a.state() == TA_STANDING) {
+        f.human() = 0;
+        while (int32_t(f.human().get()) < int32_t(sh_call(c, gf::carsys_human_count))) {
+            const uint32_t i = f.human();
+            sh_call(c, gf::carsys_human_pos, i, f.out().address());
             if (near(c, f, s)) {
                 sh_sound_place(c, s + SO_POS);
                 if (kind != 517)
                     crowd(c);
                 const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
                 sh_call(c, gf::sound_play, 3, volume, pan, 45);
-                flung_by(c, a, s, sh_call(c, gf::carsys_human_get, i) + 1742, sh_call(c, gf::carsys_human_object, i));
-                const uint32_t n = sh_rd32(c, TA_HUMAN_HITS);
-                sh_wr32(c, TA_HUMAN_HITS, n + 1);
+                flung_by(c, a, s, {sh_call(c, gf::carsys_human_get, i), true}, sh_call(c, gf::carsys_human_object, i));
+                const uint32_t n = target_actor_human_hits;
+                target_actor_human_hits = n + 1;
                 if (n == 9)
                     tenth_contact(c, sh_call(c, gf::carsys_human_get, i));
             }
-            sh_wr32(c, f + TF_HUMAN, i + 1);
+            f.human() = i + 1;
         }
-        sh_wr32(c, f + TF_AI, 0);
-        while (int32_t(sh_rd32(c, f + TF_AI)) < int32_t(sh_call(c, gf::carsys_ai_count))) {
-            const uint32_t i = sh_rd32(c, f + TF_AI);
-            sh_call(c, gf::carsys_ai_pos, i, f + TF_OUT);
+        f.ai() = 0;
+        while (int32_t(f.ai().get()) < int32_t(sh_call(c, gf::carsys_ai_count))) {
+            const uint32_t i = f.ai();
+            sh_call(c, gf::carsys_ai_pos, i, f.out().address());
             if (near(c, f, s)) {
                 if (kind != 517) {
                     sh_sound_place(c, s + SO_POS);
                     crowd(c);
                 }
-                flung_by(c, a, s, sh_call(c, gf::carsys_ai_get, i) + 1810, sh_call(c, gf::ai_car_object, i));
+                flung_by(c, a, s, {sh_call(c, gf::carsys_ai_get, i), false}, sh_call(c, gf::ai_car_object, i));
             }
-            sh_wr32(c, f + TF_AI, i + 1);
+            f.ai() = i + 1;
         }
     }
 
-    if (sh_rd8(c, a + TA_STATE) == TA_FLUNG) {
-        const bool still = uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && slot_of(c, a) == 1;
+    if (a.state() == TA_FLUNG) {
+        const bool still = uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && a.slot() == 1;
         if (still) {
             for (uint32_t i = 0; i < 3; i++)
-                sh_wr32(c, f + TF_OUT + 4 * i, 0);
+                f.out()[i] = 0;
         } else {
-            sh_wr32(c, f + TF_VECTOR, 0);
-            sh_wr32(c, f + TF_VECTOR + 4, uint32_t(int32_t(int16_t(sh_rd16(c, a + TA_FLING_SPEED))) + 5));
-            sh_wr32(c, f + TF_VECTOR + 8, 0);
-            sh_call(c, gf::math_mat_vec_mul_row, a + TA_FLING, f + TF_VECTOR, f + TF_OUT);
+            f.vector()[0] = 0;
+            f.vector()[1] = a.fling_speed() + 5;
+            f.vector()[2] = 0;
+            sh_call(c, gf::math_mat_vec_mul_row, a.fling_matrix().address(), f.vector().address(), f.out().address());
         }
         for (uint32_t i = 0; i < 3; i++)
-            add_i32(c, s + SO_POS + 4 * i, rd_i32(c, f + TF_OUT + 4 * i));
-        const int16_t timer = int16_t(sh_rd16(c, a + TA_TIMER));
-        if (uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && slot_of(c, a) == 1 && timer == 10)
+            add_i32(c, s + SO_POS + 4 * i, f.out()[i]);
+        const int16_t timer = a.timer();
+        if (uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && a.slot() == 1 && timer == 10)
             sh_call(c, gf::fx_splash_at, SPLASH_5, 0);
-        sh_wr16(c, a + TA_TIMER, uint16_t(timer + 1));
+        a.timer() = int16_t(timer + 1);
         if (timer > 40)
-            sh_wr8(c, a + TA_STATE, TA_DOWN);
+            a.state() = TA_DOWN;
     }
 
-    if (sh_rd8(c, a + TA_STATE) == TA_DOWN) {
-        const int16_t timer = int16_t(sh_rd16(c, a + TA_TIMER));
-        sh_wr16(c, a + TA_TIMER, uint16_t(timer + 1));
+    if (a.state() == TA_DOWN) {
+        const int16_t timer = a.timer();
+        a.timer() = int16_t(timer + 1);
         if (timer > 300) {
             sh_wr32(c, s + SO_SHOWN, 1);
-            sh_wr8(c, a + TA_STATE, TA_STANDING);
-            sh_call(c, gf::target_actor_place, a);
+            a.state() = TA_STANDING;
+            sh_call(c, gf::target_actor_place, a.address());
             anim(c, a, 1);
         }
     }
@@ -243,29 +238,29 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
 
 } // namespace
 
-void sh_target_actors_reset(const ShellContext* c)
+void sh_target_actors_reset(const ShellContext*)
 {
     for (uint32_t i = 0; i < TA_MAX; i++) {
-        sh_wr16(c, rec(i) + TA_KIND, 0xffff);
-        sh_wr32(c, rec(i) + TA_OBJECT, 0);
+        target_actor_at(int32_t(i)).kind() = -1;
+        target_actor_at(int32_t(i)).object() = 0;
     }
-    sh_wr32(c, TA_HUMAN_HITS, 0);
-    sh_wr32(c, TA_COUNT, 0);
+    target_actor_human_hits = 0;
+    target_actor_count = 0;
 }
 
 void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, uint32_t node)
 {
-    const int32_t e = int32_t(sh_rd32(c, TA_COUNT));
+    const int32_t e = target_actor_count;
     if (e < 0 || e >= int32_t(TA_MAX) || sh_rd8(c, node + NODE_TYPE) != NODE_ANIM)
         return;
-    const uint32_t a = rec(uint32_t(e));
+    const target_actor a = target_actor_at(e);
     const uint32_t s = c->cb_entity_alloc ? uint32_t(c->cb_entity_alloc(c->user, 0)) : 0;
-    sh_wr32(c, a + TA_OBJECT, s);
+    a.object() = s;
     if (!s)
         return;
-    sh_wr16(c, a + TA_FLING_SPEED, 0);
-    sh_wr16(c, a + TA_KIND, uint16_t(kind));
-    sh_wr16(c, a + TA_SLOT, uint16_t(slot));
+    a.fling_speed() = 0;
+    a.kind() = int16_t(kind);
+    a.slot() = slot;
     if (c->cb_entity_init)
         c->cb_entity_init(c->user, s, node);
     if (c->cb_entity_insert)
@@ -273,102 +268,105 @@ void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, u
     sh_wr32(c, s + SO_SHOWN, 1);
     sh_wr32(c, s + SO_WORD_12, 0);
     sh_wr32(c, s + SO_HIT_CODE, TA_HIT_CODE + uint32_t(e));
-    sh_wr8(c, a + TA_STATE, TA_STANDING);
+    a.state() = TA_STANDING;
     if (c->cb_actor_place)
-        c->cb_actor_place(c->user, a);
+        c->cb_actor_place(c->user, a.address());
     sh_registry_set_step(c, kind, uint32_t(int32_t(slot)), 1);
-    sh_wr32(c, TA_COUNT, uint32_t(e + 1));
+    target_actor_count = e + 1;
 }
 
-void place_target_actor(ShellContext52* c52, uint32_t a)
+void place_target_actor(ShellContext52* c52, uint32_t at)
 {
     const ShellContext* c = &c52->base;
+    const target_actor a{at};
     const uint8_t t = uint8_t(sh_call(c, gf::game_get_event_type));
-    const bool walks = walker(kind_of(c, a));
+    const bool walks = walker(a.kind());
     uint32_t route = 0;
     switch (t) {
     case 1:
         if (walks) {
             route = uint32_t(kx5_rand() % 3);
-            place_fixed(c, a, ROUTES_1 + ROW * route, true);
+            place_fixed(c, a, guest::element<route_row>(ROUTES_1, int32_t(route)).from(), true);
         } else {
-            route = place_jitter(c, a, PLACES_1, 5, POINT, false);
+            route = place_jitter(c, a, PLACES_1, 5, false);
         }
         break;
     case 2:
     case 4:
         break;
     case 3:
-        route = walks ? place_jitter(c, a, ROUTES_3, 4, ROW, true) : place_jitter(c, a, PLACES_3, 4, POINT, false);
+        route = walks ? place_jitter(c, a, ROUTES_3, 4, true) : place_jitter(c, a, PLACES_3, 4, false);
         break;
     case 5:
-        if (slot_of(c, a) == 1)
-            place_fixed(c, a, FIXED_5, false);
+        if (a.slot() == 1)
+            place_fixed(c, a, arena_point{FIXED_5}, false);
         else
-            route = place_jitter(c, a, PLACES_5, 5, POINT, false);
+            route = place_jitter(c, a, PLACES_5, 5, false);
         break;
     case 6:
         if (walks) {
             route = uint32_t(kx5_rand() & 1);
-            place_fixed(c, a, ROUTES_6 + ROW * route, true);
+            place_fixed(c, a, guest::element<route_row>(ROUTES_6, int32_t(route)).from(), true);
         } else {
-            route = place_jitter(c, a, PLACES_6, 4, POINT, false);
+            route = place_jitter(c, a, PLACES_6, 4, false);
         }
         break;
     case 8:
-        route = walks ? place_jitter(c, a, ROUTES_8, 5, ROW, true) : place_jitter(c, a, PLACES_8, 10, POINT, false);
+        route = walks ? place_jitter(c, a, ROUTES_8, 5, true) : place_jitter(c, a, PLACES_8, 10, false);
         break;
     case 11:
-        route = place_jitter(c, a, PLACES_11, 8, POINT, false);
+        route = place_jitter(c, a, PLACES_11, 8, false);
         break;
     default:
         return;
     }
-    sh_wr8(c, a + TA_ROUTE_END, 1);
-    sh_wr16(c, a + TA_TIMER, 0);
-    sh_wr8(c, a + TA_STATE, TA_STANDING);
-    sh_wr8(c, a + TA_ROUTE, uint8_t(route));
+    a.route_end() = 1;
+    a.timer() = 0;
+    a.state() = TA_STANDING;
+    a.route() = uint8_t(route);
 }
 
-void target_actors_update(const ShellContext* c, uint32_t f)
+void target_actors_update(const ShellContext* c, uint32_t frame)
 {
-    sh_wr32(c, f + TF_ACTOR, 0);
-    if (int32_t(sh_rd32(c, TA_COUNT)) <= 0)
+    const target_update_frame f{frame};
+    f.actor() = 0;
+    if (target_actor_count <= 0)
         return;
-    sh_wr32(c, f + TF_RECORD, TA_TABLE);
-    while (int32_t(sh_rd32(c, f + TF_ACTOR)) < int32_t(sh_rd32(c, TA_COUNT)) &&
-           sh_rd32(c, f + TF_ACTOR) < TA_MAX) {
-        if (!update_one(c, f, sh_rd32(c, f + TF_RECORD)))
+    f.record_at() = TARGET_ACTOR_TABLE;
+    while (int32_t(f.actor().get()) < target_actor_count && f.actor() < TA_MAX) {
+        if (!update_one(c, f, target_actor{f.record_at()}))
             return;
-        sh_wr32(c, f + TF_RECORD, sh_rd32(c, f + TF_RECORD) + TA_SIZE);
-        sh_wr32(c, f + TF_ACTOR, sh_rd32(c, f + TF_ACTOR) + 1);
+        f.record_at() = f.record_at() + target_actor::size;
+        f.actor() = f.actor() + 1;
     }
 }
 
 void sh_target_actor_hit(const ShellContext* c, uint32_t index, uint32_t d)
 {
     // The weapon code names the actor by its hit code: an index of no actor present is ignored.
-    if (int32_t(index) < 0 || int32_t(index) >= int32_t(sh_rd32(c, TA_COUNT)) || index >= TA_MAX)
+    if (int32_t(index) < 0 || int32_t(index) >= target_actor_count || index >= TA_MAX)
         return;
-    const uint32_t a = rec(index);
-    if (sh_rd8(c, a + TA_STATE) != TA_STANDING)
+    const target_actor a = target_actor_at(int32_t(index));
+    if (a.state() != TA_STANDING)
         return;
-    if (sh_rd32(c, d + 4) == 0)
-        sh_wr32(c, d + 4, 1);
-    const int32_t angle = kx5_atan2(rd_i32(c, d), rd_i32(c, d + 4));
-    const uint32_t s = sh_rd32(c, a + TA_OBJECT);
-    if (kind_of(c, a) != 517) {
+    // The direction's x and y, as the weapon code passes them.
+    const guest::array<int32_t, 2> direction{d};
+    if (direction[1] == 0)
+        direction[1] = 1;
+    const int32_t angle = kx5_atan2(direction[0], direction[1]);
+    const uint32_t s = a.object();
+    if (a.kind() != 517) {
         sh_sound_place(c, s + SO_POS);
         crowd(c);
     }
-    sh_wr8(c, a + TA_STATE, TA_FLUNG);
-    sh_wr16(c, a + TA_TIMER, 0);
-    sh_wr16(c, a + TA_FLING_SPEED, 25);
+    a.state() = TA_FLUNG;
+    a.timer() = 0;
+    a.fling_speed() = 25;
     const kx5_angles angles = {{0, 0, int16_t(angle)}};
     kx5_matrix m;
     kx5_build_matrix(&angles, &m);
     for (uint32_t i = 0; i < 9; i++)
-        sh_wr32(c, a + TA_FLING + 4 * i, uint32_t(m.m[i]));
-    sh_registry_set_step(c, uint32_t(int32_t(kind_of(c, a))), uint32_t(int32_t(slot_of(c, a))), 2);
+        a.fling_matrix()[i] = m.m[i];
+    sh_registry_set_step(c, uint32_t(int32_t(a.kind())), uint32_t(int32_t(a.slot())), 2);
     hit_effect(c, s);
 }

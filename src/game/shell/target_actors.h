@@ -2,22 +2,68 @@
 // flying by cars and weapons, lie down and stand up again elsewhere.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-constexpr uint32_t TA_COUNT = 0x622b54, TA_TABLE = 0x622b58, TA_HUMAN_HITS = 0x622d20;
-constexpr uint32_t TA_MAX = 6, TA_SIZE = 76;
-// A TargetActor record.
-constexpr uint32_t TA_ROUTE = 0, TA_ROUTE_END = 1, TA_STATE = 2, TA_KIND = 4, TA_SLOT = 6, TA_TIMER = 8,
-                   TA_FLING_SPEED = 10, TA_TARGET = 12, TA_FLING = 24, TA_OBJECT = 72;
+// A target actor's state.
+struct target_actor : guest::record<target_actor, 76> {
+    using record::record;
+    // The route row a walker uses, or the place entry it was put at.
+    auto route() const { return field<uint8_t, 0>(); }
+    // Which point of the row is the current target.
+    auto route_end() const { return field<uint8_t, 1>(); }
+    auto state() const { return field<uint8_t, 2>(); }
+    // 514, 516 or 517; -1 when the slot is empty.
+    auto kind() const { return field<int16_t, 4>(); }
+    // The world object's slot in the registry of its kind.
+    auto slot() const { return field<int16_t, 6>(); }
+    // Frames spent flung, then frames spent down.
+    auto timer() const { return field<int16_t, 8>(); }
+    auto fling_speed() const { return field<int16_t, 10>(); }
+    // The point a walker heads for.
+    auto target() const { return fields<int32_t, 12, 3>(); }
+    // The flight's matrix, in its first nine words.
+    auto fling_matrix() const { return fields<int32_t, 24, 12>(); }
+    // Guest address of the actor's scene object.
+    auto object() const { return field<uint32_t, 72>(); }
+};
+
+constexpr guest::ref<int32_t> target_actor_count{0x622b54};
+constexpr uint32_t TARGET_ACTOR_TABLE = 0x622b58, TA_MAX = 6;
+// Contacts of human cars with any actor since the last reset.
+constexpr guest::ref<uint32_t> target_actor_human_hits{0x622d20};
+constexpr target_actor target_actor_at(int32_t i) { return guest::element<target_actor>(TARGET_ACTOR_TABLE, i); }
+
 constexpr uint8_t TA_STANDING = 0, TA_FLUNG = 1, TA_DOWN = 2;
 // Fields of the actor's scene object.
 constexpr uint32_t SO_SHOWN = 8, SO_WORD_12 = 12, SO_MATRIX = 176, SO_ANGLES = 224, SO_HEADING = 228,
                    SO_POS = 232, SO_HIT_CODE = 344;
 constexpr uint32_t TA_HIT_CODE = 6000;
+
+// A point of the game's place and route tables: x, y and height.
+struct arena_point : guest::record<arena_point, 12> {
+    using record::record;
+    auto xyz() const { return fields<int32_t, 0, 3>(); }
+};
+// A walker's route: the two points it walks between.
+struct route_row : guest::record<route_row, 24> {
+    using record::record;
+    auto from() const { return block<arena_point, 0>(); }
+};
+
 // targetActorsUpdate's frame.
-constexpr uint32_t TA_FRAME = 40;
-constexpr uint32_t TF_VECTOR = 0, TF_OUT = 12, TF_HUMAN = 24, TF_ACTOR = 28, TF_RECORD = 32, TF_AI = 36;
+struct target_update_frame : guest::record<target_update_frame, 40> {
+    using record::record;
+    // The vector turned by a matrix, and the result (or a car's position).
+    auto vector() const { return fields<int32_t, 0, 3>(); }
+    auto out() const { return fields<int32_t, 12, 3>(); }
+    auto human() const { return field<uint32_t, 24>(); }
+    auto actor() const { return field<uint32_t, 28>(); }
+    // Guest address of the current actor.
+    auto record_at() const { return field<uint32_t, 32>(); }
+    auto ai() const { return field<uint32_t, 36>(); }
+};
 
 void sh_target_actors_reset(const ShellContext* c);
 void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, uint32_t node);

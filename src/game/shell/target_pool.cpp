@@ -13,11 +13,6 @@ struct hit_points {
 } const kind_hp[] = {{500, 1},  {520, 1},  {501, 2},  {502, 4},  {503, 8},  {504, 12}, {508, 12},
                      {509, 12}, {519, 12}, {505, 18}, {506, 25}, {507, 25}, {510, 15}};
 
-uint32_t entry(uint32_t j)
-{
-    return TG_POOL + TG_SIZE * j;
-}
-
 // The effects of one burst round at a position: an explosion and a smoke,
 // then the impact debris. The big ones pick their explosion by a roll.
 struct burst {
@@ -39,21 +34,20 @@ void effects(const ShellContext* c, uint32_t p, const burst& b)
 void rounds(const ShellContext* c, uint32_t p, int n, uint32_t d, const burst& b)
 {
     for (int i = 0; i < n; i++) {
-        const uint32_t j = sh_call(c, gf::math_jitter_pos, p, d, d, d);
-        sh_wr32(c, TG_JITTER_POINT, j);
-        effects(c, sh_rd32(c, TG_JITTER_POINT), b);
+        target_jitter_point = sh_call(c, gf::math_jitter_pos, p, d, d, d);
+        effects(c, target_jitter_point, b);
     }
 }
 
-void raise(const ShellContext* c, uint32_t e, int32_t by)
+void raise(target_entry e, int32_t by)
 {
-    sh_wr32(c, e + TG_POS + 8, sh_rd32(c, e + TG_POS + 8) + uint32_t(by));
+    e.position()[2] = int32_t(uint32_t(e.position()[2]) + uint32_t(by));
 }
 
-void destroy_500(const ShellContext* c, uint32_t e, uint32_t j, uint32_t block)
+void destroy_500(const ShellContext* c, target_entry e, uint32_t j, uint32_t block)
 {
-    const uint32_t p = e + TG_POS;
-    const int16_t object = int16_t(sh_rd16(c, e + TG_OBJECT));
+    const uint32_t p = e.position().address();
+    const int16_t object = e.object_index();
     if (uint8_t(sh_call(c, gf::game_get_event_type)) != 12) {
         sh_sound_place(c, p);
         const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
@@ -78,31 +72,31 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
     const uint32_t index = uint32_t(int32_t(object));
     switch (kind) {
     case 508:
-        if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_ENDED)) {
-            sh_wr8(c, EV_TIMED + EV_ACTIVE, 1);
-            sh_wr16(c, EV_TIMED + EV_TICKS, 0);
+        if (!timed_event.active() && !timed_event.done()) {
+            timed_event.active() = 1;
+            timed_event.ticks() = 0;
             sh_call(c, gf::obj_registry_set_step, 508, index, 0);
         }
         break;
     case 519:
-        if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && !sh_rd8(c, EV_LEVEL + LV_STAGE)) {
-            sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
+        if (!level_event.active() && !level_event.stage()) {
+            level_event.active() = 1;
             sh_call(c, gf::obj_registry_set_step, 519, index, 0);
         }
         break;
     case 509:
-        if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && sh_rd8(c, EV_LEVEL + LV_STAGE) == 1) {
-            sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
+        if (!level_event.active() && level_event.stage() == 1) {
+            level_event.active() = 1;
             sh_call(c, gf::obj_registry_set_step, 509, index, 0);
         }
         break;
     case 510: {
         const uint32_t sections[2][2] = {{2, 4}, {0, 5}};
         for (uint32_t n = 0; n < 2; n++) {
-            const uint32_t r = EV_PLAYER + EV_PLAYER_SIZE * n;
-            if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
+            const event_record r = player_event(int32_t(n));
+            if (r.target_index() != object || r.active() || r.done())
                 continue;
-            sh_wr8(c, r + EV_ACTIVE, 1);
+            r.active() = 1;
             sh_call(c, gf::obj_registry_set_step, 510, index, 0);
             for (uint32_t s : sections[n])
                 sh_call(c, gf::carsys_world_section_disable, s);
@@ -118,46 +112,46 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
 
 uint32_t sh_target_pool()
 {
-    return TG_POOL;
+    return TARGET_POOL;
 }
 
 void sh_target_pool_reset(const ShellContext* c)
 {
-    for (uint32_t j = 0; j < TG_ENTRIES; j++)
-        sh_wr16(c, entry(j) + TG_HP, 0xffff);
+    for (uint32_t j = 0; j < TARGET_ENTRIES; j++)
+        target_entry_at(j).hit_points() = -1;
     sh_target_actors_reset(c);
 }
 
 void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, const uint32_t* position)
 {
     uint32_t j = 0;
-    while (j < TG_ENTRIES && int16_t(sh_rd16(c, entry(j) + TG_HP)) >= 0)
+    while (j < TARGET_ENTRIES && target_entry_at(j).hit_points() >= 0)
         j++;
-    if (j == TG_ENTRIES) {
+    if (j == TARGET_ENTRIES) {
         if (c->cb_target_error)
             c->cb_target_error(c->user, kind, object);
         return;
     }
-    const uint32_t e = entry(j);
-    sh_wr16(c, e + TG_KIND, uint16_t(kind));
-    sh_wr16(c, e + TG_OBJECT, uint16_t(object));
-    sh_wr32(c, e + TG_POS, position[0]);
-    sh_wr32(c, e + TG_POS + 4, position[1]);
-    sh_wr8(c, e + TG_REGISTERED, 0);
-    sh_wr32(c, e + TG_POS + 8, position[2]);
-    sh_wr16(c, e + TG_HP, 1);
+    const target_entry e = target_entry_at(j);
+    e.kind() = int16_t(kind);
+    e.object_index() = int16_t(object);
+    e.position()[0] = int32_t(position[0]);
+    e.position()[1] = int32_t(position[1]);
+    e.registered() = 0;
+    e.position()[2] = int32_t(position[2]);
+    e.hit_points() = 1;
     switch (int32_t(kind)) {
-    case 508: sh_wr16(c, EV_TIMED + EV_TARGET, uint16_t(object)); break;
-    case 519: sh_wr16(c, EV_LEVEL + LV_TARGET_1, uint16_t(object)); break;
-    case 509: sh_wr16(c, EV_LEVEL + LV_TARGET_2, uint16_t(object)); break;
-    case 506: sh_wr32(c, TG_TRACK_0, j); break;
-    case 507: sh_wr32(c, TG_TRACK_1, j); break;
+    case 508: timed_event.target_index() = int16_t(object); break;
+    case 519: level_event.first_target() = int16_t(object); break;
+    case 509: level_event.second_target() = int16_t(object); break;
+    case 506: target_track_0 = j; break;
+    case 507: target_track_1 = j; break;
     default: break;
     }
     for (const hit_points& h : kind_hp)
         if (h.kind == int32_t(kind)) {
-            sh_wr8(c, e + TG_REGISTERED, 1);
-            sh_wr16(c, e + TG_HP, uint16_t(h.hp));
+            e.registered() = 1;
+            e.hit_points() = h.hp;
         }
 }
 
@@ -166,53 +160,54 @@ uint32_t sh_target_object(const ShellContext* c, uint32_t object)
     return object < REG_LIST ? sh_rd32(c, REG_TARGETS + 4 * object) : 0;
 }
 
-void sh_target_track_pos(const ShellContext* c, uint32_t kind, const uint32_t* position)
+void sh_target_track_pos(const ShellContext*, uint32_t kind, const uint32_t* position)
 {
     uint32_t j;
     if (kind == 506)
-        j = sh_rd32(c, TG_TRACK_0);
+        j = target_track_0;
     else if (kind == 507)
-        j = sh_rd32(c, TG_TRACK_1);
+        j = target_track_1;
     else
         return;
-    if (j >= TG_ENTRIES) // the word is guest data: an index outside the pool moves nothing
+    if (j >= TARGET_ENTRIES) // the word is guest data: an index outside the pool moves nothing
         return;
     for (uint32_t i = 0; i < 3; i++)
-        sh_wr32(c, entry(j) + TG_POS + 4 * i, position[i]);
+        target_entry_at(j).position()[i] = int32_t(position[i]);
 }
 
 uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uint32_t object, uint32_t damage)
 {
-    sh_wr32(c, block + 8, kind);
-    sh_wr32(c, block, sh_rd32(c, TG_DEBRIS_DATA));
-    sh_wr32(c, block + 4, sh_rd32(c, TG_DEBRIS_DATA + 4));
+    const debris_block debris{block};
+    debris.kind() = kind;
+    debris.data()[0] = target_debris_data[0];
+    debris.data()[1] = target_debris_data[1];
 
-    uint32_t e = 0, j = 0;
-    for (uint32_t i = 0; i < TG_ENTRIES; i++) {
-        const uint32_t x = entry(i);
-        if (int32_t(int16_t(sh_rd16(c, x + TG_KIND))) == int32_t(kind) &&
-            int32_t(int16_t(sh_rd16(c, x + TG_OBJECT))) == int32_t(object) && int16_t(sh_rd16(c, x + TG_HP)) > 0) {
+    target_entry e;
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < TARGET_ENTRIES; i++) {
+        const target_entry x = target_entry_at(i);
+        if (x.kind() == int32_t(kind) && x.object_index() == int32_t(object) && x.hit_points() > 0) {
             e = x;
             j = i;
         }
     }
     if (!e)
         return 0;
-    const int16_t hp = int16_t(sh_rd16(c, e + TG_HP) - uint16_t(damage));
+    const int16_t hp = int16_t(e.hit_points() - int16_t(damage));
     if (hp > 0) {
-        sh_wr16(c, e + TG_HP, uint16_t(hp));
+        e.hit_points() = hp;
         return 0;
     }
-    sh_wr16(c, e + TG_HP, 0);
+    e.hit_points() = 0;
 
-    const int32_t k = int16_t(sh_rd16(c, e + TG_KIND));
-    const int16_t index = int16_t(sh_rd16(c, e + TG_OBJECT));
-    if (sh_rd8(c, e + TG_REGISTERED))
+    const int32_t k = e.kind();
+    const int16_t index = e.object_index();
+    if (e.registered())
         sh_call(c, gf::obj_registry_set_step, uint32_t(k), uint32_t(int32_t(index)), 1);
     else
         sh_call(c, gf::carsys_pickup_set_visible, uint32_t(k), uint32_t(int32_t(index)), 0);
 
-    const uint32_t p = e + TG_POS;
+    const uint32_t p = e.position().address();
     const burst small = {sh_fx::explosion8, sh_fx::smoke_a2, 3, false},
                 middle = {sh_fx::explosion12, sh_fx::smoke_small, 4, false},
                 big = {sh_fx::explosion16, sh_fx::smoke, 4, true};
@@ -224,12 +219,12 @@ uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uin
         effects(c, p, {sh_fx::explosion8, sh_fx::smoke_a2, 2, false});
         break;
     case 502:
-        raise(c, e, 80);
+        raise(e, 80);
         rounds(c, p, 2, 818, small);
         break;
     case 503:
     case 520:
-        raise(c, e, 80);
+        raise(e, 80);
         rounds(c, p, 3, 818, small);
         break;
     case 504:
@@ -237,24 +232,23 @@ uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uin
     case 509:
     case 510:
     case 519:
-        raise(c, e, 80);
+        raise(e, 80);
         rounds(c, p, 2, 409, middle);
         event_start(c, k, index);
         break;
     case 505:
     case 506:
     case 507:
-        raise(c, e, 272);
+        raise(e, 272);
         rounds(c, p, 3, 204, big);
         if (k != 505) {
             const uint32_t v = k == 506 ? 0 : 1;
             sh_call(c, gf::track_vehicle_destroy, v);
             sh_call(c, gf::obj_registry_set_step, uint32_t(k), 4 + v, 0);
-            sh_wr16(c, e + TG_HP, 25);
+            e.hit_points() = 25;
             for (int i = 0; i < 3; i++) {
-                const uint32_t jp = sh_call(c, gf::math_jitter_pos, p, 409, 409, 409);
-                sh_wr32(c, TG_JITTER_POINT, jp);
-                sh_call(c, gf::fx_impact_debris, 4, sh_rd32(c, TG_JITTER_POINT));
+                target_jitter_point = sh_call(c, gf::math_jitter_pos, p, 409, 409, 409);
+                sh_call(c, gf::fx_impact_debris, 4, target_jitter_point.get());
             }
         }
         break;

@@ -2,17 +2,38 @@
 // and what their destruction plays.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// 50 entries of 20 bytes: kind, object index, hit points (below 0: free),
-// registered flag, position.
-constexpr uint32_t TG_POOL = 0x6226c8, TG_ENTRIES = 50, TG_SIZE = 20;
-constexpr uint32_t TG_KIND = 0, TG_OBJECT = 2, TG_HP = 4, TG_REGISTERED = 6, TG_POS = 8;
-constexpr uint32_t TG_JITTER_POINT = 0x6226c4, TG_TRACK_0 = 0x622b4c, TG_TRACK_1 = 0x622b50;
+// An entry of the pool.
+struct target_entry : guest::record<target_entry, 20> {
+    using record::record;
+    auto kind() const { return field<int16_t, 0>(); }
+    // The world object's place in the target object list.
+    auto object_index() const { return field<int16_t, 2>(); }
+    // Above 0 living, 0 destroyed, below 0 a free entry.
+    auto hit_points() const { return field<int16_t, 4>(); }
+    // 1 once the entry's kind gave it hit points.
+    auto registered() const { return field<uint8_t, 6>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+};
+
+constexpr uint32_t TARGET_POOL = 0x6226c8, TARGET_ENTRIES = 50;
+constexpr target_entry target_entry_at(uint32_t j) { return guest::element<target_entry>(TARGET_POOL, int32_t(j)); }
+// Guest address of the last jittered position of a destruction.
+constexpr guest::ref<uint32_t> target_jitter_point{0x6226c4};
+// Pool indexes of the two track vehicles' targets (kinds 506 and 507).
+constexpr guest::ref<uint32_t> target_track_0{0x622b4c}, target_track_1{0x622b50};
 // Game data copied into the debris block of a destruction.
-constexpr uint32_t TG_DEBRIS_DATA = 0x4e7fec;
-constexpr uint32_t TG_DEBRIS_FRAME = 12;
+constexpr guest::array<uint32_t, 2> target_debris_data{0x4e7fec};
+
+// targetDamage's frame: the debris block, the copied data then the kind.
+struct debris_block : guest::record<debris_block, 12> {
+    using record::record;
+    auto data() const { return fields<uint32_t, 0, 2>(); }
+    auto kind() const { return field<uint32_t, 8>(); }
+};
 
 uint32_t sh_target_pool();
 void sh_target_pool_reset(const ShellContext* c);

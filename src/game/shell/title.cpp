@@ -121,7 +121,7 @@ void layout(const ShellContext* c, uint32_t frame)
     const int32_t rect[4] = {200, 190, 440, 320};
     for (uint32_t k = 0; k < 4; k++)
         sh_wr32(c, frame + TF_RECT + 4 * k, uint32_t(rect[k]));
-    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+    the_shell_scene.image() = frame;
 }
 
 // Calls method n of the CD-music object with (object, track).
@@ -163,7 +163,7 @@ uint32_t title(const ShellContext* c, uint32_t frame)
     cd_music(c, CD_PLAY, TITLE_TRACK);
     cd_volume(c, frame, TF_VOLUME_BEFORE, int32_t(sh_call(c, gf::get_music_volume)));
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
-    if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_IDLE) {
+    if (the_shell_scene.leave_kind().get() == LEAVE_IDLE) {
         sh_call(c, gf::audio_fade_out_music, sh_rd32(c, TITLE_CD_VOLUME));
     } else {
         sh_call(c, gf::sound_play, TITLE_SOUND_LEAVE, 0, 0, 99);

@@ -24,7 +24,7 @@ namespace {
 
 using kit::call_line;
 
-constexpr uint32_t SETUP = 0x624ea8, IDLE = 0x478edc;
+constexpr uint32_t SETUP = 0x624ea8, IDLE = 0x478edc, DEMO_LEVEL = 0x4e8020;
 
 struct AttractDemo : kit::guest_process {
     kit::call_log log;
@@ -71,7 +71,7 @@ TEST_F(AttractDemo, ADemoPlaysFourDistinctOpponentsAndPutsTheSetUpBack)
     before[GS_BOSS_GAME] = 0;
     g_write(SETUP, before, 52);
     g_wr8(GS_UNLOCK_CAR12, 0);
-    g_wr8(SH_DEMO_LEVEL, 3);
+    g_wr8(DEMO_LEVEL, 3);
     std::set<uint32_t> cars;
     during = [&cars] {
         EXPECT_EQ(g_rd8(SETUP + GS_TYPE), 0u);
@@ -97,7 +97,7 @@ TEST_F(AttractDemo, ADemoPlaysFourDistinctOpponentsAndPutsTheSetUpBack)
     for (uint32_t at : {19u, 20u, 21u, 22u, 24u, 25u})
         EXPECT_EQ(g_rd8(SETUP + at), 255u) << at;
     EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), 0u);
-    EXPECT_EQ(g_rd8(SH_DEMO_LEVEL), 4u);
+    EXPECT_EQ(g_rd8(DEMO_LEVEL), 4u);
 }
 
 // The demo game leaves every byte of the block changed; what was saved comes
@@ -150,7 +150,7 @@ TEST_F(AttractDemo, ABossGameHasTheBossAloneAndTheDemoLevelGoesRound)
     for (const auto& s : steps) {
         g_fill(SETUP, 0, 52);
         g_wr8(SETUP + GS_BOSS_GAME, 1);
-        g_wr8(SH_DEMO_LEVEL, s.level);
+        g_wr8(DEMO_LEVEL, s.level);
         during = [] {
             EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS), 14u);
             for (uint32_t j = 1; j < 4; j++)
@@ -158,7 +158,7 @@ TEST_F(AttractDemo, ABossGameHasTheBossAloneAndTheDemoLevelGoesRound)
             EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), 4u);
         };
         EXPECT_EQ(demo(0x4780fc), 0x4780fcu);
-        EXPECT_EQ(g_rd8(SH_DEMO_LEVEL), s.next) << int(s.level);
+        EXPECT_EQ(g_rd8(DEMO_LEVEL), s.next) << int(s.level);
     }
     EXPECT_TRUE(log.starting("carsys_car_is_selectable(").empty());
 }

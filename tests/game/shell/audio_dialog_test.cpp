@@ -30,6 +30,9 @@ namespace {
 using pf_test::call;
 using lines = std::vector<std::string>;
 
+// The audio record's fields and a volume set's words, as the tests write and read them.
+constexpr uint32_t AU_SAVED_SETS = 76, AU_DIALOG_SET = 136, AU_TONE_FLAG = 4384, AU_DEVICE = 4392;
+constexpr uint32_t VS_SPEAKERS = 0, VS_WAVE = 4, VS_CD = 8, VS_BASS = 12, VS_TREBLE = 16;
 constexpr uint32_t A = SH_AUDIO, FRAME = 0x2500000, CD_OBJECT = 0x2600100, CD_METHODS = 0x2600200;
 constexpr uint32_t CD_PLAY = 0x41f100, CD_END = 0x41f104;
 constexpr uint32_t COMBO = 156, SPEAKERS = 280, CD = 364, WAVE = 448, DEFAULTS = 700;

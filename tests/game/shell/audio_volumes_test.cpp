@@ -21,6 +21,10 @@ namespace {
 using pf_test::call;
 using lines = std::vector<std::string>;
 
+// The audio record's fields and a volume set's words, as the tests write and read them.
+constexpr uint32_t AU_PARENT = 0, AU_METHODS = 52, AU_STARTUP_SET = 56, AU_SAVED_SETS = 76, AU_DIALOG_SET = 136,
+                   AU_TONE_FLAG = 4384, AU_DONE = 4388, AU_DEVICE = 4392, AU_KEY = 4396, AU_SET_SIZE = 20;
+constexpr uint32_t VS_SPEAKERS = 0, VS_WAVE = 4, VS_CD = 8, VS_BASS = 12, VS_TREBLE = 16;
 constexpr uint32_t A = SH_AUDIO, INIT = 0x486870, APPLY = 0x486bb4, DEFAULTS = 0x486b44, COMMIT = 0x4868c0;
 constexpr uint32_t REG_SET_PATH = 0x4ac4b0, REG_CREATE = 0x4ac550, REG_CLOSE = 0x4ac590, KEY = 0x2600000;
 
@@ -74,15 +78,49 @@ struct Audio : pf_test::Platform {
     }
 };
 
-// The audio record's fields, its volume sets and the apply modes, pinned
-// whole.
+// The audio record's view, its volume sets, the mixer work area and the
+// apply modes, pinned whole.
 TEST(AudioLayout, TheRecordAndItsVolumeSetsWhole)
 {
+    const audio_record r{0x624edc};
+    const volume_set v{0x1000};
+    const mixer_work_area w{0x2000};
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_AUDIO, 0x624edc}, {AU_PARENT, 0}, {AU_METHODS, 52}, {AU_STARTUP_SET, 56}, {AU_SAVED_SETS, 76},
-        {AU_DIALOG_SET, 136}, {AU_TONE_FLAG, 4384}, {AU_DONE, 4388}, {AU_DEVICE, 4392}, {AU_KEY, 4396},
-        {AU_SET_SIZE, 20}, {AU_SAVED_COUNT, 3}, {VS_SPEAKERS, 0}, {VS_WAVE, 4}, {VS_CD, 8}, {VS_BASS, 12},
-        {VS_TREBLE, 16}, {AU_APPLY_STARTUP, 0}, {AU_APPLY_SAVED, 1}, {AU_APPLY_DIALOG, 2},
+        {SH_AUDIO, 0x624edc},
+        {audio_record::size, 4400},
+        {r.parent().address(), 0x624edc},
+        {r.method_table().address(), 0x624edc + 52},
+        {r.startup_set().address(), 0x624edc + 56},
+        {r.saved_set(0).address(), 0x624edc + 76},
+        {r.saved_set(2).address(), 0x624edc + 116},
+        {r.dialog_set().address(), 0x624edc + 136},
+        {r.focus().address(), 0x624edc + 1160},
+        {r.tone_controls().address(), 0x624edc + 4384},
+        {r.dialog_done().address(), 0x624edc + 4388},
+        {r.device().address(), 0x624edc + 4392},
+        {r.key().address(), 0x624edc + 4396},
+        {volume_set::size, 20},
+        {AU_SAVED_COUNT, 3},
+        {v.speakers().address(), 0x1000},
+        {v.wave().address(), 0x1004},
+        {v.cd().address(), 0x1008},
+        {v.bass().address(), 0x100c},
+        {v.treble().address(), 0x1010},
+        {w.line().line_id().address(), 0x2000 + 12},
+        {w.line().component_type().address(), 0x2000 + 24},
+        {w.line().channels().address(), 0x2000 + 28},
+        {w.line().controls().address(), 0x2000 + 36},
+        {w.control().control_id().address(), 0x2000 + 172},
+        {w.line_controls().control_at().address(), 0x2000 + 336},
+        {w.details().values_at().address(), 0x2000 + 360},
+        {w.values()[1].address(), 0x2000 + 368},
+        {mixer_line::size, 168},
+        {mixer_control::size, 148},
+        {mixer_line_controls::size, 24},
+        {mixer_control_details::size, 24},
+        {AU_APPLY_STARTUP, 0},
+        {AU_APPLY_SAVED, 1},
+        {AU_APPLY_DIALOG, 2},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

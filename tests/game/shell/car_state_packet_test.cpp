@@ -1,5 +1,7 @@
 #include "game/shell/car_state_packet.h"
 
+#include "game/cars/car_record.h"
+
 #include "host/runtime/guest_mem.h"
 #include "kit/guest.h"
 #include "kit/shell.h"
@@ -19,6 +21,15 @@ constexpr uint32_t PLAYERS_RESET = 0x473160, PLAYERS_RESET_EX = 0x473168, SNAPSH
                    APPLY = 0x473714;
 constexpr uint32_t PAYLOAD = 0x9f1000, LIST = 0x9f5000, OWN_ID = 0x1001, HOST_ID = 0x2002, SPAWN_CAR = 6;
 constexpr uint32_t PARITY = 0x77, ATAN = 0x123;
+// The records, the words after them, the header and the car fields, as the tests write and read them.
+constexpr uint32_t CS_RECORD = 1036, CS_MESSAGES = 0x622d3a, CS_OFFSET = 0x624d84, CS_OWN_SPAWN = 0x624d88,
+                   CS_MARKS = 0x624d8c, CS_STAMPS = 0x624d94;
+constexpr uint32_t CP_HEADING = 0, CP_HEALTH = 2, CP_SPEED = 4, CP_MOTION = 6, CP_POS = 8, CP_BITS = 20;
+constexpr uint32_t CAR_TYPE = 144, CAR_LOCK = 167, CAR_HOLD = 338, CAR_FREEZE = 340, CAR_STAT_412 = 412,
+                   CAR_HEALTH = 472, CAR_STAT_492 = 492, CAR_SPAWN = 520, CAR_FIRST_MOTION_WORD = 1732,
+                   CAR_SPEED = 1742, CAR_POS = 1764, CAR_HEADING = 1784, CAR_TRAVEL = 1796, CAR_2172 = 2172,
+                   CAR_NET_ID = 2196;
+constexpr uint32_t NET_PLAYER_LIST = 0x50f9dc, NET_HOST_ID = 0x4e7ae0;
 
 struct CarState : kit::shell_round {
     uint32_t ticks = 2, hosting = 0;
@@ -74,22 +85,71 @@ struct CarState : kit::shell_round {
     }
 };
 
-// The packet's records, header and control-bit table that these tests reach
-// by name, pinned whole.
+// The packet's views, the words after the records and the car fields the
+// packet carries, pinned whole.
 TEST(CarStatePacketLayout, TheRecordsHeaderAndControlBitsWhole)
 {
+    const car_state_packet r = packet_record(1);
+    const packet_message m{0x1000};
+    const car_record car{0, true};
     const std::pair<int64_t, int64_t> fields[] = {
-        {CS_RECORDS, 0x622d24}, {CS_RECORD, 1036}, {CS_PLAYERS, 8},   {CS_MESSAGES, 0x622d3a},
-        {CS_OFFSET, 0x624d84},  {CS_OWN_SPAWN, 0x624d88}, {CP_HEADING, 0}, {CP_HEALTH, 2},
-        {CP_SPEED, 4},          {CP_MOTION, 6},     {CP_POS, 8},         {CP_BITS, 20},
-        {CP_HEADER, 22},        {CP_MARK, 42},      {CP_END, 127},       {CP_CLASS, 34},
-        {CAR_HEALTH, 472},      {CAR_SPEED, 1742},  {CAR_FIRST_MOTION_WORD, 1732}, {CAR_FREEZE, 340},
-        {CS_MARKS, 0x624d8c},   {CS_STAMPS, 0x624d94}, {CP_SMALLEST, 23}, {CP_LARGEST, 1012},
-        {CP_KEPT_BITS, 0xc000}, {CP_LIMIT_4, 985},  {CP_LIMIT_8, 981},   {CP_LAST_MESSAGE, 989},
-        {CP_FREEZE_BIT, 12},    {CAR_TYPE, 144},    {CAR_LOCK, 167},     {CAR_HOLD, 338},
-        {CAR_STAT_412, 412},    {CAR_STAT_492, 492}, {CAR_SPAWN, 520},   {CAR_POS, 1764},
-        {CAR_HEADING, 1784},    {CAR_TRAVEL, 1796}, {CAR_2172, 2172},    {CAR_NET_ID, 2196},
-        {CAR_LIFT[0], 1512},    {CAR_LIFT[1], 1584}, {CAR_LIFT[2], 1656}, {CAR_LIFT[3], 1728},
+        {packet_record(0).address(), 0x622d24},
+        {r.address(), 0x622d24 + 1036},
+        {car_state_packet::size, 1036},
+        {CS_PLAYERS, 8},
+        {packet_record(0).messages()[0].address(), 0x622d3a},
+        {packet_message_offset.address(), 0x624d84},
+        {packet_own_spawn.address(), 0x624d88},
+        {packet_marks[1].address(), 0x624d8d},
+        {packet_stamps[1].address(), 0x624d98},
+        {r.heading().address() - r.address(), 0},
+        {r.health().address() - r.address(), 2},
+        {r.speed_ratio().address() - r.address(), 4},
+        {r.motion_ratio().address() - r.address(), 6},
+        {r.position()[2].address() - r.address(), 16},
+        {r.control_bits().address() - r.address(), 20},
+        {m.mark().address(), 0x1000},
+        {m.tag().address(), 0x1001},
+        {m.byte_2().address(), 0x1002},
+        {m.byte_3().address(), 0x1003},
+        {m.value_16().address(), 0x1002},
+        {m.value_32().address(), 0x1004},
+        {CP_HEADER, 22},
+        {CP_MARK, 42},
+        {CP_END, 127},
+        {CP_CLASS, 34},
+        {CP_SMALLEST, 23},
+        {CP_LARGEST, 1012},
+        {CP_KEPT_BITS, 0xc000},
+        {CP_LIMIT_4, 985},
+        {CP_LIMIT_8, 981},
+        {CP_LAST_MESSAGE, 989},
+        {CP_FREEZE_BIT, 12},
+        {net_player_list.address(), 0x50f9dc},
+        {net_host_id.address(), 0x4e7ae0},
+        {NET_OWN_ID, 48},
+        // The human car's fields, through the car record's views.
+        {car.stats().health().address(), 472},
+        {car.motion().speed().address(), 1742},
+        {car.motion().steering().address(), 1732},
+        {car.stats().pending_state().address(), 340},
+        {car.type().address(), 144},
+        {car.controls().timed().address(), 167},
+        {car.stats().timed_countdown().address(), 338},
+        {car.stats().lock().address(), 412},
+        {car.stats().top_speed_tick().address(), 492},
+        {human_car{0}.spawn_point().address(), 520},
+        {car.motion().x().address(), 1764},
+        {car.motion().y().address(), 1768},
+        {car.motion().height().address(), 1772},
+        {car.motion().heading().address(), 1784},
+        {car.motion().travel_heading().address(), 1796},
+        {car.weapons().invisible_timer().address(), 2172},
+        {human_car{0}.net_player().address(), 2196},
+        {CAR_LIFT[0], 1512},
+        {CAR_LIFT[1], 1584},
+        {CAR_LIFT[2], 1656},
+        {CAR_LIFT[3], 1728},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

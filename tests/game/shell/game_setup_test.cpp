@@ -41,6 +41,10 @@ TEST_F(ShellSetup, GettersReadTheirByteOfTheBlock)
         EXPECT_EQ(call(GAME_GET_MODE, {i}), 0x80u + 23 + i) << i;
     }
     EXPECT_EQ(call(GAME_GET_MODE, {}), 0x80u + 23) << "a missing word is player 0";
+    // An index whose byte lies past guest memory reads 0.
+    g_wr8(0x3ffffff, 0x5c);
+    EXPECT_EQ(call(GAME_GET_MODE, {0x3ffffff - 0x624ebf}), 0x5cu);
+    EXPECT_EQ(call(GAME_GET_MODE, {0x4000000 - 0x624ebf}), 0u);
 }
 
 struct name_case {
@@ -110,6 +114,34 @@ TEST(GameSetupLayout, TheBlocksFieldsWhole)
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
+    // The typed view: each field's guest address.
+    const game_setup gs = the_game_setup;
+    const std::pair<uint32_t, uint32_t> view[] = {
+        {gs.address(), 0x624ea8},
+        {game_setup::size, 52},
+        {gs.game_type().address(), 0x624ea8},
+        {gs.player_count().address(), 0x624ea9},
+        {gs.opponent_count().address(), 0x624eaa},
+        {gs.first_player_slot().address(), 0x624eab},
+        {gs.picking_opponent().address(), 0x624eac},
+        {gs.player_cars()[1].address(), 0x624eae},
+        {gs.opponent_cars()[2].address(), 0x624eb7},
+        {gs.tries()[3].address(), 0x624ec2},
+        {gs.level().address(), 0x624ec7},
+        {gs.car13_round().address(), 0x624ec8},
+        {gs.boss_game().address(), 0x624ec9},
+        {gs.boss_second().address(), 0x624eca},
+        {gs.word_36().address(), 0x624ecc},
+        {gs.difficulty().address(), 0x624ed0},
+        {gs.globe_shown().address(), 0x624ed1},
+        {gs.player_bytes()[4].address(), 0x624ed6},
+        {gs.music_volume().address(), 0x624eda},
+        {gs.sound_volume().address(), 0x624edb},
+        {car12_unlocked.address(), 0x9f6c1c},
+        {car13_unlocked.address(), 0x9f6c1d},
+    };
+    for (size_t i = 0; i < std::size(view); i++)
+        EXPECT_EQ(view[i].first, view[i].second) << std::hex << view[i].second;
 }
 
 TEST_F(ShellSetup, CarsTwelveAndThirteenWaitForTheirUnlockByte)

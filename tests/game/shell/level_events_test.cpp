@@ -21,6 +21,14 @@ using kit::call_line;
 constexpr uint32_t TIMED_INIT = 0x4724c4, TIMED_STEP = 0x47259c, LEVEL_INIT = 0x47274c, LEVEL_STEP = 0x4727a8,
                    PLAYER_INIT = 0x472a14, NOP = 0x472b70, PLAYER_STEP = 0x472b74, REGISTER = 0x470bc0,
                    DAMAGE = 0x470d3c, POOL_RESET = 0x470b20;
+// The event records and their fields, as the tests write and read them.
+constexpr uint32_t EV_TIMED = 0x622ab0, EV_LEVEL = 0x622adc, EV_PLAYER = 0x622af4, EV_PLAYER_SIZE = 44;
+constexpr uint32_t EV_ACTIVE = 0, EV_ENDED = 1, EV_TARGET = 2, EV_TICKS = 4, EV_RATE = 6, EV_FINALE = 8,
+                   EV_OBJECT = 12, EV_POS = 16, EV_VECTOR_A = 28, EV_VECTOR_B = 36;
+constexpr uint32_t LV_STAGE = 1, LV_TARGET_1 = 2, LV_TARGET_2 = 4, LV_TICKS = 6, LV_RATE = 8, LV_FINALE = 10,
+                   LV_POS = 12;
+constexpr uint32_t TG_POOL = 0x6226c8, TG_SIZE = 20, TG_POS = 8; // the target pool and an entry's position
+constexpr uint32_t EV_SCRATCH_DATA = 0x4e7ff4, EV_ZONE_1 = 0x4fdc79, EV_ZONE_2 = 0x4fdc77;
 constexpr uint32_t JITTER = 0x4fef70, WORLD_OBJECT = 0x9f3000, POINT = 0x9f1000, OBJECTS = 0x9f4000;
 
 struct LevelEvents : kit::shell_round {
@@ -62,16 +70,39 @@ struct LevelEvents : kit::shell_round {
     }
 };
 
-// The event records, their fields and the game data the tests reach by
-// name, pinned whole.
+// The event records' views and the game data they name, pinned whole.
 TEST(LevelEventLayout, TheRecordsAndFieldsWhole)
 {
+    const event_record t = timed_event, p = player_event(1);
+    const level_event_record l = level_event;
     const std::pair<int64_t, int64_t> fields[] = {
-        {EV_TIMED, 0x622ab0}, {EV_LEVEL, 0x622adc}, {EV_PLAYER, 0x622af4}, {EV_PLAYER_SIZE, 44},
-        {EV_ACTIVE, 0}, {EV_ENDED, 1}, {EV_TARGET, 2}, {EV_TICKS, 4}, {EV_RATE, 6}, {EV_FINALE, 8},
-        {EV_OBJECT, 12}, {EV_POS, 16}, {EV_VECTOR_A, 28}, {EV_VECTOR_B, 36},
-        {LV_STAGE, 1}, {LV_TARGET_1, 2}, {LV_TARGET_2, 4}, {LV_TICKS, 6}, {LV_RATE, 8}, {LV_FINALE, 10},
-        {LV_POS, 12}, {EV_SCRATCH_DATA, 0x4e7ff4}, {EV_ZONE_1, 0x4fdc79}, {EV_ZONE_2, 0x4fdc77},
+        {t.address(), 0x622ab0},
+        {l.address(), 0x622adc},
+        {player_event(0).address(), 0x622af4},
+        {p.address(), 0x622af4 + 44},
+        {event_record::size, 44},
+        {level_event_record::size, 24},
+        {p.active().address() - p.address(), 0},
+        {p.done().address() - p.address(), 1},
+        {p.target_index().address() - p.address(), 2},
+        {p.ticks().address() - p.address(), 4},
+        {p.effect_rate().address() - p.address(), 6},
+        {p.finale_tick().address() - p.address(), 8},
+        {p.object().address() - p.address(), 12},
+        {p.position()[2].address() - p.address(), 24},
+        {p.debris_a()[2].address() - p.address(), 32},
+        {p.debris_b()[1].address() - p.address(), 38},
+        {l.active().address() - l.address(), 0},
+        {l.stage().address() - l.address(), 1},
+        {l.first_target().address() - l.address(), 2},
+        {l.second_target().address() - l.address(), 4},
+        {l.ticks().address() - l.address(), 6},
+        {l.effect_rate().address() - l.address(), 8},
+        {l.finale_tick().address() - l.address(), 10},
+        {l.position()[1].address() - l.address(), 16},
+        {event_scratch_data[1].address(), 0x4e7ff8},
+        {event_zone_1.address(), 0x4fdc79},
+        {event_zone_2.address(), 0x4fdc77},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -3,6 +3,8 @@
 // data folder of synthetic containers.
 #include "game/shell/level_loader.h"
 
+#include "game/cars/car_record.h"
+
 #include "game/engine/texture_page_files.h"
 #include "game/engine/texture_pages.h"
 #include "game/render/models.h"
@@ -41,6 +43,10 @@ namespace {
 
 using kit::call_line;
 
+// The level buffers' words and the load frame's fields, as the tests read them.
+constexpr uint32_t SH_MODEL_USED = 0x9f6918, SH_TEXTURE_USED = 0x9f691c, LF_ARENA_TEXTURES = 300,
+                   LF_PLAYER_PAGES = 304, LF_PLAYER_TEXTURES = 308, LF_AI_PAGES = 312, LF_SETUP = 320,
+                   LF_OPEN_SIZE = 340, HC_NET_ID = 2196;
 constexpr uint32_t LEVEL_LOAD = 0x4753a4, CAR_MODELS_LOAD = 0x475af8, FILES_LOAD = 0x4740a8;
 constexpr uint32_t SETUP = 0x624ea8, HUMAN_CARS = 0x5030a8, HUMAN_CAR_BYTES = 2200, ORDERING = 0x520e9c;
 constexpr uint32_t ARENA_STEM_3 = 0x4e2264, ARENA_STEM_9 = 0x4e2284, CAR_STEM_0 = 0x4e22bb,
@@ -165,11 +171,15 @@ TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
         {SH_MAX_OPPONENTS, 9}, {LEVEL_MODEL_BUFFER, 0x626018}, {LEVEL_MODEL_END, 0x74af98},
-        {SH_TEXTURE_BUFFER, 0x74af98}, {SH_TEXTURE_END, 0x9f6918}, {SH_MODEL_USED, 0x9f6918},
-        {SH_TEXTURE_USED, 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920},
-        {LF_PATH, 0}, {LF_ARENA_TEXTURES, 300}, {LF_PLAYER_PAGES, 304}, {LF_PLAYER_TEXTURES, 308}, {LF_AI_PAGES, 312},
-        {LF_AI_TEXTURES, 316}, {LF_SETUP, 320}, {LF_AI_INDEX, 324}, {LF_PLAYER_CURSOR, 328}, {LF_PLAYER_INDEX, 332},
-        {LF_AI_CURSOR, 336}, {gf::effects_reset, 0x412dac}, {gf::missiles_create_objects, 0x413960},
+        {SH_TEXTURE_BUFFER, 0x74af98}, {SH_TEXTURE_END, 0x9f6918}, {level_models_used.address(), 0x9f6918},
+        {level_textures_used.address(), 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920}, {level_frame::size, 344},
+        {level_frame{0}.path().address(), 0}, {level_frame{0}.arena_textures().address(), 300},
+        {level_frame{0}.player_pages().address(), 304}, {level_frame{0}.player_textures().address(), 308},
+        {level_frame{0}.ai_pages().address(), 312}, {level_frame{0}.ai_textures().address(), 316},
+        {level_frame{0}.setup().address(), 320}, {level_frame{0}.ai_index().address(), 324},
+        {level_frame{0}.player_cursor().address(), 328}, {level_frame{0}.player_index().address(), 332},
+        {level_frame{0}.ai_cursor().address(), 336}, {level_frame{0}.open_size().address(), 340},
+        {gf::effects_reset, 0x412dac}, {gf::missiles_create_objects, 0x413960},
         {gf::missile_trails_init, 0x4133d0}, {gf::net_flags_reset, 0x464dcc}, {gf::net_flags_clear, 0x464ff8},
         {gf::session_copy_names, 0x464ef4}, {SH_LEVEL_RESETS[0], 0x452d90}, {SH_LEVEL_RESETS[1], 0x4707f8},
         {SH_LEVEL_RESETS[2], 0x492df4}, {SH_LEVEL_RESETS[3], 0x489a00}, {SH_LEVEL_RESETS[4], 0x4a129c},
@@ -177,7 +187,7 @@ TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
         {SH_LEVEL_INITS[0], 0x449844}, {SH_LEVEL_INITS[1], 0x470b20}, {SH_LEVEL_INITS[2], 0x47129c},
         {SH_LEVEL_INITS[3], 0x495328}, {SH_LEVEL_INITS[4], 0x45029c}, {SH_LEVEL_INITS[5], 0x453b68},
         {SH_LEVEL_INITS[6], 0x447d30}, {SH_LEVEL_INITS[7], 0x410700}, {std::size(SH_LEVEL_INITS), 8},
-        {SH_SYNC_LOADED, 17}, {HC_NET_ID, 2196},
+        {SH_SYNC_LOADED, 17}, {human_car{0}.net_player().address(), 2196},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

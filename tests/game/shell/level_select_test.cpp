@@ -143,7 +143,7 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     EXPECT_EQ(int32_t(g_rd32(f + 1624 + 16)), -512);       // a flip backward
     EXPECT_EQ(g_rd32(f + 1340 + 28), BANK);
     EXPECT_EQ(g_rd32(f + 1836 + 16), 4u);
-    EXPECT_EQ(g_rd16(f + LS_LABEL + LB_X), 320);
+    EXPECT_EQ(g_rd16(f + LS_LABEL + 90), 320); // the label's x
     EXPECT_EQ(g_rd32(f + LS_LABEL + IT_CLASS), CLS_LABEL); // put back after the run
 }
 

@@ -22,6 +22,9 @@ namespace {
 
 using kit::call_line;
 
+// sessionRun's frame fields and a human car's health, as the tests write and read them.
+constexpr uint32_t SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 60, SF_PLAYER_WINS = 64, SF_OPPONENT_WINS = 68,
+                   SF_CODE = 72, HC_HEALTH = 472;
 constexpr uint32_t CHALLENGE_RESULT = 0x474ee4, CD_OBJECT = 0x1100000, CD_TABLE = 0x4e62ac, CD_METHOD_2 = 0x4b931c,
                    BANK = 0x1100100, BANK_TABLE = 0x4e5700, BANK_METHOD_0 = 0x4b9000, BANK_METHOD_1 = 0x4b9010;
 

@@ -192,6 +192,68 @@ TEST(SceneLayout, TheRecordLayoutsWhole)
 }
 
 // The event codes the screens act on, pinned whole.
+// The views over the Scene and its records place every field as the constants do.
+TEST(SceneLayout, TheViewsPlaceEveryField)
+{
+    const scene sc{0x100000};
+    const scene_item it{0x200000};
+    const scene_command cm{0x300000};
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {the_shell_scene.address(), 0x50fad8},
+        {scene::size, 4000},
+        {sc.view_position()[1].address(), 0x100000 + 20},
+        {sc.view_angles()[2].address(), 0x100000 + 32},
+        {sc.redraw().address(), 0x100000 + 44},
+        {sc.redraw_rect()[3].address(), 0x100000 + 60},
+        {sc.done().address(), 0x100000 + 64},
+        {sc.leave_kind().address(), 0x100000 + 68},
+        {sc.selection().address(), 0x100000 + 72},
+        {sc.image().address(), 0x100000 + 76},
+        {sc.aux_count().address(), 0x100000 + 80},
+        {sc.aux()[1].address(), 0x100000 + 88},
+        {sc.decor_count().address(), 0x100000 + 116},
+        {sc.decor()[1].address(), 0x100000 + 124},
+        {sc.item_count().address(), 0x100000 + 184},
+        {sc.items()[1].address(), 0x100000 + 192},
+        {sc.action_count().address(), 0x100000 + 316},
+        {sc.action(2).event().address(), 0x100000 + 352},
+        {sc.action(2).item().address(), 0x100000 + 356},
+        {sc.action(2).kind().address(), 0x100000 + 360},
+        {sc.action(2).command().address(), 0x100000 + 364},
+        {sc.active_count().address(), 0x100000 + 2720},
+        {sc.active()[1].address(), 0x100000 + 2728},
+        {sc.event_count().address(), 0x100000 + 2764},
+        {sc.event(2).code().address(), 0x100000 + 2784},
+        {sc.event(2).value().address(), 0x100000 + 2788},
+        {sc.home().address(), 0x100000 + 3968},
+        {sc.back().address(), 0x100000 + 3972},
+        {sc.idle().address(), 0x100000 + 3976},
+        {sc.result().address(), 0x100000 + 3988},
+        {scene_item::size, 84},
+        {it.choice().address(), 0x200000 + 4},
+        {it.class_word().address(), 0x200000 + 8},
+        {it.shown().address(), 0x200000 + 12},
+        {it.draw_a().address(), 0x200000 + 14},
+        {it.draw_b().address(), 0x200000 + 16},
+        {it.one().address(), 0x200000 + 20},
+        {it.position()[0].address(), 0x200000 + 28},
+        {it.angles()[0].address(), 0x200000 + 40},
+        {it.hot()[3].address(), 0x200000 + 64},
+        {it.hot_flag().address(), 0x200000 + 68},
+        {it.target().address(), 0x200000 + 80},
+        {cm.left().address(), 0x300000 + 4},
+        {cm.class_word().address(), 0x300000 + 8},
+        {cm.target().address(), 0x300000 + 12},
+        {cm.operands()[3].address(), 0x300000 + 28},
+        {choice_object{0x400000}.count().address(), 0x400006},
+        {choice_object{0x400000}.current().address(), 0x400007},
+        {image_record{0x500000}.value().address(), 0x500000 + 300},
+        {image_record{0x500000}.loaded().address(), 0x500000 + 304},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST(SceneLayout, TheEventCodesWhole)
 {
     const std::pair<uint8_t, uint8_t> codes[] = {
@@ -211,6 +273,12 @@ TEST(MenuCommandLayout, TheFieldsAndCallsWhole)
         {CMD_VALUE, 16},
         {CMD_COUNTERS, 36},
         {CMD_FIRED, 39},
+        {set_selection_command{0x1000}.scene_at().address(), 0x1000 + 12},
+        {set_selection_command{0x1000}.value().address(), 0x1000 + 16},
+        {button_events{0x1000}.scene_at().address(), 0x1000 + 12},
+        {button_events{0x1000}.counters()[2].address(), 0x1000 + 38},
+        {button_events{0x1000}.fired().address(), 0x1000 + 39},
+        {button_events::size, 40},
         {MENU_WAIT_POINT, 16},
         {uint32_t(gf::scene_cmd_wait_input), 0x46ace8},
         {uint32_t(gf::pickup_counter_take), 0x44eee4},

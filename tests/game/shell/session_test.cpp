@@ -3,6 +3,8 @@
 // ends are the results module's own.
 #include "game/shell/session.h"
 
+#include "game/cars/car_record.h"
+
 #include "game/cars/car.h"
 #include "game/combat/round.h"
 #include "game/match/event_queue.h"
@@ -35,6 +37,9 @@ namespace {
 
 using kit::call_line;
 
+// sessionRun's frame fields and a human car's health, as the tests write and read them.
+constexpr uint32_t SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 60, SF_PLAYER_WINS = 64, SF_OPPONENT_WINS = 68,
+                   SF_CODE = 72, HC_HEALTH = 472;
 constexpr uint32_t SETUP = 0x624ea8, CD_OBJECT = 0x1100000, CD_TABLE = 0x4e62ac, CD_METHOD_2 = 0x4b931c,
                    CD_METHOD_1 = 0x4b9300, BANK_TABLE = 0x4e5700, BANK_METHOD_0 = 0x4b9000, BANK_METHOD_1 = 0x4b9010,
                    BANK = 0x1100100, HUMAN_CAR = 0x5030a8, PLAYER_NAME = 0x1100200;
@@ -238,11 +243,20 @@ std::vector<std::string> end_lines()
 // pinned whole.
 TEST(SessionLayout, TheFrameAndWordsWhole)
 {
+    const session_frame f{0x1000};
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_SESSION_FRAME, 80}, {SF_SETUP, 4}, {SF_OVER, 8}, {SF_NET_END_CAR, 24}, {SF_DIGITS, 60},
-        {SF_PLAYER_WINS, 64}, {SF_OPPONENT_WINS, 68}, {SF_CODE, 72}, {SH_CD_VOLUME, 0xc85098},
+        {SH_SESSION_FRAME, 80},
+        {f.setup().address(), 0x1000 + 4},
+        {f.over().address(), 0x1000 + 8},
+        {f.net_end_car().address(), 0x1000 + 24},
+        {f.digits().address(), 0x1000 + 60},
+        {f.player_wins().address(), 0x1000 + 64},
+        {f.opponent_wins().address(), 0x1000 + 68},
+        {f.code().address(), 0x1000 + 72},
+        {SH_CD_VOLUME, 0xc85098},
         {SH_CD_VOLUME_FLOOR, 0xc8507c},
-        {T_TRIES_OUT, 0x4e2566}, {HC_HEALTH, 472},
+        {T_TRIES_OUT, 0x4e2566},
+        {car_record{0, true}.stats().health().address(), 472},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -19,6 +19,10 @@ namespace {
 using kit::call_line;
 
 constexpr uint32_t RESET = 0x47129c, SPAWN = 0x4712c8, UPDATE = 0x471b14, HIT = 0x4723bc;
+// The actor table and a record's fields, as the tests write and read them.
+constexpr uint32_t TA_COUNT = 0x622b54, TA_TABLE = 0x622b58, TA_HUMAN_HITS = 0x622d20, TA_SIZE = 76, TA_ROUTE = 0,
+                   TA_ROUTE_END = 1, TA_STATE = 2, TA_KIND = 4, TA_SLOT = 6, TA_TIMER = 8, TA_FLING_SPEED = 10,
+                   TA_TARGET = 12, TA_FLING = 24, TA_OBJECT = 72;
 constexpr uint32_t NODE = 0x9f3000, OBJECTS = 0x9f8000, SO_SIZE = 368, DIRECTION = 0x9f1000, CAR_BODY = 0x9f6000;
 constexpr int32_t X = 5000, Y = -3000, Z = 400, GROUND = 200;
 
@@ -72,18 +76,49 @@ struct Actors : kit::shell_round {
     static int16_t timer(uint32_t i) { return int16_t(g_rd16(actor(i) + TA_TIMER)); }
 };
 
-// The actor table, its records, the scene object's fields and the update's
-// frame, pinned whole.
+// The actor table, its records and the update's frame as their views place them.
 TEST(TargetActorLayout, TheTableRecordsAndFrameWhole)
 {
+    const target_actor a = target_actor_at(2);
+    const target_update_frame f{0x1000};
     const std::pair<int64_t, int64_t> fields[] = {
-        {TA_COUNT, 0x622b54}, {TA_TABLE, 0x622b58}, {TA_HUMAN_HITS, 0x622d20}, {TA_MAX, 6}, {TA_SIZE, 76},
-        {TA_ROUTE, 0}, {TA_ROUTE_END, 1}, {TA_STATE, 2}, {TA_KIND, 4}, {TA_SLOT, 6}, {TA_TIMER, 8},
-        {TA_FLING_SPEED, 10}, {TA_TARGET, 12}, {TA_FLING, 24}, {TA_OBJECT, 72},
-        {TA_STANDING, 0}, {TA_FLUNG, 1}, {TA_DOWN, 2},
-        {SO_SHOWN, 8}, {SO_WORD_12, 12}, {SO_MATRIX, 176}, {SO_ANGLES, 224}, {SO_HEADING, 228}, {SO_POS, 232},
-        {SO_HIT_CODE, 344}, {TA_HIT_CODE, 6000},
-        {TA_FRAME, 40}, {TF_VECTOR, 0}, {TF_OUT, 12}, {TF_HUMAN, 24}, {TF_ACTOR, 28}, {TF_RECORD, 32}, {TF_AI, 36},
+        {target_actor_count.address(), 0x622b54},
+        {target_actor_at(0).address(), 0x622b58},
+        {target_actor_human_hits.address(), 0x622d20},
+        {TA_MAX, 6},
+        {target_actor::size, 76},
+        {a.address(), 0x622b58 + 152},
+        {a.route().address() - a.address(), 0},
+        {a.route_end().address() - a.address(), 1},
+        {a.state().address() - a.address(), 2},
+        {a.kind().address() - a.address(), 4},
+        {a.slot().address() - a.address(), 6},
+        {a.timer().address() - a.address(), 8},
+        {a.fling_speed().address() - a.address(), 10},
+        {a.target()[2].address() - a.address(), 20},
+        {a.fling_matrix()[11].address() - a.address(), 68},
+        {a.object().address() - a.address(), 72},
+        {TA_STANDING, 0},
+        {TA_FLUNG, 1},
+        {TA_DOWN, 2},
+        {SO_SHOWN, 8},
+        {SO_WORD_12, 12},
+        {SO_MATRIX, 176},
+        {SO_ANGLES, 224},
+        {SO_HEADING, 228},
+        {SO_POS, 232},
+        {SO_HIT_CODE, 344},
+        {TA_HIT_CODE, 6000},
+        {target_update_frame::size, 40},
+        {f.vector()[1].address(), 0x1004},
+        {f.out()[2].address(), 0x1000 + 20},
+        {f.human().address(), 0x1000 + 24},
+        {f.actor().address(), 0x1000 + 28},
+        {f.record_at().address(), 0x1000 + 32},
+        {f.ai().address(), 0x1000 + 36},
+        {arena_point::size, 12},
+        {route_row::size, 24},
+        {route_row{0x2000}.from().next().xyz()[1].address(), 0x2000 + 16},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

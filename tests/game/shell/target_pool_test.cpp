@@ -24,6 +24,12 @@ using kit::call_line;
 
 constexpr uint32_t GET_OBJECT = 0x470b14, POOL_RESET = 0x470b20, REGISTER = 0x470bc0, POOL_GET = 0x470d08,
                    DAMAGE = 0x470d3c, TRACK_POS = 0x472e50;
+// The pool and an entry's fields, as the tests write and read them.
+constexpr uint32_t TG_POOL = 0x6226c8, TG_ENTRIES = 50, TG_SIZE = 20, TG_KIND = 0, TG_OBJECT = 2, TG_HP = 4,
+                   TG_REGISTERED = 6, TG_POS = 8, TG_JITTER_POINT = 0x6226c4, TG_TRACK_0 = 0x622b4c,
+                   TG_TRACK_1 = 0x622b50;
+// The event records' target index fields.
+constexpr uint32_t EV_TIMED = 0x622ab0, EV_LEVEL = 0x622adc, EV_TARGET = 2, LV_TARGET_1 = 2, LV_TARGET_2 = 4;
 constexpr uint32_t JITTER = 0x4fef70, POINT = 0x9f1000, OBJECTS = 0x9f4000, DEBRIS = 0x4e7fec;
 
 struct Targets : kit::shell_round {
@@ -73,13 +79,28 @@ struct Targets : kit::shell_round {
     }
 };
 
-// The pool, its entries and the other words of the targets, pinned whole.
+// The pool's views and the other words of the targets, pinned whole.
 TEST(TargetPoolLayout, ThePoolEntriesAndWordsWhole)
 {
+    const target_entry e = target_entry_at(3);
+    const debris_block d{0x1000};
     const std::pair<int64_t, int64_t> fields[] = {
-        {TG_POOL, 0x6226c8}, {TG_ENTRIES, 50}, {TG_SIZE, 20}, {TG_KIND, 0}, {TG_OBJECT, 2}, {TG_HP, 4},
-        {TG_REGISTERED, 6}, {TG_POS, 8}, {TG_JITTER_POINT, 0x6226c4}, {TG_TRACK_0, 0x622b4c}, {TG_TRACK_1, 0x622b50},
-        {TG_DEBRIS_DATA, 0x4e7fec}, {TG_DEBRIS_FRAME, 12},
+        {target_entry_at(0).address(), 0x6226c8},
+        {TARGET_ENTRIES, 50},
+        {target_entry::size, 20},
+        {e.address(), 0x6226c8 + 60},
+        {e.kind().address() - e.address(), 0},
+        {e.object_index().address() - e.address(), 2},
+        {e.hit_points().address() - e.address(), 4},
+        {e.registered().address() - e.address(), 6},
+        {e.position()[1].address() - e.address(), 12},
+        {target_jitter_point.address(), 0x6226c4},
+        {target_track_0.address(), 0x622b4c},
+        {target_track_1.address(), 0x622b50},
+        {target_debris_data[1].address(), 0x4e7ff0},
+        {debris_block::size, 12},
+        {d.data()[1].address(), 0x1004},
+        {d.kind().address(), 0x1008},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -114,10 +135,10 @@ TEST_F(Targets, RegistrationFillsFreeEntriesInOrderWithTheKindsHitPoints)
     EXPECT_EQ(g_rd32(TG_TRACK_0), 10u);
     EXPECT_EQ(g_rd32(TG_TRACK_1), 11u);
     // A reset frees every entry and empties the actor table; the track words stay.
-    g_wr32(TA_COUNT, 3);
+    g_wr32(0x622b54, 3); // the actor count
     call(POOL_RESET);
     EXPECT_EQ(hp(0), -1);
-    EXPECT_EQ(g_rd32(TA_COUNT), 0u);
+    EXPECT_EQ(g_rd32(0x622b54), 0u);
     EXPECT_EQ(g_rd32(TG_TRACK_0), 10u);
     enroll(502, 9);
     EXPECT_EQ(g_rd16(entry(0) + TG_OBJECT), 9u);
