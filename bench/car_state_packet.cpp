@@ -79,7 +79,7 @@ void BM_car_state_apply(benchmark::State& state)
         sh_net_msg_ab(&c, 7, i);
         sh_net_msg_a16_32(&c, 4, i, 0x1001);
     }
-    const uint32_t length = g_rd32(CS_OFFSET) + CP_SMALLEST;
+    const uint32_t length = uint32_t(packet_message_offset.get()) + CP_SMALLEST;
     sh_net_flush(&c, 0);
     g_move(PAYLOAD, CS_RECORDS, length);
     for (auto _ : state)
@@ -89,7 +89,7 @@ BENCHMARK(BM_car_state_apply);
 
 void BM_car_state_memcpy_largest(benchmark::State& state)
 {
-    std::vector<uint8_t> from(CP_LARGEST, 0x2a), to(CS_RECORD);
+    std::vector<uint8_t> from(CP_LARGEST, 0x2a), to(car_state_packet::size);
     for (auto _ : state) {
         memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());

@@ -40,9 +40,9 @@ uint64_t calls(void*, uint32_t address, int n, const uint32_t* w)
         return CARS + CAR_SIZE * a;
     case F_COPY_WORDS: {
         // The copy lands in the sender's record and takes only the bytes received.
-        const uint32_t record = CS_RECORDS + CS_RECORD * sender;
+        const uint32_t record = packet_record(sender).address();
         const uint64_t bytes = 4ull * w[2];
-        if (a != record || w[1] != PAYLOAD || bytes > CS_RECORD || bytes > (uint64_t(reported) + 3) / 4 * 4)
+        if (a != record || w[1] != PAYLOAD || bytes > car_state_packet::size || bytes > (uint64_t(reported) + 3) / 4 * 4)
             abort();
         g_move(a, w[1], size_t(bytes));
         return 0;
@@ -100,13 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_fill(PAYLOAD, 0x2a, 0x20000);
     g_write(PAYLOAD, data + 4, payload);
     for (uint32_t k = 0; k < CS_PLAYERS; k++)
-        g_fill(CS_RECORDS + CS_RECORD * k, uint8_t(0xc0 + k), CS_RECORD);
+        g_fill(packet_record(k).address(), uint8_t(0xc0 + k), car_state_packet::size);
     g_fill(CARS - 64, 0x5c, CAR_SIZE * 8 + 128);
-    g_wr32(NET_PLAYER_LIST, 0x9f5000);
+    player_list_word = 0x9f5000;
 
     std::vector<std::vector<uint8_t>> before;
     for (uint32_t k = 0; k < CS_PLAYERS; k++)
-        before.push_back(snapshot(CS_RECORDS + CS_RECORD * k, CS_RECORD));
+        before.push_back(snapshot(packet_record(k).address(), car_state_packet::size));
     const std::vector<uint8_t> below = snapshot(CARS - 64, 64), above = snapshot(CARS + CAR_SIZE * 8, 64);
 
     ShellContext c = *sh_context();
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Only the sender's record and this machine's outgoing one (a score reply) may change.
     for (uint32_t k = 1; k < CS_PLAYERS; k++)
-        if (k != sender && snapshot(CS_RECORDS + CS_RECORD * k, CS_RECORD) != before[k])
+        if (k != sender && snapshot(packet_record(k).address(), car_state_packet::size) != before[k])
             abort();
     if (snapshot(CARS - 64, 64) != below || snapshot(CARS + CAR_SIZE * 8, 64) != above)
         abort();

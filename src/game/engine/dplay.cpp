@@ -126,11 +126,11 @@ uint32_t create_local_player(const rt_callbacks* cb, uint32_t player_list, uint3
     en_call(cb, gf::error_record_init, record);
     dpname.struct_size() = dp_name::size;
     dpname.flags() = 0;
-    dpname.short_name() = players.short_name().address();
-    dpname.long_name() = players.long_name().address();
+    dpname.short_name() = players.local().short_name().address();
+    dpname.long_name() = players.local().long_name().address();
     const uint32_t local = players.local().address();
     const uint32_t r =
-        en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname.address(), 0, local, keyed_node::size, 0});
+        en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname.address(), 0, local, player_node::size, 0});
     if (r)
         dperr_name(cb, record, r);
     en_call(cb, gf::error_done, record, 0);
@@ -251,17 +251,17 @@ uint32_t worker_type(const rt_callbacks*, uint32_t w) { return game_net_worker{w
 uint32_t worker_arena_get(const rt_callbacks*, uint32_t w) { return game_net_worker{w}.user2(); }
 uint32_t player_name_block(const rt_callbacks*, uint32_t players)
 {
-    return net_player_list{players}.long_name().address();
+    return net_player_list{players}.local().long_name().address();
 }
 uint32_t callsign_block(const rt_callbacks*, uint32_t players)
 {
-    return net_player_list{players}.short_name().address();
+    return net_player_list{players}.local().short_name().address();
 }
 uint32_t copy_player_name(const rt_callbacks* cb, uint32_t players, uint32_t text)
 {
-    return en_win(cb, "lstrcpyA", {net_player_list{players}.long_name().address(), text});
+    return en_win(cb, "lstrcpyA", {net_player_list{players}.local().long_name().address(), text});
 }
 uint32_t copy_callsign(const rt_callbacks* cb, uint32_t players, uint32_t text)
 {
-    return en_win(cb, "lstrcpyA", {net_player_list{players}.short_name().address(), text});
+    return en_win(cb, "lstrcpyA", {net_player_list{players}.local().short_name().address(), text});
 }

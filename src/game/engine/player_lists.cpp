@@ -14,38 +14,39 @@ constexpr uint32_t NEW_SHORT_NAME = 0x4e2f58, NEW_LONG_NAME = 0x4e2f59, RESET_SH
 constexpr uint32_t M_ENUM_PLAYERS = 48;
 constexpr uint32_t DPENUMPLAYERS_GROUP = 32, DPENUMPLAYERS_SESSION = 128;
 
-void reset_node(const rt_callbacks* cb, keyed_node node, uint32_t short_name, uint32_t long_name)
+void reset_node(const rt_callbacks* cb, player_node node, uint32_t short_name, uint32_t long_name)
 {
     en_win(cb, "lstrcpyA", {node.short_name().address(), short_name});
     en_win(cb, "lstrcpyA", {node.long_name().address(), long_name});
     node.slot() = -1;
     node.kind() = 0;
-    for (size_t i = 0; i < node.words().size(); i++)
-        node.words()[i] = -1;
+    node.car() = -1;
+    for (size_t i = 0; i < node.member_words().size(); i++)
+        node.member_words()[i] = uint32_t(-1);
 }
 
-keyed_node find(keyed_list list, uint32_t key)
+player_node find(keyed_list list, uint32_t key)
 {
-    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()})
-        if (uint32_t(n.key()) == key)
+    for (player_node n{list.first()}; n; n = player_node{n.next()})
+        if (uint32_t(n.id()) == key)
             return n;
     return {};
 }
 
 // The node with the key, or a new one given the key; 0 when none was free.
-keyed_node find_or_add(const rt_callbacks* cb, uint32_t list, uint32_t key)
+player_node find_or_add(const rt_callbacks* cb, uint32_t list, uint32_t key)
 {
-    if (const keyed_node n = find(keyed_list{list}, key))
+    if (const player_node n = find(keyed_list{list}, key))
         return n;
-    const keyed_node n{keyed_list_add(cb, list)};
+    const player_node n{keyed_list_add(cb, list)};
     if (n)
-        n.key() = int32_t(key);
+        n.id() = int32_t(key);
     return n;
 }
 
 bool holds(keyed_list list, uint32_t node)
 {
-    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()})
+    for (player_node n{list.first()}; n; n = player_node{n.next()})
         if (n.address() == node)
             return true;
     return false;
@@ -66,12 +67,12 @@ uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t address)
     const keyed_list list{address};
     if (list.count() >= KL_MAX_NODES)
         return 0;
-    const keyed_node node{en_call(cb, gf::mem_alloc, keyed_node::size)};
+    const player_node node{en_call(cb, gf::mem_alloc, player_node::size)};
     if (!node)
         return 0;
     list.count() += 1;
-    keyed_node last{};
-    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()}) {
+    player_node last{};
+    for (player_node n{list.first()}; n; n = player_node{n.next()}) {
         list.cursor() = n.address();
         last = n;
     }
@@ -79,10 +80,10 @@ uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t address)
     list.last() = node.address();
     list.cursor() = node.address();
     node.next() = 0;
-    node.key() = -1;
+    node.id() = -1;
     node.stale() = 0;
-    node.value() = 0;
-    node.mode() = 0;
+    node.present() = 0;
+    node.host_mode() = 0;
     node.word() = 0;
     reset_node(cb, node, NEW_SHORT_NAME, NEW_LONG_NAME);
     return node.address();
@@ -90,38 +91,38 @@ uint32_t keyed_list_add(const rt_callbacks* cb, uint32_t address)
 
 uint32_t keyed_list_set(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t value)
 {
-    const keyed_node n = find_or_add(cb, list, key);
+    const player_node n = find_or_add(cb, list, key);
     if (n)
-        n.value() = value;
+        n.present() = value;
     return n.address();
 }
 
 uint32_t keyed_list_set_kind(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t kind)
 {
-    const keyed_node n = find_or_add(cb, list, key);
+    const player_node n = find_or_add(cb, list, key);
     if (!n)
         return 0;
     n.kind() = kind;
     if (kind == 2 || kind > 4)
-        n.value() = 1;
+        n.present() = 1;
     return n.address();
 }
 
 uint32_t keyed_list_set_mode(const rt_callbacks* cb, uint32_t list, uint32_t key, uint32_t mode)
 {
-    const keyed_node n = find_or_add(cb, list, key);
+    const player_node n = find_or_add(cb, list, key);
     if (!n)
         return 0;
-    n.mode() = mode;
+    n.host_mode() = mode;
     n.kind() = mode == 1 ? 4 : 1;
-    n.value() = mode == 1 ? 1 : 0;
+    n.present() = mode == 1 ? 1 : 0;
     return n.address();
 }
 
 uint32_t session_enum(const rt_callbacks* cb, uint32_t address, uint32_t dplay, uint32_t guid, uint32_t mode)
 {
     const keyed_list list{address};
-    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()})
+    for (player_node n{list.first()}; n; n = player_node{n.next()})
         n.stale() = 1;
     list.enumerated() = 0;
     list.enum_mode() = mode;
@@ -131,8 +132,8 @@ uint32_t session_enum(const rt_callbacks* cb, uint32_t address, uint32_t dplay, 
                                  {mode == 1 ? guid : 0, EN_ENUM_PLAYERS_CB, address,
                                   mode == 1 ? DPENUMPLAYERS_SESSION : DPENUMPLAYERS_GROUP});
     if (r == 0) {
-        keyed_node kept{};
-        for (keyed_node n{list.first()}; n;) {
+        player_node kept{};
+        for (player_node n{list.first()}; n;) {
             const uint32_t next = n.next();
             if (n.stale() == 1) {
                 (kept ? kept.next() : list.first()) = next;
@@ -141,7 +142,7 @@ uint32_t session_enum(const rt_callbacks* cb, uint32_t address, uint32_t dplay, 
             } else {
                 kept = n;
             }
-            n = keyed_node{next};
+            n = player_node{next};
         }
     }
     return list.enumerated();
@@ -150,9 +151,9 @@ uint32_t session_enum(const rt_callbacks* cb, uint32_t address, uint32_t dplay, 
 uint32_t enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint32_t name, uint32_t, uint32_t address)
 {
     const keyed_list list{address};
-    keyed_node n = find(list, id);
+    player_node n = find(list, id);
     const bool added = !n;
-    if (added && !(n = keyed_node{keyed_list_add(cb, address)}))
+    if (added && !(n = player_node{keyed_list_add(cb, address)}))
         return 0;
     list.enumerated() += 1;
     // Names from another machine: a long one must not run into the next field.
@@ -163,24 +164,24 @@ uint32_t enum_players_cb(const rt_callbacks* cb, uint32_t id, uint32_t, uint32_t
     }
     n.stale() = 0;
     if (added)
-        n.key() = int32_t(id);
+        n.id() = int32_t(id);
     return 1;
 }
 
 uint32_t records_reset(const rt_callbacks* cb, uint32_t address, uint32_t first)
 {
     const net_player_list record{address};
-    for (uint32_t i = first; i < record.slots().size(); i++) {
-        const keyed_node n{record.slots()[i]};
+    for (uint32_t i = first; i < record.nodes().size(); i++) {
+        const player_node n{record.nodes()[i]};
         if (!n)
             continue;
-        n.key() = -1;
+        n.id() = -1;
         n.stale() = 0;
-        n.value() = 0;
+        n.present() = 0;
         reset_node(cb, n, RESET_SHORT_NAME, RESET_LONG_NAME);
     }
-    record.word_40() = 0;
-    record.word_44() = 1;
+    record.added() = 0;
+    record.next_slot() = 1;
     record.count() = 0;
     return address;
 }
@@ -190,8 +191,8 @@ uint32_t obj_free_slots(const rt_callbacks* cb, uint32_t address)
     const net_player_list record{address};
     records_reset(cb, address, 0);
     // Slot 0 is the record's own and is not freed.
-    for (uint32_t i = 1; i < record.slots().size(); i++)
-        en_call(cb, gf::object_delete, record.slots()[i].get());
+    for (uint32_t i = 1; i < record.nodes().size(); i++)
+        en_call(cb, gf::object_delete, record.nodes()[i].get());
     return address;
 }
 
@@ -211,7 +212,7 @@ uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t address, uint32_t
         count = now;
     }
     const uint32_t text = cb->frame;
-    for (keyed_node n{list.first()}; n; n = keyed_node{n.next()}) {
+    for (player_node n{list.first()}; n; n = player_node{n.next()}) {
         const int32_t items = int32_t(en_call(cb, gf::list_count, box));
         bool shown = false;
         for (int32_t i = 0; i < items && !shown; i++)

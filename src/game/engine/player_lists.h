@@ -19,35 +19,40 @@ struct keyed_list : guest::record<keyed_list, 24> {
     auto enumerated() const { return field<uint32_t, 16>(); }
     auto enum_mode() const { return field<uint32_t, 20>(); }
 };
-// A node.
-struct keyed_node : guest::record<keyed_node, 312> {
+// A node of the player list and of the member list (the same layout).
+struct player_node : guest::record<player_node, 312> {
     using record::record;
-    // The DirectPlay player id; -1 when new.
-    auto key() const { return field<int32_t, 0>(); }
+    // The DirectPlay player id, the lists' key; -1 in a reset node.
+    auto id() const { return field<uint32_t, 0>(); }
     auto stale() const { return field<uint32_t, 4>(); }
-    auto value() const { return field<uint32_t, 8>(); }
-    auto mode() const { return field<uint32_t, 12>(); }
+    // The member's ready flag in the lobby.
+    auto present() const { return field<uint32_t, 8>(); }
+    // 1 on the host's node.
+    auto host_mode() const { return field<uint32_t, 12>(); }
     auto word() const { return field<uint32_t, 16>(); }
     auto short_name() const { return fields<char, 20, 128>(); }
     auto long_name() const { return fields<char, 148, 128>(); }
+    // 0 for the local player, 1.. for the others; -1 in a reset node.
     auto slot() const { return field<int32_t, 276>(); }
-    auto kind() const { return field<uint32_t, 280>(); }
-    auto words() const { return fields<int32_t, 284, 5>(); }
-    auto flag() const { return field<uint32_t, 304>(); }
+    // The state number the lobby shows.
+    auto kind() const { return field<int32_t, 280>(); }
+    // The chosen car 0..14, -1 for none.
+    auto car() const { return field<int32_t, 284>(); }
+    auto member_words() const { return fields<uint32_t, 288, 4>(); }
+    // 0 none asked, 1 refused, 2 granted, -1 after an enumeration.
+    auto claim() const { return field<int32_t, 304>(); }
     auto next() const { return field<uint32_t, 308>(); }
 };
-// The game's eight-slot player record: the slots' nodes, the player count,
-// two words the reset sets, then the local player's own node.
+// The game's eight-slot player list: the slots' nodes, the count, and the
+// local player's node embedded in it.
 struct net_player_list : guest::record<net_player_list, 360> {
     using record::record;
-    auto slots() const { return fields<uint32_t, 4, 8>(); }
-    auto count() const { return field<uint32_t, 36>(); }
-    auto word_40() const { return field<uint32_t, 40>(); }
-    auto word_44() const { return field<uint32_t, 44>(); }
-    // The local player's DirectPlay id, the start of the data sent with it.
-    auto local() const { return field<uint32_t, 48>(); }
-    auto short_name() const { return fields<char, 68, 128>(); }
-    auto long_name() const { return fields<char, 196, 128>(); }
+    auto nodes() const { return fields<uint32_t, 4, 8>(); }
+    auto count() const { return field<int32_t, 36>(); }
+    // Remote players the last enumeration added, and the next slot to give.
+    auto added() const { return field<uint32_t, 40>(); }
+    auto next_slot() const { return field<uint32_t, 44>(); }
+    auto local() const { return block<player_node, 48>(); }
 };
 // DPNAME: its size, flags and ANSI short and long name pointers.
 struct dp_name : guest::record<dp_name, 16> {

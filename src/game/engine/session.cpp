@@ -33,7 +33,7 @@ void release_word(const rt_callbacks* cb, const guest::ref<uint32_t>& word)
 // Destroys the game's own player and closes the session.
 void leave(const rt_callbacks* cb, game_net_session s, uint32_t dp)
 {
-    en_method(cb, dp, DP_DESTROY_PLAYER, {net_player_list{s.players()}.local()});
+    en_method(cb, dp, DP_DESTROY_PLAYER, {net_player_list{s.players()}.local().id()});
     en_method(cb, dp, DP_CLOSE);
 }
 

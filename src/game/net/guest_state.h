@@ -70,42 +70,6 @@ struct game_message : guest::record<game_message, 1024> {
     auto payload() const { return fields<uint8_t, 12, 1012>(); }
 };
 
-// A node of the player list and of the member list (the same layout).
-struct player_node : guest::record<player_node, 312> {
-    using record::record;
-    // The DirectPlay player id, the lists' key; -1 in a reset node.
-    auto id() const { return field<uint32_t, 0>(); }
-    auto stale() const { return field<uint32_t, 4>(); }
-    // The member's ready flag in the lobby.
-    auto present() const { return field<uint32_t, 8>(); }
-    // 1 on the host's node.
-    auto host_mode() const { return field<uint32_t, 12>(); }
-    auto short_name() const { return fields<char, 20, 128>(); }
-    auto long_name() const { return fields<char, 148, 128>(); }
-    // 0 for the local player, 1.. for the others; -1 in a reset node.
-    auto slot() const { return field<int32_t, 276>(); }
-    // The state number the lobby shows.
-    auto kind() const { return field<int32_t, 280>(); }
-    // The chosen car 0..14, -1 for none.
-    auto car() const { return field<int32_t, 284>(); }
-    auto member_words() const { return fields<uint32_t, 288, 4>(); }
-    // 0 none asked, 1 refused, 2 granted, -1 after an enumeration.
-    auto claim() const { return field<int32_t, 304>(); }
-    auto next() const { return field<uint32_t, 308>(); }
-};
-
-// The game's eight-slot player list: the slots' nodes, the count, and the
-// local player's node embedded in it.
-struct net_player_list : guest::record<net_player_list, 360> {
-    using record::record;
-    auto nodes() const { return fields<uint32_t, 4, 8>(); }
-    auto count() const { return field<int32_t, 36>(); }
-    // Remote players the last enumeration added, and the next slot to give.
-    auto added() const { return field<uint32_t, 40>(); }
-    auto next_slot() const { return field<uint32_t, 44>(); }
-    auto local() const { return block<player_node, 48>(); }
-};
-
 // A player's row of the results, by slot.
 struct player_result : guest::record<player_result, 12> {
     using record::record;

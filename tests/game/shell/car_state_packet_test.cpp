@@ -125,7 +125,7 @@ TEST(CarStatePacketLayout, TheRecordsHeaderAndControlBitsWhole)
         {CP_LIMIT_8, 981},
         {CP_LAST_MESSAGE, 989},
         {CP_FREEZE_BIT, 12},
-        {net_player_list.address(), 0x50f9dc},
+        {player_list_word.address(), 0x50f9dc},
         {net_host_id.address(), 0x4e7ae0},
         {NET_OWN_ID, 48},
         // The human car's fields, through the car record's views.
