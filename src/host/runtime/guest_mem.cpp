@@ -1,5 +1,4 @@
 #include "host/runtime/guest_mem.h"
-#include "host/runtime/guest_record.h"
 
 #include "host/runtime/bind.h"
 #include "host/os/os.h"
@@ -314,10 +313,3 @@ size_t g_strput(uint32_t a, const char* s, size_t max)
     host_at(a)[n] = 0;
     return n;
 }
-
-namespace guest::detail {
-void outside(uint32_t address, uint32_t)
-{
-    rt_stop("record field outside guest memory at", address);
-}
-} // namespace guest::detail

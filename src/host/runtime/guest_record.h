@@ -10,8 +10,8 @@
 //     car_stats s{address};
 //     s.health() = s.health() - 10;
 //
-// A field whose bytes do not all lie inside the guest block stops the program
-// with the address, as every other access outside a module's view does.
+// A field's address reaches guest memory as every guest address does: masked
+// to the 64 MB block.
 #pragma once
 #include "host/runtime/guest_mem.h"
 
@@ -23,15 +23,33 @@
 namespace guest {
 
 namespace detail {
-[[noreturn]] void outside(uint32_t address, uint32_t width);
-
-
+// A guest address reaches the block masked to its 64 MB, as every guest
+// access does; a field across the block's end wraps byte by byte.
 template <class T>
-uint8_t* host(uint32_t a)
+T load(uint32_t a)
 {
-    if (uint64_t(a) + sizeof(T) > GUEST_SIZE || !rt_base) [[unlikely]]
-        outside(a, uint32_t(sizeof(T)));
-    return rt_base + a;
+    T v;
+    if (g_room(a) >= sizeof(T)) [[likely]] {
+        memcpy(&v, rt_base + (a & GUEST_MASK), sizeof(T));
+    } else {
+        uint8_t b[sizeof(T)];
+        for (uint32_t i = 0; i < sizeof(T); i++)
+            b[i] = rt_base[(a + i) & GUEST_MASK];
+        memcpy(&v, b, sizeof(T));
+    }
+    return v;
+}
+template <class T>
+void store(uint32_t a, T v)
+{
+    if (g_room(a) >= sizeof(T)) [[likely]] {
+        memcpy(rt_base + (a & GUEST_MASK), &v, sizeof(T));
+    } else {
+        uint8_t b[sizeof(T)];
+        memcpy(b, &v, sizeof(T));
+        for (uint32_t i = 0; i < sizeof(T); i++)
+            rt_base[(a + i) & GUEST_MASK] = b[i];
+    }
 }
 } // namespace detail
 
@@ -45,13 +63,8 @@ public:
     explicit constexpr ref(uint32_t at) : at_(at) {}
     constexpr ref(const ref&) = default;
 
-    T get() const
-    {
-        T v;
-        memcpy(&v, detail::host<T>(at_), sizeof(T));
-        return v;
-    }
-    void set(T v) const { memcpy(detail::host<T>(at_), &v, sizeof(T)); }
+    T get() const { return detail::load<T>(at_); }
+    void set(T v) const { detail::store<T>(at_, v); }
 
     operator T() const { return get(); }
     const ref& operator=(T v) const

@@ -83,20 +83,24 @@ TEST_F(GuestRecord, AStepKeepsTheFieldsWidth)
     EXPECT_EQ(g_rd8(0x1000400 + 5), 0x11u);
 }
 
-// A field wholly inside the block's last bytes is read; one that starts past
-// its end, or runs across it, stops the program with its address.
-TEST_F(GuestRecord, AFieldOutsideGuestMemoryStopsWithItsAddress)
+// A field's address reaches guest memory masked to the 64 MB block, as every
+// guest address does: past the end it is the block's start, and a field
+// across the end wraps byte by byte.
+TEST_F(GuestRecord, AFieldPastTheBlocksEndWrapsToItsStart)
 {
-    const uint32_t last = GUEST_SIZE - 8;
-    const sample tail(last - 8);
-    tail.position() = 41;
-    EXPECT_EQ(tail.position(), 41);
-    EXPECT_EXIT(sample(GUEST_SIZE - 10).position().get(), testing::ExitedWithCode(4),
-                "kx5: stop: record field outside guest memory at 0x03fffffe");
-    EXPECT_EXIT(sample(GUEST_SIZE).heading().set(1), testing::ExitedWithCode(4),
-                "kx5: stop: record field outside guest memory at 0x04000000");
-    EXPECT_EXIT(sample(0xfffffff0u).heading().get(), testing::ExitedWithCode(4),
-                "kx5: stop: record field outside guest memory at 0xfffffff0");
+    g_fill(0, 0, 16);
+    g_fill(GUEST_SIZE - 16, 0, 16);
+    const sample across(GUEST_SIZE - 10); // its position runs from the last 2 bytes into the first 2
+    across.position() = 0x11223344;
+    EXPECT_EQ(g_rd8(GUEST_SIZE - 2), 0x44u);
+    EXPECT_EQ(g_rd8(GUEST_SIZE - 1), 0x33u);
+    EXPECT_EQ(g_rd8(0), 0x22u);
+    EXPECT_EQ(g_rd8(1), 0x11u);
+    EXPECT_EQ(across.position(), 0x11223344);
+    const sample past(GUEST_SIZE + 0x1000);
+    past.heading() = -3;
+    EXPECT_EQ(g_rd16(0x1000), 0xfffdu);
+    EXPECT_EQ(sample(0xfffff000u).heading(), int16_t(g_rd16(0x3fff000)));
 }
 
 } // namespace
