@@ -14,7 +14,7 @@ constexpr uint32_t KS_USED = 0xa5d34c, KS_HANDLER = 0xa5d350, KS_START = 0xa5d35
                    KS_ROOT = 0xa5d36c;
 // A node: the number of the sequence that ends there (-1 none), then the
 // child for each key code below 128.
-constexpr uint32_t KN_NUMBER = 0, KN_LINKS = 4, KS_CODES = 128;
+constexpr uint32_t KS_CODES = 128;
 struct sequence_node : guest::record<sequence_node, 516> {
     using record::record;
     auto number() const { return field<int32_t, 0>(); }

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-// A widget: the window object (windows.h) and these fields.
-constexpr uint32_t WG_NAV_FLAG = 24, WG_NAV_UP = 28, WG_NAV_DOWN = 32, WG_NAV_LEFT = 36, WG_NAV_RIGHT = 40,
-                   WG_NAV_BACKTAB = 44, WG_NAV_TAB = 48, WG_FOCUS_ON_ACTIVATE = 56, WG_TEXT_COLOUR = 60,
+// A widget's words by offset, for the tests that build widgets (the view
+// `widget` below is what the engine reads them through).
+constexpr uint32_t WG_NAV_FLAG = 24, WG_FOCUS_ON_ACTIVATE = 56, WG_TEXT_COLOUR = 60,
                    WG_FACE_COLOUR = 64, WG_BRUSH = 68, WG_BK_MODE = 72, WG_DIALOG_ITEM = 76, WG_ID = 80;
 // Owner-drawn buttons.
 constexpr uint32_t WG_BUTTON_STYLE = 192, WG_STATE = 196, WG_STATE_COUNT = 200, WG_COLOUR_C = 204,
