@@ -11,8 +11,6 @@
 
 namespace scene_ops {
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
-constexpr uint32_t CMD_MODE = 16, CMD_FROM = 16, CMD_TO = 20;
-constexpr uint32_t TX_VISIBLE = 12, TX_FONT = 80, TX_TEXT = 84, TX_CENTERED = 88, TX_X = 90, TX_Y = 92;
 
 // The select command: the exit mode it leaves its Scene with.
 struct select_command : guest::record<select_command, 17> {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The screen's words in the game's session object.
-constexpr uint32_t NU_CONNECTIONS = 0x2c, NU_DONE = 0x3c, NU_RESULT = 0x40, NU_CHOSEN = 0x44, NU_WIDGETS = 0x48;
+constexpr uint32_t NU_CHOSEN = 0x44, NU_WIDGETS = 0x48;
 enum nu_widget : uint32_t { NU_LIST, NU_NAME, NU_CALLSIGN, NU_JOIN, NU_HOST, NU_LEAVE, NU_WIDGET_COUNT };
 constexpr uint32_t NU_FIRST_PASS = 0x4e7ae4, NU_DEFAULT_NAME = 0x4e7ae8, NU_DEFAULT_CALLSIGN = 0x4e7aec;
 
