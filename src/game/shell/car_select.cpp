@@ -258,7 +258,7 @@ void layout2(const ShellContext* c, uint32_t frame)
 
 void layout3(const ShellContext* c, uint32_t frame)
 {
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     screen_put_sound(c, frame + 1636, 28, bank);
     screen_put_sound(c, frame + 1668, 29, bank);
     screen_put_commands(c, frame, layout3_commands);

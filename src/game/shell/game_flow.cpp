@@ -82,9 +82,9 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::audio_init_user_volume, SH_AUDIO_RECORD);
     sh_call(c, gf::sound_bank_construct, bank);
     sh_wr32(c, bank + SB_METHODS, SB_METHOD_TABLE);
-    sh_wr32(c, SH_SOUND_BANK_PTR, bank);
+    shell_sound_bank = bank;
     sh_call(c, gf::music_cd_ctor, music);
-    sh_wr32(c, SH_CD_MUSIC_PTR, music);
+    shell_cd_music = music;
 
     if (sh_call(c, gf::ddraw_init, SH_DISPLAY, 0) == 1) {
         sh_call(c, gf::sound_bank_destruct, bank, 1);
@@ -106,13 +106,13 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     sh_call_each<sh_game_modules>(c);
     sh_call(c, gf::sound_init);
 
-    const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
+    const uint32_t cd = shell_cd_music.get();
     const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
     sh_call_at(c, sh_rd32(c, methods), {cd, methods, 5});
 
     sh_call(c, gf::font_init);
     sh_call(c, gf::file_build_path, frame + GF_BANK_PATH, T_SOUND_BANK, 5);
-    sh_call(c, gf::sound_bank_load_thunk, sh_rd32(c, SH_SOUND_BANK_PTR), frame + GF_BANK_PATH);
+    sh_call(c, gf::sound_bank_load_thunk, shell_sound_bank.get(), frame + GF_BANK_PATH);
     sh_call_each<sh_scene_modules>(c);
     default_setup(c);
     sh_fill(c, SH_PLAYER_RESULTS, 0, SH_PLAYER_RESULTS_BYTES);
@@ -133,7 +133,7 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
         sh_call(c, gf::movie_play, path, ~0u, ~0u, ~0u, ~0u, 15);
         sh_call(c, gf::dsound_init, SH_DSOUND);
         sh_call(c, gf::file_build_path, path, T_SOUND_BANK_AFTER_MOVIE, 5);
-        sh_call(c, gf::sound_bank_load_thunk, sh_rd32(c, SH_SOUND_BANK_PTR), path);
+        sh_call(c, gf::sound_bank_load_thunk, shell_sound_bank.get(), path);
         sh_call(c, gf::audio_apply_volume, SH_AUDIO_RECORD, 1);
     }
     sh_call(c, gf::audio_apply_volume, SH_AUDIO_RECORD, 1);

@@ -3,6 +3,7 @@
 #pragma once
 #include "game/shell/context.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -12,6 +13,9 @@ constexpr uint32_t SH_SOUND_BANK_PTR = 0x626010, SH_CD_MUSIC_PTR = 0x626014, SH_
                    SH_PLAYER_RESULTS_BYTES = 96, SH_DISPLAY = 0xc84840, SH_CD_AUDIO = 0xc850bc,
                    SH_DSOUND = 0xc850ec, SH_SOUND_SETTING_A = 0xc85098, SH_SOUND_SETTING_B = 0xc8508c,
                    SH_MESSAGE_BOX_SLOT = 0xc90524, SH_PICTURE_RECORD = 0x9f6c20;
+
+// The shell's sound bank object and CD-music object.
+constexpr guest::ref<uint32_t> shell_sound_bank{SH_SOUND_BANK_PTR}, shell_cd_music{SH_CD_MUSIC_PTR};
 
 // game_flow_init's frame.
 constexpr uint32_t SH_FLOW_FRAME = 948;

@@ -112,7 +112,7 @@ uint32_t screen_lineup(const rt_callbacks* cb)
         screen_put_command(c, f + DROP_AT[i], 15, CLS_MOVE_TURN, f + CAR_AT[i]);
         sh_wr32(c, f + DROP_AT[i] + CM_OPERANDS + 4, uint32_t(drop_speed(count)));
     }
-    cmd_text(c, f + L_SOUND, SOUND_LAND, sh_rd32(c, SH_SOUND_BANK_PTR));
+    cmd_text(c, f + L_SOUND, SOUND_LAND, shell_sound_bank.get());
 
     for (uint32_t i = 0; i < shown; i++)
         sh_call(c, gf::scene_add_decor, SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i));
@@ -186,7 +186,7 @@ uint32_t screen_world_globe(const rt_callbacks* cb)
     leave_and_redraw(c, f + G_LEAVE, f + G_REDRAW);
     screen_put_command(c, f + G_TURN, std::abs(a1 - a0), CLS_TURN, f + G_GLOBE);
     sh_wr32(c, f + G_TURN + CM_OPERANDS, uint32_t(a1 - a0 >= 1 ? 11 : -11));
-    cmd_text(c, f + G_SOUND, SOUND_ACCEPT, sh_rd32(c, SH_SOUND_BANK_PTR));
+    cmd_text(c, f + G_SOUND, SOUND_ACCEPT, shell_sound_bank.get());
     the_shell_scene.image() = f;
 
     sh_call(c, gf::scene_add_item, SCENE_SHELL, f + G_GLOBE);
@@ -207,7 +207,7 @@ uint32_t screen_world_globe(const rt_callbacks* cb)
         for (int32_t k = 0; k + 2 <= level; k++)
             sh_call(c, gf::carsys_scene_choice_set, sh_rd32(c, f + G_LIST + 4 * uint32_t(k)), 1);
 
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR), methods = sh_rd32(c, bank + 28);
+    const uint32_t bank = shell_sound_bank.get(), methods = sh_rd32(c, bank + 28);
     sh_call_at(c, sh_rd32(c, methods), {bank, SOUND_GLOBE, 0, 0, 99, 0xffffffff, 0});
     sh_call(c, gf::sound_manager_update_thunk, bank);
     sh_call_at(c, sh_rd32(c, methods + 4), {bank});

@@ -140,7 +140,7 @@ void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 
 void layout3(const ShellContext* c, uint32_t frame)
 {
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     screen_put_sound(c, frame + 1308, 28, bank);
     screen_put_sound(c, frame + 1340, 29, bank);
     screen_put_commands(c, frame, layout3_commands);

@@ -57,7 +57,7 @@ uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uin
 
 void page_sound(const ShellContext* c)
 {
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
     sh_call_at(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
     sh_call(c, gf::sfx_update_thunk, bank);
@@ -145,7 +145,7 @@ uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
         track = 6;
     else
         track = level + 1u;
-    const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
+    const uint32_t cd = shell_cd_music.get();
     sh_call_at(c, sh_rd32(c, sh_rd32(c, cd + CD_METHODS) + 4), {cd, track});
 
     const int32_t v = int32_t(sh_call(c, gf::get_music_volume));

@@ -50,7 +50,7 @@ void layout1(const ShellContext* c, uint32_t frame)
         {NW_WAIT_PLAYERS, CLS_WAIT_PLAYERS, -1, {SCENE_SHELL, 0, 0, 0}, 0},
     };
     screen_put_commands(c, frame, commands);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     screen_put_sound(c, frame + NW_SOUND_ACCEPT, SOUND_ACCEPT, bank);
     screen_put_sound(c, frame + NW_SOUND_MOVE, SOUND_MOVE, bank);
     sh_wr8(c, frame + NW_LEAVE_HOME + CM_OPERANDS, LEAVE_HOME);

@@ -223,7 +223,7 @@ void layout1(const ShellContext* c, uint32_t frame)
 void layout2(const ShellContext* c, uint32_t frame)
 {
     screen_put_commands(c, frame, layout2_commands);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     screen_put_sound(c, frame + SOUND_ACCEPT, 29, bank);
     screen_put_sound(c, frame + SOUND_MOVE, 28, bank);
     const int32_t rectangle[4] = {90, 150, 550, 430};

@@ -254,7 +254,7 @@ uint32_t screen_options(const rt_callbacks* cb)
 
     wait_input(c, f + O_WAIT_A, 0);
     wait_input(c, f + O_WAIT_B, 2);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     cmd_text(c, f + O_SOUND_MOVE, SOUND_MOVE, bank);
     cmd_text(c, f + O_SOUND_ACCEPT, SOUND_ACCEPT, bank);
     const struct {
@@ -321,7 +321,7 @@ uint32_t screen_history(const rt_callbacks* cb)
     hot_area(c, f + H_TITLE, -100, 100);
     hot_area(c, f + H_BACK, 170, 300);
     wait_input(c, f + H_WAIT, 0);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     cmd_text(c, f + H_SOUND_MOVE, SOUND_MOVE, bank);
     cmd_text(c, f + H_SOUND_ACCEPT, SOUND_ACCEPT, bank);
     cmd_move(c, f + H_MOVIE_MOVE, f + H_MOVIE, 160);

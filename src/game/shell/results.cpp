@@ -15,7 +15,7 @@ uint32_t show_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uin
     sh_session_music_stop(c);
     sh_call(c, gf::display_lost_life, 0);
     sh_call(c, gf::font_print_centered_xy, 6, w, h, won ? T_RESULT_WON : T_RESULT_LOST);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
     sh_call_at(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
     sh_call(c, gf::sfx_update_thunk, bank);

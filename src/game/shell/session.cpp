@@ -93,7 +93,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
 void after_round(const ShellContext* c)
 {
     sh_session_music_stop(c);
-    sh_call(c, gf::sound_stop_if_on, sh_rd32(c, SH_SOUND_BANK_PTR));
+    sh_call(c, gf::sound_stop_if_on, shell_sound_bank.get());
     sh_call(c, gf::rt_events_reset);
     for (int i = 0; i < 3; i++)
         sh_call(c, gf::game_set_palette_mode);
@@ -103,7 +103,7 @@ void after_round(const ShellContext* c)
 
 void sh_session_music_stop(const ShellContext* c)
 {
-    const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
+    const uint32_t cd = shell_cd_music.get();
     const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
     sh_call_at(c, sh_rd32(c, methods + 8), {cd, 2});
     const int32_t floor = int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR));
@@ -170,7 +170,7 @@ uint32_t session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     while (f.over() == 0) {
         sh_call(c, gf::round_start_music, gs.level().get());
         sh_call(c, gf::fx_sprites_reset);
-        sh_call(c, gf::sound_stop_if_on, sh_rd32(c, SH_SOUND_BANK_PTR));
+        sh_call(c, gf::sound_stop_if_on, shell_sound_bank.get());
         font_colours(c);
         front_screen_set(front_screen::round);
         f.code() = uint8_t(sh_call(c, gf::rt_main_loop));

@@ -111,7 +111,7 @@ void layout(const ShellContext* c, uint32_t frame)
 {
     screen_put_items(c, frame, buttons);
     screen_put_commands(c, frame, commands);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     for (const uint32_t at : {SOUND_MOVE, SOUND_ACCEPT})
         screen_put_command(c, frame + at, -1, CLS_SOUND, SCENE_SHELL);
     screen_put_sound(c, frame + SOUND_MOVE, 28, bank);

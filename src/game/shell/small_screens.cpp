@@ -73,7 +73,7 @@ uint32_t sh_play_movie(const ShellContext* c, uint32_t movie)
     const uint32_t r = sh_call(c, gf::movie_play, f, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 15);
     sh_call(c, gf::dsound_init, DSOUND, BANK_NAME, KIND_SOUNDS, r);
     sh_call(c, gf::file_build_path, f, BANK_NAME, KIND_SOUNDS);
-    sh_call(c, gf::sound_bank_load_thunk, sh_rd32(c, SH_SOUND_BANK_PTR), f);
+    sh_call(c, gf::sound_bank_load_thunk, shell_sound_bank.get(), f);
     sh_call(c, gf::audio_apply_volume, SH_AUDIO, AU_APPLY_SAVED);
     return r;
 }

@@ -136,7 +136,7 @@ void overlay_draw(ShellContext52* c, uint32_t sound)
     const ShellContext* ctx = &c->base;
     const uint32_t key = sh_rd32(ctx, SND_UI_COUNTER);
     sh_wr32(ctx, SND_UI_COUNTER, key + 1);
-    const uint32_t bank = sh_rd32(ctx, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank;
     const uint32_t methods = sh_rd32(ctx, bank + SB_METHODS);
     sh_call_at(ctx, sh_rd32(ctx, methods), {bank, sound, 0, 0, 99, key, 0});
     sh_call(ctx, gf::sfx_update_thunk, bank);

@@ -87,7 +87,7 @@ void layout(const ShellContext* c, uint32_t frame)
     screen_put_items(c, frame, buttons);
 
     screen_put_command(c, frame + TF_WAIT_INPUT, 30, CLS_WAIT_INPUT, SCENE_SHELL);
-    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t bank = shell_sound_bank.get();
     const struct {
         uint32_t at, sound;
     } sounds[] = {{TF_SOUND_MOVE, TITLE_SOUND_MOVE}, {TF_SOUND_ACCEPT, TITLE_SOUND_ACCEPT}};
