@@ -62,9 +62,6 @@ constexpr uint32_t CAR_LIFT[4] = {1512, 1584, 1656, 1728};
 // own id) and the id of the session's host (-1 until it is known).
 constexpr guest::ref<uint32_t> player_list_word{0x50f9dc}, net_host_id{0x4e7ae0};
 constexpr uint32_t NET_OWN_ID = 48;
-// The record size and two words by address, for the fuzz target and the benchmark.
-constexpr uint32_t CS_RECORD = car_state_packet::size, CS_OFFSET = packet_message_offset.address(),
-                   NET_PLAYER_LIST = net_player_list.address();
 constexpr uint32_t CS_APPLY_FRAME = 32;
 
 void car_net_state(ShellContext52* c, uint32_t car, uint8_t is_human);
