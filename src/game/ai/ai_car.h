@@ -16,6 +16,7 @@ struct ai_car : guest::record<ai_car, 2176> {
     // The car's target is within 12320 (the driver frame sets it every
     // frame): a car out of range takes no damage and is not heard.
     auto in_range() const { return field<uint8_t, 50>(); }
+    auto bright() const { return field<uint8_t, 56>(); }
     // The zone of the wheels, written at every placement.
     auto wheel_zone() const { return field<int16_t, 1118>(); }
     constexpr operator car_record() const { return {address(), false}; }

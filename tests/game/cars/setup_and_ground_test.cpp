@@ -76,7 +76,7 @@ struct RoundSetUp : kit::guest_process {
 TEST_F(RoundSetUp, InMode7TheRoundIsResetOncePerRunOfSetUps)
 {
     mode = 7;
-    g_put32(ROUND_RESET_LATCH, 0);
+    round_reset_latch = 0;
     setup();
     setup();
     EXPECT_EQ(count("weaponsRoundReset"), 1);
@@ -85,7 +85,7 @@ TEST_F(RoundSetUp, InMode7TheRoundIsResetOncePerRunOfSetUps)
     setup();
     setup();
     EXPECT_EQ(count("weaponsRoundReset"), 3);
-    EXPECT_EQ(g_rd32(ROUND_RESET_LATCH), 0u);
+    EXPECT_EQ(round_reset_latch.get(), 0u);
     // The reset's steps in the game's order.
     const std::vector<std::string> order = {"weaponObjectsDetach()", "weaponsRoundReset()", "effects_reset_all()",
                                             "fxSpritesReset()"};
