@@ -43,6 +43,7 @@ struct motion_block : guest::record<motion_block, 296> {
 // Control bytes ctl (ctl+39 is also read as an int16 with ctl+40).
 struct control_bytes : guest::record<control_bytes, 41> {
     using record::record;
+    auto byte(int i) const { return fields<uint8_t, 0, 41>()[size_t(i)]; }
     auto wrecked() const { return field<uint8_t, 0>(); }
     auto heading_free() const { return field<uint8_t, 1>(); }
     auto sliding() const { return field<uint8_t, 2>(); }
@@ -85,10 +86,15 @@ struct control_bytes : guest::record<control_bytes, 41> {
 struct input_bytes : guest::record<input_bytes, 37> {
     using record::record;
     auto byte(int i) const { return fields<uint8_t, 0, 37>()[size_t(i)]; }
+    // 40 while the sharp-turn action is held with steer right or left.
+    auto sharp_right() const { return field<uint8_t, 0>(); }
+    auto sharp_left() const { return field<uint8_t, 1>(); }
     auto steering_boost() const { return field<uint8_t, 2>(); }
     auto turbo() const { return field<uint8_t, 3>(); }
     auto fast_turn() const { return field<uint8_t, 6>(); }
     // Signed speed cap in percent.
+    // Set while a watch switch is held, until all its actions are let go.
+    auto watch_latch() const { return field<uint8_t, 12>(); }
     auto speed_cap() const { return field<int8_t, 13>(); }
     // Reverse and steering are signed: an analog control writes its
     // deflection, outside -1..1.
@@ -160,6 +166,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto reward_count() const { return field<int16_t, 148>(); }
     // Not zero: the frame update sets the car up again.
     auto setup_request() const { return field<uint32_t, 152>(); }
+    // 1 at spawn.
+    auto spawn_flag() const { return field<int32_t, 156>(); }
     auto health() const { return field<int32_t, 160>(); }
     auto health_top_up() const { return field<int32_t, 164>(); }
     auto speed_class() const { return field<int32_t, 168>(); }
@@ -363,8 +371,14 @@ struct human_car : guest::record<human_car, 2200> {
     using record::record;
     auto slot() const { return field<int16_t, 0>(); }
     auto object_slot() const { return field<int16_t, 2>(); }
+    // The chase camera's block: at spawn its state, heading and position.
+    auto camera_state() const { return field<int32_t, 12>(); }
+    auto camera_heading() const { return field<int16_t, 16>(); }
+    auto camera_position() const { return fields<int32_t, 20, 3>(); }
     auto speed_change() const { return field<int32_t, 140>(); }
     auto type() const { return field<uint16_t, 144>(); }
+    // Cleared at spawn.
+    auto spawn_cleared() const { return field<int16_t, 146>(); }
     auto nearest_node() const { return field<int16_t, 196>(); }
     // The zone all four wheels share, written when they do.
     auto shared_zone() const { return field<int16_t, 198>(); }
@@ -375,5 +389,8 @@ struct human_car : guest::record<human_car, 2200> {
     auto net_player() const { return field<int32_t, 2196>(); }
     constexpr operator car_record() const { return {address(), true}; }
 };
+
+// Per human slot, the guest address of the car's scene object (0: none).
+constexpr guest::array<uint32_t, CAR_HUMANS_MAX> car_human_objects{CAR_HUMAN_OBJECTS};
 
 constexpr human_car human_car_at(int slot) { return guest::element<human_car>(CAR_HUMANS, slot); }
