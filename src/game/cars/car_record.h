@@ -91,6 +91,9 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto sharp_left() const { return field<uint8_t, 1>(); }
     auto steering_boost() const { return field<uint8_t, 2>(); }
     auto turbo() const { return field<uint8_t, 3>(); }
+    // The turbo byte as the hit code reads it: with it set, a car whose
+    // weapon reserve is above 49 does not catch fire.
+    auto burn_limit_switch() const { return field<uint8_t, 3>(); }
     auto fast_turn() const { return field<uint8_t, 6>(); }
     // Signed speed cap in percent.
     // Set while a watch switch is held, until all its actions are let go.
@@ -135,6 +138,9 @@ struct stats_block : guest::record<stats_block, 228> {
     auto pending_state() const { return field<int16_t, 28>(); }
     auto roll_count() const { return field<int16_t, 32>(); }
     auto burn_time() const { return field<int16_t, 34>(); }
+    // A car that grabs another holds it at this offset forward and height.
+    auto hold_forward() const { return field<int16_t, 48>(); }
+    auto hold_height() const { return field<int16_t, 50>(); }
     auto bounce_limit() const { return field<uint8_t, 52>(); }
     auto health_base() const { return field<int16_t, 58>(); }
     auto climb_limit() const { return field<int16_t, 62>(); }
@@ -164,6 +170,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto follow_damping() const { return field<int16_t, 122>(); }
     auto reward_timer() const { return field<int16_t, 146>(); }
     auto reward_count() const { return field<int16_t, 148>(); }
+    // The car type of the car this one grabbed.
+    auto held_type() const { return field<int16_t, 150>(); }
     // Not zero: the frame update sets the car up again.
     auto setup_request() const { return field<uint32_t, 152>(); }
     // 1 at spawn.
