@@ -398,6 +398,8 @@ struct human_car : guest::record<human_car, 2200> {
     constexpr operator car_record() const { return {address(), true}; }
 };
 
+constexpr guest::ref<int32_t> human_car_count{CAR_HUMAN_COUNT}, computer_car_count{CAR_AI_COUNT};
+
 // Per human slot, the guest address of the car's scene object (0: none).
 constexpr guest::array<uint32_t, CAR_HUMANS_MAX> car_human_objects{CAR_HUMAN_OBJECTS};
 

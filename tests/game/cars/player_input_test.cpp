@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
 #include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
@@ -44,8 +45,8 @@ struct CarInput : kit::guest_process {
         g_put16(GAME_TICKS60, 1);
         g_put32(GAME_FPS, 60);
         g_put32(c.S + car_stats::HEALTH, 100);
-        g_put32(CAR_HUMAN_COUNT, 1);
-        g_put32(WATCH_SWITCHING, 1);
+        human_car_count = 1;
+        watch_switching = 1;
     }
     void frame(std::initializer_list<uint32_t> actions = {})
     {
@@ -61,7 +62,8 @@ struct CarInput : kit::guest_process {
 TEST(CarInputLayout, TheWatchWordsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {WATCHED_HUMAN, 0x502f8c}, {WATCHING_AI, 0x502f88}, {WATCHED_AI, 0x502f90}, {WATCH_SWITCHING, 0x4fff5c},
+        {watched_human_index.address(), 0x502f8c}, {watching_computer_car.address(), 0x502f88},
+        {watched_computer_index.address(), 0x502f90}, {watch_switching.address(), 0x4fff5c},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -142,30 +144,30 @@ TEST_F(CarInput, NineTapsKeepTheFirstEight)
 
 TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
 {
-    g_put32(CAR_AI_COUNT, 3);
+    computer_car_count = 3;
     g_put32(0x502fa4, 0);
     frame({71, 72});
-    EXPECT_EQ(g_rd32(WATCHING_AI), 1u);
-    EXPECT_EQ(g_rd32(WATCHED_AI), 1u); // 71 alone acts
+    EXPECT_EQ(watching_computer_car.get(), 1);
+    EXPECT_EQ(watched_computer_index.get(), 1); // 71 alone acts
     frame({71});
-    EXPECT_EQ(g_rd32(WATCHED_AI), 1u); // held: once until released
+    EXPECT_EQ(watched_computer_index.get(), 1); // held: once until released
     frame();
     frame({72});
     frame();
     frame({72});
-    EXPECT_EQ(g_rd32(WATCHED_AI), 2u); // wrapped below 0
+    EXPECT_EQ(watched_computer_index.get(), 2); // wrapped below 0
     // In a network game the human cars are stepped, wrapping to the local car.
     g_put32(0x502fa4, 5);
-    g_put32(CAR_HUMAN_COUNT, 2);
+    human_car_count = 2;
     g_wr8(car + car_field::VIEW_MODE_RETURN, 3);
     frame();
     frame({71});
-    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
-    EXPECT_EQ(g_rd32(WATCHED_HUMAN), 1u);
+    EXPECT_EQ(watching_computer_car.get(), 0);
+    EXPECT_EQ(watched_human_index.get(), 1);
     frame();
     log.lines.clear();
     frame({71});
-    EXPECT_EQ(g_rd32(WATCHED_HUMAN), 0u);
+    EXPECT_EQ(watched_human_index.get(), 0);
     EXPECT_EQ(log.starting("car_set_view_mode"),
               std::vector<std::string>{kit::call_line("car_set_view_mode", {car, 3})});
 }
@@ -173,14 +175,14 @@ TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
 // Back to the own car (70) acts once per press: held, the latch stays.
 TEST_F(CarInput, HoldingTheOwnCarKeyActsOnce)
 {
-    g_put32(CAR_AI_COUNT, 3);
+    computer_car_count = 3;
     g_put32(0x502fa4, 0);
     frame({71});
     frame();
     log.lines.clear();
     for (int k = 0; k < 3; k++)
         frame({70});
-    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+    EXPECT_EQ(watching_computer_car.get(), 0);
     EXPECT_EQ(log.starting("car_set_view_mode").size(), 2u) << "off the computer car and back to its own view, once";
 }
 
@@ -215,23 +217,23 @@ TEST_F(CarInput, TheComboResetClearsTheTaps)
 
 TEST_F(CarInput, SpectatingChoosesTheWatchedCarDirectly)
 {
-    g_put32(CAR_HUMAN_COUNT, 3);
-    g_put32(CAR_AI_COUNT, 4);
+    human_car_count = 3;
+    computer_car_count = 4;
     struct row {
         uint32_t address;
         int32_t index;
         uint32_t watched_at;
         uint32_t watched;
     };
-    const std::vector<row> rows = {{0x45b564, 2, WATCHED_AI, 2},     {0x45b564, 9, WATCHED_AI, 0},
-                                   {0x45b564, -1, WATCHED_AI, 3},    {0x45b5a8, 1, WATCHED_HUMAN, 1},
-                                   {0x45b5a8, -5, WATCHED_HUMAN, 2}, {0x45b5a8, 3, WATCHED_HUMAN, 0}};
+    const uint32_t ai = watched_computer_index.address(), human = watched_human_index.address();
+    const std::vector<row> rows = {{0x45b564, 2, ai, 2},     {0x45b564, 9, ai, 0},     {0x45b564, -1, ai, 3},
+                                   {0x45b5a8, 1, human, 1}, {0x45b5a8, -5, human, 2}, {0x45b5a8, 3, human, 0}};
     for (const row& r : rows) {
         const uint32_t w = uint32_t(r.index);
         rt_call(r.address, &w, 1);
         EXPECT_EQ(g_rd32(r.watched_at), r.watched) << std::hex << r.address << " " << std::dec << r.index;
     }
-    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+    EXPECT_EQ(watching_computer_car.get(), 0);
 }
 
 } // namespace
