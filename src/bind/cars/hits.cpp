@@ -68,29 +68,29 @@ uint32_t r_entity_type(void*, uint32_t object)
 uint8_t r_hit_entity(void*, uint32_t car, int h, int i)
 {
     const bool human = h != 0;
-    const uint32_t f = rt_frame_push(hit_frame::SIZE);
+    const object_hit_frame f(rt_frame_push(object_hit_frame::size));
     const car_record cr{car, human};
     const hit_record rec = cr.contact().slot_record(i);
     const hit_slot slot = cr.contact().slot(i);
-    g_wr32(f + hit_frame::SLOT, uint32_t(i));
-    g_wr32(f + hit_frame::CAR, car);
-    g_wr32(f + hit_frame::AI_DISTANCE, human ? 0 : uint32_t(ai_car(car).target_distance().get()));
-    g_wr32(f + hit_frame::DIRECTION, uint32_t(int32_t(rec.direction())));
-    g_wr32(f + hit_frame::TURN, uint32_t(int32_t(rec.turn())));
-    g_wr32(f + hit_frame::NUMBER, uint32_t(int32_t(cr.number())));
-    g_wr32(f + hit_frame::CONTROLS, cr.controls().address());
-    g_wr32(f + hit_frame::STATS, cr.stats().address());
-    g_wr32(f + hit_frame::SPECIAL, cr.weapons().address());
-    g_wr32(f + hit_frame::SLOT_STATE, slot.state().address());
-    g_wr32(f + hit_frame::RECORD, rec.address());
-    g_wr16(f + hit_frame::TYPE, cr.type());
-    g_wr8(f + hit_frame::HUMAN, uint8_t(human));
+    f.slot() = i;
+    f.car() = car;
+    f.ai_distance() = human ? 0 : int32_t(ai_car(car).target_distance());
+    f.direction() = rec.direction();
+    f.turn() = rec.turn();
+    f.number() = cr.number();
+    f.controls() = cr.controls().address();
+    f.stats() = cr.stats().address();
+    f.special() = cr.weapons().address();
+    f.slot_state() = slot.state().address();
+    f.record_at() = rec.address();
+    f.type() = cr.type();
+    f.human() = uint8_t(human);
     const uint32_t scratch = rt_frame_push(WORK_FRAME);
     const rt_callbacks c = rt_callbacks_for(scratch);
-    car_object_hit(&c, f, cr.motion().address());
+    car_object_hit(&c, f.address(), cr.motion().address());
     rt_frame_pop(WORK_FRAME);
-    const uint8_t r = g_rd8(f + hit_frame::RESULT);
-    rt_frame_pop(hit_frame::SIZE);
+    const uint8_t r = f.result();
+    rt_frame_pop(object_hit_frame::size);
     return r;
 }
 

@@ -229,13 +229,13 @@ struct wheel_probe : guest::record<wheel_probe, 72> {
     // The probe stands on the zone floor.
     auto floor() const { return field<uint8_t, 3>(); }
     auto tile_found_flag() const { return field<uint8_t, 5>(); }
-    // The wheel reached its floor in the suspension step.
     // The bounce turns upward.
     auto bounce_rising() const { return field<uint8_t, 6>(); }
+    // The wheel reached its floor in the suspension step.
     auto bottomed() const { return field<uint8_t, 7>(); }
+    auto on_moving_surface() const { return field<uint8_t, 8>(); }
     // Set: no wheel of the car raises dust.
     auto no_dust() const { return field<uint8_t, 9>(); }
-    auto on_moving_surface() const { return field<uint8_t, 8>(); }
     auto tile() const { return field<int16_t, 10>(); }
     auto tile_found() const { return field<int16_t, 12>(); }
     auto moving_surface() const { return field<int16_t, 14>(); }
@@ -298,7 +298,7 @@ struct hit_record : guest::record<hit_record, 36> {
     // 1: the car bounces off; 0: a soft hit with a new speed and heading.
     auto solid() const { return field<uint8_t, 1>(); }
     auto handled_elsewhere() const { return field<uint8_t, 2>(); }
-    // Collision point 0..5 (5 the roof); 255 in contact records.
+    // Collision point 0..5 (5 the roof); -1 (the byte 255) in contact records.
     auto point() const { return field<int8_t, 3>(); }
     auto force() const { return field<int16_t, 4>(); }
     auto speed() const { return field<int16_t, 6>(); }

@@ -116,11 +116,11 @@ void start_roll(const side& s, int32_t travel, bool turn_left)
     s.mb.settle_heading() = int16_t(travel + (turn_left ? 1024 : -1024));
 }
 
-void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t object, hit_record rec)
+void platform(const rt_callbacks* cb, object_hit_frame frame, const side& own, uint32_t object, hit_record rec)
 {
     const uint32_t kind = g_rd32(object + 344);
-    if ((kind != 100 && kind != 101) || g_s32(frame + hit_frame::AI_DISTANCE) > 4000) {
-        g_wr8(frame + hit_frame::RESULT, 1);
+    if ((kind != 100 && kind != 101) || frame.ai_distance() > 4000) {
+        frame.result() = 1;
         return;
     }
     const uint32_t k = kind - 100;
@@ -135,7 +135,7 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
         const bool left = d < 1;
         own.mb.travel_heading() = left ? hp + r : hp - r;
         own.mb.steering() = int16_t(left ? lock / 2 : -(lock / 2));
-        g_wr8(frame + hit_frame::RESULT, 1);
+        frame.result() = 1;
         own.ctl.heading_free() = 1;
     };
     int32_t value;
@@ -465,13 +465,15 @@ void settle_contacts(const meeting& m, bool held)
 
 } // namespace
 
-void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
+void car_object_hit(const rt_callbacks* cb, uint32_t frame_at, uint32_t)
 {
-    const int point = g_s32(frame + hit_frame::SLOT);
-    const side own(g_rd32(frame + hit_frame::CAR), g_rd8(frame + hit_frame::HUMAN) != 0);
-    const hit_record rec(g_rd32(frame + hit_frame::RECORD));
-    const hit_slot slot(g_rd32(frame + hit_frame::SLOT_STATE) - 4);
-    const uint32_t special = g_rd32(frame + hit_frame::SPECIAL);
+    const object_hit_frame frame(frame_at);
+    const int point = frame.slot();
+    const side own(frame.car(), frame.human() != 0);
+    const hit_record rec(frame.record_at());
+    // The state word lies 4 bytes into its slot.
+    const hit_slot slot(frame.slot_state() - 4);
+    const uint32_t special = frame.special();
     rec.valid() = 0;
     rec.solid() = 0;
     const uint32_t object = slot.object();
@@ -496,5 +498,5 @@ void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     if (!held)
         held = knock(m);
     settle_contacts(m, held);
-    g_wr8(frame + hit_frame::RESULT, held ? 1 : 0);
+    frame.result() = held ? 1 : 0;
 }

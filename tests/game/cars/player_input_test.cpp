@@ -1,6 +1,5 @@
 #include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
-#include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
@@ -28,7 +27,7 @@ struct CarInput : kit::guest_process {
     kit::call_log log;
     std::set<uint32_t> pressed;
     const uint32_t car = car_human_at(0);
-    const car_view c{car_human_at(0), true};
+    const car_record c{car_human_at(0), true};
 
     CarInput()
     {
@@ -44,7 +43,7 @@ struct CarInput : kit::guest_process {
         };
         g_put16(GAME_TICKS60, 1);
         g_put32(GAME_FPS, 60);
-        g_put32(c.S + car_stats::HEALTH, 100);
+        c.stats().health() = 100;
         human_car_count = 1;
         watch_switching = 1;
     }
@@ -53,9 +52,9 @@ struct CarInput : kit::guest_process {
         pressed = actions;
         rt_call(READ_INPUT, &car, 1);
     }
-    uint8_t in(uint32_t byte) const { return g_rd8(c.inp + byte); }
-    int32_t taps() const { return g_s32(car + CAR_COMBO + car_combo::TAP_COUNT); }
-    uint8_t move() const { return g_rd8(c.weapons() + 12); }
+    uint8_t in(int byte) const { return c.inputs().byte(byte); }
+    int32_t taps() const { return human_car(car).combo().tap_count(); }
+    uint8_t move() const { return c.weapons().special_kind(); }
 };
 
 // The words of watching another car, pinned whole.
@@ -95,7 +94,7 @@ TEST_F(CarInput, ControlActionsFillTheInputBytes)
             EXPECT_EQ(in(byte), value) << "byte " << byte << " after " << r.actions.size() << " actions";
     }
     // A car that cannot drive reads no controls.
-    g_put32(c.S + car_stats::HEALTH, 0);
+    c.stats().health() = 0;
     frame({38, 41});
     EXPECT_EQ(in(18), 0);
     EXPECT_EQ(in(3), 0);
@@ -113,9 +112,9 @@ TEST_F(CarInput, QuickTapsRequestAMoveAndAHeldTapCancels)
     EXPECT_EQ(move(), 100);
     EXPECT_EQ(in(29), 1);
     EXPECT_EQ(taps(), 0);
-    EXPECT_EQ(g_s32(car + CAR_COMBO + car_combo::TAPS), -1);
+    EXPECT_EQ(human_car(car).combo().taps()[0].get(), -1);
 
-    g_wr8(c.weapons() + 12, 0);
+    c.weapons().special_kind() = 0;
     frame({83});
     frame();
     for (int k = 0; k < 20; k++)
@@ -139,7 +138,7 @@ TEST_F(CarInput, NineTapsKeepTheFirstEight)
         frame();
     }
     EXPECT_EQ(taps(), 8);
-    EXPECT_EQ(g_s32(car + CAR_COMBO + car_combo::TAPS + 4 * 8), -1);
+    EXPECT_EQ(human_car(car).combo().taps()[8].get(), -1);
 }
 
 TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
@@ -159,7 +158,7 @@ TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
     // In a network game the human cars are stepped, wrapping to the local car.
     g_put32(0x502fa4, 5);
     human_car_count = 2;
-    g_wr8(car + car_field::VIEW_MODE_RETURN, 3);
+    human_car(car).view_mode_return() = 3;
     frame();
     frame({71});
     EXPECT_EQ(watching_computer_car.get(), 0);
@@ -196,7 +195,7 @@ TEST_F(CarInput, BrakingAtSpeedTurnsSharply)
         uint8_t sharp, brake;
     } rows[] = {{2000, {37}, 1, 1}, {2000, {37, 34}, 1, 0}, {-2000, {37, 35}, 1, 0}, {0, {37}, 0, 1}, {2000, {}, 0, 0}};
     for (const auto& r : rows) {
-        g_put16(c.M + 10, r.speed);
+        c.motion().speed() = r.speed;
         pressed = std::set<uint32_t>(r.actions.begin(), r.actions.end());
         rt_call(READ_INPUT, &car, 1);
         EXPECT_EQ(in(6), r.sharp) << r.speed << " " << r.actions.size();
@@ -207,12 +206,13 @@ TEST_F(CarInput, BrakingAtSpeedTurnsSharply)
 // The combo reset: not active, no taps, the first tap slot -1.
 TEST_F(CarInput, TheComboResetClearsTheTaps)
 {
-    const uint32_t combo = car + CAR_COMBO;
-    g_fill(combo, 0xa5, CAR_COMBO_SIZE);
-    rt_call(0x44f100, &combo, 1);
-    EXPECT_EQ(g_rd8(combo + car_combo::ACTIVE), 0);
-    EXPECT_EQ(g_s32(combo + car_combo::TAP_COUNT), 0);
-    EXPECT_EQ(g_s32(combo + car_combo::TAPS), -1);
+    const combo_record combo = human_car(car).combo();
+    g_fill(combo.address(), 0xa5, combo_record::size);
+    const uint32_t at = combo.address();
+    rt_call(0x44f100, &at, 1);
+    EXPECT_EQ(combo.active().get(), 0);
+    EXPECT_EQ(combo.tap_count().get(), 0);
+    EXPECT_EQ(combo.taps()[0].get(), -1);
 }
 
 TEST_F(CarInput, SpectatingChoosesTheWatchedCarDirectly)
