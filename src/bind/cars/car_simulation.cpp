@@ -7,6 +7,7 @@
 #include "bind/car_adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/motion.h"
 #include "game/cars/player_car_frame.h"
 #include "game/cars/player_input.h"
@@ -32,13 +33,11 @@ namespace bind::car {
 
 namespace {
 
-constexpr uint32_t PROBE_CONTACT = 60; // three int32 of a wheel probe
-
 void fx_cb(void*, int id, void* target, int is_human, int32_t value)
 {
     const uint32_t car = guest_of(target);
     const uint32_t v = uint32_t(value);
-    const uint32_t position = car_block_at(car, is_human != 0, CAR_MOTION) + car_motion::POSITION;
+    const uint32_t position = car_record{car, is_human != 0}.motion().position().address();
     switch (id) {
     case 1:
         game_call(gf::fx_impact_debris, 1, position);
@@ -53,7 +52,8 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
         game_call(gf::car_spin_hit, car, uint32_t(is_human), 4, 1);
         break;
     case 5:
-        game_call(gf::sound_listener_locate, car + 1764, v);
+        // Located at the human layout's position whatever the car.
+        game_call(gf::sound_listener_locate, car_record{car, true}.motion().position().address(), v);
         break;
     case 6:
     case 7: {
@@ -63,10 +63,13 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
         break;
     }
     case 8: {
+        // The target is a wheel probe: its contact point, raised 16.
         const uint32_t frame = rt_frame_push(12);
-        for (uint32_t k = 0; k < 3; k++)
-            g_wr32(frame + 4 * k, g_rd32(car + PROBE_CONTACT + 4 * k));
-        g_wr32(frame + 8, g_rd32(frame + 8) + 16);
+        const guest::array<int32_t, 3> point(frame);
+        const wheel_probe w(car);
+        for (size_t k = 0; k < 3; k++)
+            point[k] = w.point()[k];
+        point[2] += 16;
         game_call(gf::fx_bullet_spark, frame, 0);
         rt_frame_pop(12);
         break;
@@ -183,20 +186,20 @@ uint64_t b_car_read_input(const uint32_t* w, int n)
     car_input_env env = {in_input,
                          in_event,
                          nullptr,
-                         int32_t(g_rd32(WATCHED_HUMAN)),
-                         int32_t(g_rd32(WATCHING_AI)),
-                         int32_t(g_rd32(WATCHED_AI)),
+                         watched_human_index,
+                         watching_computer_car,
+                         watched_computer_index,
                          int32_t(g_rd32(GAME_MODE)),
-                         int32_t(g_rd32(CAR_AI_COUNT)),
-                         int32_t(g_rd32(CAR_HUMAN_COUNT)),
-                         int32_t(g_rd32(WATCH_SWITCHING))};
+                         computer_car_count,
+                         human_car_count,
+                         watch_switching};
     car_read_input(car, &env);
-    g_put32(WATCHED_HUMAN, env.watched_human);
-    g_put32(WATCHING_AI, env.watching_ai);
-    g_put32(WATCHED_AI, env.watched_ai);
-    g_put32(CAR_AI_COUNT, env.ai_count);
-    g_put32(CAR_HUMAN_COUNT, env.human_count);
-    g_put32(WATCH_SWITCHING, env.switching);
+    watched_human_index = env.watched_human;
+    watching_computer_car = env.watching_ai;
+    watched_computer_index = env.watched_ai;
+    computer_car_count = env.ai_count;
+    human_car_count = env.human_count;
+    watch_switching = env.switching;
     return 0;
 }
 
@@ -223,7 +226,7 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
                                &env,
                                game_call(gf::net_is_multiplayer) != 0,
                                sp_rotate,
-                               int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                               human_car_count,
                                sp_pick,
                                nullptr};
     car_spawn_player(car, &ctx);

@@ -4,6 +4,7 @@
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/car_system.h"
 #include "game/cars/hits.h"
 #include "game/world/car_services.h"
@@ -137,7 +138,7 @@ uint64_t b_hit_pass(const uint32_t* w, int n)
     rec_scope c;
     uint8_t human = 0;
     const uint32_t target = a(w, n, 0);
-    const uint32_t receiver = carsys_from_slot(&c.r, int16_t(g_rd16(target + hit_rec::OTHER_SLOT)), &human);
+    const uint32_t receiver = carsys_from_slot(&c.r, hit_record(target).other_slot(), &human);
     return uint32_t(carsys_hit_pass(a(w, n, 1), receiver, human != 0));
 }
 
@@ -184,24 +185,26 @@ uint64_t b_ai_nearest_alive(const uint32_t* w, int n)
 uint64_t b_human_pos(const uint32_t* w, int n)
 {
     rec_scope c;
-    const uint32_t from = car_block_at(carsys_human_get(&c.r, s(w, n, 0)), true, CAR_MOTION) + car_motion::POSITION;
-    g_move(a(w, n, 1), from, 12);
-    return g_rd32(from + 8);
+    const motion_block from = car_record{carsys_human_get(&c.r, s(w, n, 0)), true}.motion();
+    g_move(a(w, n, 1), from.position().address(), 12);
+    return uint32_t(from.height().get());
 }
 
 uint64_t b_ai_pos(const uint32_t* w, int n)
 {
     rec_scope c;
-    g_move(a(w, n, 1), car_block_at(carsys_ai_get(&c.r, s(w, n, 0)), false, CAR_MOTION) + car_motion::POSITION, 12);
+    g_move(a(w, n, 1), car_record{carsys_ai_get(&c.r, s(w, n, 0)), false}.motion().position().address(), 12);
     return 0;
 }
 
 uint64_t b_human_angles(const uint32_t* w, int n)
 {
     rec_scope c;
-    const uint32_t mb = car_block_at(carsys_human_get(&c.r, s(w, n, 0)), true, CAR_MOTION);
-    for (uint32_t k = 0; k < 3; k++)
-        g_wr16(a(w, n, 1) + 2 * k, g_rd16(mb + car_motion::BODY_ANGLES + 4 * k));
+    const motion_block mb = car_record{carsys_human_get(&c.r, s(w, n, 0)), true}.motion();
+    // Each angle's low half, to an array of three int16.
+    const guest::array<int16_t, 3> out(a(w, n, 1));
+    for (size_t k = 0; k < 3; k++)
+        out[k] = int16_t(mb.body_angles()[k]);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
+#include "game/ai/ai_car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/object_hits.h"
 #include "game/cars/player_input.h"
@@ -25,8 +27,8 @@ void sync()
 
 uint32_t body_of(uint32_t car, bool is_human)
 {
-    return is_human ? game_call(gf::carsys_human_object, uint32_t(int16_t(g_rd16(car))))
-                    : game_call(gf::ai_car_object, uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX))));
+    const uint32_t number = uint32_t(int32_t(car_record{car, is_human}.number()));
+    return is_human ? game_call(gf::carsys_human_object, number) : game_call(gf::ai_car_object, number);
 }
 
 uint32_t r_effect(void*, uint32_t position)
@@ -66,29 +68,29 @@ uint32_t r_entity_type(void*, uint32_t object)
 uint8_t r_hit_entity(void*, uint32_t car, int h, int i)
 {
     const bool human = h != 0;
-    const uint32_t f = rt_frame_push(hit_frame::SIZE);
-    const uint32_t cb = car_block_at(car, human, CAR_CONTACT);
-    const uint32_t rec = cb + car_contact::RECORDS + car_contact::RECORD_SIZE * uint32_t(i);
-    const uint32_t slot = cb + car_contact::SLOTS + car_contact::SLOT_SIZE * uint32_t(i);
-    g_wr32(f + hit_frame::SLOT, uint32_t(i));
-    g_wr32(f + hit_frame::CAR, car);
-    g_wr32(f + hit_frame::AI_DISTANCE, human ? 0 : g_rd32(car + car_field::AI_TARGET_DISTANCE));
-    g_wr32(f + hit_frame::DIRECTION, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::DIRECTION)))));
-    g_wr32(f + hit_frame::TURN, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::TURN)))));
-    g_wr32(f + hit_frame::NUMBER, uint32_t(int32_t(int16_t(g_rd16(car + (human ? 0 : car_field::AI_INDEX))))));
-    g_wr32(f + hit_frame::CONTROLS, car_block_at(car, human, CAR_CONTROLS));
-    g_wr32(f + hit_frame::STATS, car_block_at(car, human, CAR_STATS));
-    g_wr32(f + hit_frame::SPECIAL, car + car_weapons_at(human));
-    g_wr32(f + hit_frame::SLOT_STATE, slot + 4);
-    g_wr32(f + hit_frame::RECORD, rec);
-    g_wr16(f + hit_frame::TYPE, g_rd16(car + car_type_at(human)));
-    g_wr8(f + hit_frame::HUMAN, uint8_t(human));
+    const object_hit_frame f(rt_frame_push(object_hit_frame::size));
+    const car_record cr{car, human};
+    const hit_record rec = cr.contact().slot_record(i);
+    const hit_slot slot = cr.contact().slot(i);
+    f.slot() = i;
+    f.car() = car;
+    f.ai_distance() = human ? 0 : int32_t(ai_car(car).target_distance());
+    f.direction() = rec.direction();
+    f.turn() = rec.turn();
+    f.number() = cr.number();
+    f.controls() = cr.controls().address();
+    f.stats() = cr.stats().address();
+    f.special() = cr.weapons().address();
+    f.slot_state() = slot.state().address();
+    f.record_at() = rec.address();
+    f.type() = cr.type();
+    f.human() = uint8_t(human);
     const uint32_t scratch = rt_frame_push(WORK_FRAME);
     const rt_callbacks c = rt_callbacks_for(scratch);
-    car_object_hit(&c, f, car_block_at(car, human, CAR_MOTION));
+    car_object_hit(&c, f.address(), cr.motion().address());
     rt_frame_pop(WORK_FRAME);
-    const uint8_t r = g_rd8(f + hit_frame::RESULT);
-    rt_frame_pop(hit_frame::SIZE);
+    const uint8_t r = f.result();
+    rt_frame_pop(object_hit_frame::size);
     return r;
 }
 
@@ -217,8 +219,8 @@ void dust_fx(void*, int id, uint32_t probe, int, int32_t)
 {
     if (id != 8)
         rt_stop("bind_carhit: unexpected car effect", uint32_t(id));
-    const int32_t point[3] = {int32_t(g_rd32(probe + wheel::X)), int32_t(g_rd32(probe + wheel::Y)),
-                              int32_t(g_rd32(probe + wheel::Z)) + 16};
+    const wheel_probe wp(probe);
+    const int32_t point[3] = {wp.x(), wp.y(), wp.height() + 16};
     a_sparks(nullptr, point);
 }
 

@@ -3,6 +3,7 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/motion.h"
 #include "game/cars/spawn.h"
@@ -82,7 +83,7 @@ uint64_t b_car_collision_box(const uint32_t* w, int n)
 {
     const uint32_t car = rt_arg(w, n, 0);
     const bool human = rt_arg(w, n, 1) != 0;
-    const uint32_t index = human ? uint32_t(int16_t(g_rd16(car))) : uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)));
+    const uint32_t index = uint32_t(int32_t(car_record{car, human}.number()));
     const uint32_t body = human ? game_call(gf::carsys_human_object, index) : game_call(gf::ai_car_object, index);
     car_collision_points(car, human, body);
     return 0;

@@ -2,6 +2,7 @@
 // game's other modules call, and the arena's out-of-bounds heights.
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
+#include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
 #include "game/cars/spawn.h"
 #include "game/cars/stats.h"
@@ -23,8 +24,8 @@ int32_t car_oob_low(uint32_t car, int32_t event, bool human)
     if (event == 8) {
         if (!human)
             return -8000;
-        const uint32_t M = car_block_at(car, true, CAR_MOTION);
-        return g_s32(M + 40) < 0 && g_s32(M + 36) < -13920 ? 0 : -8000;
+        const motion_block M = car_record{car, true}.motion();
+        return M.height() < 0 && M.y() < -13920 ? 0 : -8000;
     }
     return event == 5 || event == 12 ? 6000 : event == 6 ? 3840 : -8000;
 }
@@ -53,7 +54,7 @@ uint64_t b_motion_reset(const uint32_t* w, int n)
     bool human;
     const uint32_t car = car_word(w, n, &human);
     car_motion_reset(car, human);
-    return car_block_at(car, human, CAR_MOTION);
+    return car_record{car, human}.motion().address();
 }
 
 void cb_event(void*, int kind, uint32_t car, int32_t a, int32_t, int32_t)
@@ -69,17 +70,17 @@ template <void (*F)(car_input_env*, int32_t)> uint64_t b_watch(const uint32_t* w
     car_input_env env = {nullptr,
                          cb_event,
                          nullptr,
-                         int32_t(g_rd32(WATCHED_HUMAN)),
-                         int32_t(g_rd32(WATCHING_AI)),
-                         int32_t(g_rd32(WATCHED_AI)),
+                         watched_human_index,
+                         watching_computer_car,
+                         watched_computer_index,
                          int32_t(g_rd32(0x502fa4)),
-                         int32_t(g_rd32(CAR_AI_COUNT)),
-                         int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                         computer_car_count,
+                         human_car_count,
                          0};
     F(&env, int32_t(rt_arg(w, n, 0)));
-    g_put32(WATCHED_HUMAN, env.watched_human);
-    g_put32(WATCHING_AI, env.watching_ai);
-    g_put32(WATCHED_AI, env.watched_ai);
+    watched_human_index = env.watched_human;
+    watching_computer_car = env.watching_ai;
+    watched_computer_index = env.watched_ai;
     return 0;
 }
 

@@ -16,8 +16,15 @@ struct ai_car : guest::record<ai_car, 2176> {
     // The car's target is within 12320 (the driver frame sets it every
     // frame): a car out of range takes no damage and is not heard.
     auto in_range() const { return field<uint8_t, 50>(); }
+    auto bright() const { return field<uint8_t, 56>(); }
+    auto many_bounces() const { return field<uint8_t, 59>(); }
+    auto turned_away() const { return field<uint8_t, 61>(); }
+    auto bounce_pause_on() const { return field<uint8_t, 63>(); }
     // The zone of the wheels, written at every placement.
+    auto hit_turned() const { return field<uint8_t, 1095>(); }
     auto wheel_zone() const { return field<int16_t, 1118>(); }
+    auto bounce_count() const { return field<int16_t, 1128>(); }
+    auto bounce_pause() const { return field<int16_t, 1130>(); }
     constexpr operator car_record() const { return {address(), false}; }
 };
 

@@ -43,11 +43,14 @@ struct motion_block : guest::record<motion_block, 296> {
 // Control bytes ctl (ctl+39 is also read as an int16 with ctl+40).
 struct control_bytes : guest::record<control_bytes, 41> {
     using record::record;
+    auto byte(int i) const { return fields<uint8_t, 0, 41>()[size_t(i)]; }
     auto wrecked() const { return field<uint8_t, 0>(); }
     auto heading_free() const { return field<uint8_t, 1>(); }
+    auto sliding() const { return field<uint8_t, 2>(); }
     auto throttle() const { return field<uint8_t, 4>(); }
     auto steered() const { return field<uint8_t, 6>(); }
     auto backward() const { return field<uint8_t, 7>(); }
+    auto brake_state() const { return field<uint8_t, 8>(); }
     auto human_frame() const { return field<uint8_t, 9>(); }
     auto was_on_ramp() const { return field<uint8_t, 10>(); }
     auto a_wheel_airborne() const { return field<uint8_t, 11>(); }
@@ -83,29 +86,47 @@ struct control_bytes : guest::record<control_bytes, 41> {
 struct input_bytes : guest::record<input_bytes, 37> {
     using record::record;
     auto byte(int i) const { return fields<uint8_t, 0, 37>()[size_t(i)]; }
+    // 40 while the sharp-turn action is held with steer right or left.
+    auto sharp_right() const { return field<uint8_t, 0>(); }
+    auto sharp_left() const { return field<uint8_t, 1>(); }
     auto steering_boost() const { return field<uint8_t, 2>(); }
     auto turbo() const { return field<uint8_t, 3>(); }
+    // The turbo byte as the hit code reads it: with it set, a car whose
+    // weapon reserve is above 49 does not catch fire.
+    auto burn_limit_switch() const { return field<uint8_t, 3>(); }
     auto fast_turn() const { return field<uint8_t, 6>(); }
     // Signed speed cap in percent.
+    // Set while a watch switch is held, until all its actions are let go.
+    auto watch_latch() const { return field<uint8_t, 12>(); }
     auto speed_cap() const { return field<int8_t, 13>(); }
-    auto reverse() const { return field<uint8_t, 14>(); }
-    auto steer_left() const { return field<uint8_t, 15>(); }
-    auto steer_right() const { return field<uint8_t, 16>(); }
+    // Reverse and steering are signed: an analog control writes its
+    // deflection, outside -1..1.
+    auto reverse() const { return field<int8_t, 14>(); }
+    auto steer_left() const { return field<int8_t, 15>(); }
+    auto steer_right() const { return field<int8_t, 16>(); }
     auto accelerator_held() const { return field<uint8_t, 17>(); }
     auto accelerate() const { return field<uint8_t, 18>(); }
     auto brake() const { return field<uint8_t, 19>(); }
+    auto grip() const { return field<uint8_t, 20>(); }
     auto gun_trigger() const { return field<uint8_t, 28>(); }
 };
 
 // The shake block: offsets added to the body's pitch and roll for display.
+// The pairs at 14 and 40 are set by the shake, sway and hit modules.
 struct shake_block : guest::record<shake_block, 48> {
     using record::record;
+    auto shake_offset() const { return fields<int16_t, 14, 2>(); }
     auto suspension_tilt() const { return fields<int16_t, 20, 2>(); }
+    auto sway_offset() const { return fields<int16_t, 40, 2>(); }
 };
 
 // The car stats block: base values, the values derived from them, health.
 struct stats_block : guest::record<stats_block, 228> {
     using record::record;
+    // A byte or an int16 by offset, for the set-up tables of (offset, value)
+    // pairs: the defaults, the generic values and the car types' entries.
+    auto byte_at(uint32_t offset) const { return fields<uint8_t, 0, 228>()[offset]; }
+    auto word_at(uint32_t offset) const { return guest::ref<int16_t>(address() + offset); }
     auto player_car() const { return field<uint8_t, 0>(); }
     auto heal_used() const { return field<uint8_t, 1>(); }
     auto grab_capable() const { return field<uint8_t, 2>(); }
@@ -117,6 +138,9 @@ struct stats_block : guest::record<stats_block, 228> {
     auto pending_state() const { return field<int16_t, 28>(); }
     auto roll_count() const { return field<int16_t, 32>(); }
     auto burn_time() const { return field<int16_t, 34>(); }
+    // A car that grabs another holds it at this offset forward and height.
+    auto hold_forward() const { return field<int16_t, 48>(); }
+    auto hold_height() const { return field<int16_t, 50>(); }
     auto bounce_limit() const { return field<uint8_t, 52>(); }
     auto health_base() const { return field<int16_t, 58>(); }
     auto climb_limit() const { return field<int16_t, 62>(); }
@@ -124,21 +148,34 @@ struct stats_block : guest::record<stats_block, 228> {
     auto roof_height() const { return field<int16_t, 70>(); }
     auto track_width() const { return field<int16_t, 72>(); }
     auto wheel_base() const { return field<int16_t, 74>(); }
+    auto turn_speed() const { return field<int16_t, 76>(); }
     auto front_axle() const { return field<int16_t, 78>(); }
     auto rear_axle() const { return field<int16_t, 80>(); }
     auto top_speed() const { return field<int16_t, 82>(); }
+    auto three_quarter_speed() const { return field<int16_t, 84>(); }
+    auto speed_steps() const { return fields<int16_t, 86, 2>(); }
+    auto two_thirds_speed() const { return field<int16_t, 90>(); }
+    auto acceleration_factor() const { return field<int16_t, 92>(); }
+    auto turn_factor() const { return field<int16_t, 94>(); }
     auto turn_rate() const { return field<int16_t, 96>(); }
     auto turn_rate_scaled() const { return field<int16_t, 98>(); }
     auto lock() const { return field<int16_t, 100>(); }
     auto lock_half() const { return field<int16_t, 102>(); }
+    auto lock_factor() const { return field<int16_t, 104>(); }
     auto steering_multiplier() const { return field<int16_t, 110>(); }
+    auto turn_rate_5() const { return field<int16_t, 112>(); }
+    auto turn_rate_2() const { return field<int16_t, 114>(); }
     auto speed_percent() const { return field<int16_t, 118>(); }
     // Heading-follow damping in 1/200; the hit code takes it as the weight.
     auto follow_damping() const { return field<int16_t, 122>(); }
     auto reward_timer() const { return field<int16_t, 146>(); }
     auto reward_count() const { return field<int16_t, 148>(); }
+    // The car type of the car this one grabbed.
+    auto held_type() const { return field<int16_t, 150>(); }
     // Not zero: the frame update sets the car up again.
     auto setup_request() const { return field<uint32_t, 152>(); }
+    // 1 at spawn.
+    auto spawn_flag() const { return field<int32_t, 156>(); }
     auto health() const { return field<int32_t, 160>(); }
     auto health_top_up() const { return field<int32_t, 164>(); }
     auto speed_class() const { return field<int32_t, 168>(); }
@@ -146,8 +183,11 @@ struct stats_block : guest::record<stats_block, 228> {
     auto acceleration() const { return field<int32_t, 176>(); }
     auto top_speed_tick() const { return field<int32_t, 180>(); }
     auto acceleration_10() const { return field<int32_t, 184>(); }
+    // Per tick, from speed_steps and two_thirds_speed.
+    auto speed_step_ticks() const { return fields<int32_t, 188, 2>(); }
     auto reverse_limit_tick() const { return field<int32_t, 196>(); }
     auto braking() const { return field<int32_t, 200>(); }
+    auto two_thirds_tick() const { return field<int32_t, 204>(); }
 };
 
 // Combo record of a human car: the taps of a move being entered.
@@ -164,6 +204,143 @@ struct combo_record : guest::record<combo_record, 88> {
     auto active() const { return field<uint8_t, 84>(); }
 };
 
+// The probe block's header: the car's movement that the wheel probes test
+// the ramp tiles with.
+struct probe_header : guest::record<probe_header, 24> {
+    using record::record;
+    // -1: none.
+    auto current_tile() const { return field<int16_t, 0>(); }
+    // The largest height difference of wheels 0 and 1 at a four-wheel landing.
+    auto landing_spread() const { return field<int16_t, 2>(); }
+    auto contact_height() const { return field<int32_t, 4>(); }
+    // The largest rise a probe climbs onto.
+    auto step_limit() const { return field<int32_t, 8>(); }
+    // x, y and height movement of the frame.
+    auto move() const { return fields<int32_t, 12, 3>(); }
+};
+
+// One wheel's probe over the ramp tiles.
+struct wheel_probe : guest::record<wheel_probe, 72> {
+    using record::record;
+    auto on_ground() const { return field<uint8_t, 0>(); }
+    auto airborne() const { return field<uint8_t, 1>(); }
+    // Set in a long flight: the landing throws a spark.
+    auto landing_spark() const { return field<uint8_t, 2>(); }
+    // The probe stands on the zone floor.
+    auto floor() const { return field<uint8_t, 3>(); }
+    auto tile_found_flag() const { return field<uint8_t, 5>(); }
+    // The bounce turns upward.
+    auto bounce_rising() const { return field<uint8_t, 6>(); }
+    // The wheel reached its floor in the suspension step.
+    auto bottomed() const { return field<uint8_t, 7>(); }
+    auto on_moving_surface() const { return field<uint8_t, 8>(); }
+    // Set: no wheel of the car raises dust.
+    auto no_dust() const { return field<uint8_t, 9>(); }
+    auto tile() const { return field<int16_t, 10>(); }
+    auto tile_found() const { return field<int16_t, 12>(); }
+    auto moving_surface() const { return field<int16_t, 14>(); }
+    auto zone() const { return field<int16_t, 16>(); }
+    auto air_ticks() const { return field<int16_t, 18>(); }
+    auto vertical_speed() const { return field<int16_t, 20>(); }
+    auto probe_height() const { return field<int16_t, 22>(); }
+    // The suspension's terms summed with the probe height into the wheel's height.
+    auto height_terms() const { return fields<int16_t, 24, 2>(); }
+    auto floor_height() const { return field<int16_t, 28>(); }
+    // The wheel bounce: its upper and lower turning points and the offset.
+    auto bounce_up() const { return field<int16_t, 30>(); }
+    auto bounce_down() const { return field<int16_t, 32>(); }
+    auto bounce_offset() const { return field<int16_t, 34>(); }
+    auto ground_height() const { return field<int16_t, 36>(); }
+    auto default_ground() const { return field<int16_t, 38>(); }
+    // The ground ticks read with the default ground below them as one word:
+    // above 65535 after a tick on the ground, above 524287 after eight.
+    auto ground_ticks_word() const { return field<int32_t, 38>(); }
+    auto ground_ticks() const { return field<int16_t, 40>(); }
+    auto flight_height() const { return field<int16_t, 42>(); }
+    auto gravity() const { return field<int16_t, 44>(); }
+    // The wheel's place from the car's position, in world axes.
+    auto body_offset() const { return fields<int32_t, 48, 3>(); }
+    // x, y and the wheel's height.
+    auto point() const { return fields<int32_t, 60, 3>(); }
+    auto x() const { return field<int32_t, 60>(); }
+    auto y() const { return field<int32_t, 64>(); }
+    auto height() const { return field<int32_t, 68>(); }
+};
+
+// The probe block: the header, then wheels 0 front left, 1 front right,
+// 2 rear left, 3 rear right.
+struct probe_block : guest::record<probe_block, 312> {
+    using record::record;
+    auto header() const { return block<probe_header, 0>(); }
+    wheel_probe wheel(int i) const { return guest::element<wheel_probe>(address() + 24, i); }
+};
+
+// A hit slot the collision test fills. Slots lie 32 bytes apart, so a slot's
+// last two words share bytes with the next slot's first.
+struct hit_slot : guest::record<hit_slot, 36> {
+    using record::record;
+    static constexpr uint32_t stride = 32;
+    // 0: free.
+    auto state() const { return field<int32_t, 4>(); }
+    // x, y (horizontal) and z, 4096 = 1.0.
+    auto normal() const { return fields<int32_t, 8, 3>(); }
+    auto depth() const { return field<int32_t, 20>(); }
+    // Guest address of the object hit, 0 for world geometry.
+    auto object() const { return field<uint32_t, 24>(); }
+    auto parameter() const { return field<int16_t, 32>(); }
+    auto code() const { return field<int16_t, 34>(); }
+};
+
+// A hit record; the contact records and the merged hit share its layout.
+struct hit_record : guest::record<hit_record, 36> {
+    using record::record;
+    auto valid() const { return field<uint8_t, 0>(); }
+    // 1: the car bounces off; 0: a soft hit with a new speed and heading.
+    auto solid() const { return field<uint8_t, 1>(); }
+    auto handled_elsewhere() const { return field<uint8_t, 2>(); }
+    // Collision point 0..5 (5 the roof); -1 (the byte 255) in contact records.
+    auto point() const { return field<int8_t, 3>(); }
+    auto force() const { return field<int16_t, 4>(); }
+    auto speed() const { return field<int16_t, 6>(); }
+    auto heading() const { return field<int16_t, 8>(); }
+    auto direction() const { return field<int16_t, 10>(); }
+    auto turn() const { return field<int16_t, 12>(); }
+    auto depth() const { return field<int16_t, 14>(); }
+    auto heading_offset() const { return field<int16_t, 16>(); }
+    auto knock_force() const { return field<int16_t, 18>(); }
+    auto other_slot() const { return field<int16_t, 20>(); }
+    // x, y and z (vertical).
+    auto push() const { return fields<int32_t, 24, 3>(); }
+};
+
+// The contact block: the hits the car takes.
+struct contact_block : guest::record<contact_block, 880> {
+    using record::record;
+    // Set 1 at round set-up.
+    auto round_flag() const { return field<uint8_t, 1>(); }
+    auto hit() const { return field<uint8_t, 2>(); }
+    auto turn_set() const { return field<uint8_t, 3>(); }
+    auto slow_turn() const { return field<uint8_t, 4>(); }
+    auto soft_push() const { return field<uint8_t, 5>(); }
+    // 60 Hz ticks.
+    auto timer() const { return field<int16_t, 6>(); }
+    auto turn_target() const { return field<int16_t, 8>(); }
+    auto push_age() const { return field<int16_t, 10>(); }
+    auto last_met() const { return field<int16_t, 12>(); }
+    auto impact() const { return field<int16_t, 14>(); }
+    // The car physics' ground event of the frame, in the impact's word: 14
+    // on settling onto a ramp tile, 39 on leaving one.
+    auto ground_event() const { return field<int16_t, 14>(); }
+    auto frames_since_hit() const { return field<int16_t, 16>(); }
+    auto knock_force() const { return field<int16_t, 18>(); }
+    auto knock_slot() const { return field<int16_t, 20>(); }
+    hit_slot slot(int i) const { return hit_slot(address() + 24 + hit_slot::stride * uint32_t(i)); }
+    hit_record slot_record(int i) const { return guest::element<hit_record>(address() + 412, i); }
+    // A list ended by a record whose first byte is 0.
+    hit_record contact_record(int i) const { return guest::element<hit_record>(address() + 628, i); }
+    auto merged() const { return block<hit_record, 844>(); }
+};
+
 // A car record of either layout.
 struct car_record {
     uint32_t at = 0;
@@ -173,18 +350,24 @@ struct car_record {
     constexpr motion_block motion() const { return motion_block(car_block_at(at, human, CAR_MOTION)); }
     constexpr control_bytes controls() const { return control_bytes(car_block_at(at, human, CAR_CONTROLS)); }
     constexpr stats_block stats() const { return stats_block(car_block_at(at, human, CAR_STATS)); }
-    constexpr uint32_t probes() const { return car_block_at(at, human, CAR_PROBES); }
+    constexpr probe_block probes() const { return probe_block(car_block_at(at, human, CAR_PROBES)); }
+    wheel_probe wheel(int i) const { return probes().wheel(i); }
     constexpr guest::ref<int16_t> floor_bias() const { return guest::ref<int16_t>(car_block_at(at, human, CAR_FLOOR_BIAS)); }
     constexpr guest::ref<uint8_t> free_heading() const
     {
         return guest::ref<uint8_t>(car_block_at(at, human, CAR_FREE_HEADING));
     }
     constexpr input_bytes inputs() const { return input_bytes(car_block_at(at, human, CAR_INPUTS)); }
-    constexpr uint32_t contact() const { return car_block_at(at, human, CAR_CONTACT); }
+    constexpr contact_block contact() const { return contact_block(car_block_at(at, human, CAR_CONTACT)); }
     constexpr shake_block shake() const { return shake_block(at + car_shake_at(human)); }
     constexpr weapon_block weapons() const { return weapon_block(at + weapon_block_offset(human)); }
     // Guest address of the car's slam-move state record, 0 for none.
     constexpr guest::ref<uint32_t> slam_state() const { return guest::ref<uint32_t>(at + weapon_block_offset(human) + 72); }
+    // Byte +50 of either layout (a computer car's target is in range): the
+    // car is heard.
+    constexpr guest::ref<uint8_t> heard() const { return guest::ref<uint8_t>(at + 50); }
+    // Guest address of the splash or fire object riding with the car, 0 none.
+    constexpr guest::ref<uint32_t> surface_object() const { return guest::ref<uint32_t>(at + (human ? 200 : 148)); }
     constexpr guest::ref<uint16_t> type() const { return guest::ref<uint16_t>(at + car_type_at(human)); }
     // The human slot or the computer index.
     constexpr guest::ref<int16_t> number() const { return guest::ref<int16_t>(at + (human ? 0 : 4)); }
@@ -196,8 +379,14 @@ struct human_car : guest::record<human_car, 2200> {
     using record::record;
     auto slot() const { return field<int16_t, 0>(); }
     auto object_slot() const { return field<int16_t, 2>(); }
+    // The chase camera's block: at spawn its state, heading and position.
+    auto camera_state() const { return field<int32_t, 12>(); }
+    auto camera_heading() const { return field<int16_t, 16>(); }
+    auto camera_position() const { return fields<int32_t, 20, 3>(); }
     auto speed_change() const { return field<int32_t, 140>(); }
     auto type() const { return field<uint16_t, 144>(); }
+    // Cleared at spawn.
+    auto spawn_cleared() const { return field<int16_t, 146>(); }
     auto nearest_node() const { return field<int16_t, 196>(); }
     // The zone all four wheels share, written when they do.
     auto shared_zone() const { return field<int16_t, 198>(); }
@@ -208,5 +397,10 @@ struct human_car : guest::record<human_car, 2200> {
     auto net_player() const { return field<int32_t, 2196>(); }
     constexpr operator car_record() const { return {address(), true}; }
 };
+
+constexpr guest::ref<int32_t> human_car_count{CAR_HUMAN_COUNT}, computer_car_count{CAR_AI_COUNT};
+
+// Per human slot, the guest address of the car's scene object (0: none).
+constexpr guest::array<uint32_t, CAR_HUMANS_MAX> car_human_objects{CAR_HUMAN_OBJECTS};
 
 constexpr human_car human_car_at(int slot) { return guest::element<human_car>(CAR_HUMANS, slot); }

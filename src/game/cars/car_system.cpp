@@ -1,7 +1,7 @@
 // The car-system services over the car records and the object list.
 #include "game/cars/car_system.h"
 
-#include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/record_fields.h"
 #include "host/gamelib/core_rt.h"
@@ -169,11 +169,11 @@ int32_t carsys_ai_nearest_alive(const carsys_rec* r, int32_t x, int32_t y)
     int32_t best = 0, best_d = 0;
     bool found = false;
     for (int32_t i = 0; i < r->ai_count && i < CAR_AIS_MAX; i++) {
-        const uint32_t c = carsys_ai_get(r, i);
-        if (g_s32(c + 1420) <= 0)
+        const car_record c{carsys_ai_get(r, i), false};
+        if (c.stats().health() <= 0)
             continue;
-        const uint32_t m = car_block_at(c, false, CAR_MOTION);
-        const int32_t d = std::abs(x - g_s32(m + 32)) + std::abs(y - g_s32(m + 36));
+        const motion_block m = c.motion();
+        const int32_t d = std::abs(x - m.x()) + std::abs(y - m.y());
         if (!found || d < best_d) {
             best = i;
             best_d = d;
@@ -185,20 +185,19 @@ int32_t carsys_ai_nearest_alive(const carsys_rec* r, int32_t x, int32_t y)
 
 int32_t carsys_display_speed(const carsys_rec* r, int32_t i)
 {
-    const uint32_t c = carsys_human_get(r, i);
-    const uint32_t from = g_rd8(c + car_field::VIEW_MODE) == 7 ? car_block_at(carsys_ai_watched(r), false, CAR_MOTION)
-                                                               : car_block_at(c, true, CAR_MOTION);
-    return shown_speed(g_s16(from + 10));
+    const human_car c(carsys_human_get(r, i));
+    const car_record from = c.view_mode() == 7 ? car_record{carsys_ai_watched(r), false} : car_record(c);
+    return shown_speed(from.motion().speed());
 }
 
 int32_t carsys_ai_display_speed(const carsys_rec* r, int32_t i)
 {
-    return shown_speed(g_s16(car_block_at(carsys_ai_get(r, i), false, CAR_MOTION) + 10));
+    return shown_speed(car_record{carsys_ai_get(r, i), false}.motion().speed());
 }
 
 int32_t carsys_hud_speed_smooth(const carsys_rec* r, int32_t i)
 {
-    const int32_t e = shown_speed(g_s16(car_block_at(carsys_human_get(r, i), true, CAR_MOTION) + 10));
+    const int32_t e = shown_speed(car_record{carsys_human_get(r, i), true}.motion().speed());
     const uint32_t at = r->hud_speeds + 4 * uint32_t(i);
     const int32_t d = g_s32(at), s = std::abs(e - d);
     const int32_t v = kx5_angle_step(d, e, s > 15 ? 13 : s > 10 ? 9 : s >= 6 ? 5 : 3);
@@ -211,10 +210,10 @@ void carsys_ai_set_difficulty(const carsys_rec* r, int32_t difficulty, void (*de
     g_wr32(r->difficulty, uint32_t(difficulty));
     const int16_t percent = difficulty == 0 ? 75 : difficulty == 2 ? 140 : 120;
     for (int32_t i = 0; i < r->ai_count && i < CAR_AIS_MAX; i++) {
-        const uint32_t sb = car_block_at(carsys_ai_get(r, i), false, CAR_STATS);
-        g_wr16(sb + 118, uint16_t(percent));
-        g_wr16(sb + 120, uint16_t(percent));
-        derive(sb);
+        const stats_block sb = car_record{carsys_ai_get(r, i), false}.stats();
+        sb.speed_percent() = percent;
+        sb.word_at(120) = percent;
+        derive(sb.address());
     }
 }
 
@@ -242,28 +241,30 @@ uint32_t carsys_input_first_key()
 
 void carsys_knock_back(uint32_t car, bool is_human, uint32_t source, int32_t force)
 {
-    const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT);
-    if (g_s16(car_block_at(car, is_human, CAR_STATS) + 122) > 50)
+    const car_record c{car, is_human};
+    const contact_block cb = c.contact();
+    if (c.stats().follow_damping() > 50)
         force /= 2;
-    g_move(cb + car_contact::MERGED + hit_rec::PUSH, source, 12);
-    g_wr8(cb + car_contact::SOFT_PUSH, 0);
-    g_wr16(cb + car_contact::KNOCK_FORCE, uint16_t(force));
-    g_wr8(cb + car_contact::TURN_SET, 0);
-    g_wr8(cb + car_contact::SLOW_TURN, 0);
-    g_wr16(cb + car_contact::TIMER, force < 40 ? 120 : 300);
+    g_move(cb.merged().push().address(), source, 12);
+    cb.soft_push() = 0;
+    cb.knock_force() = int16_t(force);
+    cb.turn_set() = 0;
+    cb.slow_turn() = 0;
+    cb.timer() = int16_t(force < 40 ? 120 : 300);
 }
 
 void carsys_push_clear(uint32_t contact)
 {
-    g_wr8(contact + car_contact::HIT, 0);
-    g_wr8(contact + car_contact::TURN_SET, 0);
-    g_wr8(contact + car_contact::SLOW_TURN, 0);
-    g_wr16(contact + car_contact::TIMER, 0);
+    const contact_block cb(contact);
+    cb.hit() = 0;
+    cb.turn_set() = 0;
+    cb.slow_turn() = 0;
+    cb.timer() = 0;
 }
 
 void carsys_body_spin_clear(uint32_t motion)
 {
-    g_wr32(motion + 76, 0);
+    motion_block(motion).travel_rates()[2] = 0;
 }
 
 void carsys_spin_out_by_id(const carsys_rec* r, const carsys_effects* fx, int32_t owner, int32_t angle, bool turn_around)
@@ -272,60 +273,64 @@ void carsys_spin_out_by_id(const carsys_rec* r, const carsys_effects* fx, int32_
     uint8_t human = 0;
     if (!car_of_owner(r, owner, &car, &human))
         return;
-    const uint32_t ctl = car_block_at(car, human, CAR_CONTROLS), mb = car_block_at(car, human, CAR_MOTION);
-    const uint32_t cb = car_block_at(car, human, CAR_CONTACT), sb = car_block_at(car, human, CAR_STATS);
-    g_wr8(ctl + 21, 0);
-    g_wr8(ctl + 29, 0);
+    const car_record c{car, human != 0};
+    const control_bytes ctl = c.controls();
+    const motion_block mb = c.motion();
+    const contact_block cb = c.contact();
+    const stats_block sb = c.stats();
+    ctl.grabbed() = 0;
+    ctl.inputs_blocked() = 0;
     const int32_t v = ticks() * 1330 / 100 * 32;
     fx->spin_out(fx->user, car, human, turn_around ? 2 : 1);
     const int32_t travel = turn_around ? kx5_angle_wrapped(angle + 2048) : angle;
-    g_wr16(mb + 10, uint16_t(turn_around ? v / 3 : v));
-    g_wr32(mb + 64, uint32_t(travel));
-    g_wr16(cb + car_contact::PUSH_AGE, 0);
-    g_wr16(cb + car_contact::TIMER, 180);
-    g_wr8(ctl + 25, 0);
-    g_wr8(ctl + 1, 1);
-    g_wr32(mb + 76, 0);
+    mb.speed() = int16_t(turn_around ? v / 3 : v);
+    mb.travel_heading() = travel;
+    cb.push_age() = 0;
+    cb.timer() = 180;
+    ctl.heading_snapshot() = 0;
+    ctl.heading_free() = 1;
+    mb.travel_rates()[2] = 0;
     fx->shake(fx->user, car, human);
-    if (!turn_around && g_s16(sb + 122) <= 34) {
-        g_wr8(ctl + 18, 1);
-        g_wr16(mb + 2, uint16_t(travel));
-        const int32_t d = kx5_angle_wrapped(travel - g_s32(mb + 52));
-        g_wr16(mb + 4, uint16_t(travel + (d < 0 ? 1024 : -1024)));
-        g_wr16(mb + 18, uint16_t(d < 0 ? 1 : -1));
-        g_wr16(sb + 32, 0);
+    if (!turn_around && sb.follow_damping() <= 34) {
+        ctl.rolling() = 1;
+        mb.landing_heading() = int16_t(travel);
+        const int32_t d = kx5_angle_wrapped(travel - mb.heading());
+        mb.settle_heading() = int16_t(travel + (d < 0 ? 1024 : -1024));
+        mb.rates()[1] = int16_t(d < 0 ? 1 : -1);
+        sb.roll_count() = 0;
     }
-    for (uint32_t j = 0; j < 4; j++)
-        g_wr16(car_block_at(car, human, CAR_PROBES) + 24 + 72 * j + 26, 0);
+    for (int j = 0; j < 4; j++)
+        c.wheel(j).height_terms()[1] = 0;
 }
 
 void carsys_body_pose_update(uint32_t car, bool is_human, const uint32_t* bodies)
 {
-    const int16_t type = g_s16(car + car_type_at(is_human));
+    const car_record c{car, is_human};
+    const int32_t type = c.type();
     const int k = type / 16 - 1;
     if (k < 0 || k > 14 || !bodies[k])
         return;
     const uint32_t body = bodies[k];
-    const uint32_t probes = car_block_at(car, is_human, CAR_PROBES), mb = car_block_at(car, is_human, CAR_MOTION);
-    const auto w = [&](int j, uint32_t off) { return probes + 24 + 72 * uint32_t(j) + off; };
-    const auto e = [&](int j) { return g_s32(w(j, 68)) - g_s16(w(j, 36)); };
-    const kx5_vector va = {{g_s32(w(3, 60)) - g_s32(w(2, 60)), g_s32(w(3, 64)) - g_s32(w(2, 64)), e(3) - e(2)}};
-    const kx5_vector vb = {{g_s32(w(0, 60)) - g_s32(w(2, 60)), g_s32(w(0, 64)) - g_s32(w(2, 64)), e(0) - e(2)}};
+    const motion_block mb = c.motion();
+    const auto w = [&](int j) { return c.wheel(j); };
+    const auto e = [&](int j) { return w(j).height() - w(j).ground_height(); };
+    const kx5_vector va = {{w(3).x() - w(2).x(), w(3).y() - w(2).y(), e(3) - e(2)}};
+    const kx5_vector vb = {{w(0).x() - w(2).x(), w(0).y() - w(2).y(), e(0) - e(2)}};
     kx5_matrix m;
-    for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = g_s32(mb + car_motion::BODY_MATRIX + 4 * i);
+    for (size_t i = 0; i < 9; i++)
+        m.m[i] = mb.body_matrix()[i];
     kx5_vector ua, ub;
     kx5_mat_vec_mul_col(&m, &va, &ua);
     kx5_mat_vec_mul_col(&m, &vb, &ub);
     const kx5_angles a = {{int16_t(kx5_atan2(ub.v[2], ub.v[1])), int16_t(-kx5_atan2(ua.v[2], ua.v[0])),
-                           int16_t(g_s16(mb + 52))}};
+                           int16_t(mb.heading())}};
     kx5_matrix out;
     kx5_build_matrix(&a, &out);
     for (uint32_t i = 0; i < 9; i++)
         g_wr32(body + 4 + 4 * i, uint32_t(out.m[i]));
-    g_wr32(body + 40, g_rd32(mb + 32));
-    g_wr32(body + 44, g_rd32(mb + 36));
-    const auto g = [&](int j) { return int32_t(g_s16(w(j, 36))); };
+    g_wr32(body + 40, uint32_t(mb.x()));
+    g_wr32(body + 44, uint32_t(mb.y()));
+    const auto g = [&](int j) { return int32_t(w(j).ground_height()); };
     int32_t h = (((g(1) + g(3)) >> 1) + ((g(0) + g(2)) >> 1)) >> 1;
     if (type == 64 || type == 96 || type == 160 || type == 176 || type == 192)
         h += 3;
@@ -379,15 +384,16 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
     g_wr8(FLAGS + u, 0);
     for (int32_t i = 0; i < r->human_count && i < CAR_HUMANS_MAX; i++) {
         const uint32_t car = carsys_human_get(r, i);
-        if (g_s16(car + car_field::SHARED_ZONE) == s)
+        if (human_car(car).shared_zone() == s)
             fx->spin_out(fx->user, car, 1, 5);
     }
 }
 
 void carsys_stats_speed_percent(uint32_t stats, int32_t percent, void (*derive)(uint32_t stats))
 {
-    g_wr16(stats + 118, uint16_t(percent));
-    g_wr16(stats + 120, uint16_t(percent));
+    const stats_block sb(stats);
+    sb.speed_percent() = int16_t(percent);
+    sb.word_at(120) = int16_t(percent);
     derive(stats);
 }
 
@@ -403,27 +409,27 @@ uint32_t carsys_input_mouse_button(int (*button)(void* user, int n), void* user)
 
 void carsys_skid_smoke(uint32_t car, bool is_human, const carsys_wheel_fx* fx)
 {
-    const uint32_t ctl = car_block_at(car, is_human, CAR_CONTROLS);
-    const bool free_heading = g_rd8(ctl + 1) != 0 || (is_human && g_rd8(car + 182) != 0);
-    if (g_rd8(ctl + 11) || !free_heading) {
-        g_wr8(ctl + 24, 0);
+    const car_record c{car, is_human};
+    const control_bytes ctl = c.controls();
+    const bool free_heading = ctl.heading_free() != 0 || (is_human && ctl.light_on() != 0);
+    if (ctl.a_wheel_airborne() || !free_heading) {
+        ctl.skid_smoke() = 0;
         return;
     }
-    const int32_t speed = g_s16(car_block_at(car, is_human, CAR_MOTION) + 10);
-    if (g_s32(car_block_at(car, is_human, CAR_STATS) + 196) / 2 >= std::abs(speed))
+    const int32_t speed = c.motion().speed();
+    if (c.stats().reverse_limit_tick() / 2 >= std::abs(speed))
         return;
-    const uint32_t probes = car_block_at(car, is_human, CAR_PROBES);
     for (int j : {2, 3, 2, 3})
-        fx->fx(fx->user, 0, fx->jitter(fx->user, probes + 24 + 72 * uint32_t(j) + 60, 1365));
-    g_wr8(ctl + 24, 1);
+        fx->fx(fx->user, 0, fx->jitter(fx->user, c.wheel(j).point().address(), 1365));
+    ctl.skid_smoke() = 1;
 }
 
 void carsys_wheels_spawn_fx(uint32_t probes, int32_t kind, const carsys_wheel_fx* fx)
 {
     if (kx5_rand() % 5 != 0)
         return;
-    for (uint32_t j = 0; j < 4; j++)
-        fx->fx(fx->user, kind >= 4 ? 3 : kind, fx->jitter(fx->user, probes + 24 + 72 * j + 60, 1365));
+    for (int j = 0; j < 4; j++)
+        fx->fx(fx->user, kind >= 4 ? 3 : kind, fx->jitter(fx->user, probe_block(probes).wheel(j).point().address(), 1365));
 }
 
 void carsys_slam_carry_target(const carsys_rec* r, int32_t owner, uint32_t claw, uint32_t arm, bool raised, bool side,
@@ -433,7 +439,8 @@ void carsys_slam_carry_target(const carsys_rec* r, int32_t owner, uint32_t claw,
     uint8_t human = 0;
     if (!car_of_owner(r, owner, &car, &human))
         return;
-    const uint32_t mb = car_block_at(car, human, CAR_MOTION), probes = car_block_at(car, human, CAR_PROBES);
+    const car_record c{car, human != 0};
+    const motion_block mb = c.motion();
     const int32_t s = kx5_sin(910 - arm_angle);
     kx5_vector off = {{0, g_s16(claw + 78) + 120, 0}};
     if (raised)
@@ -444,16 +451,16 @@ void carsys_slam_carry_target(const carsys_rec* r, int32_t owner, uint32_t claw,
     kx5_vector turned;
     kx5_mat_vec_mul_row(&m, &off, &turned);
     const int32_t rate = raised ? 20 : 13;
-    for (uint32_t a = 0; a < 2; a++)
-        g_wr32(mb + 32 + 4 * a, uint32_t(kx5_angle_step(g_s32(mb + 32 + 4 * a), g_s32(arm + 32 + 4 * a) + turned.v[a], rate)));
-    const int32_t heading = g_s32(mb + 52), d = kx5_angle_wrapped(heading - g_s32(arm + 52));
+    for (size_t a = 0; a < 2; a++)
+        mb.position()[a] = kx5_angle_step(mb.position()[a], g_s32(arm + 32 + 4 * uint32_t(a)) + turned.v[a], rate);
+    const int32_t heading = mb.heading(), d = kx5_angle_wrapped(heading - g_s32(arm + 52));
     const int32_t target = kx5_angle_wrapped(g_s32(arm + 52) + (d < 0 ? -1024 : 1024));
-    g_wr32(mb + 52, uint32_t(kx5_angle_interp(heading, target, 9)));
+    mb.heading() = kx5_angle_interp(heading, target, 9);
     if (!raised)
         return;
     const int32_t h1 = s * 120 / 4095, h2 = h1 + g_s16(claw + 72) / 2 * s / 4095;
-    for (uint32_t j = 0; j < 4; j++) {
+    for (int j = 0; j < 4; j++) {
         const bool odd = j & 1;
-        g_wr16(probes + 24 + 72 * j + 26, uint16_t((odd == (d >= 0)) ? h1 : h2));
+        c.wheel(j).height_terms()[1] = int16_t((odd == (d >= 0)) ? h1 : h2);
     }
 }

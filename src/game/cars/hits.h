@@ -3,36 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// The contact block (human +540, computer +204).
-namespace car_contact {
-constexpr uint32_t HIT = 2;          // byte: hit this frame
-constexpr uint32_t TURN_SET = 3;     // byte
-constexpr uint32_t SLOW_TURN = 4;    // byte
-constexpr uint32_t SOFT_PUSH = 5;    // byte
-constexpr uint32_t TIMER = 6;        // int16, 60 Hz ticks
-constexpr uint32_t TURN_TARGET = 8;  // int16
-constexpr uint32_t PUSH_AGE = 10;    // int16
-constexpr uint32_t LAST_MET = 12;    // int16
-constexpr uint32_t IMPACT = 14;      // int16
-constexpr uint32_t HIT_FREE = 16;    // int16: frames since the last hit
-constexpr uint32_t KNOCK_FORCE = 18; // int16
-constexpr uint32_t KNOCK_SLOT = 20;  // int16
-constexpr uint32_t SLOTS = 24;       // six 32-byte hit slots
-constexpr uint32_t RECORDS = 412;    // six 36-byte hit records
-constexpr uint32_t CONTACTS = 628;   // six 36-byte contact records, ended by a first byte 0
-constexpr uint32_t MERGED = 844;     // the merged hit
-constexpr uint32_t SLOT_SIZE = 32;
-constexpr uint32_t RECORD_SIZE = 36;
-} // namespace car_contact
-
-// A hit record, a contact record and the merged hit share this layout.
-namespace hit_rec {
-constexpr uint32_t VALID = 0, SOLID = 1, ELSEWHERE = 2, POINT = 3; // bytes
-constexpr uint32_t FORCE = 4, SPEED = 6, HEADING = 8, DIRECTION = 10, TURN = 12, DEPTH = 14, HEADING_OFFSET = 16;
-constexpr uint32_t KNOCK_FORCE = 18, OTHER_SLOT = 20; // int16 each
-constexpr uint32_t PUSH = 24;                         // three int32
-} // namespace hit_rec
-
 // The game functions resolve hands events to; user data first.
 struct hit_resolve_ops {
     uint32_t (*effect)(void* user, uint32_t position); // the car catches fire: the flame handle

@@ -4,7 +4,8 @@
 #include "host/runtime/game_fn.h"
 #include "game/cars/object_hits.h"
 
-#include "game/cars/car.h"
+#include "game/ai/ai_car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/record_fields.h"
 #include "game/terrain/car_contacts.h"
@@ -25,34 +26,22 @@ uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
     return uint32_t(cb->call(cb->user, A, w.data(), w.count));
 }
 
-constexpr uint32_t MB_STEER = 0, MB_LAND = 2, MB_SETTLE = 4, MB_SPEED = 10, MB_ROLL = 18, MB_V = 24, MB_FWD = 26,
-                   MB_HEADING = 52, MB_TRAVEL = 64, MB_SAVED_TRAVEL = 244;
-constexpr uint32_t SB_GRAB = 2, SB_TIMED = 26, SB_ROLLS = 32, SB_SURFACE = 34, SB_HOLD_X = 48, SB_HOLD_Z = 50,
-                   SB_RIDE = 66, SB_ROOF = 70, SB_BASE = 74, SB_FRONT = 78, SB_REAR = 80, SB_LOCK = 100,
-                   SB_WEIGHT = 122, SB_HELD_TYPE = 150, SB_HEALTH = 160, SB_LOW = 176, SB_TOP = 180;
-constexpr uint32_t CTL_FREE = 1, CTL_TIMED = 13, CTL_ROLL = 18, CTL_GRABBING = 20, CTL_HELD = 21, CTL_SNAP = 25,
-                   CTL_FIRE_RAM = 26;
-
 // One car of the meeting.
 struct side {
-    uint32_t car;
+    car_record car;
     bool human;
-    uint32_t mb, sb, ctl, cb, probes;
+    motion_block mb;
+    stats_block sb;
+    control_bytes ctl;
+    contact_block cb;
     int16_t type, number, slot;
-    side(uint32_t c, bool h) : car(c), human(h)
+    side(uint32_t c, bool h)
+        : car{c, h}, human(h), mb(car.motion()), sb(car.stats()), ctl(car.controls()), cb(car.contact()),
+          type(int16_t(car.type())), number(car.number()), slot(car.object_slot())
     {
-        mb = car_block_at(c, h, CAR_MOTION);
-        sb = car_block_at(c, h, CAR_STATS);
-        ctl = car_block_at(c, h, CAR_CONTROLS);
-        cb = car_block_at(c, h, CAR_CONTACT);
-        probes = car_block_at(c, h, CAR_PROBES);
-        type = g_s16(c + car_type_at(h));
-        number = g_s16(c + (h ? car_field::SLOT : car_field::AI_INDEX));
-        slot = g_s16(c + (h ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
     }
-    uint32_t position() const { return mb + car_motion::POSITION; }
-    int32_t move(int axis) const { return g_s32(probes + 12 + 4 * uint32_t(axis)); }
-    uint32_t wheel(int j) const { return probes + 24 + 72 * uint32_t(j); }
+    uint32_t position() const { return mb.position().address(); }
+    int32_t move(int axis) const { return car.probes().header().move()[size_t(axis)]; }
     uint32_t body(const rt_callbacks* cb_) const
     {
         return human ? call(cb_, gf::carsys_human_object, uint32_t(number))
@@ -60,14 +49,12 @@ struct side {
     }
 };
 
-uint32_t free_contact(uint32_t cb)
+hit_record free_contact(contact_block cb)
 {
-    for (uint32_t k = 0; k < 6; k++) {
-        const uint32_t r = cb + car_contact::CONTACTS + car_contact::RECORD_SIZE * k;
-        if (g_rd8(r) == 0)
-            return r;
-    }
-    return cb + car_contact::CONTACTS + car_contact::RECORD_SIZE * 5;
+    for (int k = 0; k < 6; k++)
+        if (cb.contact_record(k).valid() == 0)
+            return cb.contact_record(k);
+    return cb.contact_record(5);
 }
 
 void sound(const rt_callbacks* cb, uint32_t id, uint32_t value)
@@ -76,9 +63,9 @@ void sound(const rt_callbacks* cb, uint32_t id, uint32_t value)
     call(cb, gf::sound_play, id, volume, pan, value);
 }
 
-void contact_turn(uint32_t cr, uint32_t m, int32_t e, int32_t f, uint32_t m2, uint32_t s2)
+void contact_turn(hit_record cr, motion_block m, int32_t e, int32_t f, motion_block m2, stats_block s2)
 {
-    int32_t t16 = kx5_angle_wrapped(g_s16(cr + hit_rec::HEADING) - g_s32(m + MB_HEADING));
+    int32_t t16 = kx5_angle_wrapped(cr.heading() - m.heading());
     if (int64_t(e) * t16 > 0) {
         if (t16 < -511)
             t16 += 2048;
@@ -90,100 +77,99 @@ void contact_turn(uint32_t cr, uint32_t m, int32_t e, int32_t f, uint32_t m2, ui
             t16 += 2048;
         t16 = kx5_angle_wrapped(t16);
     }
-    const int32_t top = g_s32(s2 + SB_TOP);
-    int32_t t = top ? int32_t(int64_t(std::abs(int32_t(g_s16(m2 + MB_SPEED)))) * f * 2 / top) : 0;
+    const int32_t top = s2.top_speed_tick();
+    int32_t t = top ? int32_t(int64_t(std::abs(int32_t(m2.speed()))) * f * 2 / top) : 0;
     if (t > 100) {
         t = 100;
-        g_wr16(cr + hit_rec::KNOCK_FORCE, uint16_t(g_s16(cr + hit_rec::KNOCK_FORCE) * 2));
+        cr.knock_force() = int16_t(cr.knock_force() * 2);
     }
-    g_wr16(cr + hit_rec::HEADING_OFFSET, uint16_t(t16 * t / 100));
+    cr.heading_offset() = int16_t(t16 * t / 100);
 }
 
-int32_t gain(uint32_t cr, int sign)
+int32_t gain(hit_record cr, int sign)
 {
-    const int32_t s = g_s16(cr + hit_rec::SPEED);
-    g_wr16(cr + hit_rec::SPEED, uint16_t(s + sign * (s / 20)));
+    const int32_t s = cr.speed();
+    cr.speed() = int16_t(s + sign * (s / 20));
     return s;
 }
 
 // The force a contact record's new velocity takes against the car's own movement.
-void contact_force(uint32_t cr, const side& mover, int32_t top)
+void contact_force(hit_record cr, const side& mover, int32_t top)
 {
-    kx5_angles a = {{0, 0, int16_t(g_s16(cr + hit_rec::HEADING))}};
+    kx5_angles a = {{0, 0, cr.heading()}};
     kx5_matrix r;
     kx5_build_matrix(&a, &r);
-    const kx5_vector v = {{0, g_s16(cr + hit_rec::SPEED) / 32, 0}};
+    const kx5_vector v = {{0, cr.speed() / 32, 0}};
     kx5_vector u;
     kx5_mat_vec_mul_row(&r, &v, &u);
     const int64_t dx = int64_t(mover.move(0)) - u.v[0], dy = int64_t(mover.move(1)) - u.v[1];
     const uint32_t n = collide_isqrt(uint32_t(std::min<int64_t>(dx * dx + dy * dy, 0xffffffff)));
-    g_wr16(cr + hit_rec::FORCE, uint16_t(top ? int32_t(int64_t(384) * n / top) : 0));
+    cr.force() = int16_t(top ? int32_t(int64_t(384) * n / top) : 0);
 }
 
 void start_roll(const side& s, int32_t travel, bool turn_left)
 {
-    g_wr8(s.ctl + CTL_ROLL, 1);
-    g_wr16(s.mb + MB_LAND, uint16_t(travel));
-    g_wr16(s.sb + SB_ROLLS, 0);
-    g_wr16(s.mb + MB_ROLL, uint16_t(turn_left ? 1 : -1));
-    g_wr16(s.mb + MB_SETTLE, uint16_t(travel + (turn_left ? 1024 : -1024)));
+    s.ctl.rolling() = 1;
+    s.mb.landing_heading() = int16_t(travel);
+    s.sb.roll_count() = 0;
+    s.mb.rates()[1] = int16_t(turn_left ? 1 : -1);
+    s.mb.settle_heading() = int16_t(travel + (turn_left ? 1024 : -1024));
 }
 
-void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t object, uint32_t rec)
+void platform(const rt_callbacks* cb, object_hit_frame frame, const side& own, uint32_t object, hit_record rec)
 {
     const uint32_t kind = g_rd32(object + 344);
-    if ((kind != 100 && kind != 101) || g_s32(frame + hit_frame::AI_DISTANCE) > 4000) {
-        g_wr8(frame + hit_frame::RESULT, 1);
+    if ((kind != 100 && kind != 101) || frame.ai_distance() > 4000) {
+        frame.result() = 1;
         return;
     }
     const uint32_t k = kind - 100;
     const uint32_t at = call(cb, gf::platform_target_pos, k);
-    const int32_t a = kx5_atan2(g_s32(own.mb + car_motion::POSITION) - g_s32(at),
-                                g_s32(own.mb + car_motion::POSITION + 4) - g_s32(at + 4));
+    const int32_t a = kx5_atan2(own.mb.x() - g_s32(at), own.mb.y() - g_s32(at + 4));
     const int32_t hp = int32_t(call(cb, gf::platform_height, k));
     const int32_t d = kx5_angle_wrapped(hp - a);
     const int32_t ticks = int32_t(call(cb, gf::frame_ticks));
-    const int32_t lock = g_s16(own.sb + SB_LOCK);
+    const int32_t lock = own.sb.lock();
     const auto thrown = [&] {
         const int32_t r = int32_t(call(cb, gf::crt_rand)) % 682;
         const bool left = d < 1;
-        g_wr32(own.mb + MB_TRAVEL, uint32_t(left ? hp + r : hp - r));
-        g_wr16(own.mb + MB_STEER, uint16_t(left ? lock / 2 : -(lock / 2)));
-        g_wr8(frame + hit_frame::RESULT, 1);
-        g_wr8(own.ctl + CTL_FREE, 1);
+        own.mb.travel_heading() = left ? hp + r : hp - r;
+        own.mb.steering() = int16_t(left ? lock / 2 : -(lock / 2));
+        frame.result() = 1;
+        own.ctl.heading_free() = 1;
     };
     int32_t value;
     if (own.type == 240) {
         value = 25;
     } else if (std::abs(d) > 1706) {
-        g_wr16(rec + hit_rec::FORCE, 1);
+        rec.force() = 1;
         const int32_t cap = ticks * 1140 / 100 * 32;
-        if (g_s16(own.mb + MB_SPEED) > cap)
-            g_wr16(own.mb + MB_SPEED, uint16_t(cap));
+        if (own.mb.speed() > cap)
+            own.mb.speed() = int16_t(cap);
         thrown();
         value = 1;
     } else if (std::abs(d) > 340) {
-        const int32_t top = g_s32(own.sb + SB_TOP), turn = g_s16(rec + hit_rec::TURN);
-        const int64_t f = top ? std::llabs(int64_t(kx5_sin(turn / 4)) * g_s16(own.mb + MB_SPEED)) * 3 / top / 4095 : 0;
-        g_wr16(rec + hit_rec::FORCE, uint16_t(f));
-        g_wr32(own.mb + MB_HEADING, uint32_t(g_s32(own.mb + MB_HEADING) + (turn > 0 ? 113 : -113)));
-        g_wr8(rec + hit_rec::VALID, 1);
-        g_wr8(rec + hit_rec::SOLID, 1);
+        const int32_t top = own.sb.top_speed_tick(), turn = rec.turn();
+        const int64_t f = top ? std::llabs(int64_t(kx5_sin(turn / 4)) * own.mb.speed()) * 3 / top / 4095 : 0;
+        rec.force() = int16_t(f);
+        own.mb.heading() = int32_t(uint32_t(int32_t(own.mb.heading())) + uint32_t(turn > 0 ? 113 : -113));
+        rec.valid() = 1;
+        rec.solid() = 1;
         value = 2;
     } else {
-        g_wr16(rec + hit_rec::FORCE, 3);
-        g_wr16(own.mb + MB_SPEED, uint16_t(ticks * 1900 / 100 * 32));
+        rec.force() = 3;
+        own.mb.speed() = int16_t(ticks * 1900 / 100 * 32);
         thrown();
-        const int32_t travel = g_s32(own.mb + MB_TRAVEL);
-        const int32_t d2 = kx5_angle_wrapped(hp - g_s32(own.mb + MB_HEADING));
+        const int32_t travel = own.mb.travel_heading();
+        const int32_t d2 = kx5_angle_wrapped(hp - own.mb.heading());
         if (std::abs(d2) >= 456 && std::abs(d2) <= 1478)
             start_roll(own, travel, d2 < 0);
-        call(cb, gf::car_spin_hit, own.car, uint32_t(own.human), 10, 1);
+        call(cb, gf::car_spin_hit, own.car.at, uint32_t(own.human), 10, 1);
         value = 4;
     }
     if (own.human)
         call(cb, gf::car_damage, call(cb, gf::carsys_object_id, uint32_t(own.number), 1),
-             uint32_t(g_s16(rec + hit_rec::FORCE)), 0, 2, uint32_t(-1));
+             uint32_t(int32_t(rec.force())), 0, 2, uint32_t(-1));
     if (own.type == 240 || (call(cb, gf::frame_parity) & 5) == 1)
         call(cb, gf::target_damage, k == 0 ? 506u : 507u, k == 0 ? 4u : 5u, uint32_t(value));
 }
@@ -203,15 +189,16 @@ namespace {
 // A fire ram that touches a car not yet burning, and allowed to burn, sets it alight.
 void fire_ram(const rt_callbacks* cb, const side& own, const side& other, uint32_t special)
 {
-    const bool other_burns = g_rd8(other.car + (other.human ? 180 : 130)) != 0;
-    const bool may_burn = other.human ? g_rd8(other.car + 168) == 0 : other.type != 240;
-    if (!g_rd8(own.ctl + CTL_FIRE_RAM) || g_s32(own.sb + SB_HEALTH) < 1 || other_burns || !may_burn)
+    const bool other_burns = other.ctl.burning() != 0;
+    const bool may_burn = other.human ? other.ctl.shielded() == 0 : other.type != 240;
+    // A burning car passes its fire on and stops burning.
+    if (!own.ctl.burning() || own.sb.health() < 1 || other_burns || !may_burn)
         return;
-    g_wr8(other.car + (other.human ? 180 : 130), 1);
-    g_wr16(other.sb + SB_SURFACE, 0);
-    g_wr32(other.car + (other.human ? 2188 : 2168), call(cb, gf::fx_flame5, other.position(), 1));
-    g_wr8(own.ctl + CTL_FIRE_RAM, 0);
-    if (const uint32_t r = g_rd32(special + 68))
+    other.ctl.burning() = 1;
+    other.sb.burn_time() = 0;
+    other.car.weapons().burn_sprite() = call(cb, gf::fx_flame5, other.position(), 1);
+    own.ctl.burning() = 0;
+    if (const uint32_t r = weapon_block(special).burn_sprite())
         g_wr16(r + 12, 0);
 }
 
@@ -228,23 +215,23 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
         }
     }
     if (own.type != 240) {
-        g_wr8(other.ctl + CTL_TIMED, 1);
-        g_wr16(other.sb + SB_TIMED, 30);
-        call(cb, gf::car_spin_hit, own.car, uint32_t(own.human), 8, 0);
-        g_wr8(other.ctl + CTL_HELD, 1);
+        other.ctl.timed() = 1;
+        other.sb.timed_countdown() = 30;
+        call(cb, gf::car_spin_hit, own.car.at, uint32_t(own.human), 8, 0);
+        other.ctl.grabbed() = 1;
     } else {
         *held = true;
     }
-    g_wr8(own.ctl + CTL_GRABBING, 1);
-    g_wr16(own.sb + SB_HELD_TYPE, uint16_t(other.type));
-    g_wr16(own.sb + SB_HOLD_X,
-           uint16_t(g_s16(own.sb + SB_BASE) / 2 + std::max(g_s16(other.sb + SB_FRONT), g_s16(other.sb + SB_REAR))));
-    g_wr16(own.sb + SB_HOLD_Z, uint16_t(std::min(g_s16(other.sb + SB_RIDE) + g_s16(other.sb + SB_ROOF) + 24, 104)));
-    const int32_t ride = g_s16(other.sb + SB_RIDE), ticks = int32_t(call(cb, gf::frame_ticks));
+    own.ctl.grabbing() = 1;
+    own.sb.held_type() = other.type;
+    own.sb.hold_forward() =
+        int16_t(own.sb.wheel_base() / 2 + std::max<int32_t>(other.sb.front_axle(), other.sb.rear_axle()));
+    own.sb.hold_height() = int16_t(std::min(other.sb.ride_height() + other.sb.roof_height() + 24, 104));
+    const int32_t ride = other.sb.ride_height(), ticks = int32_t(call(cb, gf::frame_ticks));
     for (int n = 0; n < 8; n++) {
         const int32_t r = ride == 0 || ride == -1 ? 0 : int32_t(call(cb, gf::crt_rand)) % ride;
         const side& s = n < 4 ? own : other;
-        g_wr16(s.wheel(n & 3) + 30, uint16_t(r * ticks));
+        s.car.wheel(n & 3).bounce_up() = int16_t(r * ticks);
     }
     const uint32_t victim = g_rd32(other.body(cb) + 344);
     const uint32_t amount = call(cb, gf::level_entity_kinds, uint32_t(own.slot));
@@ -258,18 +245,18 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
 bool held_by_arm(const rt_callbacks* cb, const side& own, const side& other, uint32_t special, int point,
                  int32_t own_fwd)
 {
-    if (!g_rd8(own.sb + SB_GRAB))
-        return g_rd8(other.ctl + CTL_HELD) != 0;
-    if (g_rd8(own.ctl + CTL_GRABBING))
+    if (!own.sb.grab_capable())
+        return other.ctl.grabbed() != 0;
+    if (own.ctl.grabbing())
         return true;
     const bool front = point == 0 || point == 1 || point == 4;
     if (!((front && own_fwd > 0) || ((point == 2 || point == 3) && own_fwd < 0)))
         return false;
     if (own.type == 32 && own.human) {
-        const int16_t charges = g_s16(special + 14);
+        const auto charges = weapon_block(special).slot_ammo()[0];
         if (charges < 1)
             return false;
-        g_wr16(special + 14, uint16_t(charges - 1));
+        charges -= 1;
     }
     bool held = false;
     take_hold(cb, own, other, &held);
@@ -280,7 +267,8 @@ bool held_by_arm(const rt_callbacks* cb, const side& own, const side& other, uin
 // slam while the difficulty word is below 1.
 void slam_start(const rt_callbacks* cb, const side& own, uint32_t special, bool front, int32_t own_fwd)
 {
-    const uint32_t slam = special ? g_rd32(special + 72) : 0;
+    // The slam record's address follows the weapon block.
+    const uint32_t slam = special ? guest::ref<uint32_t>(special + weapon_block::size).get() : 0;
     if (int32_t(call(cb, gf::carsys_ai_difficulty)) < 1 && own.human && own.type == 192 && front && own_fwd > 0 &&
         slam && g_rd8(slam) == 0) {
         call(cb, gf::slam_state_init, special);
@@ -293,15 +281,15 @@ void slam_start(const rt_callbacks* cb, const side& own, uint32_t special, bool 
 struct meeting {
     const rt_callbacks* cb;
     const side &own, &other;
-    uint32_t cro, crx;
+    hit_record cro, crx;
 };
 
 // The crash sounds, louder the faster the two cars close.
 void crash_sounds(const meeting& m)
 {
     int32_t s = 0;
-    for (uint32_t a = 0; a < 3; a++)
-        s += std::abs(g_s16(m.own.mb + MB_V + 2 * a) + g_s16(m.other.mb + MB_V + 2 * a));
+    for (size_t a = 0; a < 3; a++)
+        s += std::abs(m.own.mb.previous_velocity()[a] + m.other.mb.previous_velocity()[a]);
     rumble_at(m.cb, m.own.position());
     sound(m.cb, 5, uint32_t(s >= 1000 && s <= 1999 ? s * 48 / 2000 + 51 : 99));
     sound(m.cb, 3, uint32_t(s <= 999 ? s * 49 / 1000 + 50 : 99));
@@ -311,7 +299,7 @@ void crash_sounds(const meeting& m)
 // 100 and the lighter one its weight's ratio to the heavier.
 void weight_shares(const meeting& m, int32_t* f_o, int32_t* f_x)
 {
-    const int32_t w_o = g_s16(m.own.sb + SB_WEIGHT), w_x = g_s16(m.other.sb + SB_WEIGHT);
+    const int32_t w_o = m.own.sb.follow_damping(), w_x = m.other.sb.follow_damping();
     if (w_o + w_x == 0) {
         *f_o = 0;
         *f_x = 100;
@@ -338,23 +326,23 @@ void shared_motion(const meeting& m, int32_t f_o, int32_t f_x)
     const int64_t sq = int64_t(vx) * vx + int64_t(vy) * vy;
     const int32_t v = std::max(int32_t(collide_isqrt(uint32_t(std::min<int64_t>(sq, 0xffffffff)))) * 32,
                                ticks * 190 / 100 * 32);
-    for (uint32_t cr : {m.cro, m.crx}) {
-        g_wr16(cr + hit_rec::HEADING, uint16_t(dir));
-        g_wr16(cr + hit_rec::SPEED, uint16_t(v));
+    for (hit_record cr : {m.cro, m.crx}) {
+        cr.heading() = int16_t(dir);
+        cr.speed() = int16_t(v);
     }
     if (f_x + 10 < f_o)
-        g_wr16(m.crx + hit_rec::SPEED, uint16_t(std::min(f_x ? f_o * v / f_x : 0, 2 * v)));
+        m.crx.speed() = int16_t(std::min(f_x ? f_o * v / f_x : 0, 2 * v));
     if (f_o + 10 < f_x)
-        g_wr16(m.cro + hit_rec::SPEED, uint16_t(std::min(f_o ? f_x * v / f_o : 0, 2 * v)));
-    const int32_t top_o = g_s32(m.own.sb + SB_TOP), top_x = g_s32(m.other.sb + SB_TOP);
+        m.cro.speed() = int16_t(std::min(f_o ? f_x * v / f_o : 0, 2 * v));
+    const int32_t top_o = m.own.sb.top_speed_tick(), top_x = m.other.sb.top_speed_tick();
     const int32_t top = std::max(top_o, top_x);
     const int32_t k = top ? v * 120 / top + 40 : 40;
-    g_wr16(m.cro + hit_rec::KNOCK_FORCE, uint16_t(k));
-    g_wr16(m.crx + hit_rec::KNOCK_FORCE, uint16_t(k));
-    const auto clamp = [](uint32_t cr, int32_t lim) {
+    m.cro.knock_force() = int16_t(k);
+    m.crx.knock_force() = int16_t(k);
+    const auto clamp = [](hit_record cr, int32_t lim) {
         lim = std::abs(lim);
-        g_wr16(cr + hit_rec::SPEED, uint16_t(std::clamp(int32_t(g_s16(cr + hit_rec::SPEED)), -lim, lim)));
-        g_wr16(cr + hit_rec::HEADING_OFFSET, 0);
+        cr.speed() = int16_t(std::clamp(int32_t(cr.speed()), -lim, lim));
+        cr.heading_offset() = 0;
     };
     clamp(m.cro, top_o);
     clamp(m.crx, top_x);
@@ -370,15 +358,13 @@ void side_on_turn(const meeting& m, bool own_head_on, int32_t e_o, int32_t e_x, 
             gain(m.crx, -1);
             gain(m.cro, 1);
         } else {
-            g_wr16(m.crx + hit_rec::HEADING_OFFSET,
-                   uint16_t(std::abs(e_x) * g_s16(m.crx + hit_rec::HEADING_OFFSET) / 227));
+            m.crx.heading_offset() = int16_t(std::abs(e_x) * m.crx.heading_offset() / 227);
             gain(m.crx, 1);
         }
     } else {
         contact_turn(m.cro, m.own.mb, e_o, f_x, m.other.mb, m.other.sb);
         if (std::abs(e_o) < 227) {
-            g_wr16(m.cro + hit_rec::HEADING_OFFSET,
-                   uint16_t(std::abs(e_o) * g_s16(m.cro + hit_rec::HEADING_OFFSET) / 227));
+            m.cro.heading_offset() = int16_t(std::abs(e_o) * m.cro.heading_offset() / 227);
             gain(m.cro, 1);
         } else {
             gain(m.cro, -1);
@@ -391,12 +377,11 @@ void side_on_turn(const meeting& m, bool own_head_on, int32_t e_o, int32_t e_x, 
 // knock-back raised to 80) instead of being pushed apart once more.
 bool met_again(const meeting& m)
 {
-    if (g_s16(m.own.cb + car_contact::LAST_MET) != m.other.number ||
-        g_s16(m.other.cb + car_contact::LAST_MET) != m.own.number || g_s16(m.own.cb + car_contact::PUSH_AGE) > 9)
+    if (m.own.cb.last_met() != m.other.number || m.other.cb.last_met() != m.own.number || m.own.cb.push_age() > 9)
         return false;
-    if (g_s16(m.own.cb + car_contact::KNOCK_FORCE) <= 79) {
-        g_wr16(m.own.cb + car_contact::KNOCK_FORCE, 80);
-        g_wr16(m.other.cb + car_contact::KNOCK_FORCE, 80);
+    if (m.own.cb.knock_force() <= 79) {
+        m.own.cb.knock_force() = 80;
+        m.other.cb.knock_force() = 80;
     }
     return true;
 }
@@ -405,28 +390,28 @@ bool met_again(const meeting& m)
 // other, less the more squarely each was met; the pair is remembered.
 void push_apart(const meeting& m, bool own_head_on, int32_t e_o, int32_t e_x)
 {
-    contact_force(m.cro, m.own, g_s32(m.other.sb + SB_TOP));
-    contact_force(m.crx, m.other, g_s32(m.own.sb + SB_TOP));
-    const uint32_t head = own_head_on ? m.cro : m.crx, tail = own_head_on ? m.crx : m.cro;
-    g_wr16(head + hit_rec::FORCE, uint16_t(g_s16(head + hit_rec::FORCE) / 2));
-    g_wr16(tail + hit_rec::FORCE, uint16_t(g_s16(tail + hit_rec::FORCE) * 2));
+    contact_force(m.cro, m.own, m.other.sb.top_speed_tick());
+    contact_force(m.crx, m.other, m.own.sb.top_speed_tick());
+    const hit_record head = own_head_on ? m.cro : m.crx, tail = own_head_on ? m.crx : m.cro;
+    head.force() = int16_t(head.force() / 2);
+    tail.force() = int16_t(tail.force() * 2);
     if (std::abs(e_o) <= 1023)
-        g_wr16(m.cro + hit_rec::FORCE, uint16_t(std::abs(e_o) * g_s16(m.cro + hit_rec::FORCE) / 1024));
+        m.cro.force() = int16_t(std::abs(e_o) * m.cro.force() / 1024);
     if (std::abs(e_x) <= 1023)
-        g_wr16(m.crx + hit_rec::FORCE, uint16_t(std::abs(e_x) * g_s16(m.crx + hit_rec::FORCE) / 1024));
-    g_wr16(m.own.cb + car_contact::LAST_MET, uint16_t(m.other.number));
-    g_wr16(m.other.cb + car_contact::LAST_MET, uint16_t(m.own.number));
+        m.crx.force() = int16_t(std::abs(e_x) * m.crx.force() / 1024);
+    m.own.cb.last_met() = m.other.number;
+    m.other.cb.last_met() = m.own.number;
 }
 
 // Two free cars knock each other: the shared motion, the turn of the one met
 // side-on and the push apart. True when they meet again and stay together.
 bool knock(const meeting& m)
 {
-    g_wr16(m.cro + hit_rec::TURN, 0);
-    g_wr16(m.crx + hit_rec::TURN, 0);
-    const auto heading = [](const side& s) {
-        return std::abs(int32_t(g_s16(s.mb + MB_FWD))) > g_s32(s.sb + SB_LOW) ? g_s32(s.mb + MB_SAVED_TRAVEL)
-                                                                            : g_s32(s.mb + MB_HEADING);
+    m.cro.turn() = 0;
+    m.crx.turn() = 0;
+    const auto heading = [](const side& s) -> int32_t {
+        return std::abs(int32_t(s.mb.previous_velocity()[1])) > s.sb.acceleration() ? s.mb.saved_travel_heading()
+                                                                                     : s.mb.heading();
     };
     const int32_t h_o = heading(m.own), h_x = heading(m.other);
     crash_sounds(m);
@@ -436,10 +421,10 @@ bool knock(const meeting& m)
     if (g_s32(p1 + 4) == 0)
         g_wr32(p1 + 4, 1);
     const int32_t a_o = kx5_atan2(g_s32(p1), g_s32(p1 + 4)), a_x = kx5_atan2(g_s32(p2), g_s32(p2 + 4));
-    g_wr16(m.cro + hit_rec::DIRECTION, uint16_t(a_o));
-    g_wr16(m.crx + hit_rec::DIRECTION, uint16_t(a_x));
-    g_wr16(m.crx + hit_rec::OTHER_SLOT, uint16_t(m.own.slot));
-    g_wr16(m.cro + hit_rec::OTHER_SLOT, uint16_t(m.other.slot));
+    m.cro.direction() = int16_t(a_o);
+    m.crx.direction() = int16_t(a_x);
+    m.crx.other_slot() = m.own.slot;
+    m.cro.other_slot() = m.other.slot;
     const int32_t e_o = h_o - a_o, e_x = h_x - a_x;
     const bool own_head_on = std::abs(e_o) < std::abs(e_x);
 
@@ -452,9 +437,9 @@ bool knock(const meeting& m)
         push_apart(m, own_head_on, e_o, e_x);
     // A computer car thrown well off its way notes it.
     for (const side* s : {&m.own, &m.other}) {
-        const uint32_t cr = s == &m.own ? m.cro : m.crx;
-        if (!s->human && std::abs(kx5_angle_wrapped(g_s32(s->mb + MB_TRAVEL) - g_s16(cr + hit_rec::HEADING))) > 512)
-            g_wr8(s->car + 61, 1);
+        const hit_record cr = s == &m.own ? m.cro : m.crx;
+        if (!s->human && std::abs(kx5_angle_wrapped(s->mb.travel_heading() - cr.heading())) > 512)
+            ai_car(s->car.at).turned_away() = 1;
     }
     return held;
 }
@@ -463,33 +448,35 @@ bool knock(const meeting& m)
 void settle_contacts(const meeting& m, bool held)
 {
     for (const side* s : {&m.own, &m.other}) {
-        const uint32_t cr = s == &m.own ? m.cro : m.crx;
+        const hit_record cr = s == &m.own ? m.cro : m.crx;
         if (held) {
-            g_wr8(cr + hit_rec::VALID, 0);
-            g_wr16(cr + hit_rec::TURN, 0);
-            g_wr16(cr + hit_rec::HEADING, uint16_t(g_s32(s->mb + MB_TRAVEL)));
-            g_wr16(cr + hit_rec::SPEED, g_rd16(s->mb + MB_SPEED));
+            cr.valid() = 0;
+            cr.turn() = 0;
+            cr.heading() = int16_t(s->mb.travel_heading());
+            cr.speed() = s->mb.speed();
         } else {
-            g_wr8(s->ctl + CTL_SNAP, 0);
-            g_wr8(cr + hit_rec::VALID, 1);
-            g_wr8(cr + hit_rec::SOLID, 0);
-            g_wr8(cr + hit_rec::POINT, 255);
+            s->ctl.heading_snapshot() = 0;
+            cr.valid() = 1;
+            cr.solid() = 0;
+            cr.point() = -1;
         }
     }
 }
 
 } // namespace
 
-void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
+void car_object_hit(const rt_callbacks* cb, uint32_t frame_at, uint32_t)
 {
-    const int point = g_s32(frame + hit_frame::SLOT);
-    const side own(g_rd32(frame + hit_frame::CAR), g_rd8(frame + hit_frame::HUMAN) != 0);
-    const uint32_t rec = g_rd32(frame + hit_frame::RECORD);
-    const uint32_t slot = g_rd32(frame + hit_frame::SLOT_STATE) - 4;
-    const uint32_t special = g_rd32(frame + hit_frame::SPECIAL);
-    g_wr8(rec + hit_rec::VALID, 0);
-    g_wr8(rec + hit_rec::SOLID, 0);
-    const uint32_t object = g_rd32(slot + 24);
+    const object_hit_frame frame(frame_at);
+    const int point = frame.slot();
+    const side own(frame.car(), frame.human() != 0);
+    const hit_record rec(frame.record_at());
+    // The state word lies 4 bytes into its slot.
+    const hit_slot slot(frame.slot_state() - 4);
+    const uint32_t special = frame.special();
+    rec.valid() = 0;
+    rec.solid() = 0;
+    const uint32_t object = slot.object();
     const uint32_t outs = cb->frame;
     g_wr32(outs, 0);
     g_wr32(outs + 4, 0);
@@ -502,7 +489,7 @@ void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     const side other(other_human ? call(cb, gf::carsys_human_get, number) : call(cb, gf::carsys_ai_get, number),
                      other_human);
     const bool front = point == 0 || point == 1 || point == 4;
-    const int32_t own_fwd = g_s16(own.mb + MB_FWD);
+    const int32_t own_fwd = own.mb.previous_velocity()[1];
 
     fire_ram(cb, own, other, special);
     const meeting m{cb, own, other, free_contact(own.cb), free_contact(other.cb)};
@@ -511,5 +498,5 @@ void car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     if (!held)
         held = knock(m);
     settle_contacts(m, held);
-    g_wr8(frame + hit_frame::RESULT, held ? 1 : 0);
+    frame.result() = held ? 1 : 0;
 }

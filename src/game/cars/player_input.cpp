@@ -1,6 +1,6 @@
 #include "game/cars/player_input.h"
 
-#include "game/cars/record_fields.h"
+#include "game/cars/car_record.h"
 #include "game/cars/steering.h"
 #include "game/cars/wheels.h"
 #include "host/gamelib/kx5math.h"
@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr uint32_t COMBO_HOLD = 4, COMBO_RELEASE = 20, COMBO_PRESSED = 36, COMBO_LATCH = 40;
 constexpr int TAP_HOLD = 20;
-// Weapon block fields the moves write.
-constexpr uint32_t WEAPON_ARMED = 5, WEAPON_MOVE = 12, WEAPON_KIND = 13, WEAPON_AMMO = 14, WEAPON_SPARE = 34;
-constexpr uint32_t CONTACT_TURBO = 10;
 
 uint8_t action(const car_input_env* env, int32_t a, int32_t player = 0)
 {
@@ -32,16 +28,19 @@ int32_t wrap_index(int32_t i, int32_t count)
     return count <= 0 ? 0 : ((i % count) + count) % count;
 }
 
-void combo_clear(uint32_t combo)
+void combo_clear(combo_record combo)
 {
-    g_put8(combo + car_combo::ACTIVE, 0);
-    g_put32(combo + car_combo::TAP_COUNT, 0);
-    g_put32(combo + car_combo::TAPS, -1);
+    combo.active() = 0;
+    combo.tap_count() = 0;
+    combo.taps()[0] = -1;
 }
 
-void controls(const car_view& c, const car_input_env* env)
+void controls(const car_record& c, const car_input_env* env)
 {
-    auto set = [&](uint32_t byte, int v) { g_wr8(c.inp + byte, uint8_t(v)); };
+    const input_bytes inp = c.inputs();
+    const control_bytes ctl = c.controls();
+    // Bytes of the action table that the car code gives no role of their own.
+    auto set = [&](int byte, int v) { inp.byte(byte) = uint8_t(v); };
     set(4, action(env, 17));
     set(5, action(env, 18));
     set(7, action(env, 62));
@@ -63,24 +62,23 @@ void controls(const car_view& c, const car_input_env* env)
             view = 4;
     }
     set(8, view);
-    set(3, action(env, 41) && !c.on(car_ctl::TIMED) && !c.on(car_ctl::INPUT_BLOCK));
-    set(17, action(env, 36));
-    set(14, action(env, 39));
+    inp.turbo() = action(env, 41) && !ctl.timed() && !ctl.inputs_blocked();
+    inp.accelerator_held() = action(env, 36);
+    inp.reverse() = int8_t(action(env, 39));
     if (action(env, 37))
-        set(19, 1);
+        inp.brake() = 1;
     else
-        set(19, c.pressed(17) ? g_rd8(c.inp + 14) : c.pressed(14) && g_s16(c.M + 10) > 0);
-    set(20, action(env, 38) || c.pressed(14) || c.pressed(17));
-    const bool held = !c.on(car_ctl::ALL_AIRBORNE) && !c.on(car_ctl::TIMED) && !c.on(car_ctl::ROLLING) &&
-                      !c.on(car_ctl::INPUT_BLOCK);
-    set(18, held ? g_rd8(c.inp + 20) : 0);
-    set(16, action(env, 34));
-    set(15, action(env, 35));
+        inp.brake() = inp.accelerator_held() ? uint8_t(inp.reverse()) : inp.reverse() && c.motion().speed() > 0;
+    inp.grip() = action(env, 38) || inp.reverse() || inp.accelerator_held();
+    const bool held = !ctl.all_wheels_airborne() && !ctl.timed() && !ctl.rolling() && !ctl.inputs_blocked();
+    inp.accelerate() = held ? inp.grip() : uint8_t(0);
+    inp.steer_right() = int8_t(action(env, 34));
+    inp.steer_left() = int8_t(action(env, 35));
     const bool sharp = action(env, 40) != 0;
-    set(0, sharp && c.pressed(16) ? 40 : 0);
-    set(1, sharp && c.pressed(15) ? 40 : 0);
-    set(2, c.pressed(0) || c.pressed(1));
-    c.set(car_ctl::TURNING, c.pressed(16) || c.pressed(15));
+    inp.sharp_right() = sharp && inp.steer_right() ? 40 : 0;
+    inp.sharp_left() = sharp && inp.steer_left() ? 40 : 0;
+    inp.steering_boost() = inp.sharp_right() || inp.sharp_left();
+    ctl.steered() = inp.steer_right() || inp.steer_left();
     set(23, action(env, 45));
     set(24, action(env, 44));
     int pick = 0;
@@ -92,20 +90,20 @@ void controls(const car_view& c, const car_input_env* env)
     set(28, action(env, 42));
 }
 
-void watching(const car_view& c, car_input_env* env)
+void watching(const human_car& h, car_input_env* env)
 {
-    const uint32_t car = c.car;
-    const int32_t saved_view = g_rd8(car + car_field::VIEW_MODE_RETURN);
-    const uint32_t latch = c.inp + 12;
+    const uint32_t car = h.address();
+    const int32_t saved_view = h.view_mode_return();
+    const auto latch = car_record(h).inputs().watch_latch();
     if (!env->switching) {
-        g_wr8(latch, 0);
+        latch = 0;
         if (env->watched_human != 0) {
             if (env->watching_ai) {
                 event(env, 1, car, 2);
                 env->watching_ai = 0;
             }
             env->watched_human = 0;
-            g_wr8(latch, 1);
+            latch = 1;
             event(env, 1, car, saved_view);
         }
         return;
@@ -113,9 +111,9 @@ void watching(const car_view& c, car_input_env* env)
     // 71 wins over 72 pressed in the same frame.
     const bool next = action(env, 71), back = action(env, 72), own = action(env, 70);
     const bool prev = back && !next;
-    if (g_rd8(latch)) {
+    if (latch) {
         if (!next && !back && !own)
-            g_wr8(latch, 0);
+            latch = 0;
         return;
     }
     if (!next && !prev && !own)
@@ -140,41 +138,45 @@ void watching(const car_view& c, car_input_env* env)
         }
         env->watched_human = 0;
     }
-    g_wr8(latch, 1);
+    latch = 1;
     if (!env->watching_ai)
         event(env, 1, car, env->watched_human == 0 ? saved_view : 2);
 }
 
 // A move the weapon code carries out.
-void move(const car_view& c, int n)
+void move(const car_record& c, int n)
 {
-    g_wr8(c.weapons() + WEAPON_MOVE, uint8_t(n));
-    g_wr8(c.inp + 29, 1);
-    g_wr8(c.inp + 34, 0);
-    g_wr8(c.inp + 36, 0);
+    const input_bytes inp = c.inputs();
+    c.weapons().special_kind() = uint8_t(n);
+    inp.byte(29) = 1;
+    inp.byte(34) = 0;
+    inp.byte(36) = 0;
 }
 
-bool combos(const car_view& c, const car_input_env* env)
+bool combos(const human_car& h, const car_input_env* env)
 {
-    const uint32_t combo = c.car + CAR_COMBO;
-    const int32_t count = g_s32(combo + car_combo::TAP_COUNT);
+    const car_record c = h;
+    const input_bytes inp = c.inputs();
+    const combo_record combo = h.combo();
+    const int32_t count = combo.tap_count();
     int tap[8] = {};
+    // An entry's direction is its low byte.
     for (int k = 0; k < count && k < 8; k++)
-        tap[k] = g_rd8(combo + car_combo::TAPS + 4 * uint32_t(k));
+        tap[k] = uint8_t(combo.taps()[size_t(k)]);
     auto is = [&](std::initializer_list<int> seq) {
         return int(seq.size()) == count && std::equal(seq.begin(), seq.end(), tap);
     };
-    const uint32_t wb = c.weapons();
+    const weapon_block wb = c.weapons();
     if (is({2, 3, 0})) {
         move(c, 100);
     } else if (is({2, 3, 1})) {
-        g_wr8(c.inp + 27, 1);
-        g_wr8(c.inp + 34, 0);
-        g_wr8(wb + WEAPON_ARMED, 1);
-        g_wr8(c.inp + 36, 0);
-        const int kind = g_rd8(wb + WEAPON_KIND);
+        inp.byte(27) = 1;
+        inp.byte(34) = 0;
+        wb.rear_fire() = 1;
+        inp.byte(36) = 0;
+        const int kind = wb.selected_slot();
         if (kind != 3 && kind != 7)
-            event(env, 2, c.car, 56);
+            event(env, 2, c.at, 56);
     } else if (is({3, 2, 1})) {
         move(c, 101);
     } else if (is({3, 2, 0})) {
@@ -185,19 +187,21 @@ bool combos(const car_view& c, const car_input_env* env)
         move(c, 104);
     } else if (is({3, 1, 2, 0})) {
         move(c, 105);
-    } else if (is({0, 1, 0, 0}) && c.pressed(28)) {
+    } else if (is({0, 1, 0, 0}) && inp.byte(28)) {
         move(c, 106);
     } else if (is({1, 0, 3, 2, 0, 0, 1, 1})) {
         // Ammunition turned into health.
-        const int32_t a = g_s16(wb + WEAPON_AMMO) + g_s16(wb + WEAPON_SPARE);
-        g_fill(wb + WEAPON_AMMO, 0, 16);
-        g_put16(wb + WEAPON_SPARE, 0);
-        g_wr8(c.inp + 34, 0);
-        g_wr8(c.inp + 36, 0);
-        const int64_t health = int64_t(g_s32(c.S + car_stats::HEALTH)) + std::min(3 * a, 30);
-        g_put32(c.S + car_stats::HEALTH, std::min<int64_t>(g_s16(c.S + car_stats::HEALTH_BASE), health));
-        event(env, 2, c.car, a < 1 ? 60 : 50);
-        event(env, 3, c.car, a < 1 ? 63 : 24, 99);
+        const int32_t a = wb.slot_ammo()[0] + wb.ammo_total();
+        for (size_t k = 0; k < wb.slot_ammo().size(); k++)
+            wb.slot_ammo()[k] = 0;
+        wb.ammo_total() = 0;
+        inp.byte(34) = 0;
+        inp.byte(36) = 0;
+        const stats_block st = c.stats();
+        const int64_t health = int64_t(st.health()) + std::min(3 * a, 30);
+        st.health() = i32(std::min<int64_t>(st.health_base(), health));
+        event(env, 2, c.at, a < 1 ? 60 : 50);
+        event(env, 3, c.at, a < 1 ? 63 : 24, 99);
     } else {
         return false;
     }
@@ -205,26 +209,27 @@ bool combos(const car_view& c, const car_input_env* env)
     return true;
 }
 
-void turbo_light(const car_view& c, const car_input_env* env, bool live)
+void turbo_light(const car_record& c, const car_input_env* env, bool live)
 {
-    const int32_t kind = int32_t(g_rd16(c.car + car_type_at(true))) + 6;
-    const bool energy = g_s16(c.weapons() + WEAPON_ENERGY) >= 1;
-    const bool turbo = c.pressed(3);
-    if (live && !c.on(car_ctl::SNAPSHOT)) {
-        const int32_t v = g_s16(c.contact + CONTACT_TURBO);
-        const bool light = c.on(car_ctl::TURBO_LIGHT);
-        if (v > 180 || (v >= 31 && v <= 180 && c.on(car_ctl::TURNING)) ||
-            (v >= 16 && v <= 180 && (light || c.pressed(18))) || (v >= 8 && v <= 15 && light))
-            c.set(car_ctl::SNAPSHOT, 1);
-        if (v >= 8 && !c.on(car_ctl::SNAPSHOT) && !(turbo && energy))
+    const control_bytes ctl = c.controls();
+    const int32_t kind = int32_t(c.type()) + 6;
+    const bool energy = c.weapons().reserve() >= 1;
+    const bool turbo = c.inputs().turbo();
+    if (live && !ctl.heading_snapshot()) {
+        const int32_t v = c.contact().push_age();
+        const bool light = ctl.light_on();
+        if (v > 180 || (v >= 31 && v <= 180 && ctl.steered()) ||
+            (v >= 16 && v <= 180 && (light || c.inputs().accelerate())) || (v >= 8 && v <= 15 && light))
+            ctl.heading_snapshot() = 1;
+        if (v >= 8 && !ctl.heading_snapshot() && !(turbo && energy))
             return;
     }
-    if (turbo && energy && !c.on(car_ctl::TURBO_LIGHT)) {
-        c.set(car_ctl::TURBO_LIGHT, 1);
-        event(env, 4, c.car, kind, 0, 1);
-    } else if ((!turbo || !energy) && c.on(car_ctl::TURBO_LIGHT)) {
-        c.set(car_ctl::TURBO_LIGHT, 0);
-        event(env, 4, c.car, kind, 0, 0);
+    if (turbo && energy && !ctl.light_on()) {
+        ctl.light_on() = 1;
+        event(env, 4, c.at, kind, 0, 1);
+    } else if ((!turbo || !energy) && ctl.light_on()) {
+        ctl.light_on() = 0;
+        event(env, 4, c.at, kind, 0, 0);
     }
 }
 
@@ -232,77 +237,80 @@ void turbo_light(const car_view& c, const car_input_env* env, bool live)
 
 void car_combo_reset(uint32_t combo)
 {
-    combo_clear(combo);
+    combo_clear(combo_record(combo));
 }
 
-void car_combo_update(uint32_t combo, const car_input_env* env)
+void car_combo_update(uint32_t address, const car_input_env* env)
 {
+    const combo_record combo(address);
     const int32_t t = int32_t(kx5_frame_ticks60());
-    const int32_t player = g_s32(combo + car_combo::PLAYER);
-    for (uint32_t i = 0; i < 4; i++) {
+    const int32_t player = combo.player();
+    for (size_t i = 0; i < 4; i++) {
         const uint8_t pressed = action(env, 81 + int32_t(i), player);
-        g_wr8(combo + COMBO_PRESSED + i, pressed);
-        const uint32_t hold = combo + COMBO_HOLD + 4 * i, release = combo + COMBO_RELEASE + 4 * i;
-        const uint32_t latch = combo + COMBO_LATCH + i;
+        combo.pressed()[i] = pressed;
+        const auto hold = combo.hold_timers()[i], release = combo.release_timers()[i];
+        const auto latch = combo.latched()[i];
         if (!pressed) {
-            g_put32(hold, 0);
-            g_put32(release, int64_t(g_s32(release)) + t);
-            g_wr8(latch, 0);
+            hold = 0;
+            release += int64_t(t);
+            latch = 0;
             continue;
         }
-        g_put32(release, 0);
-        g_put32(hold, int64_t(g_s32(hold)) + t);
-        if (g_s32(hold) < TAP_HOLD) {
-            if (!g_rd8(latch)) {
-                g_wr8(latch, 1);
-                const int32_t count = g_s32(combo + car_combo::TAP_COUNT);
+        release = 0;
+        hold += int64_t(t);
+        if (hold < TAP_HOLD) {
+            if (!latch) {
+                latch = 1;
+                const int32_t count = combo.tap_count();
                 if (count >= 0 && count < 8) {
-                    g_put32(combo + car_combo::TAPS + 4 * uint32_t(count), i);
-                    g_put32(combo + car_combo::TAPS + 4 * uint32_t(count + 1), -1);
-                    g_put32(combo + car_combo::TAP_COUNT, count + 1);
+                    combo.taps()[size_t(count)] = int32_t(i);
+                    combo.taps()[size_t(count + 1)] = -1;
+                    combo.tap_count() = count + 1;
                 }
-                g_wr8(combo + car_combo::ACTIVE, 1);
+                combo.active() = 1;
             }
-        } else if (g_rd8(latch)) {
+        } else if (latch) {
             // A tap held too long cancels the sequence.
             combo_clear(combo);
-            g_wr8(latch, 0);
+            latch = 0;
         }
     }
-    if (!g_rd8(combo + car_combo::ACTIVE))
+    if (!combo.active())
         return;
-    for (uint32_t i = 0; i < 4; i++)
-        if (g_s32(combo + COMBO_RELEASE + 4 * i) <= TAP_HOLD)
+    for (size_t i = 0; i < 4; i++)
+        if (combo.release_timers()[i] <= TAP_HOLD)
             return;
     combo_clear(combo);
 }
 
 void car_read_input(uint32_t car, car_input_env* env)
 {
-    const car_view c(car, true);
-    const bool live = g_s32(c.S + car_stats::HEALTH) >= 1 && !c.on(car_ctl::FALLEN);
+    const human_car h(car);
+    const car_record c = h;
+    const input_bytes inp = c.inputs();
+    const bool live = c.stats().health() >= 1 && !c.controls().below_floor();
     if (!live) {
-        for (uint32_t b : {0u, 1u, 3u, 4u, 5u, 13u, 14u, 15u, 16u, 18u, 19u, 23u, 24u, 31u, 27u, 28u, 29u})
-            g_wr8(c.inp + b, 0);
-        g_wr8(c.inp + 26, 1);
+        for (int b : {0, 1, 3, 4, 5, 13, 14, 15, 16, 18, 19, 23, 24, 31, 27, 28, 29})
+            inp.byte(b) = 0;
+        inp.byte(26) = 1;
         turbo_light(c, env, false);
         return;
     }
-    if (g_s16(car + car_field::SLOT) == 0) {
+    if (h.slot() == 0) {
         controls(c, env);
-        watching(c, env);
-        car_combo_update(car + CAR_COMBO, env);
-        if (!combos(c, env))
-            g_wr8(c.inp + 31, action(env, 43));
+        watching(h, env);
+        car_combo_update(h.combo().address(), env);
+        if (!combos(h, env))
+            inp.byte(31) = action(env, 43);
     }
-    if (std::abs(g_s16(c.M + 10)) > g_s32(c.S + car_stats::ACCEL) && c.pressed(19)) {
-        g_wr8(c.inp + 6, 1);
-        if (c.pressed(16) || c.pressed(15)) {
-            g_wr8(c.inp + 17, 0);
-            g_wr8(c.inp + 19, 0);
+    if (std::abs(int32_t(c.motion().speed())) > c.stats().acceleration() && inp.brake()) {
+        inp.fast_turn() = 1;
+        if (inp.steer_right() || inp.steer_left()) {
+            inp.accelerator_held() = 0;
+            inp.brake() = 0;
         }
     } else {
-        g_wr8(c.inp + 6, 0);
+        inp.fast_turn() = 0;
     }
     turbo_light(c, env, true);
 }

@@ -2,6 +2,8 @@
 // switched by the player, tap sequences of the four directions recognised as
 // special moves, and the turbo light.
 #pragma once
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 struct car_input_env {
@@ -20,7 +22,8 @@ struct car_input_env {
 };
 
 // Where the adapters copy the record's words from and back to.
-constexpr uint32_t WATCHED_HUMAN = 0x502f8c, WATCHING_AI = 0x502f88, WATCHED_AI = 0x502f90, WATCH_SWITCHING = 0x4fff5c;
+constexpr guest::ref<int32_t> watched_human_index{0x502f8c}, watching_computer_car{0x502f88},
+    watched_computer_index{0x502f90}, watch_switching{0x4fff5c};
 
 void car_read_input(uint32_t car, car_input_env* env);
 void car_combo_update(uint32_t combo, const car_input_env* env);

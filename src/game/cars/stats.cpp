@@ -1,6 +1,6 @@
 #include "game/cars/stats.h"
 
-#include "game/cars/record_fields.h"
+#include "game/cars/car_record.h"
 #include "game/cars/steering.h"
 #include "game/cars/type_stats.h"
 
@@ -31,50 +31,52 @@ const car_stats_entry* entry_of(int32_t type)
 
 } // namespace
 
-void car_stats_generic(uint32_t S)
+void car_stats_generic(uint32_t stats)
 {
+    const stats_block S(stats);
     for (const auto& [offset, value] : GENERIC)
-        g_put16(S + uint32_t(offset), value);
-    g_put8(S + 14, 0);
+        S.word_at(uint32_t(offset)) = value;
+    S.byte_at(14) = 0;
     const int16_t rest[] = {75, 30, 15, 70};
     for (uint32_t k = 0; k < 4; k++)
-        g_put16(S + 124 + 2 * k, rest[k]);
+        S.word_at(124 + 2 * k) = rest[k];
     for (uint32_t o : {134u, 136u, 138u})
-        g_put16(S + o, 600);
-    g_put16(S + 142, 80);
-    g_put16(S + 144, 50);
-    g_put32(S + car_stats::SPEED_CLASS, 6);
-    g_put16(S + car_stats::CLIMB_LIMIT, g_s16(S + car_stats::TRACK_WIDTH));
+        S.word_at(o) = 600;
+    S.word_at(142) = 80;
+    S.word_at(144) = 50;
+    S.speed_class() = 6;
+    S.climb_limit() = S.track_width();
 }
 
-void car_stats_init(uint32_t S, int32_t slot, int32_t type, bool network, car_rotate_fn rotate, void* user)
+void car_stats_init(uint32_t stats, int32_t slot, int32_t type, bool network, car_rotate_fn rotate, void* user)
 {
+    const stats_block S(stats);
     for (const auto& [offset, value] : DEFAULTS)
-        g_put8(S + offset, value);
-    if (!g_rd8(S + car_stats::PLAYER_CAR))
-        g_put32(S + car_stats::TOP_UP, 1);
+        S.byte_at(offset) = value;
+    if (!S.player_car())
+        S.health_top_up() = 1;
     else if (network && slot > 0)
-        g_put32(S + car_stats::TOP_UP, 0);
-    g_put8(S + car_stats::GRAB_CAPABLE, 0);
+        S.health_top_up() = 0;
+    S.grab_capable() = 0;
     if (const car_stats_entry* e = entry_of(type)) {
         for (int32_t k = 0; k < e->count; k++)
-            g_put8(S + e->pairs[k].offset, e->pairs[k].value);
-        const int64_t track = g_s16(S + car_stats::TRACK_WIDTH);
-        g_put16(S + car_stats::CLIMB_LIMIT, type == 16 ? track * 2 / 3 : type == 80 ? track * 3 : track);
+            S.byte_at(e->pairs[k].offset) = e->pairs[k].value;
+        const int64_t track = S.track_width();
+        S.climb_limit() = int16_t(type == 16 ? track * 2 / 3 : type == 80 ? track * 3 : track);
         if (type == 192 && rotate) {
             rotate(user, 0, 739);
             rotate(user, 1, -113);
         }
     } else {
-        car_stats_generic(S);
+        car_stats_generic(stats);
     }
-    const int64_t front = g_s16(S + car_stats::FRONT_AXLE), rear = g_s16(S + car_stats::REAR_AXLE);
-    g_put16(S + car_stats::WHEEL_BASE, std::abs(front) + std::abs(rear));
-    const int64_t top = g_s16(S + car_stats::TOP_SPEED);
-    g_put16(S + 84, top * 3 / 4);
-    g_put16(S + 90, top * 2 / 3);
-    car_stats_derive(S);
-    g_put16(S + car_stats::FPS, 60);
-    g_put16(S + 140, int64_t(g_s16(S + car_stats::HEALTH_BASE)) * g_s16(S + 142) / 100);
-    g_put16(S + 132, g_s16(S + 124));
+    const int64_t front = S.front_axle(), rear = S.rear_axle();
+    S.wheel_base() = int16_t(std::abs(front) + std::abs(rear));
+    const int64_t top = S.top_speed();
+    S.three_quarter_speed() = int16_t(top * 3 / 4);
+    S.two_thirds_speed() = int16_t(top * 2 / 3);
+    car_stats_derive(stats);
+    S.fps() = 60;
+    S.word_at(140) = int16_t(int64_t(S.health_base()) * S.word_at(142) / 100);
+    S.word_at(132) = S.word_at(124);
 }

@@ -1,5 +1,6 @@
 #include "game/cars/steering.h"
 
+#include "game/cars/car_record.h"
 #include "game/cars/wheels.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -11,113 +12,111 @@ namespace {
 
 int32_t ticks() { return int32_t(kx5_frame_ticks60()); }
 
-// Input bytes the drive reads.
-constexpr uint32_t IN_BOOST = 2, IN_TURBO = 3, IN_FAST_TURN = 6, IN_CAP = 13, IN_REVERSE = 14, IN_LEFT = 15,
-                   IN_RIGHT = 16, IN_HELD = 17, IN_GAS = 18, IN_BRAKE = 19, IN_GRIP = 20;
-
-int32_t in(const car_view& c, uint32_t byte) { return int8_t(g_rd8(c.inp + byte)); }
 bool analog(int32_t v) { return v < -1 || v > 1; }
 
 int64_t per_tick(int64_t t, int64_t hundredths) { return ((t * hundredths) / 100) * 32; }
 
-void toward_zero(const car_view& c, int64_t by)
+void toward_zero(motion_block m, int64_t by)
 {
-    const int64_t v = g_s16(c.M + 10);
-    g_put16(c.M + 10, v > 0 ? std::max<int64_t>(v - by, 0) : std::min<int64_t>(v + by, 0));
+    const int64_t v = m.speed();
+    m.speed() = int16_t(v > 0 ? std::max<int64_t>(v - by, 0) : std::min<int64_t>(v + by, 0));
 }
 
-void put_out_fire(const car_view& c, const car_fx_sink* fx)
+void put_out_fire(const car_record& c, const car_fx_sink* fx)
 {
-    c.set(car_ctl::BURNING, 0);
-    const int32_t flame = g_s32(c.weapons() + WEAPON_FLAME);
+    c.controls().burning() = 0;
+    const uint32_t flame = c.weapons().burn_sprite();
     if (flame)
-        car_effect(fx, 14, c.car, c.human, flame);
+        car_effect(fx, 14, c.at, c.human, int32_t(flame));
 }
 
 // The steering angle: its limit, analog or digital steering, and its return.
-void steer(const car_view& c, int64_t s, int64_t m)
+void steer(const car_record& c, int64_t s, int64_t m)
 {
     const int64_t t = ticks();
-    const int64_t u = g_s16(c.S + car_stats::LOCK), boost = g_s16(c.S + car_stats::BOOST);
-    const bool air = c.on(car_ctl::SOME_AIRBORNE);
+    const stats_block st = c.stats();
+    const input_bytes inp = c.inputs();
+    const control_bytes ctl = c.controls();
+    const int64_t u = st.lock(), boost = st.steering_multiplier();
+    const bool air = ctl.a_wheel_airborne();
     int64_t L;
-    if (c.pressed(IN_FAST_TURN)) {
+    if (inp.fast_turn()) {
         L = boost * u;
         if (air)
             L /= 4;
-        else if (c.pressed(IN_BOOST))
+        else if (inp.steering_boost())
             L += quot(2 * L * s, m);
     } else {
-        L = c.pressed(IN_BOOST) ? boost * u : u;
+        L = inp.steering_boost() ? boost * u : u;
         if (air)
-            L = c.pressed(IN_BOOST) ? L / 4 : u / 2;
+            L = inp.steering_boost() ? L / 4 : u / 2;
     }
-    const uint32_t A = c.M + car_motion::STEERING;
-    const int64_t half = g_s16(c.S + car_stats::LOCK_HALF);
-    const int32_t right = in(c, IN_RIGHT), left = in(c, IN_LEFT);
-    if (c.on(car_ctl::TIMED)) {
-        g_wr8(c.inp + IN_LEFT, 0);
-        g_wr8(c.inp + IN_RIGHT, 0);
+    const auto A = c.motion().steering();
+    const int64_t half = st.lock_half();
+    const int32_t right = inp.steer_right(), left = inp.steer_left();
+    if (ctl.timed()) {
+        inp.steer_left() = 0;
+        inp.steer_right() = 0;
     } else if (analog(right) || analog(left)) {
         const int64_t v = analog(right) ? right : left;
         int64_t a = v < 117 ? half * v / 127 : half + quot((u - half) * s, m);
         if (!analog(right))
             a = -a;
-        if (c.pressed(IN_FAST_TURN))
+        if (inp.fast_turn())
             a *= 3;
-        g_put16(A, a);
+        A = int16_t(a);
         return;
     } else if (right || left) {
-        const int64_t rate = g_s16(c.S + car_stats::TURN_RATE), scaled = g_s16(c.S + car_stats::TURN_RATE_SCALED);
+        const int64_t rate = st.turn_rate(), scaled = st.turn_rate_scaled();
         const int64_t T = per_tick(t, 1520);
         int64_t k = s <= T ? scaled - quot((scaled - rate) * s, T) : rate;
-        const int64_t a = g_s16(A);
+        const int64_t a = A;
         const bool back = right ? (a < 1 || left) : a >= 0;
-        if (back && !c.on(car_ctl::HEADING_FREE))
+        if (back && !ctl.heading_free())
             k *= 2;
-        if (s > g_s32(c.S + car_stats::ACCEL_10)) {
-            if (c.pressed(IN_FAST_TURN))
-                k = k * boost + (c.pressed(IN_BOOST) ? rate : 0);
-            else if (c.pressed(IN_BOOST))
+        if (s > st.acceleration_10()) {
+            if (inp.fast_turn())
+                k = k * boost + (inp.steering_boost() ? rate : 0);
+            else if (inp.steering_boost())
                 k *= boost;
         }
-        g_put16(A, right ? std::min(a + k, L) : std::max(a - k, -L));
+        A = int16_t(right ? std::min(a + k, L) : std::max(a - k, -L));
         return;
     }
     // Let go, the wheel returns: by the frame's ticks on the ground.
-    const int64_t a = g_s16(A);
+    const int64_t a = A;
     if (a == 0)
         return;
-    if (std::abs(a) < g_s16(c.S + car_stats::TURN_RATE_SCALED))
-        g_put16(A, 0);
+    if (std::abs(a) < st.turn_rate_scaled())
+        A = 0;
     else if (!air)
-        g_put16(A, quot(a, t));
+        A = int16_t(quot(a, t));
     else
-        g_put16(A, a - a / 16);
+        A = int16_t(a - a / 16);
 }
 
-void burn(const car_view& c, const car_drive_env* env)
+void burn(const car_record& c, const car_drive_env* env)
 {
     const car_fx_sink* fx = env ? &env->fx : nullptr;
-    const uint32_t energy = c.weapons() + WEAPON_ENERGY;
+    const auto energy = c.weapons().reserve();
     if (!c.human) {
         const bool odd = kx5_rand() & 1;
         const int32_t limit = (env ? env->difficulty : 0) <= 0 ? (odd ? 240 : 120) : (odd ? 120 : 60);
-        if (g_s16(c.S + car_stats::BURN_TIME) > limit)
+        if (c.stats().burn_time() > limit)
             put_out_fire(c, fx);
-    } else if (c.pressed(IN_TURBO)) {
-        const bool slot0 = g_s16(c.car + car_field::SLOT) == 0;
-        if (g_s16(energy) > 50) {
+    } else if (c.inputs().turbo()) {
+        const bool slot0 = c.number() == 0;
+        if (energy > 50) {
             if (slot0)
-                g_put16(energy, g_s16(energy) - 50);
+                energy -= 50;
             put_out_fire(c, fx);
-            car_effect(fx, 10, c.car, c.human, 0);
-            car_effect(fx, 11, c.car, c.human, 0);
+            car_effect(fx, 10, c.at, c.human, 0);
+            car_effect(fx, 11, c.at, c.human, 0);
         } else if (slot0) {
-            car_effect(fx, 15, c.car, c.human, 63);
+            car_effect(fx, 15, c.at, c.human, 63);
         }
     }
-    if (c.on(car_ctl::NO_FIRE) && c.on(car_ctl::BURNING))
+    if (c.controls().shielded() && c.controls().burning())
         put_out_fire(c, fx);
 }
 
@@ -125,40 +124,45 @@ void burn(const car_view& c, const car_drive_env* env)
 
 void car_drive_input(uint32_t car, bool human, const car_drive_env* env)
 {
-    const car_view c(car, human);
+    const car_record c{car, human};
+    const motion_block mb = c.motion();
+    const stats_block st = c.stats();
+    const control_bytes ctl = c.controls();
+    const input_bytes inp = c.inputs();
     const car_fx_sink* fx = env ? &env->fx : nullptr;
     const int64_t t = ticks();
-    const uint32_t V = c.M + 10;
-    const int64_t s = std::abs(g_s16(V));
-    const int64_t top = g_s32(c.S + car_stats::TOP_SPEED_TICK);
+    const auto V = mb.speed();
+    const int64_t s = std::abs(int32_t(V));
+    const int64_t top = st.top_speed_tick();
     const int64_t m = std::max(top, s);
-    const int64_t e = g_s32(c.S + car_stats::ACCEL), drag = g_s32(c.S + car_stats::DRAG);
-    const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
+    const int64_t e = st.acceleration(), drag = st.drag();
+    const int32_t id = c.number();
     const bool slot0 = human && id == 0;
 
     steer(c, s, m);
-    const int64_t a = g_s16(c.M + car_motion::STEERING);
+    const int64_t a = mb.steering();
+    const auto turn = mb.rates()[2];
     if (s > e) {
-        const int64_t turn_speed = g_s16(c.S + car_stats::TURN_SPEED);
-        const int64_t v = g_s16(V);
-        g_put16(c.M + 20, s / 32 < turn_speed ? quot(a * (v / 32), turn_speed) : v < 0 ? -a : a);
+        const int64_t turn_speed = st.turn_speed();
+        const int64_t v = V;
+        turn = int16_t(s / 32 < turn_speed ? quot(a * (v / 32), turn_speed) : v < 0 ? -a : a);
     } else {
-        g_put16(c.M + 20, c.on(car_ctl::TURNING) ? kx5_angle_interp(g_s16(c.M + 20), i32(a / 2), 3) : 0);
+        turn = int16_t(ctl.steered() ? kx5_angle_interp(turn, i32(a / 2), 3) : 0);
     }
-    if (c.on(car_ctl::TIMED)) { // a forced stop
-        g_wr8(c.inp + IN_GAS, 0);
-        g_wr8(c.inp + IN_BRAKE, 1);
+    if (ctl.timed()) { // a forced stop
+        inp.accelerate() = 0;
+        inp.brake() = 1;
     }
-    if (c.on(car_ctl::BURNING))
+    if (ctl.burning())
         burn(c, env);
 
     int64_t mm = m, ee = e;
-    const uint32_t energy = c.weapons() + WEAPON_ENERGY;
-    if (c.pressed(IN_TURBO)) {
-        g_wr8(c.inp + IN_GAS, 127);
-        if (g_s16(energy) < 1) {
-            if (top < g_s16(V))
-                g_wr8(c.inp + IN_GAS, 0);
+    const auto energy = c.weapons().reserve();
+    if (inp.turbo()) {
+        inp.accelerate() = 127;
+        if (energy < 1) {
+            if (top < V)
+                inp.accelerate() = 0;
             if (slot0) {
                 if (env && env->rumble[0])
                     car_effect(fx, 12, car, human, 0);
@@ -172,136 +176,135 @@ void car_drive_input(uint32_t car, bool human, const car_drive_env* env)
                 mm = per_tick(t, 3420);
             ee = 4 * e;
             if (!human || slot0)
-                g_put16(energy, g_s16(energy) - 1);
+                energy -= 1;
             if (slot0) {
                 car_effect(fx, 13, car, human, id);
-                const bool against = c.pressed(IN_REVERSE) ? g_s16(V) >= 0 : g_s16(V) <= 0;
-                if (against && !c.on(car_ctl::ON_FIRE_GROUND) && !c.on(car_ctl::IN_WATER) &&
-                    !c.on(car_ctl::SOME_AIRBORNE))
+                const bool against = inp.reverse() ? V >= 0 : V <= 0;
+                if (against && !ctl.on_burning_ground() && !ctl.in_water() && !ctl.a_wheel_airborne())
                     car_effect(fx, 15, car, human, 1);
             }
         }
     } else {
-        if (top < g_s16(V))
-            g_wr8(c.inp + IN_GAS, 0);
+        if (top < V)
+            inp.accelerate() = 0;
         if (slot0 && env && env->rumble[0])
             car_effect(fx, 12, car, human, 0);
     }
 
-    const bool free = c.on(car_ctl::HEADING_FREE);
-    if (c.pressed(IN_BRAKE)) {
-        const int64_t v = g_s16(V);
-        if (v != 0 && !c.on(car_ctl::ALL_AIRBORNE)) {
-            const bool soft = (c.pressed(IN_REVERSE) && v < 0) || (c.pressed(IN_HELD) && v > 0);
-            const int64_t brake = g_s32(c.S + car_stats::BRAKE);
-            toward_zero(c, soft ? brake / 2 : brake);
+    const bool free = ctl.heading_free();
+    if (inp.brake()) {
+        const int64_t v = V;
+        if (v != 0 && !ctl.all_wheels_airborne()) {
+            const bool soft = (inp.reverse() && v < 0) || (inp.accelerator_held() && v > 0);
+            const int64_t brake = st.braking();
+            toward_zero(mb, soft ? brake / 2 : brake);
         }
-        c.set(car_ctl::BRAKE_STATE, 0);
-        c.set(car_ctl::THROTTLE, 0);
-        c.set(car_ctl::BACKWARD, g_s16(V) < 0);
-    } else if (c.pressed(IN_GAS)) {
-        c.set(car_ctl::THROTTLE, 1);
-        c.set(car_ctl::BRAKE_STATE, 0);
-        const int64_t v = g_s16(V);
-        if (!c.pressed(IN_REVERSE) || v > 0) {
-            c.set(car_ctl::BACKWARD, 0);
+        ctl.brake_state() = 0;
+        ctl.throttle() = 0;
+        ctl.backward() = V < 0;
+    } else if (inp.accelerate()) {
+        ctl.throttle() = 1;
+        ctl.brake_state() = 0;
+        const int64_t v = V;
+        if (!inp.reverse() || v > 0) {
+            ctl.backward() = 0;
             if (v < mm && !free)
-                g_put16(V, v + (v > 0 ? ee - quot((ee - drag) * s, mm) : ee));
+                V = int16_t(v + (v > 0 ? ee - quot((ee - drag) * s, mm) : ee));
         } else {
-            c.set(car_ctl::BACKWARD, 1);
-            if (v > -g_s32(c.S + car_stats::REVERSE_TICK) && !free)
-                g_put16(V, v - (v < 0 ? ee - quot((ee - drag) * s, mm) : ee));
+            ctl.backward() = 1;
+            if (v > -st.reverse_limit_tick() && !free)
+                V = int16_t(v - (v < 0 ? ee - quot((ee - drag) * s, mm) : ee));
         }
     } else {
-        c.set(car_ctl::THROTTLE, 0);
+        ctl.throttle() = 0;
     }
 
-    const int32_t cap = in(c, IN_CAP);
+    const int32_t cap = inp.speed_cap();
     if (analog(cap)) {
-        const int64_t target = m * cap / 100, v = g_s16(V);
+        const int64_t target = m * cap / 100, v = V;
         if (v > target) {
             const int64_t excess = v - target;
             const int rate = excess > per_tick(t, 950) ? 5 : excess > per_tick(t, 570) ? 3
                                                          : excess > per_tick(t, 133) ? 1 : 0;
             if (rate)
-                g_put16(V, kx5_angle_step(i32(v), i32(target), rate));
+                V = int16_t(kx5_angle_step(i32(v), i32(target), rate));
         }
-    } else if (g_s16(V) != 0 && !c.on(car_ctl::THROTTLE) && !c.on(car_ctl::BRAKE_STATE) &&
-               !c.on(car_ctl::SOME_AIRBORNE)) {
-        const int64_t brake = g_s32(c.S + car_stats::BRAKE);
-        toward_zero(c, std::max(drag, quot((brake - drag) * s, m) / 2));
+    } else if (V != 0 && !ctl.throttle() && !ctl.brake_state() && !ctl.a_wheel_airborne()) {
+        const int64_t brake = st.braking();
+        toward_zero(mb, std::max(drag, quot((brake - drag) * s, m) / 2));
     }
 
-    const int32_t reverse = in(c, IN_REVERSE);
-    if (reverse && g_s16(V) <= 0) {
-        c.set(car_ctl::BACKWARD, 1);
-        if (g_s16(V) > -g_s32(c.S + car_stats::REVERSE_TICK)) {
-            c.set(car_ctl::BRAKE_STATE, 0);
-            c.set(car_ctl::THROTTLE, 0);
+    const int32_t reverse = inp.reverse();
+    if (reverse && V <= 0) {
+        ctl.backward() = 1;
+        if (V > -st.reverse_limit_tick()) {
+            ctl.brake_state() = 0;
+            ctl.throttle() = 0;
         }
         if (analog(reverse)) {
             const int64_t limit = reverse < 10 ? 0 : -((reverse - 10) * top) / 117;
-            if (g_s16(V) < limit)
-                g_put16(V, kx5_angle_step(g_s16(V), i32(limit), c.pressed(IN_FAST_TURN) ? 1 : 5));
+            if (V < limit)
+                V = int16_t(kx5_angle_step(V, i32(limit), inp.fast_turn() ? 1 : 5));
         }
     } else if (!reverse) {
-        c.set(car_ctl::BACKWARD, 0);
+        ctl.backward() = 0;
     }
 
-    const bool no_pull = human ? (c.on(car_ctl::ROLLING) || c.on(car_ctl::SOME_AIRBORNE) || c.on(car_ctl::ON_MOVING) ||
-                                  (s < g_s32(c.S + car_stats::ACCEL_10) && c.pressed(IN_GRIP)))
-                               : (c.on(car_ctl::ROLLING) || c.on(car_ctl::ON_MOVING) || !c.on(car_ctl::WRECK));
+    const bool no_pull = human ? (ctl.rolling() || ctl.a_wheel_airborne() || ctl.on_moving_surface() ||
+                                  (s < st.acceleration_10() && inp.grip()))
+                               : (ctl.rolling() || ctl.on_moving_surface() || !ctl.wrecked());
     if (!no_pull) {
-        const int64_t k = t * g_s32(c.S + car_stats::SPEED_CLASS);
-        const int64_t pull = std::clamp<int64_t>(2 * k * g_s32(c.M + 56) / 170, -(7 * k) / 5, (7 * k) / 5);
-        g_put16(V, g_s16(V) + pull);
+        const int64_t k = t * st.speed_class();
+        const int64_t pull = std::clamp<int64_t>(2 * k * mb.travel_angles()[0] / 170, -(7 * k) / 5, (7 * k) / 5);
+        V += pull;
     }
 }
 
-void car_stats_derive(uint32_t S)
+void car_stats_derive(uint32_t stats)
 {
-    const int64_t P = g_s16(S + car_stats::SPEED_PERCENT), U = g_s32(S + car_stats::SPEED_CLASS);
+    const stats_block S(stats);
+    const int64_t P = S.speed_percent(), U = S.speed_class();
     const int64_t t = ticks(), f = kx5_frame_fps();
-    const bool player = g_rd8(S + car_stats::PLAYER_CAR) != 0;
-    g_put32(S + car_stats::DRAG, P * U * 5 / 100);
-    g_put32(S + car_stats::BRAKE, g_s16(S + 92) * U);
+    const bool player = S.player_car() != 0;
+    S.drag() = i32(P * U * 5 / 100);
+    S.braking() = i32(S.acceleration_factor() * U);
     if (!player)
-        g_put32(S + car_stats::ACCEL, P * U * 5 / 200);
-    const int64_t turn = g_s16(S + 94);
-    g_put16(S + car_stats::TURN_RATE, turn);
-    g_put16(S + car_stats::TURN_RATE_SCALED, turn * g_s16(S + 108) * P / 100);
+        S.acceleration() = i32(P * U * 5 / 200);
+    const int16_t turn = S.turn_factor();
+    S.turn_rate() = turn;
+    S.turn_rate_scaled() = int16_t(turn * int64_t(S.word_at(108)) * P / 100);
     if (player) {
         // A player car's acceleration comes from its table once, not from
         // this derivation: taking it by 60 / f on every call would compound
         // it frame after frame. It follows each change of the frame rate
-        // instead, from the rate it was last set for (S+20, 60 after set-up).
-        const int64_t was = g_s16(S + car_stats::FPS);
+        // instead, from the rate it was last set for (fps, 60 after set-up).
+        const int64_t was = S.fps();
         if (f != 0 && was != 0 && was != f)
-            g_put32(S + car_stats::ACCEL, int64_t(g_s32(S + car_stats::ACCEL)) * was / f);
+            S.acceleration() = i32(int64_t(S.acceleration()) * was / f);
     }
     if (f != 0 && f != 60) {
-        for (uint32_t o : {car_stats::DRAG, car_stats::BRAKE})
-            g_put32(S + o, int64_t(g_s32(S + o)) * 60 / f);
+        for (const auto& field : {S.drag(), S.braking()})
+            field = i32(int64_t(field) * 60 / f);
         if (!player)
-            g_put32(S + car_stats::ACCEL, int64_t(g_s32(S + car_stats::ACCEL)) * 60 / f);
-        for (uint32_t o : {car_stats::TURN_RATE, car_stats::TURN_RATE_SCALED})
-            g_put16(S + o, int64_t(g_s16(S + o)) * 60 / f);
+            S.acceleration() = i32(int64_t(S.acceleration()) * 60 / f);
+        for (const auto& field : {S.turn_rate(), S.turn_rate_scaled()})
+            field = int16_t(int64_t(field) * 60 / f);
     }
-    const int64_t scaled = g_s16(S + car_stats::TURN_RATE_SCALED);
-    g_put32(S + car_stats::ACCEL_10, 10 * int64_t(g_s32(S + car_stats::ACCEL)));
-    g_put16(S + car_stats::TURN_RATE_5, 5 * scaled);
-    g_put16(S + 114, 2 * scaled);
-    g_put16(S + 116, int64_t(g_s16(S + 106)) * 682 / 100);
-    int64_t lock = int64_t(g_s16(S + 104)) * g_s16(S + car_stats::TURN_RATE);
+    const int64_t scaled = S.turn_rate_scaled();
+    S.acceleration_10() = i32(10 * int64_t(S.acceleration()));
+    S.turn_rate_5() = int16_t(5 * scaled);
+    S.turn_rate_2() = int16_t(2 * scaled);
+    S.word_at(116) = int16_t(int64_t(S.word_at(106)) * 682 / 100);
+    int64_t lock = int64_t(S.lock_factor()) * S.turn_rate();
     if (!player)
         lock *= 10;
-    g_put16(S + car_stats::LOCK, lock);
-    g_put16(S + car_stats::LOCK_HALF, int64_t(g_s16(S + car_stats::LOCK)) / 2);
+    S.lock() = int16_t(lock);
+    S.lock_half() = int16_t(S.lock() / 2);
     const int64_t k = 32 * P;
-    auto speed = [&](uint32_t from) { return (int64_t(g_s16(S + from)) * 19 * t) / 100 * k / 100; };
-    g_put32(S + car_stats::TOP_SPEED_TICK, speed(car_stats::TOP_SPEED));
-    g_put32(S + car_stats::REVERSE_TICK, speed(84));
-    g_put32(S + car_stats::SPEED_STEP_TICK, speed(86));
-    g_put32(S + 192, speed(88));
-    g_put32(S + car_stats::TWO_THIRDS_TICK, speed(90));
+    auto speed = [&](int16_t from) { return i32((int64_t(from) * 19 * t) / 100 * k / 100); };
+    S.top_speed_tick() = speed(S.top_speed());
+    S.reverse_limit_tick() = speed(S.three_quarter_speed());
+    S.speed_step_ticks()[0] = speed(S.speed_steps()[0]);
+    S.speed_step_ticks()[1] = speed(S.speed_steps()[1]);
+    S.two_thirds_tick() = speed(S.two_thirds_speed());
 }

@@ -8,6 +8,3 @@
 
 void car_drive_input(uint32_t car, bool human, const car_drive_env* env);
 void car_stats_derive(uint32_t stats);
-
-// The weapon block fields the drive input reads.
-constexpr uint32_t WEAPON_ENERGY = 50; // int16 turbo energy

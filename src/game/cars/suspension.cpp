@@ -1,5 +1,6 @@
 #include "game/cars/suspension.h"
 
+#include "game/cars/car_record.h"
 #include "game/cars/wheels.h"
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/core_rt.h"
@@ -12,34 +13,30 @@ namespace {
 
 int32_t ticks() { return int32_t(kx5_frame_ticks60()); }
 
-uint32_t W34(uint32_t W) { return W + 34; } // the bounce offset of a wheel
-
-int32_t height(uint32_t W) { return g_s32(W + wheel::Z); }
-
 // The angle of a rise c over a span: atan2 of the rise and the other side.
 int32_t tilt(int64_t c, int64_t span)
 {
     return kx5_atan2(i32(c), rmp_isqrt(i32(span * span - c * c)));
 }
 
-int32_t interp_k(const car_view& c, int32_t s)
+int32_t interp_k(const car_record& c, int32_t s)
 {
-    return std::abs(g_s16(c.M + 20)) > g_s16(c.S + car_stats::TURN_RATE) || s >= g_s32(c.S + car_stats::ACCEL) ? 9
-                                                                                                               : 5;
+    return std::abs(c.motion().rates()[2]) > c.stats().turn_rate() || s >= c.stats().acceleration() ? 9 : 5;
 }
 
-void bottom_out(uint32_t W, int32_t floor)
+void bottom_out(wheel_probe W, int32_t floor)
 {
-    const bool air = g_rd8(W + wheel::AIRBORNE) != 0;
-    if (height(W) < floor) {
-        g_put8(W + 7, 1);
-        g_put32(W + wheel::Z, floor);
+    const bool air = W.airborne() != 0;
+    if (W.height() < floor) {
+        W.bottomed() = 1;
+        W.height() = floor;
         if (air) {
-            g_put16(W + wheel::HEIGHT, int64_t(floor) - g_s16(W + 24) - g_s16(W + 26) - g_s16(W34(W)));
-            g_put16(W + wheel::AIR_TICKS, g_s16(W + wheel::AIR_TICKS) - ticks());
+            W.probe_height() =
+                int16_t(int64_t(floor) - W.height_terms()[0] - W.height_terms()[1] - W.bounce_offset());
+            W.air_ticks() -= ticks();
         }
     } else if (!air) {
-        g_put8(W + 7, 0);
+        W.bottomed() = 0;
     }
 }
 
@@ -51,94 +48,97 @@ int64_t turn_step(int32_t v)
     return w < 0 ? std::min(w, -45 * t) : std::max(w, 45 * t);
 }
 
-bool slow(const car_view& c)
+bool slow(const car_record& c)
 {
-    const int64_t t = ticks(), s = std::abs(g_s16(c.M + 10));
-    return s < ((t * 190) / 100) * 32 || (g_s16(c.S + car_stats::ROLL_COUNT) > 0 && s < ((t * 950) / 100) * 32);
+    const int64_t t = ticks(), s = std::abs(int32_t(c.motion().speed()));
+    return s < ((t * 190) / 100) * 32 || (c.stats().roll_count() > 0 && s < ((t * 950) / 100) * 32);
 }
 
 // Debris, smoke, the crash sound and the spin as two random bits pick them.
-void tumble_effects(const car_view& c, const car_fx_sink* fx, bool with_sound)
+void tumble_effects(const car_record& c, const car_fx_sink* fx, bool with_sound)
 {
-    if (c.on(car_ctl::SOME_AIRBORNE))
+    if (c.controls().a_wheel_airborne())
         return;
     const bool first = kx5_rand() & 1, second = kx5_rand() & 1;
     if (first)
-        car_effect(fx, 1, c.car, c.human, 0);
+        car_effect(fx, 1, c.at, c.human, 0);
     if (!second)
-        car_effect(fx, 2, c.car, c.human, 0);
-    if (with_sound && ((c.human && g_s16(c.car + car_field::SLOT) == 0) || g_rd8(c.car + 50)))
-        car_effect(fx, 3, c.car, c.human, 99);
-    car_effect(fx, 4, c.car, c.human, 0);
+        car_effect(fx, 2, c.at, c.human, 0);
+    if (with_sound && ((c.human && c.number() == 0) || c.heard()))
+        car_effect(fx, 3, c.at, c.human, 99);
+    car_effect(fx, 4, c.at, c.human, 0);
 }
 
-void turn_angle(const car_view& c, uint32_t angle, int64_t w, bool forward)
+void turn_angle(const car_record& c, const guest::ref<int32_t>& angle, int64_t w, bool forward)
 {
-    const int64_t a = g_s32(c.M + angle);
+    const int64_t a = angle;
     const int64_t to = forward ? a + w : a - w;
-    g_put32(c.M + angle, to);
+    angle = i32(to);
     const bool past = forward ? (a <= 1705 && to >= 1706) : (a >= 1707 && to <= 1706);
     if (past)
-        g_put16(c.S + car_stats::ROLL_COUNT, g_s16(c.S + car_stats::ROLL_COUNT) + 1);
+        c.stats().roll_count() += 1;
 }
 
 // The wheels lifted with the body's tilt, the speed bled and the heading
 // turned toward the side the car goes over.
-void tumble_carry(const car_view& c, int32_t span, uint32_t angle)
+void tumble_carry(const car_record& c, int32_t span, const guest::ref<int32_t>& angle)
 {
-    const int64_t d = int64_t(span) * kx5_sin(g_s32(c.M + angle)) / 4096;
+    const motion_block m = c.motion();
+    const int64_t d = int64_t(span) * kx5_sin(angle) / 4096;
     for (int i = 0; i < 4; i++)
-        g_put32(c.W(i) + wheel::Z, height(c.W(i)) + d);
-    const int32_t v = g_s16(c.M + 10);
-    const int32_t bleed = g_s32(c.S + car_stats::BRAKE) / 3;
+        c.wheel(i).height() += d;
+    const int32_t v = m.speed();
+    const int32_t bleed = c.stats().braking() / 3;
     if (v != 0)
-        g_put16(c.M + 10, v < 0 ? int64_t(v) + bleed : int64_t(v) - bleed);
-    g_put32(c.M + 64, g_s16(c.M + 2));
-    c.set(car_ctl::HEADING_FREE, 1);
-    g_put32(c.M + 52, kx5_angle_interp(g_s32(c.M + 52), g_s16(c.M + 4), 3));
+        m.speed() = int16_t(v < 0 ? int64_t(v) + bleed : int64_t(v) - bleed);
+    m.travel_heading() = m.landing_heading();
+    c.controls().heading_free() = 1;
+    m.heading() = kx5_angle_interp(m.heading(), m.settle_heading(), 3);
 }
 
-void end_tumble(const car_view& c, uint32_t flag, uint32_t angle)
+void end_tumble(const car_record& c, const guest::ref<uint8_t>& flag, const guest::ref<int32_t>& angle)
 {
-    c.set(flag, 0);
-    g_put16(c.M + 18, 0);
-    g_put32(c.M + angle, 0);
-    g_put16(c.S + car_stats::ROLL_COUNT, 0);
+    flag = 0;
+    c.motion().rates()[1] = 0;
+    angle = 0;
+    c.stats().roll_count() = 0;
 }
 
-void move_toward_zero(uint32_t a, int32_t by)
+void move_toward_zero(const guest::ref<int16_t>& a, int32_t by)
 {
-    const int32_t v = g_s16(a);
-    g_put16(a, v > 0 ? std::max(v - by, 0) : std::min(v + by, 0));
+    const int32_t v = a;
+    a = int16_t(v > 0 ? std::max(v - by, 0) : std::min(v + by, 0));
 }
 
 } // namespace
 
 void car_suspension_limit(uint32_t car, bool human)
 {
-    const car_view c(car, human);
+    const car_record c{car, human};
+    const stats_block st = c.stats();
     int32_t h[4];
     for (int i = 0; i < 4; i++) {
-        const uint32_t W = c.W(i);
-        int64_t v = int64_t(g_s16(W + wheel::HEIGHT)) + g_s16(W + 24) + g_s16(W + 26) + g_s16(W34(W));
-        if (!g_rd8(W + wheel::ON_GROUND))
-            v += g_s16(W + wheel::DEFAULT_GROUND);
+        const wheel_probe W = c.wheel(i);
+        int64_t v = int64_t(W.probe_height()) + W.height_terms()[0] + W.height_terms()[1] + W.bounce_offset();
+        if (!W.on_ground())
+            v += W.default_ground();
         h[i] = i32(v);
-        g_put32(W + wheel::Z, h[i]);
+        W.height() = h[i];
     }
     const int64_t front = std::max(h[0], h[1]);
-    const int32_t F = i32(front - (7 * int64_t(g_s16(c.S + car_stats::TRACK_WIDTH))) / 8);
-    bottom_out(c.W(0), F);
-    bottom_out(c.W(1), F);
-    const int64_t base = g_s16(c.S + car_stats::WHEEL_BASE);
+    const int32_t F = i32(front - (7 * int64_t(st.track_width())) / 8);
+    bottom_out(c.wheel(0), F);
+    bottom_out(c.wheel(1), F);
+    const int64_t base = st.wheel_base();
     const int32_t R = i32(std::max<int64_t>({int64_t(h[2]), int64_t(h[3]), front}) - (7 * base) / 8);
-    bottom_out(c.W(2), R);
-    bottom_out(c.W(3), R);
-    if (c.on(car_ctl::ALL_AIRBORNE))
+    bottom_out(c.wheel(2), R);
+    bottom_out(c.wheel(3), R);
+    if (c.controls().all_wheels_airborne())
         return;
-    auto bottomed = [&](int i) { return g_rd8(c.W(i) + 7) != 0; };
-    const bool A = bottomed(0) || height(c.W(2)) - int64_t(height(c.W(0))) > base;
-    const bool B = bottomed(1) || height(c.W(3)) - int64_t(height(c.W(1))) > base;
+    auto bottomed = [&](int i) { return c.wheel(i).bottomed() != 0; };
+    auto height = [&](int i) { return int64_t(c.wheel(i).height()); };
+    const bool A = bottomed(0) || height(2) - height(0) > base;
+    const bool B = bottomed(1) || height(3) - height(1) > base;
     int32_t x = A && B ? 0 : A ? -2 : B ? 2 : 0;
     int32_t y = A && B ? 4 : A || B ? 2 : 0;
     if (bottomed(2))
@@ -147,44 +147,48 @@ void car_suspension_limit(uint32_t car, bool human)
         x += 2, y -= 2;
     if (x == 0 && y == 0)
         return;
-    const kx5_angles heading = {{0, 0, int16_t(g_s32(c.M + 52))}};
+    const motion_block mb = c.motion();
+    const kx5_angles heading = {{0, 0, int16_t(mb.heading())}};
     kx5_matrix m;
     kx5_build_matrix(&heading, &m);
     const kx5_vector push = {{x, y, 0}};
     kx5_vector out;
     kx5_mat_vec_mul_row(&m, &push, &out);
-    for (uint32_t k = 0; k < 3; k++)
-        g_put32(c.M + car_motion::POSITION + 4 * k, int64_t(g_s32(c.M + car_motion::POSITION + 4 * k)) + out.v[k]);
+    for (size_t k = 0; k < 3; k++)
+        mb.position()[k] += int64_t(out.v[k]);
 }
 
 car_roll_out car_roll_spin(uint32_t car, bool human, const car_fx_sink* fx)
 {
-    const car_view c(car, human);
+    const car_record c{car, human};
+    const motion_block mb = c.motion();
+    const stats_block st = c.stats();
+    const control_bytes ctl = c.controls();
     int32_t h[4];
     for (int i = 0; i < 4; i++)
-        h[i] = height(c.W(i));
-    const int64_t track = g_s16(c.S + car_stats::TRACK_WIDTH);
+        h[i] = c.wheel(i).height();
+    const int64_t track = st.track_width();
     int32_t g = tilt((int64_t(h[3]) - h[2] + int64_t(h[1]) - h[0]) / 2, track);
-    const int32_t s = std::abs(g_s16(c.M + 10));
-    const int32_t m = std::max(g_s32(c.S + car_stats::TOP_SPEED_TICK), s);
+    const int32_t s = std::abs(int32_t(mb.speed()));
+    const int32_t m = std::max(int32_t(st.top_speed_tick()), s);
     bool u = true;
-    bool settled = !c.on(car_ctl::GRABBING) && !c.on(car_ctl::GRABBED) && s <= g_s32(c.S + car_stats::ACCEL_10);
+    bool settled = !ctl.grabbing() && !ctl.grabbed() && s <= st.acceleration_10();
     for (int i = 0; i < 4; i++)
-        settled &= g_s16(c.W(i) + wheel::GROUND_TICKS) > 14;
+        settled &= c.wheel(i).ground_ticks() > 14;
     if (settled)
-        u = std::abs(g_s16(c.M + 0)) > g_s16(c.S + car_stats::TURN_RATE_5);
+        u = std::abs(int32_t(mb.steering())) > st.turn_rate_5();
     const car_roll_out out = {u, m};
-    if (!c.on(car_ctl::ROLLING)) {
-        if (c.on(car_ctl::FLIPPING) || c.on(car_ctl::WRECK))
+    const auto roll = mb.body_angles()[1];
+    if (!ctl.rolling()) {
+        if (ctl.pitch_flip() || ctl.wrecked())
             return out;
         if (!u)
-            g = kx5_angle_interp(g_s32(c.M + 48), g, interp_k(c, s));
+            g = kx5_angle_interp(roll, g, interp_k(c, s));
         const int64_t q = int64_t(s) * 426 / (m ? m : 1);
-        g_put32(c.M + 48, std::clamp<int64_t>(g, q - 853, 853 - q));
-        if (s <= g_s32(c.S + car_stats::TWO_THIRDS_TICK) || g_rd8(c.W(0) + wheel::AIRBORNE) ||
-            g_rd8(c.W(1) + wheel::AIRBORNE))
+        roll = i32(std::clamp<int64_t>(g, q - 853, 853 - q));
+        if (s <= st.two_thirds_tick() || c.wheel(0).airborne() || c.wheel(1).airborne())
             return out;
-        const int64_t e = int64_t(h[0]) - h[1], limit = g_s16(c.S + car_stats::CLIMB_LIMIT);
+        const int64_t e = int64_t(h[0]) - h[1], limit = st.climb_limit();
         int dir;
         if (e > limit)
             dir = -1;
@@ -192,89 +196,95 @@ car_roll_out car_roll_spin(uint32_t car, bool human, const car_fx_sink* fx)
             dir = 1;
         else
             return out;
-        c.set(car_ctl::ROLLING, 1);
-        g_put16(c.M + 18, dir);
-        g_put16(c.M + 2, g_s32(c.M + 64));
-        g_put16(c.M + 4, int64_t(g_s16(c.M + 2)) + 1024 * dir);
-        g_put16(c.S + car_stats::ROLL_COUNT, 0);
+        ctl.rolling() = 1;
+        mb.rates()[1] = int16_t(dir);
+        mb.landing_heading() = int16_t(mb.travel_heading());
+        mb.settle_heading() = int16_t(int64_t(mb.landing_heading()) + 1024 * dir);
+        st.roll_count() = 0;
         return out;
     }
-    if (!human && g_s16(c.S + car_stats::FOLLOW_DAMPING) > 50)
-        c.set(car_ctl::ROLLING, 0);
-    int64_t w = turn_step(g_s16(c.M + 10));
+    if (!human && st.follow_damping() > 50)
+        ctl.rolling() = 0;
+    int64_t w = turn_step(mb.speed());
     tumble_effects(c, fx, true);
-    w += std::abs(kx5_sin(g_s32(c.M + 48))) * w / 4096;
-    turn_angle(c, 48, w, g_s16(c.M + 18) > 0);
-    if (slow(c) && std::abs(int64_t(g_s32(c.M + 48))) < std::abs(3 * w)) {
-        end_tumble(c, car_ctl::ROLLING, 48);
+    w += std::abs(kx5_sin(roll)) * w / 4096;
+    turn_angle(c, roll, w, mb.rates()[1] > 0);
+    if (slow(c) && std::abs(int64_t(roll)) < std::abs(3 * w)) {
+        end_tumble(c, ctl.rolling(), roll);
         return out;
     }
-    tumble_carry(c, i32(track), 48);
+    tumble_carry(c, i32(track), roll);
     return out;
 }
 
 void car_pitch_land(uint32_t car, bool human, uint32_t kinds, const car_drive_env* env, car_roll_out out)
 {
-    const car_view c(car, human);
+    const car_record c{car, human};
+    const motion_block mb = c.motion();
+    const stats_block st = c.stats();
+    const control_bytes ctl = c.controls();
     const car_fx_sink* fx = env ? &env->fx : nullptr;
-    const int64_t base = g_s16(c.S + car_stats::WHEEL_BASE), track = g_s16(c.S + car_stats::TRACK_WIDTH);
-    if (c.on(car_ctl::FLIPPING)) {
-        if (!human && g_s16(c.S + car_stats::FOLLOW_DAMPING) > 50)
-            c.set(car_ctl::FLIPPING, 0);
-        int64_t w = turn_step(g_s16(c.M + 10));
+    const int64_t base = st.wheel_base(), track = st.track_width();
+    const auto pitch = mb.body_angles()[0], roll = mb.body_angles()[1];
+    auto height = [&](int i) { return int64_t(c.wheel(i).height()); };
+    if (ctl.pitch_flip()) {
+        if (!human && st.follow_damping() > 50)
+            ctl.pitch_flip() = 0;
+        int64_t w = turn_step(mb.speed());
         tumble_effects(c, fx, false);
-        w += std::abs(kx5_sin(g_s32(c.M + 44))) * w / 4096;
-        turn_angle(c, 44, w, true);
-        const int64_t w2 = w + std::abs(kx5_sin(g_s32(c.M + 48))) * w / 4096;
-        turn_angle(c, 48, w2, g_s16(c.M + 18) > 0);
-        if (slow(c) && std::abs(int64_t(g_s32(c.M + 44))) < std::abs(3 * w2))
-            end_tumble(c, car_ctl::FLIPPING, 44);
+        w += std::abs(kx5_sin(pitch)) * w / 4096;
+        turn_angle(c, pitch, w, true);
+        const int64_t w2 = w + std::abs(kx5_sin(roll)) * w / 4096;
+        turn_angle(c, roll, w2, mb.rates()[1] > 0);
+        if (slow(c) && std::abs(int64_t(pitch)) < std::abs(3 * w2))
+            end_tumble(c, ctl.pitch_flip(), pitch);
         else
-            tumble_carry(c, i32(base), 44);
-    } else if (!c.on(car_ctl::WRECK) || c.on(car_ctl::ON_RAMP)) {
-        const int64_t cdiff = (int64_t(height(c.W(2))) - height(c.W(0)) + height(c.W(3)) - height(c.W(1))) / 2;
+            tumble_carry(c, i32(base), pitch);
+    } else if (!ctl.wrecked() || ctl.was_on_ramp()) {
+        const int64_t cdiff = (height(2) - height(0) + height(3) - height(1)) / 2;
         int32_t g = tilt(cdiff, base);
         if (!out.unstable)
-            g = kx5_angle_interp(g_s32(c.M + 44), g, interp_k(c, std::abs(g_s16(c.M + 10))));
-        const int64_t q = int64_t(std::abs(g_s16(c.M + 10))) * 426 / (out.speed_ref ? out.speed_ref : 1);
+            g = kx5_angle_interp(pitch, g, interp_k(c, std::abs(int32_t(mb.speed()))));
+        const int64_t q = int64_t(std::abs(int32_t(mb.speed()))) * 426 / (out.speed_ref ? out.speed_ref : 1);
         // Nose up to half as far as nose down.
         const int64_t lo = q - 853, hi = (853 - q) / 2;
-        g_put32(c.M + 44, g < lo ? lo : g > hi ? hi : g);
+        pitch = i32(g < lo ? lo : g > hi ? hi : g);
     } else {
-        g_put32(c.M + 44, kx5_angle_interp(g_s32(c.M + 44), 0, 1));
+        pitch = kx5_angle_interp(pitch, 0, 1);
     }
     int64_t sum = 0;
     for (int i = 0; i < 4; i++)
-        sum += height(c.W(i));
-    g_put32(c.M + car_motion::POSITION + 8, sum / 4);
-    const int32_t limit = g_rd8(c.S + car_stats::BOUNCE_LIMIT);
+        sum += height(i);
+    mb.height() = i32(sum / 4);
+    const int32_t limit = st.bounce_limit();
     if (human)
         for (int i = 0; i < 4; i++)
-            car_wheel_bounce(c.W(i), limit);
-    auto b = [&](int i) { return int64_t(g_s16(W34(c.W(i)))); };
-    const uint32_t sh = c.shake();
-    g_put16(sh + 20, tilt(((b(3) - b(1)) + (b(2) - b(0))) / 2, base));
-    g_put16(sh + 22, tilt(((b(1) - b(0)) + (b(3) - b(2))) / 2, track));
-    bool dusty = !c.on(car_ctl::FALLEN);
+            car_wheel_bounce(c.wheel(i).address(), limit);
+    auto b = [&](int i) { return int64_t(c.wheel(i).bounce_offset()); };
+    const shake_block sh = c.shake();
+    sh.suspension_tilt()[0] = int16_t(tilt(((b(3) - b(1)) + (b(2) - b(0))) / 2, base));
+    sh.suspension_tilt()[1] = int16_t(tilt(((b(1) - b(0)) + (b(3) - b(2))) / 2, track));
+    bool dusty = !ctl.below_floor();
     for (int i = 0; i < 4; i++)
-        dusty &= !g_rd8(c.W(i) + 9);
+        dusty &= !c.wheel(i).no_dust();
     if (dusty)
         for (int i = 0; i < 4; i++)
-            car_wheel_dust(c.W(i), limit, fx, human);
-    if (!c.on(car_ctl::ALL_LANDED) || c.on(car_ctl::ALL_AIRBORNE))
+            car_wheel_dust(c.wheel(i).address(), limit, fx, human);
+    if (!ctl.landed_together() || ctl.all_wheels_airborne())
         return;
-    c.set(car_ctl::ALL_LANDED, 0);
+    ctl.landed_together() = 0;
     int64_t drop = INT64_MIN;
     for (int i = 0; i < 4; i++) {
-        drop = std::max<int64_t>(drop, int64_t(g_s16(c.W(i) + wheel::FLIGHT)) - height(c.W(i)));
-        g_put16(c.W(i) + wheel::FLIGHT, height(c.W(i)));
+        const wheel_probe w = c.wheel(i);
+        drop = std::max<int64_t>(drop, int64_t(w.flight_height()) - w.height());
+        w.flight_height() = int16_t(w.height());
     }
     if (drop < 1)
         return;
     car_effect(fx, 5, car, human, env && env->camera_variant ? -1 : 0);
-    const int32_t zone = g_s16(c.W(0) + wheel::ZONE);
+    const int32_t zone = c.wheel(0).zone();
     const int kind = grp_zone_valid(zone) ? g_rd8(kinds + uint32_t(zone)) : 0;
-    if (kind != 2 && kind != 3 && !c.on(car_ctl::WRECK)) {
+    if (kind != 2 && kind != 3 && !ctl.wrecked()) {
         if (drop >= 1000) {
             car_effect(fx, 6, car, human, 99);
             car_effect(fx, 7, car, human, 99);
@@ -285,18 +295,18 @@ void car_pitch_land(uint32_t car, bool human, uint32_t kinds, const car_drive_en
             car_effect(fx, 7, car, human, i32(drop * 67 / 359 + 43));
         }
     }
-    g_put16(c.P + 2, 0);
-    if (c.on(car_ctl::LAND_TURN)) {
-        c.set(car_ctl::ROLLING, 1);
-        const int32_t travel = g_s32(c.M + 64);
-        g_put16(c.M + 2, travel);
-        int32_t d = i32(int64_t(travel) - g_s32(c.M + 52));
+    c.probes().header().landing_spread() = 0;
+    if (ctl.landing_turn()) {
+        ctl.rolling() = 1;
+        const int32_t travel = mb.travel_heading();
+        mb.landing_heading() = int16_t(travel);
+        int32_t d = i32(int64_t(travel) - mb.heading());
         kx5_angle_wrap32(&d);
         const int dir = d < 0 ? 1 : -1;
-        g_put16(c.M + 18, dir);
-        g_put16(c.M + 4, int64_t(travel) + 1024 * dir);
-        g_put16(c.S + car_stats::ROLL_COUNT, 0);
-        c.set(car_ctl::LAND_TURN, 0);
+        mb.rates()[1] = int16_t(dir);
+        mb.settle_heading() = int16_t(int64_t(travel) + 1024 * dir);
+        st.roll_count() = 0;
+        ctl.landing_turn() = 0;
     }
 }
 
@@ -307,68 +317,71 @@ void car_drive(uint32_t car, bool human, uint32_t kinds, const car_drive_env* en
     car_pitch_land(car, human, kinds, env, out);
 }
 
-void car_wheel_bounce(uint32_t W, int32_t limit)
+void car_wheel_bounce(uint32_t probe, int32_t limit)
 {
+    const wheel_probe W(probe);
     const int32_t t = ticks();
-    const int64_t v = quot(int64_t(height(W)) - g_s16(W + wheel::FLOOR_HEIGHT), t) / 8;
-    if (v > g_s16(W + 30)) {
-        g_put8(W + 6, 0);
-        g_put16(W + 30, std::min<int64_t>(limit, v));
-        g_put16(W + 32, -g_s16(W + 30));
+    const int64_t v = quot(int64_t(W.height()) - W.floor_height(), t) / 8;
+    if (v > W.bounce_up()) {
+        W.bounce_rising() = 0;
+        W.bounce_up() = int16_t(std::min<int64_t>(limit, v));
+        W.bounce_down() = int16_t(-W.bounce_up());
         return;
     }
-    if (g_rd8(W + wheel::AIRBORNE)) {
-        const int32_t air = g_s16(W + wheel::AIR_TICKS);
+    if (W.airborne()) {
+        const int32_t air = W.air_ticks();
         const int32_t l = air <= 60 ? air * limit / 60 : limit;
-        g_put8(W + 6, 0);
-        g_put16(W + 30, l);
-        g_put16(W + 32, -l);
-        move_toward_zero(W34(W), t);
+        W.bounce_rising() = 0;
+        W.bounce_up() = int16_t(l);
+        W.bounce_down() = int16_t(-l);
+        move_toward_zero(W.bounce_offset(), t);
         return;
     }
-    const int32_t up = g_s16(W + 30);
+    const int32_t up = W.bounce_up();
     if (up == 0) {
-        move_toward_zero(W34(W), t);
+        move_toward_zero(W.bounce_offset(), t);
         return;
     }
     const int32_t step = std::abs(up) > 3 ? std::abs(up) / 2 : 2;
-    if (!g_rd8(W + 6)) {
-        g_put16(W34(W), g_s16(W34(W)) - step);
-        const int32_t down = g_s16(W + 32);
-        if (g_s16(W34(W)) < down) {
-            g_put16(W + 32, down / 2);
+    const auto offset = W.bounce_offset();
+    if (!W.bounce_rising()) {
+        offset -= step;
+        const int32_t down = W.bounce_down();
+        if (offset < down) {
+            W.bounce_down() = int16_t(down / 2);
             if (down < -5) {
-                g_put8(W + 6, 1);
+                W.bounce_rising() = 1;
             } else {
-                g_put16(W34(W), 0);
-                g_put16(W + 30, 0);
+                offset = 0;
+                W.bounce_up() = 0;
             }
         }
     } else {
-        g_put16(W34(W), g_s16(W34(W)) + step);
-        if (g_s16(W34(W)) > up) {
-            g_put16(W + 30, up / 2);
+        offset += step;
+        if (offset > up) {
+            W.bounce_up() = int16_t(up / 2);
             if (up > 5) {
-                g_put8(W + 6, 0);
+                W.bounce_rising() = 0;
             } else {
-                g_put16(W34(W), 0);
-                g_put16(W + 30, 0);
+                offset = 0;
+                W.bounce_up() = 0;
             }
         }
     }
 }
 
-void car_wheel_dust(uint32_t W, int32_t limit, const car_fx_sink* fx, bool human)
+void car_wheel_dust(uint32_t probe, int32_t limit, const car_fx_sink* fx, bool human)
 {
-    if (g_rd8(W + wheel::AIRBORNE)) {
-        if (g_s16(W + wheel::AIR_TICKS) > 60)
-            g_put8(W + 2, 1); // a landing spark is due
+    const wheel_probe W(probe);
+    if (W.airborne()) {
+        if (W.air_ticks() > 60)
+            W.landing_spark() = 1;
         return;
     }
-    if (quot(int64_t(height(W)) - g_s16(W + wheel::FLOOR_HEIGHT), ticks()) > limit)
-        car_effect(fx, 8, W, human, 0);
-    if (g_rd8(W + 2)) {
-        car_effect(fx, 8, W, human, 0);
-        g_put8(W + 2, 0);
+    if (quot(int64_t(W.height()) - W.floor_height(), ticks()) > limit)
+        car_effect(fx, 8, probe, human, 0);
+    if (W.landing_spark()) {
+        car_effect(fx, 8, probe, human, 0);
+        W.landing_spark() = 0;
     }
 }

@@ -21,13 +21,3 @@ void car_wheels_place(uint32_t car, bool human, uint32_t grp, const car_fx_sink*
 void car_zone_cross(uint32_t probe, int32_t zone, int32_t climb_limit, bool shared, uint32_t grp);
 void car_ground_contact(uint32_t car, bool human, const car_ground_ctx* ctx);
 void car_probe_latch(uint32_t car, bool human);
-
-// Control bytes the wheel steps set.
-namespace car_ctl {
-constexpr uint32_t WRECK = 0, HEADING_FREE = 1, SLIDING = 2, THROTTLE = 4, TURNING = 6, BACKWARD = 7, BRAKE_STATE = 8;
-constexpr uint32_t ON_RAMP = 10, SOME_AIRBORNE = 11, ALL_AIRBORNE = 12, TIMED = 13, NO_FIRE = 14, ON_FLOOR = 15;
-constexpr uint32_t ROLLING = 18, GRABBING = 20, GRABBED = 21, SNAPSHOT = 25, BURNING = 26, ALL_LANDED = 27;
-constexpr uint32_t TURBO_LIGHT = 28, INPUT_BLOCK = 29, LAND_TURN = 30, FALLEN = 31, FLIPPING = 32, IN_WATER = 33;
-constexpr uint32_t ON_FIRE_GROUND = 34, EVENT_WATER = 35, SINKING = 36, ON_MOVING = 37, FLOOR_LATCH = 39;
-} // namespace car_ctl
-constexpr uint32_t CONTACT_GROUND_EVENT = 14; // int16 in the contact block

@@ -1,4 +1,6 @@
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
+#include "game/cars/object_hits.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/host.h"
 
@@ -84,6 +86,78 @@ TEST(CarRecordLayout, TheArraysFieldsMotionStatsAndComboWhole)
         {car_stats::ACCEL_10, 184}, {car_stats::SPEED_STEP_TICK, 188}, {car_stats::REVERSE_TICK, 196},
         {car_stats::BRAKE, 200}, {car_stats::TWO_THIRDS_TICK, 204},
         {car_combo::PLAYER, 0}, {car_combo::TAP_COUNT, 44}, {car_combo::TAPS, 48}, {car_combo::ACTIVE, 84},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
+// The views' fields, each at its offset from its block or record.
+TEST(CarRecordLayout, TheViewsFieldsWhole)
+{
+    const car_record h{car_human_at(1), true}, a{car_ai_at(2), false};
+    const probe_block p = h.probes();
+    const wheel_probe w = p.wheel(2);
+    const contact_block cb = a.contact();
+    const hit_slot sl = cb.slot(3);
+    const hit_record r = cb.slot_record(4), cr = cb.contact_record(1), g = cb.merged();
+    const stats_block st = h.stats();
+    const object_hit_frame f(0x1000);
+    const std::pair<int64_t, int64_t> fields[] = {
+        {p.address() - h.at, 1420}, {p.header().current_tile().address() - p.address(), 0},
+        {p.header().landing_spread().address() - p.address(), 2}, {p.header().contact_height().address() - p.address(), 4},
+        {p.header().step_limit().address() - p.address(), 8}, {p.header().move().address() - p.address(), 12},
+        {w.address() - p.address(), 24 + 2 * 72}, {w.landing_spark().address() - w.address(), 2},
+        {w.floor().address() - w.address(), 3}, {w.tile_found_flag().address() - w.address(), 5},
+        {w.bounce_rising().address() - w.address(), 6}, {w.bottomed().address() - w.address(), 7},
+        {w.on_moving_surface().address() - w.address(), 8}, {w.no_dust().address() - w.address(), 9},
+        {w.tile().address() - w.address(), 10}, {w.tile_found().address() - w.address(), 12},
+        {w.moving_surface().address() - w.address(), 14}, {w.zone().address() - w.address(), 16},
+        {w.air_ticks().address() - w.address(), 18}, {w.vertical_speed().address() - w.address(), 20},
+        {w.probe_height().address() - w.address(), 22}, {w.height_terms().address() - w.address(), 24},
+        {w.floor_height().address() - w.address(), 28}, {w.bounce_up().address() - w.address(), 30},
+        {w.bounce_down().address() - w.address(), 32}, {w.bounce_offset().address() - w.address(), 34},
+        {w.ground_height().address() - w.address(), 36}, {w.ground_ticks_word().address() - w.address(), 38},
+        {w.default_ground().address() - w.address(), 38}, {w.ground_ticks().address() - w.address(), 40},
+        {w.flight_height().address() - w.address(), 42}, {w.gravity().address() - w.address(), 44},
+        {w.body_offset().address() - w.address(), 48}, {w.x().address() - w.address(), 60},
+        {w.y().address() - w.address(), 64}, {w.height().address() - w.address(), 68},
+        {cb.address() - a.at, 204}, {cb.round_flag().address() - cb.address(), 1}, {cb.hit().address() - cb.address(), 2},
+        {cb.turn_set().address() - cb.address(), 3}, {cb.slow_turn().address() - cb.address(), 4},
+        {cb.soft_push().address() - cb.address(), 5}, {cb.timer().address() - cb.address(), 6},
+        {cb.turn_target().address() - cb.address(), 8}, {cb.push_age().address() - cb.address(), 10},
+        {cb.last_met().address() - cb.address(), 12}, {cb.impact().address() - cb.address(), 14},
+        {cb.ground_event().address() - cb.address(), 14}, {cb.frames_since_hit().address() - cb.address(), 16},
+        {cb.knock_force().address() - cb.address(), 18}, {cb.knock_slot().address() - cb.address(), 20},
+        {sl.address() - cb.address(), 24 + 3 * 32}, {sl.state().address() - sl.address(), 4},
+        {sl.normal().address() - sl.address(), 8}, {sl.depth().address() - sl.address(), 20},
+        {sl.object().address() - sl.address(), 24}, {sl.parameter().address() - sl.address(), 32},
+        {sl.code().address() - sl.address(), 34}, {r.address() - cb.address(), 412 + 4 * 36},
+        {cr.address() - cb.address(), 628 + 36}, {g.address() - cb.address(), 844},
+        {r.solid().address() - r.address(), 1}, {r.handled_elsewhere().address() - r.address(), 2},
+        {r.point().address() - r.address(), 3}, {r.force().address() - r.address(), 4},
+        {r.speed().address() - r.address(), 6}, {r.heading().address() - r.address(), 8},
+        {r.direction().address() - r.address(), 10}, {r.turn().address() - r.address(), 12},
+        {r.depth().address() - r.address(), 14}, {r.heading_offset().address() - r.address(), 16},
+        {r.knock_force().address() - r.address(), 18}, {r.other_slot().address() - r.address(), 20},
+        {r.push().address() - r.address(), 24},
+        {st.hold_forward().address() - st.address(), 48}, {st.hold_height().address() - st.address(), 50},
+        {st.three_quarter_speed().address() - st.address(), 84}, {st.speed_steps().address() - st.address(), 86},
+        {st.two_thirds_speed().address() - st.address(), 90}, {st.acceleration_factor().address() - st.address(), 92},
+        {st.turn_factor().address() - st.address(), 94}, {st.lock_factor().address() - st.address(), 104},
+        {st.turn_rate_2().address() - st.address(), 114}, {st.held_type().address() - st.address(), 150},
+        {st.spawn_flag().address() - st.address(), 156}, {st.speed_step_ticks().address() - st.address(), 188},
+        {st.two_thirds_tick().address() - st.address(), 204},
+        {h.surface_object().address() - h.at, 200}, {a.surface_object().address() - a.at, 148},
+        {h.heard().address() - h.at, 50}, {h.inputs().burn_limit_switch().address() - h.at, 207},
+        {a.inputs().watch_latch().address() - a.at, 76}, {a.inputs().sharp_left().address() - a.at, 65},
+        {a.controls().sliding().address() - a.at, 106}, {a.controls().brake_state().address() - a.at, 112},
+        {h.shake().shake_offset().address() - h.at, 278}, {a.shake().sway_offset().address() - a.at, 192},
+        {f.slot().address() - 0x1000, 108}, {f.car().address() - 0x1000, 112}, {f.ai_distance().address() - 0x1000, 120},
+        {f.direction().address() - 0x1000, 124}, {f.turn().address() - 0x1000, 132},
+        {f.number().address() - 0x1000, 136}, {f.controls().address() - 0x1000, 140},
+        {f.stats().address() - 0x1000, 144}, {f.special().address() - 0x1000, 148},
+        {f.slot_state().address() - 0x1000, 152}, {f.record_at().address() - 0x1000, 156},
+        {f.type().address() - 0x1000, 368}, {f.human().address() - 0x1000, 436}, {f.result().address() - 0x1000, 440},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -1,5 +1,6 @@
 // Car hits through the game's own entries: resolve, gather, push and recover
 // on two cars in guest memory, every other game function a recording stand-in.
+#include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/steering.h"
 
@@ -799,14 +800,15 @@ TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
         {"briefly in the air", 1, 60, 90, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        g_fill(W, 0, wheel::SIZE);
-        g_wr8(W + wheel::AIRBORNE, c.airborne);
-        g_wr16(W + wheel::AIR_TICKS, uint16_t(c.air_ticks));
-        g_wr16(W + wheel::FLOOR_HEIGHT, 100);
-        g_wr32(W + wheel::X, 7);
-        g_wr32(W + wheel::Y, uint32_t(-9));
-        g_wr32(W + wheel::Z, uint32_t(100 + c.rise));
-        g_wr8(W + 2, c.due);
+        const wheel_probe wp(W);
+        g_fill(W, 0, wheel_probe::size);
+        wp.airborne() = c.airborne;
+        wp.air_ticks() = c.air_ticks;
+        wp.floor_height() = 100;
+        wp.x() = 7;
+        wp.y() = -9;
+        wp.height() = 100 + c.rise;
+        wp.landing_spark() = c.due;
         sparks.clear();
         log.lines.clear();
         const uint32_t w[2] = {W, 40};
@@ -816,7 +818,7 @@ TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
             EXPECT_EQ(std::vector<int32_t>(sparks.begin() + 3 * i, sparks.begin() + 3 * i + 3),
                       (std::vector<int32_t>{7, -9, 100 + c.rise + 16}))
                 << c.name;
-        EXPECT_EQ(g_rd8(W + 2), c.due_after) << c.name;
+        EXPECT_EQ(wp.landing_spark().get(), c.due_after) << c.name;
     }
 }
 
@@ -831,18 +833,19 @@ TEST_F(CarHits, TheComboEntryRecordsTapsOfTheInputChecksActions)
             return int32_t(w[0]) == held && w[1] == 3 ? 1 : 0;
         return answer(name, w);
     };
-    g_fill(RECORD, 0, CAR_COMBO_SIZE);
-    g_wr32(RECORD + car_combo::PLAYER, 3);
+    const combo_record combo(RECORD);
+    g_fill(RECORD, 0, combo_record::size);
+    combo.player() = 3;
     const uint32_t w[1] = {RECORD};
     for (int32_t action : {83, -1, 84, -1, 81, -1}) {
         held = action;
         rt_call(COMBO, w, 1);
     }
     EXPECT_EQ(log.starting("input(").size(), 24u) << "four directions a frame";
-    EXPECT_EQ(g_rd32(RECORD + car_combo::TAP_COUNT), 3u);
-    for (uint32_t i = 0; i < 4; i++)
-        EXPECT_EQ(int32_t(g_rd32(RECORD + car_combo::TAPS + 4 * i)), (std::vector<int32_t>{2, 3, 0, -1}[i]));
-    EXPECT_EQ(g_rd8(RECORD + car_combo::ACTIVE), 1);
+    EXPECT_EQ(combo.tap_count().get(), 3);
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(combo.taps()[i].get(), (std::vector<int32_t>{2, 3, 0, -1}[i]));
+    EXPECT_EQ(combo.active().get(), 1);
 }
 
 } // namespace

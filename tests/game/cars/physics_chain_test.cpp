@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/motion.h"
 #include "game/cars/spawn.h"
 #include "game/cars/steering.h"
@@ -26,7 +27,7 @@ namespace {
 struct CarPhysics : kit::guest_process {
     kit::terrain terrain;
     const uint32_t car = car_human_at(0);
-    const car_view c{car_human_at(0), true};
+    const car_record c{car_human_at(0), true};
     std::vector<int> effects;
     std::vector<int32_t> values;
     car_drive_env env{};
@@ -48,7 +49,7 @@ struct CarPhysics : kit::guest_process {
         // A start point at the origin facing +y.
         node(0, 0, 0, 0, 1);
         node(1, 0, 1000, 0, 0);
-        g_put32(CAR_HUMAN_COUNT, 1);
+        human_car_count = 1;
     }
     void node(int n, int32_t x, int32_t y, int16_t h, int16_t link)
     {
@@ -69,7 +70,7 @@ struct CarPhysics : kit::guest_process {
         ctx.grp = TERRAIN_GRP;
         ctx.kinds = TERRAIN_GRP + grp::GROUND_KIND;
         ctx.drive = &env;
-        ctx.human_count = int32_t(g_rd32(CAR_HUMAN_COUNT));
+        ctx.human_count = human_car_count;
         ctx.pick = [](void*, int32_t) { return 0; };
         car_spawn_player(car, &ctx);
     }
@@ -77,49 +78,53 @@ struct CarPhysics : kit::guest_process {
     void frame()
     {
         ground.terrain = terrain_ctx_loaded();
-        car_stats_derive(c.S);
+        car_stats_derive(c.stats().address());
         car_drive_input(car, true, &env);
-        if (!c.on(car_ctl::HEADING_FREE))
-            car_snapshot(c.M, c.ctl);
+        if (!c.controls().heading_free())
+            car_snapshot(c.motion().address(), c.controls().address());
         car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
         car_ground_contact(car, true, &ground);
         car_probe_latch(car, true);
         car_drive(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env);
-        if (!c.on(car_ctl::HEADING_FREE))
-            car_snapshot(c.M, c.ctl);
+        if (!c.controls().heading_free())
+            car_snapshot(c.motion().address(), c.controls().address());
         car_orient(car, true);
         car_move(car, true);
     }
-    int32_t speed() const { return g_s16(c.M + 10); }
-    int32_t wheel_z(int i) const { return g_s32(c.W(i) + wheel::Z); }
+    int32_t speed() const { return c.motion().speed().get(); }
+    int32_t wheel_z(int i) const { return c.wheel(i).height().get(); }
     std::string record() const { return kit::guest_bytes(car, CAR_HUMAN_SIZE); }
 };
 
 // The car's control bytes the physics reads and writes, pinned whole.
 TEST(CarControlLayout, TheControlBytesWhole)
 {
+    const control_bytes ctl(0x1000);
     const std::pair<int64_t, int64_t> fields[] = {
-        {car_ctl::WRECK, 0}, {car_ctl::HEADING_FREE, 1}, {car_ctl::THROTTLE, 4}, {car_ctl::TURNING, 6},
-        {car_ctl::BACKWARD, 7}, {car_ctl::ON_RAMP, 10}, {car_ctl::SOME_AIRBORNE, 11}, {car_ctl::ALL_AIRBORNE, 12},
-        {car_ctl::TIMED, 13}, {car_ctl::NO_FIRE, 14}, {car_ctl::ON_FLOOR, 15}, {car_ctl::ROLLING, 18},
-        {car_ctl::GRABBING, 20}, {car_ctl::GRABBED, 21}, {car_ctl::SNAPSHOT, 25}, {car_ctl::BURNING, 26},
-        {car_ctl::ALL_LANDED, 27}, {car_ctl::TURBO_LIGHT, 28}, {car_ctl::INPUT_BLOCK, 29}, {car_ctl::LAND_TURN, 30},
-        {car_ctl::FALLEN, 31}, {car_ctl::FLIPPING, 32}, {car_ctl::IN_WATER, 33}, {car_ctl::ON_FIRE_GROUND, 34},
-        {car_ctl::EVENT_WATER, 35}, {car_ctl::SINKING, 36}, {car_ctl::ON_MOVING, 37}, {car_ctl::FLOOR_LATCH, 39},
+        {ctl.wrecked().address(), 0}, {ctl.heading_free().address(), 1}, {ctl.throttle().address(), 4},
+        {ctl.steered().address(), 6}, {ctl.backward().address(), 7}, {ctl.was_on_ramp().address(), 10},
+        {ctl.a_wheel_airborne().address(), 11}, {ctl.all_wheels_airborne().address(), 12}, {ctl.timed().address(), 13},
+        {ctl.shielded().address(), 14}, {ctl.on_floor().address(), 15}, {ctl.rolling().address(), 18},
+        {ctl.grabbing().address(), 20}, {ctl.grabbed().address(), 21}, {ctl.heading_snapshot().address(), 25},
+        {ctl.burning().address(), 26}, {ctl.landed_together().address(), 27}, {ctl.light_on().address(), 28},
+        {ctl.inputs_blocked().address(), 29}, {ctl.landing_turn().address(), 30}, {ctl.below_floor().address(), 31},
+        {ctl.pitch_flip().address(), 32}, {ctl.in_water().address(), 33}, {ctl.on_burning_ground().address(), 34},
+        {ctl.in_event_water().address(), 35}, {ctl.sinking().address(), 36}, {ctl.on_moving_surface().address(), 37},
+        {ctl.floor_latch().address(), 39},
     };
     for (size_t i = 0; i < std::size(fields); i++)
-        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+        EXPECT_EQ(fields[i].first - 0x1000, fields[i].second) << i;
 }
 
 TEST_F(CarPhysics, AGenericCarSettlesOnTheFloorAndStaysStill)
 {
     spawn();
-    EXPECT_EQ(g_s16(c.S + car_stats::TOP_SPEED), 119);
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 120);
-    EXPECT_EQ(g_s32(c.S + car_stats::TOP_SPEED_TICK), 704);
+    EXPECT_EQ(c.stats().top_speed().get(), 119);
+    EXPECT_EQ(c.stats().health().get(), 120);
+    EXPECT_EQ(c.stats().top_speed_tick().get(), 704);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(wheel_z(i), 0) << i;
-    EXPECT_EQ(g_s32(c.M + 52), 0); // facing its linked node
+    EXPECT_EQ(c.motion().heading().get(), 0); // facing its linked node
     for (int f = 0; f < 700; f++)
         frame();
     for (int i = 0; i < 4; i++)
@@ -135,14 +140,14 @@ TEST_F(CarPhysics, ThrottleSpeedsItUpAlongItsHeadingToItsTopSpeed)
 {
     spawn();
     int32_t top = 0;
-    int32_t y = g_s32(c.M + 36);
+    int32_t y = c.motion().y().get();
     for (int f = 0; f < 300; f++) {
-        g_put8(c.inp + 18, 1);
+        c.inputs().accelerate() = 1;
         frame();
         top = std::max(top, speed());
-        EXPECT_GE(g_s32(c.M + 36), y) << f; // along +y, its heading
-        y = g_s32(c.M + 36);
-        EXPECT_EQ(g_s32(c.M + 32), 0) << f;
+        EXPECT_GE(c.motion().y().get(), y) << f; // along +y, its heading
+        y = c.motion().y().get();
+        EXPECT_EQ(c.motion().x().get(), 0) << f;
     }
     EXPECT_GE(top, 704);
     EXPECT_LT(top, 704 + 31); // one step of acceleration past it at most
@@ -155,25 +160,25 @@ TEST_F(CarPhysics, ThrottleSpeedsItUpAlongItsHeadingToItsTopSpeed)
 // car's is derived afresh every time.
 TEST_F(CarPhysics, APlayerCarsAccelerationFollowsTheFrameRateWithoutGrowing)
 {
-    constexpr uint32_t S = 0x700000;
+    const stats_block S(0x700000);
     for (const bool player : {true, false}) {
         for (uint32_t k = 0; k < 228; k++)
-            g_wr8(S + k, 0);
-        g_wr8(S + car_stats::PLAYER_CAR, player ? 1 : 0);
-        g_put16(S + car_stats::SPEED_PERCENT, 100);
-        g_put32(S + car_stats::SPEED_CLASS, 6);
-        g_put32(S + car_stats::ACCEL, 20);
-        g_put16(S + car_stats::FPS, 60);
+            S.byte_at(k) = 0;
+        S.player_car() = player ? 1 : 0;
+        S.speed_percent() = 100;
+        S.speed_class() = 6;
+        S.acceleration() = 20;
+        S.fps() = 60;
         kx5_set_frame_fps(20);
         for (int frame = 0; frame < 4; frame++) {
-            car_stats_derive(S);
-            g_put16(S + car_stats::FPS, 20); // as the frame's rate change stores it
-            EXPECT_EQ(g_s32(S + car_stats::ACCEL), player ? 60 : 45) << player << " frame " << frame;
-            EXPECT_EQ(g_s32(S + car_stats::ACCEL_10), player ? 600 : 450);
+            car_stats_derive(S.address());
+            S.fps() = 20; // as the frame's rate change stores it
+            EXPECT_EQ(S.acceleration().get(), player ? 60 : 45) << player << " frame " << frame;
+            EXPECT_EQ(S.acceleration_10().get(), player ? 600 : 450);
         }
         kx5_set_frame_fps(60);
-        car_stats_derive(S);
-        EXPECT_EQ(g_s32(S + car_stats::ACCEL), player ? 20 : 15) << player;
+        car_stats_derive(S.address());
+        EXPECT_EQ(S.acceleration().get(), player ? 20 : 15) << player;
     }
 }
 
@@ -187,10 +192,10 @@ TEST_F(CarPhysics, ARampThrowsTheCarAndItLands)
     bool flew = false, landed = false;
     int32_t highest = 0;
     for (int f = 0; f < 600 && !landed; f++) {
-        g_put8(c.inp + 18, 1);
+        c.inputs().accelerate() = 1;
         frame();
         highest = std::max(highest, wheel_z(0));
-        if (c.on(car_ctl::ALL_AIRBORNE))
+        if (c.controls().all_wheels_airborne())
             flew = true;
         else if (flew)
             landed = true;
@@ -201,7 +206,7 @@ TEST_F(CarPhysics, ARampThrowsTheCarAndItLands)
     for (int f = 0; f < 60; f++)
         frame();
     for (int i = 0; i < 4; i++) {
-        EXPECT_FALSE(g_rd8(c.W(i) + wheel::AIRBORNE)) << i;
+        EXPECT_FALSE(c.wheel(i).airborne().get()) << i;
         EXPECT_LT(std::abs(wheel_z(i)), 16) << i;
     }
     EXPECT_NE(std::find(effects.begin(), effects.end(), 5), effects.end()); // the landing
@@ -217,10 +222,10 @@ TEST_F(CarPhysics, AtThirtyFramesASecondTheSteeringReturnHalvesEachFrame)
     const std::vector<row> rows = {{2, {400, 200, 100, 50, 25, 12, 0}}, {1, {400, 400, 400}}};
     for (const row& r : rows) {
         kx5_set_frame_ticks60(r.ticks);
-        g_put16(c.M + car_motion::STEERING, r.angles[0]);
+        c.motion().steering() = r.angles[0];
         for (size_t k = 1; k < r.angles.size(); k++) {
             car_drive_input(car, true, &env);
-            EXPECT_EQ(g_s16(c.M + car_motion::STEERING), r.angles[k]) << r.ticks << " " << k;
+            EXPECT_EQ(c.motion().steering().get(), r.angles[k]) << r.ticks << " " << k;
         }
     }
 }
@@ -229,23 +234,23 @@ TEST_F(CarPhysics, AWheelDroppingIntoALowerZoneFallsAtThirtyTwoUnitsATick)
 {
     terrain.zone(1, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 200, .final = true, .cross = 1});
     terrain.zone(2, {.x = 100, .y = 0, .width = 100, .depth = 100, .floor = 50, .final = true});
-    const uint32_t W = c.W(0);
+    const wheel_probe W = c.wheel(0);
     struct row {
         uint32_t ticks;
         int16_t vspeed;
     };
     for (const row& r : std::vector<row>{{1, -32}, {2, -16}}) {
         kx5_set_frame_ticks60(r.ticks);
-        g_put16(W + wheel::ZONE, 1);
-        g_put8(W + wheel::ON_GROUND, 0);
-        g_put8(W + wheel::AIRBORNE, 0);
-        g_put32(W + wheel::Z, 200);
-        car_zone_cross(W, 2, 52, false, TERRAIN_GRP);
-        EXPECT_EQ(g_s16(W + wheel::ZONE), 2);
-        EXPECT_EQ(g_rd8(W + wheel::AIRBORNE), 1);
-        EXPECT_EQ(g_s16(W + wheel::VSPEED), r.vspeed);
-        EXPECT_EQ(g_s16(W + wheel::GROUND), 50); // the new zone's default height
-        EXPECT_EQ(g_s16(W + wheel::FLIGHT), 200);
+        W.zone() = 1;
+        W.on_ground() = 0;
+        W.airborne() = 0;
+        W.height() = 200;
+        car_zone_cross(W.address(), 2, 52, false, TERRAIN_GRP);
+        EXPECT_EQ(W.zone().get(), 2);
+        EXPECT_EQ(W.airborne().get(), 1);
+        EXPECT_EQ(W.vertical_speed().get(), r.vspeed);
+        EXPECT_EQ(W.ground_height().get(), 50); // the new zone's default height
+        EXPECT_EQ(W.flight_height().get(), 200);
     }
 }
 
@@ -253,7 +258,7 @@ TEST_F(CarPhysics, AWheelClimbsIntoAHigherZoneWithinItsLimitOrWhereAnotherWheelI
 {
     terrain.zone(1, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 0, .final = true});
     terrain.zone(2, {.x = 100, .y = 0, .width = 100, .depth = 100, .floor = 100, .final = true});
-    const uint32_t W = c.W(1);
+    const wheel_probe W = c.wheel(1);
     struct row {
         int32_t z;
         bool shared;
@@ -261,37 +266,37 @@ TEST_F(CarPhysics, AWheelClimbsIntoAHigherZoneWithinItsLimitOrWhereAnotherWheelI
     };
     const std::vector<row> rows = {{49, false, 2}, {48, false, 1}, {48, true, 2}, {0, true, 2}};
     for (const row& r : rows) {
-        g_put16(W + wheel::ZONE, 1);
-        g_put32(W + wheel::Z, r.z);
-        car_zone_cross(W, 2, 52, r.shared, TERRAIN_GRP);
-        EXPECT_EQ(g_s16(W + wheel::ZONE), r.zone) << r.z << " " << r.shared;
+        W.zone() = 1;
+        W.height() = r.z;
+        car_zone_cross(W.address(), 2, 52, r.shared, TERRAIN_GRP);
+        EXPECT_EQ(W.zone().get(), r.zone) << r.z << " " << r.shared;
     }
     // The bound call passes its words in order: probe, zone, climb limit, shared.
     bind({rt_bind_car});
     for (const auto& [limit, zone] : {std::pair<uint32_t, int16_t>{52, 2}, {48, 1}}) {
-        g_put16(W + wheel::ZONE, 1);
-        g_put32(W + wheel::Z, 49);
-        const uint32_t w[4] = {W, 2, limit, 0};
+        W.zone() = 1;
+        W.height() = 49;
+        const uint32_t w[4] = {W.address(), 2, limit, 0};
         rt_call(0x42ca04, w, 4);
-        EXPECT_EQ(g_s16(W + wheel::ZONE), zone) << limit;
+        EXPECT_EQ(W.zone().get(), zone) << limit;
     }
     // No zone at all: nothing to cross into, and no floor taken.
-    g_put16(W + wheel::ZONE, 1);
-    g_put16(W + wheel::DEFAULT_GROUND, 7);
-    car_zone_cross(W, -1, 52, true, TERRAIN_GRP);
-    EXPECT_EQ(g_s16(W + wheel::ZONE), 1);
-    EXPECT_EQ(g_s16(W + wheel::DEFAULT_GROUND), 7);
+    W.zone() = 1;
+    W.default_ground() = 7;
+    car_zone_cross(W.address(), -1, 52, true, TERRAIN_GRP);
+    EXPECT_EQ(W.zone().get(), 1);
+    EXPECT_EQ(W.default_ground().get(), 7);
 }
 
 TEST_F(CarPhysics, WithoutZonesTheWheelsKeepTheirZoneAndTheCarItsSharedZone)
 {
     spawn();
-    g_put16(car + car_field::SHARED_ZONE, 0);
+    human_car(car).shared_zone() = 0;
     g_put8(TERRAIN_GRP + grp::COUNT, 0);
     car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
-    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
+    EXPECT_EQ(human_car(car).shared_zone().get(), 0);
     for (int i = 0; i < 4; i++)
-        EXPECT_EQ(g_s16(c.W(i) + wheel::ZONE), 0) << i;
+        EXPECT_EQ(c.wheel(i).zone().get(), 0) << i;
 }
 
 TEST_F(CarPhysics, MovementFollowsTheTravelAnglesAndTheHeightTheRoll)
@@ -302,21 +307,21 @@ TEST_F(CarPhysics, MovementFollowsTheTravelAnglesAndTheHeightTheRoll)
     };
     // Upright the ride height, on its side half the track plus 16, upside down the roof.
     for (const row& r : std::vector<row>{{0, 16}, {1024, 52 / 2 + 16}, {2047, 32}, {-1024, 52 / 2 + 16}}) {
-        g_put32(c.M + 40, 0);
-        g_put32(c.M + 48, r.roll);
-        g_put16(c.M + 12, 3200); // a vertical speed never moves the car
+        c.motion().height() = 0;
+        c.motion().body_angles()[1] = r.roll;
+        c.motion().velocity()[2] = 3200; // a vertical speed never moves the car
         car_move(car, true);
-        EXPECT_NEAR(g_s32(c.M + 40), r.height, 1) << r.roll;
+        EXPECT_NEAR(c.motion().height().get(), r.height, 1) << r.roll;
     }
     // With every wheel in the air a snapshot stops only the travel heading's rate.
-    g_put32(c.M + 52, 300);
-    g_put32(c.M + 64, 100);
-    g_put32(c.M + 76, 9);
-    c.set(car_ctl::ALL_AIRBORNE, 1);
-    car_snapshot(c.M, c.ctl);
-    EXPECT_EQ(g_s32(c.M + 64), 100);
-    EXPECT_EQ(g_s32(c.M + 76), 0);
-    EXPECT_TRUE(c.on(car_ctl::SNAPSHOT));
+    c.motion().heading() = 300;
+    c.motion().travel_heading() = 100;
+    c.motion().travel_rates()[2] = 9;
+    c.controls().all_wheels_airborne() = 1;
+    car_snapshot(c.motion().address(), c.controls().address());
+    EXPECT_EQ(c.motion().travel_heading().get(), 100);
+    EXPECT_EQ(c.motion().travel_rates()[2].get(), 0);
+    EXPECT_TRUE(c.controls().heading_snapshot());
 }
 
 // The body, travel and display matrices come from their own angles: equal
@@ -327,24 +332,24 @@ TEST_F(CarPhysics, TheMatricesFollowTheirAnglesAndTheSidewaysSpeedMoves)
     spawn();
     const int32_t angles[3] = {100, -200, 1024};
     for (uint32_t k = 0; k < 3; k++) {
-        g_put32(c.M + 44 + 4 * k, angles[k]);
-        g_put32(c.M + 56 + 4 * k, angles[k]);
+        c.motion().body_angles()[k] = angles[k];
+        c.motion().travel_angles()[k] = angles[k];
     }
     car_orient(car, true);
-    const std::string travel = kit::guest_bytes(c.M + 176, 36);
-    EXPECT_EQ(kit::guest_bytes(c.M + 80, 36), travel);
-    EXPECT_EQ(kit::guest_bytes(c.M + 128, 36), travel);
+    const std::string travel = kit::guest_bytes(c.motion().travel_matrix().address(), 36);
+    EXPECT_EQ(kit::guest_bytes(c.motion().body_matrix().address(), 36), travel);
+    EXPECT_EQ(kit::guest_bytes(c.motion().display_matrix().address(), 36), travel);
     for (uint32_t k = 0; k < 3; k++) {
-        g_put32(c.M + 44 + 4 * k, 0);
-        g_put32(c.M + 56 + 4 * k, 0);
+        c.motion().body_angles()[k] = 0;
+        c.motion().travel_angles()[k] = 0;
     }
     car_orient(car, true);
-    const int32_t x = g_s32(c.M + 32), y = g_s32(c.M + 36);
-    g_put16(c.M + 8, 3200);
-    g_put16(c.M + 10, 0);
+    const int32_t x = c.motion().x().get(), y = c.motion().y().get();
+    c.motion().velocity()[0] = 3200;
+    c.motion().speed() = 0;
     car_move(car, true);
-    EXPECT_EQ(g_s32(c.M + 32) - x, 100);
-    EXPECT_EQ(g_s32(c.M + 36) - y, 0);
+    EXPECT_EQ(c.motion().x().get() - x, 100);
+    EXPECT_EQ(c.motion().y().get() - y, 0);
 }
 
 // The travel heading follows the body heading (0) by ((h + l) / 2 x 4096) /
@@ -355,9 +360,9 @@ TEST_F(CarPhysics, TheMatricesFollowTheirAnglesAndTheSidewaysSpeedMoves)
 TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
 {
     spawn();
-    g_put32(c.S + car_stats::ACCEL, 10);
-    g_put32(c.S + car_stats::SPEED_STEP_TICK, 100);
-    g_put16(c.S + car_stats::FOLLOW_DAMPING, 28);
+    c.stats().acceleration() = 10;
+    c.stats().speed_step_ticks()[0] = 100;
+    c.stats().follow_damping() = 28;
     struct row {
         int input; // 0, 15 or 16
         int16_t speed;
@@ -373,15 +378,15 @@ TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
         {0, 101, 100, 90, false},
     };
     for (const row& r : rows) {
-        g_put16(c.M + 10, r.speed);
-        g_put32(c.M + 52, 0);
-        g_put32(c.M + 64, r.travel);
-        g_put8(c.inp + 15, r.input == 15);
-        g_put8(c.inp + 16, r.input == 16);
-        c.set(car_ctl::SNAPSHOT, 0);
+        c.motion().speed() = r.speed;
+        c.motion().heading() = 0;
+        c.motion().travel_heading() = r.travel;
+        c.inputs().steer_left() = r.input == 15;
+        c.inputs().steer_right() = r.input == 16;
+        c.controls().heading_snapshot() = 0;
         car_heading_follow(car, true);
-        EXPECT_EQ(g_s32(c.M + 64), r.after) << r.input << " " << r.speed << " " << r.travel;
-        EXPECT_EQ(c.on(car_ctl::SNAPSHOT), r.snapshot) << r.input << " " << r.speed << " " << r.travel;
+        EXPECT_EQ(c.motion().travel_heading().get(), r.after) << r.input << " " << r.speed << " " << r.travel;
+        EXPECT_EQ(c.controls().heading_snapshot(), r.snapshot) << r.input << " " << r.speed << " " << r.travel;
     }
 }
 
@@ -389,26 +394,26 @@ TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
 TEST_F(CarPhysics, AForcedStopBrakesInsteadOfAccelerating)
 {
     spawn();
-    c.set(car_ctl::TIMED, 1);
-    g_put8(c.inp + 18, 127);
+    c.controls().timed() = 1;
+    c.inputs().accelerate() = 127;
     car_drive_input(car, true, &env);
-    EXPECT_EQ(g_rd8(c.inp + 18), 0);
-    EXPECT_EQ(g_rd8(c.inp + 19), 1);
+    EXPECT_EQ(c.inputs().accelerate().get(), 0);
+    EXPECT_EQ(c.inputs().brake().get(), 1);
 }
 
 // Coasting and braking take the speed toward 0 by 50 and stop there.
 TEST_F(CarPhysics, CoastingAndBrakingStopAtZero)
 {
     spawn();
-    g_put32(c.S + car_stats::DRAG, 50);
-    g_put32(c.S + car_stats::BRAKE, 50);
+    c.stats().drag() = 50;
+    c.stats().braking() = 50;
     const struct {
         bool brake;
         int16_t speed, after;
     } rows[] = {{false, 10, 0}, {false, -10, 0}, {false, 80, 30}, {true, 10, 0}, {true, -10, 0}};
     for (const auto& r : rows) {
-        g_put8(c.inp + 19, r.brake);
-        g_put16(c.M + 10, r.speed);
+        c.inputs().brake() = r.brake;
+        c.motion().speed() = r.speed;
         car_drive_input(car, true, &env);
         EXPECT_EQ(speed(), r.after) << r.brake << " " << r.speed;
     }
@@ -419,19 +424,19 @@ TEST_F(CarPhysics, CoastingAndBrakingStopAtZero)
 TEST_F(CarPhysics, SteeringIsBoostedOnlyAboveTenTimesTheAcceleration)
 {
     spawn();
-    g_put16(c.S + car_stats::TURN_RATE, 10);
-    g_put16(c.S + car_stats::TURN_RATE_SCALED, 10);
-    g_put16(c.S + car_stats::BOOST, 3);
-    g_put16(c.S + car_stats::LOCK, 1000);
-    g_put32(c.S + car_stats::ACCEL_10, 500);
-    g_put32(c.S + car_stats::TOP_SPEED_TICK, 4000);
+    c.stats().turn_rate() = 10;
+    c.stats().turn_rate_scaled() = 10;
+    c.stats().steering_multiplier() = 3;
+    c.stats().lock() = 1000;
+    c.stats().acceleration_10() = 500;
+    c.stats().top_speed_tick() = 4000;
     for (const auto& [s, after] : {std::pair<int16_t, int16_t>{500, 110}, {501, 130}}) {
-        g_put16(c.M + car_motion::STEERING, 100);
-        g_put16(c.M + 10, s);
-        g_put8(c.inp + 16, 1);
-        g_put8(c.inp + 2, 1);
+        c.motion().steering() = 100;
+        c.motion().speed() = s;
+        c.inputs().steer_right() = 1;
+        c.inputs().steering_boost() = 1;
         car_drive_input(car, true, &env);
-        EXPECT_EQ(g_s16(c.M + car_motion::STEERING), after) << s;
+        EXPECT_EQ(c.motion().steering().get(), after) << s;
     }
 }
 
@@ -441,13 +446,13 @@ TEST_F(CarPhysics, TurboTopSpeedIsCappedAboveAFigureOf180)
 {
     spawn();
     kx5_set_frame_ticks60(3);
-    g_put32(c.S + car_stats::ACCEL, 10);
-    g_put32(c.S + car_stats::DRAG, 0);
+    c.stats().acceleration() = 10;
+    c.stats().drag() = 0;
     for (const auto& [top, after] : {std::pair<int32_t, int16_t>{2472, 3281}, {2496, 3280}}) {
-        g_put32(c.S + car_stats::TOP_SPEED_TICK, top);
-        g_put16(c.weapons() + WEAPON_ENERGY, 100);
-        g_put16(c.M + 10, 3280);
-        g_put8(c.inp + 3, 1);
+        c.stats().top_speed_tick() = top;
+        c.weapons().reserve() = 100;
+        c.motion().speed() = 3280;
+        c.inputs().turbo() = 1;
         car_drive_input(car, true, &env);
         EXPECT_EQ(speed(), after) << top;
     }
@@ -478,7 +483,7 @@ TEST_F(CarPhysics, TheDerivedStatistics)
 // it swings down and up, halving, until it dies out.
 TEST_F(CarPhysics, AWheelsBounce)
 {
-    constexpr uint32_t W = 0x1100000;
+    const wheel_probe W(0x1100000);
     const struct {
         const char* name;
         int32_t z; // over a floor of 100
@@ -496,20 +501,20 @@ TEST_F(CarPhysics, AWheelsBounce)
         {"past the high point", 100, 0, 1, 0, 10, -3, 8, 5, -3, 13, 0},
     };
     for (const auto& r : rows) {
-        g_fill(W, 0, wheel::SIZE);
-        g_put32(W + wheel::Z, r.z);
-        g_put16(W + wheel::FLOOR_HEIGHT, 100);
-        g_put8(W + wheel::AIRBORNE, r.airborne);
-        g_put16(W + wheel::AIR_TICKS, r.air_ticks);
-        g_put8(W + 6, r.up_going);
-        g_put16(W + 30, r.up);
-        g_put16(W + 32, r.down);
-        g_put16(W + 34, r.bounce);
-        car_wheel_bounce(W, 40);
-        EXPECT_EQ(g_s16(W + 30), r.up_after) << r.name;
-        EXPECT_EQ(g_s16(W + 32), r.down_after) << r.name;
-        EXPECT_EQ(g_s16(W + 34), r.bounce_after) << r.name;
-        EXPECT_EQ(g_rd8(W + 6), r.up_going_after) << r.name;
+        g_fill(W.address(), 0, wheel_probe::size);
+        W.height() = r.z;
+        W.floor_height() = 100;
+        W.airborne() = r.airborne;
+        W.air_ticks() = r.air_ticks;
+        W.bounce_rising() = r.up_going;
+        W.bounce_up() = r.up;
+        W.bounce_down() = r.down;
+        W.bounce_offset() = r.bounce;
+        car_wheel_bounce(W.address(), 40);
+        EXPECT_EQ(W.bounce_up().get(), r.up_after) << r.name;
+        EXPECT_EQ(W.bounce_down().get(), r.down_after) << r.name;
+        EXPECT_EQ(W.bounce_offset().get(), r.bounce_after) << r.name;
+        EXPECT_EQ(W.bounce_rising().get(), r.up_going_after) << r.name;
     }
 }
 
@@ -519,14 +524,14 @@ TEST_F(CarPhysics, ARollStartsOnlyWithBothFrontWheelsDown)
 {
     spawn();
     for (int airborne : {-1, 0, 1}) {
-        c.set(car_ctl::ROLLING, 0);
-        g_put16(c.M + 10, 3000);
+        c.controls().rolling() = 0;
+        c.motion().speed() = 3000;
         for (int i = 0; i < 4; i++) {
-            g_put32(c.W(i) + wheel::Z, i == 0 ? 200 : 0);
-            g_put8(c.W(i) + wheel::AIRBORNE, i == airborne);
+            c.wheel(i).height() = i == 0 ? 200 : 0;
+            c.wheel(i).airborne() = i == airborne;
         }
         car_roll_spin(car, true, nullptr);
-        EXPECT_EQ(c.on(car_ctl::ROLLING), airborne < 0) << airborne;
+        EXPECT_EQ(c.controls().rolling(), airborne < 0) << airborne;
     }
 }
 
@@ -535,20 +540,20 @@ TEST_F(CarPhysics, ARollStartsOnlyWithBothFrontWheelsDown)
 TEST_F(CarPhysics, ARollBleedsSpeedAndAComputerCarWithHighDampingStopsIt)
 {
     spawn();
-    c.set(car_ctl::ROLLING, 1);
-    g_put16(c.M + 18, 1);
-    g_put16(c.M + 10, 3000);
-    g_put32(c.S + car_stats::BRAKE, 30);
+    c.controls().rolling() = 1;
+    c.motion().rates()[1] = 1;
+    c.motion().speed() = 3000;
+    c.stats().braking() = 30;
     car_roll_spin(car, true, nullptr);
     EXPECT_EQ(speed(), 2990);
-    EXPECT_TRUE(c.on(car_ctl::ROLLING));
-    const car_view ai(car_ai_at(0), false);
+    EXPECT_TRUE(c.controls().rolling());
+    const car_record ai{car_ai_at(0), false};
     for (const auto& [damping, rolling] : {std::pair<int16_t, bool>{50, true}, {51, false}}) {
-        ai.set(car_ctl::ROLLING, 1);
-        g_put16(ai.M + 10, 3000);
-        g_put16(ai.S + car_stats::FOLLOW_DAMPING, damping);
-        car_roll_spin(ai.car, false, nullptr);
-        EXPECT_EQ(ai.on(car_ctl::ROLLING), rolling) << damping;
+        ai.controls().rolling() = 1;
+        ai.motion().speed() = 3000;
+        ai.stats().follow_damping() = damping;
+        car_roll_spin(ai.at, false, nullptr);
+        EXPECT_EQ(ai.controls().rolling(), rolling) << damping;
     }
 }
 
@@ -562,14 +567,14 @@ TEST_F(CarPhysics, ARollOntoItsSideLiftsTheWheelsByTheTrack)
 {
     spawn();
     for (const auto& [dir, lift] : {std::pair<int16_t, int32_t>{1, 52}, {-1, -52}}) {
-        c.set(car_ctl::ROLLING, 1);
-        g_put16(c.M + 18, dir);
-        g_put16(c.M + 10, 3000);
-        g_put32(c.M + 48, 846 * dir);
+        c.controls().rolling() = 1;
+        c.motion().rates()[1] = dir;
+        c.motion().speed() = 3000;
+        c.motion().body_angles()[1] = 846 * dir;
         for (int i = 0; i < 4; i++)
-            g_put32(c.W(i) + wheel::Z, 100 * i);
+            c.wheel(i).height() = 100 * i;
         car_roll_spin(car, true, nullptr);
-        ASSERT_EQ(g_s32(c.M + 48), 1024 * dir);
+        ASSERT_EQ(c.motion().body_angles()[1].get(), 1024 * dir);
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(wheel_z(i), 100 * i + lift) << dir << " wheel " << i;
     }
@@ -578,19 +583,19 @@ TEST_F(CarPhysics, ARollOntoItsSideLiftsTheWheelsByTheTrack)
 TEST_F(CarPhysics, TheBodyTiltsWithItsWheelHeights)
 {
     spawn();
-    g_put16(c.M + 10, 0);
+    c.motion().speed() = 0;
     const int32_t roll_heights[4] = {0, 10, 0, 30}; // (10 + 30) / 2 = 20
     for (int i = 0; i < 4; i++) {
-        g_put32(c.W(i) + wheel::Z, roll_heights[i]);
-        g_put16(c.W(i) + wheel::GROUND_TICKS, 0); // not settled: the tilt is taken whole
+        c.wheel(i).height() = roll_heights[i];
+        c.wheel(i).ground_ticks() = 0; // not settled: the tilt is taken whole
     }
     const car_roll_out out = car_roll_spin(car, true, nullptr);
-    EXPECT_EQ(g_s32(c.M + 48), kx5_atan2(20, 48)); // 48 = isqrt(52 x 52 - 20 x 20)
+    EXPECT_EQ(c.motion().body_angles()[1].get(), kx5_atan2(20, 48)); // 48 = isqrt(52 x 52 - 20 x 20)
     const int32_t pitch_heights[4] = {0, 10, 20, 30}; // (20 + 20) / 2 = 20
     for (int i = 0; i < 4; i++)
-        g_put32(c.W(i) + wheel::Z, pitch_heights[i]);
+        c.wheel(i).height() = pitch_heights[i];
     car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, out);
-    EXPECT_EQ(g_s32(c.M + 44), kx5_atan2(20, 114)); // 114 = isqrt(116 x 116 - 20 x 20)
+    EXPECT_EQ(c.motion().body_angles()[0].get(), kx5_atan2(20, 114)); // 114 = isqrt(116 x 116 - 20 x 20)
 }
 
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
@@ -609,40 +614,40 @@ TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
         effects.clear();
         values.clear();
         for (int i = 0; i < 4; i++) {
-            g_put32(c.W(i) + wheel::Z, 0);
-            g_put16(c.W(i) + wheel::FLOOR_HEIGHT, 0);
-            g_put16(c.W(i) + wheel::FLIGHT, i == 2 ? r.drop : 0);
+            c.wheel(i).height() = 0;
+            c.wheel(i).floor_height() = 0;
+            c.wheel(i).flight_height() = i == 2 ? r.drop : 0;
         }
-        c.set(car_ctl::ALL_LANDED, 1);
+        c.controls().landed_together() = 1;
         car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
         EXPECT_EQ(effects, r.ids) << r.drop;
         EXPECT_EQ(values, r.values) << r.drop;
-        EXPECT_FALSE(c.on(car_ctl::ALL_LANDED));
-        EXPECT_EQ(g_s16(c.W(2) + wheel::FLIGHT), 0);
+        EXPECT_FALSE(c.controls().landed_together());
+        EXPECT_EQ(c.wheel(2).flight_height().get(), 0);
     }
     // Water and burning ground swallow the sounds; the listener still moves.
     terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .kind = 3});
     effects.clear();
-    g_put16(c.W(2) + wheel::FLIGHT, 2000);
-    c.set(car_ctl::ALL_LANDED, 1);
+    c.wheel(2).flight_height() = 2000;
+    c.controls().landed_together() = 1;
     car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
     EXPECT_EQ(effects, std::vector<int>{5});
 }
 
 TEST_F(CarPhysics, AWheelLongInTheAirBouncesHigher)
 {
-    const uint32_t W = c.W(1);
+    const wheel_probe W = c.wheel(1);
     struct row {
         int16_t air;
         int16_t bounce;
     };
     for (const row& r : std::vector<row>{{30, 4}, {60, 8}, {90, 8}, {0, 0}}) {
-        g_put8(W + wheel::AIRBORNE, 1);
-        g_put16(W + wheel::AIR_TICKS, r.air);
-        g_put16(W + 30, 0);
-        car_wheel_bounce(W, 8);
-        EXPECT_EQ(g_s16(W + 30), r.bounce) << r.air;
-        EXPECT_EQ(g_s16(W + 32), -r.bounce) << r.air;
+        W.airborne() = 1;
+        W.air_ticks() = r.air;
+        W.bounce_up() = 0;
+        car_wheel_bounce(W.address(), 8);
+        EXPECT_EQ(W.bounce_up().get(), r.bounce) << r.air;
+        EXPECT_EQ(W.bounce_down().get(), -r.bounce) << r.air;
     }
 }
 
@@ -658,8 +663,8 @@ TEST_F(CarPhysics, ARidingCarMovesWithTheSurfaceAndIsDrawnToItsTargetOnlyWhollyA
     ground.target = [](void*, int32_t k) { return k == 0 ? TARGET : 0u; };
     terrain.event_type(8);
     terrain.zone(4, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000});
-    g_put32(c.P + probe_motion::STEP, 48);
-    g_put16(c.P + probe_motion::TILE, -1);
+    c.probes().header().step_limit() = 48;
+    c.probes().header().current_tile() = -1;
     struct row {
         bool all_aboard, brake;
         int32_t dx;
@@ -669,23 +674,23 @@ TEST_F(CarPhysics, ARidingCarMovesWithTheSurfaceAndIsDrawnToItsTargetOnlyWhollyA
         terrain.tile(0, kit::flat_tile(9000, 9000, 10, 10, 0));
         terrain.tile(1, kit::flat_tile(-100, r.all_aboard ? -100 : 30, 200, r.all_aboard ? 200 : 50, 0));
         for (int i = 0; i < 4; i++) {
-            g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
-            g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
-            g_put32(c.W(i) + wheel::Z, 0);
-            g_put16(c.W(i) + wheel::ZONE, 4);
-            g_put8(c.W(i) + wheel::ON_GROUND, 0);
-            g_put8(c.W(i) + wheel::AIRBORNE, 0);
+            c.wheel(i).x() = i & 1 ? 26 : -26;
+            c.wheel(i).y() = i < 2 ? 52 : -64;
+            c.wheel(i).height() = 0;
+            c.wheel(i).zone() = 4;
+            c.wheel(i).on_ground() = 0;
+            c.wheel(i).airborne() = 0;
         }
-        g_put32(c.M + 32, 0);
-        g_put32(c.M + 36, 0);
-        g_put32(c.M + 52, 0);
-        g_wr8(c.inp + 19, r.brake);
-        c.set(car_ctl::ON_MOVING, 1);
+        c.motion().x() = 0;
+        c.motion().y() = 0;
+        c.motion().heading() = 0;
+        c.inputs().brake() = r.brake;
+        c.controls().on_moving_surface() = 1;
         ground.terrain = terrain_ctx_loaded();
         car_ground_contact(car, true, &ground);
-        EXPECT_EQ(g_s32(c.M + 32), r.dx) << r.all_aboard << r.brake;
-        EXPECT_EQ(g_s32(c.M + 36), r.dx + 10) << r.all_aboard << r.brake;
-        EXPECT_EQ(g_s32(c.M + 52), 5);
+        EXPECT_EQ(c.motion().x().get(), r.dx) << r.all_aboard << r.brake;
+        EXPECT_EQ(c.motion().y().get(), r.dx + 10) << r.all_aboard << r.brake;
+        EXPECT_EQ(c.motion().heading().get(), 5);
     }
 }
 
@@ -694,15 +699,15 @@ TEST_F(CarPhysics, ACarStraddlingZonesKeepsItsLastCommonZone)
     terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 20000});
     terrain.zone(1, {.x = -1000, .y = 0, .width = 2000, .depth = 1000});
     spawn();
-    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
-    g_put32(c.M + 36, -10); // the front wheels over zone 1, the rear over zone 0
+    EXPECT_EQ(human_car(car).shared_zone().get(), 0);
+    c.motion().y() = -10; // the front wheels over zone 1, the rear over zone 0
     car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
-    EXPECT_EQ(g_s16(c.W(0) + wheel::ZONE), 1);
-    EXPECT_EQ(g_s16(c.W(3) + wheel::ZONE), 0);
-    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
-    g_put32(c.M + 36, 500);
+    EXPECT_EQ(c.wheel(0).zone().get(), 1);
+    EXPECT_EQ(c.wheel(3).zone().get(), 0);
+    EXPECT_EQ(human_car(car).shared_zone().get(), 0);
+    c.motion().y() = 500;
     car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
-    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 1);
+    EXPECT_EQ(human_car(car).shared_zone().get(), 1);
 }
 
 TEST_F(CarPhysics, TheCarStandsOnTheTileOfItsHighestWheelOnTheGround)
@@ -720,23 +725,23 @@ TEST_F(CarPhysics, TheCarStandsOnTheTileOfItsHighestWheelOnTheGround)
         terrain.tile(1, kit::flat_tile(0, 0, 100, 100, r.h1));
         terrain.tiles_of(0, 0, 1);
         for (int i = 0; i < 4; i++) {
-            g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
-            g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
-            g_put32(c.W(i) + wheel::Z, i == 0 ? r.h0 : i == 1 ? r.h1 : 0);
-            g_put16(c.W(i) + wheel::ZONE, 0);
-            g_put8(c.W(i) + wheel::ON_GROUND, i < 2);
-            g_put8(c.W(i) + wheel::AIRBORNE, 0);
-            g_put8(c.W(i) + wheel::FLOOR, 0);
-            g_put16(c.W(i) + wheel::TILE, i < 2 ? i : -1);
+            c.wheel(i).x() = i & 1 ? 26 : -26;
+            c.wheel(i).y() = i < 2 ? 52 : -64;
+            c.wheel(i).height() = i == 0 ? r.h0 : i == 1 ? r.h1 : 0;
+            c.wheel(i).zone() = 0;
+            c.wheel(i).on_ground() = i < 2;
+            c.wheel(i).airborne() = 0;
+            c.wheel(i).floor() = 0;
+            c.wheel(i).tile() = i < 2 ? i : -1;
         }
         for (uint32_t k = 0; k < 3; k++)
-            g_put32(c.P + probe_motion::MOVE + 4 * k, 0);
-        g_put16(c.P + probe_motion::TILE, 5);
+            c.probes().header().move()[k] = 0;
+        c.probes().header().current_tile() = 5;
         ground.terrain = terrain_ctx_loaded();
         car_ground_contact(car, true, &ground);
-        ASSERT_EQ(g_rd8(c.W(2) + wheel::ON_GROUND), 0);
-        EXPECT_EQ(g_s16(c.P + probe_motion::TILE), r.tile) << r.h0 << " " << r.h1;
-        EXPECT_EQ(g_s32(c.P + 4), r.height) << r.h0 << " " << r.h1;
+        ASSERT_EQ(c.wheel(2).on_ground().get(), 0);
+        EXPECT_EQ(c.probes().header().current_tile().get(), r.tile) << r.h0 << " " << r.h1;
+        EXPECT_EQ(c.probes().header().contact_height().get(), r.height) << r.h0 << " " << r.h1;
     }
 }
 
@@ -751,19 +756,19 @@ TEST_F(CarPhysics, SlidingNeedsSpeedAndADriftAtSixtyFramesASecond)
     const std::vector<row> rows = {{225, 513, true, true},  {224, 513, true, false}, {225, 512, true, false},
                                    {225, -600, true, true}, {900, 900, false, false}};
     for (const row& r : rows) {
-        g_put16(c.M + 10, r.speed);
-        g_put32(c.M + 52, 0);
-        g_put32(c.M + 64, r.drift);
-        c.set(car_ctl::HEADING_FREE, r.free);
+        c.motion().speed() = r.speed;
+        c.motion().heading() = 0;
+        c.motion().travel_heading() = r.drift;
+        c.controls().heading_free() = r.free;
         car_slide_check(car, true);
-        EXPECT_EQ(c.on(car_ctl::SLIDING), r.sliding) << r.speed << " " << r.drift;
+        EXPECT_EQ(c.controls().sliding(), r.sliding) << r.speed << " " << r.drift;
     }
 }
 
 TEST_F(CarPhysics, TurboPutsAFireOutForFiftyOfItsEnergy)
 {
     spawn();
-    const uint32_t energy = c.weapons() + WEAPON_ENERGY;
+    const auto energy = c.weapons().reserve();
     struct row {
         int16_t energy;
         bool burning;
@@ -772,12 +777,12 @@ TEST_F(CarPhysics, TurboPutsAFireOutForFiftyOfItsEnergy)
     };
     for (const row& r : std::vector<row>{{51, false, 0, {10, 11}}, {50, true, 49, {15}}}) {
         effects.clear();
-        g_put16(energy, r.energy);
-        c.set(car_ctl::BURNING, 1);
-        g_wr8(c.inp + 3, 1);
+        energy = r.energy;
+        c.controls().burning() = 1;
+        c.inputs().turbo() = 1;
         car_drive_input(car, true, &env);
-        EXPECT_EQ(c.on(car_ctl::BURNING), r.burning) << r.energy;
-        EXPECT_EQ(g_s16(energy), r.left) << r.energy; // the turbo itself takes one more
+        EXPECT_EQ(c.controls().burning(), r.burning) << r.energy;
+        EXPECT_EQ(energy.get(), r.left) << r.energy; // the turbo itself takes one more
         EXPECT_EQ(std::vector<int>(effects.begin(), effects.begin() + std::min(effects.size(), r.effects.size())),
                   r.effects)
             << r.energy;
@@ -796,15 +801,15 @@ TEST_F(CarPhysics, TurboLiftsASlowCarsTopSpeedTo2660Hundredths)
     };
     for (const row& r : std::vector<row>{{5, 4230, true}, {5, 4256, false}, {23, 19551, true}, {23, 19552, false}}) {
         kx5_set_frame_ticks60(r.ticks);
-        g_put32(c.S + 180, 300); // top speed
-        g_put32(c.S + 176, 100); // acceleration
-        g_put32(c.S + 172, 20);  // drag
-        g_put16(c.weapons() + WEAPON_ENERGY, 10);
-        c.set(car_ctl::HEADING_FREE, 0);
-        g_wr8(c.inp + 3, 1);
-        g_put16(c.M + 10, r.speed);
+        c.stats().top_speed_tick() = 300;
+        c.stats().acceleration() = 100;
+        c.stats().drag() = 20;
+        c.weapons().reserve() = 10;
+        c.controls().heading_free() = 0;
+        c.inputs().turbo() = 1;
+        c.motion().speed() = r.speed;
         car_drive_input(car, true, &env);
-        EXPECT_EQ(g_s16(c.M + 10) > r.speed, r.gains) << r.ticks << " " << r.speed;
+        EXPECT_EQ(c.motion().speed().get() > r.speed, r.gains) << r.ticks << " " << r.speed;
     }
     kx5_set_frame_ticks60(1);
 }
@@ -821,13 +826,13 @@ TEST_F(CarPhysics, ARollEndsBelow190HundredthsATick)
     };
     for (const row& r : std::vector<row>{{10, 600, true}, {10, 608, false}, {11, 639, true}, {11, 650, false}}) {
         kx5_set_frame_ticks60(r.ticks);
-        c.set(car_ctl::ROLLING, 1);
-        g_put16(c.M + 18, 1);
-        g_put32(c.M + 48, 0);
-        g_put16(c.S + 32, 0); // no turn over counted
-        g_put16(c.M + 10, r.speed);
+        c.controls().rolling() = 1;
+        c.motion().rates()[1] = 1;
+        c.motion().body_angles()[1] = 0;
+        c.stats().roll_count() = 0; // no turn over counted
+        c.motion().speed() = r.speed;
         car_roll_spin(car, true, &env.fx);
-        EXPECT_EQ(!c.on(car_ctl::ROLLING), r.ends) << r.ticks << " " << r.speed;
+        EXPECT_EQ(!c.controls().rolling(), r.ends) << r.ticks << " " << r.speed;
     }
     kx5_set_frame_ticks60(1);
 }
@@ -835,14 +840,14 @@ TEST_F(CarPhysics, ARollEndsBelow190HundredthsATick)
 TEST_F(CarPhysics, ASpeedCapSlowsOnlyACarAboveIt)
 {
     spawn();
-    g_wr8(c.inp + 13, 50); // half of the top speed: 352
+    c.inputs().speed_cap() = 50; // half of the top speed: 352
     struct row {
         int16_t speed, after;
     };
     for (const row& r : std::vector<row>{{700, 683}, {360, 360}, {300, 300}}) {
-        g_put16(c.M + 10, r.speed);
+        c.motion().speed() = r.speed;
         car_drive_input(car, true, &env);
-        EXPECT_EQ(g_s16(c.M + 10), r.after) << r.speed;
+        EXPECT_EQ(c.motion().speed().get(), r.after) << r.speed;
     }
 }
 

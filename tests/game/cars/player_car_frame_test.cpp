@@ -1,4 +1,5 @@
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/player_car_frame.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -51,9 +52,9 @@ struct PlayerFrame : kit::guest_process {
         calls = &log;
         kx5_set_frame_ticks60(1);
         kx5_set_frame_fps(60);
-        g_wr16(S + car_stats::FPS, 60);
+        stats_block(S).fps() = 60;
         g_wr16(CAR + 144, 32);
-        g_wr16(S + car_stats::HEALTH_BASE, 100);
+        stats_block(S).health_base() = 100;
         g_wr32(HEALTH, 100);
         g_wr32(M + 40, 500); // above every arena's floor
     }
@@ -87,7 +88,7 @@ TEST_F(PlayerFrame, HalvingTheFrameRateHalvesSpeedSteeringAndHeadingRate)
     };
     run();
     EXPECT_EQ(log[1], "drive 100,-30,15");
-    EXPECT_EQ(int16_t(g_rd16(S + car_stats::FPS)), 30);
+    EXPECT_EQ(stats_block(S).fps().get(), 30);
 }
 
 TEST_F(PlayerFrame, AFreeCarRollingSlowerThanItsDriftStepTurnsBackAndSnapshots)
@@ -255,7 +256,7 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
                                0x42d470u, 0x453538u, 0x418450u, 0x41858cu, 0x453c78u, 0x43e6e0u, 0x418d38u, 0x417640u});
     g_wr32(GAME_TICKS60, 1);
     g_wr32(GAME_FPS, 60);
-    g_wr16(S + car_stats::FPS, 60);
+    stats_block(S).fps() = 60;
     g_wr32(M + 40, 500);
     const uint32_t w[1] = {CAR};
     rt_call(0x415f00, w, 1);

@@ -1,5 +1,5 @@
+#include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
-#include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
@@ -27,7 +27,7 @@ struct CarInput : kit::guest_process {
     kit::call_log log;
     std::set<uint32_t> pressed;
     const uint32_t car = car_human_at(0);
-    const car_view c{car_human_at(0), true};
+    const car_record c{car_human_at(0), true};
 
     CarInput()
     {
@@ -43,25 +43,26 @@ struct CarInput : kit::guest_process {
         };
         g_put16(GAME_TICKS60, 1);
         g_put32(GAME_FPS, 60);
-        g_put32(c.S + car_stats::HEALTH, 100);
-        g_put32(CAR_HUMAN_COUNT, 1);
-        g_put32(WATCH_SWITCHING, 1);
+        c.stats().health() = 100;
+        human_car_count = 1;
+        watch_switching = 1;
     }
     void frame(std::initializer_list<uint32_t> actions = {})
     {
         pressed = actions;
         rt_call(READ_INPUT, &car, 1);
     }
-    uint8_t in(uint32_t byte) const { return g_rd8(c.inp + byte); }
-    int32_t taps() const { return g_s32(car + CAR_COMBO + car_combo::TAP_COUNT); }
-    uint8_t move() const { return g_rd8(c.weapons() + 12); }
+    uint8_t in(int byte) const { return c.inputs().byte(byte); }
+    int32_t taps() const { return human_car(car).combo().tap_count(); }
+    uint8_t move() const { return c.weapons().special_kind(); }
 };
 
 // The words of watching another car, pinned whole.
 TEST(CarInputLayout, TheWatchWordsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {WATCHED_HUMAN, 0x502f8c}, {WATCHING_AI, 0x502f88}, {WATCHED_AI, 0x502f90}, {WATCH_SWITCHING, 0x4fff5c},
+        {watched_human_index.address(), 0x502f8c}, {watching_computer_car.address(), 0x502f88},
+        {watched_computer_index.address(), 0x502f90}, {watch_switching.address(), 0x4fff5c},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -93,7 +94,7 @@ TEST_F(CarInput, ControlActionsFillTheInputBytes)
             EXPECT_EQ(in(byte), value) << "byte " << byte << " after " << r.actions.size() << " actions";
     }
     // A car that cannot drive reads no controls.
-    g_put32(c.S + car_stats::HEALTH, 0);
+    c.stats().health() = 0;
     frame({38, 41});
     EXPECT_EQ(in(18), 0);
     EXPECT_EQ(in(3), 0);
@@ -111,9 +112,9 @@ TEST_F(CarInput, QuickTapsRequestAMoveAndAHeldTapCancels)
     EXPECT_EQ(move(), 100);
     EXPECT_EQ(in(29), 1);
     EXPECT_EQ(taps(), 0);
-    EXPECT_EQ(g_s32(car + CAR_COMBO + car_combo::TAPS), -1);
+    EXPECT_EQ(human_car(car).combo().taps()[0].get(), -1);
 
-    g_wr8(c.weapons() + 12, 0);
+    c.weapons().special_kind() = 0;
     frame({83});
     frame();
     for (int k = 0; k < 20; k++)
@@ -137,35 +138,35 @@ TEST_F(CarInput, NineTapsKeepTheFirstEight)
         frame();
     }
     EXPECT_EQ(taps(), 8);
-    EXPECT_EQ(g_s32(car + CAR_COMBO + car_combo::TAPS + 4 * 8), -1);
+    EXPECT_EQ(human_car(car).combo().taps()[8].get(), -1);
 }
 
 TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
 {
-    g_put32(CAR_AI_COUNT, 3);
+    computer_car_count = 3;
     g_put32(0x502fa4, 0);
     frame({71, 72});
-    EXPECT_EQ(g_rd32(WATCHING_AI), 1u);
-    EXPECT_EQ(g_rd32(WATCHED_AI), 1u); // 71 alone acts
+    EXPECT_EQ(watching_computer_car.get(), 1);
+    EXPECT_EQ(watched_computer_index.get(), 1); // 71 alone acts
     frame({71});
-    EXPECT_EQ(g_rd32(WATCHED_AI), 1u); // held: once until released
+    EXPECT_EQ(watched_computer_index.get(), 1); // held: once until released
     frame();
     frame({72});
     frame();
     frame({72});
-    EXPECT_EQ(g_rd32(WATCHED_AI), 2u); // wrapped below 0
+    EXPECT_EQ(watched_computer_index.get(), 2); // wrapped below 0
     // In a network game the human cars are stepped, wrapping to the local car.
     g_put32(0x502fa4, 5);
-    g_put32(CAR_HUMAN_COUNT, 2);
-    g_wr8(car + car_field::VIEW_MODE_RETURN, 3);
+    human_car_count = 2;
+    human_car(car).view_mode_return() = 3;
     frame();
     frame({71});
-    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
-    EXPECT_EQ(g_rd32(WATCHED_HUMAN), 1u);
+    EXPECT_EQ(watching_computer_car.get(), 0);
+    EXPECT_EQ(watched_human_index.get(), 1);
     frame();
     log.lines.clear();
     frame({71});
-    EXPECT_EQ(g_rd32(WATCHED_HUMAN), 0u);
+    EXPECT_EQ(watched_human_index.get(), 0);
     EXPECT_EQ(log.starting("car_set_view_mode"),
               std::vector<std::string>{kit::call_line("car_set_view_mode", {car, 3})});
 }
@@ -173,14 +174,14 @@ TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
 // Back to the own car (70) acts once per press: held, the latch stays.
 TEST_F(CarInput, HoldingTheOwnCarKeyActsOnce)
 {
-    g_put32(CAR_AI_COUNT, 3);
+    computer_car_count = 3;
     g_put32(0x502fa4, 0);
     frame({71});
     frame();
     log.lines.clear();
     for (int k = 0; k < 3; k++)
         frame({70});
-    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+    EXPECT_EQ(watching_computer_car.get(), 0);
     EXPECT_EQ(log.starting("car_set_view_mode").size(), 2u) << "off the computer car and back to its own view, once";
 }
 
@@ -194,7 +195,7 @@ TEST_F(CarInput, BrakingAtSpeedTurnsSharply)
         uint8_t sharp, brake;
     } rows[] = {{2000, {37}, 1, 1}, {2000, {37, 34}, 1, 0}, {-2000, {37, 35}, 1, 0}, {0, {37}, 0, 1}, {2000, {}, 0, 0}};
     for (const auto& r : rows) {
-        g_put16(c.M + 10, r.speed);
+        c.motion().speed() = r.speed;
         pressed = std::set<uint32_t>(r.actions.begin(), r.actions.end());
         rt_call(READ_INPUT, &car, 1);
         EXPECT_EQ(in(6), r.sharp) << r.speed << " " << r.actions.size();
@@ -205,33 +206,34 @@ TEST_F(CarInput, BrakingAtSpeedTurnsSharply)
 // The combo reset: not active, no taps, the first tap slot -1.
 TEST_F(CarInput, TheComboResetClearsTheTaps)
 {
-    const uint32_t combo = car + CAR_COMBO;
-    g_fill(combo, 0xa5, CAR_COMBO_SIZE);
-    rt_call(0x44f100, &combo, 1);
-    EXPECT_EQ(g_rd8(combo + car_combo::ACTIVE), 0);
-    EXPECT_EQ(g_s32(combo + car_combo::TAP_COUNT), 0);
-    EXPECT_EQ(g_s32(combo + car_combo::TAPS), -1);
+    const combo_record combo = human_car(car).combo();
+    g_fill(combo.address(), 0xa5, combo_record::size);
+    const uint32_t at = combo.address();
+    rt_call(0x44f100, &at, 1);
+    EXPECT_EQ(combo.active().get(), 0);
+    EXPECT_EQ(combo.tap_count().get(), 0);
+    EXPECT_EQ(combo.taps()[0].get(), -1);
 }
 
 TEST_F(CarInput, SpectatingChoosesTheWatchedCarDirectly)
 {
-    g_put32(CAR_HUMAN_COUNT, 3);
-    g_put32(CAR_AI_COUNT, 4);
+    human_car_count = 3;
+    computer_car_count = 4;
     struct row {
         uint32_t address;
         int32_t index;
         uint32_t watched_at;
         uint32_t watched;
     };
-    const std::vector<row> rows = {{0x45b564, 2, WATCHED_AI, 2},     {0x45b564, 9, WATCHED_AI, 0},
-                                   {0x45b564, -1, WATCHED_AI, 3},    {0x45b5a8, 1, WATCHED_HUMAN, 1},
-                                   {0x45b5a8, -5, WATCHED_HUMAN, 2}, {0x45b5a8, 3, WATCHED_HUMAN, 0}};
+    const uint32_t ai = watched_computer_index.address(), human = watched_human_index.address();
+    const std::vector<row> rows = {{0x45b564, 2, ai, 2},     {0x45b564, 9, ai, 0},     {0x45b564, -1, ai, 3},
+                                   {0x45b5a8, 1, human, 1}, {0x45b5a8, -5, human, 2}, {0x45b5a8, 3, human, 0}};
     for (const row& r : rows) {
         const uint32_t w = uint32_t(r.index);
         rt_call(r.address, &w, 1);
         EXPECT_EQ(g_rd32(r.watched_at), r.watched) << std::hex << r.address << " " << std::dec << r.index;
     }
-    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+    EXPECT_EQ(watching_computer_car.get(), 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/cars/setup_and_ground.h"
 #include "game/cars/wheels.h"
@@ -24,7 +25,7 @@ struct RoundSetUp : kit::guest_process {
     kit::terrain terrain;
     uint32_t mode = 0, ticks = 2, rand = 1;
     const uint32_t car = car_human_at(0);
-    const car_view c{car_human_at(0), true};
+    const car_record c{car_human_at(0), true};
     RoundSetUp()
     {
         write_data(mkgame::game_image());
@@ -69,14 +70,14 @@ struct RoundSetUp : kit::guest_process {
     {
         int i = 0;
         for (int16_t z : zones)
-            g_put16(c.W(i++) + wheel::ZONE, z);
+            c.wheel(i++).zone() = z;
     }
 };
 
 TEST_F(RoundSetUp, InMode7TheRoundIsResetOncePerRunOfSetUps)
 {
     mode = 7;
-    g_put32(ROUND_RESET_LATCH, 0);
+    round_reset_latch = 0;
     setup();
     setup();
     EXPECT_EQ(count("weaponsRoundReset"), 1);
@@ -85,34 +86,34 @@ TEST_F(RoundSetUp, InMode7TheRoundIsResetOncePerRunOfSetUps)
     setup();
     setup();
     EXPECT_EQ(count("weaponsRoundReset"), 3);
-    EXPECT_EQ(g_rd32(ROUND_RESET_LATCH), 0u);
+    EXPECT_EQ(round_reset_latch.get(), 0u);
     // The reset's steps in the game's order.
     const std::vector<std::string> order = {"weaponObjectsDetach()", "weaponsRoundReset()", "effects_reset_all()",
                                             "fxSpritesReset()"};
     auto first = std::find(log.lines.begin(), log.lines.end(), order[0]);
     ASSERT_NE(first, log.lines.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 4), order);
-    EXPECT_EQ(g_rd8(c.S + car_stats::PLAYER_CAR), 1);
+    EXPECT_EQ(c.stats().player_car().get(), 1);
     EXPECT_EQ(g_rd16(car + 144), 64);
-    EXPECT_EQ(g_rd8(c.inp + 26), 1); // its controls cleared by the real clear
+    EXPECT_EQ(c.inputs().byte(26).get(), 1); // its controls cleared by the real clear
 }
 
 TEST_F(RoundSetUp, AKindFourZoneMarksTheCarFallenOnceAndSinksIt)
 {
     terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 4});
     wheels_in({2, 2, 2, 2});
-    g_put32(c.S + car_stats::HEALTH, 100);
-    g_put16(c.M + 10, 400);
+    c.stats().health() = 100;
+    c.motion().speed() = 400;
     terrain_step();
-    EXPECT_TRUE(c.on(car_ctl::FALLEN));
-    EXPECT_TRUE(c.on(car_ctl::SINKING));
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 98);
-    EXPECT_EQ(g_s16(c.M + 10), 200);
-    c.set(car_ctl::FALLEN, 0);
+    EXPECT_TRUE(c.controls().below_floor());
+    EXPECT_TRUE(c.controls().sinking());
+    EXPECT_EQ(c.stats().health().get(), 98);
+    EXPECT_EQ(c.motion().speed().get(), 200);
+    c.controls().below_floor() = 0;
     terrain_step();
-    EXPECT_FALSE(c.on(car_ctl::FALLEN)); // marked once
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 96);
-    EXPECT_EQ(g_s16(c.M + 10), 100);
+    EXPECT_FALSE(c.controls().below_floor()); // marked once
+    EXPECT_EQ(c.stats().health().get(), 96);
+    EXPECT_EQ(c.motion().speed().get(), 100);
     EXPECT_EQ(count("carBodyObjectHide"), 1);
     EXPECT_EQ(count("wheels_spawn_fx"), 2);
 }
@@ -122,30 +123,30 @@ TEST_F(RoundSetUp, WheelsStraddlingZonesNeverBurnOrSink)
     terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 4});
     terrain.zone(3, {.x = 5000, .y = -1000, .width = 2000, .depth = 2000, .kind = 2});
     wheels_in({2, 2, 3, 3});
-    g_put32(c.S + car_stats::HEALTH, 100);
-    g_put32(c.S + car_stats::TOP_UP, 1);
+    c.stats().health() = 100;
+    c.stats().health_top_up() = 1;
     for (int f = 0; f < 100; f++)
         terrain_step();
-    EXPECT_FALSE(c.on(car_ctl::SINKING));
-    EXPECT_FALSE(c.on(car_ctl::ON_FIRE_GROUND));
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 100);
+    EXPECT_FALSE(c.controls().sinking());
+    EXPECT_FALSE(c.controls().on_burning_ground());
+    EXPECT_EQ(c.stats().health().get(), 100);
     // All on the burning ground: 3 health for every 61 ticks, once 8 ground ticks have passed.
     wheels_in({3, 3, 3, 3});
-    g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+    c.wheel(0).ground_ticks() = 8;
     ticks = 1;
     for (int f = 0; f < 121; f++) {
         terrain_step();
-        g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+        c.wheel(0).ground_ticks() = 8;
     }
-    EXPECT_TRUE(c.on(car_ctl::ON_FIRE_GROUND));
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 97);
+    EXPECT_TRUE(c.controls().on_burning_ground());
+    EXPECT_EQ(c.stats().health().get(), 97);
     terrain_step();
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 94);
+    EXPECT_EQ(c.stats().health().get(), 94);
     // Cars without the bright flag do not burn.
-    g_put32(c.S + car_stats::TOP_UP, 0);
+    c.stats().health_top_up() = 0;
     for (int f = 0; f < 200; f++)
         terrain_step();
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 94);
+    EXPECT_EQ(c.stats().health().get(), 94);
 }
 
 // Sinking halves the speed and the steering and lowers the wheels: 4 for the
@@ -154,17 +155,17 @@ TEST_F(RoundSetUp, ASinkingCarLowersItsWheelsAndHalvesItsSteering)
 {
     terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 4});
     wheels_in({2, 2, 2, 2});
-    g_put32(c.S + car_stats::HEALTH, 100);
-    g_put16(c.M + car_motion::STEERING, 300);
+    c.stats().health() = 100;
+    c.motion().steering() = 300;
     const std::vector<std::vector<int16_t>> heights = {{-6, -4, -2, -2}, {-11, -8, -4, -4}}; // rand odd: W0 -1 first
     const int16_t steering[] = {150, 75};
     for (size_t f = 0; f < 2; f++) {
         terrain_step();
         std::vector<int16_t> h;
         for (int i = 0; i < 4; i++)
-            h.push_back(g_s16(c.W(i) + wheel::HEIGHT));
+            h.push_back(c.wheel(i).probe_height().get());
         EXPECT_EQ(h, heights[f]) << f;
-        EXPECT_EQ(g_s16(c.M + car_motion::STEERING), steering[f]) << f;
+        EXPECT_EQ(c.motion().steering().get(), steering[f]) << f;
     }
 }
 
@@ -179,21 +180,21 @@ TEST_F(RoundSetUp, WaterEndsASinkingAndItsObjectFollowsTheCar)
     log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
         return name == "fxPoolObjectFree" ? O : answer(name, w);
     };
-    g_put32(c.S + car_stats::HEALTH, 100);
-    g_put16(c.M + 10, 400);
-    c.set(car_ctl::SINKING, 1);
-    g_put8(c.S + car_stats::SURFACE_COUNTER, 50);
+    c.stats().health() = 100;
+    c.motion().speed() = 400;
+    c.controls().sinking() = 1;
+    c.stats().surface_counter() = 50;
     terrain_step();
-    EXPECT_FALSE(c.on(car_ctl::SINKING));
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 100);
-    EXPECT_EQ(g_s16(c.M + 10), 400);
-    EXPECT_TRUE(c.on(car_ctl::IN_WATER));
-    EXPECT_EQ(g_rd8(c.S + car_stats::SURFACE_COUNTER), 0);
+    EXPECT_FALSE(c.controls().sinking());
+    EXPECT_EQ(c.stats().health().get(), 100);
+    EXPECT_EQ(c.motion().speed().get(), 400);
+    EXPECT_TRUE(c.controls().in_water());
+    EXPECT_EQ(c.stats().surface_counter().get(), 0);
     EXPECT_EQ(g_rd32(car + 200), O);
-    g_put32(c.M + 32, 1500);
-    g_put32(c.M + 36, -700);
-    g_put32(c.M + 40, 90);
-    g_put32(c.M + 52, 0x10345);
+    c.motion().x() = 1500;
+    c.motion().y() = -700;
+    c.motion().height() = 90;
+    c.motion().heading() = 0x10345;
     log.lines.clear();
     terrain_step();
     EXPECT_EQ(log.starting("math_build_matrix("), (std::vector<std::string>{kit::call_line("math_build_matrix", {O + 224, O + 176})}));
@@ -222,7 +223,7 @@ TEST_F(RoundSetUp, EventFivesWaterLightsTheBodyByEnvironmentTwo)
     terrain_step();
     EXPECT_EQ(g_rd32(BODY + 4), 0x102u);
     EXPECT_EQ(g_rd32(BODY), 0x5a5a5a5au);
-    EXPECT_EQ(g_s16(c.S + car_stats::BURN_TIME), 300);
+    EXPECT_EQ(c.stats().burn_time().get(), 300);
     EXPECT_EQ(count("fx_splash_at"), 1);
     wheels_in({0, 0, 0, 0});
     terrain_step();
@@ -236,21 +237,21 @@ TEST_F(RoundSetUp, FewGroundTicksOnBurningGroundRestartTheCounter)
 {
     terrain.zone(3, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 2});
     wheels_in({3, 3, 3, 3});
-    g_put32(c.S + car_stats::HEALTH, 100);
-    g_put32(c.S + car_stats::TOP_UP, 1);
-    c.set(car_ctl::ON_FIRE_GROUND, 1);
-    g_put8(c.S + car_stats::SURFACE_COUNTER, 50);
+    c.stats().health() = 100;
+    c.stats().health_top_up() = 1;
+    c.controls().on_burning_ground() = 1;
+    c.stats().surface_counter() = 50;
     ticks = 1;
-    g_put16(c.W(0) + wheel::GROUND_TICKS, 6); // the ground contact counts this frame's tick: 7
+    c.wheel(0).ground_ticks() = 6; // the ground contact counts this frame's tick: 7
     terrain_step();
     for (int f = 0; f < 60; f++) {
-        g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+        c.wheel(0).ground_ticks() = 8;
         terrain_step();
     }
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 100);
-    g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+    EXPECT_EQ(c.stats().health().get(), 100);
+    c.wheel(0).ground_ticks() = 8;
     terrain_step();
-    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 97);
+    EXPECT_EQ(c.stats().health().get(), 97);
 }
 
 // The step's ground context: a car riding moving surface 1 (the second tile
@@ -262,11 +263,11 @@ TEST_F(RoundSetUp, LeavingTheGroundShakesTheCarOnce)
 {
     terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000});
     wheels_in({2, 2, 2, 2});
-    c.set(car_ctl::ON_RAMP, 1);
+    c.controls().was_on_ramp() = 1;
     terrain_step();
     EXPECT_EQ(log.starting("car_shake_start("),
               std::vector<std::string>{kit::call_line("car_shake_start", {car, 3, 2, 1, 1})});
-    EXPECT_FALSE(c.on(car_ctl::ON_RAMP));
+    EXPECT_FALSE(c.controls().was_on_ramp());
     terrain_step();
     EXPECT_EQ(count("car_shake_start"), 1);
 }
@@ -285,16 +286,16 @@ TEST_F(RoundSetUp, ARiderIsDrawnToThePositionOfItsSurfacesObject)
     terrain.tile(0, kit::flat_tile(9000, 9000, 10, 10, 0));
     terrain.tile(1, kit::flat_tile(-100, -100, 200, 200, 0));
     terrain.tile(2, kit::flat_tile(9000, -9000, 10, 10, 0));
-    g_put32(c.P + probe_motion::STEP, 48);
+    c.probes().header().step_limit() = 48;
     for (int i = 0; i < 4; i++) {
-        g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
-        g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
-        g_put16(c.W(i) + wheel::ZONE, 4);
+        c.wheel(i).x() = i & 1 ? 26 : -26;
+        c.wheel(i).y() = i < 2 ? 52 : -64;
+        c.wheel(i).zone() = 4;
     }
-    c.set(car_ctl::ON_MOVING, 1);
+    c.controls().on_moving_surface() = 1;
     terrain_step();
-    EXPECT_EQ(g_s32(c.M + 32), 11); // 10 moved, 1 toward the object
-    EXPECT_EQ(g_s32(c.M + 36), 21);
+    EXPECT_EQ(c.motion().x().get(), 11); // 10 moved, 1 toward the object
+    EXPECT_EQ(c.motion().y().get(), 21);
 }
 
 } // namespace

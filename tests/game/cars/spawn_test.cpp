@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/spawn.h"
 #include "game/cars/stats.h"
 #include "game/cars/type_stats.h"
@@ -80,12 +81,13 @@ TEST_F(CarSpawn, StatisticsComeFromTheExecutablesTableOrTheGenericCar)
     for (const row& r : rows) {
         g_fill(S, 0, CAR_STATS_SIZE);
         stats_init(S, r.type);
-        EXPECT_EQ(g_s16(S + car_stats::TOP_SPEED), r.top) << r.type;
-        EXPECT_EQ(g_s16(S + car_stats::TRACK_WIDTH), r.track) << r.type;
-        EXPECT_EQ(g_s16(S + car_stats::CLIMB_LIMIT), r.climb) << r.type;
-        EXPECT_EQ(g_s16(S + car_stats::RIDE_HEIGHT), r.ride) << r.type;
+        const stats_block st(S);
+        EXPECT_EQ(st.top_speed().get(), r.top) << r.type;
+        EXPECT_EQ(st.track_width().get(), r.track) << r.type;
+        EXPECT_EQ(st.climb_limit().get(), r.climb) << r.type;
+        EXPECT_EQ(st.ride_height().get(), r.ride) << r.type;
         EXPECT_EQ(g_s16(S + 84), r.top * 3 / 4) << r.type;
-        EXPECT_EQ(g_s16(S + car_stats::FPS), 60) << r.type;
+        EXPECT_EQ(st.fps().get(), 60) << r.type;
         EXPECT_EQ(g_rd8(S + 5), 4) << r.type; // a default
     }
     // Type 192 turns its scene's two rotating parts each time.
@@ -162,7 +164,7 @@ TEST_F(CarSpawn, InANetworkGameSlotZeroNeverStartsNearAnotherCar)
     g_put32(0x502fa4, 5);
     g_put32(CAR_HUMAN_COUNT, 2);
     const uint32_t other = car_human_at(1);
-    g_put16(other + car_field::SLOT, 1);
+    human_car(other).slot() = 1;
     const uint32_t M1 = car_block_at(other, true, CAR_MOTION);
     struct row {
         int32_t spawn_point;
@@ -174,20 +176,20 @@ TEST_F(CarSpawn, InANetworkGameSlotZeroNeverStartsNearAnotherCar)
         g_put32(M1 + 32, 0);
         g_put32(M1 + 36, 0);
         const uint32_t car = car_human_at(0);
-        g_put32(car + car_field::SPAWN_POINT, r.spawn_point);
+        human_car(car).spawn_point() = r.spawn_point;
         picks = r.picks;
         rt_call(SPAWN_PLAYER, &car, 1);
         const uint32_t M = car_block_at(car, true, CAR_MOTION);
         const uint32_t node = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(r.node);
         EXPECT_EQ(g_s32(M + 32), g_s32(node)) << r.spawn_point;
-        EXPECT_EQ(g_s32(car + car_field::SPAWN_POINT), r.node) << r.spawn_point;
+        EXPECT_EQ(human_car(car).spawn_point().get(), r.node) << r.spawn_point;
         EXPECT_TRUE(picks.empty()) << r.spawn_point;
     }
     // Another slot keeps its start point however near it is.
     const uint32_t M0 = car_block_at(car_human_at(0), true, CAR_MOTION);
     g_put32(M0 + 32, 300);
     g_put32(M0 + 36, 0);
-    g_put32(other + car_field::SPAWN_POINT, 1);
+    human_car(other).spawn_point() = 1;
     picks = {2};
     rt_call(SPAWN_PLAYER, &other, 1);
     EXPECT_EQ(g_s32(M1 + 32), 300);
@@ -267,8 +269,8 @@ TEST_F(CarSpawn, TheHelpersGiveBackTheirFirstWordOrTheMotionBlock)
     for (const row& r : rows)
         EXPECT_EQ(uint32_t(rt_call(r.address, r.words.data(), int(r.words.size()))), r.result) << std::hex << r.address;
     EXPECT_EQ(g_s32(P + 8), 160); // the boss car's step height
-    EXPECT_EQ(g_s32(P + 24 + wheel::Z), 77);
-    EXPECT_EQ(g_s16(0x700000 + car_stats::TOP_SPEED), 119);
+    EXPECT_EQ(probe_block(P).wheel(0).height().get(), 77);
+    EXPECT_EQ(stats_block(0x700000).top_speed().get(), 119);
 }
 
 TEST_F(CarSpawn, TheOutOfBoundsHeightsFollowTheEventType)
