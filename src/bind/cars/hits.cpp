@@ -2,8 +2,8 @@
 // operations record that hands its events to the game's other functions.
 #include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
+#include "game/cars/ai_car.h"
 #include "game/cars/car.h"
-#include "game/ai/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/object_hits.h"
@@ -220,7 +220,7 @@ void dust_fx(void*, int id, uint32_t probe, int, int32_t)
     if (id != 8)
         rt_stop("bind_carhit: unexpected car effect", uint32_t(id));
     const wheel_probe wp(probe);
-    const int32_t point[3] = {wp.x(), wp.y(), wp.height() + 16};
+    const int32_t point[3] = {wp.x(), wp.y(), wp.z() + 16};
     a_sparks(nullptr, point);
 }
 

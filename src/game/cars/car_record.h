@@ -4,6 +4,7 @@
 #pragma once
 #include "game/cars/car.h"
 #include "game/cars/weapon_block.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -204,74 +205,11 @@ struct combo_record : guest::record<combo_record, 88> {
     auto active() const { return field<uint8_t, 84>(); }
 };
 
-// The probe block's header: the car's movement that the wheel probes test
-// the ramp tiles with.
-struct probe_header : guest::record<probe_header, 24> {
-    using record::record;
-    // -1: none.
-    auto current_tile() const { return field<int16_t, 0>(); }
-    // The largest height difference of wheels 0 and 1 at a four-wheel landing.
-    auto landing_spread() const { return field<int16_t, 2>(); }
-    auto contact_height() const { return field<int32_t, 4>(); }
-    // The largest rise a probe climbs onto.
-    auto step_limit() const { return field<int32_t, 8>(); }
-    // x, y and height movement of the frame.
-    auto move() const { return fields<int32_t, 12, 3>(); }
-};
-
-// One wheel's probe over the ramp tiles.
-struct wheel_probe : guest::record<wheel_probe, 72> {
-    using record::record;
-    auto on_ground() const { return field<uint8_t, 0>(); }
-    auto airborne() const { return field<uint8_t, 1>(); }
-    // Set in a long flight: the landing throws a spark.
-    auto landing_spark() const { return field<uint8_t, 2>(); }
-    // The probe stands on the zone floor.
-    auto floor() const { return field<uint8_t, 3>(); }
-    auto tile_found_flag() const { return field<uint8_t, 5>(); }
-    // The bounce turns upward.
-    auto bounce_rising() const { return field<uint8_t, 6>(); }
-    // The wheel reached its floor in the suspension step.
-    auto bottomed() const { return field<uint8_t, 7>(); }
-    auto on_moving_surface() const { return field<uint8_t, 8>(); }
-    // Set: no wheel of the car raises dust.
-    auto no_dust() const { return field<uint8_t, 9>(); }
-    auto tile() const { return field<int16_t, 10>(); }
-    auto tile_found() const { return field<int16_t, 12>(); }
-    auto moving_surface() const { return field<int16_t, 14>(); }
-    auto zone() const { return field<int16_t, 16>(); }
-    auto air_ticks() const { return field<int16_t, 18>(); }
-    auto vertical_speed() const { return field<int16_t, 20>(); }
-    auto probe_height() const { return field<int16_t, 22>(); }
-    // The suspension's terms summed with the probe height into the wheel's height.
-    auto height_terms() const { return fields<int16_t, 24, 2>(); }
-    auto floor_height() const { return field<int16_t, 28>(); }
-    // The wheel bounce: its upper and lower turning points and the offset.
-    auto bounce_up() const { return field<int16_t, 30>(); }
-    auto bounce_down() const { return field<int16_t, 32>(); }
-    auto bounce_offset() const { return field<int16_t, 34>(); }
-    auto ground_height() const { return field<int16_t, 36>(); }
-    auto default_ground() const { return field<int16_t, 38>(); }
-    // The ground ticks read with the default ground below them as one word:
-    // above 65535 after a tick on the ground, above 524287 after eight.
-    auto ground_ticks_word() const { return field<int32_t, 38>(); }
-    auto ground_ticks() const { return field<int16_t, 40>(); }
-    auto flight_height() const { return field<int16_t, 42>(); }
-    auto gravity() const { return field<int16_t, 44>(); }
-    // The wheel's place from the car's position, in world axes.
-    auto body_offset() const { return fields<int32_t, 48, 3>(); }
-    // x, y and the wheel's height.
-    auto point() const { return fields<int32_t, 60, 3>(); }
-    auto x() const { return field<int32_t, 60>(); }
-    auto y() const { return field<int32_t, 64>(); }
-    auto height() const { return field<int32_t, 68>(); }
-};
-
 // The probe block: the header, then wheels 0 front left, 1 front right,
 // 2 rear left, 3 rear right.
 struct probe_block : guest::record<probe_block, 312> {
     using record::record;
-    auto header() const { return block<probe_header, 0>(); }
+    auto header() const { return block<probe_motion_block, 0>(); }
     wheel_probe wheel(int i) const { return guest::element<wheel_probe>(address() + 24, i); }
 };
 

@@ -313,7 +313,7 @@ void carsys_body_pose_update(uint32_t car, bool is_human, const uint32_t* bodies
     const uint32_t body = bodies[k];
     const motion_block mb = c.motion();
     const auto w = [&](int j) { return c.wheel(j); };
-    const auto e = [&](int j) { return w(j).height() - w(j).ground_height(); };
+    const auto e = [&](int j) { return w(j).z() - w(j).ground(); };
     const kx5_vector va = {{w(3).x() - w(2).x(), w(3).y() - w(2).y(), e(3) - e(2)}};
     const kx5_vector vb = {{w(0).x() - w(2).x(), w(0).y() - w(2).y(), e(0) - e(2)}};
     kx5_matrix m;
@@ -330,7 +330,7 @@ void carsys_body_pose_update(uint32_t car, bool is_human, const uint32_t* bodies
         g_wr32(body + 4 + 4 * i, uint32_t(out.m[i]));
     g_wr32(body + 40, uint32_t(mb.x()));
     g_wr32(body + 44, uint32_t(mb.y()));
-    const auto g = [&](int j) { return int32_t(w(j).ground_height()); };
+    const auto g = [&](int j) { return int32_t(w(j).ground()); };
     int32_t h = (((g(1) + g(3)) >> 1) + ((g(0) + g(2)) >> 1)) >> 1;
     if (type == 64 || type == 96 || type == 160 || type == 176 || type == 192)
         h += 3;

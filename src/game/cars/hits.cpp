@@ -2,7 +2,7 @@
 // a surface to ignore) or a physical hit that bounces the car off.
 #include "game/cars/hits.h"
 
-#include "game/ai/ai_car.h"
+#include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
@@ -576,7 +576,7 @@ void car_hit_push(uint32_t car, bool is_human, const hit_apply_ops* ops)
         const wheel_probe w = c.wheel(j);
         p[0] = w.x();
         p[1] = w.y();
-        p[2] = sb.ride_height() + w.height();
+        p[2] = sb.ride_height() + w.z();
         return w.bottomed() != 0;
     };
     switch (point) {
@@ -631,7 +631,7 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
     const motion_block mb = c.motion();
     const stats_block sb = c.stats();
     const control_bytes ctl = c.controls();
-    const probe_header probes = c.probes().header();
+    const probe_motion_block probes = c.probes().header();
     const int32_t t = ticks();
     if (cb.timer() != 0) {
         const int16_t force = cb.knock_force();
@@ -656,7 +656,7 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
                 x = g.push()[0];
                 y = g.push()[1];
             }
-            const int32_t mx = probes.move()[0], my = probes.move()[1];
+            const int32_t mx = probes.movement()[0], my = probes.movement()[1];
             int32_t dx = int32_t(int64_t(x) * d / 4095), dy = int32_t(int64_t(y) * d / 4095);
             const int32_t nx = dx + mx, ny = dy + my, cap = t * 2660 / 100;
             if (nx > cap) {
@@ -688,7 +688,7 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
             if (rise > 0) {
                 mb.height() = int32_t(uint32_t(int32_t(mb.height())) + uint32_t(rise));
                 for (int j = 0; j < 4; j++)
-                    c.wheel(j).height() = int32_t(uint32_t(int32_t(c.wheel(j).height())) + uint32_t(rise));
+                    c.wheel(j).z() = int32_t(uint32_t(int32_t(c.wheel(j).z())) + uint32_t(rise));
             }
         }
         bool ended = false;

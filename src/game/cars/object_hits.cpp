@@ -4,7 +4,7 @@
 #include "host/runtime/game_fn.h"
 #include "game/cars/object_hits.h"
 
-#include "game/ai/ai_car.h"
+#include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/record_fields.h"
@@ -41,7 +41,7 @@ struct side {
     {
     }
     uint32_t position() const { return mb.position().address(); }
-    int32_t move(int axis) const { return car.probes().header().move()[size_t(axis)]; }
+    int32_t move(int axis) const { return car.probes().header().movement()[size_t(axis)]; }
     uint32_t body(const rt_callbacks* cb_) const
     {
         return human ? call(cb_, gf::carsys_human_object, uint32_t(number))

@@ -1,6 +1,6 @@
 #include "game/cars/setup_and_ground.h"
 
-#include "game/ai/ai_car.h"
+#include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
@@ -211,10 +211,10 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         ctl.sinking() = 1;
         ctl.below_floor() = 1;
         const bool odd = call(cb, gf::crt_rand) & 1;
-        c.wheel(1).probe_height() = int16_t(odd ? 0 : -1);
-        c.wheel(0).probe_height() = int16_t(odd ? -1 : 0);
-        c.wheel(2).probe_height() = 0;
-        c.wheel(3).probe_height() = 0;
+        c.wheel(1).height() = int16_t(odd ? 0 : -1);
+        c.wheel(0).height() = int16_t(odd ? -1 : 0);
+        c.wheel(2).height() = 0;
+        c.wheel(3).height() = 0;
         call(cb, gf::car_body_object_hide, uint32_t(type));
     }
     if (ctl.sinking()) {
@@ -222,9 +222,9 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         health -= int32_t(call(cb, gf::frame_ticks));
         speed = int16_t(speed / 2);
         m.steering() = int16_t(m.steering() / 2);
-        auto sink = [&](int i, int by) { c.wheel(i).probe_height() -= by; };
+        auto sink = [&](int i, int by) { c.wheel(i).height() -= by; };
         sink(0, 4), sink(1, 4), sink(3, 2), sink(2, 2);
-        sink(c.wheel(0).probe_height() < c.wheel(1).probe_height() ? 0 : 1, 1);
+        sink(c.wheel(0).height() < c.wheel(1).height() ? 0 : 1, 1);
         call(cb, gf::carsys_wheels_spawn_fx, c.probes().address(), 2 * (call(cb, gf::crt_rand) & 1));
     }
 }

@@ -63,24 +63,24 @@ void car_probes_clear(uint32_t probes)
         W.on_ground() = 0;
         W.airborne() = 0;
         W.landing_spark() = 0;
-        W.floor() = 0;
+        W.on_floor() = 0;
         W.on_moving_surface() = 0;
         W.tile() = 0;
         W.zone() = 0;
         W.air_ticks() = 0;
         W.vertical_speed() = 0;
-        W.probe_height() = 0;
+        W.height() = 0;
         W.height_terms()[0] = 0;
         W.height_terms()[1] = 0;
         W.bounce_up() = 0;
         W.bounce_offset() = 0;
-        W.ground_height() = 0;
+        W.ground() = 0;
         W.default_ground() = 0;
         W.gravity() = 0;
-        W.height() = 0;
+        W.z() = 0;
         W.ground_ticks() = 15;
     }
-    P.header().current_tile() = -1;
+    P.header().tile() = -1;
 }
 
 void car_probes_floor(uint32_t probes, int32_t h)
@@ -89,9 +89,9 @@ void car_probes_floor(uint32_t probes, int32_t h)
     for (int i = 0; i < 4; i++) {
         const wheel_probe W = P.wheel(i);
         W.floor_height() = int16_t(h);
-        W.ground_height() = int16_t(h);
+        W.ground() = int16_t(h);
         W.default_ground() = int16_t(h);
-        W.height() = h;
+        W.z() = h;
     }
 }
 

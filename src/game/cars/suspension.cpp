@@ -27,11 +27,11 @@ int32_t interp_k(const car_record& c, int32_t s)
 void bottom_out(wheel_probe W, int32_t floor)
 {
     const bool air = W.airborne() != 0;
-    if (W.height() < floor) {
+    if (W.z() < floor) {
         W.bottomed() = 1;
-        W.height() = floor;
+        W.z() = floor;
         if (air) {
-            W.probe_height() =
+            W.height() =
                 int16_t(int64_t(floor) - W.height_terms()[0] - W.height_terms()[1] - W.bounce_offset());
             W.air_ticks() -= ticks();
         }
@@ -86,7 +86,7 @@ void tumble_carry(const car_record& c, int32_t span, const guest::ref<int32_t>& 
     const motion_block m = c.motion();
     const int64_t d = int64_t(span) * kx5_sin(angle) / 4096;
     for (int i = 0; i < 4; i++)
-        c.wheel(i).height() += d;
+        c.wheel(i).z() += d;
     const int32_t v = m.speed();
     const int32_t bleed = c.stats().braking() / 3;
     if (v != 0)
@@ -119,11 +119,11 @@ void car_suspension_limit(uint32_t car, bool human)
     int32_t h[4];
     for (int i = 0; i < 4; i++) {
         const wheel_probe W = c.wheel(i);
-        int64_t v = int64_t(W.probe_height()) + W.height_terms()[0] + W.height_terms()[1] + W.bounce_offset();
+        int64_t v = int64_t(W.height()) + W.height_terms()[0] + W.height_terms()[1] + W.bounce_offset();
         if (!W.on_ground())
             v += W.default_ground();
         h[i] = i32(v);
-        W.height() = h[i];
+        W.z() = h[i];
     }
     const int64_t front = std::max(h[0], h[1]);
     const int32_t F = i32(front - (7 * int64_t(st.track_width())) / 8);
@@ -136,7 +136,7 @@ void car_suspension_limit(uint32_t car, bool human)
     if (c.controls().all_wheels_airborne())
         return;
     auto bottomed = [&](int i) { return c.wheel(i).bottomed() != 0; };
-    auto height = [&](int i) { return int64_t(c.wheel(i).height()); };
+    auto height = [&](int i) { return int64_t(c.wheel(i).z()); };
     const bool A = bottomed(0) || height(2) - height(0) > base;
     const bool B = bottomed(1) || height(3) - height(1) > base;
     int32_t x = A && B ? 0 : A ? -2 : B ? 2 : 0;
@@ -166,7 +166,7 @@ car_roll_out car_roll_spin(uint32_t car, bool human, const car_fx_sink* fx)
     const control_bytes ctl = c.controls();
     int32_t h[4];
     for (int i = 0; i < 4; i++)
-        h[i] = c.wheel(i).height();
+        h[i] = c.wheel(i).z();
     const int64_t track = st.track_width();
     int32_t g = tilt((int64_t(h[3]) - h[2] + int64_t(h[1]) - h[0]) / 2, track);
     const int32_t s = std::abs(int32_t(mb.speed()));
@@ -226,7 +226,7 @@ void car_pitch_land(uint32_t car, bool human, uint32_t kinds, const car_drive_en
     const car_fx_sink* fx = env ? &env->fx : nullptr;
     const int64_t base = st.wheel_base(), track = st.track_width();
     const auto pitch = mb.body_angles()[0], roll = mb.body_angles()[1];
-    auto height = [&](int i) { return int64_t(c.wheel(i).height()); };
+    auto height = [&](int i) { return int64_t(c.wheel(i).z()); };
     if (ctl.pitch_flip()) {
         if (!human && st.follow_damping() > 50)
             ctl.pitch_flip() = 0;
@@ -276,8 +276,8 @@ void car_pitch_land(uint32_t car, bool human, uint32_t kinds, const car_drive_en
     int64_t drop = INT64_MIN;
     for (int i = 0; i < 4; i++) {
         const wheel_probe w = c.wheel(i);
-        drop = std::max<int64_t>(drop, int64_t(w.flight_height()) - w.height());
-        w.flight_height() = int16_t(w.height());
+        drop = std::max<int64_t>(drop, int64_t(w.flight_height()) - w.z());
+        w.flight_height() = int16_t(w.z());
     }
     if (drop < 1)
         return;
@@ -321,7 +321,7 @@ void car_wheel_bounce(uint32_t probe, int32_t limit)
 {
     const wheel_probe W(probe);
     const int32_t t = ticks();
-    const int64_t v = quot(int64_t(W.height()) - W.floor_height(), t) / 8;
+    const int64_t v = quot(int64_t(W.z()) - W.floor_height(), t) / 8;
     if (v > W.bounce_up()) {
         W.bounce_rising() = 0;
         W.bounce_up() = int16_t(std::min<int64_t>(limit, v));
@@ -378,7 +378,7 @@ void car_wheel_dust(uint32_t probe, int32_t limit, const car_fx_sink* fx, bool h
             W.landing_spark() = 1;
         return;
     }
-    if (quot(int64_t(W.height()) - W.floor_height(), ticks()) > limit)
+    if (quot(int64_t(W.z()) - W.floor_height(), ticks()) > limit)
         car_effect(fx, 8, probe, human, 0);
     if (W.landing_spark()) {
         car_effect(fx, 8, probe, human, 0);

@@ -1,6 +1,6 @@
 #include "game/cars/wheels.h"
 
-#include "game/ai/ai_car.h"
+#include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/motion.h"
 #include "host/gamelib/kx5math.h"
@@ -52,13 +52,13 @@ void car_wheels_place(uint32_t car, bool human, uint32_t grp, const car_fx_sink*
     kx5_vector move;
     kx5_mat_vec_mul_row(&travel, &velocity, &move);
     for (size_t k = 0; k < 3; k++)
-        c.probes().header().move()[k] = move.v[k];
+        c.probes().header().movement()[k] = move.v[k];
     int32_t zone[4];
     for (int i = 0; i < 4; i++) {
         const wheel_probe w = c.wheel(i);
         for (size_t k = 0; k < 3; k++)
             w.point()[k] += int64_t(move.v[k]);
-        w.floor_height() = int16_t(w.height());
+        w.floor_height() = int16_t(w.z());
         zone[i] = grp_find_zone(grp, w.x(), w.y(), m.height());
     }
     const int32_t climb = st.climb_limit();
@@ -106,15 +106,15 @@ void car_zone_cross(uint32_t probe, int32_t z, int32_t climb_limit, bool shared,
             if (!W.airborne()) {
                 W.airborne() = 1;
                 W.air_ticks() = 0;
-                W.flight_height() = int16_t(W.height());
+                W.flight_height() = int16_t(W.z());
             }
             W.on_ground() = 1;
             W.ground_ticks() = 0;
             W.vertical_speed() = int16_t(quot(-32, ticks()));
-            W.probe_height() = int16_t(W.height());
-            W.ground_height() = W.default_ground();
+            W.height() = int16_t(W.z());
+            W.ground() = W.default_ground();
         } else if (out) {
-            W.ground_height() = int16_t(f_new);
+            W.ground() = int16_t(f_new);
         }
         return;
     }
@@ -122,16 +122,16 @@ void car_zone_cross(uint32_t probe, int32_t z, int32_t climb_limit, bool shared,
         W.default_ground() = int16_t(f_new);
         W.zone() = int16_t(z);
         if (W.on_ground() && out)
-            W.ground_height() = int16_t(f_new);
+            W.ground() = int16_t(f_new);
         return;
     }
     // A rise: crossed only within the climb limit, or into a zone another wheel holds.
-    if (int64_t(W.height()) - f_new > -int64_t(climb_limit) || shared) {
+    if (int64_t(W.z()) - f_new > -int64_t(climb_limit) || shared) {
         W.default_ground() = int16_t(f_new);
         W.zone() = int16_t(z);
         if (W.airborne()) {
-            W.probe_height() = int16_t(W.height());
-            W.ground_height() = int16_t(f_new);
+            W.height() = int16_t(W.z());
+            W.ground() = int16_t(f_new);
         }
     }
 }
@@ -142,7 +142,7 @@ void car_ground_contact(uint32_t car, bool human, const car_ground_ctx* ctx)
     const motion_block m = c.motion();
     const stats_block st = c.stats();
     const control_bytes ctl = c.controls();
-    const probe_header P = c.probes().header();
+    const probe_motion_block P = c.probes().header();
     bool all_air = true, any_air = false, any_on = false, any_moving = false, all_moving = true;
     for (int i = 0; i < 4; i++) {
         const int r = rmp_probe_update(&ctx->terrain, P.address(), c.wheel(i).address());
@@ -161,23 +161,23 @@ void car_ground_contact(uint32_t car, bool human, const car_ground_ctx* ctx)
     ctl.a_wheel_airborne() = any_air;
     if (all_air) {
         ctl.landed_together() = 1;
-        const int32_t spread = std::abs(c.wheel(0).height() - c.wheel(1).height());
+        const int32_t spread = std::abs(c.wheel(0).z() - c.wheel(1).z());
         if (spread > P.landing_spread())
             P.landing_spread() = int16_t(spread);
     }
     if (any_air)
         m.travel_rates()[2] = 0;
     // The tile the car stands on: the highest probe of the wheels that touch one.
-    P.current_tile() = -1;
+    P.tile() = -1;
     for (int i = 0; i < 4; i++) {
         const wheel_probe W = c.wheel(i);
         if (!W.on_ground())
             continue;
-        if (W.airborne() && !(W.ground_height() + 10 < W.height()))
+        if (W.airborne() && !(W.ground() + 10 < W.z()))
             continue;
-        if (i == 0 || P.current_tile() < 0 || P.contact_height() < W.probe_height()) {
-            P.current_tile() = W.tile();
-            P.contact_height() = W.probe_height();
+        if (i == 0 || P.tile() < 0 || P.contact_height() < W.height()) {
+            P.tile() = W.tile();
+            P.contact_height() = W.height();
         }
     }
     const contact_block cb = c.contact();
@@ -235,10 +235,10 @@ void car_probe_latch(uint32_t car, bool human)
     ctl.on_floor() = 0;
     for (int i = 0; i < 4; i++) {
         const wheel_probe w = c.wheel(i);
-        if (!w.floor())
+        if (!w.on_floor())
             continue;
         if (!w.airborne())
-            w.floor() = 0;
+            w.on_floor() = 0;
         ctl.on_floor() = 1;
     }
     if (!ctl.on_floor()) {

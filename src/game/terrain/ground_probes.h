@@ -130,6 +130,8 @@ struct probe_motion_block : guest::record<probe_motion_block, 24> {
     using record::record;
     // -1 none.
     auto tile() const { return field<int16_t, 0>(); }
+    auto landing_spread() const { return field<int16_t, 2>(); }
+    auto contact_height() const { return field<int32_t, 4>(); }
     // The largest rise a probe climbs onto.
     auto step_limit() const { return field<int32_t, 8>(); }
     // x, y and height movement of the frame.
@@ -141,10 +143,14 @@ struct wheel_probe : guest::record<wheel_probe, 72> {
     using record::record;
     auto on_ground() const { return field<uint8_t, 0>(); }
     auto airborne() const { return field<uint8_t, 1>(); }
+    auto landing_spark() const { return field<uint8_t, 2>(); }
     // Set by the car code: the probe stands on the zone floor.
     auto on_floor() const { return field<uint8_t, 3>(); }
     auto tile_found_flag() const { return field<uint8_t, 5>(); }
+    auto bounce_rising() const { return field<uint8_t, 6>(); }
+    auto bottomed() const { return field<uint8_t, 7>(); }
     auto on_moving_surface() const { return field<uint8_t, 8>(); }
+    auto no_dust() const { return field<uint8_t, 9>(); }
     auto tile() const { return field<int16_t, 10>(); }
     auto tile_found() const { return field<int16_t, 12>(); }
     // 0 for the last tile, 1 for the one before.
@@ -154,13 +160,20 @@ struct wheel_probe : guest::record<wheel_probe, 72> {
     // Height units per 32 ticks.
     auto vertical_speed() const { return field<int16_t, 20>(); }
     auto height() const { return field<int16_t, 22>(); }
+    auto height_terms() const { return fields<int16_t, 24, 2>(); }
     auto floor_height() const { return field<int16_t, 28>(); }
+    auto bounce_up() const { return field<int16_t, 30>(); }
+    auto bounce_down() const { return field<int16_t, 32>(); }
+    auto bounce_offset() const { return field<int16_t, 34>(); }
     auto ground() const { return field<int16_t, 36>(); }
     auto default_ground() const { return field<int16_t, 38>(); }
+    auto ground_ticks_word() const { return field<int32_t, 38>(); }
     auto ground_ticks() const { return field<int16_t, 40>(); }
     // The probe height at take-off, raised to the highest of the flight.
     auto flight_height() const { return field<int16_t, 42>(); }
     auto gravity() const { return field<int16_t, 44>(); }
+    auto body_offset() const { return fields<int32_t, 48, 3>(); }
+    auto point() const { return fields<int32_t, 60, 3>(); }
     auto x() const { return field<int32_t, 60>(); }
     auto y() const { return field<int32_t, 64>(); }
     // The wheel's height.

@@ -807,7 +807,7 @@ TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
         wp.floor_height() = 100;
         wp.x() = 7;
         wp.y() = -9;
-        wp.height() = 100 + c.rise;
+        wp.z() = 100 + c.rise;
         wp.landing_spark() = c.due;
         sparks.clear();
         log.lines.clear();

@@ -92,7 +92,7 @@ struct CarPhysics : kit::guest_process {
         car_move(car, true);
     }
     int32_t speed() const { return c.motion().speed().get(); }
-    int32_t wheel_z(int i) const { return c.wheel(i).height().get(); }
+    int32_t wheel_z(int i) const { return c.wheel(i).z().get(); }
     std::string record() const { return kit::guest_bytes(car, CAR_HUMAN_SIZE); }
 };
 
@@ -244,12 +244,12 @@ TEST_F(CarPhysics, AWheelDroppingIntoALowerZoneFallsAtThirtyTwoUnitsATick)
         W.zone() = 1;
         W.on_ground() = 0;
         W.airborne() = 0;
-        W.height() = 200;
+        W.z() = 200;
         car_zone_cross(W.address(), 2, 52, false, TERRAIN_GRP);
         EXPECT_EQ(W.zone().get(), 2);
         EXPECT_EQ(W.airborne().get(), 1);
         EXPECT_EQ(W.vertical_speed().get(), r.vspeed);
-        EXPECT_EQ(W.ground_height().get(), 50); // the new zone's default height
+        EXPECT_EQ(W.ground().get(), 50); // the new zone's default height
         EXPECT_EQ(W.flight_height().get(), 200);
     }
 }
@@ -267,7 +267,7 @@ TEST_F(CarPhysics, AWheelClimbsIntoAHigherZoneWithinItsLimitOrWhereAnotherWheelI
     const std::vector<row> rows = {{49, false, 2}, {48, false, 1}, {48, true, 2}, {0, true, 2}};
     for (const row& r : rows) {
         W.zone() = 1;
-        W.height() = r.z;
+        W.z() = r.z;
         car_zone_cross(W.address(), 2, 52, r.shared, TERRAIN_GRP);
         EXPECT_EQ(W.zone().get(), r.zone) << r.z << " " << r.shared;
     }
@@ -275,7 +275,7 @@ TEST_F(CarPhysics, AWheelClimbsIntoAHigherZoneWithinItsLimitOrWhereAnotherWheelI
     bind({rt_bind_car});
     for (const auto& [limit, zone] : {std::pair<uint32_t, int16_t>{52, 2}, {48, 1}}) {
         W.zone() = 1;
-        W.height() = 49;
+        W.z() = 49;
         const uint32_t w[4] = {W.address(), 2, limit, 0};
         rt_call(0x42ca04, w, 4);
         EXPECT_EQ(W.zone().get(), zone) << limit;
@@ -502,7 +502,7 @@ TEST_F(CarPhysics, AWheelsBounce)
     };
     for (const auto& r : rows) {
         g_fill(W.address(), 0, wheel_probe::size);
-        W.height() = r.z;
+        W.z() = r.z;
         W.floor_height() = 100;
         W.airborne() = r.airborne;
         W.air_ticks() = r.air_ticks;
@@ -527,7 +527,7 @@ TEST_F(CarPhysics, ARollStartsOnlyWithBothFrontWheelsDown)
         c.controls().rolling() = 0;
         c.motion().speed() = 3000;
         for (int i = 0; i < 4; i++) {
-            c.wheel(i).height() = i == 0 ? 200 : 0;
+            c.wheel(i).z() = i == 0 ? 200 : 0;
             c.wheel(i).airborne() = i == airborne;
         }
         car_roll_spin(car, true, nullptr);
@@ -572,7 +572,7 @@ TEST_F(CarPhysics, ARollOntoItsSideLiftsTheWheelsByTheTrack)
         c.motion().speed() = 3000;
         c.motion().body_angles()[1] = 846 * dir;
         for (int i = 0; i < 4; i++)
-            c.wheel(i).height() = 100 * i;
+            c.wheel(i).z() = 100 * i;
         car_roll_spin(car, true, nullptr);
         ASSERT_EQ(c.motion().body_angles()[1].get(), 1024 * dir);
         for (int i = 0; i < 4; i++)
@@ -586,14 +586,14 @@ TEST_F(CarPhysics, TheBodyTiltsWithItsWheelHeights)
     c.motion().speed() = 0;
     const int32_t roll_heights[4] = {0, 10, 0, 30}; // (10 + 30) / 2 = 20
     for (int i = 0; i < 4; i++) {
-        c.wheel(i).height() = roll_heights[i];
+        c.wheel(i).z() = roll_heights[i];
         c.wheel(i).ground_ticks() = 0; // not settled: the tilt is taken whole
     }
     const car_roll_out out = car_roll_spin(car, true, nullptr);
     EXPECT_EQ(c.motion().body_angles()[1].get(), kx5_atan2(20, 48)); // 48 = isqrt(52 x 52 - 20 x 20)
     const int32_t pitch_heights[4] = {0, 10, 20, 30}; // (20 + 20) / 2 = 20
     for (int i = 0; i < 4; i++)
-        c.wheel(i).height() = pitch_heights[i];
+        c.wheel(i).z() = pitch_heights[i];
     car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, out);
     EXPECT_EQ(c.motion().body_angles()[0].get(), kx5_atan2(20, 114)); // 114 = isqrt(116 x 116 - 20 x 20)
 }
@@ -614,7 +614,7 @@ TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
         effects.clear();
         values.clear();
         for (int i = 0; i < 4; i++) {
-            c.wheel(i).height() = 0;
+            c.wheel(i).z() = 0;
             c.wheel(i).floor_height() = 0;
             c.wheel(i).flight_height() = i == 2 ? r.drop : 0;
         }
@@ -664,7 +664,7 @@ TEST_F(CarPhysics, ARidingCarMovesWithTheSurfaceAndIsDrawnToItsTargetOnlyWhollyA
     terrain.event_type(8);
     terrain.zone(4, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000});
     c.probes().header().step_limit() = 48;
-    c.probes().header().current_tile() = -1;
+    c.probes().header().tile() = -1;
     struct row {
         bool all_aboard, brake;
         int32_t dx;
@@ -676,7 +676,7 @@ TEST_F(CarPhysics, ARidingCarMovesWithTheSurfaceAndIsDrawnToItsTargetOnlyWhollyA
         for (int i = 0; i < 4; i++) {
             c.wheel(i).x() = i & 1 ? 26 : -26;
             c.wheel(i).y() = i < 2 ? 52 : -64;
-            c.wheel(i).height() = 0;
+            c.wheel(i).z() = 0;
             c.wheel(i).zone() = 4;
             c.wheel(i).on_ground() = 0;
             c.wheel(i).airborne() = 0;
@@ -727,20 +727,20 @@ TEST_F(CarPhysics, TheCarStandsOnTheTileOfItsHighestWheelOnTheGround)
         for (int i = 0; i < 4; i++) {
             c.wheel(i).x() = i & 1 ? 26 : -26;
             c.wheel(i).y() = i < 2 ? 52 : -64;
-            c.wheel(i).height() = i == 0 ? r.h0 : i == 1 ? r.h1 : 0;
+            c.wheel(i).z() = i == 0 ? r.h0 : i == 1 ? r.h1 : 0;
             c.wheel(i).zone() = 0;
             c.wheel(i).on_ground() = i < 2;
             c.wheel(i).airborne() = 0;
-            c.wheel(i).floor() = 0;
+            c.wheel(i).on_floor() = 0;
             c.wheel(i).tile() = i < 2 ? i : -1;
         }
         for (uint32_t k = 0; k < 3; k++)
-            c.probes().header().move()[k] = 0;
-        c.probes().header().current_tile() = 5;
+            c.probes().header().movement()[k] = 0;
+        c.probes().header().tile() = 5;
         ground.terrain = terrain_ctx_loaded();
         car_ground_contact(car, true, &ground);
         ASSERT_EQ(c.wheel(2).on_ground().get(), 0);
-        EXPECT_EQ(c.probes().header().current_tile().get(), r.tile) << r.h0 << " " << r.h1;
+        EXPECT_EQ(c.probes().header().tile().get(), r.tile) << r.h0 << " " << r.h1;
         EXPECT_EQ(c.probes().header().contact_height().get(), r.height) << r.h0 << " " << r.h1;
     }
 }

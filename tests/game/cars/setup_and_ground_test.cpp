@@ -163,7 +163,7 @@ TEST_F(RoundSetUp, ASinkingCarLowersItsWheelsAndHalvesItsSteering)
         terrain_step();
         std::vector<int16_t> h;
         for (int i = 0; i < 4; i++)
-            h.push_back(c.wheel(i).probe_height().get());
+            h.push_back(c.wheel(i).height().get());
         EXPECT_EQ(h, heights[f]) << f;
         EXPECT_EQ(c.motion().steering().get(), steering[f]) << f;
     }

@@ -269,7 +269,7 @@ TEST_F(CarSpawn, TheHelpersGiveBackTheirFirstWordOrTheMotionBlock)
     for (const row& r : rows)
         EXPECT_EQ(uint32_t(rt_call(r.address, r.words.data(), int(r.words.size()))), r.result) << std::hex << r.address;
     EXPECT_EQ(g_s32(P + 8), 160); // the boss car's step height
-    EXPECT_EQ(probe_block(P).wheel(0).height().get(), 77);
+    EXPECT_EQ(probe_block(P).wheel(0).z().get(), 77);
     EXPECT_EQ(stats_block(0x700000).top_speed().get(), 119);
 }
 
