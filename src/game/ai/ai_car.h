@@ -8,6 +8,7 @@
 
 struct ai_car : guest::record<ai_car, 2176> {
     using record::record;
+    auto state() const { return field<uint8_t, 1>(); }
     auto index() const { return field<int16_t, 4>(); }
     auto object_slot() const { return field<int16_t, 6>(); }
     // The driver's distance to its target.

@@ -95,12 +95,15 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto accelerate() const { return field<uint8_t, 18>(); }
     auto brake() const { return field<uint8_t, 19>(); }
     auto gun_trigger() const { return field<uint8_t, 28>(); }
+    auto special_trigger() const { return field<uint8_t, 29>(); }
 };
 
 // The shake block: offsets added to the body's pitch and roll for display.
 struct shake_block : guest::record<shake_block, 48> {
     using record::record;
     auto suspension_tilt() const { return fields<int16_t, 20, 2>(); }
+    auto aim_pitch() const { return field<int16_t, 40>(); }
+    auto aim_yaw() const { return field<int16_t, 44>(); }
 };
 
 // The car stats block: base values, the values derived from them, health.
@@ -121,6 +124,7 @@ struct stats_block : guest::record<stats_block, 228> {
     auto health_base() const { return field<int16_t, 58>(); }
     auto climb_limit() const { return field<int16_t, 62>(); }
     auto ride_height() const { return field<int16_t, 66>(); }
+    auto launch_height() const { return field<int16_t, 68>(); }
     auto roof_height() const { return field<int16_t, 70>(); }
     auto track_width() const { return field<int16_t, 72>(); }
     auto wheel_base() const { return field<int16_t, 74>(); }
@@ -148,6 +152,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto acceleration_10() const { return field<int32_t, 184>(); }
     auto reverse_limit_tick() const { return field<int32_t, 196>(); }
     auto braking() const { return field<int32_t, 200>(); }
+    auto gun_mount() const { return fields<int16_t, 212, 3>(); }
+    auto launch_side() const { return field<int16_t, 220>(); }
 };
 
 // Combo record of a human car: the taps of a move being entered.

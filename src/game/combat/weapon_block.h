@@ -10,6 +10,11 @@
 
 struct weapon_block : guest::record<weapon_block, 72> {
     using record::record;
+    static constexpr int slots = 8;
+    static constexpr uint8_t no_special = 'k';
+    static constexpr uint8_t no_slot = 8;
+    static constexpr int16_t full_energy = 3000;
+
     // While not zero the car weapons update refills every slot each frame.
     auto full_weapons() const { return field<int32_t, 0>(); }
     auto invisible() const { return field<uint8_t, 4>(); }
