@@ -94,8 +94,10 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto accelerator_held() const { return field<uint8_t, 17>(); }
     auto accelerate() const { return field<uint8_t, 18>(); }
     auto brake() const { return field<uint8_t, 19>(); }
+    auto slot_fire() const { return field<uint8_t, 27>(); }
     auto gun_trigger() const { return field<uint8_t, 28>(); }
     auto special_trigger() const { return field<uint8_t, 29>(); }
+    auto fire() const { return field<uint8_t, 30>(); }
 };
 
 // The shake block: offsets added to the body's pitch and roll for display.
@@ -122,6 +124,7 @@ struct stats_block : guest::record<stats_block, 228> {
     auto burn_time() const { return field<int16_t, 34>(); }
     auto bounce_limit() const { return field<uint8_t, 52>(); }
     auto health_base() const { return field<int16_t, 58>(); }
+    auto turbo_on() const { return field<int16_t, 60>(); }
     auto climb_limit() const { return field<int16_t, 62>(); }
     auto ride_height() const { return field<int16_t, 66>(); }
     auto launch_height() const { return field<int16_t, 68>(); }
@@ -131,6 +134,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto front_axle() const { return field<int16_t, 78>(); }
     auto rear_axle() const { return field<int16_t, 80>(); }
     auto top_speed() const { return field<int16_t, 82>(); }
+    auto top_speed_3_4() const { return field<int16_t, 84>(); }
+    auto top_speed_2_3() const { return field<int16_t, 90>(); }
     auto turn_rate() const { return field<int16_t, 96>(); }
     auto turn_rate_scaled() const { return field<int16_t, 98>(); }
     auto lock() const { return field<int16_t, 100>(); }

@@ -39,12 +39,16 @@ struct weapon_block : guest::record<weapon_block, 72> {
     auto ammo_capacity() const { return field<int16_t, 36>(); }
     auto special_cooldown() const { return field<int16_t, 38>(); }
     auto gun_cooldown() const { return field<int16_t, 40>(); }
+    // Set to 99 by the block's set-up; no reader is known.
+    auto spare_word() const { return field<int16_t, 42>(); }
     auto slot0_interval() const { return field<int16_t, 44>(); }
     auto slot0_timer() const { return field<int16_t, 46>(); }
     auto special_energy() const { return field<int16_t, 48>(); }
     // The reserve: turbo energy, the flame weapon's guard, shown by the HUD.
     auto reserve() const { return field<int16_t, 50>(); }
     auto invisible_timer() const { return field<int16_t, 52>(); }
+    // Computer cars: the driver's fire timer.
+    auto fire_timer() const { return field<int16_t, 54>(); }
     // Guest address of an effect sprite attached to the car, or 0.
     auto attached_sprite() const { return field<uint32_t, 64>(); }
     // Guest address of a burning car's flame sprite, or 0.
