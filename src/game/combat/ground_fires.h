@@ -1,11 +1,22 @@
 // Ground fires: patches of fire that set cars alight, hit the arena's actors
 // and light its markers; then the burning of every burning car.
 #pragma once
-#include "game/combat/car_record.h"
+#include "game/cars/car_record.h"
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
+
+// One patch of fire on the ground.
+struct ground_fire : guest::record<ground_fire, 40> {
+    using record::record;
+    auto active() const { return field<uint8_t, 0>(); }
+    // Ticks since it was lit.
+    auto age() const { return field<int16_t, 4>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+    // Guest addresses of its flame sprites, or 0.
+    auto sprites() const { return fields<uint32_t, 20, 5>(); }
+};
 
 namespace cbg {
 constexpr uint32_t FIRES = 0x4ff308, FIRE_SIZE = 40;

@@ -249,24 +249,24 @@ void cb_stats_preset(uint32_t s)
     g_wr32(s + car_stats::HEALTH, uint32_t(int32_t(int16_t(g_rd16(s + car_stats::HEALTH_BASE)))));
 }
 
-void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
+void cb_weapon_select(uint32_t block, int32_t d, int32_t n)
 {
-    const uint32_t sel = w + weapon_fields::SELECTED_SLOT;
-    const auto ammo = [w](int32_t k) {
-        return k >= 0 && k < weapon_fields::SLOTS &&
-               int16_t(g_rd16(w + weapon_fields::SLOT_AMMO + 2 * uint32_t(k))) > 0;
+    const weapon_block wb(block);
+    const auto sel = wb.selected_slot();
+    const auto ammo = [wb](int32_t k) {
+        return k >= 0 && k < weapon_block::slots && wb.slot_ammo()[size_t(k)] > 0;
     };
-    int32_t c = g_rd8(sel);
+    int32_t c = sel;
     if (c > 7) {
         c = 0;
-        g_wr8(sel, 0);
+        sel = 0;
     }
     int32_t chosen = c;
     if (d == 1 || d == -1) {
         // The game searched until it came round to c, forever when a slot
         // count below c never brought it round; here two turns end on c.
         int32_t k = c;
-        for (int step = 0; step < 2 * weapon_fields::SLOTS; step++) {
+        for (int step = 0; step < 2 * weapon_block::slots; step++) {
             k += d == 1 ? -1 : 1;
             if (d == 1 && k < 0)
                 k = n - 1;
@@ -279,8 +279,8 @@ void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
                 break;
             }
         }
-    } else if (d >= 100 && d < 100 + weapon_fields::SLOTS && ammo(d - 100)) {
+    } else if (d >= 100 && d < 100 + weapon_block::slots && ammo(d - 100)) {
         chosen = d - 100;
     }
-    g_wr8(sel, uint8_t(ammo(chosen) ? chosen : n));
+    sel = uint8_t(ammo(chosen) ? chosen : n);
 }

@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/combat/flame.h"
 #include "game/combat/ground_fires.h"
@@ -160,7 +161,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
         EXPECT_EQ(burning(c.human), c.burns) << c.human << " " << c.dx;
         if (c.burns) {
             EXPECT_EQ(g_s16(v.S + cbf::ST_BURN_TIME), 1); // from 0, then one tick of burning
-            EXPECT_EQ(g_rd32(v.weapons() + weapon_fields::BURN_SPRITE), SPRITE_AT);
+            EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), SPRITE_AT);
             EXPECT_EQ(log.starting("flame5("),
                       std::vector<std::string>{call_line("flame5", {v.M + car_motion::POSITION, 1})});
         }
@@ -230,7 +231,7 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     for (const car_view* v : {&h, &a}) {
         v->set(CTL_BURNING, 1);
         g_put16(v->S + cbf::ST_BURN_TIME, 0);
-        g_wr32(v->weapons() + weapon_fields::BURN_SPRITE, SPRITE_AT);
+        weapon_block(v->weapons()).burn_sprite() = uint32_t(SPRITE_AT);
     }
     g_put32(car_human_at(0) + HUMAN_BURNS, 1);
     g_put32(car_human_at(0) + HUMAN_HEALTH, 8);
@@ -251,7 +252,7 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     EXPECT_FALSE(burning(true));
     EXPECT_FALSE(burning(false));
     EXPECT_EQ(g_rd16(SPRITE_AT + SPRITE_LIFE), 0);
-    EXPECT_EQ(g_rd32(h.weapons() + weapon_fields::BURN_SPRITE), SPRITE_AT);
+    EXPECT_EQ(weapon_block(h.weapons()).burn_sprite().get(), SPRITE_AT);
 }
 
 TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)

@@ -334,13 +334,14 @@ TEST_F(LevelEntities, WeaponSelectionStepsToSlotsWithAmmunition)
         {6, {}, -1, 3, 3},        // a count that never comes round ends on none
     };
     for (const auto& c : cases) {
-        g_fill(BLOCK, 0, weapon_fields::SIZE);
-        g_wr8(BLOCK + weapon_fields::SELECTED_SLOT, c.selected);
+        const weapon_block wb(BLOCK);
+        g_fill(BLOCK, 0, 72);
+        wb.selected_slot() = c.selected;
         for (int k : c.ammo)
-            g_wr16(BLOCK + weapon_fields::SLOT_AMMO + 2 * uint32_t(k), 4);
-        g_wr16(BLOCK + weapon_fields::SLOT_AMMO + 2, 0xffff); // negative counts are none
+            wb.slot_ammo()[size_t(k)] = 4;
+        wb.slot_ammo()[1] = -1; // negative counts are none
         call(WEAPON_SELECT, {BLOCK, uint32_t(c.direction), uint32_t(c.slots)});
-        EXPECT_EQ(g_rd8(BLOCK + weapon_fields::SELECTED_SLOT), c.want)
+        EXPECT_EQ(wb.selected_slot(), c.want)
             << int(c.selected) << " " << c.direction << " " << c.slots;
     }
 }
