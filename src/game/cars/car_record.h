@@ -114,9 +114,12 @@ struct stats_block : guest::record<stats_block, 228> {
     auto player_car() const { return field<uint8_t, 0>(); }
     auto heal_used() const { return field<uint8_t, 1>(); }
     auto grab_capable() const { return field<uint8_t, 2>(); }
+    auto choice() const { return field<int8_t, 4>(); }
     // 4 keeps the wreck callback from running.
     auto state() const { return field<uint8_t, 5>(); }
     auto surface_counter() const { return field<uint8_t, 6>(); }
+    auto killer() const { return field<uint8_t, 7>(); }
+    auto last_attacker() const { return field<uint8_t, 8>(); }
     auto fps() const { return field<int16_t, 20>(); }
     auto timed_countdown() const { return field<int16_t, 26>(); }
     auto pending_state() const { return field<int16_t, 28>(); }
@@ -144,6 +147,7 @@ struct stats_block : guest::record<stats_block, 228> {
     auto speed_percent() const { return field<int16_t, 118>(); }
     // Heading-follow damping in 1/200; the hit code takes it as the weight.
     auto follow_damping() const { return field<int16_t, 122>(); }
+    auto scaled_health() const { return field<int16_t, 140>(); }
     auto reward_timer() const { return field<int16_t, 146>(); }
     auto reward_count() const { return field<int16_t, 148>(); }
     // Not zero: the frame update sets the car up again.
@@ -197,6 +201,7 @@ struct car_record {
     // Guest address of the car's slam-move state record, 0 for none.
     constexpr guest::ref<uint32_t> slam_state() const { return guest::ref<uint32_t>(at + weapon_block_offset(human) + 72); }
     constexpr guest::ref<uint16_t> type() const { return guest::ref<uint16_t>(at + car_type_at(human)); }
+    constexpr guest::ref<uint32_t> attached() const { return guest::ref<uint32_t>(at + (human ? 200 : 148)); }
     // The human slot or the computer index.
     constexpr guest::ref<int16_t> number() const { return guest::ref<int16_t>(at + (human ? 0 : 4)); }
     constexpr guest::ref<int16_t> object_slot() const { return guest::ref<int16_t>(at + (human ? 2 : 6)); }
