@@ -138,8 +138,8 @@ void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word)
 uint64_t b_crush(const uint32_t* w, int n)
 {
     sync();
-    const crush_record r{&s_mem,       g_rd32(GAME_FRAME_COUNT), nullptr, cb_entity, cr_entity_car, cb_human_car,
-                         cb_ai_car,    cr_debris,                cr_fx};
+    const crush_record r{g_rd32(GAME_FRAME_COUNT), nullptr, cb_entity, cr_entity_car, cb_human_car,
+                         cb_ai_car,                cr_debris, cr_fx};
     gp_car_crush_contact(&r, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
     return 0;
 }

@@ -125,6 +125,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto pending_state() const { return field<int16_t, 28>(); }
     auto roll_count() const { return field<int16_t, 32>(); }
     auto burn_time() const { return field<int16_t, 34>(); }
+    auto crush_radius() const { return field<int16_t, 48>(); }
+    auto crush_lift() const { return field<int16_t, 50>(); }
     auto bounce_limit() const { return field<uint8_t, 52>(); }
     auto health_base() const { return field<int16_t, 58>(); }
     auto turbo_on() const { return field<int16_t, 60>(); }
@@ -150,6 +152,7 @@ struct stats_block : guest::record<stats_block, 228> {
     auto scaled_health() const { return field<int16_t, 140>(); }
     auto reward_timer() const { return field<int16_t, 146>(); }
     auto reward_count() const { return field<int16_t, 148>(); }
+    auto ridden_owner() const { return field<int16_t, 150>(); }
     // Not zero: the frame update sets the car up again.
     auto setup_request() const { return field<uint32_t, 152>(); }
     auto health() const { return field<int32_t, 160>(); }
