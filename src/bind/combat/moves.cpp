@@ -116,9 +116,9 @@ uint32_t cb_actors_get(void*) { return game_call(gf::carsys_target_actors); }
 phit_callbacks phit_record()
 {
     sync();
-    return {&s_mem,    nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car,
-            cb_ai_obj, cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,
-            cb_pool_get, cb_actors_get};
+    return {nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car, cb_ai_obj,
+            cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,  cb_pool_get,
+            cb_actors_get};
 }
 
 int32_t cr_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)

@@ -19,6 +19,7 @@ struct ai_car : guest::record<ai_car, 2176> {
     auto in_range() const { return field<uint8_t, 50>(); }
     // The zone of the wheels, written at every placement.
     auto wheel_zone() const { return field<int16_t, 1118>(); }
+    auto freeze_cleared() const { return field<int16_t, 1290>(); }
     constexpr operator car_record() const { return {address(), false}; }
 };
 

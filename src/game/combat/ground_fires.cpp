@@ -2,6 +2,7 @@
 
 #include "game/ai/ai_car.h"
 #include "game/combat/flame.h"
+#include "game/combat/projectile_hits.h"
 #include "game/guest/fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
@@ -42,8 +43,8 @@ void burn_near(const cb_env* e, const int32_t p[3])
     }
     const uint32_t actors = cb_call(e, gf::carsys_target_actors);
     for (uint32_t a = 0; a < uint32_t(ACTORS); a++) {
-        const uint32_t actor = actors + ACTOR_SIZE * a;
-        if (g_s16(actor + ACTOR_ID) == -1 || !within(p, g_rd32(actor + ACTOR_OBJECT) + OBJ_POS, REACH))
+        const target_actor actor = guest::element<target_actor>(actors, int32_t(a));
+        if (actor.id() == -1 || !within(p, actor.object() + OBJ_POS, REACH))
             continue;
         const int32_t hit[3] = {g_s32(HIT_VECTOR), g_s32(HIT_VECTOR + 4), g_s32(HIT_VECTOR + 8)};
         const guest_point copy(hit);

@@ -19,15 +19,13 @@ struct ground_fire : guest::record<ground_fire, 40> {
 };
 
 namespace cbg {
-constexpr uint32_t FIRES = 0x4ff308, FIRE_SIZE = 40;
+constexpr uint32_t FIRES = 0x4ff308;
 constexpr int COUNT = 30, SPRITES = 5, ACTORS = 6;
-constexpr uint32_t ACTIVE = 0, AGE = 4, POS = 8, SPRITE = 20;
 constexpr uint32_t SPRITE_LIFE = 12;
 constexpr int32_t LIFE = 299, FRESH = 20, HUMAN_REACH = 199, AI_REACH = 279, REACH = 279, BURN_TIME = 299;
 constexpr int32_t LOWEST_HEALTH = 5;
-constexpr uint32_t ACTOR_SIZE = 76, ACTOR_ID = 4, ACTOR_OBJECT = 72, OBJ_POS = 232;
+constexpr uint32_t OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
-constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420;
 } // namespace cbg
 
 // Once a frame: the fires age and burn what is near them, then burning cars burn.
