@@ -86,9 +86,9 @@ int32_t wr_approach(void*, int32_t angle, int32_t target, int32_t one)
 uint64_t b_wreck(const uint32_t* w, int n)
 {
     sync();
-    const wreck_callbacks cb{&s_mem,      nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small,
-                             wr_smoke_a2, wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,
-                             wr_mode,     wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
+    const wreck_callbacks cb{nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small, wr_smoke_a2,
+                             wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,      wr_mode,
+                             wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
     car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
     return 0;
 }

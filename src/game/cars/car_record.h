@@ -57,6 +57,8 @@ struct control_bytes : guest::record<control_bytes, 41> {
     // The no-fire byte: set while the car's shield runs.
     auto shielded() const { return field<uint8_t, 14>(); }
     auto on_floor() const { return field<uint8_t, 15>(); }
+    auto wreck_sliding() const { return field<uint8_t, 16>(); }
+    auto tumble_back() const { return field<uint8_t, 17>(); }
     auto rolling() const { return field<uint8_t, 18>(); }
     auto rewarded() const { return field<uint8_t, 19>(); }
     auto grabbing() const { return field<uint8_t, 20>(); }
@@ -75,6 +77,7 @@ struct control_bytes : guest::record<control_bytes, 41> {
     auto in_event_water() const { return field<uint8_t, 35>(); }
     auto sinking() const { return field<uint8_t, 36>(); }
     auto on_moving_surface() const { return field<uint8_t, 37>(); }
+    auto late_blast() const { return field<uint8_t, 38>(); }
     auto floor_latch() const { return field<uint8_t, 39>(); }
     auto floor_latch_word() const { return field<int16_t, 39>(); }
 };
@@ -121,10 +124,12 @@ struct stats_block : guest::record<stats_block, 228> {
     auto killer() const { return field<uint8_t, 7>(); }
     auto last_attacker() const { return field<uint8_t, 8>(); }
     auto fps() const { return field<int16_t, 20>(); }
+    auto wreck_blasts() const { return field<int16_t, 22>(); }
     auto timed_countdown() const { return field<int16_t, 26>(); }
     auto pending_state() const { return field<int16_t, 28>(); }
     auto roll_count() const { return field<int16_t, 32>(); }
     auto burn_time() const { return field<int16_t, 34>(); }
+    auto wreck_timer() const { return field<int16_t, 38>(); }
     auto crush_radius() const { return field<int16_t, 48>(); }
     auto crush_lift() const { return field<int16_t, 50>(); }
     auto bounce_limit() const { return field<uint8_t, 52>(); }
