@@ -189,10 +189,10 @@ void sw_actor_hit(void*, int32_t actor, const int32_t* direction)
 
 slam_callbacks slam_record_for()
 {
-    return {&s_mem,       nullptr,     cb_snd_mode, cb_snd_loc0,    cb_snd_loc1,   cb_snd_vol,   cb_snd_pan,
-            cb_snd_play,  cb_carry,    cb_find,     cb_claw_get,    cb_claw_set,   cb_arm_get,   cb_arm_set,
-            cb_spinout,   cb_release,  cb_entity,   cr_entity_car,  cb_human_car,  cb_ai_car,    cb_object_id,
-            cb_damage,    cb_pool_get, cb_rand,     sw_pool_hit,    cb_actors_get, sw_actor_hit};
+    return {nullptr,     cb_snd_mode, cb_snd_loc0,   cb_snd_loc1,  cb_snd_vol,    cb_snd_pan,   cb_snd_play,
+            cb_carry,    cb_find,     cb_claw_get,   cb_claw_set,  cb_arm_get,    cb_arm_set,   cb_spinout,
+            cb_release,  cb_entity,   cr_entity_car, cb_human_car, cb_ai_car,     cb_object_id, cb_damage,
+            cb_pool_get, cb_rand,     sw_pool_hit,   cb_actors_get, sw_actor_hit};
 }
 
 uint64_t b_swing(const uint32_t* w, int n)
@@ -214,7 +214,7 @@ uint64_t b_grab(const uint32_t* w, int n)
 uint64_t b_slam_find(const uint32_t* w, int n)
 {
     sync();
-    const slam_find_callbacks cb{&s_mem, nullptr, cb_human_count, cb_ai_count, cb_human_car, cb_ai_car};
+    const slam_find_callbacks cb{nullptr, cb_human_count, cb_ai_count, cb_human_car, cb_ai_car};
     return gp_slam_find_target(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
 }
 

@@ -101,6 +101,7 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto gun_trigger() const { return field<uint8_t, 28>(); }
     auto special_trigger() const { return field<uint8_t, 29>(); }
     auto fire() const { return field<uint8_t, 30>(); }
+    auto slam_fire() const { return field<uint8_t, 31>(); }
 };
 
 // The shake block: offsets added to the body's pitch and roll for display.
