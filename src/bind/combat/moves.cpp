@@ -269,7 +269,7 @@ constexpr uint32_t TORNADO_STATE = 0x4ffe1c, CATCH_RECORD = 0x4fef7c, ORBIT_ANGL
 tornado_context tornado_record()
 {
     sync();
-    return {&s_mem, TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
+    return {TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
 }
 
 constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;

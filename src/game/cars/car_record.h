@@ -63,6 +63,7 @@ struct control_bytes : guest::record<control_bytes, 41> {
     auto rewarded() const { return field<uint8_t, 19>(); }
     auto grabbing() const { return field<uint8_t, 20>(); }
     auto grabbed() const { return field<uint8_t, 21>(); }
+    auto in_tornado() const { return field<uint8_t, 22>(); }
     auto skid_smoke() const { return field<uint8_t, 24>(); }
     auto heading_snapshot() const { return field<uint8_t, 25>(); }
     auto burning() const { return field<uint8_t, 26>(); }
