@@ -275,10 +275,10 @@ tornado_context tornado_record()
 constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
 
 // The rolling weapons' record over the memory view, brought up to date first.
-roller_context roller_record()
+roller_context roller_context_for()
 {
     sync();
-    return {&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
+    return {ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
 }
 
 } // namespace
@@ -315,6 +315,6 @@ RT_BIND_TABLE(gameplay3)
     rt_bind(0x430bb4, b_swing, "weaponSlamSwingUpdate", 2);
     rt_bind(0x4316b4, b_grab, "weaponSlamGrabUpdate", 2);
     rt_bind(0x431ce8, b_slam_find, "slam_find_target", 2);
-    rt_bind(0x44ad14, bind::call<roller_update, fresh<roller_record>>, "rolling_weapon_update", 0);
+    rt_bind(0x44ad14, bind::call<roller_update, fresh<roller_context_for>>, "rolling_weapon_update", 0);
     rt_bind(0x44bd3c, bind::call<tornado_update, fresh<tornado_record>>, "weaponTornadoUpdate", 0);
 }
