@@ -117,8 +117,7 @@ car_damage_callbacks s_damage;
 const car_damage_callbacks* for_damage()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    s_damage = {&s_mem,      nullptr,   dm_attacker, dm_find,  cb_human_car, cb_ai_car,  cb_human_obj,
+    s_damage = {nullptr,   dm_attacker, dm_find,  cb_human_car, cb_ai_car,  cb_human_obj,
                 cb_ai_obj,   dm_knock,  dm_fburst,   dm_fglow, dm_f94,       dm_flicker, cb_rand,
                 cb_spin_hit, dm_debris, dm_single,   dm_multi, dm_hide,      dm_alive,   dm_hud,
                 dm_event,    dm_mode,   dm_near,     dm_boss,  dm_tfield,    dm_tobj,    dm_burst,

@@ -86,9 +86,9 @@ int32_t wr_approach(void*, int32_t angle, int32_t target, int32_t one)
 uint64_t b_wreck(const uint32_t* w, int n)
 {
     sync();
-    const wreck_callbacks cb{&s_mem,      nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small,
-                             wr_smoke_a2, wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,
-                             wr_mode,     wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
+    const wreck_callbacks cb{nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small, wr_smoke_a2,
+                             wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,      wr_mode,
+                             wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
     car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
     return 0;
 }
@@ -116,9 +116,9 @@ uint32_t cb_actors_get(void*) { return game_call(gf::carsys_target_actors); }
 phit_callbacks phit_record()
 {
     sync();
-    return {&s_mem,    nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car,
-            cb_ai_obj, cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,
-            cb_pool_get, cb_actors_get};
+    return {nullptr,   cb_human_count, cb_ai_count, cb_human_obj, cb_human_car, cb_ai_obj,
+            cb_ai_car, ph_multi,       ph_freeze,   ph_flame,     cb_spin_hit,  cb_pool_get,
+            cb_actors_get};
 }
 
 int32_t cr_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)
@@ -138,8 +138,8 @@ void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word)
 uint64_t b_crush(const uint32_t* w, int n)
 {
     sync();
-    const crush_record r{&s_mem,       g_rd32(GAME_FRAME_COUNT), nullptr, cb_entity, cr_entity_car, cb_human_car,
-                         cb_ai_car,    cr_debris,                cr_fx};
+    const crush_record r{g_rd32(GAME_FRAME_COUNT), nullptr, cb_entity, cr_entity_car, cb_human_car,
+                         cb_ai_car,                cr_debris, cr_fx};
     gp_car_crush_contact(&r, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
     return 0;
 }
@@ -189,10 +189,10 @@ void sw_actor_hit(void*, int32_t actor, const int32_t* direction)
 
 slam_callbacks slam_record_for()
 {
-    return {&s_mem,       nullptr,     cb_snd_mode, cb_snd_loc0,    cb_snd_loc1,   cb_snd_vol,   cb_snd_pan,
-            cb_snd_play,  cb_carry,    cb_find,     cb_claw_get,    cb_claw_set,   cb_arm_get,   cb_arm_set,
-            cb_spinout,   cb_release,  cb_entity,   cr_entity_car,  cb_human_car,  cb_ai_car,    cb_object_id,
-            cb_damage,    cb_pool_get, cb_rand,     sw_pool_hit,    cb_actors_get, sw_actor_hit};
+    return {nullptr,     cb_snd_mode, cb_snd_loc0,   cb_snd_loc1,  cb_snd_vol,    cb_snd_pan,   cb_snd_play,
+            cb_carry,    cb_find,     cb_claw_get,   cb_claw_set,  cb_arm_get,    cb_arm_set,   cb_spinout,
+            cb_release,  cb_entity,   cr_entity_car, cb_human_car, cb_ai_car,     cb_object_id, cb_damage,
+            cb_pool_get, cb_rand,     sw_pool_hit,   cb_actors_get, sw_actor_hit};
 }
 
 uint64_t b_swing(const uint32_t* w, int n)
@@ -214,7 +214,7 @@ uint64_t b_grab(const uint32_t* w, int n)
 uint64_t b_slam_find(const uint32_t* w, int n)
 {
     sync();
-    const slam_find_callbacks cb{&s_mem, nullptr, cb_human_count, cb_ai_count, cb_human_car, cb_ai_car};
+    const slam_find_callbacks cb{nullptr, cb_human_count, cb_ai_count, cb_human_car, cb_ai_car};
     return gp_slam_find_target(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
 }
 
@@ -269,16 +269,16 @@ constexpr uint32_t TORNADO_STATE = 0x4ffe1c, CATCH_RECORD = 0x4fef7c, ORBIT_ANGL
 tornado_context tornado_record()
 {
     sync();
-    return {&s_mem, TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
+    return {TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
 }
 
 constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
 
 // The rolling weapons' record over the memory view, brought up to date first.
-roller_context roller_record()
+roller_context roller_context_for()
 {
     sync();
-    return {&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
+    return {ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
 }
 
 } // namespace
@@ -315,6 +315,6 @@ RT_BIND_TABLE(gameplay3)
     rt_bind(0x430bb4, b_swing, "weaponSlamSwingUpdate", 2);
     rt_bind(0x4316b4, b_grab, "weaponSlamGrabUpdate", 2);
     rt_bind(0x431ce8, b_slam_find, "slam_find_target", 2);
-    rt_bind(0x44ad14, bind::call<roller_update, fresh<roller_record>>, "rolling_weapon_update", 0);
+    rt_bind(0x44ad14, bind::call<roller_update, fresh<roller_context_for>>, "rolling_weapon_update", 0);
     rt_bind(0x44bd3c, bind::call<tornado_update, fresh<tornado_record>>, "weaponTornadoUpdate", 0);
 }

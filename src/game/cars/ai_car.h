@@ -8,6 +8,7 @@
 
 struct ai_car : guest::record<ai_car, 2176> {
     using record::record;
+    auto state() const { return field<uint8_t, 1>(); }
     auto index() const { return field<int16_t, 4>(); }
     auto object_slot() const { return field<int16_t, 6>(); }
     // The driver's distance to its target.
@@ -25,6 +26,7 @@ struct ai_car : guest::record<ai_car, 2176> {
     auto wheel_zone() const { return field<int16_t, 1118>(); }
     auto bounce_count() const { return field<int16_t, 1128>(); }
     auto bounce_pause() const { return field<int16_t, 1130>(); }
+    auto freeze_cleared() const { return field<int16_t, 1290>(); }
     constexpr operator car_record() const { return {address(), false}; }
 };
 

@@ -61,10 +61,13 @@ struct control_bytes : guest::record<control_bytes, 41> {
     // The no-fire byte: set while the car's shield runs.
     auto shielded() const { return field<uint8_t, 14>(); }
     auto on_floor() const { return field<uint8_t, 15>(); }
+    auto wreck_sliding() const { return field<uint8_t, 16>(); }
+    auto tumble_back() const { return field<uint8_t, 17>(); }
     auto rolling() const { return field<uint8_t, 18>(); }
     auto rewarded() const { return field<uint8_t, 19>(); }
     auto grabbing() const { return field<uint8_t, 20>(); }
     auto grabbed() const { return field<uint8_t, 21>(); }
+    auto in_tornado() const { return field<uint8_t, 22>(); }
     auto skid_smoke() const { return field<uint8_t, 24>(); }
     auto heading_snapshot() const { return field<uint8_t, 25>(); }
     auto burning() const { return field<uint8_t, 26>(); }
@@ -79,6 +82,7 @@ struct control_bytes : guest::record<control_bytes, 41> {
     auto in_event_water() const { return field<uint8_t, 35>(); }
     auto sinking() const { return field<uint8_t, 36>(); }
     auto on_moving_surface() const { return field<uint8_t, 37>(); }
+    auto late_blast() const { return field<uint8_t, 38>(); }
     auto floor_latch() const { return field<uint8_t, 39>(); }
     auto floor_latch_word() const { return field<int16_t, 39>(); }
 };
@@ -109,7 +113,11 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto accelerate() const { return field<uint8_t, 18>(); }
     auto brake() const { return field<uint8_t, 19>(); }
     auto grip() const { return field<uint8_t, 20>(); }
+    auto slot_fire() const { return field<uint8_t, 27>(); }
     auto gun_trigger() const { return field<uint8_t, 28>(); }
+    auto special_trigger() const { return field<uint8_t, 29>(); }
+    auto fire() const { return field<uint8_t, 30>(); }
+    auto slam_fire() const { return field<uint8_t, 31>(); }
 };
 
 // The shake block: offsets added to the body's pitch and roll for display.
@@ -119,6 +127,7 @@ struct shake_block : guest::record<shake_block, 48> {
     auto shake_offset() const { return fields<int16_t, 14, 2>(); }
     auto suspension_tilt() const { return fields<int16_t, 20, 2>(); }
     auto sway_offset() const { return fields<int16_t, 40, 2>(); }
+    auto aim_yaw() const { return field<int16_t, 44>(); }
 };
 
 // The car stats block: base values, the values derived from them, health.
@@ -131,21 +140,28 @@ struct stats_block : guest::record<stats_block, 228> {
     auto player_car() const { return field<uint8_t, 0>(); }
     auto heal_used() const { return field<uint8_t, 1>(); }
     auto grab_capable() const { return field<uint8_t, 2>(); }
+    auto choice() const { return field<int8_t, 4>(); }
     // 4 keeps the wreck callback from running.
     auto state() const { return field<uint8_t, 5>(); }
     auto surface_counter() const { return field<uint8_t, 6>(); }
+    auto killer() const { return field<uint8_t, 7>(); }
+    auto last_attacker() const { return field<uint8_t, 8>(); }
     auto fps() const { return field<int16_t, 20>(); }
+    auto wreck_blasts() const { return field<int16_t, 22>(); }
     auto timed_countdown() const { return field<int16_t, 26>(); }
     auto pending_state() const { return field<int16_t, 28>(); }
     auto roll_count() const { return field<int16_t, 32>(); }
     auto burn_time() const { return field<int16_t, 34>(); }
-    // A car that grabs another holds it at this offset forward and height.
-    auto hold_forward() const { return field<int16_t, 48>(); }
-    auto hold_height() const { return field<int16_t, 50>(); }
+    auto wreck_timer() const { return field<int16_t, 38>(); }
+    // A car that grabs another holds it within this radius, lifted by the lift.
+    auto crush_radius() const { return field<int16_t, 48>(); }
+    auto crush_lift() const { return field<int16_t, 50>(); }
     auto bounce_limit() const { return field<uint8_t, 52>(); }
     auto health_base() const { return field<int16_t, 58>(); }
+    auto turbo_on() const { return field<int16_t, 60>(); }
     auto climb_limit() const { return field<int16_t, 62>(); }
     auto ride_height() const { return field<int16_t, 66>(); }
+    auto launch_height() const { return field<int16_t, 68>(); }
     auto roof_height() const { return field<int16_t, 70>(); }
     auto track_width() const { return field<int16_t, 72>(); }
     auto wheel_base() const { return field<int16_t, 74>(); }
@@ -169,10 +185,11 @@ struct stats_block : guest::record<stats_block, 228> {
     auto speed_percent() const { return field<int16_t, 118>(); }
     // Heading-follow damping in 1/200; the hit code takes it as the weight.
     auto follow_damping() const { return field<int16_t, 122>(); }
+    auto scaled_health() const { return field<int16_t, 140>(); }
     auto reward_timer() const { return field<int16_t, 146>(); }
     auto reward_count() const { return field<int16_t, 148>(); }
-    // The car type of the car this one grabbed.
-    auto held_type() const { return field<int16_t, 150>(); }
+    // The car ridden on (a grab stores the grabbed car's type).
+    auto ridden_owner() const { return field<int16_t, 150>(); }
     // Not zero: the frame update sets the car up again.
     auto setup_request() const { return field<uint32_t, 152>(); }
     // 1 at spawn.
@@ -189,6 +206,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto reverse_limit_tick() const { return field<int32_t, 196>(); }
     auto braking() const { return field<int32_t, 200>(); }
     auto two_thirds_tick() const { return field<int32_t, 204>(); }
+    auto gun_mount() const { return fields<int16_t, 212, 3>(); }
+    auto launch_side() const { return field<int16_t, 220>(); }
 };
 
 // Combo record of a human car: the taps of a move being entered.

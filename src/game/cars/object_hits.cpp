@@ -223,10 +223,10 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
         *held = true;
     }
     own.ctl.grabbing() = 1;
-    own.sb.held_type() = other.type;
-    own.sb.hold_forward() =
+    own.sb.ridden_owner() = other.type;
+    own.sb.crush_radius() =
         int16_t(own.sb.wheel_base() / 2 + std::max<int32_t>(other.sb.front_axle(), other.sb.rear_axle()));
-    own.sb.hold_height() = int16_t(std::min(other.sb.ride_height() + other.sb.roof_height() + 24, 104));
+    own.sb.crush_lift() = int16_t(std::min(other.sb.ride_height() + other.sb.roof_height() + 24, 104));
     const int32_t ride = other.sb.ride_height(), ticks = int32_t(call(cb, gf::frame_ticks));
     for (int n = 0; n < 8; n++) {
         const int32_t r = ride == 0 || ride == -1 ? 0 : int32_t(call(cb, gf::crt_rand)) % ride;

@@ -7,7 +7,7 @@
 namespace cba {
 constexpr uint32_t DIRECTION = 0x4e6a38, HIT_VECTOR = 0x4e6a50;
 constexpr int32_t RADIUS = 75, WIDE_RADIUS = 100, NEAR_RADIUS = 49;
-constexpr int TARGETS = 50, TARGET_SIZE = 20, ACTORS = 6, ACTOR_SIZE = 76;
+constexpr int TARGETS = 50, ACTORS = 6;
 constexpr uint8_t DESTROYED = 4;
 } // namespace cba
 

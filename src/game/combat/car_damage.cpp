@@ -1,6 +1,8 @@
 #include "game/combat/car_damage.h"
 
-#include "game/combat/car_record.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
+#include "game/guest/fields.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>
@@ -12,30 +14,34 @@ namespace
 int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
+// The boss car's type.
+constexpr uint16_t BOSS_CAR_TYPE = 240;
+// Stats state byte: the wreck burns, or the car is blown apart.
+constexpr uint8_t STATE_BURNING = 3, STATE_BLOWN = 4;
+// Scene object: its shown word, its position and its model; an effect sprite's passes still to run.
+constexpr uint32_t OBJ_VISIBLE = 8, OBJ_POSITION = 232, OBJ_MODEL = 348, SPRITE_PASSES = 12;
+
 struct victim {
-    uint32_t car;
+    car_record car;
     uint32_t object;
-    bool human;
     int32_t index;
-    const combat_car_layout* at;
 
-    uint32_t ctl(uint32_t n) const { return car + at->control + n; }
-    uint32_t stat(uint32_t n) const { return car + at->stats + n; }
-    uint32_t position() const { return car + at->motion + MOTION_POSITION; }
+    bool human() const { return car.human; }
+    control_bytes ctl() const { return car.controls(); }
+    stats_block stats() const { return car.stats(); }
+    uint32_t position() const { return car.motion().position().address(); }
 };
-
-bool ctl_set(const car_damage_callbacks* cb, const victim& v, uint32_t n) { return gp_rd8(cb->mem, v.ctl(n)) != 0; }
 
 // A car that gets no more damage than the fire put out.
 void shield_up(const car_damage_callbacks* cb, const victim& v)
 {
-    if (!ctl_set(cb, v, CTL_BURNING))
+    if (v.ctl().burning() == 0)
         return;
-    gp_wr8(cb->mem, v.ctl(CTL_BURNING), 0);
-    const uint32_t flame = uint32_t(gp_rd32(cb->mem, v.car + v.at->weapon + WEAPON_FLAME));
+    v.ctl().burning() = 0;
+    const uint32_t flame = v.car.weapons().burn_sprite();
     if (flame)
-        gp_wr16(cb->mem, flame + FLAME_LIFE, 0);
-    if (v.human) {
+        g_wr16(flame + SPRITE_PASSES, 0);
+    if (v.human()) {
         cb->freeze_burst(cb->user, v.position(), 0);
         cb->freeze_glow(cb->user, v.position(), 0);
     }
@@ -44,13 +50,13 @@ void shield_up(const car_damage_callbacks* cb, const victim& v)
 // The wreck left on the spot: spun once, burning from then on.
 void burning_wreck(const car_damage_callbacks* cb, const victim& v, uint16_t type)
 {
-    if (ctl_set(cb, v, CTL_DOWN))
+    if (v.ctl().wrecked() != 0)
         return;
-    cb->spin_hit(cb->user, v.car, v.human, 4, 0);
-    if (gp_rd8(cb->mem, v.stat(ST_STATE)) == STATE_BURNING)
+    cb->spin_hit(cb->user, v.car.address(), v.human(), 4, 0);
+    if (v.stats().state() == STATE_BURNING)
         return;
-    cb->choice(cb->user, type, 3, int8_t(gp_rd8(cb->mem, v.stat(ST_CHOICE))));
-    gp_wr8(cb->mem, v.stat(ST_STATE), STATE_BURNING);
+    cb->choice(cb->user, type, 3, v.stats().choice());
+    v.stats().state() = STATE_BURNING;
     cb->smoke_small(cb->user, v.position(), 0);
 }
 
@@ -63,36 +69,36 @@ bool blown_apart(const car_damage_callbacks* cb, const victim& v, uint16_t type,
     int16_t dir[3] = {0, 0, 4095};
     if (direction)
         for (int i = 0; i < 3; i++)
-            dir[i] = int16_t(gp_rd32(cb->mem, direction + 4 * uint32_t(i)));
-    const uint32_t near = cb->human_car(cb->user, cb->nearest(cb->user, v.object + OBJ_POSITION, -1));
-    int32_t at[3];
-    memcpy(at, gp_host(cb->mem, near + COMBAT_HUMAN.motion + MOTION_POSITION, sizeof at), sizeof at);
+            dir[i] = int16_t(guest::array<int32_t, 3>(direction)[size_t(i)].get());
+    const car_record near{cb->human_car(cb->user, cb->nearest(cb->user, v.object + OBJ_POSITION, -1)), true};
+    const auto p = near.motion().position();
+    const int32_t at[3] = {p[0], p[1], p[2]};
     if (type != BOSS_CAR_TYPE) {
         const uint32_t model = cb->car_object(cb->user, type);
         cb->break_model(cb->user, v.object, model, at, dir, 10, 200);
-        gp_wr8(cb->mem, v.stat(ST_STATE), STATE_BLOWN);
+        v.stats().state() = STATE_BLOWN;
     } else {
         const int16_t up[3] = {0, 0, 4095};
         const int16_t spin[3] = {};
         const int32_t offset[3] = {};
         int32_t count;
         uint32_t model;
-        if (cb->boss(cb->user, v.car)) {
+        if (cb->boss(cb->user, v.car.address())) {
             count = 10;
             model = cb->target_field(cb->user);
-            gp_wr32(cb->mem, cb->target_object(cb->user) + OBJ_VISIBLE, 0);
+            g_wr32(cb->target_object(cb->user) + OBJ_VISIBLE, 0);
         } else {
             count = 30;
-            model = uint32_t(gp_rd32(cb->mem, v.object + OBJ_MODEL));
+            model = g_rd32(v.object + OBJ_MODEL);
         }
         if (cb->mode(cb->user) != 2)
             cb->burst(cb->user, model, v.position(), up, spin, offset, 0, count, 100, 0);
-        gp_wr8(cb->mem, v.stat(ST_STATE), STATE_BURNING);
+        v.stats().state() = STATE_BURNING;
         cb->explosion(cb->user, v.object + OBJ_POSITION, 0);
         cb->smoke(cb->user, v.object + OBJ_POSITION, 0);
     }
     if (v.object)
-        gp_wr32(cb->mem, v.object + OBJ_VISIBLE, 0);
+        g_wr32(v.object + OBJ_VISIBLE, 0);
     return true;
 }
 
@@ -100,23 +106,24 @@ bool blown_apart(const car_damage_callbacks* cb, const victim& v, uint16_t type,
 void destroyed(const car_damage_callbacks* cb, const victim& v, int32_t& amount, uint32_t direction, int32_t kind,
                int16_t attacker)
 {
-    const uint16_t type = uint16_t(gp_rd16(cb->mem, v.car + v.at->type));
-    if (!ctl_set(cb, v, CTL_DOWN)) {
+    const uint16_t type = v.car.type();
+    if (v.ctl().wrecked() == 0) {
         cb->hide(cb->user, type, 0);
         cb->hud(cb->user, cb->alive(cb->user), 0);
         if (attacker >= 0)
-            gp_wr8(cb->mem, v.stat(ST_KILLER), uint8_t(attacker));
-        const uint32_t link = uint32_t(gp_rd32(cb->mem, v.car + v.at->link));
+            v.stats().killer() = uint8_t(attacker);
+        const uint32_t link = v.car.surface_object();
         if (link) {
-            gp_wr32(cb->mem, link + 8, 0);
-            gp_wr32(cb->mem, v.car + v.at->link, 0);
+            // The attached record lets go of the car.
+            g_wr32(link + 8, 0);
+            v.car.surface_object() = 0;
         }
-        if (gp_rd32(cb->mem, v.stat(ST_HEALTH)) > 0)
+        if (v.stats().health() > 0)
             return;
     }
-    if (gp_rd8(cb->mem, v.stat(ST_STATE)) == STATE_BLOWN)
+    if (v.stats().state() == STATE_BLOWN)
         return;
-    if (cb->event(cb->user) == 6 && ctl_set(cb, v, CTL_EVENT6_EXEMPT))
+    if (cb->event(cb->user) == 6 && v.ctl().below_floor() != 0)
         return;
     bool blow = kind != 0 && amount > 5;
     if (type == BOSS_CAR_TYPE) {
@@ -140,7 +147,7 @@ void car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amoun
     uint8_t attacker_human = 0;
     if (attacker >= 0) {
         const uint32_t car = cb->attacker(cb->user, attacker, &attacker_human);
-        if (car && attacker_human && gp_rd16(cb->mem, car + COMBAT_HUMAN.stats + ST_WEIGHT) == 100)
+        if (car && attacker_human && car_record{car, true}.stats().follow_damping() == 100)
             amount = mul(amount, 2);
     }
 
@@ -149,23 +156,22 @@ void car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amoun
     if (!cb->find(cb->user, victim_id, &human, &index))
         return;
     victim v;
-    v.human = human != 0;
+    v.car.human = human != 0;
     v.index = index;
-    v.at = &combat_layout(v.human);
-    v.car = v.human ? cb->human_car(cb->user, index) : cb->ai_car(cb->user, index);
-    v.object = v.human ? cb->human_obj(cb->user, index) : cb->ai_obj(cb->user, index);
-    const uint16_t type = uint16_t(gp_rd16(cb->mem, v.car + v.at->type));
+    v.car.at = v.human() ? cb->human_car(cb->user, index) : cb->ai_car(cb->user, index);
+    v.object = v.human() ? cb->human_obj(cb->user, index) : cb->ai_obj(cb->user, index);
+    const uint16_t type = v.car.type();
 
     if (kind == 1 && amount > 10 && direction) {
         int32_t force = add(mul(amount, 240) / 25, 40);
-        force = add(force, -(mul(force, gp_rd16(cb->mem, v.stat(ST_WEIGHT))) / 100));
-        cb->knock(cb->user, v.car, v.human, direction, force);
+        force = add(force, -(mul(force, v.stats().follow_damping()) / 100));
+        cb->knock(cb->user, v.car.address(), v.human(), direction, force);
     }
-    if (ctl_set(cb, v, CTL_SHIELD)) {
+    if (v.ctl().shielded() != 0) {
         shield_up(cb, v);
         return;
     }
-    if (!v.human && gp_rd8(cb->mem, v.car + AI_IN_RANGE) == 0)
+    if (!v.human() && ai_car(v.car.address()).in_range() == 0)
         return;
     if (cb->flag_f94(cb->user) && type != BOSS_CAR_TYPE)
         return;
@@ -174,41 +180,43 @@ void car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amoun
         return;
     if (amount > 7) {
         const int32_t r = cb->rand(cb->user) & 7;
-        if (r < amount - 7 && !ctl_set(cb, v, CTL_NO_SPIN))
-            cb->spin_hit(cb->user, v.car, v.human, 4, 0);
+        if (r < amount - 7 && v.ctl().grabbed() == 0)
+            cb->spin_hit(cb->user, v.car.address(), v.human(), 4, 0);
     }
     cb->debris(cb->user, std::clamp(amount, 3, 8), v.object + OBJ_POSITION);
-    if (gp_rd16(cb->mem, v.stat(ST_HALVES)) != 0)
+    // Damage halves while the car's turbo is on.
+    if (v.stats().turbo_on() != 0)
         amount >>= 1;
-    if (!v.human && !attacker_human)
+    if (!v.human() && !attacker_human)
         amount >>= 2;
 
-    const uint32_t health = v.stat(ST_HEALTH);
-    if (gp_rd32(cb->mem, health) > 0 && attacker >= 0)
-        gp_wr8(cb->mem, v.stat(ST_LAST_ATTACKER), uint8_t(attacker));
-    if (gp_rd32(cb->mem, v.stat(ST_MORTAL)) != 0) {
+    const auto health = v.stats().health();
+    if (health > 0 && attacker >= 0)
+        v.stats().last_attacker() = uint8_t(attacker);
+    if (v.stats().health_top_up() != 0) {
         // In a watched round (game mode 0) no car loses health here.
         if (!cb->single(cb->user)) {
-            if (v.human) {
+            if (v.human()) {
                 if (index == 0)
-                    gp_wr32(cb->mem, health, add(gp_rd32(cb->mem, health), -amount));
+                    health = add(health, -amount);
             } else if (attacker >= 0) {
-                gp_wr32(cb->mem, health, add(gp_rd32(cb->mem, health), -amount));
-                gp_wr16(cb->mem, v.stat(ST_MOOD), int16_t(add(gp_rd16(cb->mem, v.stat(ST_MOOD)), -amount)));
+                health = add(health, -amount);
+                v.stats().scaled_health() = int16_t(add(v.stats().scaled_health(), -amount));
             }
         }
-        bool down = gp_rd32(cb->mem, health) <= 0;
+        bool down = health <= 0;
         // The last chance: a light plain hit never ends a car outside a network game.
-        if (down && kind == 0 && !ctl_set(cb, v, CTL_DOWN) && cb->multi(cb->user) == 0 && amount <= 4) {
-            gp_wr32(cb->mem, health, add(gp_rd32(cb->mem, health), amount));
-            down = gp_rd32(cb->mem, health) <= 0;
+        if (down && kind == 0 && v.ctl().wrecked() == 0 && cb->multi(cb->user) == 0 && amount <= 4) {
+            health = add(health, amount);
+            down = health <= 0;
         }
         if (down)
             destroyed(cb, v, amount, direction, kind, attacker);
     }
 
-    if (ctl_set(cb, v, CTL_FROZEN) && !ctl_set(cb, v, CTL_DOWN)) {
-        const int32_t left = add(gp_rd16(cb->mem, v.stat(ST_FREEZE)), -(mul(amount, 60) / 10));
-        gp_wr16(cb->mem, v.stat(ST_FREEZE), int16_t(std::max(left, 0)));
+    if (v.ctl().timed() != 0 && v.ctl().wrecked() == 0) {
+        const auto left_ticks = v.stats().timed_countdown();
+        const int32_t left = add(left_ticks, -(mul(amount, 60) / 10));
+        left_ticks = int16_t(std::max(left, 0));
     }
 }

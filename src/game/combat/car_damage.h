@@ -1,7 +1,6 @@
 // Car damage: every hit on a car goes through car_damage, which takes the
 // health, credits the attacker, shows the hit and destroys the car at zero.
 #pragma once
-#include "game/guest/regions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +9,6 @@
 // addresses; host pointers are the module's own locals, which the callbacks
 // carry into guest memory for the call.
 struct car_damage_callbacks {
-    const guest_region_table* mem;
     void* user;
     uint32_t (*attacker)(void* user, int32_t slot, uint8_t* human);
     int32_t (*find)(void* user, int32_t object_id, uint8_t* human, int32_t* index);
@@ -47,8 +45,8 @@ struct car_damage_callbacks {
     void (*choice)(void* user, int32_t car_type, int32_t state, int32_t value);
     void (*smoke_small)(void* user, uint32_t position, int32_t zero);
 };
-static_assert(sizeof(car_damage_callbacks) == 34 * 8);
-static_assert(offsetof(car_damage_callbacks, smoke_small) == 33 * 8);
+static_assert(sizeof(car_damage_callbacks) == 33 * 8);
+static_assert(offsetof(car_damage_callbacks, smoke_small) == 32 * 8);
 
 // One hit: attacker is a body slot, negative for none; direction a guest
 // address of three 32-bit words (0 for none).

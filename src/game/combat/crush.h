@@ -1,14 +1,12 @@
 // Crush contact: a car riding on another lifts the wheels that stand within
 // the other car's crush radius, throws debris and grinds its health down.
 #pragma once
-#include "game/guest/regions.h"
 
 #include <cstdint>
 
 // Refilled by the adapter before every call. Cars are guest addresses; points
 // are three host words (x, z, height) carried into guest memory for the call.
 struct crush_record {
-    const guest_region_table* mem;
     uint32_t frame;
     void* user;
     uint32_t (*entity)(void* user, int32_t owner);

@@ -1,17 +1,17 @@
 #include "game/combat/dropped_weapons.h"
 
-#include "game/cars/record_fields.h"
-#include "game/cars/weapon_block.h"
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
+#include "game/guest/fields.h"
 #include "game/guest/point.h"
 
 using namespace cbd;
 
 namespace {
 
-uint32_t slot_at(int i) { return SLOTS + SLOT_SIZE * uint32_t(i); }
-uint32_t object_at(int i) { return g_rd32(OBJECTS + 4 * uint32_t(i)); }
-bool is_free(uint32_t slot) { return g_s16(slot + LIFE) < 1; }
+drop_slot slot_at(int i) { return guest::element<drop_slot>(SLOTS, i); }
+uint32_t object_at(int i) { return drop_objects[size_t(i)]; }
+bool is_free(const drop_slot& slot) { return slot.life() < 1; }
 
 int first_free_slot()
 {
@@ -21,11 +21,11 @@ int first_free_slot()
     return -1;
 }
 
-void show(uint32_t object, uint32_t slot)
+void show(uint32_t object, const drop_slot& slot)
 {
     g_wr32(object + OBJ_SHOWN, 1);
-    for (uint32_t k = 0; k < 3; k++)
-        g_wr32(object + OBJ_POS + 4 * k, g_rd32(slot + POS + 4 * k));
+    for (size_t k = 0; k < 3; k++)
+        g_put32(object + OBJ_POS + 4 * uint32_t(k), slot.position()[k]);
 }
 
 void hide(uint32_t object)
@@ -34,24 +34,25 @@ void hide(uint32_t object)
         g_wr32(object + OBJ_SHOWN, 0);
 }
 
-void fill(uint32_t slot, int32_t owner, int32_t attacker, int32_t ground, uint32_t car_position)
+void fill(const drop_slot& slot, int32_t owner, int32_t attacker, int32_t ground, const motion_block& m)
 {
-    g_put16(slot + OWNER, owner);
-    g_put16(slot + ATTACKER, attacker);
-    g_put16(slot + GROUND, ground);
-    for (uint32_t k = 0; k < 3; k++)
-        g_wr32(slot + POS + 4 * k, g_rd32(car_position + 4 * k));
+    slot.owner() = int16_t(owner);
+    slot.attacker() = int16_t(attacker);
+    slot.ground() = int16_t(ground);
+    for (size_t k = 0; k < 3; k++)
+        slot.position()[k] = m.position()[k];
 }
 
-void set_off_remote(const cb_env* e, uint32_t slot)
+void set_off_remote(const cb_env* e, const drop_slot& slot)
 {
-    g_put16(slot + LIFE, 0);
-    g_wr8(slot + ARMED, 0);
-    cb_landmark_blast(e, slot + POS);
-    cb_call(e, gf::area_damage, slot + POS, cb_word(g_s16(slot + ATTACKER)), 1);
-    g_put32(slot + POS + 8, int64_t(g_s32(slot + POS + 8)) + 240);
-    cb_call(e, gf::fx_explosion48, slot + POS, 0);
-    hide(g_rd32(slot + OBJECT));
+    const uint32_t position = slot.position().address();
+    slot.life() = 0;
+    slot.armed() = 0;
+    cb_landmark_blast(e, position);
+    cb_call(e, gf::area_damage, position, cb_word(slot.attacker()), 1);
+    slot.z() += 240;
+    cb_call(e, gf::fx_explosion48, position, 0);
+    hide(slot.object());
 }
 
 // The object of a remote drop: the first of its two that is present and not shown.
@@ -69,49 +70,50 @@ void remote_drop_used(const cb_env* e, int32_t owner)
 {
     if (owner < 1 || owner > 8)
         return;
-    const uint32_t wb = weapon_block_of(cb_call(e, gf::carsys_human_get, cb_word(owner - 1)), true);
-    if (g_rd8(wb + weapon_fields::REMOTE_DROP_FLAG) == 0)
+    const weapon_block wb = car_record{cb_call(e, gf::carsys_human_get, cb_word(owner - 1)), true}.weapons();
+    if (wb.remote_drop() == 0)
         return;
-    g_wr8(wb + weapon_fields::REMOTE_DROP_FLAG, 0);
-    g_put16(wb + weapon_fields::AMMO_TOTAL, g_s16(wb + weapon_fields::AMMO_TOTAL) - 1);
-    g_put16(wb + weapon_fields::slot_ammo(3), g_s16(wb + weapon_fields::slot_ammo(3)) - 1);
+    wb.remote_drop() = 0;
+    wb.ammo_total() -= 1;
+    wb.slot_ammo()[3] -= 1;
 }
 
-void update_slot(const cb_env* e, uint32_t slot)
+void update_slot(const cb_env* e, const drop_slot& slot)
 {
-    const uint32_t object = g_rd32(slot + OBJECT);
-    const uint32_t z = slot + POS + 8;
+    const uint32_t object = slot.object();
+    const uint32_t position = slot.position().address();
+    const auto z = slot.z();
     // One step of the fall a frame, so a drop sinks to the ground over a few frames.
-    if (g_s16(slot + GROUND) < g_s32(z)) {
-        g_wr32(z, cb_call(e, gf::math_angle_step, g_rd32(z), cb_word(g_s16(slot + GROUND)), 5));
+    if (slot.ground() < z) {
+        z = int32_t(cb_call(e, gf::math_angle_step, uint32_t(z.get()), cb_word(slot.ground()), 5));
         if (object != 0)
-            g_wr32(object + OBJ_Z, g_rd32(z));
+            g_put32(object + OBJ_Z, z.get());
     }
-    const int32_t life = g_s16(slot + LIFE) - int32_t(cb_call(e, gf::frame_ticks));
-    g_put16(slot + LIFE, life);
-    const uint8_t kind = g_rd8(slot + KIND);
-    const int32_t owner = g_s16(slot + OWNER);
+    const int32_t life = slot.life() - int32_t(cb_call(e, gf::frame_ticks));
+    slot.life() = int16_t(life);
+    const uint8_t kind = slot.kind();
+    const int32_t owner = slot.owner();
     const bool anybody = (kind == KIND_MINE && life < MINE_SAFE_UNTIL) || (kind == KIND_REMOTE && life < REMOTE_SAFE_UNTIL);
-    g_put32(z, int64_t(g_s32(z)) + 30);
+    z += 30;
     const int32_t hit =
-        int32_t(cb_call(e, gf::projectile_hit_test, slot + POS, cb_word(anybody ? 0 : owner), 12, kind));
-    g_put32(z, int64_t(g_s32(z)) - 30);
+        int32_t(cb_call(e, gf::projectile_hit_test, position, cb_word(anybody ? 0 : owner), 12, kind));
+    z -= 30;
     if (hit == 0 || hit == 9)
         return;
-    g_put32(z, int64_t(g_s32(z)) + 30);
+    z += 30;
     if (kind == KIND_MINE) {
-        cb_call(e, gf::fx_explosion12, slot + POS, 0);
+        cb_call(e, gf::fx_explosion12, position, 0);
         cb_call(e, gf::weapon_apply_hit, cb_word(hit), 0, 0, 15, MINE_DIRECTION, cb_word(owner));
         hide(object);
     } else if (kind == KIND_REMOTE) {
-        cb_call(e, gf::fx_explosion16, slot + POS, 0);
-        cb_landmark_blast(e, slot + POS);
-        cb_call(e, gf::area_damage, slot + POS, cb_word(g_s16(slot + ATTACKER)), 1);
+        cb_call(e, gf::fx_explosion16, position, 0);
+        cb_landmark_blast(e, position);
+        cb_call(e, gf::area_damage, position, cb_word(slot.attacker()), 1);
         remote_drop_used(e, owner);
         hide(object);
-        g_wr8(slot + ARMED, 0);
+        slot.armed() = 0;
     }
-    g_put16(slot + LIFE, 0);
+    slot.life() = 0;
 }
 
 } // namespace
@@ -126,13 +128,13 @@ void cb_landmark_blast(const cb_env* e, uint32_t point)
     }
 }
 
-void cb_drop_place(const cb_env* e, uint32_t car, int32_t kind, bool human)
+void cb_drop_place(const cb_env* e, uint32_t car_at, int32_t kind, bool human)
 {
-    const car_view c(car, human);
-    const int32_t owner = human ? g_s16(car + car_field::SLOT) + 1 : g_s16(car + car_field::AI_INDEX) + 50;
-    const int32_t attacker = g_s16(car + (human ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
-    const uint32_t position = c.M + car_motion::POSITION;
-    const int32_t at[3] = {g_s32(position), g_s32(position + 4), i32(int64_t(g_s32(position + 8)) + 24)};
+    const car_record car{car_at, human};
+    const motion_block m = car.motion();
+    const int32_t owner = car.number() + (human ? 1 : 50);
+    const int32_t attacker = car.object_slot();
+    const int32_t at[3] = {m.x(), m.y(), i32(int64_t(m.height()) + 24)};
     const guest_point p(at);
     const int32_t ground = int32_t(cb_call(e, gf::grp_ground_height, p.at));
     if (cb_call(e, gf::camera_variant) != 0)
@@ -151,55 +153,55 @@ void cb_drop_place(const cb_env* e, uint32_t car, int32_t kind, bool human)
         }
         if (object == 0)
             return;
-        const uint32_t slot = slot_at(i);
-        g_wr32(slot + OBJECT, object);
-        fill(slot, owner, attacker, ground, position);
+        const drop_slot slot = slot_at(i);
+        slot.object() = object;
+        fill(slot, owner, attacker, ground, m);
         show(object, slot);
-        g_wr8(slot + MARK, 15);
-        g_put16(slot + LIFE, MINE_LIFE);
-        g_wr8(slot + KIND, KIND_MINE);
-        c.set(CTL_DROPPED, 1);
+        slot.mark() = 15;
+        slot.life() = MINE_LIFE;
+        slot.kind() = KIND_MINE;
+        car.controls().human_frame() = 1;
         return;
     }
     if (kind != PLACE_REMOTE)
         return;
     for (int i = 0; i < COUNT; i++) {
-        const uint32_t slot = slot_at(i);
-        if (g_rd8(slot + KIND) == KIND_REMOTE && g_rd8(slot + ARMED) != 0 && g_s16(slot + OWNER) == int16_t(owner)) {
+        const drop_slot slot = slot_at(i);
+        if (slot.kind() == KIND_REMOTE && slot.armed() != 0 && slot.owner() == int16_t(owner)) {
             set_off_remote(e, slot);
-            c.set(CTL_DROPPED, 1);
+            car.controls().human_frame() = 1;
             return;
         }
     }
     const int i = first_free_slot();
     if (i < 0)
         return;
-    const uint32_t slot = slot_at(i);
-    fill(slot, owner, attacker, ground, position);
+    const drop_slot slot = slot_at(i);
+    fill(slot, owner, attacker, ground, m);
     const uint32_t object = free_remote_object();
     if (object != 0) {
-        g_wr32(slot + OBJECT, object);
+        slot.object() = object;
         show(object, slot);
-        g_put16(slot + LIFE, REMOTE_LIFE);
-        g_wr8(slot + ARMED, 1);
-        g_wr8(slot + MARK, 25);
-        g_wr8(slot + KIND, KIND_REMOTE);
+        slot.life() = REMOTE_LIFE;
+        slot.armed() = 1;
+        slot.mark() = 25;
+        slot.kind() = KIND_REMOTE;
     }
-    c.set(CTL_DROPPED, 1);
+    car.controls().human_frame() = 1;
 }
 
 void cb_weapon_drops_update(const cb_env* e)
 {
     for (int i = 0; i < COUNT; i++) {
-        const uint32_t slot = slot_at(i);
-        if (g_s16(slot + LIFE) > 0) {
+        const drop_slot slot = slot_at(i);
+        if (slot.life() > 0) {
             update_slot(e, slot);
             continue;
         }
-        const uint32_t object = g_rd32(slot + OBJECT);
-        if (object != 0 && g_rd32(object + OBJ_SHOWN) == 1 && g_rd8(slot + KIND) != KIND_REMOTE) {
+        const uint32_t object = slot.object();
+        if (object != 0 && g_rd32(object + OBJ_SHOWN) == 1 && slot.kind() != KIND_REMOTE) {
             hide(object);
-            g_wr32(slot + OBJECT, 0);
+            slot.object() = 0;
         }
     }
 }

@@ -1,8 +1,7 @@
 #include "game/combat/flame.h"
 
-#include "game/cars/record_fields.h"
-#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
+#include "game/guest/fields.h"
 #include "game/guest/point.h"
 #include "host/gamelib/kx5math.h"
 
@@ -10,11 +9,11 @@ using namespace cbf;
 
 namespace {
 
-int64_t widest(const int32_t a[3], uint32_t b)
+int64_t widest(const int32_t a[3], guest::array<int32_t, 3> b)
 {
     int64_t d = 0;
-    for (uint32_t k = 0; k < 3; k++) {
-        const int64_t s = abs64(int64_t(a[k]) - g_s32(b + 4 * k));
+    for (size_t k = 0; k < 3; k++) {
+        const int64_t s = abs64(int64_t(a[k]) - b[k]);
         d = s > d ? s : d;
     }
     return d;
@@ -35,10 +34,10 @@ uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
     return *human ? cb_call(e, gf::carsys_human_get, index) : cb_call(e, gf::carsys_ai_get, index);
 }
 
-void update_record(const cb_env* e, uint32_t r)
+void update_record(const cb_env* e, const flame_record& r)
 {
-    g_put16(r + LIFE, g_s16(r + LIFE) - int32_t(cb_call(e, gf::frame_ticks)));
-    const uint32_t object = g_rd32(r + OBJECT);
+    r.life() -= int32_t(cb_call(e, gf::frame_ticks));
+    const uint32_t object = r.object();
     kx5_matrix m;
     for (uint32_t k = 0; k < 9; k++)
         m.m[k] = g_s32(object + OBJ_MATRIX + 4 * k);
@@ -48,9 +47,9 @@ void update_record(const cb_env* e, uint32_t r)
     const int32_t oz = g_s32(object + OBJ_POS + 8);
     int32_t p[3] = {i32(int64_t(g_s32(object + OBJ_POS)) + 2 * int64_t(d.v[0])),
                     i32(int64_t(g_s32(object + OBJ_POS + 4)) + 2 * int64_t(d.v[1])), i32(int64_t(oz) + d.v[2])};
-    const uint16_t steps = g_rd16(r + STEPS);
+    const uint16_t steps = r.steps();
     const int n = (steps & 0xff) < MAX_PARTICLES ? steps & 0xff : MAX_PARTICLES;
-    g_wr16(r + STEPS, uint16_t(steps + 1));
+    r.steps() = uint16_t(steps + 1);
     const int32_t hit_id = g_s16(object + OBJ_HIT_ID);
     bool has_hit = false;
     for (int k = 0; k < n; k++) {
@@ -78,7 +77,7 @@ void update_record(const cb_env* e, uint32_t r)
                 const uint32_t car = car_of(e, hit, &human);
                 if (car != 0 && !cb_fire_spares(car, human, true)) {
                     cb_car_ignite(e, car, human);
-                    const uint32_t pos = car_block_at(car, human, CAR_MOTION) + car_motion::POSITION;
+                    const uint32_t pos = car_record{car, human}.motion().position().address();
                     cb_call(e, gf::fx_smoke_a2, pos, 0);
                     cb_call(e, gf::fx_explosion12, pos, 0);
                 }
@@ -93,32 +92,33 @@ void update_record(const cb_env* e, uint32_t r)
 
 bool cb_fire_spares(uint32_t car, bool human, bool shield_and_reserve)
 {
-    const car_view c(car, human);
-    if (c.on(CTL_BURNING) || c.on(CTL_33) || c.on(CTL_35))
+    const car_record c{car, human};
+    const control_bytes ctl = c.controls();
+    if (ctl.burning() != 0 || ctl.in_water() != 0 || ctl.in_event_water() != 0)
         return true;
     if (!shield_and_reserve)
         return false;
-    return c.on(CTL_SHIELD) ||
-           (c.pressed(INP_3) && g_s16(c.weapons() + weapon_fields::RESERVE) > RESERVE_FIREPROOF);
+    return ctl.shielded() != 0 || (c.inputs().turbo() != 0 && c.weapons().reserve() > RESERVE_FIREPROOF);
 }
 
 void cb_car_ignite(const cb_env* e, uint32_t car, bool human)
 {
-    const car_view c(car, human);
-    c.set(CTL_BURNING, 1);
-    g_put16(c.S + ST_BURN_TIME, 0);
-    const uint32_t pos = c.M + car_motion::POSITION;
-    g_wr32(c.weapons() + weapon_fields::BURN_SPRITE, cb_call(e, gf::fx_flame5, pos, 1));
+    const car_record c{car, human};
+    c.controls().burning() = 1;
+    c.stats().burn_time() = 0;
+    const uint32_t pos = c.motion().position().address();
+    c.weapons().burn_sprite() = cb_call(e, gf::fx_flame5, pos, 1);
 }
 
 void cb_flame_marker_near(const cb_env* e, int n, const int32_t point[3])
 {
-    const uint32_t marker = cb_call(e, gf::carsys_flame_marker, uint32_t(n));
-    if (g_rd32(marker + MARKER_LIT) != 0 || widest(point, marker + MARKER_POS) > MARKER_REACH)
+    const flame_marker marker(cb_call(e, gf::carsys_flame_marker, uint32_t(n)));
+    if (marker.lit() != 0 || widest(point, marker.position()) > MARKER_REACH)
         return;
-    g_wr32(marker + MARKER_LIT, 1);
-    cb_call(e, gf::fx_flame_pair, marker + MARKER_POS, 0);
-    cb_call(e, gf::fx_explosion16, marker + MARKER_POS, 0);
+    marker.lit() = 1;
+    const uint32_t pos = marker.position().address();
+    cb_call(e, gf::fx_flame_pair, pos, 0);
+    cb_call(e, gf::fx_explosion16, pos, 0);
     const uint32_t mode = cb_call(e, gf::game_get_event_type) == 3 ? 0 : 2;
     cb_call(e, gf::clut_anim_start_sweep, uint32_t(MARKER_SWEEP), uint32_t(n), mode);
 }
@@ -126,8 +126,8 @@ void cb_flame_marker_near(const cb_env* e, int n, const int32_t point[3])
 void cb_flame_update(const cb_env* e)
 {
     for (int i = 0; i < COUNT; i++) {
-        const uint32_t r = RECORDS + RECORD_SIZE * uint32_t(i);
-        if (g_s16(r + LIFE) > 0)
+        const flame_record r = guest::element<flame_record>(RECORDS, i);
+        if (r.life() > 0)
             update_record(e, r);
     }
 }

@@ -1,11 +1,29 @@
 // The flame weapon: a jet of fire sprites that grows from a car's front,
 // burns the first car it touches and lights the arena's burnable markers.
 #pragma once
-#include "game/combat/car_record.h"
+#include "game/cars/car_record.h"
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
+
+// A running flame jet.
+struct flame_record : guest::record<flame_record, 32> {
+    using record::record;
+    // Ticks; the flame runs while above 0.
+    auto life() const { return field<int16_t, 0>(); }
+    // The low byte is the jet's length in particles.
+    auto steps() const { return field<uint16_t, 2>(); }
+    // The firing car's scene object.
+    auto object() const { return field<uint32_t, 28>(); }
+};
+
+// One of the arena's burnable markers.
+struct flame_marker : guest::record<flame_marker, 20> {
+    using record::record;
+    auto lit() const { return field<uint32_t, 0>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+};
 
 namespace cbf {
 constexpr uint32_t RECORDS = 0x4ff7b8, RECORD_SIZE = 32;

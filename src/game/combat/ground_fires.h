@@ -1,22 +1,31 @@
 // Ground fires: patches of fire that set cars alight, hit the arena's actors
 // and light its markers; then the burning of every burning car.
 #pragma once
-#include "game/combat/car_record.h"
+#include "game/cars/car_record.h"
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
+// One patch of fire on the ground.
+struct ground_fire : guest::record<ground_fire, 40> {
+    using record::record;
+    auto active() const { return field<uint8_t, 0>(); }
+    // Ticks since it was lit.
+    auto age() const { return field<int16_t, 4>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+    // Guest addresses of its flame sprites, or 0.
+    auto sprites() const { return fields<uint32_t, 20, 5>(); }
+};
+
 namespace cbg {
-constexpr uint32_t FIRES = 0x4ff308, FIRE_SIZE = 40;
+constexpr uint32_t FIRES = 0x4ff308;
 constexpr int COUNT = 30, SPRITES = 5, ACTORS = 6;
-constexpr uint32_t ACTIVE = 0, AGE = 4, POS = 8, SPRITE = 20;
 constexpr uint32_t SPRITE_LIFE = 12;
 constexpr int32_t LIFE = 299, FRESH = 20, HUMAN_REACH = 199, AI_REACH = 279, REACH = 279, BURN_TIME = 299;
 constexpr int32_t LOWEST_HEALTH = 5;
-constexpr uint32_t ACTOR_SIZE = 76, ACTOR_ID = 4, ACTOR_OBJECT = 72, OBJ_POS = 232;
+constexpr uint32_t OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
-constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420;
 } // namespace cbg
 
 // Once a frame: the fires age and burn what is near them, then burning cars burn.

@@ -1,7 +1,7 @@
 #include "game/combat/invisibility.h"
 
-#include "game/cars/record_fields.h"
-#include "game/cars/weapon_block.h"
+#include "game/cars/car_record.h"
+#include "game/guest/fields.h"
 #include "game/guest/calls.h"
 
 using namespace cbi;
@@ -27,13 +27,13 @@ void cb_invisibility_update(const cb_env* e)
 {
     const int32_t count = int32_t(cb_call(e, gf::carsys_human_count));
     for (int32_t i = 0; i < count; i++) {
-        const uint32_t car = cb_call(e, gf::carsys_human_get, uint32_t(i));
-        const uint32_t wb = weapon_block_of(car, true);
-        if (g_rd8(wb + weapon_fields::INVISIBLE_FLAG) == 0)
+        const car_record car{cb_call(e, gf::carsys_human_get, uint32_t(i)), true};
+        const weapon_block wb = car.weapons();
+        if (wb.invisible() == 0)
             continue;
         const uint32_t object = cb_call(e, gf::carsys_human_object, uint32_t(i));
-        const uint32_t type = uint32_t(g_s16(car + car_type_at(true)));
-        int32_t t = g_s16(wb + weapon_fields::INVISIBLE_TIMER);
+        const uint32_t type = car.type();
+        int32_t t = wb.invisible_timer();
         if (t == START)
             cb_call(e, gf::car_body_object_hide, type);
         if (t >= HIDDEN_FROM && t <= HIDDEN_UNTIL)
@@ -43,11 +43,11 @@ void cb_invisibility_update(const cb_env* e)
             g_wr32(object + OBJ_SHOWN, 1);
         }
         t -= int32_t(cb_call(e, gf::frame_ticks));
-        g_put16(wb + weapon_fields::INVISIBLE_TIMER, t);
-        t = int16_t(t);
+        wb.invisible_timer() = int16_t(t);
+        t = wb.invisible_timer();
         if (t < HIDDEN_FROM || t > HIDDEN_UNTIL - 1)
             sparkle(e, object);
         if (t < 1)
-            g_wr8(wb + weapon_fields::INVISIBLE_FLAG, 0);
+            wb.invisible() = 0;
     }
 }

@@ -1,10 +1,10 @@
 #include "game/combat/launch.h"
 
-#include "game/cars/record_fields.h"
-#include "game/combat/car_record.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
 #include "game/combat/special_trigger.h"
-#include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
+#include "game/guest/fields.h"
 
 namespace {
 
@@ -57,38 +57,38 @@ int16_t fire(const cb_env* e, uint32_t launcher, uint32_t owner, uint32_t target
 
 } // namespace
 
-void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
+void cb_weapon_launch(const cb_env* e, uint32_t car_at, uint8_t kind, bool human)
 {
-    using namespace weapon_fields;
-    const car_view c(car, human);
-    const uint32_t wb = c.weapons();
-    const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
+    const car_record car{car_at, human};
+    const weapon_block wb = car.weapons();
+    const motion_block m = car.motion();
+    const int32_t id = car.number();
     const uint32_t object =
         (human ? cb_call(e, gf::carsys_human_object, uint32_t(id)) : cb_call(e, gf::ai_car_object, uint32_t(id)));
-    const launch_row row = row_of(kind, g_rd8(wb + MISSILE_VARIANT) != 0);
+    const launch_row row = row_of(kind, wb.missile_variant() != 0);
     if (row.launcher == 0)
         return;
     const cb_launch_frame f;
     const uint32_t target = f.at + cb_launch_frame::TARGET, angles = f.at + cb_launch_frame::ANGLES,
                    position = f.at + cb_launch_frame::POINT;
-    const uint32_t pos = c.M + car_motion::POSITION;
-    g_wr32(position, g_rd32(pos));
-    g_wr32(position + 4, g_rd32(pos + 4));
-    g_put32(position + 8, int64_t(g_s32(pos + 8)) + g_s16(c.S + 68) + 8);
-    const bool rear = g_rd8(wb + REAR_FIRE_FLAG) != 0;
+    const guest::array<int32_t, 3> point(position), turn(angles);
+    point[0] = m.x();
+    point[1] = m.y();
+    point[2] = int32_t(int64_t(m.height()) + car.stats().launch_height() + 8);
+    const bool rear = wb.rear_fire() != 0;
     if (row.launcher != gf::proj_spawn_type0c && rear)
         cb_call(e, gf::weapon_target_rear, uint32_t(id), target, human ? 1u : 0u);
     else if (row.launcher != gf::proj_spawn_type0c)
         cb_call(e, gf::weapon_target_front, uint32_t(id), target, human ? 1u : 0u);
-    const uint32_t a = c.M + car_motion::BODY_ANGLES;
-    g_wr32(angles, g_rd32(a));
-    g_wr32(angles + 4, rear ? 0 : g_rd32(a + 4));
-    g_wr32(angles + 8, rear ? (g_rd32(a + 8) + 2048) & 4095 : g_rd32(a + 8));
+    const auto body = m.body_angles();
+    turn[0] = body[0];
+    turn[1] = rear ? 0 : body[1].get();
+    turn[2] = rear ? int32_t((uint32_t(body[2].get()) + 2048) & 4095) : body[2].get();
     const uint32_t owner = g_rd32(object + cb_trigger::OBJ_HIT_CODE);
     const int32_t slot = fire(e, row.launcher, owner, target, angles, position, row.power);
     if (slot < 0)
         return;
-    if (human || g_rd8(car + AI_IN_RANGE) != 0) {
+    if (human || ai_car(car_at).in_range() != 0) {
         cb_sound_position(e, position);
         const uint32_t volume = cb_call(e, gf::listener_volume), pan = cb_call(e, gf::listener_pan);
         if (kind == KIND_FREEZE)
@@ -98,9 +98,9 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
         if (kind == KIND_SPECIAL_F && human && id == 0)
             cb_call(e, gf::hud_msg_post, MSG_SPECIAL_F, 0);
     }
-    c.set(CTL_LAUNCHED, 1);
+    car.controls().human_frame() = 1;
     const uint32_t record = cb_call(e, gf::fx_record_get, uint32_t(slot));
-    const int32_t reach = g_s16(c.S + 66) - REACH_CUT;
+    const int32_t reach = car.stats().ride_height() - REACH_CUT;
     if (record != 0) // no record for a slot beyond the 16
         g_put16(record + MISSILE_REACH, reach < 0 ? 0 : reach);
 }

@@ -1,7 +1,6 @@
 #include "game/combat/level_entities.h"
 
-#include "game/cars/car.h"
-#include "game/cars/weapon_block.h"
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
 #include "host/runtime/guest_mem.h"
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-uint32_t entity_at(int32_t slot) { return cbl::ENTITIES + cbl::ENTITY_SIZE * uint32_t(slot); }
 bool entity_slot(int32_t slot) { return slot >= 0 && slot < cbl::ENTITIES_MAX; }
 bool of_type(uint32_t object, uint8_t type) { return object != 0 && g_rd8(object + cbl::OBJ_TYPE) == type; }
 
@@ -17,7 +15,7 @@ void set_entity(const cb_env* e, int32_t kind, int32_t slot, int visible)
 {
     cb_call(e, gf::carsys_pickup_set_visible, uint32_t(kind), uint32_t(slot), uint32_t(visible));
     if (entity_slot(slot))
-        g_wr16(entity_at(slot) + cbl::ENT_ACTIVE, uint16_t(visible));
+        cbl::entity_at(slot).active() = int16_t(visible);
 }
 
 // The car-body object of a car type, when it is a part object.
@@ -47,26 +45,27 @@ uint32_t track_vehicle(int32_t n) { return g_rd32(cbl::TRACK_VEHICLES) + 56 * ui
 void cb_level_entities_init()
 {
     for (int32_t i = 0; i < cbl::ENTITIES_MAX; i++)
-        g_wr16(entity_at(i) + cbl::ENT_ACTIVE, 0);
-    g_wr32(cbl::ENTITY_COUNT, 0);
-    for (uint32_t k = 0; k < 10; k++)
-        g_wr32(cbl::PICKUP_AMOUNTS + 4 * k, 2);
-    g_wr32(cbl::PICKUP_AMOUNTS + 12, 1);
+        cbl::entity_at(i).active() = 0;
+    cbl::entity_count = 0;
+    for (size_t k = 0; k < cbl::pickup_amounts.size(); k++)
+        cbl::pickup_amounts[k] = 2;
+    cbl::pickup_amounts[3] = 1;
 }
 
 void cb_level_entity_add(uint32_t p, int32_t kind, int32_t slot)
 {
     if (!entity_slot(slot))
         return;
-    const uint32_t a = entity_at(slot);
-    if (g_rd16(a + cbl::ENT_ACTIVE) == 1)
+    const level_entity a = cbl::entity_at(slot);
+    if (a.active() == 1)
         return;
-    g_wr16(a + cbl::ENT_ACTIVE, 1);
-    g_wr32(a + cbl::ENT_X, g_rd32(p));
-    g_wr32(a + cbl::ENT_Y, g_rd32(p + 4));
-    g_wr16(a + cbl::ENT_KIND, uint16_t(kind));
-    g_wr32(a + cbl::ENT_Z, g_rd32(p + 8));
-    g_wr32(cbl::ENTITY_COUNT, g_rd32(cbl::ENTITY_COUNT) + 1);
+    const guest::array<int32_t, 3> point(p);
+    a.active() = 1;
+    a.position()[0] = point[0];
+    a.position()[1] = point[1];
+    a.kind() = int16_t(kind);
+    a.position()[2] = point[2];
+    cbl::entity_count += 1;
 }
 
 int32_t cb_level_entity_kinds() { return cbl::ENTITY_KINDS; }
@@ -225,16 +224,18 @@ void cb_nothing() {}
 
 void cb_combo_block_init(uint32_t b, uint32_t v)
 {
-    g_wr32(b, v);
-    g_fill(b + 4, 0, 32);
-    g_wr32(b + 40, 0);
-    g_wr8(b + car_combo::ACTIVE, 0);
-    g_wr32(b + car_combo::TAP_COUNT, 0);
-    g_wr32(b + car_combo::TAPS, 0xffffffffu);
+    const combo_record combo(b);
+    combo.player() = int32_t(v);
+    g_fill(combo.hold_timers().address(), 0, 32);
+    for (size_t k = 0; k < combo.latched().size(); k++)
+        combo.latched()[k] = 0;
+    combo.active() = 0;
+    combo.tap_count() = 0;
+    combo.taps()[0] = -1;
 }
 
-uint32_t cb_combo_taps(uint32_t b) { return b + car_combo::TAPS; }
-uint32_t cb_combo_count(uint32_t b) { return g_rd32(b + car_combo::TAP_COUNT); }
+uint32_t cb_combo_taps(uint32_t b) { return combo_record(b).taps().address(); }
+uint32_t cb_combo_count(uint32_t b) { return uint32_t(combo_record(b).tap_count().get()); }
 
 void cb_stats_preset(uint32_t s)
 {
@@ -249,24 +250,24 @@ void cb_stats_preset(uint32_t s)
     g_wr32(s + car_stats::HEALTH, uint32_t(int32_t(int16_t(g_rd16(s + car_stats::HEALTH_BASE)))));
 }
 
-void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
+void cb_weapon_select(uint32_t block, int32_t d, int32_t n)
 {
-    const uint32_t sel = w + weapon_fields::SELECTED_SLOT;
-    const auto ammo = [w](int32_t k) {
-        return k >= 0 && k < weapon_fields::SLOTS &&
-               int16_t(g_rd16(w + weapon_fields::SLOT_AMMO + 2 * uint32_t(k))) > 0;
+    const weapon_block wb(block);
+    const auto sel = wb.selected_slot();
+    const auto ammo = [wb](int32_t k) {
+        return k >= 0 && k < weapon_block::slots && wb.slot_ammo()[size_t(k)] > 0;
     };
-    int32_t c = g_rd8(sel);
+    int32_t c = sel;
     if (c > 7) {
         c = 0;
-        g_wr8(sel, 0);
+        sel = 0;
     }
     int32_t chosen = c;
     if (d == 1 || d == -1) {
         // The game searched until it came round to c, forever when a slot
         // count below c never brought it round; here two turns end on c.
         int32_t k = c;
-        for (int step = 0; step < 2 * weapon_fields::SLOTS; step++) {
+        for (int step = 0; step < 2 * weapon_block::slots; step++) {
             k += d == 1 ? -1 : 1;
             if (d == 1 && k < 0)
                 k = n - 1;
@@ -279,8 +280,8 @@ void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
                 break;
             }
         }
-    } else if (d >= 100 && d < 100 + weapon_fields::SLOTS && ammo(d - 100)) {
+    } else if (d >= 100 && d < 100 + weapon_block::slots && ammo(d - 100)) {
         chosen = d - 100;
     }
-    g_wr8(sel, uint8_t(ammo(chosen) ? chosen : n));
+    sel = uint8_t(ammo(chosen) ? chosen : n);
 }

@@ -5,13 +5,26 @@
 #pragma once
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
+// One pickup lying in the arena.
+struct level_entity : guest::record<level_entity, 16> {
+    using record::record;
+    // 401..430.
+    auto kind() const { return field<int16_t, 0>(); }
+    // 1 while the pickup can be collected.
+    auto active() const { return field<int16_t, 2>(); }
+    auto position() const { return fields<int32_t, 4, 3>(); }
+};
+
 namespace cbl {
 constexpr uint32_t ENTITIES = 0x4fefbc, ENTITY_COUNT = 0x4ff2dc, PICKUP_AMOUNTS = 0x4ff2e0;
-constexpr int ENTITIES_MAX = 50, ENTITY_SIZE = 16;
-constexpr uint32_t ENT_KIND = 0, ENT_ACTIVE = 2, ENT_X = 4, ENT_Y = 8, ENT_Z = 12;
+constexpr int ENTITIES_MAX = 50;
+constexpr guest::ref<int32_t> entity_count{ENTITY_COUNT};
+constexpr guest::array<int32_t, 10> pickup_amounts{PICKUP_AMOUNTS};
+constexpr level_entity entity_at(int32_t slot) { return guest::element<level_entity>(ENTITIES, slot); }
 constexpr uint32_t FONT_COLOURS = 0x502818, FLICKER = 0x5028c0, CAR_BODIES = 0x50290c, CAR_OBJECTS = 0x502948;
 constexpr int FLICKER_ROWS = 10;
 constexpr uint32_t SLAM_ARM = 0x502e90, SLAM_CLAW = 0x502e94, SLAM_ARM_ANGLE = 0x502e98, SLAM_CLAW_ANGLE = 0x502e9c;

@@ -1,6 +1,8 @@
 #include "game/combat/pickups.h"
 
-#include "game/cars/car.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
+#include "game/combat/level_entities.h"
 #include "game/guest/calls.h"
 #include "host/runtime/guest_mem.h"
 
@@ -8,15 +10,15 @@
 
 namespace {
 
+// Each kind's amount is one of the level's pickup amounts.
 struct ammo_row {
     int32_t kind;
-    uint32_t amount;
+    size_t amount;
     int slot;
     int message;
 };
-constexpr ammo_row AMMO[] = {{401, 0x4ff2e4, 1, 13}, {403, 0x4ff2e8, 2, 14}, {404, 0x4ff2f0, 4, 15},
-                             {406, 0x4ff2ec, 3, 16}, {411, 0x4ff2f4, 5, 17}, {413, 0x4ff2f8, 6, 18},
-                             {419, 0x4ff2fc, 7, 20}};
+constexpr ammo_row AMMO[] = {{401, 1, 1, 13}, {403, 2, 2, 14}, {404, 4, 4, 15}, {406, 3, 3, 16},
+                             {411, 5, 5, 17}, {413, 6, 6, 18}, {419, 7, 7, 20}};
 
 void hud(const cb_env* e, int message, int priority)
 {
@@ -29,16 +31,13 @@ void refuse(const cb_env* e)
     cb_call(e, gf::queued_sound_set, 1);
 }
 
-int16_t rd16s(uint32_t a) { return int16_t(g_rd16(a)); }
-int32_t rd32s(uint32_t a) { return int32_t(g_rd32(a)); }
-
 void car0_reset(const cb_env* e)
 {
-    g_wr32(cb_call(e, gf::carsys_human_get, 0) + cbp::CAR0_WORD, 1);
-    const uint32_t w = cb_call(e, gf::carsys_human_get, 0) + car_weapons_at(true);
-    g_wr32(w, 0);
-    g_wr8(w + cbp::W_MISSILE_VARIANT, 0);
-    g_wr8(w + cbp::W_GUN_VARIANT, 0);
+    car_record{cb_call(e, gf::carsys_human_get, 0), true}.stats().health_top_up() = 1;
+    const weapon_block w = car_record{cb_call(e, gf::carsys_human_get, 0), true}.weapons();
+    w.full_weapons() = 0;
+    w.missile_variant() = 0;
+    w.gun_variant() = 0;
     cb_call(e, gf::car_turbo_set, cb_call(e, gf::carsys_human_get, 0), 0);
 }
 
@@ -53,13 +52,13 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
         kind -= 40;
         remove = false;
     }
-    const uint32_t w = car + car_weapons_at(human);
-    const uint32_t s = car_block_at(car, human, CAR_STATS);
-    const uint32_t m = car_block_at(car, human, CAR_MOTION);
+    const car_record c{car, human};
+    const weapon_block w = c.weapons();
+    const stats_block st = c.stats();
     const bool local = human && car == cb_call(e, gf::carsys_human_get, 0);
-    const int32_t room = rd16s(w + cbp::W_CAPACITY) - rd16s(w + cbp::W_TOTAL);
+    const int32_t room = w.ammo_capacity() - w.ammo_total();
     const bool mends = kind == 417 || kind == 418 || kind == 430;
-    if (local && ((kind == 430 && rd16s(w + cbp::W_RESERVE) > 989) || (room <= 0 && !mends))) {
+    if (local && ((kind == 430 && w.reserve() > 989) || (room <= 0 && !mends))) {
         refuse(e);
         return;
     }
@@ -70,30 +69,29 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
         if (r.kind != kind)
             continue;
         matched = true;
-        const int32_t amount = rd32s(r.amount);
-        const uint32_t a = w + cbp::W_SLOTS + 2 * uint32_t(r.slot);
-        g_wr16(a, uint16_t(rd16s(a) + (amount < room ? amount : room)));
-        if (g_rd8(w + cbp::W_SELECTED) == cbp::SLOT_NONE)
-            g_wr8(w + cbp::W_SELECTED, uint8_t(r.slot));
+        const int32_t amount = cbl::pickup_amounts[r.amount];
+        w.slot_ammo()[size_t(r.slot)] += amount < room ? amount : room;
+        if (w.selected_slot() == weapon_block::no_slot)
+            w.selected_slot() = uint8_t(r.slot);
         if (local)
             hud(e, r.message, 10);
     }
     if (!matched && (kind == 417 || kind == 418)) {
-        const int32_t health = rd32s(s + cbp::S_HEALTH), base = rd16s(s + cbp::S_HEALTH_BASE);
+        const int32_t health = st.health(), base = st.health_base();
         if (health > 0) {
             const int32_t mended = kind == 417 ? base : health + base / 3;
-            g_wr32(s + cbp::S_HEALTH, uint32_t(mended < base ? mended : base));
+            st.health() = mended < base ? mended : base;
             if (local)
                 hud(e, cbp::MSG_REPAIR, 10);
         }
     } else if (!matched && kind == 430) {
-        const int32_t reserve = rd16s(w + cbp::W_RESERVE) + 100;
-        g_wr16(w + cbp::W_RESERVE, uint16_t(reserve < 999 ? reserve : 999));
+        const int32_t reserve = w.reserve() + 100;
+        w.reserve() = int16_t(reserve < 999 ? reserve : 999);
         if (local)
             hud(e, cbp::MSG_RESERVE, 10);
     }
-    if (human || g_rd8(car + cbp::AI_AUDIBLE) != 0) {
-        const uint32_t pos = m + cbp::M_POSITION;
+    if (human || ai_car(car).in_range() != 0) {
+        const uint32_t pos = c.motion().position().address();
         if (cb_call(e, gf::camera_variant) != 0)
             cb_call(e, gf::listener_locate_with, pos, 0xffffffffu);
         else
@@ -105,13 +103,13 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
     // Entity slots come from the touched object's hit code: only the 50 entities exist.
     if (remove && slot >= 0 && slot < cbp::ENTITY_COUNT) {
         cb_call(e, gf::carsys_pickup_set_visible, uint32_t(kind), uint32_t(slot), 0);
-        g_wr16(cbp::ENTITIES + cbp::ENTITY_SIZE * uint32_t(slot) + cbp::ENTITY_ACTIVE, 0);
+        cbl::entity_at(slot).active() = 0;
     }
     int32_t total = 0;
-    for (uint32_t k = 1; k <= 7; k++)
-        total += rd16s(w + cbp::W_SLOTS + 2 * k);
-    g_wr16(w + cbp::W_TOTAL, uint16_t(total));
-    if (total >= rd16s(w + cbp::W_CAPACITY) && !mends && human)
+    for (size_t k = 1; k <= 7; k++)
+        total += w.slot_ammo()[k];
+    w.ammo_total() = int16_t(total);
+    if (total >= w.ammo_capacity() && !mends && human)
         refuse(e);
 }
 

@@ -7,18 +7,12 @@
 #include <cstdint>
 
 namespace cbp {
-constexpr uint32_t ENTITIES = 0x4fefbc, ENTITY_SIZE = 16, ENTITY_ACTIVE = 2;
+constexpr uint32_t ENTITIES = 0x4fefbc;
 constexpr int ENTITY_COUNT = 50;
 constexpr uint32_t CODE_FLAGS = 0x4ffedc, EXTRA_WORDS = 0x4ffff4;
 constexpr int CODE_FLAG_COUNT = 39, RESET_FLAGS = 31, EXTRA_WORD_COUNT = 8;
 constexpr uint32_t CODE_HANDLER = 0x44e1cc, KEY_SEQUENCES = 0x4e6a84, KEY_SEQUENCES_SIZE = 349;
 
-
-// Weapon block and stats fields the pickups touch.
-constexpr uint32_t W_SELECTED = 13, W_SLOTS = 14, W_TOTAL = 34, W_CAPACITY = 36, W_RESERVE = 50;
-constexpr uint32_t W_MISSILE_VARIANT = 9, W_GUN_VARIANT = 8;
-constexpr uint32_t S_HEALTH_BASE = 58, S_HEALTH = 160, M_POSITION = 32, AI_AUDIBLE = 50, CAR0_WORD = 476;
-constexpr int SLOT_NONE = 8;
 constexpr int MSG_FULL = 35, MSG_REPAIR = 19, MSG_RESERVE = 21, PICKUP_SOUND = 24;
 } // namespace cbp
 

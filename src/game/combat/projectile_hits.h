@@ -1,13 +1,12 @@
 // The projectile hit test: whether a point touches a car, a registered target
 // or an arena actor, and the freeze, fire and spin that three kinds bring at once.
 #pragma once
-#include "game/guest/regions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // Refilled by the adapter before every call; cars and objects are guest addresses.
 struct phit_callbacks {
-    const guest_region_table* mem;
     void* user;
     int32_t (*human_count)(void* user);
     int32_t (*ai_count)(void* user);
@@ -25,7 +24,27 @@ struct phit_callbacks {
 
 constexpr int32_t PHIT_TARGET_BASE = 500, PHIT_ACTOR_BASE = 6000;
 constexpr int PHIT_TARGETS = 50, PHIT_ACTORS = 6;
-constexpr uint32_t TARGET_ENTRY_SIZE = 20, TARGET_ACTOR_SIZE = 76;
+
+// A registered target in the target pool.
+struct target_entry : guest::record<target_entry, 20> {
+    using record::record;
+    // Its object, compared with the negated owner of a shot.
+    auto object() const { return field<int16_t, 0>(); }
+    auto kind() const { return field<int16_t, 2>(); }
+    auto hit_points() const { return field<int16_t, 4>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+};
+
+// A moving arena actor that shots and fires can hit.
+struct target_actor : guest::record<target_actor, 76> {
+    using record::record;
+    // 2: not hittable.
+    auto kind() const { return field<uint8_t, 2>(); }
+    // -1: a free record.
+    auto id() const { return field<int16_t, 4>(); }
+    // Guest address of its scene object.
+    auto object() const { return field<uint32_t, 72>(); }
+};
 
 // 0, the object id of the car hit, 500 + target entry or 6000 + actor.
 int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t owner, int32_t radius,

@@ -9,8 +9,6 @@
 
 namespace cb_actions {
 constexpr int32_t GUN_SOUND = 9;
-// Input bytes of the weapon slot fire, the special trigger and the fire press.
-constexpr uint32_t INPUT_SLOT_FIRE = 27, INPUT_SPECIAL = 29, INPUT_FIRE = 30;
 } // namespace cb_actions
 
 // Each takes the player's human car slot; the slot from a packet outside 0..7 fires nothing.

@@ -1,7 +1,9 @@
 #include "game/combat/rolling_weapon.h"
 
-#include "game/combat/car_record.h"
+#include "game/cars/car_record.h"
 #include "game/combat/distances.h"
+#include "game/combat/projectile_hits.h"
+#include "game/guest/fields.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -12,9 +14,8 @@ namespace
 
 using namespace roller;
 
-constexpr uint32_t OBJ_ID = 344, OBJ_HEADING = 228, OBJ_MATRIX = 176;
-constexpr uint32_t HUMAN_HEALTH = 472, AI_HEALTH = 1420, HUMAN_POSITION = 1764, AI_POSITION = 1832,
-                   HUMAN_HEADING = 1784, AI_HEADING = 1852, HUMAN_SIDE_HIT = 184, AI_SIDE_HIT = 134;
+// Scene object: its shown word, matrix, heading, position and object id.
+constexpr uint32_t OBJ_VISIBLE = 8, OBJ_MATRIX = 176, OBJ_HEADING = 228, OBJ_POSITION = 232, OBJ_ID = 344;
 constexpr int32_t CAR_REACH = 159, ACTOR_REACH = 80;
 
 template <uint32_t A, int... C, class... W>
@@ -34,35 +35,38 @@ uint32_t call_with(const roller_context* c, void* buffer, uint32_t size, int ind
     return c->call(c->user, A, w.count, w.data(), buffer, size, index);
 }
 
-int64_t chebyshev(const guest_region_table* m, uint32_t a, uint32_t b)
+int64_t chebyshev(uint32_t a, uint32_t b)
 {
+    const guest::array<int32_t, 3> p(a), q(b);
     int64_t d = 0;
-    for (uint32_t k = 0; k < 12; k += 4)
-        d = std::max(d, gp_abs64(int64_t(gp_rd32(m, a + k)) - gp_rd32(m, b + k)));
+    for (size_t k = 0; k < 3; k++)
+        d = std::max(d, gp_abs64(int64_t(p[k]) - q[k]));
     return d;
 }
 
 bool ignored(int16_t code) { return code == 667 || code == 668 || (code >= 401 && code <= 440); }
 
-void add3(const guest_region_table* m, uint32_t to, const int32_t* v, int sign)
+void add3(uint32_t to, const int32_t* v, int sign)
 {
-    for (uint32_t k = 0; k < 3; k++)
-        gp_wr32(m, to + 4 * k, int32_t(uint32_t(gp_rd32(m, to + 4 * k)) + uint32_t(sign * v[k])));
+    const guest::array<int32_t, 3> p(to);
+    for (size_t k = 0; k < 3; k++)
+        p[k] = int32_t(uint32_t(p[k].get()) + uint32_t(sign * v[k]));
 }
 
 struct roll {
     const roller_context* c;
-    const guest_region_table* m;
-    uint32_t r, object;
+    roller_record r;
+    uint32_t object;
     uint32_t position() const { return object + OBJ_POSITION; }
 
     void collide(uint8_t* contact) const
     {
         std::fill(contact, contact + CONTACT_SIZE, 0);
-        call_with(c, contact, CONTACT_SIZE, 1, gf::car_collide, object, 0, 1, object + OBJ_MATRIX, r + BEFORE);
+        call_with(c, contact, CONTACT_SIZE, 1, gf::car_collide, object, 0, 1, object + OBJ_MATRIX,
+                  r.before().address());
     }
 
-    int32_t velocity(uint32_t k) const { return gp_rd32(m, r + VELOCITY + 4 * k); }
+    int32_t velocity(size_t k) const { return r.velocity()[k]; }
 
     void bounce(uint8_t* contact) const
     {
@@ -77,11 +81,10 @@ struct roll {
         int32_t vy = int32_t(v[1] - 2 * (d * n[1] / 10000));
         if (vy == 0)
             vy = 1;
-        gp_wr16(m, object + OBJ_HEADING, int16_t(kx5_atan2(vx, vy)));
-        const int16_t bounces = int16_t(gp_rd16(m, r + BOUNCES) + 1);
-        gp_wr16(m, r + BOUNCES, bounces);
-        if (bounces == 1) {
-            gp_wr8(m, r + DAMAGE, uint8_t(gp_rd8(m, r + DAMAGE) << 1));
+        g_put16(object + OBJ_HEADING, int16_t(kx5_atan2(vx, vy)));
+        r.bounces() += 1;
+        if (r.bounces() == 1) {
+            r.damage() = int8_t(uint8_t(r.damage()) << 1);
             call(c, gf::light_flicker_start, object, 100, c->colour);
         }
         int32_t depth;
@@ -93,7 +96,7 @@ struct roll {
             memcpy(&w, contact + C_NORMAL + 4 * k, 4);
             out[k] = int32_t(w * p / 4095);
         }
-        add3(m, position(), out, -1);
+        add3(position(), out, -1);
         collide(contact);
         int16_t code;
         memcpy(&code, contact + C_CODE, 2);
@@ -101,8 +104,8 @@ struct roll {
         memcpy(&hit, contact + C_HIT, 4);
         if (code == 667 || code == 668 || !hit)
             return;
-        add3(m, position(), v, -1);
-        gp_wr16(m, object + OBJ_HEADING, int16_t(gp_rd16(m, object + OBJ_HEADING) + 2048));
+        add3(position(), v, -1);
+        g_put16(object + OBJ_HEADING, int16_t(g_rd16(object + OBJ_HEADING) + 2048));
     }
 };
 
@@ -116,60 +119,59 @@ int8_t gp_roller_damage(int16_t life)
 
 void kill(const roller_context* c, uint32_t record)
 {
-    const guest_region_table* m = c->mem;
-    const uint32_t object = uint32_t(gp_rd32(m, record + OBJECT));
-    gp_wr8(m, object + OBJ_VISIBLE, 0);
-    gp_wr32(m, object + OBJ_POSITION + 8, gp_rd32(m, object + OBJ_POSITION + 8) + 80);
+    const uint32_t object = roller_record(record).object();
+    g_wr8(object + OBJ_VISIBLE, 0);
+    g_put32(object + OBJ_POSITION + 8, int64_t(g_s32(object + OBJ_POSITION + 8)) + 80);
     call(c, gf::fx_explosion12, object + OBJ_POSITION, 0);
 }
 
 void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t object, bool human)
 {
-    const guest_region_table* m = c->mem;
-    gp_wr16(m, record + LIFE, 0);
+    const roller_record r(record);
+    const car_record target{car, human};
+    r.life() = 0;
     kill(c, record);
-    call(c, gf::weapon_apply_hit, uint32_t(gp_rd32(m, object + OBJ_ID)), 0, 0,
-         uint32_t(int32_t(int8_t(gp_rd8(m, record + DAMAGE)))), record + VELOCITY,
-         uint32_t(int32_t(gp_rd16(m, record + OWNER))));
+    call(c, gf::weapon_apply_hit, g_rd32(object + OBJ_ID), 0, 0, uint32_t(int32_t(r.damage())),
+         r.velocity().address(), uint32_t(int32_t(r.owner())));
     call(c, gf::car_spin_hit, car, human ? 1u : 0u, 4, 1);
-    const uint32_t self = uint32_t(gp_rd32(m, record + OBJECT));
-    int16_t d = int16_t(gp_rd16(m, self + OBJ_HEADING) - gp_rd16(m, car + (human ? HUMAN_HEADING : AI_HEADING)));
+    const uint32_t self = r.object();
+    // The heading words are read at 16 bits, as the game does.
+    int16_t d = int16_t(int16_t(g_rd16(self + OBJ_HEADING)) - int16_t(target.motion().heading().get()));
     kx5_angle_wrap16(&d);
     const int32_t side = human ? d : (d < 0 ? -d : d);
     if (side >= 513 && side <= 1535)
-        gp_wr8(m, car + (human ? HUMAN_SIDE_HIT : AI_SIDE_HIT), 1);
+        target.controls().landing_turn() = 1; // control byte 30: hit from the side
     int32_t u[3] = {};
-    call_with(c, u, 12, 1, gf::vec_normalize_4096, record + VELOCITY, 0);
+    call_with(c, u, 12, 1, gf::vec_normalize_4096, r.velocity().address(), 0);
     call_with(c, u, 12, 2, gf::carsys_knock_back, car, human ? 1u : 0u, 0, 800);
 }
 
 void roller_update(const roller_context* c)
 {
-    const guest_region_table* m = c->mem;
     const int32_t humans = int32_t(call(c, gf::carsys_human_count)), ais = int32_t(call(c, gf::carsys_ai_count));
     for (uint32_t i = 0; i < COUNT; i++) {
-        const uint32_t r = c->records + SIZE * i;
-        if (gp_rd16(m, r + LIFE) <= 0)
+        const roller_record r = guest::element<roller_record>(c->records, int32_t(i));
+        if (r.life() <= 0)
             continue;
-        const roll w{c, m, r, uint32_t(gp_rd32(m, r + OBJECT))};
+        const roll w{c, r, r.object()};
         const uint32_t object = w.object;
-        int16_t life = int16_t(gp_rd16(m, r + LIFE) - int16_t(kx5_frame_ticks60()));
-        gp_wr16(m, r + LIFE, life);
-        gp_wr8(m, r + DAMAGE, uint8_t(gp_roller_damage(life)));
-        const kx5_angles angles{{0, 0, gp_rd16(m, object + OBJ_HEADING)}};
+        int16_t life = int16_t(r.life() - int16_t(kx5_frame_ticks60()));
+        r.life() = life;
+        r.damage() = gp_roller_damage(life);
+        const kx5_angles angles{{0, 0, int16_t(g_rd16(object + OBJ_HEADING))}};
         kx5_matrix mat;
         kx5_build_matrix(&angles, &mat);
         for (uint32_t k = 0; k < 9; k++)
-            gp_wr32(m, object + OBJ_MATRIX + 4 * k, mat.m[k]);
-        const kx5_vector local{
-            {gp_rd32(m, r + LOCAL_VELOCITY), gp_rd32(m, r + LOCAL_VELOCITY + 4), gp_rd32(m, r + LOCAL_VELOCITY + 8)}};
+            g_put32(object + OBJ_MATRIX + 4 * k, mat.m[k]);
+        const kx5_vector local{{r.local_velocity()[0], r.local_velocity()[1], r.local_velocity()[2]}};
         kx5_vector world;
         kx5_mat_vec_mul_row(&mat, &local, &world);
-        for (uint32_t k = 0; k < 3; k++) {
-            gp_wr32(m, r + VELOCITY + 4 * k, world.v[k]);
-            gp_wr32(m, r + BEFORE + 4 * k, gp_rd32(m, w.position() + 4 * k));
+        const guest::array<int32_t, 3> at(w.position());
+        for (size_t k = 0; k < 3; k++) {
+            r.velocity()[k] = world.v[k];
+            r.before()[k] = at[k];
         }
-        add3(m, w.position(), world.v, 1);
+        add3(w.position(), world.v, 1);
         uint8_t contact[CONTACT_SIZE];
         w.collide(contact);
         int16_t code;
@@ -177,54 +179,52 @@ void roller_update(const roller_context* c)
         int32_t hit;
         memcpy(&hit, contact + C_HIT, 4);
         if (!ignored(code) && hit) {
-            if (gp_rd16(m, r + OWNER) < 50 && code >= 500 && code <= 520) {
+            if (r.owner() < 50 && code >= 500 && code <= 520) {
                 int16_t key;
                 memcpy(&key, contact + C_KEY, 2);
                 call(c, gf::target_damage, uint32_t(int32_t(code)), uint32_t(int32_t(key)),
-                     uint32_t(int32_t(int8_t(gp_rd8(m, r + DAMAGE)))));
-                gp_wr16(m, r + LIFE, 0);
-                kill(c, r);
+                     uint32_t(int32_t(r.damage())));
+                r.life() = 0;
+                kill(c, r.address());
             }
             w.bounce(contact);
         }
         const int32_t ground = int32_t(call(c, gf::grp_ground_height, w.position())) + 16;
-        const uint32_t height = w.position() + 8;
-        if (ground > gp_rd32(m, height))
-            gp_wr32(m, height, ground);
+        const auto height = at[2];
+        if (ground > height)
+            height = ground;
         else
-            gp_wr32(m, height, kx5_angle_step(gp_rd32(m, height), ground, 13));
-        const int16_t owner = gp_rd16(m, r + OWNER);
+            height = kx5_angle_step(height, ground, 13);
+        const int16_t owner = r.owner();
         for (int32_t k = 0; k < humans; k++) {
             const uint32_t obj = call(c, gf::carsys_human_object, uint32_t(k));
-            const uint32_t car = call(c, gf::carsys_human_get, uint32_t(k));
-            if (gp_rd32(m, car + HUMAN_HEALTH) <= 0 ||
-                (gp_rd32(m, obj + OBJ_ID) == owner && gp_rd16(m, r + LIFE) > 1020))
+            const car_record car{call(c, gf::carsys_human_get, uint32_t(k)), true};
+            if (car.stats().health() <= 0 || (g_s32(obj + OBJ_ID) == owner && r.life() > 1020))
                 continue;
-            if (chebyshev(m, w.position(), car + HUMAN_POSITION) <= CAR_REACH)
-                hit_car(c, r, car, obj, true);
+            if (chebyshev(w.position(), car.motion().position().address()) <= CAR_REACH)
+                hit_car(c, r.address(), car.address(), obj, true);
         }
         for (int32_t k = 0; k < ais; k++) {
             const uint32_t obj = call(c, gf::ai_car_object, uint32_t(k));
-            const uint32_t car = call(c, gf::carsys_ai_get, uint32_t(k));
-            if (gp_rd32(m, car + AI_HEALTH) <= 0 || (gp_rd32(m, obj + OBJ_ID) == owner && gp_rd16(m, r + LIFE) > 1195))
+            const car_record car{call(c, gf::carsys_ai_get, uint32_t(k)), false};
+            if (car.stats().health() <= 0 || (g_s32(obj + OBJ_ID) == owner && r.life() > 1195))
                 continue;
-            if (chebyshev(m, w.position(), car + AI_POSITION) <= CAR_REACH)
-                hit_car(c, r, car, obj, false);
+            if (chebyshev(w.position(), car.motion().position().address()) <= CAR_REACH)
+                hit_car(c, r.address(), car.address(), obj, false);
         }
         const uint32_t actors = call(c, gf::carsys_target_actors);
         for (uint32_t k = 0; k < 6; k++) {
-            const uint32_t a = actors + 76 * k;
-            if (gp_rd16(m, a + 4) == -1 ||
-                chebyshev(m, w.position(), uint32_t(gp_rd32(m, a + 72)) + OBJ_POSITION) >= ACTOR_REACH)
+            const target_actor a = guest::element<target_actor>(actors, int32_t(k));
+            if (a.id() == -1 || chebyshev(w.position(), a.object() + OBJ_POSITION) >= ACTOR_REACH)
                 continue;
             uint8_t push[12];
-            memcpy(push, gp_host(m, c->push, 12), 12);
+            g_read(c->push, push, 12);
             call_with(c, push, 12, 1, gf::target_actor_hit, k, 0);
         }
-        life = gp_rd16(m, r + LIFE);
+        life = r.life();
         if (life == 100)
             call(c, gf::light_flicker_start, object, 100, c->colour);
-        if (life <= 0 && gp_rd8(m, object + OBJ_VISIBLE))
-            kill(c, r);
+        if (life <= 0 && g_rd8(object + OBJ_VISIBLE))
+            kill(c, r.address());
     }
 }

@@ -1,13 +1,12 @@
 // The slam arm of car type 192: the swing that cocks, rises and strikes, the
 // grab that lifts and squeezes a held car, and the choice of their victim.
 #pragma once
-#include "game/guest/regions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // Refilled by the adapters before every call; cars, blocks and positions are guest addresses.
 struct slam_callbacks {
-    const guest_region_table* mem;
     void* user;
     int32_t (*snd_mode)(void* user);
     void (*snd_loc0)(void* user, uint32_t position);
@@ -38,7 +37,6 @@ struct slam_callbacks {
 
 // The target choice's own record: car counts and records by index.
 struct slam_find_callbacks {
-    const guest_region_table* mem;
     void* user;
     int32_t (*human_count)(void* user);
     int32_t (*ai_count)(void* user);
@@ -46,10 +44,30 @@ struct slam_find_callbacks {
     uint32_t (*ai_car)(void* user, int32_t index);
 };
 
+// The state of a car's slam move; the swing and the grab read some bytes each their own way.
+struct slam_record : guest::record<slam_record, 18> {
+    using record::record;
+    auto idle() const { return field<uint8_t, 0>(); }
+    auto swing() const { return field<uint8_t, 1>(); }
+    auto grab() const { return field<uint8_t, 2>(); }
+    // Cocking in the swing, squeezing in the grab.
+    auto retract() const { return field<uint8_t, 3>(); }
+    auto squeeze() const { return field<uint8_t, 3>(); }
+    auto swinging() const { return field<uint8_t, 4>(); }
+    auto cocked() const { return field<uint8_t, 5>(); }
+    auto closing() const { return field<uint8_t, 6>(); }
+    auto held() const { return field<uint8_t, 7>(); }
+    auto lifted() const { return field<uint8_t, 8>(); }
+    auto released() const { return field<uint8_t, 9>(); }
+    auto tossing() const { return field<uint8_t, 10>(); }
+    auto halved() const { return field<uint8_t, 11>(); }
+    auto squeezes() const { return field<int16_t, 12>(); }
+    // The target's car type, -1 for none.
+    auto target() const { return field<int16_t, 14>(); }
+    auto hold_ticks() const { return field<int16_t, 16>(); }
+};
+
 namespace slam {
-constexpr uint32_t IDLE = 0, SWING = 1, GRAB = 2, RETRACT = 3, SQUEEZE = 3, SWINGING = 4, COCKED = 5, CLOSING = 6,
-                   HELD = 7, LIFTED = 8, RELEASED = 9, TOSSING = 10, HALVED = 11, SQUEEZES = 12, TARGET = 14,
-                   HOLD_TICKS = 16, SIZE = 18;
 constexpr int32_t REACH = 159, SLAM_CAR_TYPE = 192;
 } // namespace slam
 

@@ -1,5 +1,6 @@
 #include "game/combat/spawn_points.h"
 
+#include "game/cars/car_record.h"
 #include "game/cars/spawn.h"
 #include "host/gamelib/core_rt.h"
 
@@ -35,7 +36,7 @@ void gp_cars_pick_spawns(const cars_env* env)
         if (!car) // no record for that slot: nothing to write to
             continue;
         const int32_t point = env->pick(env->user, int8_t(gp_rd8(env->mem, env->spawn_count)));
-        gp_wr32(env->mem, car + CAR_SPAWN_POINT, point);
+        human_car(car).spawn_point() = point;
     }
 }
 
@@ -46,8 +47,9 @@ void gp_cars_spawn_events(const cars_env* env, uint8_t flag, int32_t extra)
         const uint32_t car = env->car(env->user, i);
         if (!car)
             continue;
-        env->reset(env->user, gp_rd32(env->mem, car + CAR_NET_PLAYER));
-        env->event(env->user, 1, int16_t(gp_rd32(env->mem, car + CAR_SPAWN_POINT)), extra);
+        const human_car record(car);
+        env->reset(env->user, record.net_player());
+        env->event(env->user, 1, int16_t(record.spawn_point().get()), extra);
         if (flag)
             env->flush(env->user, 0, 0);
     }

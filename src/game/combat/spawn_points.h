@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-constexpr uint32_t CAR_SPAWN_POINT = 520; // human car record, 32-bit
-constexpr uint32_t CAR_NET_PLAYER = 2196;
-
 // Callbacks of the round's spawn steps, refilled by the adapter.
 struct cars_env {
     const guest_region_table* mem;

@@ -5,17 +5,30 @@
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 namespace cb_trigger {
 // The computer cars' cooldown, the four shield record addresses and their entries.
 constexpr uint32_t AI_COOLDOWN = 0x4ffed8, SHIELDS = 0x4ffab8, SHIELD_ENTRIES = 0x4ffac8, SHIELD_ENTRY_SIZE = 12;
+constexpr guest::ref<int32_t> ai_cooldown{AI_COOLDOWN};
+constexpr guest::array<uint32_t, 4> shield_records{SHIELDS};
 constexpr uint32_t SALVO_COLOURS[3] = {0x4e6a18, 0x4e6a20, 0x4e6a10};
 constexpr int32_t HUMAN_COOLDOWN = 60, NET_SPECIAL = 13, PRIORITY = 99, SHIELD_LIFE = 540, INVISIBLE_TIME = 360;
 // Input byte 29 and the special's scene-object hit code word.
 constexpr uint32_t INPUT_TRIGGER = 29, OBJ_HIT_CODE = 344, AI_STATE = 1;
 } // namespace cb_trigger
+
+// A running shield: its life, its car and the shield record it shows.
+struct shield_entry : guest::record<shield_entry, 12> {
+    using record::record;
+    auto life() const { return field<int16_t, 0>(); }
+    // The human car's id; a computer car's shield leaves it as it was.
+    auto owner() const { return field<int16_t, 2>(); }
+    auto object() const { return field<uint32_t, 4>(); }
+    auto shield() const { return field<uint32_t, 8>(); }
+};
 
 // A launcher call's out target word, launch angles and launch point, zeroed in
 // a guest frame for the calls of a scope.

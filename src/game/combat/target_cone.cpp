@@ -1,5 +1,6 @@
 #include "game/combat/target_cone.h"
 
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -62,7 +63,7 @@ uint32_t cb_target_pick(const cb_env* e, int32_t id, bool human, bool rear)
         const uint32_t object = cb_call(e, gf::ai_car_object, uint32_t(i));
         if (object == 0)
             continue;
-        if (int32_t(g_rd32(cb_call(e, gf::carsys_ai_get, uint32_t(i)) + cbt::AI_HEALTH)) <= 0)
+        if (car_record{cb_call(e, gf::carsys_ai_get, uint32_t(i)), false}.stats().health() <= 0)
             continue;
         pk.offer(object, !rear);
     }
@@ -76,7 +77,7 @@ uint32_t cb_target_pick(const cb_env* e, int32_t id, bool human, bool rear)
         const uint32_t object = cb_call(e, gf::carsys_human_object, uint32_t(i));
         if (object == 0)
             continue;
-        if (!rear && int32_t(g_rd32(cb_call(e, gf::carsys_human_get, uint32_t(i)) + cbt::HUMAN_HEALTH)) <= 0)
+        if (!rear && car_record{cb_call(e, gf::carsys_human_get, uint32_t(i)), true}.stats().health() <= 0)
             continue;
         pk.offer(object, false);
     }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 namespace cbt {
-constexpr uint32_t OBJ_MATRIX = 176, OBJ_POSITION = 232, AI_HEALTH = 1420, HUMAN_HEALTH = 472;
+constexpr uint32_t OBJ_MATRIX = 176, OBJ_POSITION = 232;
 constexpr int32_t NEAR = 12, FAR = 8000, AI_HEIGHT = 400;
 } // namespace cbt
 

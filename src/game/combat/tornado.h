@@ -1,7 +1,7 @@
 // The tornado of car type 160: a spinning funnel follows its owner, catches,
 // damages and whirls the cars in reach, and ends with its timer or its owner.
 #pragma once
-#include "game/guest/regions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -9,7 +9,6 @@
 // runs a game function with count words, the host buffer (when not null) of
 // size bytes standing in for word index through a guest frame.
 struct tornado_context {
-    const guest_region_table* mem;
     uint32_t state;  // tornado_state
     uint32_t caught; // catch_record
     uint32_t orbit;  // the orbit step's angle record
@@ -19,9 +18,32 @@ struct tornado_context {
     void* user;
 };
 
+// The one tornado of the game.
+struct tornado_state : guest::record<tornado_state, 24> {
+    using record::record;
+    // Guest address of the funnel's scene object, 0 in a level without one.
+    auto funnel() const { return field<uint32_t, 0>(); }
+    // 60 Hz ticks; it runs while above 0.
+    auto timer() const { return field<int16_t, 4>(); }
+    // The funnel's heading step per frame.
+    auto spin() const { return field<int16_t, 8>(); }
+    // Guest addresses of the owner's health word, control bytes and body object.
+    auto owner_health() const { return field<uint32_t, 12>(); }
+    auto owner_controls() const { return field<uint32_t, 16>(); }
+    auto owner_object() const { return field<uint32_t, 20>(); }
+};
+
+// The last car caught, rewritten by every catch.
+struct catch_record : guest::record<catch_record, 52> {
+    using record::record;
+    // Guest address of the last jittered effect point.
+    auto point() const { return field<uint32_t, 0>(); }
+    // The caught car from the owner's object (x, y, height).
+    auto offset() const { return fields<int32_t, 4, 3>(); }
+    auto orbit_matrix() const { return fields<int32_t, 16, 9>(); }
+};
+
 namespace tornado {
-constexpr uint32_t FUNNEL = 0, TIMER = 4, SPIN = 8, OWNER_HEALTH = 12, OWNER_CONTROL = 16, OWNER_OBJECT = 20;
-constexpr uint32_t K_POINT = 0, K_OFFSET = 4, K_MATRIX = 16;
 constexpr int32_t REACH = 279, DAMAGE = 4, CAR_TYPE = 160;
 } // namespace tornado
 

@@ -1,6 +1,6 @@
 #include "game/combat/weapon_arcs.h"
 
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/guest/calls.h"
 #include "game/render/primitives.h"
 #include "host/gamelib/kx5math.h"
@@ -11,28 +11,30 @@ namespace {
 
 int32_t rand_of(const cb_env* e) { return int32_t(cb_call(e, gf::crt_rand)); }
 
-void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
+void draw_arc(const cb_env* e, const arc_record& arc, uint32_t draw, uint32_t scratch)
 {
-    const int32_t life = g_s16(arc + LIFE);
-    const uint32_t source = g_rd32(arc + SOURCE);
-    const int32_t s[3] = {g_s32(source), g_s32(source + 4), g_s32(source + 8)};
-    if (g_s16(arc + VICTIM) < 0) {
-        g_wr32(arc + END, scratch);
+    const int32_t life = arc.life();
+    const guest::array<int32_t, 3> source(arc.source());
+    const int32_t s[3] = {source[0], source[1], source[2]};
+    if (arc.victim() < 0) {
+        arc.end() = scratch;
         const int32_t angle = i32(int64_t(life) * TURN);
-        g_put32(scratch, int64_t(s[0]) + kx5_cos(angle) / 5);
-        g_put32(scratch + 4, int64_t(s[1]) + kx5_sin(angle) / 5);
-        g_put32(scratch + 8, s[2]);
+        const guest::array<int32_t, 3> circling(scratch);
+        circling[0] = i32(int64_t(s[0]) + kx5_cos(angle) / 5);
+        circling[1] = i32(int64_t(s[1]) + kx5_sin(angle) / 5);
+        circling[2] = s[2];
     }
-    const uint32_t end = g_rd32(arc + END);
+    const uint32_t end = arc.end();
+    const guest::array<int32_t, 3> end_at(end);
     int32_t p[SEGMENTS + 1][3];
     int64_t d[3];
-    for (uint32_t k = 0; k < 3; k++)
-        d[k] = int64_t(g_s32(end + 4 * k)) - s[k];
+    for (size_t k = 0; k < 3; k++)
+        d[k] = int64_t(end_at[k]) - s[k];
     p[0][0] = s[0];
     p[0][1] = s[1];
     p[0][2] = i32(int64_t(s[2]) + RAISE);
-    for (uint32_t k = 0; k < 3; k++)
-        p[SEGMENTS][k] = i32(int64_t(g_s32(end + 4 * k)) + rand_of(e) / 819);
+    for (size_t k = 0; k < 3; k++)
+        p[SEGMENTS][k] = i32(int64_t(end_at[k]) + rand_of(e) / 819);
     for (int i = 1; i < SEGMENTS; i++) {
         for (uint32_t k = 0; k < 3; k++)
             p[i][k] = i32(s[k] + i * d[k] / 16 + (k == 2 ? RAISE : 0));
@@ -44,12 +46,11 @@ void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
     if (rand_of(e) <= SPARK_CHANCE)
         cb_call(e, gf::fx_explosion8, end, 0);
     // The strike lands only on a frame whose life is exactly 120.
-    if (g_s16(arc + VICTIM) >= 0 && life == STRIKE_LIFE)
-        cb_call(e, gf::car_damage, cb_word(g_s16(arc + VICTIM)), uint32_t(DAMAGE), 0, 2,
-                cb_word(g_s16(arc + ATTACKER)));
+    if (arc.victim() >= 0 && life == STRIKE_LIFE)
+        cb_call(e, gf::car_damage, cb_word(arc.victim()), uint32_t(DAMAGE), 0, 2, cb_word(arc.attacker()));
     const int32_t left = life - int32_t(cb_call(e, gf::frame_ticks));
-    g_put16(arc + LIFE, left < 0 ? 0 : left);
-    const bool blue = g_s16(arc + COLOUR) == 0;
+    arc.life() = int16_t(left < 0 ? 0 : left);
+    const bool blue = arc.colour() == 0;
     const uint32_t prim = rt_frame_push(PRIM_SIZE);
     for (int i = 0; i < SEGMENTS; i++) {
         en_prim_init(prim, 0);
@@ -69,12 +70,12 @@ void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
 
 void arcs_draw(const cb_env* e, uint32_t draw, uint32_t scratch)
 {
-    g_wr32(LIVE_FLAG, 0);
+    any_live = 0;
     for (int i = 0; i < COUNT; i++) {
-        const uint32_t arc = ARCS + ARC_SIZE * uint32_t(i);
-        if (g_s16(arc + LIFE) <= 0)
+        const arc_record arc = guest::element<arc_record>(ARCS, i);
+        if (arc.life() <= 0)
             continue;
-        g_wr32(LIVE_FLAG, 1);
+        any_live = 1;
         draw_arc(e, arc, draw, scratch);
     }
 }

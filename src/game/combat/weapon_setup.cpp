@@ -1,11 +1,8 @@
 #include "game/combat/weapon_setup.h"
 
-#include "game/cars/record_fields.h"
-#include "game/cars/weapon_block.h"
+#include "game/cars/car_record.h"
 
 namespace {
-
-using namespace weapon_fields;
 
 struct type_row {
     int16_t type;
@@ -24,36 +21,39 @@ constexpr turbo_row TURBO_TYPES[] = {{16, 30, 92},   {32, 35, 96},   {48, 25, 12
                                      {192, 35, 92},  {208, 25, 113}, {224, 60, 127}, {240, 100, 127}};
 constexpr turbo_row TURBO_DEFAULT = {0, 28, 119};
 
-// A sprite attached to the car ends with its current pass.
+// A sprite attached to the car ends with its current pass (its word +12).
 void end_sprite(uint32_t sprite)
 {
     if (sprite)
-        g_put16(sprite + 12, 0);
+        guest::ref<int16_t>(sprite + 12) = 0;
 }
 
 } // namespace
 
 uint32_t cb_weapon_block_init(const cb_env* e, uint32_t car, uint32_t block, bool human)
 {
-    const int16_t type = int16_t(g_rd16(car + car_type_at(human)));
-    g_wr8(block + SPECIAL_KIND, KIND_NONE);
-    g_wr8(block + SELECTED_SLOT, 0);
-    static constexpr int16_t START_AMMO[SLOTS] = {2, 2, 0, 0, 0, 1, 0, 0};
-    for (int n = 0; n < SLOTS; n++)
-        g_put16(block + slot_ammo(n), START_AMMO[n]);
-    g_put16(block + WORD_54, 0);
-    g_put16(block + SPECIAL_COOLDOWN, 0);
-    g_put16(block + GUN_COOLDOWN, 0);
-    for (uint32_t b = INVISIBLE_FLAG; b <= GUN_SIDE; b++)
-        g_wr8(block + b, 0);
-    g_put16(block + WORD_42, 99);
-    g_put16(block + REFILL_WORDS, 0);
-    g_put16(block + REFILL_WORDS + 2, 0);
-    g_put16(block + AMMO_TOTAL, 5);
-    g_put16(block + SLOT0_TIMER, 0);
-    g_put16(block + SPECIAL_ENERGY, ENERGY_FULL);
-    g_put16(block + RESERVE, 200);
-    g_put16(block + INVISIBLE_TIMER, 0);
+    const int16_t type = int16_t(car_record{car, human}.type());
+    const weapon_block wb(block);
+    wb.special_kind() = weapon_block::no_special;
+    wb.selected_slot() = 0;
+    static constexpr int16_t START_AMMO[weapon_block::slots] = {2, 2, 0, 0, 0, 1, 0, 0};
+    for (size_t n = 0; n < weapon_block::slots; n++)
+        wb.slot_ammo()[n] = START_AMMO[n];
+    wb.fire_timer() = 0;
+    wb.special_cooldown() = 0;
+    wb.gun_cooldown() = 0;
+    wb.invisible() = 0;
+    wb.rear_fire() = 0;
+    wb.remote_drop() = 0;
+    wb.gun_side() = 0;
+    wb.spare_word() = 99;
+    wb.refill_words()[0] = 0;
+    wb.refill_words()[1] = 0;
+    wb.ammo_total() = 5;
+    wb.slot0_timer() = 0;
+    wb.special_energy() = weapon_block::full_energy;
+    wb.reserve() = 200;
+    wb.invisible_timer() = 0;
 
     uint32_t result = uint32_t(int32_t(type));
     const type_row* row = nullptr;
@@ -61,42 +61,43 @@ uint32_t cb_weapon_block_init(const cb_env* e, uint32_t car, uint32_t block, boo
         if (r.type == type)
             row = &r;
     if (row) {
-        g_put8(block + SLOT0_CAP, row->slot0_cap);
-        g_put16(block + AMMO_CAPACITY, 24);
-        g_put16(block + SLOT0_INTERVAL, row->slot0_interval);
+        wb.slot0_cap() = row->slot0_cap;
+        wb.ammo_capacity() = 24;
+        wb.slot0_interval() = row->slot0_interval;
     } else if (type == 192) {
-        g_put16(block + SLOT0_INTERVAL, 3000);
+        wb.slot0_interval() = 3000;
         result = cb_call(e, gf::slam_state_init, block);
-        g_put16(block + AMMO_CAPACITY, 24);
-        g_put8(block + SLOT0_CAP, 3);
+        wb.ammo_capacity() = 24;
+        wb.slot0_cap() = 3;
     } else {
-        g_put8(block + SLOT0_CAP, 5);
-        g_put16(block + AMMO_CAPACITY, 10);
+        wb.slot0_cap() = 5;
+        wb.ammo_capacity() = 10;
     }
-    end_sprite(g_rd32(block + BURN_SPRITE));
-    end_sprite(g_rd32(block + ATTACHED_SPRITE));
+    end_sprite(wb.burn_sprite());
+    end_sprite(wb.attached_sprite());
     return result;
 }
 
 void cb_car_turbo_set(const cb_env* e, uint32_t car, bool on)
 {
-    using namespace cb_weapon;
+    const human_car record(car);
+    const stats_block stats = car_record(record).stats();
     if (on) {
-        g_put16(car + TURBO_ON, 1);
-        g_put16(car + TURBO_SPEED, g_rd16(car + TURBO_SPEED) + 60);
-        g_put16(car + TURBO_GRIP, 100);
+        stats.turbo_on() = 1;
+        stats.top_speed() += 60;
+        stats.follow_damping() = 100;
     } else {
-        const int16_t type = int16_t(g_rd16(car + car_type_at(true)));
+        const int16_t type = int16_t(record.type());
         turbo_row row = TURBO_DEFAULT;
         for (const turbo_row& r : TURBO_TYPES)
             if (r.type == type)
                 row = r;
-        g_put16(car + TURBO_ON, 0);
-        g_put16(car + TURBO_GRIP, row.grip);
-        g_put16(car + TURBO_SPEED, row.speed);
+        stats.turbo_on() = 0;
+        stats.follow_damping() = row.grip;
+        stats.top_speed() = row.speed;
     }
-    const int32_t v = g_s16(car + TURBO_SPEED);
-    g_put16(car + TURBO_SPEED_3_4, 3 * v / 4);
-    g_put16(car + TURBO_SPEED_2_3, 2 * v / 3);
-    cb_call(e, gf::car_stats_derive, car_block_at(car, true, CAR_STATS));
+    const int32_t v = stats.top_speed();
+    stats.three_quarter_speed() = int16_t(3 * v / 4);
+    stats.two_thirds_speed() = int16_t(2 * v / 3);
+    cb_call(e, gf::car_stats_derive, stats.address());
 }

@@ -4,12 +4,6 @@
 
 #include <cstdint>
 
-namespace cb_weapon {
-// Turbo fields of the human car record.
-constexpr uint32_t TURBO_ON = 372, TURBO_SPEED = 394, TURBO_SPEED_3_4 = 396, TURBO_SPEED_2_3 = 402,
-                   TURBO_GRIP = 434;
-} // namespace cb_weapon
-
 // Fills the block at guest address block of the car at car; the car type, or
 // for type 192 what the slam record's set-up gives.
 uint32_t cb_weapon_block_init(const cb_env* e, uint32_t car, uint32_t block, bool human);

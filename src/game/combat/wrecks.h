@@ -1,14 +1,12 @@
 // The wrecked-car sequence: a destroyed car tumbles, burns and explodes,
 // settles and levels its roll, and a computer wreck is finally blown apart.
 #pragma once
-#include "game/guest/regions.h"
 
 #include <cstdint>
 
 // Refilled by the adapter before every call. Positions are guest addresses,
 // except the points of the explosions and smoke: three host words (x, z, height).
 struct wreck_callbacks {
-    const guest_region_table* mem;
     void* user;
     uint32_t (*target)(void* user, int32_t ai_index, uint8_t* human);
     uint32_t (*flame)(void* user, uint32_t position, int32_t word);

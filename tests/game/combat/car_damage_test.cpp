@@ -635,7 +635,7 @@ TEST_F(CarDamage, ARecordOutsideGuestMemoryStops)
 {
     human_record_override = GUEST_SIZE - 100;
     const uint32_t w[5] = {1, 10, 0, 2, uint32_t(NO_ATTACKER)};
-    EXPECT_EXIT(rt_call(CAR_DAMAGE, w, 5), testing::ExitedWithCode(4), "kx5: stop: gameplay: guest address outside");
+    EXPECT_EXIT(rt_call(CAR_DAMAGE, w, 5), testing::ExitedWithCode(4), "kx5: stop: record field outside guest memory");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/combat/dropped_weapons.h"
-#include "game/cars/weapon_block.h"
 #include "kit/calls.h"
 #include "kit/host.h"
 
@@ -103,7 +103,7 @@ struct Drops : kit::guest_process {
         const uint32_t w[2] = {0, 0};
         rt_call(UPDATE, w, 2);
     }
-    static uint32_t slot(int i) { return SLOTS + SLOT_SIZE * uint32_t(i); }
+    static drop_slot slot(int i) { return guest::element<drop_slot>(0x4ffb5c, i); }
     static uint32_t object(int i) { return OBJECT_BASE + OBJECT_SIZE * uint32_t(i); }
     static uint8_t dropped(int car_slot) { return g_rd8(car_block_at(car_human_at(car_slot), true, CAR_CONTROLS) + 9); }
 };
@@ -112,13 +112,16 @@ struct Drops : kit::guest_process {
 // pinned whole.
 TEST(DropLayout, TheSlotsAndObjectsWhole)
 {
+    const drop_slot d(0x600000);
+    const auto at = [](uint32_t a) { return int64_t(a) - 0x600000; };
     const std::pair<int64_t, int64_t> fields[] = {
-        {cbd::SLOTS, 0x4ffb5c}, {cbd::SLOT_SIZE, 28},   {cbd::OBJECTS, 0x4ffaf8},  {cbd::COUNT, 25},
-        {cbd::MINE_OBJECTS, 23}, {cbd::REMOTE_A, 23},   {cbd::REMOTE_B, 24},       {cbd::KIND, 0},
-        {cbd::ARMED, 1},        {cbd::MARK, 2},         {cbd::OWNER, 4},           {cbd::ATTACKER, 6},
-        {cbd::LIFE, 8},         {cbd::GROUND, 10},      {cbd::POS, 12},            {cbd::OBJECT, 24},
+        {cbd::SLOTS, 0x4ffb5c}, {drop_slot::size, 28},  {cbd::OBJECTS, 0x4ffaf8},  {cbd::COUNT, 25},
+        {cbd::MINE_OBJECTS, 23}, {cbd::REMOTE_A, 23},   {cbd::REMOTE_B, 24},       {at(d.kind().address()), 0},
+        {at(d.armed().address()), 1}, {at(d.mark().address()), 2}, {at(d.owner().address()), 4},
+        {at(d.attacker().address()), 6}, {at(d.life().address()), 8}, {at(d.ground().address()), 10},
+        {at(d.position().address()), 12}, {at(d.z().address()), 20}, {at(d.object().address()), 24},
         {cbd::KIND_MINE, 20},   {cbd::KIND_REMOTE, 19}, {cbd::MINE_LIFE, 900},     {cbd::REMOTE_LIFE, 32767},
-        {cbd::MINE_SAFE_UNTIL, 780}, {cbd::REMOTE_SAFE_UNTIL, 32647}, {cbd::CTL_DROPPED, 9},
+        {cbd::MINE_SAFE_UNTIL, 780}, {cbd::REMOTE_SAFE_UNTIL, 32647}, {cbd::drop_objects.address(), 0x4ffaf8},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -132,19 +135,19 @@ TEST_F(Drops, AComputerCarsDropIsOwnedByItsIndexPlus50)
     g_put16(ai + 6, 40);
     const uint32_t w[3] = {ai, uint32_t(PLACE_MINE), 0};
     rt_call(PLACE, w, 3);
-    EXPECT_EQ(g_rd8(slot(0) + KIND), KIND_MINE);
-    EXPECT_EQ(g_s16(slot(0) + OWNER), 52);
-    EXPECT_EQ(g_s16(slot(0) + ATTACKER), 40);
+    EXPECT_EQ(slot(0).kind(), KIND_MINE);
+    EXPECT_EQ(slot(0).owner(), 52);
+    EXPECT_EQ(slot(0).attacker(), 40);
 }
 
 TEST_F(Drops, ATimedMineSparesItsOwnerFor120Ticks)
 {
     place(PLACE_MINE);
-    EXPECT_EQ(g_rd8(slot(0) + KIND), KIND_MINE);
-    EXPECT_EQ(g_s16(slot(0) + LIFE), MINE_LIFE);
-    EXPECT_EQ(g_s16(slot(0) + OWNER), 1);
-    EXPECT_EQ(g_s16(slot(0) + GROUND), 100);
-    EXPECT_EQ(g_rd32(slot(0) + OBJECT), object(0));
+    EXPECT_EQ(slot(0).kind(), KIND_MINE);
+    EXPECT_EQ(slot(0).life(), MINE_LIFE);
+    EXPECT_EQ(slot(0).owner(), 1);
+    EXPECT_EQ(slot(0).ground(), 100);
+    EXPECT_EQ(slot(0).object(), object(0));
     EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 1u);
     EXPECT_EQ(g_s32(object(0) + OBJ_POS), 1000);
     EXPECT_EQ(dropped(0), 1);
@@ -179,15 +182,15 @@ TEST_F(Drops, AMineGoesOffOnACarButNeverOnTheArena)
         hit = code;
         update();
         EXPECT_TRUE(log.starting("expl12(").empty()) << code;
-        EXPECT_GT(g_s16(slot(0) + LIFE), 0) << code;
+        EXPECT_GT(slot(0).life(), 0) << code;
     }
     hit = 0x23;
     update();
     EXPECT_EQ(log.starting("apply_hit("), std::vector<std::string>{call_line("apply_hit", {0x23, 0, 0, 15, 0x4e6a38, 1})});
-    EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {slot(0) + POS, 0})});
-    EXPECT_EQ(g_s16(slot(0) + LIFE), 0);
+    EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {slot(0).position().address(), 0})});
+    EXPECT_EQ(slot(0).life(), 0);
     EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 0u);
-    EXPECT_EQ(g_s32(slot(0) + POS + 8), 100 + 30); // raised for the blast
+    EXPECT_EQ(slot(0).z(), 100 + 30); // raised for the blast
 }
 
 TEST_F(Drops, ASecondRemotePressSetsTheOldestOff)
@@ -196,20 +199,20 @@ TEST_F(Drops, ASecondRemotePressSetsTheOldestOff)
     car(1, 0, 0, 0);
     place(PLACE_REMOTE);
     place(PLACE_REMOTE, 1);
-    EXPECT_EQ(g_rd32(slot(0) + OBJECT), object(REMOTE_A));
-    EXPECT_EQ(g_rd32(slot(1) + OBJECT), object(REMOTE_B));
-    EXPECT_EQ(g_s16(slot(1) + LIFE), REMOTE_LIFE);
+    EXPECT_EQ(slot(0).object(), object(REMOTE_A));
+    EXPECT_EQ(slot(1).object(), object(REMOTE_B));
+    EXPECT_EQ(slot(1).life(), REMOTE_LIFE);
     g_wr8(car_block_at(car_human_at(0), true, CAR_CONTROLS) + 9, 0);
     place(PLACE_REMOTE); // sets off slot 0, places nothing
-    EXPECT_EQ(log.starting("area("), std::vector<std::string>{call_line("area", {slot(0) + POS, 16, 1})});
-    EXPECT_EQ(log.starting("landmark_a("), std::vector<std::string>{call_line("landmark_a", {slot(0) + POS})});
-    EXPECT_EQ(log.starting("expl48("), std::vector<std::string>{call_line("expl48", {slot(0) + POS, 0})});
-    EXPECT_EQ(g_s32(slot(0) + POS + 8), 100 + 240);
-    EXPECT_EQ(g_s16(slot(0) + LIFE), 0);
-    EXPECT_EQ(g_rd8(slot(0) + ARMED), 0);
+    EXPECT_EQ(log.starting("area("), std::vector<std::string>{call_line("area", {slot(0).position().address(), 16, 1})});
+    EXPECT_EQ(log.starting("landmark_a("), std::vector<std::string>{call_line("landmark_a", {slot(0).position().address()})});
+    EXPECT_EQ(log.starting("expl48("), std::vector<std::string>{call_line("expl48", {slot(0).position().address(), 0})});
+    EXPECT_EQ(slot(0).z(), 100 + 240);
+    EXPECT_EQ(slot(0).life(), 0);
+    EXPECT_EQ(slot(0).armed(), 0);
     EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
-    EXPECT_EQ(g_rd8(slot(1) + ARMED), 1);
-    EXPECT_EQ(g_s16(slot(2) + LIFE), 0);
+    EXPECT_EQ(slot(1).armed(), 1);
+    EXPECT_EQ(slot(2).life(), 0);
     EXPECT_EQ(dropped(0), 1);
 }
 
@@ -221,64 +224,64 @@ TEST_F(Drops, WithBothRemoteObjectsOutAPressPlacesNothing)
     g_wr8(car_block_at(car_human_at(0), true, CAR_CONTROLS) + 9, 0);
     car(2, 0, 0, 0);
     place(PLACE_REMOTE, 2);
-    EXPECT_EQ(g_s16(slot(2) + LIFE), 0);
+    EXPECT_EQ(slot(2).life(), 0);
     EXPECT_EQ(dropped(2), 1);
     EXPECT_TRUE(log.starting("area(").empty());
 }
 
 TEST_F(Drops, ARemoteDropRunIntoUsesUpItsOwnersAmmunition)
 {
-    const uint32_t wb = weapon_block_of(car_human_at(0), true);
-    g_wr8(wb + weapon_fields::REMOTE_DROP_FLAG, 1);
-    g_put16(wb + weapon_fields::AMMO_TOTAL, 5);
-    g_put16(wb + weapon_fields::slot_ammo(3), 2);
+    const weapon_block wb = car_record{car_human_at(0), true}.weapons();
+    wb.remote_drop() = 1;
+    wb.ammo_total() = 5;
+    wb.slot_ammo()[3] = 2;
     event_type = 3;
     place(PLACE_REMOTE);
     hit = 0x31;
     update();
     EXPECT_EQ(exclusions, std::vector<uint32_t>{1}); // the owner is spared at first
-    EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {slot(0) + POS, 0})});
-    EXPECT_EQ(log.starting("tower("), std::vector<std::string>{call_line("tower", {slot(0) + POS})});
-    EXPECT_EQ(g_rd8(wb + weapon_fields::REMOTE_DROP_FLAG), 0);
-    EXPECT_EQ(g_s16(wb + weapon_fields::AMMO_TOTAL), 4);
-    EXPECT_EQ(g_s16(wb + weapon_fields::slot_ammo(3)), 1);
-    EXPECT_EQ(g_rd8(slot(0) + ARMED), 0);
+    EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {slot(0).position().address(), 0})});
+    EXPECT_EQ(log.starting("tower("), std::vector<std::string>{call_line("tower", {slot(0).position().address()})});
+    EXPECT_EQ(wb.remote_drop(), 0);
+    EXPECT_EQ(wb.ammo_total(), 4);
+    EXPECT_EQ(wb.slot_ammo()[3], 1);
+    EXPECT_EQ(slot(0).armed(), 0);
     EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
 }
 
 TEST_F(Drops, TheEighthHumanCarsRemoteDropUsesItsAmmunitionToo)
 {
     car(7, 0, 0, 0);
-    const uint32_t wb = weapon_block_of(car_human_at(7), true);
-    g_wr8(wb + weapon_fields::REMOTE_DROP_FLAG, 1);
-    g_put16(wb + weapon_fields::AMMO_TOTAL, 5);
-    g_put16(wb + weapon_fields::slot_ammo(3), 2);
+    const weapon_block wb = car_record{car_human_at(7), true}.weapons();
+    wb.remote_drop() = 1;
+    wb.ammo_total() = 5;
+    wb.slot_ammo()[3] = 2;
     place(PLACE_REMOTE, 7);
-    EXPECT_EQ(g_s16(slot(0) + OWNER), 8);
+    EXPECT_EQ(slot(0).owner(), 8);
     hit = 0x31;
     update();
-    EXPECT_EQ(g_rd8(wb + weapon_fields::REMOTE_DROP_FLAG), 0);
-    EXPECT_EQ(g_s16(wb + weapon_fields::AMMO_TOTAL), 4);
-    EXPECT_EQ(g_s16(wb + weapon_fields::slot_ammo(3)), 1);
+    EXPECT_EQ(wb.remote_drop(), 0);
+    EXPECT_EQ(wb.ammo_total(), 4);
+    EXPECT_EQ(wb.slot_ammo()[3], 1);
 }
 
 TEST_F(Drops, ARemoteDropThatTimesOutStaysShownAndArmed)
 {
     place(PLACE_REMOTE);
-    g_put16(slot(0) + LIFE, 1);
+    slot(0).life() = 1;
     update();
     update();
-    EXPECT_EQ(g_s16(slot(0) + LIFE), 0);
-    EXPECT_EQ(g_rd8(slot(0) + ARMED), 1);
+    EXPECT_EQ(slot(0).life(), 0);
+    EXPECT_EQ(slot(0).armed(), 1);
     EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 1u);
     // A timed-out mine is put away on the next frame.
     place(PLACE_MINE);
-    EXPECT_EQ(g_rd32(slot(0) + OBJECT), object(0));
-    g_put16(slot(0) + LIFE, 1);
+    EXPECT_EQ(slot(0).object(), object(0));
+    slot(0).life() = 1;
     update();
     update();
     EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 0u);
-    EXPECT_EQ(g_rd32(slot(0) + OBJECT), 0u);
+    EXPECT_EQ(slot(0).object(), 0u);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/combat/flame.h"
 #include "game/cars/weapon_block.h"
@@ -205,9 +206,9 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
         if (c.ctl)
             v.set(c.ctl, 1);
         g_wr8(v.inp + INP_3, c.input3);
-        g_put16(v.weapons() + weapon_fields::RESERVE, c.reserve);
+        weapon_block(v.weapons()).reserve() = int16_t(c.reserve);
         g_put16(v.S + ST_BURN_TIME, 77);
-        g_wr32(v.weapons() + weapon_fields::BURN_SPRITE, 0x99);
+        weapon_block(v.weapons()).burn_sprite() = uint32_t(0x99);
         found_human = c.human;
         hit_at = 2;
         flame(0, 100, 15);
@@ -218,12 +219,12 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
         if (c.burns) {
             EXPECT_TRUE(v.on(CTL_BURNING));
             EXPECT_EQ(g_s16(v.S + ST_BURN_TIME), 0);
-            EXPECT_EQ(g_rd32(v.weapons() + weapon_fields::BURN_SPRITE), 0x5151u);
+            EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), 0x5151u);
             EXPECT_EQ(log.starting("flame5("), std::vector<std::string>{call_line("flame5", {pos, 1})});
             EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {pos, 0})});
         } else {
             EXPECT_EQ(g_s16(v.S + ST_BURN_TIME), 77) << c.human << " " << c.ctl;
-            EXPECT_EQ(g_rd32(v.weapons() + weapon_fields::BURN_SPRITE), 0x99u);
+            EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), 0x99u);
             EXPECT_TRUE(log.starting("flame5(").empty());
         }
     }

@@ -1,6 +1,8 @@
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/combat/flame.h"
 #include "game/combat/ground_fires.h"
+#include "game/combat/projectile_hits.h"
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -78,7 +80,7 @@ struct Fires : kit::guest_process {
             return 0;
         };
         for (uint32_t a = 0; a < uint32_t(ACTORS); a++)
-            g_wr16(ACTOR_TABLE + ACTOR_SIZE * a + ACTOR_ID, 0xffff);
+            target_actor(ACTOR_TABLE + 76 * a).id() = -1;
         for (uint32_t n = 1; n <= 3; n++)
             g_put32(MARKERS + 20 * n + cbf::MARKER_POS, -100000);
         object(true, 0, 100000);
@@ -86,14 +88,14 @@ struct Fires : kit::guest_process {
     }
     static void fire(int i, int16_t age)
     {
-        const uint32_t f = FIRES + FIRE_SIZE * uint32_t(i);
-        g_wr8(f + ACTIVE, 1);
-        g_put16(f + AGE, age);
-        g_put32(f + POS, FX);
-        g_put32(f + POS + 4, FY);
-        g_put32(f + POS + 8, FZ);
-        for (uint32_t k = 0; k < uint32_t(SPRITES); k++)
-            g_wr32(f + SPRITE + 4 * k, k == 2 ? 0 : SPRITE_AT + 0x40 * k);
+        const ground_fire f = guest::element<ground_fire>(0x4ff308, i);
+        f.active() = 1;
+        f.age() = age;
+        f.position()[0] = FX;
+        f.position()[1] = FY;
+        f.position()[2] = FZ;
+        for (uint32_t k = 0; k < 5; k++)
+            f.sprites()[k] = k == 2 ? 0 : SPRITE_AT + 0x40 * k;
     }
     // The car's scene object dx away from the fire along x.
     static void object(bool human, int i, int32_t dx)
@@ -112,11 +114,13 @@ struct Fires : kit::guest_process {
 TEST(FireLayout, TheRecordsReachesAndFieldsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {FIRES, 0x4ff308}, {FIRE_SIZE, 40}, {COUNT, 30}, {SPRITES, 5}, {ACTORS, 6}, {ACTIVE, 0}, {AGE, 4},
-        {POS, 8}, {SPRITE, 20}, {SPRITE_LIFE, 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
-        {REACH, 279}, {BURN_TIME, 299}, {LOWEST_HEALTH, 5}, {ACTOR_SIZE, 76}, {ACTOR_ID, 4}, {ACTOR_OBJECT, 72},
-        {OBJ_POS, 232}, {HIT_VECTOR, 0x4e6a5c}, {HUMAN_HEALTH, 472}, {HUMAN_BURNS, 476}, {AI_HEALTH, 1420},
-        {AI_IN_RANGE, 50},
+        {FIRES, 0x4ff308}, {ground_fire::size, 40}, {COUNT, 30}, {SPRITES, 5}, {ACTORS, 6},
+        {ground_fire(0x4ff308).active().address(), 0x4ff308}, {ground_fire(0x4ff308).age().address(), 0x4ff308 + 4},
+        {ground_fire(0x4ff308).position().address(), 0x4ff308 + 8}, {ground_fire(0x4ff308).sprites().address(), 0x4ff308 + 20},
+        {SPRITE_LIFE, 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
+        {REACH, 279}, {BURN_TIME, 299}, {LOWEST_HEALTH, 5}, {target_actor::size, 76},
+        {target_actor(0x1000).id().address(), 0x1000 + 4}, {target_actor(0x1000).object().address(), 0x1000 + 72},
+        {OBJ_POS, 232}, {HIT_VECTOR, 0x4e6a5c}, {AI_IN_RANGE, 50},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -133,10 +137,10 @@ TEST_F(Fires, AFireLives300TicksAndBurnsNothingForItsFirst21)
     EXPECT_TRUE(burning(true));
     for (int tick = 22; tick <= 299; tick++)
         update();
-    EXPECT_EQ(g_rd8(FIRES + ACTIVE), 1);
+    EXPECT_EQ(g_rd8(FIRES + 0), 1);
     g_wr16(SPRITE_AT + 0x40 + SPRITE_LIFE, 9);
     update();
-    EXPECT_EQ(g_rd8(FIRES + ACTIVE), 0);
+    EXPECT_EQ(g_rd8(FIRES + 0), 0);
     EXPECT_EQ(g_rd16(SPRITE_AT + 0x40 + SPRITE_LIFE), 0);
 }
 
@@ -160,7 +164,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
         EXPECT_EQ(burning(c.human), c.burns) << c.human << " " << c.dx;
         if (c.burns) {
             EXPECT_EQ(g_s16(v.S + cbf::ST_BURN_TIME), 1); // from 0, then one tick of burning
-            EXPECT_EQ(g_rd32(v.weapons() + weapon_fields::BURN_SPRITE), SPRITE_AT);
+            EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), SPRITE_AT);
             EXPECT_EQ(log.starting("flame5("),
                       std::vector<std::string>{call_line("flame5", {v.M + car_motion::POSITION, 1})});
         }
@@ -181,7 +185,7 @@ TEST_F(Fires, AFireReachesAsFarUpAsAcross)
         object(true, 0, 0);
         g_put32(OBJECTS + OBJ_POS + 8, c.car_z);
         fire(0, 30);
-        g_put32(FIRES + POS + 8, 1000);
+        g_put32(FIRES + 8 + 8, 1000);
         update();
         EXPECT_EQ(burning(true), c.burns) << c.car_z;
     }
@@ -230,11 +234,11 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     for (const car_view* v : {&h, &a}) {
         v->set(CTL_BURNING, 1);
         g_put16(v->S + cbf::ST_BURN_TIME, 0);
-        g_wr32(v->weapons() + weapon_fields::BURN_SPRITE, SPRITE_AT);
+        weapon_block(v->weapons()).burn_sprite() = uint32_t(SPRITE_AT);
     }
-    g_put32(car_human_at(0) + HUMAN_BURNS, 1);
-    g_put32(car_human_at(0) + HUMAN_HEALTH, 8);
-    g_put32(car_ai_at(0) + AI_HEALTH, 7);
+    g_put32(car_human_at(0) + 476, 1);
+    g_put32(car_human_at(0) + 472, 8);
+    g_put32(car_ai_at(0) + 1420, 7);
     g_wr8(car_ai_at(0) + AI_IN_RANGE, 1);
     g_wr16(SPRITE_AT + SPRITE_LIFE, 40);
     // A fire under both cars does not start their burn time again.
@@ -243,15 +247,15 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     object(false, 0, 0);
     for (int tick = 1; tick <= 299; tick++)
         update();
-    EXPECT_EQ(g_s32(car_human_at(0) + HUMAN_HEALTH), 5);
-    EXPECT_EQ(g_s32(car_ai_at(0) + AI_HEALTH), 5);
+    EXPECT_EQ(g_s32(car_human_at(0) + 472), 5);
+    EXPECT_EQ(g_s32(car_ai_at(0) + 1420), 5);
     EXPECT_TRUE(burning(true));
     EXPECT_TRUE(burning(false));
     update();
     EXPECT_FALSE(burning(true));
     EXPECT_FALSE(burning(false));
     EXPECT_EQ(g_rd16(SPRITE_AT + SPRITE_LIFE), 0);
-    EXPECT_EQ(g_rd32(h.weapons() + weapon_fields::BURN_SPRITE), SPRITE_AT);
+    EXPECT_EQ(weapon_block(h.weapons()).burn_sprite().get(), SPRITE_AT);
 }
 
 TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
@@ -259,8 +263,8 @@ TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
     const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
     h.set(CTL_BURNING, 1);
     a.set(CTL_BURNING, 1);
-    g_put32(car_human_at(0) + HUMAN_HEALTH, 50);
-    g_put32(car_ai_at(0) + AI_HEALTH, 50);
+    g_put32(car_human_at(0) + 472, 50);
+    g_put32(car_ai_at(0) + 1420, 50);
     const struct {
         int32_t human_burns;
         uint8_t ai_damageable;
@@ -270,14 +274,14 @@ TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
     } cases[] = {{1, 1, 4, 49, 49, 2}, {1, 1, 5, 49, 49, 2}, {0, 1, 8, 49, 48, 1}, {1, 0, 0, 48, 48, 2}};
     for (const auto& c : cases) {
         log.lines.clear();
-        g_put32(car_human_at(0) + HUMAN_BURNS, c.human_burns);
+        g_put32(car_human_at(0) + 476, c.human_burns);
         g_wr8(car_ai_at(0) + AI_IN_RANGE, c.ai_damageable);
         g_put16(h.S + cbf::ST_BURN_TIME, 0);
         g_put16(a.S + cbf::ST_BURN_TIME, 0);
         rand_value = c.rand;
         update();
-        EXPECT_EQ(g_s32(car_human_at(0) + HUMAN_HEALTH), c.human_health) << c.rand;
-        EXPECT_EQ(g_s32(car_ai_at(0) + AI_HEALTH), c.ai_health) << c.rand;
+        EXPECT_EQ(g_s32(car_human_at(0) + 472), c.human_health) << c.rand;
+        EXPECT_EQ(g_s32(car_ai_at(0) + 1420), c.ai_health) << c.rand;
         EXPECT_EQ(log.starting("rand(").size(), c.draws);
     }
 }
@@ -288,16 +292,16 @@ TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
     g_put32(HIT_VECTOR + 4, -8);
     g_put32(HIT_VECTOR + 8, 9);
     for (uint32_t a : {1u, 4u}) {
-        g_put16(ACTOR_TABLE + ACTOR_SIZE * a + ACTOR_ID, 3);
-        g_wr32(ACTOR_TABLE + ACTOR_SIZE * a + ACTOR_OBJECT, ACTOR_OBJECT_AT + 0x400 * a);
+        g_put16(ACTOR_TABLE + 76 * a + 4, 3);
+        g_wr32(ACTOR_TABLE + 76 * a + 72, ACTOR_OBJECT_AT + 0x400 * a);
     }
     g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS, FX + 279);
     g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS + 4, FY);
     g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS, FX);
     g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS + 4, FY + 280);
     // The record just past the six actors is no actor, though it stands in the fire.
-    g_put16(ACTOR_TABLE + ACTOR_SIZE * 6 + ACTOR_ID, 3);
-    g_wr32(ACTOR_TABLE + ACTOR_SIZE * 6 + ACTOR_OBJECT, ACTOR_OBJECT_AT + 0x1800);
+    g_put16(ACTOR_TABLE + 76 * 6 + 4, 3);
+    g_wr32(ACTOR_TABLE + 76 * 6 + 72, ACTOR_OBJECT_AT + 0x1800);
     g_put32(ACTOR_OBJECT_AT + 0x1800 + OBJ_POS, FX);
     g_put32(ACTOR_OBJECT_AT + 0x1800 + OBJ_POS + 4, FY);
     g_put32(MARKERS + 20 + cbf::MARKER_POS, FX);
@@ -325,8 +329,8 @@ TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
     g_put32(HIT_VECTOR, 1);
     g_put32(HIT_VECTOR + 4, 2);
     g_put32(HIT_VECTOR + 8, 3);
-    g_put16(ACTOR_TABLE + ACTOR_ID, 0);
-    g_wr32(ACTOR_TABLE + ACTOR_OBJECT, ACTOR_OBJECT_AT);
+    g_put16(ACTOR_TABLE + 4, 0);
+    g_wr32(ACTOR_TABLE + 72, ACTOR_OBJECT_AT);
     g_put32(ACTOR_OBJECT_AT + OBJ_POS, FX);
     g_put32(ACTOR_OBJECT_AT + OBJ_POS + 4, FY);
     g_put32(ACTOR_OBJECT_AT + OBJ_POS + 8, FZ);

@@ -1,3 +1,4 @@
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/combat/invisibility.h"
 #include "game/cars/weapon_block.h"
@@ -22,7 +23,7 @@ constexpr uint32_t UPDATE = 0x44bbe4, OBJECT = 0x700000, JITTERED = 0x710000;
 struct Invisibility : kit::guest_process {
     kit::call_log log;
     uint32_t ticks = 1, variant = 0;
-    uint32_t wb = weapon_block_of(car_human_at(0), true);
+    weapon_block wb = car_record{car_human_at(0), true}.weapons();
 
     Invisibility()
     {
@@ -64,8 +65,8 @@ struct Invisibility : kit::guest_process {
         };
         g_put16(car_human_at(0) + car_type_at(true), 48);
         g_wr32(OBJECT + OBJ_SHOWN, 1);
-        g_wr8(wb + weapon_fields::INVISIBLE_FLAG, 1);
-        g_put16(wb + weapon_fields::INVISIBLE_TIMER, START);
+        wb.invisible() = 1;
+        wb.invisible_timer() = int16_t(START);
     }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
@@ -76,7 +77,7 @@ TEST_F(Invisibility, HiddenWhileTheTimerLiesBetween26And335SparklingAtBothEnds)
         log.lines.clear();
         update();
         const int32_t after = before - 1;
-        EXPECT_EQ(g_s16(wb + weapon_fields::INVISIBLE_TIMER), after);
+        EXPECT_EQ(wb.invisible_timer().get(), after);
         const bool hidden = before >= 26 && before <= 335;
         ASSERT_EQ(g_rd32(OBJECT + OBJ_SHOWN), hidden ? 0u : 1u) << before;
         const bool sparkles = after >= 335 || after <= 25;
@@ -87,11 +88,11 @@ TEST_F(Invisibility, HiddenWhileTheTimerLiesBetween26And335SparklingAtBothEnds)
             EXPECT_EQ(log.starting("jitter("),
                       std::vector<std::string>{call_line("jitter", {OBJECT + OBJ_POS, 819, 819, 819})});
         }
-        ASSERT_EQ(g_rd8(wb + weapon_fields::INVISIBLE_FLAG), after >= 1 ? 1 : 0) << before;
+        ASSERT_EQ(wb.invisible().get(), after >= 1 ? 1 : 0) << before;
         ASSERT_EQ(log.starting("hide(").size(), before == START ? 1u : 0u) << before;
     }
     update(); // over: nothing more
-    EXPECT_EQ(g_s16(wb + weapon_fields::INVISIBLE_TIMER), 0);
+    EXPECT_EQ(wb.invisible_timer().get(), 0);
 }
 
 TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
@@ -100,7 +101,7 @@ TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
     EXPECT_EQ(log.starting("hide("), std::vector<std::string>{call_line("hide", {48})});
     // Two ticks a frame step 26 to 24: the car shows again on the next frame.
     ticks = 2;
-    g_put16(wb + weapon_fields::INVISIBLE_TIMER, 26);
+    wb.invisible_timer() = 26;
     g_wr32(OBJECT + OBJ_SHOWN, 0);
     update();
     EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 0u);
@@ -123,8 +124,8 @@ TEST_F(Invisibility, TheSparkleSoundIsPlacedByTheCameraVariant)
     for (const auto& c : cases) {
         variant = c.variant;
         log.lines.clear();
-        g_wr8(wb + weapon_fields::INVISIBLE_FLAG, 1);
-        g_put16(wb + weapon_fields::INVISIBLE_TIMER, 10);
+        wb.invisible() = 1;
+        wb.invisible_timer() = 10;
         update();
         EXPECT_EQ(log.starting("music"), std::vector<std::string>{c.call}) << c.variant;
     }

@@ -3,6 +3,7 @@
 #include "game/combat/launch.h"
 
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -118,7 +119,7 @@ TEST_F(WeaponLaunch, EachKindByItsLauncherPowerAndSound)
         shots.clear();
         log.lines.clear();
         const uint32_t car = car_of(1, true);
-        g_wr8(weapon_block_of(car, true) + weapon_fields::MISSILE_VARIANT, r.variant);
+        car_record{car, true}.weapons().missile_variant() = uint8_t(r.variant);
         launch(car, r.kind, true);
         ASSERT_EQ(shots.size(), 1u);
         char name[16];
@@ -152,7 +153,7 @@ TEST_F(WeaponLaunch, RearFireTurnsTheShotAroundAndPicksTheRearTarget)
         log.lines.clear();
         const uint32_t car = car_of(0, false);
         g_wr8(car + 50, 1);
-        g_wr8(weapon_block_of(car, false) + weapon_fields::REAR_FIRE_FLAG, 1);
+        car_record{car, false}.weapons().rear_fire() = 1;
         launch(car, kind, false);
         ASSERT_EQ(shots.size(), 1u);
         EXPECT_EQ(shots[0].angles, (vec{100, 0, 952}));

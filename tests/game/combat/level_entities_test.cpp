@@ -71,8 +71,10 @@ TEST(LevelEntityLayout, TheTablesRecordsAndPartGroupsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
         {cbl::ENTITIES, 0x4fefbc}, {cbl::ENTITY_COUNT, 0x4ff2dc}, {cbl::PICKUP_AMOUNTS, 0x4ff2e0},
-        {cbl::ENTITIES_MAX, 50}, {cbl::ENTITY_SIZE, 16}, {cbl::ENT_KIND, 0}, {cbl::ENT_ACTIVE, 2}, {cbl::ENT_X, 4},
-        {cbl::ENT_Y, 8}, {cbl::ENT_Z, 12}, {cbl::FONT_COLOURS, 0x502818}, {cbl::FLICKER, 0x5028c0},
+        {cbl::ENTITIES_MAX, 50}, {level_entity::size, 16}, {cbl::entity_at(1).kind().address(), 0x4fefbc + 16},
+        {cbl::entity_at(1).active().address(), 0x4fefbc + 18}, {cbl::entity_at(1).position()[0].address(), 0x4fefbc + 20},
+        {cbl::entity_at(1).position()[2].address(), 0x4fefbc + 28}, {cbl::entity_count.address(), 0x4ff2dc},
+        {cbl::pickup_amounts[3].address(), 0x4ff2ec}, {cbl::FONT_COLOURS, 0x502818}, {cbl::FLICKER, 0x5028c0},
         {cbl::CAR_BODIES, 0x50290c}, {cbl::CAR_OBJECTS, 0x502948}, {cbl::FLICKER_ROWS, 10}, {cbl::SLAM_ARM, 0x502e90},
         {cbl::SLAM_CLAW, 0x502e94}, {cbl::SLAM_ARM_ANGLE, 0x502e98}, {cbl::SLAM_CLAW_ANGLE, 0x502e9c},
         {cbl::TRACK_VEHICLES, 0x502f18}, {cbl::WORLD_OBJECTS_WORD, 0x502f1c}, {cbl::COLLAPSE_MARKER, 0x502f5c},
@@ -334,13 +336,14 @@ TEST_F(LevelEntities, WeaponSelectionStepsToSlotsWithAmmunition)
         {6, {}, -1, 3, 3},        // a count that never comes round ends on none
     };
     for (const auto& c : cases) {
-        g_fill(BLOCK, 0, weapon_fields::SIZE);
-        g_wr8(BLOCK + weapon_fields::SELECTED_SLOT, c.selected);
+        const weapon_block wb(BLOCK);
+        g_fill(BLOCK, 0, 72);
+        wb.selected_slot() = c.selected;
         for (int k : c.ammo)
-            g_wr16(BLOCK + weapon_fields::SLOT_AMMO + 2 * uint32_t(k), 4);
-        g_wr16(BLOCK + weapon_fields::SLOT_AMMO + 2, 0xffff); // negative counts are none
+            wb.slot_ammo()[size_t(k)] = 4;
+        wb.slot_ammo()[1] = -1; // negative counts are none
         call(WEAPON_SELECT, {BLOCK, uint32_t(c.direction), uint32_t(c.slots)});
-        EXPECT_EQ(g_rd8(BLOCK + weapon_fields::SELECTED_SLOT), c.want)
+        EXPECT_EQ(wb.selected_slot(), c.want)
             << int(c.selected) << " " << c.direction << " " << c.slots;
     }
 }

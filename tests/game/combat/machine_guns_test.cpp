@@ -3,6 +3,7 @@
 #include "game/combat/machine_guns.h"
 
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/weapon_block.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -130,7 +131,7 @@ TEST_F(Guns, TheHeavyVariantAndTheAimOffsetsShapeTheShot)
     g_wr32(M + 52, 1000); // yaw
     g_wr16(car + car_shake_at(false) + 40, 30);
     g_wr16(car + car_shake_at(false) + 44, 200);
-    g_wr8(weapon_block_of(car, false) + weapon_fields::GUN_VARIANT, 1);
+    car_record{car, false}.weapons().gun_variant() = 1;
     update(car, false);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].dir, (vec{kx5_sin(800), kx5_cos(800), -kx5_sin(70)}));
@@ -155,7 +156,7 @@ TEST_F(Guns, TheGunSoundByCar)
         SCOPED_TRACE(r.id);
         flag = r.flag;
         const uint32_t car = car_of(r.id, r.human, 32);
-        g_wr16(weapon_block_of(car, r.human) + weapon_fields::GUN_COOLDOWN, 1);
+        car_record{car, r.human}.weapons().gun_cooldown() = 1;
         log.lines.clear();
         update(car, r.human);
         std::vector<std::string> sound;
@@ -172,7 +173,8 @@ TEST_F(Guns, TheGunSoundByCar)
 
 TEST_F(Guns, SilencedGunsStillFireAndLockedGunsCountDownWithoutFiring)
 {
-    const uint32_t car = car_of(0, true, 32), wb = weapon_block_of(car, true);
+    const uint32_t car = car_of(0, true, 32);
+    const weapon_block wb = car_record{car, true}.weapons();
     g_wr8(car + 154, 1); // control byte 0
     update(car, true);
     EXPECT_EQ(shots.size(), 1u);
@@ -182,16 +184,16 @@ TEST_F(Guns, SilencedGunsStillFireAndLockedGunsCountDownWithoutFiring)
 
     g_wr8(car + 154, 0);
     g_wr8(car + 167, 1); // control byte 13
-    g_wr16(wb + weapon_fields::GUN_COOLDOWN, 0);
+    wb.gun_cooldown() = 0;
     log.lines.clear();
     for (int call = 0; call < 5; call++)
         update(car, true);
     EXPECT_EQ(shots.size(), 1u);
-    EXPECT_EQ(int16_t(g_rd16(wb + weapon_fields::GUN_COOLDOWN)), -5);
+    EXPECT_EQ(wb.gun_cooldown().get(), -5);
     EXPECT_TRUE(log.starting("46f840").empty());
-    g_wr16(wb + weapon_fields::GUN_COOLDOWN, 0x8000);
+    wb.gun_cooldown() = int16_t(0x8000);
     update(car, true);
-    EXPECT_EQ(g_rd16(wb + weapon_fields::GUN_COOLDOWN), 0x7fff);
+    EXPECT_EQ(wb.gun_cooldown().get(), 0x7fff);
 }
 
 } // namespace

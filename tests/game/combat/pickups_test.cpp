@@ -68,18 +68,18 @@ struct PickupCollect : kit::guest_process {
     // A car with a capacity and slot ammunition, no slot selected, health 50 of 120.
     static void car(uint32_t r, bool human, int16_t capacity, std::vector<int16_t> slots)
     {
-        const uint32_t w = r + car_weapons_at(human), s = car_block_at(r, human, CAR_STATS);
+        const uint32_t w = r + (human ? 2120 : 2100), s = car_block_at(r, human, CAR_STATS);
         int16_t total = 0;
         for (uint32_t k = 0; k < 8; k++) {
-            g_wr16(w + cbp::W_SLOTS + 2 * k, uint16_t(slots[k]));
+            g_wr16(w + 14 + 2 * k, uint16_t(slots[k]));
             total = int16_t(total + (k ? slots[k] : 0));
         }
-        g_wr16(w + cbp::W_TOTAL, uint16_t(total));
-        g_wr16(w + cbp::W_CAPACITY, uint16_t(capacity));
-        g_wr8(w + cbp::W_SELECTED, cbp::SLOT_NONE);
-        g_wr16(w + cbp::W_RESERVE, 200);
-        g_wr16(s + cbp::S_HEALTH_BASE, 120);
-        g_wr32(s + cbp::S_HEALTH, 50);
+        g_wr16(w + 34, uint16_t(total));
+        g_wr16(w + 36, uint16_t(capacity));
+        g_wr8(w + 13, 8);
+        g_wr16(w + 50, 200);
+        g_wr16(s + 58, 120);
+        g_wr32(s + 160, 50);
     }
     static void entity(uint32_t e, int16_t kind)
     {
@@ -94,7 +94,7 @@ struct PickupCollect : kit::guest_process {
     }
     static int16_t slot_ammo(uint32_t r, bool human, int k)
     {
-        return int16_t(g_rd16(r + car_weapons_at(human) + cbp::W_SLOTS + 2 * uint32_t(k)));
+        return int16_t(g_rd16(r + (human ? 2120 : 2100) + 14 + 2 * uint32_t(k)));
     }
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
@@ -104,13 +104,10 @@ struct PickupCollect : kit::guest_process {
 TEST(PickupLayout, TheWordsFieldsAndMessagesWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {cbp::ENTITIES, 0x4fefbc}, {cbp::ENTITY_SIZE, 16}, {cbp::ENTITY_ACTIVE, 2}, {cbp::ENTITY_COUNT, 50},
+        {cbp::ENTITIES, 0x4fefbc}, {cbp::ENTITY_COUNT, 50},
         {cbp::CODE_FLAGS, 0x4ffedc}, {cbp::EXTRA_WORDS, 0x4ffff4}, {cbp::CODE_FLAG_COUNT, 39}, {cbp::RESET_FLAGS, 31},
         {cbp::EXTRA_WORD_COUNT, 8}, {cbp::CODE_HANDLER, 0x44e1cc}, {cbp::KEY_SEQUENCES, 0x4e6a84},
-        {cbp::KEY_SEQUENCES_SIZE, 349}, {cbp::W_SELECTED, 13}, {cbp::W_SLOTS, 14}, {cbp::W_TOTAL, 34},
-        {cbp::W_CAPACITY, 36}, {cbp::W_RESERVE, 50}, {cbp::W_MISSILE_VARIANT, 9}, {cbp::W_GUN_VARIANT, 8},
-        {cbp::S_HEALTH_BASE, 58}, {cbp::S_HEALTH, 160}, {cbp::M_POSITION, 32}, {cbp::AI_AUDIBLE, 50},
-        {cbp::CAR0_WORD, 476}, {cbp::SLOT_NONE, 8}, {cbp::MSG_FULL, 35}, {cbp::MSG_REPAIR, 19}, {cbp::MSG_RESERVE, 21},
+        {cbp::KEY_SEQUENCES_SIZE, 349}, {cbp::MSG_FULL, 35}, {cbp::MSG_REPAIR, 19}, {cbp::MSG_RESERVE, 21},
         {cbp::PICKUP_SOUND, 24},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -138,8 +135,8 @@ TEST_F(PickupCollect, AmmunitionFillsItsSlotUpToTheRoom)
     entity(7, 403);
     collect(r, true, 403, 7);
     EXPECT_EQ(slot_ammo(r, true, 2), 6); // room 1 of the amount 2
-    EXPECT_EQ(g_rd8(r + car_weapons_at(true) + cbp::W_SELECTED), 2);
-    EXPECT_EQ(g_rd16(r + car_weapons_at(true) + cbp::W_TOTAL), 10); // slot 0 is not counted
+    EXPECT_EQ(g_rd8(r + 2120 + 13), 2);
+    EXPECT_EQ(g_rd16(r + 2120 + 34), 10); // slot 0 is not counted
     EXPECT_EQ(log.lines, (std::vector<std::string>{
                              call_line("human_get", {0}), call_line("net", {10, 3, 7}), call_line("hud", {14, 10}),
                              call_line("variant"), call_line("locate", {r + 1732 + 32}), call_line("volume"),
@@ -219,17 +216,17 @@ TEST_F(PickupCollect, KindsAndCarsTakeTheirShare)
         log.lines.clear();
         const uint32_t r = c.p.human ? car_human_at(c.p.car) : car_ai_at(c.p.car);
         car(r, c.p.human, c.p.capacity, {0, 0, 0, 0, 0, 0, 0, 0});
-        const uint32_t w = r + car_weapons_at(c.p.human);
-        g_wr16(w + cbp::W_RESERVE, uint16_t(c.p.reserve));
-        g_wr8(w + cbp::W_SELECTED, uint8_t(c.p.selected_slot_before));
-        g_wr32(car_block_at(r, c.p.human, CAR_STATS) + cbp::S_HEALTH, uint32_t(c.p.health));
+        const uint32_t w = r + (c.p.human ? 2120 : 2100);
+        g_wr16(w + 50, uint16_t(c.p.reserve));
+        g_wr8(w + 13, uint8_t(c.p.selected_slot_before));
+        g_wr32(car_block_at(r, c.p.human, CAR_STATS) + 160, uint32_t(c.p.health));
         entity(4, int16_t(c.p.kind > 440 ? c.p.kind - 40 : c.p.kind));
         collect(r, c.p.human, c.p.kind, 4);
         for (int k = 0; k < 8; k++)
             EXPECT_EQ(slot_ammo(r, c.p.human, k), c.slot_after[k]) << c.p.kind << " slot " << k;
-        EXPECT_EQ(g_rd8(w + cbp::W_SELECTED), c.selected_after) << c.p.kind;
-        EXPECT_EQ(int16_t(g_rd16(w + cbp::W_RESERVE)), c.reserve_after) << c.p.kind;
-        EXPECT_EQ(int32_t(g_rd32(car_block_at(r, c.p.human, CAR_STATS) + cbp::S_HEALTH)), c.health_after) << c.p.kind;
+        EXPECT_EQ(g_rd8(w + 13), c.selected_after) << c.p.kind;
+        EXPECT_EQ(int16_t(g_rd16(w + 50)), c.reserve_after) << c.p.kind;
+        EXPECT_EQ(int32_t(g_rd32(car_block_at(r, c.p.human, CAR_STATS) + 160)), c.health_after) << c.p.kind;
         EXPECT_EQ(of("net"), std::vector<std::string>{call_line("net", {10, c.net_code, 4})}) << c.p.kind;
         EXPECT_EQ(active(4), c.stays) << c.p.kind;
         EXPECT_EQ(of("visible").empty(), c.stays) << c.p.kind;
@@ -254,7 +251,7 @@ TEST_F(PickupCollect, KindsWithoutARowAndCountsBelowZeroStayInTheCarsRecords)
         {480, 3, 0, 3, 3, 50, true},    {404, -3, -2, -1, -3, 50, false}, {444, -1, 5, 1, 6, 50, true},
         {417, -3, -2, -3, -5, 120, false},
     };
-    const uint32_t r = car_ai_at(0), w = r + car_weapons_at(false);
+    const uint32_t r = car_ai_at(0), w = r + 2100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         car(r, false, 24, {0, c.slot1_before, 0, 0, c.slot4_before, 0, 0, 0});
@@ -262,13 +259,13 @@ TEST_F(PickupCollect, KindsWithoutARowAndCountsBelowZeroStayInTheCarsRecords)
         const kit::write_watch watch;
         collect(r, false, c.kind, 9);
         EXPECT_EQ(slot_ammo(r, false, 4), c.slot4_after);
-        EXPECT_EQ(int16_t(g_rd16(w + cbp::W_TOTAL)), c.total_after);
-        EXPECT_EQ(g_rd16(w + cbp::W_RESERVE), 200);
-        EXPECT_EQ(int32_t(g_rd32(car_block_at(r, false, CAR_STATS) + cbp::S_HEALTH)), c.health_after);
+        EXPECT_EQ(int16_t(g_rd16(w + 34)), c.total_after);
+        EXPECT_EQ(g_rd16(w + 50), 200);
+        EXPECT_EQ(int32_t(g_rd32(car_block_at(r, false, CAR_STATS) + 160)), c.health_after);
         EXPECT_EQ(active(9), c.stays);
         EXPECT_EQ(watch.outside({{w, w + 72},
-                                 {car_block_at(r, false, CAR_STATS) + cbp::S_HEALTH,
-                                  car_block_at(r, false, CAR_STATS) + cbp::S_HEALTH + 4},
+                                 {car_block_at(r, false, CAR_STATS) + 160,
+                                  car_block_at(r, false, CAR_STATS) + 160 + 4},
                                  {cbp::ENTITIES, cbp::ENTITIES + 16 * 50}}),
                   "");
     }
@@ -277,9 +274,9 @@ TEST_F(PickupCollect, KindsWithoutARowAndCountsBelowZeroStayInTheCarsRecords)
 TEST_F(PickupCollect, AReserveAboveNineEightyNineIsRefusedOnlyForTheLocalCar)
 {
     const uint32_t r = car_human_at(0);
-    g_wr16(r + car_weapons_at(true) + cbp::W_RESERVE, 990);
+    g_wr16(r + 2120 + 50, 990);
     collect(r, true, 430, 2);
-    EXPECT_EQ(g_rd16(r + car_weapons_at(true) + cbp::W_RESERVE), 990);
+    EXPECT_EQ(g_rd16(r + 2120 + 50), 990);
     EXPECT_EQ(of("hud"), std::vector<std::string>{call_line("hud", {35, 3})});
 }
 
@@ -288,7 +285,7 @@ TEST_F(PickupCollect, OnlyAudibleCarsSoundAndTheCameraVariantLocatesWithTwoWords
     const uint32_t ai = car_ai_at(0);
     collect(ai, false, 401, 1);
     EXPECT_TRUE(of("sound").empty());
-    g_wr8(ai + cbp::AI_AUDIBLE, 1);
+    g_wr8(ai + 50, 1);
     camera_variant = 1;
     collect(ai, false, 401, 1);
     EXPECT_EQ(of("locate2"), std::vector<std::string>{call_line("locate2", {ai + 1800 + 32, 0xffffffff})});
@@ -351,7 +348,7 @@ TEST_F(PickupCollect, GameDataInitRegistersTheCodesAndResetsTheFirstCar)
         g_wr32(cbp::CODE_FLAGS + 4 * n, 1);
     for (uint32_t k = 0; k < 8; k++)
         g_wr32(cbp::EXTRA_WORDS + 4 * k, 7);
-    const uint32_t r = car_human_at(0), w = r + car_weapons_at(true);
+    const uint32_t r = car_human_at(0), w = r + 2120;
     g_wr32(w, 5);
     g_wr8(w + 8, 1);
     g_wr8(w + 9, 1);
@@ -364,7 +361,7 @@ TEST_F(PickupCollect, GameDataInitRegistersTheCodesAndResetsTheFirstCar)
         EXPECT_EQ(g_rd32(cbp::EXTRA_WORDS + 4 * k), 0u);
     EXPECT_EQ(g_rd32(w), 0u);
     EXPECT_EQ(g_rd8(w + 8) + g_rd8(w + 9), 0);
-    EXPECT_EQ(g_rd32(r + cbp::CAR0_WORD), 1u);
+    EXPECT_EQ(g_rd32(r + 476), 1u);
     log.lines.clear();
     rt_call(COUNTERS_RESET, nullptr, 0);
     EXPECT_EQ(of("turbo").size(), 1u);

@@ -4,6 +4,7 @@
 #include "game/combat/replayed_actions.h"
 
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -22,7 +23,6 @@ namespace replayed_actions_test {
 namespace {
 
 using namespace cb_actions;
-using namespace weapon_fields;
 using lines = std::vector<std::string>;
 
 constexpr uint32_t FIRE_SPECIAL_SLOT = 0x44df18, FIRE_GUNS = 0x44df78, FLAG_84D = 0x44dfe8, FIRE_342C = 0x44dff8;
@@ -55,31 +55,32 @@ struct Actions : kit::guest_process {
     }
     static seen look(uint32_t car)
     {
-        const uint32_t wb = weapon_block_of(car, true);
-        const uint8_t selected = g_rd8(wb + SELECTED_SLOT);
+        const weapon_block wb = car_record{car, true}.weapons();
+        const uint8_t selected = wb.selected_slot().get();
         return {g_rd8(car + FROZEN),
                 selected,
                 g_rd8(car + INPUT + 27),
                 g_rd8(car + INPUT + 29),
                 g_rd8(car + INPUT + 30),
-                g_rd8(wb + SPECIAL_KIND),
-                int16_t(g_rd16(wb + slot_ammo(selected & 7))),
-                int16_t(g_rd16(wb + SPECIAL_COOLDOWN)),
-                int16_t(g_rd16(wb + SPECIAL_ENERGY)),
-                int16_t(g_rd16(wb + GUN_COOLDOWN)),
+                wb.special_kind().get(),
+                wb.slot_ammo()[selected & 7].get(),
+                wb.special_cooldown().get(),
+                wb.special_energy().get(),
+                wb.gun_cooldown().get(),
                 int16_t(g_rd16(car + FREEZE_TIME)),
-                g_rd8(wb + GUN_SIDE)};
+                wb.gun_side().get()};
     }
     // Human car slot 3, frozen for a while with its weapons locked and cooling down.
     static uint32_t locked_car()
     {
-        const uint32_t car = car_human_at(3), wb = weapon_block_of(car, true);
+        const uint32_t car = car_human_at(3);
+        const weapon_block wb = car_record{car, true}.weapons();
         g_wr16(car, 3);
         g_wr8(car + FROZEN, 1);
         g_wr16(car + FREEZE_TIME, 40);
-        g_wr16(wb + SPECIAL_COOLDOWN, 25);
-        g_wr16(wb + GUN_COOLDOWN, 2);
-        g_wr16(wb + SPECIAL_ENERGY, 10);
+        wb.special_cooldown() = 25;
+        wb.gun_cooldown() = 2;
+        wb.special_energy() = 10;
         return car;
     }
     static void act(uint32_t address, std::vector<uint32_t> w) { rt_call(address, w.data(), int(w.size())); }
@@ -87,8 +88,9 @@ struct Actions : kit::guest_process {
 
 TEST_F(Actions, AReplayedSlotShotLeavesOneRoundInTheSlotAndFiresWhileLocked)
 {
-    const uint32_t car = locked_car(), wb = weapon_block_of(car, true);
-    g_wr16(wb + slot_ammo(5), 0);
+    const uint32_t car = locked_car();
+    const weapon_block wb = car_record{car, true}.weapons();
+    wb.slot_ammo()[5] = 0;
     act(FIRE_SPECIAL_SLOT, {3, 5});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(log.starting("4401fc"), lines{kit::call_line("4401fc", {car, 1})});
@@ -105,8 +107,9 @@ TEST_F(Actions, AReplayedSlotShotLeavesOneRoundInTheSlotAndFiresWhileLocked)
 
 TEST_F(Actions, APeersSlotOutsideTheBlockIsIgnored)
 {
-    const uint32_t car = locked_car(), wb = weapon_block_of(car, true);
-    g_wr8(wb + SELECTED_SLOT, 2);
+    const uint32_t car = locked_car();
+    const weapon_block wb = car_record{car, true}.weapons();
+    wb.selected_slot() = 2;
     const std::vector<uint8_t> before(g_span(car, CAR_HUMAN_SIZE).begin(), g_span(car, CAR_HUMAN_SIZE).end());
     for (uint32_t n : {8u, 0x7fu, 0x80u, 0xffu, 0xffffff80u}) {
         SCOPED_TRACE(n);
@@ -151,7 +154,8 @@ TEST_F(Actions, AReplayedGunShotFiresWhileLockedAndStopsTheLoopWhenItWasLocked)
 
 TEST_F(Actions, AReplayedSpecialIsRefilledFirstAndTheRearFlagOnlySet)
 {
-    const uint32_t car = locked_car(), wb = weapon_block_of(car, true);
+    const uint32_t car = locked_car();
+    const weapon_block wb = car_record{car, true}.weapons();
     act(FIRE_342C, {3, 'j'});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(log.starting("44342c"), lines{kit::call_line("44342c", {car, 1})});
@@ -166,7 +170,7 @@ TEST_F(Actions, AReplayedSpecialIsRefilledFirstAndTheRearFlagOnlySet)
 
     for (int i = 0; i < 2; i++) {
         act(FLAG_84D, {3});
-        EXPECT_EQ(g_rd8(wb + REAR_FIRE_FLAG), 1);
+        EXPECT_EQ(wb.rear_fire().get(), 1);
     }
 }
 
@@ -174,11 +178,12 @@ TEST_F(Actions, AReplayedSpecialGoesOffThroughTheTrigger)
 {
     bind({rt_bind_combat_a, rt_bind_combat_cb2}); // the real trigger in the stand-in's place
     kit::stand_in_anyway(log, {gf::carsys_human_get, 0x45ae24u, 0x45c340u, 0x473568u, 0x436040u});
-    const uint32_t car = locked_car(), wb = weapon_block_of(car, true);
+    const uint32_t car = locked_car();
+    const weapon_block wb = car_record{car, true}.weapons();
     act(FIRE_342C, {3, 'i'});
-    EXPECT_EQ(g_rd8(wb + INVISIBLE_FLAG), 1);
-    EXPECT_EQ(int16_t(g_rd16(wb + SPECIAL_ENERGY)), 1800);
-    EXPECT_EQ(int16_t(g_rd16(wb + SPECIAL_COOLDOWN)), 30);
+    EXPECT_EQ(wb.invisible().get(), 1);
+    EXPECT_EQ(wb.special_energy().get(), 1800);
+    EXPECT_EQ(wb.special_cooldown().get(), 30);
     EXPECT_EQ(g_rd8(car + INPUT + 29), 0);
     EXPECT_EQ(g_rd8(car + FROZEN), 1);
 }

@@ -3,6 +3,7 @@
 #include "game/combat/special_trigger.h"
 
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -79,11 +80,7 @@ struct Trigger : kit::guest_process {
     }
     static vec read(uint32_t a) { return {int32_t(g_rd32(a)), int32_t(g_rd32(a + 4)), int32_t(g_rd32(a + 8))}; }
     static uint32_t input(uint32_t car, bool human) { return car + (human ? 233u : 93u); }
-    static uint32_t weapons(uint32_t car, bool human) { return weapon_block_of(car, human); }
-    static int16_t word(uint32_t car, bool human, uint32_t field)
-    {
-        return int16_t(g_rd16(weapons(car, human) + field));
-    }
+    static weapon_block weapons(uint32_t car, bool human) { return car_record{car, human}.weapons(); }
     // The kit's car at rest, its special armed and triggered.
     static uint32_t car_of(int id, bool human, char kind, int16_t energy)
     {
@@ -91,10 +88,10 @@ struct Trigger : kit::guest_process {
         const uint32_t S = car_block_at(car, human, CAR_STATS);
         g_wr16(S + 220, 30);
         g_wr16(S + 68, 100);
-        const uint32_t wb = weapons(car, human);
-        g_wr8(wb + weapon_fields::SPECIAL_KIND, uint8_t(kind));
-        g_wr16(wb + weapon_fields::SPECIAL_ENERGY, uint16_t(energy));
-        g_wr16(wb + weapon_fields::SPECIAL_COOLDOWN, 0);
+        const weapon_block wb = weapons(car, human);
+        wb.special_kind() = uint8_t(kind);
+        wb.special_energy() = energy;
+        wb.special_cooldown() = 0;
         g_wr8(input(car, human), 1);
         return car;
     }
@@ -120,11 +117,11 @@ TEST_F(Trigger, EachKindGoesOffWithItsCostAndNotOneBelow)
                 log.lines.clear();
                 trigger(car, human);
                 const bool paid = energy >= r.cost;
-                EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_ENERGY), paid ? 0 : energy);
+                EXPECT_EQ(weapons(car, human).special_energy().get(), paid ? 0 : energy);
                 EXPECT_EQ(g_rd8(input(car, human)), 0);
-                EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_COOLDOWN), human ? 30 : 90);
+                EXPECT_EQ(weapons(car, human).special_cooldown().get(), human ? 30 : 90);
                 EXPECT_EQ(log.starting("46fca0"), human && !paid ? lines{"46fca0(1)"} : lines{});
-                g_wr8(weapons(car, human) + weapon_fields::INVISIBLE_FLAG, 0);
+                weapons(car, human).invisible() = 0;
                 g_wr8(car + (human ? 168u : 118u), 0);
                 for (uint32_t i = 0; i < 4; i++)
                     g_wr32(SHIELD_RECORDS + 0x100 * i + 8, 0);
@@ -144,14 +141,14 @@ TEST_F(Trigger, ALetterPastTheTableOnlyEndsTheTrigger)
             log.lines.clear();
             const kit::write_watch watch;
             trigger(car, human);
-            EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_ENERGY), 3000);
+            EXPECT_EQ(weapons(car, human).special_energy().get(), 3000);
             EXPECT_EQ(g_rd8(input(car, human)), 0);
-            EXPECT_EQ(word(car, human, weapon_fields::SPECIAL_COOLDOWN), human ? 30 : 90);
+            EXPECT_EQ(weapons(car, human).special_cooldown().get(), human ? 30 : 90);
             EXPECT_EQ(log.lines, lines{kit::call_line(human ? "45ae24" : "45ae2c", {0})});
             EXPECT_EQ(watch.outside({{input(car, human), input(car, human) + 1},
-                                     {weapons(car, human), weapons(car, human) + 72}}),
+                                     {weapons(car, human).address(), weapons(car, human).address() + 72}}),
                       "");
-            g_wr16(weapons(car, human) + weapon_fields::SPECIAL_COOLDOWN, 0);
+            weapons(car, human).special_cooldown() = 0;
         }
 }
 
@@ -171,13 +168,13 @@ TEST_F(Trigger, TheEarlyReturnsLeaveTheTriggerAsItWas)
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const uint32_t car = car_of(1, true, r.kind, r.energy);
-        g_wr16(weapons(car, true) + weapon_fields::SPECIAL_COOLDOWN, uint16_t(r.cooldown));
+        weapons(car, true).special_cooldown() = r.cooldown;
         g_wr8(car + 167, r.frozen);
         log.lines.clear();
         trigger(car, true);
         EXPECT_EQ(g_rd8(input(car, true)), r.input_after);
-        EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_ENERGY), r.energy);
-        EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_COOLDOWN), r.cooldown);
+        EXPECT_EQ(weapons(car, true).special_energy().get(), r.energy);
+        EXPECT_EQ(weapons(car, true).special_cooldown().get(), r.cooldown);
         // Only the car's scene object is looked up.
         EXPECT_EQ(log.lines, lines{kit::call_line("45ae24", {1})});
     }
@@ -221,7 +218,7 @@ TEST_F(Trigger, AShieldTakesTheFirstFreeRecordAndCostsTheSameWhenNoneIsFree)
     EXPECT_EQ(g_rd16(entry + 2), 2);
     EXPECT_EQ(g_rd32(entry + 4), OBJECTS + 0x800);
     EXPECT_EQ(g_rd32(entry + 8), SHIELD_RECORDS + 0x100);
-    EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_ENERGY), 1800);
+    EXPECT_EQ(weapons(car, true).special_energy().get(), 1800);
 
     // A computer car leaves the owner word as it was.
     g_wr16(entry + SHIELD_ENTRY_SIZE + 2, 0x4444);
@@ -235,7 +232,7 @@ TEST_F(Trigger, AShieldTakesTheFirstFreeRecordAndCostsTheSameWhenNoneIsFree)
     const uint32_t late = car_of(4, true, 'g', 1200);
     trigger(late, true);
     EXPECT_EQ(g_rd8(late + 168), 0);
-    EXPECT_EQ(word(late, true, weapon_fields::SPECIAL_ENERGY), 0);
+    EXPECT_EQ(weapons(late, true).special_energy().get(), 0);
     EXPECT_EQ(g_rd32(8), 0u);
 }
 
@@ -256,24 +253,24 @@ TEST_F(Trigger, AComputerCarDropsOnlyInState2AndInvisibilityNeedsAPlayingRound)
     g_wr8(car + 1, 1);
     trigger(car, false);
     EXPECT_TRUE(log.starting("448118").empty());
-    EXPECT_EQ(word(car, false, weapon_fields::SPECIAL_ENERGY), 3000);
-    EXPECT_EQ(word(car, false, weapon_fields::SPECIAL_COOLDOWN), 90);
+    EXPECT_EQ(weapons(car, false).special_energy().get(), 3000);
+    EXPECT_EQ(weapons(car, false).special_cooldown().get(), 90);
 
     round_over = 1;
     const uint32_t human = car_of(1, true, 'i', 100);
     trigger(human, true);
     EXPECT_TRUE(log.starting("46fca0").empty()); // refused before the energy test
-    EXPECT_EQ(word(human, true, weapon_fields::SPECIAL_COOLDOWN), 30);
-    EXPECT_EQ(g_rd8(weapons(human, true) + weapon_fields::INVISIBLE_FLAG), 0);
+    EXPECT_EQ(weapons(human, true).special_cooldown().get(), 30);
+    EXPECT_EQ(weapons(human, true).invisible().get(), 0);
 
     round_over = 0;
-    g_wr16(weapons(human, true) + weapon_fields::SPECIAL_COOLDOWN, 0);
-    g_wr16(weapons(human, true) + weapon_fields::SPECIAL_ENERGY, 1500);
+    weapons(human, true).special_cooldown() = 0;
+    weapons(human, true).special_energy() = 1500;
     g_wr8(input(human, true), 1);
     trigger(human, true);
-    EXPECT_EQ(g_rd8(weapons(human, true) + weapon_fields::INVISIBLE_FLAG), 1);
-    EXPECT_EQ(word(human, true, weapon_fields::INVISIBLE_TIMER), 360);
-    EXPECT_EQ(word(human, true, weapon_fields::SPECIAL_ENERGY), 300);
+    EXPECT_EQ(weapons(human, true).invisible().get(), 1);
+    EXPECT_EQ(weapons(human, true).invisible_timer().get(), 360);
+    EXPECT_EQ(weapons(human, true).special_energy().get(), 300);
 }
 
 TEST_F(Trigger, TheDropAndTheSpinSoundAtTheCar)
@@ -307,7 +304,7 @@ TEST_F(Trigger, TheSalvoFiresThreeColoredShotsAndAFreezeShot)
     }
     // Another human car's salvo sounds where the freeze shot leaves.
     EXPECT_EQ(log.starting("46f8b0"), lines{kit::call_line("46f8b0", {13, 77, 5, 99})});
-    EXPECT_EQ(word(car, true, weapon_fields::SPECIAL_COOLDOWN), 30);
+    EXPECT_EQ(weapons(car, true).special_cooldown().get(), 30);
 }
 
 TEST_F(Trigger, AShotWithoutASlotKeepsTheUnmirroredMountAndTheHeight)

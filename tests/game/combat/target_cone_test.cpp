@@ -71,11 +71,11 @@ struct TargetPicking : kit::guest_process {
         };
         for (uint32_t i = 0; i < humans.size(); i++) {
             put(human_object(i), humans[i]);
-            g_wr32(car_human_at(int(i)) + cbt::HUMAN_HEALTH, uint32_t(humans[i].health));
+            g_wr32(car_human_at(int(i)) + 472, uint32_t(humans[i].health));
         }
         for (uint32_t i = 0; i < ais.size(); i++) {
             put(ai_object(i), ais[i]);
-            g_wr32(car_ai_at(int(i)) + cbt::AI_HEALTH, uint32_t(ais[i].health));
+            g_wr32(car_ai_at(int(i)) + 1420, uint32_t(ais[i].health));
         }
     }
     static uint32_t pick(bool rear, uint32_t id, bool human)

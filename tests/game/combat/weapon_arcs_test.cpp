@@ -61,13 +61,13 @@ struct Arcs : kit::guest_process {
     }
     static void arc(int i, int16_t life, int16_t victim, int16_t colour = 0)
     {
-        const uint32_t a = ARCS + ARC_SIZE * uint32_t(i);
-        g_put16(a + ATTACKER, 21);
-        g_put16(a + LIFE, life);
-        g_put16(a + COLOUR, colour);
-        g_put16(a + VICTIM, victim);
-        g_wr32(a + SOURCE, SOURCE_AT);
-        g_wr32(a + END, VICTIM_AT);
+        const arc_record a = guest::element<arc_record>(0x4ff7f8, i);
+        a.attacker() = 21;
+        a.life() = life;
+        a.colour() = colour;
+        a.victim() = victim;
+        a.source() = SOURCE_AT;
+        a.end() = VICTIM_AT;
     }
     static void draw()
     {
@@ -80,8 +80,11 @@ struct Arcs : kit::guest_process {
 TEST(ArcLayout, TheRecordsAndNumbersWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {ARCS, 0x4ff7f8}, {ARC_SIZE, 20}, {LIVE_FLAG, 0x4fef68}, {COUNT, 5}, {SEGMENTS, 15}, {ATTACKER, 2}, {LIFE, 4},
-        {COLOUR, 6}, {VICTIM, 8}, {SOURCE, 12}, {END, 16}, {STRIKE_LIFE, 120}, {DAMAGE, 10}, {TURN, 400}, {RAISE, 30},
+        {ARCS, 0x4ff7f8}, {arc_record::size, 20}, {LIVE_FLAG, 0x4fef68}, {COUNT, 5}, {SEGMENTS, 15},
+        {arc_record(0x1000).attacker().address(), 0x1000 + 2}, {arc_record(0x1000).life().address(), 0x1000 + 4},
+        {arc_record(0x1000).colour().address(), 0x1000 + 6}, {arc_record(0x1000).victim().address(), 0x1000 + 8},
+        {arc_record(0x1000).source().address(), 0x1000 + 12}, {arc_record(0x1000).end().address(), 0x1000 + 16},
+        {STRIKE_LIFE, 120}, {DAMAGE, 10}, {TURN, 400}, {RAISE, 30},
         {SPARK_CHANCE, 511},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -94,7 +97,7 @@ TEST_F(Arcs, AnArcStartedAt120DamagesItsVictimOnce)
     for (int frame = 0; frame < 130; frame++)
         draw();
     EXPECT_EQ(log.starting("damage("), std::vector<std::string>{call_line("damage", {6, 10, 0, 2, 21})});
-    EXPECT_EQ(g_s16(ARCS + LIFE), 0);
+    EXPECT_EQ(g_s16(0x4ff7f8 + 4), 0);
     EXPECT_EQ(g_rd32(LIVE_FLAG), 0u);
 }
 
