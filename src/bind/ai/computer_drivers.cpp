@@ -133,13 +133,15 @@ uint64_t b_event_zones(const uint32_t*, int)
 
 uint64_t b_goal_bearing(const uint32_t* w, int n)
 {
-    ai_goal_bearing(sync(), at(w, n, 0));
+    sync();
+    ai_goal_bearing(at(w, n, 0));
     return 0;
 }
 
 uint64_t b_goal2_bearing(const uint32_t* w, int n)
 {
-    ai_goal2_bearing(sync(), at(w, n, 0));
+    sync();
+    ai_goal2_bearing(at(w, n, 0));
     return 0;
 }
 
@@ -169,7 +171,8 @@ uint64_t b_aim_point(const uint32_t* w, int n)
 
 uint64_t b_pass_lane(const uint32_t* w, int n)
 {
-    ai_set_pass_lane(sync(), at(w, n, 0), byte(w, n, 1));
+    sync();
+    ai_set_pass_lane(at(w, n, 0), byte(w, n, 1));
     return 0;
 }
 
@@ -208,7 +211,8 @@ uint64_t b_reroute_zone(const uint32_t* w, int n)
 uint64_t b_lateral_offset(const uint32_t* w, int n)
 {
     int32_t out[3];
-    ai_route_lateral_offset(sync(), at(w, n, 0), out, byte(w, n, 2) != 0);
+    sync();
+    ai_route_lateral_offset(at(w, n, 0), out, byte(w, n, 2) != 0);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(at(w, n, 1) + 4 * i, uint32_t(out[i]));
     return 0;
@@ -357,7 +361,8 @@ void af_act(void*, uint32_t car, uint32_t value) { game_call(gf::ai_weapon_handl
 uint64_t b_ai_fire(const uint32_t* w, int n)
 {
     static ai_fire_record rec;
-    rec = {sync(), nullptr, af_act};
+    sync();
+    rec = {nullptr, af_act};
     gp_ai_weapon_fire_decide(&rec, at(w, n, 0));
     return 0;
 }

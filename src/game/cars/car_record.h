@@ -43,9 +43,11 @@ struct motion_block : guest::record<motion_block, 296> {
 // Control bytes ctl (ctl+39 is also read as an int16 with ctl+40).
 struct control_bytes : guest::record<control_bytes, 41> {
     using record::record;
+    auto byte(int i) const { return fields<uint8_t, 0, 41>()[size_t(i)]; }
     auto wrecked() const { return field<uint8_t, 0>(); }
     auto heading_free() const { return field<uint8_t, 1>(); }
     auto throttle() const { return field<uint8_t, 4>(); }
+    auto top_speed_pinned() const { return field<uint8_t, 5>(); }
     auto steered() const { return field<uint8_t, 6>(); }
     auto backward() const { return field<uint8_t, 7>(); }
     auto human_frame() const { return field<uint8_t, 9>(); }
@@ -61,6 +63,7 @@ struct control_bytes : guest::record<control_bytes, 41> {
     auto rewarded() const { return field<uint8_t, 19>(); }
     auto grabbing() const { return field<uint8_t, 20>(); }
     auto grabbed() const { return field<uint8_t, 21>(); }
+    auto replace_request() const { return field<uint8_t, 23>(); }
     auto skid_smoke() const { return field<uint8_t, 24>(); }
     auto heading_snapshot() const { return field<uint8_t, 25>(); }
     auto burning() const { return field<uint8_t, 26>(); }
@@ -94,7 +97,9 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto accelerator_held() const { return field<uint8_t, 17>(); }
     auto accelerate() const { return field<uint8_t, 18>(); }
     auto brake() const { return field<uint8_t, 19>(); }
+    auto fire_weapon() const { return field<uint8_t, 27>(); }
     auto gun_trigger() const { return field<uint8_t, 28>(); }
+    auto fire_special() const { return field<uint8_t, 29>(); }
 };
 
 // The shake block: offsets added to the body's pitch and roll for display.
@@ -112,6 +117,7 @@ struct stats_block : guest::record<stats_block, 228> {
     // 4 keeps the wreck callback from running.
     auto state() const { return field<uint8_t, 5>(); }
     auto surface_counter() const { return field<uint8_t, 6>(); }
+    auto last_attacker() const { return field<uint8_t, 8>(); }
     auto fps() const { return field<int16_t, 20>(); }
     auto timed_countdown() const { return field<int16_t, 26>(); }
     auto pending_state() const { return field<int16_t, 28>(); }
@@ -127,6 +133,8 @@ struct stats_block : guest::record<stats_block, 228> {
     auto front_axle() const { return field<int16_t, 78>(); }
     auto rear_axle() const { return field<int16_t, 80>(); }
     auto top_speed() const { return field<int16_t, 82>(); }
+    auto three_quarter_speed() const { return field<int16_t, 84>(); }
+    auto two_thirds_speed() const { return field<int16_t, 90>(); }
     auto turn_rate() const { return field<int16_t, 96>(); }
     auto turn_rate_scaled() const { return field<int16_t, 98>(); }
     auto lock() const { return field<int16_t, 100>(); }
