@@ -103,7 +103,8 @@ const ai_car_hooks* hooks()
 const car_model_slots* slots()
 {
     using namespace ai_guest;
-    s_slots = {sync(), SLOT_TYPES, SLOT_MODELS, SLOT_STATES, SLOT_COUNT, CAR_AI_COUNT, cb_model_ref, cb_slot_bind,
+    sync();
+    s_slots = {SLOT_TYPES, SLOT_MODELS, SLOT_STATES, SLOT_COUNT, CAR_AI_COUNT, cb_model_ref, cb_slot_bind,
                nullptr};
     return &s_slots;
 }

@@ -207,23 +207,26 @@ void ai_car_setup_profile(uint32_t car, const ai_env* env)
 
 void car_register_model(const car_model_slots* slots, uint32_t model, int16_t car_type)
 {
-    const int32_t count = gp_rd32(slots->mem, slots->count);
+    const guest::ref<int32_t> count_of{slots->count};
+    const int32_t count = count_of;
     if (count < 0 || count > 14)
         return;
-    gp_wr16(slots->mem, slots->types + 2 * uint32_t(count), car_type);
-    gp_wr32(slots->mem, slots->models + 4 * uint32_t(count), int32_t(model));
+    guest::array<int16_t, 15>(slots->types)[size_t(count)] = car_type;
+    guest::array<uint32_t, 15>(slots->models)[size_t(count)] = model;
     slots->model_ref(slots->user, model);
-    gp_wr8(slots->mem, slots->states + uint32_t(count), 2);
-    gp_wr32(slots->mem, slots->count, count + 1);
+    guest::array<uint8_t, 15>(slots->states)[size_t(count)] = 2;
+    count_of = count + 1;
 }
 
 void car_bind_ai_by_type(const car_model_slots* slots, int32_t ai_slot, int16_t car_type)
 {
-    for (uint32_t i = 0; i < 15; i++) {
-        if (gp_rd16(slots->mem, slots->types + 2 * i) != car_type)
+    const guest::array<int16_t, 15> types{slots->types};
+    const guest::array<uint8_t, 15> states{slots->states};
+    for (size_t i = 0; i < 15; i++) {
+        if (types[i] != car_type)
             continue;
-        if (gp_rd8(slots->mem, slots->states + i) == 2)
-            gp_wr32(slots->mem, slots->ai_count, gp_rd32(slots->mem, slots->ai_count) + 1);
+        if (states[i] == 2)
+            guest::ref<int32_t>(slots->ai_count) += 1;
         slots->slot_bind(slots->user, ai_slot, int32_t(i), car_type);
         return;
     }

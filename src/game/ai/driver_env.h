@@ -46,7 +46,6 @@ struct ai_car_hooks {
 };
 
 struct car_model_slots {
-    const guest_region_table* mem;
     uint32_t types;  // fifteen 16-bit car-type ids
     uint32_t models; // fifteen 32-bit models
     uint32_t states; // fifteen bytes, 2 = registered
