@@ -196,8 +196,9 @@ uint64_t b_nearest_node(const uint32_t* w, int n)
         return uint32_t(ai_nearest_node(car, env()));
     ai_env copy = *env();
     copy.event = 0;
-    const int32_t node = ai_nearest_node_at(&copy, int32_t(g_rd32(car + ai_human::X)), int32_t(g_rd32(car + ai_human::Z)),
-                                            int32_t(g_rd32(car + ai_human::Y)), int16_t(g_rd16(car + ai_human::ZONE)));
+    const human_car h{car};
+    const motion_block m = car_record(h).motion();
+    const int32_t node = ai_nearest_node_at(&copy, m.x(), m.y(), m.height(), h.shared_zone());
     return uint32_t(node);
 }
 

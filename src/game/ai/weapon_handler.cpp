@@ -75,7 +75,6 @@ bool handler::fire_decision() const
 
 void handler::computer()
 {
-    using namespace ai_field;
     if (ai.in_range()) {
         int32_t d = 4, e = 452;
         if (ai.range_flags()[5]) {
@@ -196,7 +195,6 @@ void handler::tail() const
 
 void handler::boss() const
 {
-    using namespace ai_field;
     const uint32_t st = cb->state, ct = cb->counters;
     inputs.gun_trigger() = 0;
     if (controls.timed())
@@ -263,7 +261,6 @@ void handler::boss() const
 
 void handler::claw_step() const
 {
-    using namespace ai_field;
     const uint32_t st = cb->state, ct = cb->counters;
     const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
     const uint32_t victim = uint32_t(gp_rd32(mem(), st + B_VICTIM_POS));

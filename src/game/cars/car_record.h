@@ -127,6 +127,7 @@ struct stats_block : guest::record<stats_block, 228> {
     auto health_base() const { return field<int16_t, 58>(); }
     auto climb_limit() const { return field<int16_t, 62>(); }
     auto ride_height() const { return field<int16_t, 66>(); }
+    auto muzzle_height() const { return field<int16_t, 68>(); }
     auto roof_height() const { return field<int16_t, 70>(); }
     auto track_width() const { return field<int16_t, 72>(); }
     auto wheel_base() const { return field<int16_t, 74>(); }
@@ -156,6 +157,10 @@ struct stats_block : guest::record<stats_block, 228> {
     auto acceleration_10() const { return field<int32_t, 184>(); }
     auto reverse_limit_tick() const { return field<int32_t, 196>(); }
     auto braking() const { return field<int32_t, 200>(); }
+    // Side, forward and height offsets of a special's side shots, in the car's own frame.
+    auto launch_offsets() const { return fields<int16_t, 212, 3>(); }
+    // Forward offset of a special's nose shot.
+    auto nose_offset() const { return field<int16_t, 220>(); }
 };
 
 // Combo record of a human car: the taps of a move being entered.
