@@ -16,6 +16,7 @@
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 #include <initializer_list>
 #include <utility>
@@ -184,7 +185,7 @@ uint64_t b_nearest_to_human(const uint32_t* w, int n)
     const ai_env* e = env();
     uint8_t human = 0;
     const uint32_t car = car_nearest_to_human(word(w, n, 0), &human, e);
-    g_wr8(at(w, n, 1), human);
+    guest::ref<uint8_t>(at(w, n, 1)) = human;
     return car;
 }
 
@@ -215,14 +216,16 @@ uint64_t b_lateral_offset(const uint32_t* w, int n)
     int32_t out[3];
     sync();
     ai_route_lateral_offset(at(w, n, 0), out, byte(w, n, 2) != 0);
-    for (uint32_t i = 0; i < 3; i++)
-        g_wr32(at(w, n, 1) + 4 * i, uint32_t(out[i]));
+    const guest::array<int32_t, 3> to{at(w, n, 1)};
+    for (size_t i = 0; i < 3; i++)
+        to[i] = out[i];
     return 0;
 }
 
 uint64_t b_patch_boss(const uint32_t*, int)
 {
-    ai_route_patch_boss_level(sync(), ai_guest::NODES, ai_guest::ZONES);
+    sync();
+    ai_route_patch_boss_level(ai_guest::NODES, ai_guest::ZONES);
     return 0;
 }
 
@@ -283,7 +286,8 @@ uint64_t b_car_reset(const uint32_t* w, int n)
 
 uint64_t b_jitter(const uint32_t* w, int n)
 {
-    math_jitter_pos(sync(), at(w, n, 0), word(w, n, 1), word(w, n, 2), word(w, n, 3), ai_guest::JITTER_OUT);
+    sync();
+    math_jitter_pos(at(w, n, 0), word(w, n, 1), word(w, n, 2), word(w, n, 3), ai_guest::JITTER_OUT);
     return ai_guest::JITTER_OUT;
 }
 
@@ -297,7 +301,7 @@ uint64_t b_target_car(const uint32_t* w, int n)
     const ai_env* e = env();
     uint8_t human = 0;
     const uint32_t car = ai_target_car(e, word(w, n, 0), &human);
-    g_wr8(at(w, n, 1), human);
+    guest::ref<uint8_t>(at(w, n, 1)) = human;
     return car;
 }
 
@@ -329,10 +333,11 @@ uint32_t aic_28(void*, const uint64_t* words, int)
 {
     auto* p = reinterpret_cast<int32_t*>(uintptr_t(words[1]));
     const uint32_t frame = rt_frame_push(12);
-    g_wr32(frame, uint32_t(p ? *p : 0));
+    const guest::ref<int32_t> first{frame};
+    first = p ? *p : 0;
     const uint32_t r = game_call(gf::ai_route_lateral_offset, aic_word(words[0]), frame, uint32_t(words[2]));
     if (p)
-        *p = int32_t(g_rd32(frame));
+        *p = first;
     rt_frame_pop(12);
     return r;
 }

@@ -232,12 +232,11 @@ void car_bind_ai_by_type(const car_model_slots* slots, int32_t ai_slot, int16_t 
     }
 }
 
-void ai_route_patch_boss_level(const guest_region_table* mem, uint32_t nodes, uint32_t zones)
+void ai_route_patch_boss_level(uint32_t nodes, uint32_t zones)
 {
-    using namespace route_node;
-    const auto at = [&](int n) { return nodes + SIZE * uint32_t(n); };
-    const auto count = [&](int n, int c) { gp_wr8(mem, at(n) + LINK_COUNT, uint8_t(c)); };
-    const auto link = [&](int n, int i, int l) { gp_wr16(mem, at(n) + LINKS + 2 * uint32_t(i), int16_t(l)); };
+    const auto at = [&](int n) { return guest::element<route_graph_node>(nodes, n); };
+    const auto count = [&](int n, int c) { at(n).link_count() = c; };
+    const auto link = [&](int n, int i, int l) { at(n).links()[size_t(i)] = l; };
     count(0, 3);
     link(2, 3, 40);
     for (int n : {4, 5, 8, 9, 37, 39, 41, 43, 45, 112, 117})
@@ -252,7 +251,7 @@ void ai_route_patch_boss_level(const guest_region_table* mem, uint32_t nodes, ui
     } moved[] = {{84, -4800, 4}, {87, 4800, 9}, {90, 4800, 11}, {93, -4800, 2}};
     for (const auto& m : moved)
         for (int n = m.first; n < m.first + 3; n++) {
-            gp_wr32(mem, at(n) + route_node::X, m.x);
+            at(n).x() = m.x;
             link(n, 0, m.to);
             count(n, 1);
         }
@@ -261,32 +260,33 @@ void ai_route_patch_boss_level(const guest_region_table* mem, uint32_t nodes, ui
     link(117, 0, 2);
     link(117, 1, 40);
 
-    const auto set = [&](uint32_t table, int to, int v) {
-        gp_wr8(mem, zones + table + uint32_t(24 * zone_table::ZONES + to), uint8_t(v));
+    const zone_routes z{zones};
+    const auto set = [&](guest::array<int8_t, 1225> table, int to, int v) {
+        table[size_t(24 * zone_routes::ZONES + to)] = v;
     };
     const struct {
         int to, gateway, next;
     } row[] = {{8, 37, 4}, {9, 39, 5}, {10, 39, 5}, {11, 37, 5}, {14, 37, 4}, {15, 39, 5}, {17, 39, 5}, {18, 37, 4}};
     for (const auto& e : row) {
-        set(zone_table::GATEWAY, e.to, e.gateway);
-        set(zone_table::NEXT_ZONE, e.to, e.next);
+        set(z.gateways(), e.to, e.gateway);
+        set(z.next_zones(), e.to, e.next);
     }
     const int forced[][2] = {{4, 44}, {5, 40}, {6, 4}, {7, 9}, {20, 49}, {21, 51}, {22, 53}};
     for (const auto& f : forced)
-        set(zone_table::FORCED, f[0], f[1]);
+        set(z.forced_nodes(), f[0], f[1]);
 }
 
-void math_jitter_pos(const guest_region_table* mem, uint32_t position, int32_t dx, int32_t dy, int32_t dz,
-                     uint32_t out)
+void math_jitter_pos(uint32_t position, int32_t dx, int32_t dy, int32_t dz, uint32_t out)
 {
+    const guest::array<int32_t, 3> from{position}, to{out};
     const int32_t div[3] = {dx, dy, dz};
     for (uint32_t i = 0; i < 3; i++) {
         if (div[i] == 0)
             continue;
         const bool odd = kx5_rand() & 1;
         const int32_t v = kx5_rand() / div[i];
-        const int32_t p = gp_rd32(mem, position + 4 * i);
-        gp_wr32(mem, out + 4 * i, int32_t(odd ? uint32_t(p) + uint32_t(v) : uint32_t(p) - uint32_t(v)));
+        const int32_t p = from[i];
+        to[i] = int32_t(odd ? uint32_t(p) + uint32_t(v) : uint32_t(p) - uint32_t(v));
     }
 }
 

@@ -35,8 +35,10 @@ struct update {
     stats_block st = rec.stats();
     weapon_block wb = rec.weapons();
 
-    // The route nodes, the zone tables and the slam record.
+    // The slam record.
     const guest_region_table* mem() const { return cb->mem; }
+    route_graph_node node(int32_t n) const { return guest::element<route_graph_node>(cb->nodes, n); }
+    zone_routes zones() const { return zone_routes(cb->zones); }
 
     // Slot K with exactly the words of its game function's declaration.
     template <int K, class... W>
@@ -306,8 +308,7 @@ void update::unstick()
             ai.unstick_countdown() += -ticks;
         mo.heading() = kx5_angle_interp(mo.heading(), ai.goal_bearing(), 3);
         const int16_t zone = ai.wheel_zone();
-        const bool keep_in = zone >= 0 && zone < zone_table::ZONES &&
-                             gp_rd8(mem(), cb->zones + zone_table::KEEP_IN + uint32_t(zone)) != 0;
+        const bool keep_in = zone >= 0 && zone < zone_routes::ZONES && zones().keep_in()[size_t(zone)] != 0;
         if ((ai.unstick_countdown() < 31 && !keep_in) || mo.speed() == 0) {
             snapshot();
             ai.contact_word() = 0;
@@ -355,10 +356,10 @@ void update::follow()
     if (ai.forced_route() && ai.forced_node() > 0) {
         const ai_target_ref t = target();
         const int32_t cur = ai.current_node();
-        const int32_t zone = cur >= 0 ? gp_rd8(mem(), cb->nodes + route_node::SIZE * uint32_t(cur) + route_node::ZONE) : 0;
+        const int32_t zone = cur >= 0 ? int32_t(node(cur).zone()) : 0;
         const int32_t tz = t.zone();
-        if (zone >= 0 && zone < zone_table::ZONES && tz >= 0 && tz < zone_table::ZONES) {
-            const int8_t forced = int8_t(gp_rd8(mem(), cb->zones + zone_table::FORCED + uint32_t(zone * 35 + tz)));
+        if (zone >= 0 && zone < zone_routes::ZONES && tz >= 0 && tz < zone_routes::ZONES) {
+            const int8_t forced = zones().forced_nodes()[size_t(zone * zone_routes::ZONES + tz)];
             if (forced != ai.forced_node() && !ai.melee_ambush())
                 ai.forced_route() = 0;
         }
@@ -433,7 +434,7 @@ void update::segment()
             int32_t lim = 0;
             const int32_t cur = ai.current_node(), prev = ai.previous_node();
             const auto zone_of = [&](int32_t n) {
-                return n >= 0 ? int32_t(int8_t(gp_rd8(mem(), cb->nodes + route_node::SIZE * uint32_t(n) + route_node::ZONE)))
+                return n >= 0 ? int32_t(node(n).zone())
                               : -1;
             };
             if (zone_of(cur) != ai.wheel_zone())
@@ -529,10 +530,10 @@ void update::boss_jumps()
         if (cur == 112 || cur == 117) {
             ai.forced_route() = 1;
             ai.forced_node() = cur;
-            const uint32_t node = cb->nodes + route_node::SIZE * uint32_t(cur);
-            mo.x() = kx5_angle_step(mo.x(), gp_rd32(mem(), node + route_node::X), 5);
-            mo.y() = kx5_angle_step(mo.y(), gp_rd32(mem(), node + route_node::Z), 5);
-            mo.height() = kx5_angle_step(mo.height(), add(gp_rd16(mem(), node + route_node::Y), st.ride_height()), 5);
+            const route_graph_node n = node(cur);
+            mo.x() = kx5_angle_step(mo.x(), n.x(), 5);
+            mo.y() = kx5_angle_step(mo.y(), n.z(), 5);
+            mo.height() = kx5_angle_step(mo.height(), add(n.y(), st.ride_height()), 5);
         } else {
             ai.boss_jumping() = 0;
             ai.landed_byte() = 1;

@@ -36,59 +36,58 @@ struct route {
     control_bytes controls = rec.controls();
     stats_block st = rec.stats();
 
-    // The route nodes and the zone tables.
-    const guest_region_table* mem() const { return env->mem; }
 
     bool node_ok(int32_t n) const { return n >= 0 && uint32_t(n) < env->node_count; }
-    uint32_t node(int32_t n) const { return env->nodes + route_node::SIZE * uint32_t(n); }
-    int32_t nx(int32_t n) const { return node_ok(n) ? gp_rd32(mem(), node(n) + route_node::X) : 0; }
-    int32_t nz(int32_t n) const { return node_ok(n) ? gp_rd32(mem(), node(n) + route_node::Z) : 0; }
-    int16_t ny(int32_t n) const { return node_ok(n) ? gp_rd16(mem(), node(n) + route_node::Y) : 0; }
+    route_graph_node node(int32_t n) const { return guest::element<route_graph_node>(env->nodes, n); }
+    zone_routes zones() const { return zone_routes(env->zones); }
+    int32_t nx(int32_t n) const { return node_ok(n) ? int32_t(node(n).x()) : 0; }
+    int32_t nz(int32_t n) const { return node_ok(n) ? int32_t(node(n).z()) : 0; }
+    int16_t ny(int32_t n) const { return node_ok(n) ? int16_t(node(n).y()) : 0; }
     // A count above four (or below 0) counts as no links.
     int links(int32_t n) const
     {
         if (!node_ok(n))
             return 0;
-        const int8_t c = int8_t(gp_rd8(mem(), node(n) + route_node::LINK_COUNT));
-        return c < 0 || c > route_node::MAX_LINKS ? 0 : c;
+        const int8_t c = node(n).link_count();
+        return c < 0 || c > route_graph_node::MAX_LINKS ? 0 : c;
     }
     // Link i of node n as stored (the game reads link[0] of a node without links), -1 when out of range.
     int32_t link(int32_t n, int i) const
     {
         if (!node_ok(n))
             return -1;
-        const int16_t l = gp_rd16(mem(), node(n) + route_node::LINKS + 2 * uint32_t(i));
+        const int16_t l = node(n).links()[size_t(i)];
         return node_ok(l) ? l : -1;
     }
     int8_t link_class(int32_t n, int i) const
     {
-        return node_ok(n) ? int8_t(gp_rd8(mem(), node(n) + route_node::CLASSES + uint32_t(i))) : 0;
+        return node_ok(n) ? int8_t(node(n).link_classes()[size_t(i)]) : 0;
     }
-    static bool zone_ok(int32_t z) { return z >= 0 && z < zone_table::ZONES; }
+    static bool zone_ok(int32_t z) { return z >= 0 && z < zone_routes::ZONES; }
     int32_t node_zone(int32_t n) const
     {
         if (!node_ok(n))
             return -1;
-        const int8_t z = int8_t(gp_rd8(mem(), node(n) + route_node::ZONE));
+        const int8_t z = node(n).zone();
         return zone_ok(z) ? z : -1;
     }
     // An entry of a zone-to-zone table; `none` when either zone is out of range.
-    int8_t zone_pair(uint32_t table, int32_t from, int32_t to, int8_t none) const
+    static int8_t zone_pair(guest::array<int8_t, 1225> table, int32_t from, int32_t to, int8_t none)
     {
         if (!zone_ok(from) || !zone_ok(to))
             return none;
-        return int8_t(gp_rd8(mem(), env->zones + table + uint32_t(from * zone_table::ZONES + to)));
+        return table[size_t(from * zone_routes::ZONES + to)];
     }
-    int32_t zone_byte(uint32_t table, int32_t z) const
+    template <class T> static int32_t zone_byte(guest::array<T, 35> table, int32_t z)
     {
-        return zone_ok(z) ? int8_t(gp_rd8(mem(), env->zones + table + uint32_t(z))) : 0;
+        return zone_ok(z) ? int32_t(table[size_t(z)]) : 0;
     }
-    int32_t zone_word(uint32_t table, int32_t z, uint32_t word) const
+    // Word w (x, z, floor height) of a zone's record.
+    int32_t zone_record(int32_t z, int32_t w) const
     {
-        return zone_ok(z) ? gp_rd32(mem(), env->zones + table + (table == zone_table::RECORDS ? 12 : 4) * uint32_t(z) + 4 * word)
-                          : 0;
+        return zone_ok(z) ? int32_t(zones().zone_records()[size_t(3 * z + w)]) : 0;
     }
-    int32_t zone_floor(int32_t z) const { return zone_word(zone_table::RECORDS, z, 2); }
+    int32_t zone_floor(int32_t z) const { return zone_record(z, 2); }
     bool boss() const { return ai.type() == AI_BOSS_TYPE; }
 };
 
@@ -245,8 +244,8 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
     const ai_target_ref t = ai_target_of(env, car);
     const int32_t tz = t.zone();
     const int32_t h = r.node_zone(cur);
-    const int32_t g = r.zone_pair(zone_table::GATEWAY, h, tz, -1);
-    const int32_t next_zone = r.zone_pair(zone_table::NEXT_ZONE, h, tz, -1);
+    const int32_t g = r.zone_pair(r.zones().gateways(), h, tz, -1);
+    const int32_t next_zone = r.zone_pair(r.zones().next_zones(), h, tz, -1);
     int32_t ax = 0, az = 0;
     int32_t restrict_zone = -1;
     int32_t heading_for = -1;
@@ -255,7 +254,7 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
     const int32_t f = r.ai.forced_node();
     bool aimed = false;
     if (r.ai.forced_route() && f > 0) {
-        if (f == r.zone_pair(zone_table::FORCED, h, tz, 0)) {
+        if (f == r.zone_pair(r.zones().forced_nodes(), h, tz, 0)) {
             const int32_t fz = r.node_zone(f);
             if (fz != h && tz != h) {
                 heading_for = f;
@@ -318,7 +317,7 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
             }
             ax = r.nx(aim_node);
             az = r.nz(aim_node);
-            if (r.zone_byte(zone_table::KEEP_IN, m))
+            if (r.zone_byte(r.zones().keep_in(), m))
                 restrict_zone = m;
         } else {
             ax = t.motion().x();
@@ -726,8 +725,8 @@ void ai_roll_take_route(uint32_t car, const ai_env* env)
     const ai_target_ref t = ai_target_of(env, car);
     const int32_t tz = t.zone();
     const int32_t own = r.ai.wheel_zone();
-    int32_t limit = tz == own ? r.zone_byte(zone_table::AMBUSH, own) * 64 : 16800;
-    int32_t f = r.zone_pair(zone_table::FORCED, own, tz, 0);
+    int32_t limit = tz == own ? r.zone_byte(r.zones().ambush_ranges(), own) * 64 : 16800;
+    int32_t f = r.zone_pair(r.zones().forced_nodes(), own, tz, 0);
     if (t.motion().speed() > t.stats().acceleration_10() &&
         r.ai.turn_back_time() < r.ai.receding_time())
         limit /= 3;
@@ -762,11 +761,10 @@ int ai_near_zone_edge(uint32_t car, const ai_env* env)
     const int32_t zone = r.ai.wheel_zone();
     if ((env->event != 5 && env->event != 6) || !route::zone_ok(zone))
         return 0;
-    if (gp_rd8(env->mem, env->zones + zone_table::EDGE_CLASS + uint32_t(zone)) > 1 ||
-        gp_rd8(env->mem, env->zones + zone_table::ROTATED + uint32_t(zone)) != 0)
+    if (r.zones().edge_classes()[size_t(zone)] > 1 || r.zones().rotated()[size_t(zone)] != 0)
         return 0;
-    const int64_t zx = r.zone_word(zone_table::RECORDS, zone, 0), zz = r.zone_word(zone_table::RECORDS, zone, 1);
-    const int64_t w = r.zone_word(zone_table::WIDTH, zone, 0), d = r.zone_word(zone_table::DEPTH, zone, 0);
+    const int64_t zx = r.zone_record(zone, 0), zz = r.zone_record(zone, 1);
+    const int64_t w = r.zones().widths()[size_t(zone)], d = r.zones().depths()[size_t(zone)];
     const int64_t x = r.mo.x(), z = r.mo.y();
     int64_t bx = x - zx;
     if (bx >= w / 2)
