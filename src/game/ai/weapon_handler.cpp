@@ -13,10 +13,7 @@ namespace
 {
 
 constexpr uint32_t HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
-// The boss state and the counters.
-constexpr uint32_t B_INTERVAL = 0, B_SIDE = 2, B_CLAW_WAIT = 4, B_CLAW_ACTIVE = 6, B_REST = 8, B_VICTIM_POS = 12,
-                   B_IDLE = 16, B_PUSH = 28, B_VICTIM = 40;
-constexpr uint32_t C_VOLLEY = 0, C_CLAW_TIMER = 2, C_TURN = 4, C_SWING = 6;
+// The claw object (an object record of the scene, read here by offset).
 constexpr uint32_t CLAW_MATRIX = 176, CLAW_ANGLES = 224, CLAW_POS = 232, OBJECT_ID = 344;
 
 
@@ -69,7 +66,7 @@ bool handler::fire_decision() const
     }
     inputs.fire_weapon() = 0;
     if (wb.special_cooldown() < 1)
-        wb.special_cooldown() = gp_rd16(mem(), cb->weapon_globals + 4);
+        wb.special_cooldown() = boss_weapon_globals(cb->weapon_globals).reload_time();
     return false;
 }
 
@@ -195,17 +192,18 @@ void handler::tail() const
 
 void handler::boss() const
 {
-    const uint32_t st = cb->state, ct = cb->counters;
+    const boss_state bs{cb->state};
+    const boss_counters ct{cb->counters};
     inputs.gun_trigger() = 0;
     if (controls.timed())
-        gp_wr16(mem(), st + B_CLAW_WAIT, 100);
-    const int32_t c = gp_rd16(mem(), ct + C_VOLLEY);
-    gp_wr16(mem(), ct + C_VOLLEY, int16_t(c + 1));
-    if (gp_rd16(mem(), st + B_INTERVAL) < c && !controls.timed()) {
-        gp_wr16(mem(), ct + C_VOLLEY, 0);
-        gp_wr8(mem(), st + B_SIDE, gp_rd8(mem(), st + B_SIDE) ? 0 : 1);
-        gp_wr16(mem(), st + B_INTERVAL, int16_t(draw() / 500 + 10));
-        const bool s = gp_rd16(mem(), st + B_SIDE) == 0;
+        bs.claw_wait() = 100;
+    const int32_t c = ct.volley_counter();
+    ct.volley_counter() = int16_t(c + 1);
+    if (bs.volley_interval() < c && !controls.timed()) {
+        ct.volley_counter() = 0;
+        bs.volley_side() = bs.volley_side() ? 0 : 1;
+        bs.volley_interval() = int16_t(draw() / 500 + 10);
+        const bool s = bs.volley_side_word() == 0;
         const bool behind = ai.target_quadrant() == 1;
         const kx5_vector v = behind ? kx5_vector{{s ? 72 : -72, -224, 56}} : kx5_vector{{s ? 120 : -120, 272, 104}};
         kx5_matrix m;
@@ -226,33 +224,33 @@ void handler::boss() const
         call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)),
                   uint32_t(t), 0, 0, 5);
     }
-    const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
+    const uint32_t claw = boss_weapon_globals(cb->weapon_globals).claw();
     for (uint32_t i = 0; i < 3; i++)
-        gp_wr32(mem(), st + B_IDLE + 4 * i, gp_rd32(mem(), claw + CLAW_POS + 4 * i));
+        bs.idle_position()[i] = gp_rd32(mem(), claw + CLAW_POS + 4 * i);
     const uint32_t claw_y = uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8));
-    gp_wr32(mem(), st + B_REST, call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24);
-    const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
+    bs.rest_height() = call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24;
+    const int32_t k = ct.claw_timer();
     const auto sound = [&](uint32_t number, int32_t divisor) {
         call(gf::listener_locate, claw + CLAW_POS);
         const uint32_t pan = uint32_t(call(gf::listener_pan));
         const uint32_t volume = uint32_t(int32_t(call(gf::listener_volume)) / divisor);
         call(gf::sound_play, number, volume, pan, 99);
     };
-    if (k == gp_rd16(mem(), st + B_CLAW_WAIT) - 30)
+    if (k == bs.claw_wait() - 30)
         sound(61, 4);
-    gp_wr16(mem(), ct + C_CLAW_TIMER, int16_t(k + 1));
-    if (gp_rd16(mem(), st + B_CLAW_WAIT) < k && !controls.timed()) {
+    ct.claw_timer() = int16_t(k + 1);
+    if (bs.claw_wait() < k && !controls.timed()) {
         const int32_t n = int32_t(call(gf::ai_nearest_player, mo.x().address(), uint32_t(-1)));
-        gp_wr16(mem(), st + B_VICTIM, int16_t(n));
-        const uint32_t victim_pos = uint32_t(call(gf::carsys_human_get, uint32_t(n))) + 1764;
-        gp_wr32(mem(), st + B_VICTIM_POS, int32_t(victim_pos));
-        const int32_t dist = largest_axis(sub(mo.x(), gp_rd32(mem(), victim_pos)),
-                                          sub(mo.y(), gp_rd32(mem(), victim_pos + 4)),
-                                          sub(mo.height(), gp_rd32(mem(), victim_pos + 8)));
+        bs.victim() = int16_t(n);
+        const guest::array<int32_t, 3> victim_pos =
+            car_record{uint32_t(call(gf::carsys_human_get, uint32_t(n))), true}.motion().position();
+        bs.victim_position() = victim_pos.address();
+        const int32_t dist = largest_axis(sub(mo.x(), victim_pos[0]), sub(mo.y(), victim_pos[1]),
+                                          sub(mo.height(), victim_pos[2]));
         if (dist < 4000) {
-            gp_wr16(mem(), ct + C_CLAW_TIMER, 0);
-            gp_wr16(mem(), st + B_CLAW_WAIT, int16_t(draw() / 327 + 100));
-            gp_wr16(mem(), st + B_CLAW_ACTIVE, 1);
+            ct.claw_timer() = 0;
+            bs.claw_wait() = int16_t(draw() / 327 + 100);
+            bs.claw_active() = 1;
             sound(66, 3);
         }
     }
@@ -261,9 +259,11 @@ void handler::boss() const
 
 void handler::claw_step() const
 {
-    const uint32_t st = cb->state, ct = cb->counters;
-    const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
-    const uint32_t victim = uint32_t(gp_rd32(mem(), st + B_VICTIM_POS));
+    const boss_state bs{cb->state};
+    const boss_counters ct{cb->counters};
+    const uint32_t claw = boss_weapon_globals(cb->weapon_globals).claw();
+    const uint32_t victim = bs.victim_position();
+    const guest::array<int32_t, 3> victim_at{victim};
     const auto pos = [&](uint32_t base, uint32_t i) { return gp_rd32(mem(), base + 4 * i); };
     const auto set_matrix = [&] {
         kx5_angles a;
@@ -274,11 +274,11 @@ void handler::claw_step() const
         for (uint32_t i = 0; i < 9; i++)
             gp_wr32(mem(), claw + CLAW_MATRIX + 4 * i, m.m[i]);
     };
-    if (gp_rd16(mem(), st + B_CLAW_ACTIVE) == 0) {
+    if (bs.claw_active() == 0) {
         kx5_matrix m;
         for (uint32_t i = 0; i < 9; i++)
             m.m[i] = mo.body_matrix()[i];
-        const kx5_vector up{{0, 0, gp_rd32(mem(), st + B_REST)}};
+        const kx5_vector up{{0, 0, bs.rest_height()}};
         kx5_vector off;
         kx5_mat_vec_mul_col(&m, &up, &off);
         for (uint32_t i = 0; i < 3; i++) {
@@ -286,35 +286,35 @@ void handler::claw_step() const
             gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), rest, 20));
         }
         if (!controls.timed()) {
-            int32_t swing = gp_rd16(mem(), claw + CLAW_ANGLES + 2) + gp_rd16(mem(), ct + C_SWING);
+            int32_t swing = gp_rd16(mem(), claw + CLAW_ANGLES + 2) + ct.claw_swing_step();
             gp_wr16(mem(), claw + CLAW_ANGLES + 2, int16_t(swing));
             if (swing > 682)
-                gp_wr16(mem(), ct + C_SWING, -100);
+                ct.claw_swing_step() = -100;
             else if (swing < -682)
-                gp_wr16(mem(), ct + C_SWING, 100);
+                ct.claw_swing_step() = 100;
             gp_wr16(mem(), claw + CLAW_ANGLES + 4,
-                    int16_t(gp_rd16(mem(), claw + CLAW_ANGLES + 4) + gp_rd16(mem(), ct + C_TURN)));
+                    int16_t(gp_rd16(mem(), claw + CLAW_ANGLES + 4) + ct.claw_turn_step()));
             set_matrix();
         }
     } else {
         for (uint32_t i = 0; i < 3; i++)
-            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), pos(victim, i), 13));
-        const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
+            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), victim_at[i], 13));
+        const int32_t k = ct.claw_timer();
         gp_wr32(mem(), claw + CLAW_POS + 8, add(pos(claw + CLAW_POS, 2), kx5_sin(k * 200) * 160 / 4095));
-        const int32_t b = kx5_atan2(sub(pos(claw + CLAW_POS, 0), pos(victim, 0)), sub(pos(claw + CLAW_POS, 1), pos(victim, 1)));
+        const int32_t b = kx5_atan2(sub(pos(claw + CLAW_POS, 0), victim_at[0]), sub(pos(claw + CLAW_POS, 1), victim_at[1]));
         gp_wr16(mem(), claw + CLAW_ANGLES + 4, int16_t(kx5_angle_interp(gp_rd16(mem(), claw + CLAW_ANGLES + 4), b, 3)));
         set_matrix();
-        const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), pos(victim, 0)),
-                                          sub(pos(claw + CLAW_POS, 1), pos(victim, 1)),
-                                          sub(pos(claw + CLAW_POS, 2), pos(victim, 2)));
+        const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), victim_at[0]),
+                                          sub(pos(claw + CLAW_POS, 1), victim_at[1]),
+                                          sub(pos(claw + CLAW_POS, 2), victim_at[2]));
         if (dist < 160) {
             call(gf::fx_explosion16, claw + CLAW_POS, 0);
-            gp_wr32(mem(), st + B_PUSH, sub(pos(claw + CLAW_POS, 0), pos(st + B_IDLE, 0)));
-            gp_wr32(mem(), st + B_PUSH + 4, sub(pos(claw + CLAW_POS, 1), pos(st + B_IDLE, 1)));
-            gp_wr32(mem(), st + B_PUSH + 8, 0);
-            const uint32_t n = uint32_t(int32_t(gp_rd16(mem(), st + B_VICTIM)));
+            bs.push()[0] = sub(pos(claw + CLAW_POS, 0), bs.idle_position()[0]);
+            bs.push()[1] = sub(pos(claw + CLAW_POS, 1), bs.idle_position()[1]);
+            bs.push()[2] = 0;
+            const uint32_t n = uint32_t(int32_t(bs.victim()));
             const uint32_t obj = uint32_t(call(gf::carsys_human_object, n));
-            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0,
+            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, bs.push().address(), 0,
                  uint32_t(int32_t(ai.object_slot())));
             // The victim is a human car; victim is the address of its position.
             const car_record v{victim - car_record{0, true}.motion().x().address(), true};
@@ -327,7 +327,7 @@ void handler::claw_step() const
                 call(gf::fx_explosion12, victim, 0);
                 call(gf::sound_play, 6, 0, 0, 99);
             }
-            gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+            bs.claw_active() = 0;
         } else {
             int32_t hit[1] = {0};
             const uint32_t rec = uint32_t(call_with(gf::dpc_collide_entry, {.in = hit},
@@ -335,15 +335,15 @@ void handler::claw_step() const
                                                     claw + CLAW_POS, 0));
             if (rec != 0 && gp_rd32(mem(), rec) != 0) {
                 call(gf::fx_explosion16, claw + CLAW_POS, 0);
-                gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+                bs.claw_active() = 0;
             }
         }
     }
-    const int32_t dist = largest_axis(sub(mo.x(), pos(victim, 0)),
-                                      sub(mo.y(), pos(victim, 1)),
-                                      sub(mo.height(), pos(victim, 2)));
-    if (dist > 3999 || gp_rd16(mem(), ct + C_CLAW_TIMER) > 40)
-        gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+    const int32_t dist = largest_axis(sub(mo.x(), victim_at[0]),
+                                      sub(mo.y(), victim_at[1]),
+                                      sub(mo.height(), victim_at[2]));
+    if (dist > 3999 || ct.claw_timer() > 40)
+        bs.claw_active() = 0;
 }
 
 } // namespace
