@@ -171,44 +171,43 @@ void special_flame(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
     const uint32_t own = own_object(e, c);
-    uint32_t slot = FLAME_SLOTS;
-    if (weapon_rd16(m, slot) >= 1) {
-        slot += 32;
-        if (weapon_rd16(m, slot) >= 1)
+    flame_slot slot{FLAME_SLOTS};
+    if (slot.timer() >= 1) {
+        slot = slot.next();
+        if (slot.timer() >= 1)
             return;
     }
-    weapon_wr32(m, slot + 28, int32_t(own));
+    slot.owner_body() = own;
+    for (size_t k = 0; k < 3; k++)
+        slot.direction()[k] = c->work[k];
+    slot.timer() = 180;
     for (uint32_t k = 0; k < 3; k++)
-        weapon_wr32(m, slot + 4 + 4 * k, c->work[k]);
-    weapon_wr16(m, slot, 180);
-    for (uint32_t k = 0; k < 3; k++)
-        weapon_wr32(m, slot + 16 + 4 * k,
-                int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k))));
-    launch_sound(e, c, 47, slot + 16);
-    weapon_wr16(m, slot + 2, 0);
+        slot.position()[k] = int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k)));
+    launch_sound(e, c, 47, slot.position().address());
+    slot.steps() = 0;
 }
 
 void special_tornado(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = TORNADO_STATE_AT;
-    if (weapon_rd16(m, s + 4) >= 1) {
+    const tornado_state s{TORNADO_STATE_AT};
+    if (s.timer() >= 1) {
         refund(e, c);
         return;
     }
     weapon_wr32(m, c->body + OBJ_VISIBLE, 0);
     // A level without a tornado object leaves the word 0: its fields are then left alone.
-    const uint32_t funnel = uint32_t(weapon_rd32(m, s));
+    const uint32_t funnel = s.funnel();
     if (funnel && weapon_block(c->weapons).invisible() == 0)
         weapon_wr32(m, funnel + OBJ_VISIBLE, 1);
-    weapon_wr16(m, s + 8, 2);
-    weapon_wr32(m, s + 16, int32_t(c->controls));
-    weapon_wr32(m, s + 20, int32_t(c->body));
-    weapon_wr32(m, s + 12, int32_t(stats_block(c->stats).health().address()));
+    s.spin() = 2;
+    s.owner_controls() = c->controls;
+    s.owner_body() = c->body;
+    s.owner_health() = stats_block(c->stats).health().address();
     if (funnel)
         for (uint32_t k = 0; k < 12; k += 4)
             weapon_wr32(m, funnel + OBJ_POSITION + k, weapon_rd32(m, c->body + OBJ_POSITION + k));
-    weapon_wr16(m, s + 4, 300);
+    s.timer() = 300;
     if (funnel)
         for (uint32_t k = 0; k < 8; k += 4)
             weapon_wr32(m, funnel + OBJ_ANGLES + k, weapon_rd32(m, c->body + OBJ_ANGLES + k));
@@ -282,15 +281,16 @@ void special_slam(const weapon_context* e, const special_launch* c)
 void special_strike(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = STRIKE_STATE, object = uint32_t(weapon_rd32(m, s + 96));
+    const strike_state s{STRIKE_STATE};
+    const uint32_t object = s.object();
     if (!object)
         return;
-    weapon_wr8(m, s, c->is_human ? 1 : 0);
-    if (weapon_rd16(m, s + 4) == 0 || !c->is_human) {
-        weapon_wr32(m, s + 92, int32_t(c->weapons));
-        weapon_wr16(m, s + 4, 1);
-        weapon_wr16(m, s + 2, c->owner);
-        weapon_wr16(m, s + 6, 240);
+    s.human() = c->is_human ? 1 : 0;
+    if (s.armed() == 0 || !c->is_human) {
+        s.owner_weapons() = c->weapons;
+        s.armed() = 1;
+        s.owner() = c->owner;
+        s.countdown() = 240;
         weapon_call(e, gf::obj_registry_set_step, 2325, 0, 1);
         refund(e, c);
         weapon_wr32(m, object + OBJ_VISIBLE, 1);
@@ -306,14 +306,14 @@ void special_strike(const weapon_context* e, const special_launch* c)
             weapon_wr16(m, object + OBJ_ANGLES + 2, 0);
             weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
         }
-        weapon_wr32(m, s + 12, 10);
+        s.step() = 10;
         for (uint32_t k = 0; k < 3; k++)
             weapon_wr32(m, object + OBJ_POSITION + 4 * k, mo.position()[k]);
         launch_sound(e, c, 59, position(c));
         return;
     }
-    weapon_wr16(m, s + 4, 0);
-    weapon_wr16(m, s + 6, 0);
+    s.armed() = 0;
+    s.countdown() = 0;
     weapon_call(e, gf::obj_registry_set_step, 2325, 0, 0);
     weapon_wr32(m, object + OBJ_VISIBLE, 0);
     weapon_call(e, gf::fx_explosion24, object + OBJ_POSITION, 0);
