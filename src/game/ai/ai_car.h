@@ -176,7 +176,10 @@ struct ai_car : guest::record<ai_car, 2176> {
     auto body_size_byte() const { return field<uint8_t, 1499>(); }
     // The ground zone of each wheel probe, and a contact value of each that
     // the boss car's speed control reads.
-    auto probe_zone(int wheel) const { return guest::ref<int16_t>(field<int16_t, 1528>().address() + 72 * uint32_t(wheel)); }
+    auto probe_zone(int wheel) const
+    {
+        return guest::ref<int16_t>(field<int16_t, 1528>().address() + 72 * uint32_t(wheel));
+    }
     auto probe_contact(int wheel) const
     {
         return guest::ref<int16_t>(field<int16_t, 1552>().address() + 72 * uint32_t(wheel));

@@ -474,7 +474,8 @@ void update::segment()
         boss_jumps();
     if (!ai.boss_jumping())
         steer();
-    if (ai.low_height() && ai.mode() <= 1 && ai.receding_time() > ai.turn_back_time() && ai.target_quadrant() == 1 && ai.current_class() >= 1) {
+    if (ai.low_height() && ai.mode() <= 1 && ai.receding_time() > ai.turn_back_time() && ai.target_quadrant() == 1 &&
+        ai.current_class() >= 1) {
         slot_car<aic::ROLL_ROUTE>();
         call<aic::CHOOSE_NEXT>(car, uint32_t(int32_t(ai.previous_node())));
         slot_car<aic::UPDATE_STUCK>();

@@ -407,7 +407,8 @@ void ai_set_segment_speed(uint32_t car, bool full, const ai_env* env)
     r.ai.segment_speed() = speed;
     const int32_t ticks = int32_t(kx5_frame_ticks60());
     r.ai.frame_segment_speed() = mul(mul(mul(speed, ticks), 19) / 100, 32) * percent / 100;
-    segment_shape(r, r.ai.current_node(), r.ai.next_node(), r.ai.next_delta(), r.ai.next_shape(), r.ai.next_reference());
+    segment_shape(r, r.ai.current_node(), r.ai.next_node(), r.ai.next_delta(), r.ai.next_shape(),
+                  r.ai.next_reference());
     r.ai.current_look() = r.ai.next_look();
 }
 
@@ -701,7 +702,8 @@ void ai_reroute_zone(int32_t zone, int32_t node, const ai_env* env)
     for (int32_t i = 0; i < env->ai_count; i++) {
         const uint32_t car = ai_car_at(env, i > 8 ? 0 : i);
         const route r{env, ai_car(car)};
-        if (r.ai.wheel_zone() != zone && r.node_zone(r.ai.current_node()) != zone && r.node_zone(r.ai.next_node()) != zone)
+        if (r.ai.wheel_zone() != zone && r.node_zone(r.ai.current_node()) != zone &&
+            r.node_zone(r.ai.next_node()) != zone)
             continue;
         ai_roll_take_route(car, env);
         ai_choose_next_node(car, node, env);
@@ -716,7 +718,8 @@ void ai_roll_take_route(uint32_t car, const ai_env* env)
     r.ai.best_error() = 2048;
     r.ai.best_guard() = 32767;
     r.ai.turn_sum() = 0;
-    for (const guest::ref<uint8_t>& f : {r.ai.turning_in_place(), r.ai.aim_steering(), r.ai.pass_side(), r.ai.landed_byte()})
+    for (const guest::ref<uint8_t>& f :
+         {r.ai.turning_in_place(), r.ai.aim_steering(), r.ai.pass_side(), r.ai.landed_byte()})
         f = 0;
     r.ai.reaim() = 1;
     r.ai.pass_active() = 0;

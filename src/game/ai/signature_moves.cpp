@@ -59,43 +59,46 @@ void type60_pick(const weapon_context* e, uint32_t motion, uint32_t obj, int32_t
     // The heading difference is taken on the plain values, as the game does.
     if (gp_abs64(int64_t(mo.heading()) - angle) > 511)
         return;
-    if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(mo.x()) < 3200 && gp_abs64(mo.y()) < 3200 && weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
+    if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(mo.x()) < 3200 && gp_abs64(mo.y()) < 3200 &&
+        weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
         return;
-    weapon_wr8(m, LEAP_STATE, 1);
-    weapon_wr16(m, LEAP_STATE + 14, 0);
+    const leap_state leap{LEAP_STATE};
+    leap.found() = 1;
+    leap.ticks() = 0;
     *best = d;
-    weapon_wr16(m, LEAP_STATE + 16, int16_t(code));
+    leap.target_code() = int16_t(code);
 }
 
 void type60(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = LEAP_STATE, car = c->car;
+    const leap_state s{LEAP_STATE};
+    const uint32_t car = c->car;
     const bool h = c->is_human;
     weapon_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
     const car_record rec = firing_car(c);
-    weapon_wr16(m, s + 12, rec.object_slot());
-    weapon_wr32(m, s + 20, rec.stats().top_speed_tick() / 32 * 2);
-    weapon_wr32(m, s + 24, int32_t(rec.stats().health().address()));
-    weapon_wr32(m, s + 28, rec.stats().health());
-    weapon_wr32(m, s + 44, int32_t(rec.motion().position().address()));
-    weapon_wr32(m, s + 48, int32_t(rec.motion().body_angles().address()));
+    s.body_slot() = rec.object_slot();
+    s.speed() = rec.stats().top_speed_tick() / 32 * 2;
+    s.health_at() = rec.stats().health().address();
+    s.health() = rec.stats().health();
+    s.position_at() = rec.motion().position().address();
+    s.angles_at() = rec.motion().body_angles().address();
     // Word 16 of the contact block, which has no view of its own yet.
-    weapon_wr32(m, s + 4, int32_t(rec.contact() + 16));
+    s.contact() = rec.contact() + 16;
     const int32_t humans = int32_t(weapon_call(e, gf::carsys_human_count)),
                   ais = int32_t(weapon_call(e, gf::carsys_ai_count));
     const int32_t own_code = weapon_rd32(m, own + OBJ_ID);
-    for (uint32_t k = 32; k <= 40; k += 4)
-        weapon_wr32(m, s + k, 0);
+    for (size_t k = 0; k < 3; k++)
+        s.cleared()[k] = 0;
     int32_t best = 400;
-    weapon_wr8(m, s + 1, h ? 1 : 0);
+    s.human() = h ? 1 : 0;
     for (int32_t i = 0; i < humans; i++) {
         const uint32_t obj = weapon_call(e, gf::carsys_human_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            weapon_wr32(m, s + 52, int32_t(human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)))));
+            s.target_position_at() = human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)));
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
@@ -106,7 +109,8 @@ void type60(const weapon_context* e, const special_launch* c)
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            weapon_wr32(m, s + 52, int32_t(car_record{weapon_call(e, gf::carsys_ai_get, uint32_t(i)), false}.motion().position().address()));
+            s.target_position_at() =
+                car_record{weapon_call(e, gf::carsys_ai_get, uint32_t(i)), false}.motion().position().address();
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }

@@ -39,7 +39,8 @@ uint32_t ai_target_car(const ai_env* env, int32_t index, uint8_t* human)
     const int32_t e = guest::array<int32_t, 9>(env->targets)[size_t(index)];
     if (e == -1) {
         *human = 1;
-        return ai_human_at(env, ai_nearest_player(env, car_record(ai_car(ai_car_at(env, index))).motion().x().address(), -1));
+        const uint32_t own = car_record(ai_car(ai_car_at(env, index))).motion().x().address();
+        return ai_human_at(env, ai_nearest_player(env, own, -1));
     }
     *human = 0;
     return ai_car_at(env, e);

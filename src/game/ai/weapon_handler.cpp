@@ -301,7 +301,8 @@ void handler::claw_step() const
             gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), victim_at[i], 13));
         const int32_t k = ct.claw_timer();
         gp_wr32(mem(), claw + CLAW_POS + 8, add(pos(claw + CLAW_POS, 2), kx5_sin(k * 200) * 160 / 4095));
-        const int32_t b = kx5_atan2(sub(pos(claw + CLAW_POS, 0), victim_at[0]), sub(pos(claw + CLAW_POS, 1), victim_at[1]));
+        const int32_t b =
+            kx5_atan2(sub(pos(claw + CLAW_POS, 0), victim_at[0]), sub(pos(claw + CLAW_POS, 1), victim_at[1]));
         gp_wr16(mem(), claw + CLAW_ANGLES + 4, int16_t(kx5_angle_interp(gp_rd16(mem(), claw + CLAW_ANGLES + 4), b, 3)));
         set_matrix();
         const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), victim_at[0]),
