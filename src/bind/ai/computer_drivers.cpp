@@ -16,6 +16,7 @@
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 #include <initializer_list>
 #include <utility>
@@ -103,7 +104,8 @@ const ai_car_hooks* hooks()
 const car_model_slots* slots()
 {
     using namespace ai_guest;
-    s_slots = {sync(), SLOT_TYPES, SLOT_MODELS, SLOT_STATES, SLOT_COUNT, CAR_AI_COUNT, cb_model_ref, cb_slot_bind,
+    sync();
+    s_slots = {SLOT_TYPES, SLOT_MODELS, SLOT_STATES, SLOT_COUNT, CAR_AI_COUNT, cb_model_ref, cb_slot_bind,
                nullptr};
     return &s_slots;
 }
@@ -133,13 +135,15 @@ uint64_t b_event_zones(const uint32_t*, int)
 
 uint64_t b_goal_bearing(const uint32_t* w, int n)
 {
-    ai_goal_bearing(sync(), at(w, n, 0));
+    sync();
+    ai_goal_bearing(at(w, n, 0));
     return 0;
 }
 
 uint64_t b_goal2_bearing(const uint32_t* w, int n)
 {
-    ai_goal2_bearing(sync(), at(w, n, 0));
+    sync();
+    ai_goal2_bearing(at(w, n, 0));
     return 0;
 }
 
@@ -169,7 +173,8 @@ uint64_t b_aim_point(const uint32_t* w, int n)
 
 uint64_t b_pass_lane(const uint32_t* w, int n)
 {
-    ai_set_pass_lane(sync(), at(w, n, 0), byte(w, n, 1));
+    sync();
+    ai_set_pass_lane(at(w, n, 0), byte(w, n, 1));
     return 0;
 }
 
@@ -180,7 +185,7 @@ uint64_t b_nearest_to_human(const uint32_t* w, int n)
     const ai_env* e = env();
     uint8_t human = 0;
     const uint32_t car = car_nearest_to_human(word(w, n, 0), &human, e);
-    g_wr8(at(w, n, 1), human);
+    guest::ref<uint8_t>(at(w, n, 1)) = human;
     return car;
 }
 
@@ -192,8 +197,9 @@ uint64_t b_nearest_node(const uint32_t* w, int n)
         return uint32_t(ai_nearest_node(car, env()));
     ai_env copy = *env();
     copy.event = 0;
-    const int32_t node = ai_nearest_node_at(&copy, int32_t(g_rd32(car + ai_human::X)), int32_t(g_rd32(car + ai_human::Z)),
-                                            int32_t(g_rd32(car + ai_human::Y)), int16_t(g_rd16(car + ai_human::ZONE)));
+    const human_car h{car};
+    const motion_block m = car_record(h).motion();
+    const int32_t node = ai_nearest_node_at(&copy, m.x(), m.y(), m.height(), h.shared_zone());
     return uint32_t(node);
 }
 
@@ -208,15 +214,18 @@ uint64_t b_reroute_zone(const uint32_t* w, int n)
 uint64_t b_lateral_offset(const uint32_t* w, int n)
 {
     int32_t out[3];
-    ai_route_lateral_offset(sync(), at(w, n, 0), out, byte(w, n, 2) != 0);
-    for (uint32_t i = 0; i < 3; i++)
-        g_wr32(at(w, n, 1) + 4 * i, uint32_t(out[i]));
+    sync();
+    ai_route_lateral_offset(at(w, n, 0), out, byte(w, n, 2) != 0);
+    const guest::array<int32_t, 3> to{at(w, n, 1)};
+    for (size_t i = 0; i < 3; i++)
+        to[i] = out[i];
     return 0;
 }
 
 uint64_t b_patch_boss(const uint32_t*, int)
 {
-    ai_route_patch_boss_level(sync(), ai_guest::NODES, ai_guest::ZONES);
+    sync();
+    ai_route_patch_boss_level(ai_guest::NODES, ai_guest::ZONES);
     return 0;
 }
 
@@ -277,7 +286,8 @@ uint64_t b_car_reset(const uint32_t* w, int n)
 
 uint64_t b_jitter(const uint32_t* w, int n)
 {
-    math_jitter_pos(sync(), at(w, n, 0), word(w, n, 1), word(w, n, 2), word(w, n, 3), ai_guest::JITTER_OUT);
+    sync();
+    math_jitter_pos(at(w, n, 0), word(w, n, 1), word(w, n, 2), word(w, n, 3), ai_guest::JITTER_OUT);
     return ai_guest::JITTER_OUT;
 }
 
@@ -291,7 +301,7 @@ uint64_t b_target_car(const uint32_t* w, int n)
     const ai_env* e = env();
     uint8_t human = 0;
     const uint32_t car = ai_target_car(e, word(w, n, 0), &human);
-    g_wr8(at(w, n, 1), human);
+    guest::ref<uint8_t>(at(w, n, 1)) = human;
     return car;
 }
 
@@ -323,10 +333,11 @@ uint32_t aic_28(void*, const uint64_t* words, int)
 {
     auto* p = reinterpret_cast<int32_t*>(uintptr_t(words[1]));
     const uint32_t frame = rt_frame_push(12);
-    g_wr32(frame, uint32_t(p ? *p : 0));
+    const guest::ref<int32_t> first{frame};
+    first = p ? *p : 0;
     const uint32_t r = game_call(gf::ai_route_lateral_offset, aic_word(words[0]), frame, uint32_t(words[2]));
     if (p)
-        *p = int32_t(g_rd32(frame));
+        *p = first;
     rt_frame_pop(12);
     return r;
 }
@@ -357,7 +368,8 @@ void af_act(void*, uint32_t car, uint32_t value) { game_call(gf::ai_weapon_handl
 uint64_t b_ai_fire(const uint32_t* w, int n)
 {
     static ai_fire_record rec;
-    rec = {sync(), nullptr, af_act};
+    sync();
+    rec = {nullptr, af_act};
     gp_ai_weapon_fire_decide(&rec, at(w, n, 0));
     return 0;
 }

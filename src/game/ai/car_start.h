@@ -13,10 +13,9 @@ void car_stats_set_top_speed(const ai_env* env, uint32_t stats, int16_t speed);
 void ai_car_setup_profile(uint32_t car, const ai_env* env);
 void car_register_model(const car_model_slots* slots, uint32_t model, int16_t car_type);
 void car_bind_ai_by_type(const car_model_slots* slots, int32_t ai_slot, int16_t car_type);
-void ai_route_patch_boss_level(const guest_region_table* mem, uint32_t nodes, uint32_t zones);
+void ai_route_patch_boss_level(uint32_t nodes, uint32_t zones);
 // Each axis whose divisor is not 0 is jittered into out (three 32-bit words).
-void math_jitter_pos(const guest_region_table* mem, uint32_t position, int32_t dx, int32_t dy, int32_t dz,
-                     uint32_t out);
+void math_jitter_pos(uint32_t position, int32_t dx, int32_t dy, int32_t dz, uint32_t out);
 
 // Each active event object's ground zone, as find_zone (x, y, height) gives it.
 void event_objects_find_zones(const guest_region_table* mem, uint32_t objects,

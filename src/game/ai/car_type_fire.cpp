@@ -1,16 +1,13 @@
 #include "game/ai/car_type_fire.h"
 
 #include "game/ai/signature_moves.h"
-#include "game/combat/car_record.h"
+#include "game/cars/ai_car.h"
 #include "host/gamelib/kx5math.h"
 
 namespace
 {
 
-constexpr uint32_t W_COUNT = 14, CTL_FIRED = 9, OBJ_ID = 344;
-constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_HEADING = 52;
-// Offset words of the car stats block, in the car's own frame.
-constexpr uint32_t ST_MUZZLE_HEIGHT = 68, ST_SIDE = 212, ST_LAUNCH_Y = 214, ST_LAUNCH_Z = 216, ST_NOSE = 220;
+constexpr uint32_t OBJ_ID = 344;
 
 // A launcher's missile record index: negative when all are in use.
 bool fired(uint32_t result) { return int16_t(result) >= 0; }
@@ -19,7 +16,7 @@ struct launcher {
     const weapon_context* c;
     const special_launch* l;
 
-    int32_t stat(uint32_t offset) const { return weapon_rd16(c, l->stats + offset); }
+    stats_block stats() const { return stats_block(l->stats); }
     uint32_t hit_code() const { return uint32_t(weapon_rd32(c, l->body + OBJ_ID)); }
     uint32_t owner() const { return uint32_t(int32_t(l->owner)); }
     uint32_t point() const { return c->scratch + weapon_scratch::POINT; }
@@ -30,21 +27,21 @@ struct launcher {
         const uint32_t target = uint32_t(weapon_rd32(c, c->scratch + weapon_scratch::TARGET));
         return weapon_call(c, function, first, target, c->scratch + weapon_scratch::ANGLES, point(), value, sixth);
     }
-    bool ai_in_range() const { return weapon_rd8(c, l->car + AI_IN_RANGE) != 0; }
-    uint32_t position() const { return l->motion + MOTION_POSITION; }
+    bool ai_in_range() const { return ai_car(l->car).in_range() != 0; }
+    uint32_t position() const { return motion_block(l->motion).position().address(); }
 };
 
 // Three colour shots; each later shot moves to its side only when the one before fired.
 bool colour_volley(const launcher& f, uint32_t value, const uint32_t (&records)[3])
 {
-    int32_t offset[3] = {f.stat(ST_NOSE), 0, f.stat(ST_MUZZLE_HEIGHT) + 8};
+    int32_t offset[3] = {f.stats().nose_offset(), 0, f.stats().launch_height() + 8};
     f.place(offset);
     bool last = fired(f.fire(gf::proj_fire_colored, f.owner(), value, records[0]));
     for (int k = 1; k < 3; k++) {
         if (last)
-            offset[0] = k == 1 ? f.stat(ST_SIDE) : -f.stat(ST_SIDE);
-        offset[1] = f.stat(ST_LAUNCH_Y);
-        offset[2] = f.stat(ST_LAUNCH_Z);
+            offset[0] = k == 1 ? f.stats().launch_offsets()[0] : -f.stats().launch_offsets()[0];
+        offset[1] = f.stats().launch_offsets()[1];
+        offset[2] = f.stats().launch_offsets()[2];
         f.place(offset);
         last = fired(f.fire(gf::proj_fire_colored, f.owner(), value, records[k]));
     }
@@ -54,7 +51,7 @@ bool colour_volley(const launcher& f, uint32_t value, const uint32_t (&records)[
 // One shot from the nose; its sound at the car when it fired.
 template <class F> void nose_shot(const launcher& f, F function, uint32_t value, uint32_t sixth, int32_t sound)
 {
-    const int32_t offset[3] = {f.stat(ST_NOSE), 0, f.stat(ST_MUZZLE_HEIGHT) + 8};
+    const int32_t offset[3] = {f.stats().nose_offset(), 0, f.stats().launch_height() + 8};
     f.place(offset);
     if (fired(f.fire(function, f.owner(), value, sixth)))
         launch_sound(f.c, f.l, sound, f.position());
@@ -65,15 +62,15 @@ template <class F> void nose_shot(const launcher& f, F function, uint32_t value,
 void special(const weapon_context* c, special_launch* l)
 {
     using namespace special_data;
-    if (weapon_rd16(c, l->weapons + W_COUNT) < 1)
+    if (weapon_block(l->weapons).slot_ammo()[0] < 1)
         return;
     const launcher f{c, l};
     snd_pos(c, f.position());
-    const int32_t launch_offset[3] = {0, f.stat(ST_LAUNCH_Y), f.stat(ST_LAUNCH_Z)};
+    const int32_t launch_offset[3] = {0, f.stats().launch_offsets()[1], f.stats().launch_offsets()[2]};
     f.place(launch_offset);
     f.raise(24);
-    const int32_t heading = weapon_rd32(c, l->motion + MOTION_HEADING),
-                  pitch = weapon_rd32(c, l->motion + MOTION_PITCH);
+    const motion_block m{l->motion};
+    const int32_t heading = m.heading(), pitch = m.body_angles()[0];
     // The pitch word negates before it shifts: a sine of 100 gives -2.
     l->work[0] = kx5_sin(heading) >> 6;
     l->work[1] = kx5_cos(heading) >> 6;
@@ -87,7 +84,7 @@ void special(const weapon_context* c, special_launch* l)
         break;
     case 32:
         // The weapon fire's own decrement leaves the count as it was.
-        weapon_wr16(c, l->weapons + W_COUNT, int16_t(weapon_rd16(c, l->weapons + W_COUNT) + 1));
+        weapon_block(l->weapons).slot_ammo()[0] += 1;
         return;
     case 48:
         special_arc(c, l);
@@ -99,7 +96,7 @@ void special(const weapon_context* c, special_launch* l)
         break;
     case 80: {
         pick(c, l);
-        const int32_t offset[3] = {0, 160, f.stat(ST_MUZZLE_HEIGHT) + 8};
+        const int32_t offset[3] = {0, 160, f.stats().launch_height() + 8};
         f.place(offset);
         // The plain shot's launcher takes no target: handed the target word
         // before its angles it would read the target's position as its
@@ -146,5 +143,5 @@ void special(const weapon_context* c, special_launch* l)
     default:
         break;
     }
-    weapon_wr8(c, l->controls + CTL_FIRED, 1);
+    control_bytes(l->controls).human_frame() = 1;
 }

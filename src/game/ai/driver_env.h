@@ -1,7 +1,6 @@
 // What the computer drivers see of the game: the environment record that the
-// adapters refill before each call, the hooks of the car start and of the
-// model slots, and the fields of the computer car record they read and write.
-// Guest records are passed as guest addresses read through the region table.
+// adapters refill before each call, and the hooks of the car start and of the
+// model slots. Guest records are passed as guest addresses.
 #pragma once
 #include "game/guest/regions.h"
 
@@ -46,7 +45,6 @@ struct ai_car_hooks {
 };
 
 struct car_model_slots {
-    const guest_region_table* mem;
     uint32_t types;  // fifteen 16-bit car-type ids
     uint32_t models; // fifteen 32-bit models
     uint32_t states; // fifteen bytes, 2 = registered
@@ -66,6 +64,8 @@ constexpr uint32_t NODES = 0x4fe1e4, NODE_COUNT = 0x4fe1b0, ZONES = 0x4fca18, EV
                    JITTER_OUT = 0x4fef70;
 }
 
+// The offsets below serve readers outside the computer drivers until they
+// take the typed views of ai_car.h and car_record.h.
 // Fields of the computer car record.
 namespace ai_field {
 constexpr uint32_t ACTIVE = 0, MODE = 1, INDEX = 4, GIVE_UP_TIMER = 8, MOOD_LENGTH = 18, RANGE_STEPS = 22,

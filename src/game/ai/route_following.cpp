@@ -1,5 +1,6 @@
 #include "game/ai/route_following.h"
 
+#include "game/cars/ai_car.h"
 #include "game/ai/car_start.h"
 #include "game/ai/targeting.h"
 #include "host/gamelib/core_rt.h"
@@ -12,11 +13,6 @@
 
 namespace
 {
-
-using namespace ai_field;
-
-constexpr uint32_t CB_NO_SNAPSHOT = 1, CB_PINNED = 5, CB_AIRBORNE = 12, CB_REPLACE = 23, CB_SNAPPED = 25;
-constexpr uint32_t KEEP_REVERSING = 61;
 
 int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -34,88 +30,87 @@ int16_t wrap(int32_t a)
 // The car's record and the arena's route data, read with their bounds.
 struct route {
     const ai_env* env;
-    uint32_t car;
+    ai_car ai;
+    car_record rec = ai;
+    motion_block mo = rec.motion();
+    control_bytes controls = rec.controls();
+    stats_block st = rec.stats();
 
-    const guest_region_table* mem() const { return env->mem; }
-    int8_t b8(uint32_t f) const { return int8_t(gp_rd8(env->mem, car + f)); }
-    int16_t r16(uint32_t f) const { return gp_rd16(env->mem, car + f); }
-    int32_t r32(uint32_t f) const { return gp_rd32(env->mem, car + f); }
-    void w8(uint32_t f, int32_t v) const { gp_wr8(env->mem, car + f, uint8_t(v)); }
-    void w16(uint32_t f, int32_t v) const { gp_wr16(env->mem, car + f, int16_t(v)); }
-    void w32(uint32_t f, int32_t v) const { gp_wr32(env->mem, car + f, v); }
 
     bool node_ok(int32_t n) const { return n >= 0 && uint32_t(n) < env->node_count; }
-    uint32_t node(int32_t n) const { return env->nodes + route_node::SIZE * uint32_t(n); }
-    int32_t nx(int32_t n) const { return node_ok(n) ? gp_rd32(mem(), node(n) + route_node::X) : 0; }
-    int32_t nz(int32_t n) const { return node_ok(n) ? gp_rd32(mem(), node(n) + route_node::Z) : 0; }
-    int16_t ny(int32_t n) const { return node_ok(n) ? gp_rd16(mem(), node(n) + route_node::Y) : 0; }
+    route_graph_node node(int32_t n) const { return guest::element<route_graph_node>(env->nodes, n); }
+    zone_routes zones() const { return zone_routes(env->zones); }
+    int32_t nx(int32_t n) const { return node_ok(n) ? int32_t(node(n).x()) : 0; }
+    int32_t nz(int32_t n) const { return node_ok(n) ? int32_t(node(n).z()) : 0; }
+    int16_t ny(int32_t n) const { return node_ok(n) ? int16_t(node(n).y()) : 0; }
     // A count above four (or below 0) counts as no links.
     int links(int32_t n) const
     {
         if (!node_ok(n))
             return 0;
-        const int8_t c = int8_t(gp_rd8(mem(), node(n) + route_node::LINK_COUNT));
-        return c < 0 || c > route_node::MAX_LINKS ? 0 : c;
+        const int8_t c = node(n).link_count();
+        return c < 0 || c > route_graph_node::MAX_LINKS ? 0 : c;
     }
     // Link i of node n as stored (the game reads link[0] of a node without links), -1 when out of range.
     int32_t link(int32_t n, int i) const
     {
         if (!node_ok(n))
             return -1;
-        const int16_t l = gp_rd16(mem(), node(n) + route_node::LINKS + 2 * uint32_t(i));
+        const int16_t l = node(n).links()[size_t(i)];
         return node_ok(l) ? l : -1;
     }
     int8_t link_class(int32_t n, int i) const
     {
-        return node_ok(n) ? int8_t(gp_rd8(mem(), node(n) + route_node::CLASSES + uint32_t(i))) : 0;
+        return node_ok(n) ? int8_t(node(n).link_classes()[size_t(i)]) : 0;
     }
-    static bool zone_ok(int32_t z) { return z >= 0 && z < zone_table::ZONES; }
+    static bool zone_ok(int32_t z) { return z >= 0 && z < zone_routes::ZONES; }
     int32_t node_zone(int32_t n) const
     {
         if (!node_ok(n))
             return -1;
-        const int8_t z = int8_t(gp_rd8(mem(), node(n) + route_node::ZONE));
+        const int8_t z = node(n).zone();
         return zone_ok(z) ? z : -1;
     }
     // An entry of a zone-to-zone table; `none` when either zone is out of range.
-    int8_t zone_pair(uint32_t table, int32_t from, int32_t to, int8_t none) const
+    static int8_t zone_pair(guest::array<int8_t, 1225> table, int32_t from, int32_t to, int8_t none)
     {
         if (!zone_ok(from) || !zone_ok(to))
             return none;
-        return int8_t(gp_rd8(mem(), env->zones + table + uint32_t(from * zone_table::ZONES + to)));
+        return table[size_t(from * zone_routes::ZONES + to)];
     }
-    int32_t zone_byte(uint32_t table, int32_t z) const
+    template <class T> static int32_t zone_byte(guest::array<T, 35> table, int32_t z)
     {
-        return zone_ok(z) ? int8_t(gp_rd8(mem(), env->zones + table + uint32_t(z))) : 0;
+        return zone_ok(z) ? int32_t(table[size_t(z)]) : 0;
     }
-    int32_t zone_word(uint32_t table, int32_t z, uint32_t word) const
+    // Word w (x, z, floor height) of a zone's record.
+    int32_t zone_record(int32_t z, int32_t w) const
     {
-        return zone_ok(z) ? gp_rd32(mem(), env->zones + table + (table == zone_table::RECORDS ? 12 : 4) * uint32_t(z) + 4 * word)
-                          : 0;
+        return zone_ok(z) ? int32_t(zones().zone_records()[size_t(3 * z + w)]) : 0;
     }
-    int32_t zone_floor(int32_t z) const { return zone_word(zone_table::RECORDS, z, 2); }
-    bool boss() const { return r16(CAR_TYPE) == AI_BOSS_TYPE; }
+    int32_t zone_floor(int32_t z) const { return zone_record(z, 2); }
+    bool boss() const { return ai.type() == AI_BOSS_TYPE; }
 };
 
 // A segment's dx, dz, shape flags and reference point, from node a to node b.
-void segment_shape(const route& r, int32_t a, int32_t b, uint32_t d, uint32_t shape, uint32_t ref)
+void segment_shape(const route& r, int32_t a, int32_t b, guest::array<int32_t, 2> d, guest::array<uint8_t, 3> shape,
+                   guest::array<int32_t, 2> ref)
 {
     const int32_t dx = sub(r.nx(b), r.nx(a)), dz = sub(r.nz(b), r.nz(a));
-    r.w32(d, dx);
-    r.w32(d + 4, dz);
+    d[0] = dx;
+    d[1] = dz;
     const bool flat_x = std::abs(int64_t(dx)) < 40, flat_z = std::abs(int64_t(dz)) < 40;
-    r.w8(shape + 1, flat_x);
-    r.w8(shape + 2, flat_z);
+    shape[1] = flat_x;
+    shape[2] = flat_z;
     if (flat_x) {
-        r.w8(shape, 0);
-        r.w32(ref, r.nx(a));
+        shape[0] = 0;
+        ref[0] = r.nx(a);
     } else if (flat_z) {
-        r.w8(shape, 0);
-        r.w32(ref + 4, r.nz(a));
+        shape[0] = 0;
+        ref[1] = r.nz(a);
     } else {
-        r.w8(shape, 1);
-        r.w32(ref, add(r.nx(a), dx / 2));
-        r.w32(ref + 4, add(r.nz(a), dz / 2));
+        shape[0] = 1;
+        ref[0] = add(r.nx(a), dx / 2);
+        ref[1] = add(r.nz(a), dz / 2);
     }
 }
 
@@ -135,46 +130,46 @@ void add_turned(int32_t* x, int32_t* z, int32_t a, int32_t angle)
 // A point ahead of the target along its heading, farther the faster it closes.
 void aim_ahead(const route& r, const ai_target_ref& t, int8_t mode, int32_t* ax, int32_t* az)
 {
-    const int32_t distance = r.r32(TARGET_DISTANCE);
+    const int32_t distance = r.ai.target_distance();
     int32_t look = distance / 2;
-    if ((mode == 0 || mode == 1) && distance < r.r16(RANGE_STEP5)) {
-        const int32_t speed = gp_rd16(r.mem(), t.motion() + MOTION_SPEED);
-        const int32_t top = std::max(speed, gp_rd32(r.mem(), t.stats() + STATS_FRAME_TOP));
+    if ((mode == 0 || mode == 1) && distance < r.ai.range_steps()[4]) {
+        const int32_t speed = t.motion().speed();
+        const int32_t top = std::max(speed, int32_t(t.stats().top_speed_tick()));
         if (top != 0)
             look = add(look, mul(std::abs(speed), 1600) / top);
     }
     kx5_matrix m;
     for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = gp_rd32(r.mem(), t.motion() + MOTION_ORIENTATION + 4 * i);
+        m.m[i] = t.motion().body_matrix()[i];
     const kx5_vector v{{0, look, 0}};
     kx5_vector out;
     kx5_mat_vec_mul_row(&m, &v, &out);
-    *ax = add(gp_rd32(r.mem(), t.motion() + MOTION_X), out.v[0]);
-    *az = add(gp_rd32(r.mem(), t.motion() + MOTION_Z), out.v[1]);
+    *ax = add(t.motion().x(), out.v[0]);
+    *az = add(t.motion().y(), out.v[1]);
 }
 
 int32_t choose_tail(const route& r, int32_t next)
 {
-    const int32_t cur = r.r16(CUR_NODE);
+    const int32_t cur = r.ai.current_node();
     const int32_t dx = sub(r.nx(next), r.nx(cur)), dz = sub(r.nz(next), r.nz(cur));
-    r.w32(NEXT_LENGTH, length(dx, dz));
+    r.ai.next_length() = length(dx, dz);
     const int32_t next_bearing = bearing(dx, dz);
-    r.w16(NEXT_BEARING, next_bearing);
+    r.ai.next_bearing() = next_bearing;
     int32_t px = r.nx(next), pz = r.nz(next);
-    const int32_t lane = r.r16(LANE_OFFSET);
-    if (r.b8(LANE_ODD)) {
+    const int32_t lane = r.ai.lane_offset();
+    if (r.ai.lane_side()[1]) {
         px = add(px, lane);
         pz = add(pz, lane);
     }
-    if (r.b8(LANE_EVEN)) {
+    if (r.ai.lane_side()[0]) {
         px = sub(px, lane);
         pz = sub(pz, lane);
     }
-    r.w32(NEXT_POINT, px);
-    r.w32(NEXT_POINT + 4, pz);
-    const int16_t turn = wrap(int16_t(next_bearing) - r.r16(CUR_BEARING));
-    r.w16(TURN, turn);
-    r.w8(SHARP_TURN, std::abs(turn) > 1592);
+    r.ai.next_point()[0] = px;
+    r.ai.next_point()[1] = pz;
+    const int16_t turn = wrap(int16_t(next_bearing) - r.ai.current_bearing());
+    r.ai.turn() = turn;
+    r.ai.sharp_turn() = std::abs(turn) > 1592;
     return std::abs(turn);
 }
 
@@ -182,7 +177,7 @@ int32_t choose_tail(const route& r, int32_t next)
 int32_t roam_pick(const route& r, int32_t cur, int* pick)
 {
     const int count = r.links(cur);
-    const int32_t prev = r.r16(PREV_NODE);
+    const int32_t prev = r.ai.previous_node();
     bool any = false;
     for (int i = 0; i < count; i++)
         any = any || (r.link(cur, i) >= 0 && r.link(cur, i) != prev);
@@ -203,7 +198,7 @@ int32_t roam_pick(const route& r, int32_t cur, int* pick)
 
 int32_t ai_nearest_node_at(const ai_env* env, int32_t x, int32_t z, int32_t y, int32_t zone)
 {
-    const route r{env, 0};
+    const route r{env, ai_car(0)};
     if (env->event == 8 && zone >= 4 && zone <= 7)
         zone = 24;
     int64_t best = -1;
@@ -223,65 +218,65 @@ int32_t ai_nearest_node_at(const ai_env* env, int32_t x, int32_t z, int32_t y, i
 
 int32_t ai_nearest_node(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    return ai_nearest_node_at(env, r.r32(X), r.r32(Z), r.r32(Y), r.r16(ZONE));
+    const route r{env, ai_car(car)};
+    return ai_nearest_node_at(env, r.mo.x(), r.mo.y(), r.mo.height(), r.ai.wheel_zone());
 }
 
 int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
 {
-    const route r{env, car};
+    const route r{env, ai_car(car)};
     if (node != -1) {
-        r.w16(NEXT_NODE, node);
-        r.w16(NEXT_CLASS, 0);
+        r.ai.next_node() = node;
+        r.ai.next_class() = 0;
         return choose_tail(r, node);
     }
-    const int32_t cur = r.r16(CUR_NODE);
-    const int8_t mode = r.b8(MODE);
+    const int32_t cur = r.ai.current_node();
+    const int8_t mode = r.ai.mode();
     if (mode == 3) {
         int pick = 0;
         const int32_t next = roam_pick(r, cur, &pick);
         const int32_t chosen = next >= 0 ? next : cur;
-        r.w16(NEXT_NODE, chosen);
-        r.w16(NEXT_CLASS, next >= 0 ? r.link_class(cur, pick) : 0);
+        r.ai.next_node() = chosen;
+        r.ai.next_class() = next >= 0 ? r.link_class(cur, pick) : 0;
         return choose_tail(r, chosen);
     }
 
     const ai_target_ref t = ai_target_of(env, car);
-    const int32_t tz = gp_rd16(env->mem, t.zone());
+    const int32_t tz = t.zone();
     const int32_t h = r.node_zone(cur);
-    const int32_t g = r.zone_pair(zone_table::GATEWAY, h, tz, -1);
-    const int32_t next_zone = r.zone_pair(zone_table::NEXT_ZONE, h, tz, -1);
+    const int32_t g = r.zone_pair(r.zones().gateways(), h, tz, -1);
+    const int32_t next_zone = r.zone_pair(r.zones().next_zones(), h, tz, -1);
     int32_t ax = 0, az = 0;
     int32_t restrict_zone = -1;
     int32_t heading_for = -1;
     bool forced = false;
 
-    const int32_t f = r.r16(FORCED_NODE);
+    const int32_t f = r.ai.forced_node();
     bool aimed = false;
-    if (r.b8(FORCED) && f > 0) {
-        if (f == r.zone_pair(zone_table::FORCED, h, tz, 0)) {
+    if (r.ai.forced_route() && f > 0) {
+        if (f == r.zone_pair(r.zones().forced_nodes(), h, tz, 0)) {
             const int32_t fz = r.node_zone(f);
             if (fz != h && tz != h) {
                 heading_for = f;
                 forced = true;
             } else {
-                r.w8(ZONE_ROUTING, 0);
+                r.ai.zone_routing() = 0;
                 ax = r.nx(f);
                 az = r.nz(f);
                 aimed = true;
             }
         } else {
-            r.w8(FORCED, 0);
+            r.ai.forced_route() = 0;
         }
     }
     if (!aimed && heading_for < 0) {
         if (tz == h) {
-            r.w8(ZONE_ROUTING, 0);
+            r.ai.zone_routing() = 0;
             aim_ahead(r, t, mode, &ax, &az);
         } else if (g >= 0) {
             heading_for = g;
         } else {
-            r.w8(ZONE_ROUTING, 0);
+            r.ai.zone_routing() = 0;
             if (r.boss() && tz > 4 && h <= 3 && (cur == 66 || cur == 68 || cur == 70 || cur == 72))
                 env->warp(env->user, 1, car);
             aim_ahead(r, t, mode, &ax, &az);
@@ -289,10 +284,10 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
     }
     if (heading_for >= 0) {
         const int32_t l = heading_for;
-        r.w8(ZONE_ROUTING, 1);
+        r.ai.zone_routing() = 1;
         if (r.boss() && tz <= 3 && h > 3 && cur == 0) {
             env->warp(env->user, 2, car);
-            r.w8(ZONE_ROUTING, 0);
+            r.ai.zone_routing() = 0;
             if (forced) {
                 ax = r.nx(l);
                 az = r.nz(l);
@@ -322,18 +317,18 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
             }
             ax = r.nx(aim_node);
             az = r.nz(aim_node);
-            if (r.zone_byte(zone_table::KEEP_IN, m))
+            if (r.zone_byte(r.zones().keep_in(), m))
                 restrict_zone = m;
         } else {
-            ax = gp_rd32(env->mem, t.motion() + MOTION_X);
-            az = gp_rd32(env->mem, t.motion() + MOTION_Z);
+            ax = t.motion().x();
+            az = t.motion().y();
         }
     }
 
     // The nearest link to the aim, or in evade mode the farthest.
     const int count = r.links(cur);
-    const int32_t prev = r.r16(PREV_NODE);
-    const int16_t repeats = r.r16(REPEATS);
+    const int32_t prev = r.ai.previous_node();
+    const int16_t repeats = r.ai.repeat_count();
     int32_t choice = r.link(cur, 0) >= 0 ? r.link(cur, 0) : cur;
     int8_t choice_class = r.link(cur, 0) >= 0 ? r.link_class(cur, 0) : 0;
     uint64_t best = 0;
@@ -359,30 +354,30 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
             choice_class = r.link_class(cur, i);
         }
     }
-    r.w16(REPEATS, choice == prev ? repeats + 1 : 0);
-    r.w16(NEXT_NODE, choice);
-    r.w16(NEXT_CLASS, choice_class);
+    r.ai.repeat_count() = choice == prev ? repeats + 1 : 0;
+    r.ai.next_node() = choice;
+    r.ai.next_class() = choice_class;
     return choose_tail(r, choice);
 }
 
 void ai_set_segment_speed(uint32_t car, bool full, const ai_env* env)
 {
-    const route r{env, car};
-    const int32_t b = r.r16(BASE_LOOK);
-    const int32_t t = car_type_top_speed(r.r16(CAR_TYPE));
+    const route r{env, ai_car(car)};
+    const int32_t b = r.ai.base_look();
+    const int32_t t = car_type_top_speed(r.ai.type());
     int32_t look, speed;
     if (!full) {
         look = 2 * b;
-        speed = r.r16(TOP_SPEED);
+        speed = r.st.top_speed();
     } else {
-        const int32_t next_class = r.r16(NEXT_CLASS), cur_class = r.r16(CUR_CLASS);
-        const int32_t u = std::abs(r.r16(TURN));
-        if (r.b8(SHARP_TURN)) {
+        const int32_t next_class = r.ai.next_class(), cur_class = r.ai.current_class();
+        const int32_t u = std::abs(r.ai.turn());
+        if (r.ai.sharp_turn()) {
             look = next_class <= 0 ? b : 2 * b;
             speed = next_class <= 0 ? t / 3 : t * 2 / 3;
         } else if (u <= 454) {
             look = b / 2;
-            speed = r.r16(TOP_SPEED);
+            speed = r.st.top_speed();
         } else if (u >= 1285) {
             look = b * 3 / 2;
             speed = t / 3;
@@ -405,67 +400,69 @@ void ai_set_segment_speed(uint32_t car, bool full, const ai_env* env)
         else if (env->difficulty == 2)
             look = look * 6 / 5;
     }
-    r.w16(NEXT_LOOK, look);
-    const int32_t percent = r.r16(SPEED_PERCENT);
+    r.ai.next_look() = look;
+    const int32_t percent = r.st.speed_percent();
     if (percent != 0 && speed < 2000 / percent)
         speed = 2000 / percent;
-    r.w16(SEGMENT_SPEED, speed);
+    r.ai.segment_speed() = speed;
     const int32_t ticks = int32_t(kx5_frame_ticks60());
-    r.w32(FRAME_SEGMENT_SPEED, mul(mul(mul(speed, ticks), 19) / 100, 32) * percent / 100);
-    segment_shape(r, r.r16(CUR_NODE), r.r16(NEXT_NODE), NEXT_DX, NEXT_SHAPE, NEXT_REF);
-    r.w16(CUR_LOOK, r.r16(NEXT_LOOK));
+    r.ai.frame_segment_speed() = mul(mul(mul(speed, ticks), 19) / 100, 32) * percent / 100;
+    segment_shape(r, r.ai.current_node(), r.ai.next_node(), r.ai.next_delta(), r.ai.next_shape(),
+                  r.ai.next_reference());
+    r.ai.current_look() = r.ai.next_look();
 }
 
 void ai_advance_route_node(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    r.w16(PREV_NODE, r.r16(CUR_NODE));
-    r.w16(CUR_NODE, r.r16(NEXT_NODE));
-    r.w16(CUR_BEARING, r.r16(NEXT_BEARING));
-    r.w32(CUR_LENGTH, r.r32(NEXT_LENGTH));
-    const int32_t cls = r.r16(NEXT_CLASS);
-    r.w16(CUR_CLASS, cls);
-    if (!r.b8(CONTROLS + CB_PINNED)) {
-        const int32_t t = car_type_top_speed(r.r16(CAR_TYPE));
+    const route r{env, ai_car(car)};
+    r.ai.previous_node() = r.ai.current_node();
+    r.ai.current_node() = r.ai.next_node();
+    r.ai.current_bearing() = r.ai.next_bearing();
+    r.ai.current_length() = r.ai.next_length();
+    const int32_t cls = r.ai.next_class();
+    r.ai.current_class() = cls;
+    if (!r.controls.top_speed_pinned()) {
+        const int32_t t = car_type_top_speed(r.ai.type());
         const int32_t v = cls == 0 ? t / 2 : cls == 1 ? t * 2 / 3 : cls == -1 ? t / 3 : cls == -2 ? t / 4 : t;
-        car_stats_set_top_speed(env, car + STATS, int16_t(v));
+        car_stats_set_top_speed(env, r.st.address(), int16_t(v));
     }
     if (cls >= 1) {
-        r.w16(LANE_OFFSET, cls == 3 && !r.boss() ? 72 : 0);
-        r.w8(LANE_OFFSET + 1, 0);
-        r.w8((r.r16(INDEX) & 1) ? LANE_ODD : LANE_EVEN, 1);
+        r.ai.lane_offset() = cls == 3 && !r.boss() ? 72 : 0;
+        r.ai.lane_side()[(r.ai.index() & 1) ? 1 : 0] = 1;
     } else {
-        r.w8(LANE_EVEN, 0);
-        r.w8(LANE_ODD, 0);
+        r.ai.lane_side()[0] = 0;
+        r.ai.lane_side()[1] = 0;
     }
-    r.w32(PREV_POINT, r.r32(GOAL_POINT));
-    r.w32(PREV_POINT + 4, r.r32(GOAL_POINT + 4));
-    r.w32(GOAL_POINT, r.r32(NEXT_POINT));
-    r.w32(GOAL_POINT + 4, r.r32(NEXT_POINT + 4));
-    r.w8(ZONE_CHANGE, r.node_zone(r.r16(PREV_NODE)) != r.node_zone(r.r16(CUR_NODE)));
+    r.ai.previous_point()[0] = r.ai.goal_point()[0];
+    r.ai.previous_point()[1] = r.ai.goal_point()[1];
+    r.ai.goal_point()[0] = r.ai.next_point()[0];
+    r.ai.goal_point()[1] = r.ai.next_point()[1];
+    r.ai.zone_change() = r.node_zone(r.ai.previous_node()) != r.node_zone(r.ai.current_node());
     ai_set_segment_speed(car, false, env);
-    r.w32(LOOK_LEFT, r.r16(NEXT_LOOK));
-    segment_shape(r, r.r16(PREV_NODE), r.r16(CUR_NODE), CUR_DX, CUR_SHAPE, CUR_REF);
-    ai_set_pass_lane(env->mem, car, 0);
-    r.w16(SEGMENT_TIMER, 0);
-    r.w8(REAIM, 0);
-    r.w16(TURN_SUM, 0);
-    r.w16(NEXT_NODE, r.r16(PREV_NODE));
+    r.ai.look_ahead_left() = r.ai.next_look();
+    segment_shape(r, r.ai.previous_node(), r.ai.current_node(), r.ai.current_delta(), r.ai.current_shape(),
+                  r.ai.current_reference());
+    ai_set_pass_lane(car, 0);
+    r.ai.segment_timer() = 0;
+    r.ai.reaim() = 0;
+    r.ai.turn_sum() = 0;
+    r.ai.next_node() = r.ai.previous_node();
     if (r.boss())
         ai_boss_jump_check(car, env);
 }
 
-void ai_route_lateral_offset(const guest_region_table* mem, uint32_t car, int32_t* out, bool current)
+void ai_route_lateral_offset(uint32_t car, int32_t* out, bool current)
 {
-    const auto r32 = [&](uint32_t f) { return gp_rd32(mem, car + f); };
-    const uint32_t shape = current ? CUR_SHAPE : NEXT_SHAPE;
-    const uint32_t d = current ? CUR_DX : NEXT_DX;
-    const uint32_t start = current ? PREV_POINT : GOAL_POINT;
-    const uint32_t ref = current ? CUR_REF : NEXT_REF;
-    const int32_t dx = r32(d), dz = r32(d + 4);
-    const int32_t px = sub(r32(X), r32(start)), pz = sub(r32(Z), r32(start + 4));
+    const ai_car ai{car};
+    const motion_block mo = car_record(ai).motion();
+    const guest::array<uint8_t, 3> shape = current ? ai.current_shape() : ai.next_shape();
+    const guest::array<int32_t, 2> d = current ? ai.current_delta() : ai.next_delta();
+    const guest::array<int32_t, 2> start = current ? ai.previous_point() : ai.goal_point();
+    const guest::array<int32_t, 2> ref = current ? ai.current_reference() : ai.next_reference();
+    const int32_t dx = d[0], dz = d[1];
+    const int32_t px = sub(mo.x(), start[0]), pz = sub(mo.y(), start[1]);
     int32_t ox, oz;
-    if (gp_rd8(mem, car + shape)) {
+    if (shape[0]) {
         ox = dz ? sub(px, mul(pz, dx) / dz) : 0;
         oz = 0;
         if (dx) {
@@ -475,14 +472,14 @@ void ai_route_lateral_offset(const guest_region_table* mem, uint32_t car, int32_
             else
                 ox = 0;
         }
-    } else if (gp_rd8(mem, car + shape + 1)) {
-        ox = sub(r32(X), r32(ref));
+    } else if (shape[1]) {
+        ox = sub(mo.x(), ref[0]);
         oz = 0;
     } else {
         ox = 0;
-        oz = sub(r32(Z), r32(ref + 4));
+        oz = sub(mo.y(), ref[1]);
     }
-    const kx5_angles angles{{0, 0, int16_t(-gp_rd16(mem, car + CUR_BEARING))}};
+    const kx5_angles angles{{0, 0, int16_t(-ai.current_bearing())}};
     kx5_matrix m;
     kx5_build_matrix(&angles, &m);
     const kx5_vector v{{ox, oz, 0}};
@@ -492,110 +489,115 @@ void ai_route_lateral_offset(const guest_region_table* mem, uint32_t car, int32_
         out[i] = o.v[i];
 }
 
-void ai_set_pass_lane(const guest_region_table* mem, uint32_t car, int side)
+void ai_set_pass_lane(uint32_t car, int side)
 {
+    const ai_car ai{car};
     int32_t out[3];
-    ai_route_lateral_offset(mem, car, out, true);
-    gp_wr32(mem, car + PASS_START, out[0]);
-    gp_wr32(mem, car + PASS_OFFSET, 0);
-    gp_wr8(mem, car + PASS_SIDE, 0);
-    gp_wr8(mem, car + PASS_ACTIVE, 0);
-    gp_wr8(mem, car + PASS_REACHED, 0);
-    const int32_t cls = gp_rd16(mem, car + CUR_CLASS);
+    ai_route_lateral_offset(car, out, true);
+    ai.pass_start() = out[0];
+    ai.pass_offset() = 0;
+    ai.pass_side() = 0;
+    ai.pass_active() = 0;
+    ai.pass_reached() = 0;
+    const int32_t cls = ai.current_class();
     if ((side != 1 && side != 2) || cls <= 0)
         return;
     int32_t offset = cls == 1 ? 72 : 144;
     if (side == 1)
         offset = -offset;
-    const int32_t d = sub(gp_rd32(mem, car + GOAL_DISTANCE), gp_rd16(mem, car + CUR_LOOK) + 400);
+    const int32_t d = sub(ai.goal_distance(), ai.current_look() + 400);
     if (d < 0)
         return;
     if (d < 800)
         offset = offset * d / 800;
-    gp_wr32(mem, car + PASS_OFFSET, offset);
-    gp_wr8(mem, car + PASS_ACTIVE, 1);
-    gp_wr8(mem, car + PASS_SIDE, uint8_t(side));
+    ai.pass_offset() = offset;
+    ai.pass_active() = 1;
+    ai.pass_side() = uint8_t(side);
 }
 
 void ai_set_route_aim_point(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    r.w8(AIM_STEERING, 1);
-    const int32_t cur = r.r16(CUR_NODE);
+    const route r{env, ai_car(car)};
+    r.ai.aim_steering() = 1;
+    const int32_t cur = r.ai.current_node();
     int32_t x = r.nx(cur), z = r.nz(cur);
     if (r.boss()) {
-        const int32_t cls = r.r16(CUR_CLASS);
+        const int32_t cls = r.ai.current_class();
         const int32_t a = cls >= -2 && cls <= 1 ? -40 * cls - 80 : -160;
-        add_turned(&x, &z, a, r.r16(GOAL_BEARING));
+        add_turned(&x, &z, a, r.ai.goal_bearing());
     }
-    const int32_t top = r.r32(FRAME_TOP_SPEED);
-    const int32_t ahead = add(top ? mul(r.r16(SPEED), 400) / top : 0, 200);
-    add_turned(&x, &z, ahead, r.r16(NEXT_BEARING));
-    r.w32(AIM_POINT, x);
-    r.w32(AIM_POINT + 4, z);
-    r.w16(AIM_SPAN, wrap(r.r16(NEXT_BEARING) - bearing(sub(x, r.r32(X)), sub(z, r.r32(Z)))));
-    int16_t heading = int16_t(r.r32(HEADING));
+    const int32_t top = r.st.top_speed_tick();
+    const int32_t ahead = add(top ? mul(r.mo.speed(), 400) / top : 0, 200);
+    add_turned(&x, &z, ahead, r.ai.next_bearing());
+    r.ai.aim_point()[0] = x;
+    r.ai.aim_point()[1] = z;
+    r.ai.aim_span() = wrap(r.ai.next_bearing() - bearing(sub(x, r.mo.x()), sub(z, r.mo.y())));
+    int16_t heading = int16_t(r.mo.heading());
     kx5_angle_wrap16(&heading);
-    r.w16(HEADING_COPY, heading);
+    r.ai.heading_copy() = heading;
 }
 
-int32_t ai_goal_bearing(const guest_region_table* mem, uint32_t car)
+int32_t ai_goal_bearing(uint32_t car)
 {
+    const ai_car ai{car};
+    const motion_block mo = car_record(ai).motion();
     kx5_matrix m;
     for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = gp_rd32(mem, car + ORIENTATION + 4 * i);
-    const kx5_vector v{{gp_rd32(mem, car + PASS_OFFSET), 0, 0}};
+        m.m[i] = mo.body_matrix()[i];
+    const kx5_vector v{{ai.pass_offset(), 0, 0}};
     kx5_vector o;
     kx5_mat_vec_mul_row(&m, &v, &o);
-    const int32_t dx = sub(add(gp_rd32(mem, car + GOAL_POINT), o.v[0]), gp_rd32(mem, car + X));
-    const int32_t dz = sub(add(gp_rd32(mem, car + GOAL_POINT + 4), o.v[1]), gp_rd32(mem, car + Z));
-    gp_wr32(mem, car + PREV_GOAL_DISTANCE, gp_rd32(mem, car + GOAL_DISTANCE));
+    const int32_t dx = sub(add(ai.goal_point()[0], o.v[0]), mo.x());
+    const int32_t dz = sub(add(ai.goal_point()[1], o.v[1]), mo.y());
+    ai.previous_goal_distance() = ai.goal_distance();
     const int32_t distance = length(dx, dz);
-    gp_wr32(mem, car + GOAL_DISTANCE, distance);
-    gp_wr16(mem, car + GOAL_BEARING, int16_t(bearing(dx, dz)));
-    if (gp_rd8(mem, car + CHASING) || gp_rd16(mem, car + SEGMENT_TIMER) <= 9) {
-        gp_wr8(mem, car + GOAL_PASSED, 0);
-        gp_wr32(mem, car + PREV_GOAL_DISTANCE, distance);
+    ai.goal_distance() = distance;
+    ai.goal_bearing() = int16_t(bearing(dx, dz));
+    if (ai.chasing() || ai.segment_timer() <= 9) {
+        ai.goal_passed() = 0;
+        ai.previous_goal_distance() = distance;
     }
     return distance;
 }
 
-void ai_goal2_bearing(const guest_region_table* mem, uint32_t car)
+void ai_goal2_bearing(uint32_t car)
 {
-    const int32_t dx = sub(gp_rd32(mem, car + NEXT_POINT), gp_rd32(mem, car + X));
-    const int32_t dz = sub(gp_rd32(mem, car + NEXT_POINT + 4), gp_rd32(mem, car + Z));
-    gp_wr32(mem, car + NEXT_NODE_DISTANCE, length(dx, dz));
-    gp_wr16(mem, car + NEXT_NODE_BEARING, int16_t(bearing(dx, dz)));
+    const ai_car ai{car};
+    const motion_block mo = car_record(ai).motion();
+    const int32_t dx = sub(ai.next_point()[0], mo.x());
+    const int32_t dz = sub(ai.next_point()[1], mo.y());
+    ai.next_node_distance() = length(dx, dz);
+    ai.next_node_bearing() = int16_t(bearing(dx, dz));
 }
 
 void ai_update_stuck(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    r.w8(CONTROLS + CB_REPLACE, 0);
-    if (r.r16(STUCK) == 0) {
-        r.w8(PASS_TRIED, 0);
-        r.w16(STUCK_COUNT, 0);
+    const route r{env, ai_car(car)};
+    r.controls.replace_request() = 0;
+    if (r.ai.stuck() == 0) {
+        r.ai.pass_tried() = 0;
+        r.ai.stuck_count() = 0;
     } else {
-        const int32_t count = r.r16(STUCK_COUNT) + 1;
-        r.w16(STUCK_COUNT, count);
+        const int32_t count = r.ai.stuck_count() + 1;
+        r.ai.stuck_count() = count;
         if (count >= 7 && count <= 24)
-            r.w8(CONTROLS + CB_REPLACE, 1);
+            r.controls.replace_request() = 1;
         else if (count > 24 && (env->frame & 5) == 1)
-            r.w32(HEALTH, sub(r.r32(HEALTH), 1));
+            r.st.health() = sub(r.st.health(), 1);
     }
-    r.w16(STUCK, 0);
-    if (r.b8(GIVING_UP)) {
-        r.w8(GIVING_UP, 0);
-        r.w16(GIVE_UP_TIMER, 0);
-        r.w16(SPEED_PERCENT, r.r16(SPEED_PERCENT_DEFAULT));
-        env->stats_derive(env->user, car + STATS);
+    r.ai.stuck() = 0;
+    if (r.ai.giving_up()) {
+        r.ai.giving_up() = 0;
+        r.ai.give_up_timer() = 0;
+        r.st.speed_percent() = r.ai.speed_percent_default();
+        env->stats_derive(env->user, r.st.address());
     }
-    r.w16(RECEDING, 0);
-    r.w16(CLOSING, 0);
-    if (r.r16(SEGMENT_TIMER) > 600)
-        r.w16(STUCK_COUNT, r.r16(STUCK_COUNT) + 1);
+    r.ai.receding_time() = 0;
+    r.ai.closing_time() = 0;
+    if (r.ai.segment_timer() > 600)
+        r.ai.stuck_count() = r.ai.stuck_count() + 1;
     else
-        r.w16(SEGMENT_TIMER, 0);
+        r.ai.segment_timer() = 0;
 }
 
 void ai_route_step(uint32_t car, int32_t node, const ai_env* env)
@@ -619,8 +621,8 @@ void probes_floor(const guest_region_table* mem, uint32_t probes, int32_t height
 
 void ai_place_on_route_node(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    const int32_t n = r.r32(PLACEMENT_NODE);
+    const route r{env, ai_car(car)};
+    const int32_t n = r.ai.placement_node();
     const int count = r.links(n);
     int32_t first = count > 0 ? r.link(n, kx5_rand() % count) : r.link(n, 0);
     if (first < 0) // a link out of range: the car stays on its node
@@ -628,7 +630,7 @@ void ai_place_on_route_node(uint32_t car, const ai_env* env)
     ai_route_step(car, first, env);
     ai_route_step(car, n, env);
 
-    const int32_t cursor = r.r16(LINK_CURSOR);
+    const int32_t cursor = r.ai.link_cursor();
     int k = 1;
     int32_t step = r.link(n, 0) >= 0 ? r.link(n, 0) : n;
     bool found = false;
@@ -638,59 +640,59 @@ void ai_place_on_route_node(uint32_t car, const ai_env* env)
             k = i + 1;
             step = cursor;
         }
-    r.w16(LINK_CURSOR, step);
+    r.ai.link_cursor() = step;
     ai_route_step(car, step, env);
-    r.w16(LINK_CURSOR, k < count ? r.link(n, k) : r.link(n, 0));
+    r.ai.link_cursor() = k < count ? r.link(n, k) : r.link(n, 0);
 
-    r.w32(X, r.nx(n));
-    r.w32(Z, r.nz(n));
-    r.w16(SPEED, 0);
-    r.w8(CONTROLS + CB_NO_SNAPSHOT, 0);
-    r.w8(BOSS_JUMPING, 0);
+    r.mo.x() = r.nx(n);
+    r.mo.y() = r.nz(n);
+    r.mo.speed() = 0;
+    r.controls.heading_free() = 0;
+    r.ai.boss_jumping() = 0;
     const int32_t zone = r.node_zone(n);
-    r.w32(Y, r.zone_floor(zone));
-    r.w32(HEADING, r.r16(CUR_BEARING));
-    env->probes_clear(env->user, car + PROBES);
-    for (uint32_t z : PROBE_ZONES)
-        r.w16(z, zone);
-    probes_floor(env->mem, car + PROBES, r.zone_floor(zone));
-    probes_floor(env->mem, car + PROBES, r.ny(n));
+    r.mo.height() = r.zone_floor(zone);
+    r.mo.heading() = r.ai.current_bearing();
+    env->probes_clear(env->user, r.rec.probes().address());
+    for (int w = 0; w < 4; w++)
+        r.ai.probe_zone(w) = zone;
+    probes_floor(env->mem, r.rec.probes().address(), r.zone_floor(zone));
+    probes_floor(env->mem, r.rec.probes().address(), r.ny(n));
     env->drive(env->user, car);
 }
 
 void ai_replan_route(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
+    const route r{env, ai_car(car)};
     ai_choose_next_node(car, ai_nearest_node(car, env), env);
     ai_update_stuck(car, env);
     ai_set_segment_speed(car, false, env);
-    if (r.b8(CONTROLS + CB_REPLACE)) {
-        r.w32(PLACEMENT_NODE, ai_nearest_node(car, env));
+    if (r.controls.replace_request()) {
+        r.ai.placement_node() = ai_nearest_node(car, env);
         ai_place_on_route_node(car, env);
-        env->flash(env->user, car + X);
-        env->smoke(env->user, car + X);
+        env->flash(env->user, r.mo.x().address());
+        env->smoke(env->user, r.mo.x().address());
     }
     ai_advance_route_node(car, env);
-    ai_goal_bearing(env->mem, car);
-    r.w8(GOAL_PASSED, 1);
-    r.w16(BEST_ERROR, 2048);
-    r.w16(BEST_GUARD, 32767);
-    r.w16(TURN_SUM, 0);
-    for (uint32_t f : {TURNING, AIM_STEERING, REAIM, PASS_ACTIVE, PASS_SIDE, CHASING, BOSS_JUMPING, BOSS_JUMPING + 1,
-                       KEEP_REVERSING})
-        r.w8(f, 0);
-    if (!r.b8(CONTROLS + CB_NO_SNAPSHOT)) {
+    ai_goal_bearing(car);
+    r.ai.goal_passed() = 1;
+    r.ai.best_error() = 2048;
+    r.ai.best_guard() = 32767;
+    r.ai.turn_sum() = 0;
+    for (const guest::ref<uint8_t>& f : {r.ai.turning_in_place(), r.ai.aim_steering(), r.ai.reaim(), r.ai.pass_active(),
+                                         r.ai.pass_side(), r.ai.chasing(), r.ai.boss_jumping(), r.ai.landed_byte(),
+                                         r.ai.keep_reversing()})
+        f = 0;
+    if (!r.controls.heading_free()) {
         // The motion snapshot: travel angles and rates take the body's.
-        r.w8(CONTROLS + CB_SNAPPED, 1);
-        r.w8(CONTROLS + CB_NO_SNAPSHOT, 0);
-        const uint32_t m = MOTION;
-        if (!r.b8(CONTROLS + CB_AIRBORNE)) {
-            for (uint32_t i = 0; i < 3; i++) {
-                r.w32(m + 56 + 4 * i, r.r32(m + 44 + 4 * i));
-                r.w32(m + 68 + 4 * i, r.r16(m + 16 + 2 * i));
+        r.controls.heading_snapshot() = 1;
+        r.controls.heading_free() = 0;
+        if (!r.controls.all_wheels_airborne()) {
+            for (size_t i = 0; i < 3; i++) {
+                r.mo.travel_angles()[i] = r.mo.body_angles()[i];
+                r.mo.travel_rates()[i] = r.mo.rates()[i];
             }
         } else {
-            r.w32(m + 76, 0);
+            r.mo.travel_rates()[2] = 0;
         }
     }
 }
@@ -699,8 +701,9 @@ void ai_reroute_zone(int32_t zone, int32_t node, const ai_env* env)
 {
     for (int32_t i = 0; i < env->ai_count; i++) {
         const uint32_t car = ai_car_at(env, i > 8 ? 0 : i);
-        const route r{env, car};
-        if (r.r16(ZONE) != zone && r.node_zone(r.r16(CUR_NODE)) != zone && r.node_zone(r.r16(NEXT_NODE)) != zone)
+        const route r{env, ai_car(car)};
+        if (r.ai.wheel_zone() != zone && r.node_zone(r.ai.current_node()) != zone &&
+            r.node_zone(r.ai.next_node()) != zone)
             continue;
         ai_roll_take_route(car, env);
         ai_choose_next_node(car, node, env);
@@ -711,61 +714,61 @@ void ai_reroute_zone(int32_t zone, int32_t node, const ai_env* env)
 
 void ai_roll_take_route(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    r.w16(BEST_ERROR, 2048);
-    r.w16(BEST_GUARD, 32767);
-    r.w16(TURN_SUM, 0);
-    for (uint32_t f : {TURNING, AIM_STEERING, PASS_SIDE, BOSS_JUMPING + 1})
-        r.w8(f, 0);
-    r.w8(REAIM, 1);
-    r.w8(PASS_ACTIVE, 0);
-    if (r.b8(FORCED) || r.b8(MODE) != 1 || r.r16(SEGMENT_TIMER) > 599)
+    const route r{env, ai_car(car)};
+    r.ai.best_error() = 2048;
+    r.ai.best_guard() = 32767;
+    r.ai.turn_sum() = 0;
+    for (const guest::ref<uint8_t>& f :
+         {r.ai.turning_in_place(), r.ai.aim_steering(), r.ai.pass_side(), r.ai.landed_byte()})
+        f = 0;
+    r.ai.reaim() = 1;
+    r.ai.pass_active() = 0;
+    if (r.ai.forced_route() || r.ai.mode() != 1 || r.ai.segment_timer() > 599)
         return;
     const ai_target_ref t = ai_target_of(env, car);
-    const int32_t tz = gp_rd16(env->mem, t.zone());
-    const int32_t own = r.r16(ZONE);
-    int32_t limit = tz == own ? r.zone_byte(zone_table::AMBUSH, own) * 64 : 16800;
-    int32_t f = r.zone_pair(zone_table::FORCED, own, tz, 0);
-    if (gp_rd16(env->mem, t.motion() + MOTION_SPEED) > gp_rd32(env->mem, t.stats() + STATS_RECEDE_SPEED) &&
-        r.r16(TURN_BACK) < r.r16(RECEDING))
+    const int32_t tz = t.zone();
+    const int32_t own = r.ai.wheel_zone();
+    int32_t limit = tz == own ? r.zone_byte(r.zones().ambush_ranges(), own) * 64 : 16800;
+    int32_t f = r.zone_pair(r.zones().forced_nodes(), own, tz, 0);
+    if (t.motion().speed() > t.stats().acceleration_10() &&
+        r.ai.turn_back_time() < r.ai.receding_time())
         limit /= 3;
-    if (r.r32(TARGET_DISTANCE) >= limit || f == 0)
+    if (r.ai.target_distance() >= limit || f == 0)
         return;
     bool take = false;
     if (env->event == 8) {
         take = true;
-    } else if (car_has_melee_special(r.r16(CAR_TYPE))) {
-        r.w8(FORCED, 0);
+    } else if (car_has_melee_special(r.ai.type())) {
+        r.ai.forced_route() = 0;
     } else if (env->event == 5) {
         const int32_t m = env->difficulty <= 0 ? 15 : env->difficulty == 1 ? 7 : 3;
         take = (kx5_rand() & m) == 1;
     } else if (env->event == 3) {
-        take = r.r32(Y) > 400 && std::abs(r.r16(TARGET_HEIGHT)) <= 399 && (kx5_rand() & 1);
+        take = r.mo.height() > 400 && std::abs(r.ai.target_height()) <= 399 && (kx5_rand() & 1);
     } else {
-        r.w8(FORCED, 0);
+        r.ai.forced_route() = 0;
     }
     if (!take)
         return;
-    r.w8(FORCED, 1);
+    r.ai.forced_route() = 1;
     if (f < 0)
-        f = r.r16(CUR_NODE);
-    r.w16(FORCED_NODE, f);
+        f = r.ai.current_node();
+    r.ai.forced_node() = f;
     if (f == 81)
         kx5_rand();
 }
 
 int ai_near_zone_edge(uint32_t car, const ai_env* env)
 {
-    const route r{env, car};
-    const int32_t zone = r.r16(ZONE);
+    const route r{env, ai_car(car)};
+    const int32_t zone = r.ai.wheel_zone();
     if ((env->event != 5 && env->event != 6) || !route::zone_ok(zone))
         return 0;
-    if (gp_rd8(env->mem, env->zones + zone_table::EDGE_CLASS + uint32_t(zone)) > 1 ||
-        gp_rd8(env->mem, env->zones + zone_table::ROTATED + uint32_t(zone)) != 0)
+    if (r.zones().edge_classes()[size_t(zone)] > 1 || r.zones().rotated()[size_t(zone)] != 0)
         return 0;
-    const int64_t zx = r.zone_word(zone_table::RECORDS, zone, 0), zz = r.zone_word(zone_table::RECORDS, zone, 1);
-    const int64_t w = r.zone_word(zone_table::WIDTH, zone, 0), d = r.zone_word(zone_table::DEPTH, zone, 0);
-    const int64_t x = r.r32(X), z = r.r32(Z);
+    const int64_t zx = r.zone_record(zone, 0), zz = r.zone_record(zone, 1);
+    const int64_t w = r.zones().widths()[size_t(zone)], d = r.zones().depths()[size_t(zone)];
+    const int64_t x = r.mo.x(), z = r.mo.y();
     int64_t bx = x - zx;
     if (bx >= w / 2)
         bx = w + zx - x;

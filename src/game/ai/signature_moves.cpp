@@ -1,5 +1,6 @@
 #include "game/ai/signature_moves.h"
 
+#include "game/cars/ai_car.h"
 #include "game/combat/car_record.h"
 #include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
@@ -14,93 +15,102 @@ namespace
 using namespace fn;
 
 constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
-constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224, AI_MODE = 1, AI_CHASE = 1100;
-constexpr uint32_t W_INVISIBLE = 4, W_REAR = 5, W_COUNT = 14, W_COOLDOWN = 38, W_SLAM = 72;
+constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224;
 
-uint32_t position(const special_launch* c) { return c->motion + MOTION_POSITION; }
+car_record firing_car(const special_launch* c) { return {c->car, c->is_human != 0}; }
+uint32_t position(const special_launch* c) { return motion_block(c->motion).position().address(); }
 
 uint32_t own_object(const weapon_context* e, const special_launch* c)
 {
-    return c->is_human ? weapon_call(e, gf::carsys_human_object, uint32_t(weapon_rd16(e, c->car)))
-                       : weapon_call(e, gf::ai_car_object, uint32_t(weapon_rd16(e, c->car + 4)));
+    const uint32_t number = uint32_t(firing_car(c).number());
+    return c->is_human ? weapon_call(e, gf::carsys_human_object, number) : weapon_call(e, gf::ai_car_object, number);
 }
 
-void chase_request(const weapon_context* e, const special_launch* c)
+void chase_request(const weapon_context*, const special_launch* c)
 {
-    if (!c->is_human && weapon_rd8(e, c->car + AI_MODE) == 1)
-        weapon_wr8(e, c->car + AI_CHASE, 1);
+    if (!c->is_human && ai_car(c->car).mode() == 1)
+        ai_car(c->car).chase_request() = 1;
 }
 
 // The weapon fire's decrement then leaves the count unchanged.
-void refund(const weapon_context* e, const special_launch* c)
+void refund(const weapon_context*, const special_launch* c)
 {
-    weapon_wr16(e, c->weapons + W_COOLDOWN, 1);
-    weapon_wr16(e, c->weapons + W_COUNT, int16_t(weapon_rd16(e, c->weapons + W_COUNT) + 1));
+    const weapon_block wb{c->weapons};
+    wb.special_cooldown() = 1;
+    wb.slot_ammo()[0] += 1;
 }
+
+uint32_t human_position(uint32_t car) { return car_record{car, true}.motion().position().address(); }
 
 } // namespace
 
 void type60_pick(const weapon_context* e, uint32_t motion, uint32_t obj, int32_t* best, int32_t own)
 {
     const weapon_context* m = e;
-    const int32_t d = dist_to(m, motion + MOTION_POSITION, obj + OBJ_POSITION) >> 3;
-    int32_t dy = weapon_rd32(m, obj + OBJ_POSITION + 4) - weapon_rd32(m, motion + MOTION_POSITION + 4);
+    const motion_block mo{motion};
+    const int32_t d = dist_to(m, mo.position().address(), obj + OBJ_POSITION) >> 3;
+    int32_t dy = weapon_rd32(m, obj + OBJ_POSITION + 4) - mo.y();
     if (dy == 0)
         dy = 1;
-    const int32_t angle = kx5_atan2(weapon_rd32(m, obj + OBJ_POSITION) - weapon_rd32(m, motion + MOTION_POSITION), dy);
+    const int32_t angle = kx5_atan2(weapon_rd32(m, obj + OBJ_POSITION) - mo.x(), dy);
     const int32_t code = weapon_rd32(m, obj + OBJ_ID);
     if (code == own || d >= 400 || d >= *best)
         return;
     // The heading difference is taken on the plain values, as the game does.
-    if (gp_abs64(int64_t(weapon_rd32(m, motion + 52)) - angle) > 511)
+    if (gp_abs64(int64_t(mo.heading()) - angle) > 511)
         return;
-    if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(weapon_rd32(m, motion + MOTION_POSITION)) < 3200 &&
-        gp_abs64(weapon_rd32(m, motion + MOTION_POSITION + 4)) < 3200 && weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
+    if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(mo.x()) < 3200 && gp_abs64(mo.y()) < 3200 &&
+        weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
         return;
-    weapon_wr8(m, LEAP_STATE, 1);
-    weapon_wr16(m, LEAP_STATE + 14, 0);
+    const leap_state leap{LEAP_STATE};
+    leap.found() = 1;
+    leap.ticks() = 0;
     *best = d;
-    weapon_wr16(m, LEAP_STATE + 16, int16_t(code));
+    leap.target_code() = int16_t(code);
 }
 
 void type60(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = LEAP_STATE, car = c->car;
+    const leap_state s{LEAP_STATE};
+    const uint32_t car = c->car;
     const bool h = c->is_human;
     weapon_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
-    weapon_wr16(m, s + 12, weapon_rd16(m, car + (h ? 2 : 6)));
-    weapon_wr32(m, s + 20, weapon_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
-    weapon_wr32(m, s + 24, int32_t(car + (h ? 472 : 1420)));
-    weapon_wr32(m, s + 28, weapon_rd32(m, car + (h ? 472 : 1420)));
-    weapon_wr32(m, s + 44, int32_t(car + (h ? 1764 : 1832)));
-    weapon_wr32(m, s + 48, int32_t(car + (h ? 1776 : 1844)));
-    weapon_wr32(m, s + 4, int32_t(car + (h ? 556 : 220)));
+    const car_record rec = firing_car(c);
+    s.body_slot() = rec.object_slot();
+    s.speed() = rec.stats().top_speed_tick() / 32 * 2;
+    s.health_at() = rec.stats().health().address();
+    s.health() = rec.stats().health();
+    s.position_at() = rec.motion().position().address();
+    s.angles_at() = rec.motion().body_angles().address();
+    // Word 16 of the contact block, which has no view of its own yet.
+    s.contact() = rec.contact().address() + 16;
     const int32_t humans = int32_t(weapon_call(e, gf::carsys_human_count)),
                   ais = int32_t(weapon_call(e, gf::carsys_ai_count));
     const int32_t own_code = weapon_rd32(m, own + OBJ_ID);
-    for (uint32_t k = 32; k <= 40; k += 4)
-        weapon_wr32(m, s + k, 0);
+    for (size_t k = 0; k < 3; k++)
+        s.cleared()[k] = 0;
     int32_t best = 400;
-    weapon_wr8(m, s + 1, h ? 1 : 0);
+    s.human() = h ? 1 : 0;
     for (int32_t i = 0; i < humans; i++) {
         const uint32_t obj = weapon_call(e, gf::carsys_human_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            weapon_wr32(m, s + 52, int32_t(weapon_call(e, gf::carsys_human_get, uint32_t(i)) + 1764));
+            s.target_position_at() = human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)));
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
     for (int32_t i = 0; i < ais; i++) {
-        if (weapon_rd32(m, weapon_call(e, gf::carsys_ai_get, uint32_t(i)) + 1420) <= 0)
+        if (car_record{weapon_call(e, gf::carsys_ai_get, uint32_t(i)), false}.stats().health() <= 0)
             continue;
         const uint32_t obj = weapon_call(e, gf::ai_car_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            weapon_wr32(m, s + 52, int32_t(weapon_call(e, gf::carsys_ai_get, uint32_t(i)) + 1832));
+            s.target_position_at() =
+                car_record{weapon_call(e, gf::carsys_ai_get, uint32_t(i)), false}.motion().position().address();
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
@@ -123,7 +133,7 @@ void special_arc(const weapon_context* e, const special_launch* c)
         for (int32_t i = 0; i < n; i++) {
             const uint32_t car = (humans ? weapon_call(e, gf::carsys_human_get, uint32_t(i))
                 : weapon_call(e, gf::carsys_ai_get, uint32_t(i)));
-            if (!humans && weapon_rd32(m, car + 1420) <= 0)
+            if (!humans && car_record{car, false}.stats().health() <= 0)
                 continue;
             const uint32_t obj = (humans ? weapon_call(e, gf::carsys_human_object, uint32_t(i))
                 : weapon_call(e, gf::ai_car_object, uint32_t(i)));
@@ -132,7 +142,7 @@ void special_arc(const weapon_context* e, const special_launch* c)
             const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
             if (d <= 639 && (d >> 3) < best) {
                 found = weapon_rd32(m, obj + OBJ_ID);
-                target = car + (humans ? 1764 : 1832);
+                target = car_record{car, humans}.motion().position().address();
                 weapon_wr32(m, ARC_TARGET_CAR, int32_t(car));
                 target_human = humans ? 1 : 0;
                 best = d >> 3;
@@ -165,44 +175,43 @@ void special_flame(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
     const uint32_t own = own_object(e, c);
-    uint32_t slot = FLAME_SLOTS;
-    if (weapon_rd16(m, slot) >= 1) {
-        slot += 32;
-        if (weapon_rd16(m, slot) >= 1)
+    flame_slot slot{FLAME_SLOTS};
+    if (slot.timer() >= 1) {
+        slot = slot.next();
+        if (slot.timer() >= 1)
             return;
     }
-    weapon_wr32(m, slot + 28, int32_t(own));
+    slot.owner_body() = own;
+    for (size_t k = 0; k < 3; k++)
+        slot.direction()[k] = c->work[k];
+    slot.timer() = 180;
     for (uint32_t k = 0; k < 3; k++)
-        weapon_wr32(m, slot + 4 + 4 * k, c->work[k]);
-    weapon_wr16(m, slot, 180);
-    for (uint32_t k = 0; k < 3; k++)
-        weapon_wr32(m, slot + 16 + 4 * k,
-                int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k))));
-    launch_sound(e, c, 47, slot + 16);
-    weapon_wr16(m, slot + 2, 0);
+        slot.position()[k] = int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k)));
+    launch_sound(e, c, 47, slot.position().address());
+    slot.steps() = 0;
 }
 
 void special_tornado(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = TORNADO_STATE_AT;
-    if (weapon_rd16(m, s + 4) >= 1) {
+    const tornado_state s{TORNADO_STATE_AT};
+    if (s.timer() >= 1) {
         refund(e, c);
         return;
     }
     weapon_wr32(m, c->body + OBJ_VISIBLE, 0);
     // A level without a tornado object leaves the word 0: its fields are then left alone.
-    const uint32_t funnel = uint32_t(weapon_rd32(m, s));
-    if (funnel && weapon_rd8(m, c->weapons + W_INVISIBLE) == 0)
+    const uint32_t funnel = s.funnel();
+    if (funnel && weapon_block(c->weapons).invisible() == 0)
         weapon_wr32(m, funnel + OBJ_VISIBLE, 1);
-    weapon_wr16(m, s + 8, 2);
-    weapon_wr32(m, s + 16, int32_t(c->controls));
-    weapon_wr32(m, s + 20, int32_t(c->body));
-    weapon_wr32(m, s + 12, int32_t(c->stats + ST_HEALTH));
+    s.spin() = 2;
+    s.owner_controls() = c->controls;
+    s.owner_body() = c->body;
+    s.owner_health() = stats_block(c->stats).health().address();
     if (funnel)
         for (uint32_t k = 0; k < 12; k += 4)
             weapon_wr32(m, funnel + OBJ_POSITION + k, weapon_rd32(m, c->body + OBJ_POSITION + k));
-    weapon_wr16(m, s + 4, 300);
+    s.timer() = 300;
     if (funnel)
         for (uint32_t k = 0; k < 8; k += 4)
             weapon_wr32(m, funnel + OBJ_ANGLES + k, weapon_rd32(m, c->body + OBJ_ANGLES + k));
@@ -224,13 +233,14 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
         if (!rec)
             continue;
         const uint8_t human = weapon_rd8(m, flag);
-        const uint32_t pos = rec + (human ? 1764 : 1832), ctl = rec + (human ? 154 : 104);
-        const int16_t slot = weapon_rd16(m, rec + (human ? 2 : 6));
-        const uint32_t object = human ? weapon_call(e, gf::carsys_human_object, uint32_t(weapon_rd16(m, rec)))
-                                      : weapon_call(e, gf::ai_car_object, uint32_t(weapon_rd16(m, rec + 4)));
+        const car_record other{rec, human != 0};
+        const uint32_t pos = other.motion().position().address();
+        const int16_t slot = other.object_slot();
+        const uint32_t object = human ? weapon_call(e, gf::carsys_human_object, uint32_t(other.number()))
+                                      : weapon_call(e, gf::ai_car_object, uint32_t(other.number()));
         if (int32_t(weapon_call(e, gf::car_pair_distance, uint32_t(c->body_slot), uint32_t(slot))) >= 800 ||
-            weapon_rd8(m, ctl + CTL_DOWN) ||
-            gp_abs64(int64_t(weapon_rd32(m, pos + 8)) - weapon_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
+            other.controls().wrecked() ||
+            gp_abs64(int64_t(other.motion().height()) - motion_block(c->motion).height()) > 199)
             continue;
         weapon_call(e, gf::fx_explosion16, pos, 0);
         weapon_call(e, gf::car_spin_hit, rec, human, 7, 1);
@@ -260,7 +270,7 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
 void special_slam(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = uint32_t(weapon_rd32(m, c->weapons + W_SLAM));
+    const uint32_t s = firing_car(c).slam_state();
     if (!s || weapon_rd8(m, s))
         return;
     for (auto [f, v] : {std::pair{0u, 0}, std::pair{1u, 1}, std::pair{2u, 0}, std::pair{7u, 0}, std::pair{3u, 1}})
@@ -269,28 +279,29 @@ void special_slam(const weapon_context* e, const special_launch* c)
     weapon_wr8(m, s + 11, 0);
     weapon_wr8(m, s, 1);
     if (!c->is_human)
-        weapon_wr8(m, c->car + AI_CHASE, 1);
+        ai_car(c->car).chase_request() = 1;
 }
 
 void special_strike(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const uint32_t s = STRIKE_STATE, object = uint32_t(weapon_rd32(m, s + 96));
+    const strike_state s{STRIKE_STATE};
+    const uint32_t object = s.object();
     if (!object)
         return;
-    weapon_wr8(m, s, c->is_human ? 1 : 0);
-    if (weapon_rd16(m, s + 4) == 0 || !c->is_human) {
-        weapon_wr32(m, s + 92, int32_t(c->weapons));
-        weapon_wr16(m, s + 4, 1);
-        weapon_wr16(m, s + 2, c->owner);
-        weapon_wr16(m, s + 6, 240);
+    s.human() = c->is_human ? 1 : 0;
+    if (s.armed() == 0 || !c->is_human) {
+        s.owner_weapons() = c->weapons;
+        s.armed() = 1;
+        s.owner() = c->owner;
+        s.countdown() = 240;
         weapon_call(e, gf::obj_registry_set_step, 2325, 0, 1);
         refund(e, c);
         weapon_wr32(m, object + OBJ_VISIBLE, 1);
         weapon_wr32(m, object + 12, 0);
-        const int32_t pitch = weapon_rd32(m, c->motion + 44), roll = weapon_rd32(m, c->motion + 48),
-                      heading = weapon_rd32(m, c->motion + 52);
-        if (weapon_rd8(m, c->weapons + W_REAR) == 0) {
+        const motion_block mo{c->motion};
+        const int32_t pitch = mo.body_angles()[0], roll = mo.body_angles()[1], heading = mo.heading();
+        if (weapon_block(c->weapons).rear_fire() == 0) {
             weapon_wr16(m, object + OBJ_ANGLES, int16_t(pitch));
             weapon_wr16(m, object + OBJ_ANGLES + 2, int16_t(roll));
             weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t(heading));
@@ -299,14 +310,14 @@ void special_strike(const weapon_context* e, const special_launch* c)
             weapon_wr16(m, object + OBJ_ANGLES + 2, 0);
             weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
         }
-        weapon_wr32(m, s + 12, 10);
-        for (uint32_t k = 0; k < 12; k += 4)
-            weapon_wr32(m, object + OBJ_POSITION + k, weapon_rd32(m, position(c) + k));
+        s.step() = 10;
+        for (uint32_t k = 0; k < 3; k++)
+            weapon_wr32(m, object + OBJ_POSITION + 4 * k, mo.position()[k]);
         launch_sound(e, c, 59, position(c));
         return;
     }
-    weapon_wr16(m, s + 4, 0);
-    weapon_wr16(m, s + 6, 0);
+    s.armed() = 0;
+    s.countdown() = 0;
     weapon_call(e, gf::obj_registry_set_step, 2325, 0, 0);
     weapon_wr32(m, object + OBJ_VISIBLE, 0);
     weapon_call(e, gf::fx_explosion24, object + OBJ_POSITION, 0);

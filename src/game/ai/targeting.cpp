@@ -5,9 +5,6 @@
 namespace
 {
 
-int16_t rd16(const ai_env* env, uint32_t a) { return gp_rd16(env->mem, a); }
-int32_t rd32(const ai_env* env, uint32_t a) { return gp_rd32(env->mem, a); }
-
 // Sums of absolute differences in 64 bits: positions are whole 32-bit words.
 int64_t box(int32_t ax, int32_t az, int32_t bx, int32_t bz)
 {
@@ -20,14 +17,15 @@ bool in_band(int32_t z) { return z >= -8799 && z <= -5601; }
 
 int32_t ai_nearest_player(const ai_env* env, uint32_t position, int32_t skip)
 {
-    const int32_t px = rd32(env, position), pz = rd32(env, position + 4);
+    const guest::array<int32_t, 2> point{position};
+    const int32_t px = point[0], pz = point[1];
     int64_t best = 32767;
     int32_t found = 0;
     for (int32_t i = 0; i < env->human_count; i++) {
-        const uint32_t car = ai_human_at(env, i);
-        if (i == skip || rd32(env, car + ai_human::HEALTH) <= 0)
+        const car_record car = human_car(ai_human_at(env, i));
+        if (i == skip || car.stats().health() <= 0)
             continue;
-        const int64_t d = box(px, pz, rd32(env, car + ai_human::X), rd32(env, car + ai_human::Z));
+        const int64_t d = box(px, pz, car.motion().x(), car.motion().y());
         if (d < best) {
             best = d;
             found = i;
@@ -38,10 +36,11 @@ int32_t ai_nearest_player(const ai_env* env, uint32_t position, int32_t skip)
 
 uint32_t ai_target_car(const ai_env* env, int32_t index, uint8_t* human)
 {
-    const int32_t e = rd32(env, env->targets + 4 * uint32_t(index));
+    const int32_t e = guest::array<int32_t, 9>(env->targets)[size_t(index)];
     if (e == -1) {
         *human = 1;
-        return ai_human_at(env, ai_nearest_player(env, ai_car_at(env, index) + ai_field::X, -1));
+        const uint32_t own = car_record(ai_car(ai_car_at(env, index))).motion().x().address();
+        return ai_human_at(env, ai_nearest_player(env, own, -1));
     }
     *human = 0;
     return ai_car_at(env, e);
@@ -50,7 +49,7 @@ uint32_t ai_target_car(const ai_env* env, int32_t index, uint8_t* human)
 ai_target_ref ai_target_of(const ai_env* env, uint32_t car)
 {
     uint8_t human = 0;
-    const uint32_t target = ai_target_car(env, rd16(env, car + ai_field::INDEX), &human);
+    const uint32_t target = ai_target_car(env, ai_car(car).index(), &human);
     return {target, human != 0};
 }
 
@@ -61,17 +60,18 @@ uint32_t car_nearest_to_human(int32_t h, uint8_t* human, const ai_env* env)
         if (env->human_count < 2)
             return 0;
         *human = 1;
-        return ai_human_at(env, ai_nearest_player(env, from + ai_human::X, h));
+        return ai_human_at(env, ai_nearest_player(env, car_record(human_car(from)).motion().x().address(), h));
     }
     *human = 0;
-    const int32_t hx = rd32(env, from + ai_human::X), hz = rd32(env, from + ai_human::Z);
+    const motion_block hm = car_record(human_car(from)).motion();
+    const int32_t hx = hm.x(), hz = hm.y();
     int64_t best = 32767;
     int32_t found = 0;
     for (int32_t i = 0; i < env->ai_count; i++) {
-        const uint32_t car = ai_car_at(env, i);
-        if (rd32(env, car + ai_field::HEALTH) <= 0)
+        const car_record car = ai_car(ai_car_at(env, i));
+        if (car.stats().health() <= 0)
             continue;
-        const int64_t d = box(hx, hz, rd32(env, car + ai_field::X), rd32(env, car + ai_field::Z));
+        const int64_t d = box(hx, hz, car.motion().x(), car.motion().y());
         if (d < best) {
             best = d;
             found = i;
@@ -82,29 +82,29 @@ uint32_t car_nearest_to_human(int32_t h, uint8_t* human, const ai_env* env)
 
 int ai_should_chase_direct(uint32_t car, int32_t limit, const ai_env* env)
 {
+    const ai_car ai{car};
+    const car_record rec = ai;
     const ai_target_ref t = ai_target_of(env, car);
-    const int16_t tz = rd16(env, t.zone());
-    const int16_t own_zone = rd16(env, car + ai_field::ZONE);
-    const uint32_t chasing = car + ai_field::CHASING;
+    const int16_t tz = t.zone();
+    const int16_t own_zone = ai.wheel_zone();
     if (env->event == 5) {
-        if (!car_has_melee_special(rd16(env, car + ai_field::CAR_TYPE))) {
-            gp_wr8(env->mem, chasing, 0);
+        if (!car_has_melee_special(int16_t(ai.type()))) {
+            ai.chasing() = 0;
             return 0;
         }
         if (tz != own_zone)
-            return gp_rd8(env->mem, chasing);
-        gp_wr8(env->mem, chasing, 1);
+            return ai.chasing();
+        ai.chasing() = 1;
         return 1;
     }
 
     int answer = 0;
-    const int32_t speed = rd16(env, t.motion() + MOTION_SPEED);
-    const bool held = speed > rd32(env, t.stats() + STATS_FRAME_TOP) / 2 ||
-                      (gp_rd8(env->mem, car + ai_field::FORCED) && rd16(env, car + ai_field::FORCED_NODE) > 0) ||
-                      int8_t(gp_rd8(env->mem, car + ai_field::MODE)) != 1 || rd16(env, car + ai_field::STUCK) != 0;
+    const int32_t speed = t.motion().speed();
+    const bool held = speed > t.stats().top_speed_tick() / 2 || (ai.forced_route() && ai.forced_node() > 0) ||
+                      ai.mode() != 1 || ai.stuck() != 0;
     if (!held) {
-        const int64_t dy = int64_t(rd32(env, car + ai_field::Y)) - rd32(env, t.motion() + MOTION_Y);
-        const int32_t distance = rd32(env, car + ai_field::TARGET_DISTANCE);
+        const int64_t dy = int64_t(rec.motion().height()) - t.motion().height();
+        const int32_t distance = ai.target_distance();
         bool go = false;
         bool refused = false;
         if (env->free_chase) {
@@ -112,13 +112,13 @@ int ai_should_chase_direct(uint32_t car, int32_t limit, const ai_env* env)
             go = distance >= 601 || dy > -200;
         } else if (tz != own_zone) {
             if (dy > 400) {
-                if (std::abs(rd16(env, car + ai_field::TARGET_ASPECT)) > 795)
+                if (std::abs(ai.target_aspect()) > 795)
                     refused = true;
                 else {
                     go = true;
                     limit = 1600;
                 }
-            } else if (rd16(env, car + ai_field::CUR_CLASS) < 1) {
+            } else if (ai.current_class() < 1) {
                 refused = true;
             } else {
                 go = dy > -200;
@@ -126,7 +126,7 @@ int ai_should_chase_direct(uint32_t car, int32_t limit, const ai_env* env)
         } else {
             go = dy > -200;
         }
-        if (!refused && rd16(env, car + ai_field::STUCK_COUNT) < 6 && go) {
+        if (!refused && ai.stuck_count() < 6 && go) {
             int64_t l = limit;
             if (!env->short_chase)
                 l *= 2;
@@ -135,9 +135,9 @@ int ai_should_chase_direct(uint32_t car, int32_t limit, const ai_env* env)
         }
     }
 
-    if (rd16(env, car + ai_field::CAR_TYPE) == AI_BOSS_TYPE) {
-        const int32_t tx = rd32(env, t.motion() + MOTION_X), tzp = rd32(env, t.motion() + MOTION_Z);
-        const int32_t own_x = rd32(env, car + ai_field::X), own_z = rd32(env, car + ai_field::Z);
+    if (ai.type() == AI_BOSS_TYPE) {
+        const int32_t tx = t.motion().x(), tzp = t.motion().y();
+        const int32_t own_x = rec.motion().x(), own_z = rec.motion().y();
         if (tzp < -12000) {
             answer = 0;
         } else if (tzp < -9840) {
@@ -159,16 +159,18 @@ int ai_should_chase_direct(uint32_t car, int32_t limit, const ai_env* env)
 
 void ai_boss_jump_check(uint32_t car, const ai_env* env)
 {
-    gp_wr8(env->mem, car + ai_field::BOSS_JUMP_A, 0);
-    gp_wr8(env->mem, car + ai_field::BOSS_JUMP_B, 0);
-    const int16_t node = rd16(env, car + ai_field::CUR_NODE);
+    const ai_car ai{car};
+    const motion_block m = car_record(ai).motion();
+    ai.boss_jump_a() = 0;
+    ai.boss_jump_b() = 0;
+    const int16_t node = ai.current_node();
     if (node != 2 && node != 11 && node != 40 && node != 44)
         return;
-    if (!in_band(rd32(env, car + ai_field::Z)) || rd32(env, car + ai_field::X) <= -5280)
+    if (!in_band(m.y()) || m.x() <= -5280)
         return;
-    const int16_t tz = rd16(env, ai_target_of(env, car).zone());
+    const int16_t tz = ai_target_of(env, car).zone();
     const bool b = tz == 8 || tz == 9 || tz == 10 || tz == 11 || tz == 14 || tz == 15 || tz == 17 || tz == 18;
-    gp_wr8(env->mem, car + (b ? ai_field::BOSS_JUMP_B : ai_field::BOSS_JUMP_A), 1);
+    (b ? ai.boss_jump_b() : ai.boss_jump_a()) = 1;
 }
 
 int32_t car_type_top_speed(int16_t car_type)

@@ -1,6 +1,7 @@
 // How a computer car finds its target and decides to leave its route for it,
 // the nearest-car searches, the boss car's jump check and two car-type tables.
 #pragma once
+#include "game/cars/ai_car.h"
 #include "game/ai/driver_env.h"
 
 #include <cstdint>
@@ -20,8 +21,10 @@ int car_has_melee_special(int16_t car_type);
 struct ai_target_ref {
     uint32_t car;
     bool human;
-    uint32_t zone() const { return car + (human ? ai_human::ZONE : ai_field::ZONE); }
-    uint32_t motion() const { return car + (human ? ai_human::MOTION : ai_field::MOTION); }
-    uint32_t stats() const { return car + (human ? ai_human::STATS : ai_field::STATS); }
+    car_record record() const { return {car, human}; }
+    // The ground zone: a human car's shared zone, a computer car's wheel zone.
+    guest::ref<int16_t> zone() const { return human ? human_car(car).shared_zone() : ai_car(car).wheel_zone(); }
+    motion_block motion() const { return record().motion(); }
+    stats_block stats() const { return record().stats(); }
 };
 ai_target_ref ai_target_of(const ai_env* env, uint32_t car);

@@ -1,12 +1,9 @@
 // A computer car's weapon choice: a weighted draw from its front or rear
 // weight table, then the weapon handler, which fires what was chosen.
 #pragma once
-#include "game/guest/regions.h"
-
 #include <cstdint>
 
 struct ai_fire_record {
-    const guest_region_table* mem;
     void* user;
     void (*act)(void* user, uint32_t car, uint32_t value); // the weapon handler
 };

@@ -1,5 +1,6 @@
 #include "game/ai/weapon_context.h"
 
+#include "game/cars/car_record.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -9,9 +10,7 @@ namespace
 {
 
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
-constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MOTION_HEADING = 52,
-                   MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;
-constexpr uint32_t HUMAN_POSITION = 1764, AI_POSITION = 1832, AI_HEALTH = 1420;
+constexpr uint32_t OBJ_POSITION = 232, OBJ_ID = 344;
 
 alignas(8) uint8_t s_sink[WEAPON_SINK_SIZE];
 
@@ -67,32 +66,35 @@ void link_set(const weapon_context* c, int32_t index, int32_t target_code, uint3
 
 void pick(const weapon_context* c, const special_launch* l)
 {
-    const uint32_t s = c->scratch, m = l->motion;
-    const bool rear = weapon_rd8(c, l->weapons + REAR_FLAG) != 0;
+    const uint32_t s = c->scratch;
+    const motion_block m{l->motion};
+    const bool rear = weapon_block(l->weapons).rear_fire() != 0;
     if (rear)
         weapon_call(c, gf::weapon_target_rear, uint32_t(l->index), s + weapon_scratch::TARGET, l->is_human);
     else
         weapon_call(c, gf::weapon_target_front, uint32_t(l->index), s + weapon_scratch::TARGET, l->is_human);
-    weapon_wr32(c, s, weapon_rd32(c, m + MOTION_PITCH));
+    weapon_wr32(c, s, m.body_angles()[0]);
     if (!rear) {
-        weapon_wr32(c, s + 4, weapon_rd32(c, m + MOTION_ROLL));
-        weapon_wr32(c, s + 8, weapon_rd32(c, m + MOTION_HEADING));
+        weapon_wr32(c, s + 4, m.body_angles()[1]);
+        weapon_wr32(c, s + 8, m.heading());
     } else {
         weapon_wr32(c, s + 4, 0);
-        weapon_wr32(c, s + 8, (weapon_rd32(c, m + MOTION_HEADING) + 2048) & 4095);
+        weapon_wr32(c, s + 8, (m.heading() + 2048) & 4095);
     }
 }
 
 void mtv(const weapon_context* c, const special_launch* l, const int32_t* offset, uint32_t out)
 {
+    const motion_block m{l->motion};
     kx5_matrix matrix;
-    memcpy(&matrix, weapon_host_bytes(c, l->motion + MOTION_MATRIX, sizeof matrix), sizeof matrix);
+    for (size_t i = 0; i < 9; i++)
+        matrix.m[i] = m.body_matrix()[i];
     const kx5_vector in{{offset[0], offset[1], offset[2]}};
     kx5_vector v;
     kx5_mat_vec_mul_row(&matrix, &in, &v);
     for (uint32_t i = 0; i < 3; i++)
         weapon_wr32(c, out + 4 * i,
-                 int32_t(uint32_t(v.v[i]) + uint32_t(weapon_rd32(c, l->motion + MOTION_POSITION + 4 * i))));
+                 int32_t(uint32_t(v.v[i]) + uint32_t(m.position()[i])));
 }
 
 void snd_pos(const weapon_context* c, uint32_t position)
@@ -132,7 +134,7 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
         const int32_t code = weapon_rd32(c, obj + OBJ_ID);
         const uint32_t car = (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
             : weapon_call(c, gf::carsys_ai_get, uint32_t(i)));
-        const uint32_t position = car + (human ? HUMAN_POSITION : AI_POSITION);
+        const uint32_t position = car_record{car, human}.motion().position().address();
         weapon_wr32(c, RADIUS_CAR, int32_t(position));
         if (dist_to(c, RADIUS_CENTRE, position) >> 3 >= range)
             return;
@@ -149,7 +151,7 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
     for (int32_t i = 0; i < humans; i++)
         strike(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (weapon_rd32(c, weapon_call(c, gf::carsys_ai_get, uint32_t(i)) + AI_HEALTH) > 0)
+        if (car_record{weapon_call(c, gf::carsys_ai_get, uint32_t(i)), false}.stats().health() > 0)
             strike(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)

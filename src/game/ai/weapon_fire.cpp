@@ -1,6 +1,7 @@
 #include "game/ai/weapon_fire.h"
 
 #include "game/ai/car_type_fire.h"
+#include "game/cars/car_record.h"
 #include "game/combat/car_record.h"
 #include "game/combat/rolling_weapon.h"
 #include "host/runtime/game_functions.h"
@@ -12,39 +13,40 @@ using namespace fn;
 
 constexpr uint32_t RADIUS_CAR = 0x4fef58;
 
-// Weapon block fields.
-constexpr uint32_t W_REAR = 5, W_DROP_ARMED = 6, W_SLOT = 13, W_COUNTS = 14, W_TOTAL = 34, W_COOLDOWN = 38;
-// Input bytes: the fire request and its re-arm since the last shot.
-constexpr uint32_t IN_FIRE = 27, IN_ARMED = 30;
-constexpr uint32_t OBJ_ANGLES = 224, OBJ_ID = 344, OBJ_FLAG_12 = 12, AI_HEALTH = 1420;
-constexpr uint32_t MOTION_PITCH = 44, MOTION_HEADING = 52;
+// Input byte: the fire request re-armed since the last shot.
+constexpr int IN_ARMED = 30;
+constexpr uint32_t OBJ_ANGLES = 224, OBJ_ID = 344, OBJ_FLAG_12 = 12;
 constexpr int MSG_REAR = 12, MSG_SHOT = 8;
 
 struct car_view {
-    uint32_t car, weapons, motion, controls, input, stats, body;
+    uint32_t car;
+    weapon_block wb;
+    motion_block motion;
+    control_bytes controls;
+    input_bytes input;
+    stats_block stats;
+    uint32_t body;
     bool human;
     int16_t index, body_slot, type;
 };
 
-uint32_t count_at(int slot) { return W_COUNTS + 2 * uint32_t(slot); }
+guest::ref<int16_t> count_at(const car_view& v, int slot) { return v.wb.slot_ammo()[size_t(slot)]; }
 // Counts are kept for slots 0..8 only; a peer's replayed shot can name any byte.
 bool has_count(int slot) { return slot >= 0 && slot <= 8; }
 
-void add16(const weapon_context* c, uint32_t a, int v) { weapon_wr16(c, a, int16_t(weapon_rd16(c, a) + v)); }
-
 void drop_toggle(const weapon_context* c, const car_view& v, int slot)
 {
-    if (weapon_rd8(c, v.weapons + W_DROP_ARMED) == 0) {
-        weapon_wr8(c, v.weapons + W_DROP_ARMED, 1);
-        weapon_wr16(c, v.weapons + W_COOLDOWN, 1);
-        add16(c, v.weapons + count_at(3), 1);
-        add16(c, v.weapons + W_TOTAL, 1);
-        snd_play(c, v.motion + MOTION_POSITION, 19);
+    if (v.wb.remote_drop() == 0) {
+        v.wb.remote_drop() = 1;
+        v.wb.special_cooldown() = 1;
+        count_at(v, 3) += 1;
+        v.wb.ammo_total() += 1;
+        snd_play(c, v.motion.position().address(), 19);
     } else {
-        weapon_wr8(c, v.weapons + W_DROP_ARMED, 0);
+        v.wb.remote_drop() = 0;
     }
     weapon_call(c, gf::weapon_drop_place, v.car, uint32_t(slot), v.human ? 1u : 0u);
-    weapon_wr8(c, v.weapons + W_REAR, 0);
+    v.wb.rear_fire() = 0;
 }
 
 void roller_launch(const weapon_context* c, const car_view& v)
@@ -60,21 +62,21 @@ void roller_launch(const weapon_context* c, const car_view& v)
                  weapon_rd32(c, uint16_t(v.type) == BOSS_CAR_TYPE ? BOSS_ROLLER_MODEL : ROLLER_MODEL));
         weapon_wr32(c, obj + OBJ_VISIBLE, 1);
         weapon_wr32(c, obj + OBJ_FLAG_12, 0);
-        int16_t heading = weapon_rd16(c, v.motion + MOTION_HEADING);
-        if (weapon_rd8(c, v.weapons + W_REAR))
+        int16_t heading = int16_t(v.motion.heading());
+        if (v.wb.rear_fire())
             heading = int16_t((heading + 2048) & 4095);
-        weapon_wr16(c, obj + OBJ_ANGLES, weapon_rd16(c, v.motion + MOTION_PITCH));
+        weapon_wr16(c, obj + OBJ_ANGLES, int16_t(v.motion.body_angles()[0]));
         weapon_wr16(c, obj + OBJ_ANGLES + 2, 0);
         weapon_wr16(c, obj + OBJ_ANGLES + 4, heading);
         weapon_wr16(c, obj + OBJ_ANGLES + 6, int16_t(c->angle_pad));
-        for (uint32_t k = 0; k < 12; k += 4)
-            weapon_wr32(c, obj + OBJ_POSITION + k, weapon_rd32(c, v.motion + MOTION_POSITION + k));
+        for (uint32_t k = 0; k < 3; k++)
+            weapon_wr32(c, obj + OBJ_POSITION + 4 * k, v.motion.position()[k]);
         weapon_wr32(c, obj + OBJ_POSITION + 8, weapon_rd32(c, obj + OBJ_POSITION + 8) + 40);
         weapon_wr16(c, r + roller::BOUNCES, 0);
         weapon_wr32(c, r + roller::LOCAL_VELOCITY + 4, 100);
         weapon_wr32(c, r + roller::OBJECT, int32_t(obj));
         weapon_wr16(c, r + roller::LIFE, roller::LIFE_AT_LAUNCH);
-        snd_play(c, v.motion + MOTION_POSITION, 18);
+        snd_play(c, v.motion.position().address(), 18);
         return;
     }
 }
@@ -86,9 +88,10 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
         const uint32_t obj = (human ? weapon_call(c, gf::carsys_human_object, uint32_t(i))
             : weapon_call(c, gf::ai_car_object, uint32_t(i)));
         const int32_t code = weapon_rd32(c, obj + OBJ_ID);
-        const uint32_t position =
-            (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
-                : weapon_call(c, gf::carsys_ai_get, uint32_t(i))) + (human ? 1764 : 1832);
+        const car_record car{human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
+                                   : weapon_call(c, gf::carsys_ai_get, uint32_t(i)),
+                             human};
+        const uint32_t position = car.motion().position().address();
         weapon_wr32(c, RADIUS_CAR, int32_t(position));
         const int16_t zone = int16_t(weapon_call(c, gf::grp_find_zone, uint32_t(weapon_rd32(c, obj + OBJ_POSITION)),
                                                uint32_t(weapon_rd32(c, obj + OBJ_POSITION + 4)),
@@ -110,7 +113,7 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
     for (int32_t i = 0; i < humans; i++)
         arcs(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (weapon_rd32(c, weapon_call(c, gf::carsys_ai_get, uint32_t(i)) + AI_HEALTH) > 0)
+        if (car_record{weapon_call(c, gf::carsys_ai_get, uint32_t(i)), false}.stats().health() > 0)
             arcs(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)
@@ -125,7 +128,7 @@ bool lightning(const weapon_context* c, const car_view& v)
         weapon_call(c, gf::queued_sound_set, 1);
         return false;
     }
-    weapon_wr8(c, v.weapons + W_REAR, 0);
+    v.wb.rear_fire() = 0;
     if (event != 1 && event != 2 && event != 8) {
         if (v.human)
             weapon_call(c, gf::queued_sound_set, 1);
@@ -138,7 +141,7 @@ bool lightning(const weapon_context* c, const car_view& v)
     else
         slot7_radius(c, humans, ais);
     weapon_call(c, gf::screen_flash_start, 5, 250, 200, 200);
-    snd_pos(c, v.motion + MOTION_POSITION);
+    snd_pos(c, v.motion.position().address());
     const uint32_t pan = weapon_call(c, gf::listener_pan);
     weapon_call(c, gf::sound_play, 64, 0, pan, 99);
     return true;
@@ -152,21 +155,21 @@ int close_range_aim(const weapon_context* c, const car_view& v, int32_t reload, 
         return slot;
     const uint32_t flag = c->scratch + weapon_scratch::FLAG;
     const uint32_t target = weapon_call(c, gf::ai_target_car, uint32_t(int32_t(v.index)), flag);
-    const int16_t target_slot = weapon_rd16(c, target + (weapon_rd8(c, flag) ? 2 : 6));
+    const int16_t target_slot = car_record{target, weapon_rd8(c, flag) != 0}.object_slot();
     const uint32_t pair[2] = {uint32_t(int32_t(v.body_slot)), uint32_t(int32_t(target_slot))};
     if (int32_t(weapon_call(c, gf::car_pair_distance, pair[0], pair[1])) >= 400)
         return slot;
     const int16_t angle = int16_t(weapon_call(c, gf::car_pair_bearing, pair[0], pair[1]));
     // A plain difference, not wrapped, as the game takes it.
-    const int64_t d = int64_t(weapon_rd32(c, v.motion + MOTION_HEADING)) - angle;
+    const int64_t d = int64_t(v.motion.heading()) - angle;
     if (d > 226 || d < -226)
         return slot;
-    if (weapon_rd16(c, v.weapons + W_COOLDOWN) < int64_t(reload) - 10) {
-        weapon_wr16(c, v.weapons + W_COOLDOWN, 0);
-        weapon_wr8(c, v.input + IN_FIRE, 1);
-        weapon_wr8(c, v.input + IN_ARMED, 1);
-        if (weapon_rd16(c, v.weapons + count_at(0)) < 1)
-            weapon_wr16(c, v.weapons + count_at(0), 1);
+    if (v.wb.special_cooldown() < int64_t(reload) - 10) {
+        v.wb.special_cooldown() = 0;
+        v.input.slot_fire() = 1;
+        v.input.byte(IN_ARMED) = 1;
+        if (count_at(v, 0) < 1)
+            count_at(v, 0) = 1;
     }
     return 0;
 }
@@ -176,63 +179,52 @@ int close_range_aim(const weapon_context* c, const car_view& v, int32_t reload, 
 void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
 {
     const bool h = human != 0;
-    const combat_car_layout& L = combat_layout(h);
-    car_view v{car,
-               car + L.weapon,
-               car + L.motion,
-               car + L.control,
-               car + (h ? 204u : 64u),
-               car + L.stats,
-               0,
-               h,
-               weapon_rd16(c, car + (h ? 0 : 4)),
-               weapon_rd16(c, car + (h ? 2 : 6)),
-               weapon_rd16(c, car + L.type)};
-    int slot = int8_t(weapon_rd8(c, v.weapons + W_SLOT));
+    const car_record rec{car, h};
+    car_view v{car,        rec.weapons(), rec.motion(),       rec.controls(),          rec.inputs(), rec.stats(),
+               0,          h,             rec.number(), rec.object_slot(), int16_t(rec.type())};
+    int slot = int8_t(v.wb.selected_slot());
     const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : weapon_rd32(c, weapon_fire::AI_RELOAD);
     v.body = (h ? weapon_call(c, gf::carsys_human_object, uint32_t(int32_t(v.index)))
         : weapon_call(c, gf::ai_car_object, uint32_t(int32_t(v.index))));
     if (!h)
         slot = close_range_aim(c, v, reload, slot);
-    const int16_t cooldown = weapon_rd16(c, v.weapons + W_COOLDOWN);
+    const int16_t cooldown = v.wb.special_cooldown();
     if (cooldown > 0) {
-        weapon_wr16(c, v.weapons + W_COOLDOWN, int16_t(cooldown - int16_t(weapon_call(c, gf::frame_ticks))));
+        v.wb.special_cooldown() = int16_t(cooldown - int16_t(weapon_call(c, gf::frame_ticks)));
         return;
     }
-    if (!h || weapon_rd8(c, v.input + IN_FIRE) == 0)
-        weapon_wr8(c, v.input + IN_ARMED, 1);
+    if (!h || v.input.slot_fire() == 0)
+        v.input.byte(IN_ARMED) = 1;
     if (h) {
         if (slot == 8) {
-            weapon_call(c, gf::weapon_select, v.weapons, uint32_t(-1), 8);
-            if (weapon_rd8(c, v.input + IN_ARMED) && weapon_rd8(c, v.input + IN_FIRE) &&
-                weapon_rd8(c, v.controls + CTL_FROZEN) == 0) {
+            weapon_call(c, gf::weapon_select, v.wb.address(), uint32_t(-1), 8);
+            if (v.input.byte(IN_ARMED) && v.input.slot_fire() && v.controls.timed() == 0) {
                 weapon_call(c, gf::queued_sound_set, 1);
-                weapon_wr8(c, v.input + IN_ARMED, 0);
-                weapon_wr8(c, v.weapons + W_REAR, 0);
+                v.input.byte(IN_ARMED) = 0;
+                v.wb.rear_fire() = 0;
             }
             return;
         }
         // A slot without a count holds nothing to fire.
-        if (!has_count(slot) || weapon_rd16(c, v.weapons + count_at(slot)) < 1) {
-            weapon_call(c, gf::weapon_select, v.weapons, uint32_t(-1), 8);
+        if (!has_count(slot) || count_at(v, slot) < 1) {
+            weapon_call(c, gf::weapon_select, v.wb.address(), uint32_t(-1), 8);
             return;
         }
     }
-    if (weapon_rd8(c, v.controls + CTL_FROZEN) || weapon_rd8(c, v.input + IN_FIRE) == 0 ||
-        weapon_rd8(c, v.input + IN_ARMED) == 0) {
-        weapon_wr8(c, v.input + IN_FIRE, 0);
+    if (v.controls.timed() || v.input.slot_fire() == 0 || v.input.byte(IN_ARMED) == 0) {
+        v.input.slot_fire() = 0;
         return;
     }
-    weapon_wr16(c, v.weapons + W_COOLDOWN, int16_t(reload));
+    v.wb.special_cooldown() = int16_t(reload);
     special_launch launch{};
     launch.car = car;
-    launch.motion = v.motion;
-    launch.weapons = v.weapons;
-    launch.controls = v.controls;
+    launch.motion = v.motion.address();
+    launch.weapons = v.wb.address();
+    launch.controls = v.controls.address();
     launch.is_human = human;
     switch (slot) {
     case 0:
-        launch.stats = v.stats;
+        launch.stats = v.stats.address();
         launch.body = v.body;
         launch.index = v.index;
         launch.body_slot = v.body_slot;
@@ -259,17 +251,17 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
     default:
         break;
     }
-    weapon_wr8(c, v.input + IN_FIRE, 0);
-    weapon_wr8(c, v.input + IN_ARMED, 0);
+    v.input.slot_fire() = 0;
+    v.input.byte(IN_ARMED) = 0;
     if (has_count(slot)) {
-        add16(c, v.weapons + count_at(slot), -1);
+        count_at(v, slot) -= 1;
         if (slot != 0)
-            add16(c, v.weapons + W_TOTAL, -1);
+            v.wb.ammo_total() -= 1;
     }
     if (h && v.index == 0) {
-        if (weapon_rd8(c, v.weapons + W_REAR))
+        if (v.wb.rear_fire())
             weapon_call(c, gf::net_msg_ab, MSG_REAR, uint32_t(slot));
         weapon_call(c, gf::net_msg_ab, MSG_SHOT, uint32_t(slot));
     }
-    weapon_wr8(c, v.weapons + W_REAR, 0);
+    v.wb.rear_fire() = 0;
 }

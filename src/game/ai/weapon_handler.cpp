@@ -1,5 +1,6 @@
 #include "game/ai/weapon_handler.h"
 
+#include "game/cars/ai_car.h"
 #include "game/ai/driver_env.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
@@ -11,18 +12,10 @@
 namespace
 {
 
-constexpr uint32_t AI_INPUTS = 64, AI_CONTROLS = 104, AI_WEAPONS = 2100, HUMAN_INPUTS = 204, HUMAN_CONTROLS = 154,
-                   HUMAN_WEAPONS = 2120, HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
-// weapon_block fields.
-constexpr uint32_t W_UNLIMITED = 0, W_BACKWARD = 5, W_ACCURACY = 10, W_CAP = 11, W_CHOICE = 13, W_COUNTS = 14,
-                   W_30 = 30, W_32 = 32, W_RELOAD = 38, W_INTERVAL = 44, W_CLOCK = 46, W_48 = 48, W_50 = 50;
-// The boss state and the counters.
-constexpr uint32_t B_INTERVAL = 0, B_SIDE = 2, B_CLAW_WAIT = 4, B_CLAW_ACTIVE = 6, B_REST = 8, B_VICTIM_POS = 12,
-                   B_IDLE = 16, B_PUSH = 28, B_VICTIM = 40;
-constexpr uint32_t C_VOLLEY = 0, C_CLAW_TIMER = 2, C_TURN = 4, C_SWING = 6;
+constexpr uint32_t HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
+// The claw object (an object record of the scene, read here by offset).
 constexpr uint32_t CLAW_MATRIX = 176, CLAW_ANGLES = 224, CLAW_POS = 232, OBJECT_ID = 344;
 
-enum : int { IN_FIRE = 27, IN_GUNS = 28, IN_SPECIAL = 29, CB_WRECKED = 0, CB_SPECIAL_SET = 9, CB_FROZEN = 13 };
 
 int32_t iabs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -31,9 +24,15 @@ int32_t largest_axis(int32_t dx, int32_t dz, int32_t dy) { return std::max({iabs
 
 struct handler {
     const boss_callbacks* cb;
-    uint32_t car;
-    bool human;
-    uint32_t inputs, controls, weapons;
+    car_record self;
+    uint32_t car = self.address();
+    bool human = self.human;
+    input_bytes inputs = self.inputs();
+    control_bytes controls = self.controls();
+    weapon_block wb = self.weapons();
+    // A computer car's own fields and motion (the boss and the fire decision).
+    ai_car ai{self.address()};
+    motion_block mo = self.motion();
 
     const guest_region_table* mem() const { return cb->mem; }
     template <class F, class... W> uint64_t call(F f, W... words) const
@@ -45,15 +44,6 @@ struct handler {
         return bridge_run(cb->call, cb->user, f, buffers, words...);
     }
     int32_t draw() const { return int32_t(call(gf::crt_rand)); }
-    uint8_t in(int n) const { return gp_rd8(mem(), inputs + uint32_t(n)); }
-    void set_in(int n, int v) const { gp_wr8(mem(), inputs + uint32_t(n), uint8_t(v)); }
-    bool ctl(int n) const { return gp_rd8(mem(), controls + uint32_t(n)) != 0; }
-    uint8_t wb8(uint32_t f) const { return gp_rd8(mem(), weapons + f); }
-    int16_t wb16(uint32_t f) const { return gp_rd16(mem(), weapons + f); }
-    void wwb8(uint32_t f, int v) const { gp_wr8(mem(), weapons + f, uint8_t(v)); }
-    void wwb16(uint32_t f, int32_t v) const { gp_wr16(mem(), weapons + f, int16_t(v)); }
-    uint8_t ai8(uint32_t f) const { return gp_rd8(mem(), car + f); }
-    int16_t ai16(uint32_t f) const { return gp_rd16(mem(), car + f); }
     int32_t human_slot() const { return int32_t((car - HUMANS) / HUMAN_SIZE); }
 
     bool fire_decision() const;
@@ -68,70 +58,69 @@ struct handler {
 bool handler::fire_decision() const
 {
     const int32_t r = draw() / 328;
-    if (r < int32_t(wb8(W_ACCURACY))) {
-        const bool special = int8_t(wb8(W_CHOICE)) > 7;
-        set_in(IN_SPECIAL, special);
-        set_in(IN_FIRE, !special);
+    if (r < int32_t(wb.accuracy())) {
+        const bool special = int8_t(wb.selected_slot()) > 7;
+        inputs.special_trigger() = special;
+        inputs.slot_fire() = !special;
         return true;
     }
-    set_in(IN_FIRE, 0);
-    if (wb16(W_RELOAD) < 1)
-        wwb16(W_RELOAD, gp_rd16(mem(), cb->weapon_globals + 4));
+    inputs.slot_fire() = 0;
+    if (wb.special_cooldown() < 1)
+        wb.special_cooldown() = boss_weapon_globals(cb->weapon_globals).reload_time();
     return false;
 }
 
 void handler::computer()
 {
-    using namespace ai_field;
-    if (ai8(50)) {
+    if (ai.in_range()) {
         int32_t d = 4, e = 452;
-        if (ai8(55)) {
+        if (ai.range_flags()[5]) {
             d = 2;
             e = 226;
-        } else if (ai8(54)) {
+        } else if (ai.range_flags()[4]) {
             d = 3;
             e = 339;
         }
-        const int32_t m = iabs(ai16(32));
-        const bool near = gp_rd32(mem(), car + TARGET_DISTANCE) < 4000;
+        const int32_t m = iabs(ai.target_bearing());
+        const bool near = ai.target_distance() < 4000;
         bool front = false;
-        if (ai8(56)) {
+        if (ai.range_flags()[6]) {
             d = 1;
             if (m <= 135) {
                 e = 113;
-                if (near && !ctl(CB_SPECIAL_SET))
-                    set_in(IN_GUNS, 1);
+                if (near && !controls.human_frame())
+                    inputs.gun_trigger() = 1;
                 front = m < 113;
             }
         } else if (m > 135) {
             front = m < e;
         } else {
-            if (near && !ctl(CB_SPECIAL_SET))
-                set_in(IN_GUNS, 1);
+            if (near && !controls.human_frame())
+                inputs.gun_trigger() = 1;
             front = true;
         }
         if (front && fire_decision()) {
-            wwb8(W_BACKWARD, 0);
-            if (ai16(CAR_TYPE) == 48) {
-                const int8_t choice = int8_t(wb8(W_CHOICE));
+            wb.rear_fire() = 0;
+            if (ai.type() == 48) {
+                const int8_t choice = int8_t(wb.selected_slot());
                 if (choice <= 7) {
-                    if (ai8(54))
-                        wwb8(W_CHOICE, 0);
+                    if (ai.range_flags()[4])
+                        wb.selected_slot() = 0;
                     else if (choice == 0)
-                        wwb8(W_CHOICE, 1);
-                } else if (ai8(54)) {
-                    wwb8(W_CHOICE, 0);
+                        wb.selected_slot() = 1;
+                } else if (ai.range_flags()[4]) {
+                    wb.selected_slot() = 0;
                 }
             }
         }
-        if (ai8(200) == 1 && m > (180 - 10 * d) * 512 / 45) {
+        if (ai.target_quadrant() == 1 && m > (180 - 10 * d) * 512 / 45) {
             if (fire_decision())
-                wwb8(W_BACKWARD, 1);
+                wb.rear_fire() = 1;
             else
-                set_in(IN_SPECIAL, 0);
+                inputs.special_trigger() = 0;
         }
     }
-    if (call(gf::game_get_event_type) == 8 && ai16(ai_field::CAR_TYPE) == AI_BOSS_TYPE)
+    if (call(gf::game_get_event_type) == 8 && ai.type() == AI_BOSS_TYPE)
         boss();
     refill();
 }
@@ -139,129 +128,129 @@ void handler::computer()
 void handler::select()
 {
     // The latch [26] lets one press select once.
-    const uint8_t next = in(23), prev = in(24), number = in(25);
-    if (!in(26)) {
+    const uint8_t next = inputs.byte(23), prev = inputs.byte(24), number = inputs.byte(25);
+    if (!inputs.byte(26)) {
         if (!next && !prev && !number)
-            set_in(26, 1);
+            inputs.byte(26) = 1;
         return;
     }
     if (next)
-        call(gf::weapon_select, weapons, 1, 8);
+        call(gf::weapon_select, wb.address(), 1, 8);
     else if (prev)
-        call(gf::weapon_select, weapons, uint32_t(-1), 8);
+        call(gf::weapon_select, wb.address(), uint32_t(-1), 8);
     else if (int8_t(number) > 0)
-        call(gf::weapon_select, weapons, number, 8);
+        call(gf::weapon_select, wb.address(), number, 8);
     else
         return;
-    set_in(26, 0);
+    inputs.byte(26) = 0;
 }
 
 void handler::refill() const
 {
     for (uint32_t i = 0; i < 8; i++)
-        wwb16(W_COUNTS + 2 * i, 1);
-    wwb16(W_30, 0);
-    wwb16(W_32, 1);
-    wwb16(W_48, 3000);
-    wwb16(W_50, 990);
+        wb.slot_ammo()[i] = 1;
+    wb.refill_words()[0] = 0;
+    wb.refill_words()[1] = 1;
+    wb.special_energy() = 3000;
+    wb.reserve() = 990;
 }
 
 void handler::tail() const
 {
     const int32_t ticks = int32_t(kx5_frame_ticks60());
-    wwb16(W_CLOCK, add(wb16(W_CLOCK), ticks));
-    if (wb16(W_CLOCK) >= wb16(W_INTERVAL)) {
-        wwb16(W_CLOCK, 0);
-        if (wb16(W_COUNTS) < int8_t(wb8(W_CAP)))
-            wwb16(W_COUNTS, wb16(W_COUNTS) + 1);
-        if (int8_t(wb8(W_CHOICE)) > 7 && wb16(W_COUNTS) > 0)
-            wwb8(W_CHOICE, 0);
+    wb.slot0_timer() = add(wb.slot0_timer(), ticks);
+    if (wb.slot0_timer() >= wb.slot0_interval()) {
+        wb.slot0_timer() = 0;
+        if (wb.slot_ammo()[0] < wb.slot0_cap())
+            wb.slot_ammo()[0] = wb.slot_ammo()[0] + 1;
+        if (int8_t(wb.selected_slot()) > 7 && wb.slot_ammo()[0] > 0)
+            wb.selected_slot() = 0;
     }
-    wwb16(W_48, std::min(add(wb16(W_48), ticks), 3000));
+    wb.special_energy() = std::min(add(wb.special_energy(), ticks), 3000);
     const uint32_t flag = human ? 1 : 0;
     call(gf::weapon_fire_special, car, flag);
     call(gf::special_weapon_trigger, car, flag);
-    const uint32_t index = human ? uint32_t(human_slot()) : uint32_t(int32_t(ai16(ai_field::INDEX)));
+    const uint32_t index = human ? uint32_t(human_slot()) : uint32_t(int32_t(ai.index()));
     const auto stop = [&] {
         if (human)
             call(gf::rumble_stop, 9, index);
         else
             call(gf::sound_loop_stop, 9, index);
     };
-    if (!in(IN_GUNS)) {
+    if (!inputs.gun_trigger()) {
         if (human && index != 0 && call(gf::countdown_step) != 0)
             return;
         stop();
         return;
     }
-    set_in(IN_GUNS, 0);
+    inputs.gun_trigger() = 0;
     call(gf::UpdateGuns, car, flag);
-    if (!ctl(CB_WRECKED) && !ctl(CB_FROZEN))
+    if (!controls.wrecked() && !controls.timed())
         return;
     stop();
 }
 
 void handler::boss() const
 {
-    using namespace ai_field;
-    const uint32_t st = cb->state, ct = cb->counters;
-    set_in(IN_GUNS, 0);
-    if (ctl(CB_FROZEN))
-        gp_wr16(mem(), st + B_CLAW_WAIT, 100);
-    const int32_t c = gp_rd16(mem(), ct + C_VOLLEY);
-    gp_wr16(mem(), ct + C_VOLLEY, int16_t(c + 1));
-    if (gp_rd16(mem(), st + B_INTERVAL) < c && !ctl(CB_FROZEN)) {
-        gp_wr16(mem(), ct + C_VOLLEY, 0);
-        gp_wr8(mem(), st + B_SIDE, gp_rd8(mem(), st + B_SIDE) ? 0 : 1);
-        gp_wr16(mem(), st + B_INTERVAL, int16_t(draw() / 500 + 10));
-        const bool s = gp_rd16(mem(), st + B_SIDE) == 0;
-        const bool behind = ai8(200) == 1;
+    const boss_state bs{cb->state};
+    const boss_counters ct{cb->counters};
+    inputs.gun_trigger() = 0;
+    if (controls.timed())
+        bs.claw_wait() = 100;
+    const int32_t c = ct.volley_counter();
+    ct.volley_counter() = int16_t(c + 1);
+    if (bs.volley_interval() < c && !controls.timed()) {
+        ct.volley_counter() = 0;
+        bs.volley_side() = bs.volley_side() ? 0 : 1;
+        bs.volley_interval() = int16_t(draw() / 500 + 10);
+        const bool s = bs.volley_side_word() == 0;
+        const bool behind = ai.target_quadrant() == 1;
         const kx5_vector v = behind ? kx5_vector{{s ? 72 : -72, -224, 56}} : kx5_vector{{s ? 120 : -120, 272, 104}};
         kx5_matrix m;
         for (uint32_t i = 0; i < 9; i++)
-            m.m[i] = gp_rd32(mem(), car + ORIENTATION + 4 * i);
+            m.m[i] = mo.body_matrix()[i];
         kx5_vector off;
         kx5_mat_vec_mul_row(&m, &v, &off);
-        int32_t p[3] = {add(gp_rd32(mem(), car + X), off.v[0]), add(gp_rd32(mem(), car + Z), off.v[1]),
-                        add(gp_rd32(mem(), car + Y), off.v[2])};
+        int32_t p[3] = {add(mo.x(), off.v[0]), add(mo.y(), off.v[1]),
+                        add(mo.height(), off.v[2])};
         int32_t t = 0;
-        const uint32_t index = uint32_t(int32_t(ai16(INDEX)));
+        const uint32_t index = uint32_t(int32_t(ai.index()));
         if (behind)
             call_with(gf::weapon_target_rear, {.in = &t}, index, 0, 0);
         else
             call_with(gf::weapon_target_front, {.in = &t}, index, 0, 0, 0);
         const uint32_t o = uint32_t(call(gf::ai_car_object, index));
-        int32_t launch[3] = {170, 0, (ai16(32) + gp_rd32(mem(), car + HEADING)) & 0xfff};
+        int32_t launch[3] = {170, 0, (ai.target_bearing() + mo.heading()) & 0xfff};
         call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)),
                   uint32_t(t), 0, 0, 5);
     }
-    const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
+    const uint32_t claw = boss_weapon_globals(cb->weapon_globals).claw();
     for (uint32_t i = 0; i < 3; i++)
-        gp_wr32(mem(), st + B_IDLE + 4 * i, gp_rd32(mem(), claw + CLAW_POS + 4 * i));
+        bs.idle_position()[i] = gp_rd32(mem(), claw + CLAW_POS + 4 * i);
     const uint32_t claw_y = uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8));
-    gp_wr32(mem(), st + B_REST, call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24);
-    const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
+    bs.rest_height() = call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24;
+    const int32_t k = ct.claw_timer();
     const auto sound = [&](uint32_t number, int32_t divisor) {
         call(gf::listener_locate, claw + CLAW_POS);
         const uint32_t pan = uint32_t(call(gf::listener_pan));
         const uint32_t volume = uint32_t(int32_t(call(gf::listener_volume)) / divisor);
         call(gf::sound_play, number, volume, pan, 99);
     };
-    if (k == gp_rd16(mem(), st + B_CLAW_WAIT) - 30)
+    if (k == bs.claw_wait() - 30)
         sound(61, 4);
-    gp_wr16(mem(), ct + C_CLAW_TIMER, int16_t(k + 1));
-    if (gp_rd16(mem(), st + B_CLAW_WAIT) < k && !ctl(CB_FROZEN)) {
-        const int32_t n = int32_t(call(gf::ai_nearest_player, car + X, uint32_t(-1)));
-        gp_wr16(mem(), st + B_VICTIM, int16_t(n));
-        const uint32_t victim_pos = uint32_t(call(gf::carsys_human_get, uint32_t(n))) + 1764;
-        gp_wr32(mem(), st + B_VICTIM_POS, int32_t(victim_pos));
-        const int32_t dist = largest_axis(sub(gp_rd32(mem(), car + X), gp_rd32(mem(), victim_pos)),
-                                          sub(gp_rd32(mem(), car + Z), gp_rd32(mem(), victim_pos + 4)),
-                                          sub(gp_rd32(mem(), car + Y), gp_rd32(mem(), victim_pos + 8)));
+    ct.claw_timer() = int16_t(k + 1);
+    if (bs.claw_wait() < k && !controls.timed()) {
+        const int32_t n = int32_t(call(gf::ai_nearest_player, mo.x().address(), uint32_t(-1)));
+        bs.victim() = int16_t(n);
+        const guest::array<int32_t, 3> victim_pos =
+            car_record{uint32_t(call(gf::carsys_human_get, uint32_t(n))), true}.motion().position();
+        bs.victim_position() = victim_pos.address();
+        const int32_t dist = largest_axis(sub(mo.x(), victim_pos[0]), sub(mo.y(), victim_pos[1]),
+                                          sub(mo.height(), victim_pos[2]));
         if (dist < 4000) {
-            gp_wr16(mem(), ct + C_CLAW_TIMER, 0);
-            gp_wr16(mem(), st + B_CLAW_WAIT, int16_t(draw() / 327 + 100));
-            gp_wr16(mem(), st + B_CLAW_ACTIVE, 1);
+            ct.claw_timer() = 0;
+            bs.claw_wait() = int16_t(draw() / 327 + 100);
+            bs.claw_active() = 1;
             sound(66, 3);
         }
     }
@@ -270,10 +259,11 @@ void handler::boss() const
 
 void handler::claw_step() const
 {
-    using namespace ai_field;
-    const uint32_t st = cb->state, ct = cb->counters;
-    const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
-    const uint32_t victim = uint32_t(gp_rd32(mem(), st + B_VICTIM_POS));
+    const boss_state bs{cb->state};
+    const boss_counters ct{cb->counters};
+    const uint32_t claw = boss_weapon_globals(cb->weapon_globals).claw();
+    const uint32_t victim = bs.victim_position();
+    const guest::array<int32_t, 3> victim_at{victim};
     const auto pos = [&](uint32_t base, uint32_t i) { return gp_rd32(mem(), base + 4 * i); };
     const auto set_matrix = [&] {
         kx5_angles a;
@@ -284,59 +274,61 @@ void handler::claw_step() const
         for (uint32_t i = 0; i < 9; i++)
             gp_wr32(mem(), claw + CLAW_MATRIX + 4 * i, m.m[i]);
     };
-    if (gp_rd16(mem(), st + B_CLAW_ACTIVE) == 0) {
+    if (bs.claw_active() == 0) {
         kx5_matrix m;
         for (uint32_t i = 0; i < 9; i++)
-            m.m[i] = gp_rd32(mem(), car + ORIENTATION + 4 * i);
-        const kx5_vector up{{0, 0, gp_rd32(mem(), st + B_REST)}};
+            m.m[i] = mo.body_matrix()[i];
+        const kx5_vector up{{0, 0, bs.rest_height()}};
         kx5_vector off;
         kx5_mat_vec_mul_col(&m, &up, &off);
         for (uint32_t i = 0; i < 3; i++) {
-            const int32_t rest = add(pos(car + X, i), off.v[i]);
+            const int32_t rest = add(mo.position()[i], off.v[i]);
             gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), rest, 20));
         }
-        if (!ctl(CB_FROZEN)) {
-            int32_t swing = gp_rd16(mem(), claw + CLAW_ANGLES + 2) + gp_rd16(mem(), ct + C_SWING);
+        if (!controls.timed()) {
+            int32_t swing = gp_rd16(mem(), claw + CLAW_ANGLES + 2) + ct.claw_swing_step();
             gp_wr16(mem(), claw + CLAW_ANGLES + 2, int16_t(swing));
             if (swing > 682)
-                gp_wr16(mem(), ct + C_SWING, -100);
+                ct.claw_swing_step() = -100;
             else if (swing < -682)
-                gp_wr16(mem(), ct + C_SWING, 100);
+                ct.claw_swing_step() = 100;
             gp_wr16(mem(), claw + CLAW_ANGLES + 4,
-                    int16_t(gp_rd16(mem(), claw + CLAW_ANGLES + 4) + gp_rd16(mem(), ct + C_TURN)));
+                    int16_t(gp_rd16(mem(), claw + CLAW_ANGLES + 4) + ct.claw_turn_step()));
             set_matrix();
         }
     } else {
         for (uint32_t i = 0; i < 3; i++)
-            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), pos(victim, i), 13));
-        const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
+            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), victim_at[i], 13));
+        const int32_t k = ct.claw_timer();
         gp_wr32(mem(), claw + CLAW_POS + 8, add(pos(claw + CLAW_POS, 2), kx5_sin(k * 200) * 160 / 4095));
-        const int32_t b = kx5_atan2(sub(pos(claw + CLAW_POS, 0), pos(victim, 0)), sub(pos(claw + CLAW_POS, 1), pos(victim, 1)));
+        const int32_t b =
+            kx5_atan2(sub(pos(claw + CLAW_POS, 0), victim_at[0]), sub(pos(claw + CLAW_POS, 1), victim_at[1]));
         gp_wr16(mem(), claw + CLAW_ANGLES + 4, int16_t(kx5_angle_interp(gp_rd16(mem(), claw + CLAW_ANGLES + 4), b, 3)));
         set_matrix();
-        const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), pos(victim, 0)),
-                                          sub(pos(claw + CLAW_POS, 1), pos(victim, 1)),
-                                          sub(pos(claw + CLAW_POS, 2), pos(victim, 2)));
+        const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), victim_at[0]),
+                                          sub(pos(claw + CLAW_POS, 1), victim_at[1]),
+                                          sub(pos(claw + CLAW_POS, 2), victim_at[2]));
         if (dist < 160) {
             call(gf::fx_explosion16, claw + CLAW_POS, 0);
-            gp_wr32(mem(), st + B_PUSH, sub(pos(claw + CLAW_POS, 0), pos(st + B_IDLE, 0)));
-            gp_wr32(mem(), st + B_PUSH + 4, sub(pos(claw + CLAW_POS, 1), pos(st + B_IDLE, 1)));
-            gp_wr32(mem(), st + B_PUSH + 8, 0);
-            const uint32_t n = uint32_t(int32_t(gp_rd16(mem(), st + B_VICTIM)));
+            bs.push()[0] = sub(pos(claw + CLAW_POS, 0), bs.idle_position()[0]);
+            bs.push()[1] = sub(pos(claw + CLAW_POS, 1), bs.idle_position()[1]);
+            bs.push()[2] = 0;
+            const uint32_t n = uint32_t(int32_t(bs.victim()));
             const uint32_t obj = uint32_t(call(gf::carsys_human_object, n));
-            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0,
-                 uint32_t(int32_t(ai16(6))));
-            const uint32_t vcar = victim - 1764;
-            if (!gp_rd8(mem(), vcar + 180) && !gp_rd8(mem(), vcar + 168) && !gp_rd8(mem(), vcar + 187) &&
-                !gp_rd8(mem(), vcar + 189)) {
-                gp_wr8(mem(), vcar + 180, 1);
-                gp_wr16(mem(), vcar + 346, 0);
-                gp_wr32(mem(), vcar + 2188, int32_t(call(gf::fx_flame5, victim, 1)));
+            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, bs.push().address(), 0,
+                 uint32_t(int32_t(ai.object_slot())));
+            // The victim is a human car; victim is the address of its position.
+            const car_record v{victim - car_record{0, true}.motion().x().address(), true};
+            const control_bytes vc = v.controls();
+            if (!vc.burning() && !vc.shielded() && !vc.in_water() && !vc.in_event_water()) {
+                vc.burning() = 1;
+                v.stats().burn_time() = 0;
+                v.weapons().burn_sprite() = uint32_t(call(gf::fx_flame5, victim, 1));
                 call(gf::fx_smoke_a2, victim, 0, 99);
                 call(gf::fx_explosion12, victim, 0);
                 call(gf::sound_play, 6, 0, 0, 99);
             }
-            gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+            bs.claw_active() = 0;
         } else {
             int32_t hit[1] = {0};
             const uint32_t rec = uint32_t(call_with(gf::dpc_collide_entry, {.in = hit},
@@ -344,30 +336,25 @@ void handler::claw_step() const
                                                     claw + CLAW_POS, 0));
             if (rec != 0 && gp_rd32(mem(), rec) != 0) {
                 call(gf::fx_explosion16, claw + CLAW_POS, 0);
-                gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+                bs.claw_active() = 0;
             }
         }
     }
-    const int32_t dist = largest_axis(sub(gp_rd32(mem(), car + X), pos(victim, 0)),
-                                      sub(gp_rd32(mem(), car + Z), pos(victim, 1)),
-                                      sub(gp_rd32(mem(), car + Y), pos(victim, 2)));
-    if (dist > 3999 || gp_rd16(mem(), ct + C_CLAW_TIMER) > 40)
-        gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+    const int32_t dist = largest_axis(sub(mo.x(), victim_at[0]),
+                                      sub(mo.y(), victim_at[1]),
+                                      sub(mo.height(), victim_at[2]));
+    if (dist > 3999 || ct.claw_timer() > 40)
+        bs.claw_active() = 0;
 }
 
 } // namespace
 
 void boss_update(const boss_callbacks* cb, uint32_t car, bool human)
 {
-    handler h{cb,
-              car,
-              human,
-              car + (human ? HUMAN_INPUTS : AI_INPUTS),
-              car + (human ? HUMAN_CONTROLS : AI_CONTROLS),
-              car + (human ? HUMAN_WEAPONS : AI_WEAPONS)};
+    handler h{cb, car_record{car, human}};
     if (human) {
         h.select();
-        if (gp_rd32(cb->mem, h.weapons + W_UNLIMITED) != 0)
+        if (h.wb.full_weapons() != 0)
             h.refill();
     } else {
         h.computer();

@@ -49,6 +49,7 @@ struct control_bytes : guest::record<control_bytes, 41> {
     auto heading_free() const { return field<uint8_t, 1>(); }
     auto sliding() const { return field<uint8_t, 2>(); }
     auto throttle() const { return field<uint8_t, 4>(); }
+    auto top_speed_pinned() const { return field<uint8_t, 5>(); }
     auto steered() const { return field<uint8_t, 6>(); }
     auto backward() const { return field<uint8_t, 7>(); }
     auto brake_state() const { return field<uint8_t, 8>(); }
@@ -68,6 +69,7 @@ struct control_bytes : guest::record<control_bytes, 41> {
     auto grabbing() const { return field<uint8_t, 20>(); }
     auto grabbed() const { return field<uint8_t, 21>(); }
     auto in_tornado() const { return field<uint8_t, 22>(); }
+    auto replace_request() const { return field<uint8_t, 23>(); }
     auto skid_smoke() const { return field<uint8_t, 24>(); }
     auto heading_snapshot() const { return field<uint8_t, 25>(); }
     auto burning() const { return field<uint8_t, 26>(); }
@@ -206,8 +208,10 @@ struct stats_block : guest::record<stats_block, 228> {
     auto reverse_limit_tick() const { return field<int32_t, 196>(); }
     auto braking() const { return field<int32_t, 200>(); }
     auto two_thirds_tick() const { return field<int32_t, 204>(); }
-    auto gun_mount() const { return fields<int16_t, 212, 3>(); }
-    auto launch_side() const { return field<int16_t, 220>(); }
+    // Side, forward and height offsets of a special's side shots, in the car's own frame.
+    auto launch_offsets() const { return fields<int16_t, 212, 3>(); }
+    // Forward offset of a special's nose shot.
+    auto nose_offset() const { return field<int16_t, 220>(); }
 };
 
 // Combo record of a human car: the taps of a move being entered.

@@ -459,7 +459,7 @@ void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, in
     const control_bytes ctl = c.controls();
     const input_bytes inp = c.inputs();
     if (!is_human)
-        ai_car(car).hit_turned() = 1;
+        ai_car(car).unstick_request() = 1;
     mb.travel_heading() = kx5_angle_wrapped(mb.travel_heading() + delta);
     ctl.heading_free() = 1;
     mb.travel_rates()[2] = 0;
@@ -543,12 +543,12 @@ void car_hit_push(uint32_t car, bool is_human, const hit_apply_ops* ops)
         int32_t a = g.turn();
         if (!is_human) {
             const ai_car ai(car);
-            const int16_t bounces = int16_t(ai.bounce_count() + 1);
-            ai.bounce_count() = bounces;
+            const int16_t bounces = int16_t(ai.stuck() + 1);
+            ai.stuck() = bounces;
             if (bounces > 3)
-                ai.many_bounces() = 1;
-            if (ai.bounce_pause_on())
-                ai.bounce_pause() = 30;
+                ai.giving_up() = 1;
+            if (ai.reversing())
+                ai.reverse_timer() = 30;
             a = std::clamp(a, -1706, 1706);
             g.turn() = int16_t(a);
         } else if (g.force() >= 1) {

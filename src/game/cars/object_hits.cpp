@@ -439,7 +439,7 @@ bool knock(const meeting& m)
     for (const side* s : {&m.own, &m.other}) {
         const hit_record cr = s == &m.own ? m.cro : m.crx;
         if (!s->human && std::abs(kx5_angle_wrapped(s->mb.travel_heading() - cr.heading())) > 512)
-            ai_car(s->car.at).turned_away() = 1;
+            ai_car(s->car.at).keep_reversing() = 1;
     }
     return held;
 }

@@ -111,7 +111,7 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     const control_bytes ctl = c.controls();
     const uint32_t O = c.surface_object();
     const int32_t type = c.type();
-    const bool bright = human ? st.health_top_up() != 0 : (type != 224 && ai_car(car).bright());
+    const bool bright = human ? st.health_top_up() != 0 : (type != 224 && ai_car(car).range_flags()[6]);
     const uint32_t id = uint32_t(int32_t(c.number()));
     const uint32_t body = human ? call(cb, gf::carsys_human_object, id) : call(cb, gf::ai_car_object, id);
     const uint32_t position = m.position().address();

@@ -48,6 +48,8 @@ struct weapon_block : guest::record<weapon_block, 72> {
     auto invisible_timer() const { return field<int16_t, 52>(); }
     // Computer cars: the driver's fire timer.
     auto fire_timer() const { return field<int16_t, 54>(); }
+    auto front_weights() const { return field<uint32_t, 56>(); }
+    auto rear_weights() const { return field<uint32_t, 60>(); }
     // Guest address of an effect sprite attached to the car, or 0.
     auto attached_sprite() const { return field<uint32_t, 64>(); }
     // Guest address of a burning car's flame sprite, or 0.

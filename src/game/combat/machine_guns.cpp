@@ -85,7 +85,7 @@ int32_t cb_update_guns(const cb_env* e, uint32_t car_at, bool human)
     uint8_t side = wb.gun_side();
     if (human && id == 0)
         cb_call(e, gf::net_msg_ab, NET_GUN_SHOT, side);
-    const auto mount = c.stats().gun_mount();
+    const auto mount = c.stats().launch_offsets();
     const int32_t mx = mount[0], my = mount[1], mz = mount[2];
     const kx5_vector front = {{side == 1 ? -mx : mx, my, mz}};
     side = uint8_t(1 - side);

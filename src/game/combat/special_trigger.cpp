@@ -33,8 +33,8 @@ void salvo(const cb_env* e, const car_record& c, int32_t id, uint32_t object)
         return int16_t(cb_call(e, gf::proj_fire_colored, owner, g_rd32(target), angles, point, 10, colour)) >= 0;
     };
     const stats_block stats = c.stats();
-    const int32_t mx = stats.gun_mount()[0], my = stats.gun_mount()[1], mz = stats.gun_mount()[2];
-    launch_point(c, stats.launch_side(), 0, stats.launch_height() + 8, point);
+    const int32_t mx = stats.launch_offsets()[0], my = stats.launch_offsets()[1], mz = stats.launch_offsets()[2];
+    launch_point(c, stats.nose_offset(), 0, stats.launch_height() + 8, point);
     fire(SALVO_COLOURS[0]);
     launch_point(c, mx, my, mz, point);
     const bool second = fire(SALVO_COLOURS[1]);
@@ -153,7 +153,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
         end();
         return;
     }
-    if (kind == 'e' && !human && ai_car(car).state() != 2) {
+    if (kind == 'e' && !human && ai_car(car).mode() != 2) {
         end();
         return;
     }
