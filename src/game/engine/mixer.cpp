@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/engine/win32_records.h"
 #include "host/runtime/game_functions.h"
+#include "host/win32/winmm/winmm_records.h"
 
 namespace {
 
@@ -15,14 +16,14 @@ constexpr uint32_t AT_LINE = 0, AT_CONTROL = 168, AT_DETAILS = 316, AT_LINE_CONT
 // control); the record is the audio settings screen's.
 constexpr uint32_t TONE_FLAG = 4384;
 
-win32::mixerline line_at(const rt_callbacks* cb) { return win32::mixerline{cb->frame + AT_LINE}; }
+MIXERLINE line_at(const rt_callbacks* cb) { return MIXERLINE{cb->frame + AT_LINE}; }
 guest::array<uint32_t, 2> values_at(const rt_callbacks* cb) { return guest::array<uint32_t, 2>{cb->frame + AT_VALUES}; }
 
 uint32_t line_info(const rt_callbacks* cb, uint32_t device, uint32_t component, uint32_t flags)
 {
-    const win32::mixerline line = line_at(cb);
-    line.struct_size() = win32::mixerline::size;
-    line.component_type() = component;
+    const MIXERLINE line = line_at(cb);
+    line.cbStruct() = MIXERLINE::size;
+    line.dwComponentType() = component;
     return en_win(cb, "mixerGetLineInfoA", {device, line.address(), flags});
 }
 
@@ -35,7 +36,7 @@ void find_line(const rt_callbacks* cb, uint32_t device, uint32_t component, uint
     const uint32_t count = en_win(cb, "auxGetNumDevs");
     for (uint32_t n = count; n-- > 0;) {
         line_info(cb, n, component, OBJECT_AUX);
-        if (en_call(cb, gf::strstr, line_at(cb).name().address(), text) != 0)
+        if (en_call(cb, gf::strstr, line_at(cb).szName().address(), text) != 0)
             return;
     }
 }
@@ -43,14 +44,14 @@ void find_line(const rt_callbacks* cb, uint32_t device, uint32_t component, uint
 // The line's control of that type, into the work area's control record.
 uint32_t line_control(const rt_callbacks* cb, uint32_t device, uint32_t type)
 {
-    const win32::mixerline line = line_at(cb);
-    const win32::mixerlinecontrols lc{cb->frame + AT_LINE_CONTROLS};
-    lc.struct_size() = win32::mixerlinecontrols::size;
-    lc.line_id() = line.line_id();
-    lc.control_type() = type;
-    lc.controls() = line.controls();
-    lc.control_size() = win32::mixercontrol::size;
-    lc.control_array() = cb->frame + AT_CONTROL;
+    const MIXERLINE line = line_at(cb);
+    const MIXERLINECONTROLS lc{cb->frame + AT_LINE_CONTROLS};
+    lc.cbStruct() = MIXERLINECONTROLS::size;
+    lc.dwLineID() = line.dwLineID();
+    lc.dwControl() = type;
+    lc.cControls() = line.cControls();
+    lc.cbmxctrl() = MIXERCONTROL::size;
+    lc.pamxctrl() = cb->frame + AT_CONTROL;
     return en_win(cb, "mixerGetLineControlsA", {device, lc.address(), ONE_BY_TYPE});
 }
 
@@ -61,13 +62,13 @@ uint32_t volume_control(const rt_callbacks* cb, uint32_t device)
 
 uint32_t details(const rt_callbacks* cb)
 {
-    const win32::mixercontroldetails d{cb->frame + AT_DETAILS};
-    d.struct_size() = win32::mixercontroldetails::size;
-    d.control_id() = win32::mixercontrol{cb->frame + AT_CONTROL}.control_id();
-    d.channels() = line_at(cb).channels();
-    d.multiple_items() = 0;
-    d.details_size() = 4;
-    d.details() = values_at(cb).address();
+    const MIXERCONTROLDETAILS d{cb->frame + AT_DETAILS};
+    d.cbStruct() = MIXERCONTROLDETAILS::size;
+    d.dwControlID() = MIXERCONTROL{cb->frame + AT_CONTROL}.dwControlID();
+    d.cChannels() = line_at(cb).cChannels();
+    d.cMultipleItems() = 0;
+    d.cbDetails() = 4;
+    d.paDetails() = values_at(cb).address();
     return d.address();
 }
 

@@ -238,40 +238,6 @@ struct lvitem : guest::record<lvitem, 36> {
     auto lparam() const { return field<uint32_t, 32>(); }
 };
 
-// The mixer's MIXERLINEA, MIXERCONTROLA, MIXERLINECONTROLSA and
-// MIXERCONTROLDETAILS.
-struct mixerline : guest::record<mixerline, 168> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto line_id() const { return field<uint32_t, 12>(); }
-    auto component_type() const { return field<uint32_t, 24>(); }
-    auto channels() const { return field<uint32_t, 28>(); }
-    auto controls() const { return field<uint32_t, 36>(); }
-    auto name() const { return fields<char, 56, 64>(); }
-};
-struct mixercontrol : guest::record<mixercontrol, 148> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto control_id() const { return field<uint32_t, 4>(); }
-};
-struct mixerlinecontrols : guest::record<mixerlinecontrols, 24> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto line_id() const { return field<uint32_t, 4>(); }
-    auto control_type() const { return field<uint32_t, 8>(); }
-    auto controls() const { return field<uint32_t, 12>(); }
-    auto control_size() const { return field<uint32_t, 16>(); }
-    auto control_array() const { return field<uint32_t, 20>(); }
-};
-struct mixercontroldetails : guest::record<mixercontroldetails, 24> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto control_id() const { return field<uint32_t, 4>(); }
-    auto channels() const { return field<uint32_t, 8>(); }
-    auto multiple_items() const { return field<uint32_t, 12>(); }
-    auto details_size() const { return field<uint32_t, 16>(); }
-    auto details() const { return field<uint32_t, 20>(); }
-};
 
 } // namespace win32
 

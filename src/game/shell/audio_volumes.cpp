@@ -25,30 +25,30 @@ uint32_t win(const ShellContext* c, uint32_t slot, std::initializer_list<uint32_
 uint32_t speakers_control(const ShellContext* c, audio_record record, mixer_work_area area, uint32_t type)
 {
     const uint32_t device = record.device();
-    const mixer_line line = area.line();
-    const mixer_line_controls lc = area.line_controls();
-    line.struct_size() = mixer_line::size;
-    line.component_type() = MIX_SPEAKERS;
+    const MIXERLINE line = area.line();
+    const MIXERLINECONTROLS lc = area.line_controls();
+    line.cbStruct() = MIXERLINE::size;
+    line.dwComponentType() = MIX_SPEAKERS;
     if (win(c, SLOT_LINE_INFO, {device, line.address(), 3}) != 0)
         return 1;
-    lc.struct_size() = mixer_line_controls::size;
-    lc.line_id() = line.line_id();
-    lc.control_type() = type;
-    lc.controls() = line.controls();
-    lc.control_size() = mixer_control::size;
-    lc.control_at() = area.control().address();
+    lc.cbStruct() = MIXERLINECONTROLS::size;
+    lc.dwLineID() = line.dwLineID();
+    lc.dwControl() = type;
+    lc.cControls() = line.cControls();
+    lc.cbmxctrl() = MIXERCONTROL::size;
+    lc.pamxctrl() = area.control().address();
     return win(c, SLOT_LINE_CONTROLS, {device, lc.address(), 2});
 }
 
 uint32_t tone_details(mixer_work_area area)
 {
-    const mixer_control_details d = area.details();
-    d.struct_size() = mixer_control_details::size;
-    d.control_id() = area.control().control_id();
-    d.channels() = area.line().channels();
-    d.items() = 0;
-    d.value_size() = 4;
-    d.values_at() = area.values().address();
+    const MIXERCONTROLDETAILS d = area.details();
+    d.cbStruct() = MIXERCONTROLDETAILS::size;
+    d.dwControlID() = area.control().dwControlID();
+    d.cChannels() = area.line().cChannels();
+    d.cMultipleItems() = 0;
+    d.cbDetails() = 4;
+    d.paDetails() = area.values().address();
     return d.address();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "game/shell/context.h"
 #include "host/runtime/guest_record.h"
+#include "host/win32/winmm/winmm_records.h"
 
 #include <cstdint>
 
@@ -43,44 +44,13 @@ struct audio_record : guest::record<audio_record, 4400> {
     auto key() const { return field<uint32_t, 4396>(); }
 };
 
-// The mixer's structures as the calls lay them out in guest memory.
-struct mixer_line : guest::record<mixer_line, 168> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto line_id() const { return field<uint32_t, 12>(); }
-    auto component_type() const { return field<uint32_t, 24>(); }
-    auto channels() const { return field<uint32_t, 28>(); }
-    auto controls() const { return field<uint32_t, 36>(); }
-};
-struct mixer_control : guest::record<mixer_control, 148> {
-    using record::record;
-    auto control_id() const { return field<uint32_t, 4>(); }
-};
-struct mixer_line_controls : guest::record<mixer_line_controls, 24> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto line_id() const { return field<uint32_t, 4>(); }
-    auto control_type() const { return field<uint32_t, 8>(); }
-    auto controls() const { return field<uint32_t, 12>(); }
-    auto control_size() const { return field<uint32_t, 16>(); }
-    auto control_at() const { return field<uint32_t, 20>(); }
-};
-struct mixer_control_details : guest::record<mixer_control_details, 24> {
-    using record::record;
-    auto struct_size() const { return field<uint32_t, 0>(); }
-    auto control_id() const { return field<uint32_t, 4>(); }
-    auto channels() const { return field<uint32_t, 8>(); }
-    auto items() const { return field<uint32_t, 12>(); }
-    auto value_size() const { return field<uint32_t, 16>(); }
-    auto values_at() const { return field<uint32_t, 20>(); }
-};
 // The tone probe's work area at the start of the adapter's frame.
 struct mixer_work_area : guest::record<mixer_work_area, 384> {
     using record::record;
-    auto line() const { return block<mixer_line, 0>(); }
-    auto control() const { return block<mixer_control, 168>(); }
-    auto line_controls() const { return block<mixer_line_controls, 316>(); }
-    auto details() const { return block<mixer_control_details, 340>(); }
+    auto line() const { return block<MIXERLINE, 0>(); }
+    auto control() const { return block<MIXERCONTROL, 168>(); }
+    auto line_controls() const { return block<MIXERLINECONTROLS, 316>(); }
+    auto details() const { return block<MIXERCONTROLDETAILS, 340>(); }
     auto values() const { return fields<uint32_t, 364, 2>(); }
 };
 

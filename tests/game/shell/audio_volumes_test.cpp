@@ -1,6 +1,7 @@
 // The audio settings through the shell's rows, on the emulated registry and
 // mixer: a first start, a start with saved sets, a device id the file names
 // that no mixer has, and the sets each apply mode sends.
+#include "host/win32/winmm/winmm_records.h"
 #include "game/shell/audio_volumes.h"
 #include "host/media/snd_mixer.h"
 #include "host/win32/advapi32/win32_registry.h"
@@ -106,18 +107,18 @@ TEST(AudioLayout, TheRecordAndItsVolumeSetsWhole)
         {v.cd().address(), 0x1008},
         {v.bass().address(), 0x100c},
         {v.treble().address(), 0x1010},
-        {w.line().line_id().address(), 0x2000 + 12},
-        {w.line().component_type().address(), 0x2000 + 24},
-        {w.line().channels().address(), 0x2000 + 28},
-        {w.line().controls().address(), 0x2000 + 36},
-        {w.control().control_id().address(), 0x2000 + 172},
-        {w.line_controls().control_at().address(), 0x2000 + 336},
-        {w.details().values_at().address(), 0x2000 + 360},
+        {w.line().dwLineID().address(), 0x2000 + 12},
+        {w.line().dwComponentType().address(), 0x2000 + 24},
+        {w.line().cChannels().address(), 0x2000 + 28},
+        {w.line().cControls().address(), 0x2000 + 36},
+        {w.control().dwControlID().address(), 0x2000 + 172},
+        {w.line_controls().pamxctrl().address(), 0x2000 + 336},
+        {w.details().paDetails().address(), 0x2000 + 360},
         {w.values()[1].address(), 0x2000 + 368},
-        {mixer_line::size, 168},
-        {mixer_control::size, 148},
-        {mixer_line_controls::size, 24},
-        {mixer_control_details::size, 24},
+        {MIXERLINE::size, 168},
+        {MIXERCONTROL::size, 148},
+        {MIXERLINECONTROLS::size, 24},
+        {MIXERCONTROLDETAILS::size, 24},
         {AU_APPLY_STARTUP, 0},
         {AU_APPLY_SAVED, 1},
         {AU_APPLY_DIALOG, 2},
