@@ -1,11 +1,11 @@
 // The computer drivers over route graphs and zone tables as an arena's files
 // leave them: byte 0 the node count, then the nodes (24 bytes each), then the
-// bytes the zone tables and the car's fields repeat. Every read goes through
-// a region table of just the arena's and the cars' records, so a link, count
-// or zone out of range that were read would stop the run.
+// bytes the zone tables and the car's fields repeat, laid where the game keeps
+// them in guest memory.
 #include "game/ai/route_following.h"
 #include "game/ai/targeting.h"
 #include "host/gamelib/core_rt.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +19,11 @@ constexpr uint32_t ZONES = 0x4fca18, NODES = 0x4fe1e4, AIS = 0x50760c, HUMANS = 
 constexpr uint32_t MAX_NODES = 64;
 constexpr uint32_t ZONE_BYTES = 4737 - 12; // boxes to the edge classes
 
-uint8_t block[SIZE];
 
 void nothing_at(void*, uint32_t) {}
 void no_warp(void*, int32_t, uint32_t) {}
 
-void put(uint32_t a, const void* p, size_t n) { memcpy(block + (a - BASE), p, n); }
+void put(uint32_t a, const void* p, size_t n) { g_write(a, p, n); }
 
 } // namespace
 
@@ -32,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    memset(block, 0, sizeof block);
+    if (!rt_mem_reserved() && rt_mem_reserve() != 0)
+        return 0;
+    g_fill(BASE, 0, SIZE);
     const uint32_t count = data[0] % (MAX_NODES + 1);
     size_t at = 1;
     const size_t node_bytes = size - at < 24 * count ? size - at : 24 * count;
@@ -42,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t rest_size = size - at;
     if (rest_size)
         for (uint32_t i = 0; i < ZONE_BYTES; i++)
-            block[ZONES + 12 - BASE + i] = rest[i % rest_size];
+            g_wr8(ZONES + 12 + i, rest[i % rest_size]);
     const auto byte = [&](size_t i) { return rest_size ? rest[i % rest_size] : uint8_t(0); };
 
-    guest_region_table mem{1, {{BASE, SIZE, block}}};
+    guest_region_table mem{1, {{BASE, SIZE, g_span(BASE, SIZE).data()}}};
     ai_env env{};
     env.mem = &mem;
     env.nodes = NODES;
@@ -79,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  {int16_t(ai_field::CAR_TYPE), int16_t(byte(7) & 1 ? AI_BOSS_TYPE : 16)}};
     for (const auto& f : fields)
         put(car + uint32_t(f[0]), &f[1], 2);
-    block[car + ai_field::FORCED - BASE] = byte(8) & 1;
+    g_wr8(car + ai_field::FORCED, byte(8) & 1);
     kx5_srand(byte(9));
     for (uint8_t event : {uint8_t(0), uint8_t(8), uint8_t(5)}) {
         env.event = event;
         volatile int32_t sink = ai_nearest_node(car, &env);
         for (int8_t mode : {int8_t(0), int8_t(1), int8_t(2), int8_t(3)}) {
-            block[car + ai_field::MODE - BASE] = uint8_t(mode);
+            g_wr8(car + ai_field::MODE, uint8_t(mode));
             sink = ai_choose_next_node(car, -1, &env);
             ai_set_segment_speed(car, true, &env);
         }

@@ -8,7 +8,6 @@
 #include "game/raster/polygons_3d.h"
 #include "game/raster/textured_2d.h"
 #include "game/raster/tile_grid.h"
-#include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"

@@ -12,21 +12,6 @@
 constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
 constexpr guest::ref<uint32_t> d3d_flag{D3D_FLAG};
 
-// The table: 4096 chains of packets sorted by depth, each with a tail word,
-// and the packet writers' free pointer.
-struct ordering_table : guest::record<ordering_table, 0x800c> {
-    using record::record;
-    // Every operation finds the entries through this word.
-    auto entry0() const { return field<uint32_t, 0>(); }
-    auto entries() const { return fields<uint32_t, 4, 4096>(); }
-    // The last packet of chain k, or entry k itself while the chain is empty.
-    auto tails() const { return fields<uint32_t, 0x4004, 4096>(); }
-    // The next free byte of the packet buffer that follows.
-    auto packet_ptr() const { return field<uint32_t, 0x8008>(); }
-};
-// The table every software insert reads afresh.
-constexpr guest::ref<uint32_t> ordering_table_ptr{OT_RECORD_PTR};
-
 // A flush dispatches at most this many packets: a chain that loops back on
 // itself would otherwise never end.
 constexpr uint32_t OT_FLUSH_MAX = 1u << 18;

@@ -630,12 +630,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"car_spin_hit(REC,0,4,0)", "objRegistryChoiceState(f0,3,fffffffd)", "fx_smoke_small(POS,0)"},
                   STATE_BURNING}));
 
-// A car record that runs past the end of guest memory stops the program.
-TEST_F(CarDamage, ARecordOutsideGuestMemoryStops)
+// A car record that runs past the end of guest memory is reached as every
+// guest address is, masked to the block: the damage call goes on and returns.
+TEST_F(CarDamage, ARecordPastTheEndOfGuestMemoryIsReachedMasked)
 {
     human_record_override = GUEST_SIZE - 100;
     const uint32_t w[5] = {1, 10, 0, 2, uint32_t(NO_ATTACKER)};
-    EXPECT_EXIT(rt_call(CAR_DAMAGE, w, 5), testing::ExitedWithCode(4), "kx5: stop: record field outside guest memory");
+    EXPECT_EXIT(
+        {
+            rt_call(CAR_DAMAGE, w, 5);
+            std::exit(9);
+        },
+        testing::ExitedWithCode(9), "");
 }
 
 } // namespace
