@@ -34,19 +34,19 @@ struct scan {
 
     void put(uint32_t i, const entry& e) const
     {
-        const scan_entry a = guest::element<scan_entry>(stack, int32_t(i));
-        a.node() = e.node;
-        a.slot() = e.slot;
+        const uint32_t a = stack + HE_SIZE * i;
+        g_wr32(a + HE_NODE, e.node);
+        g_wr32(a + HE_SLOT, e.slot);
         for (uint32_t k = 0; k < 3; k++)
-            a.position()[k] = e.pos[k];
-        a.shift() = e.shift;
+            g_wr32(a + HE_POSITION + 4 * k, uint32_t(e.pos[k]));
+        g_wr32(a + HE_SHIFT, e.shift);
     }
     entry get(uint32_t i) const
     {
-        const scan_entry a = guest::element<scan_entry>(stack, int32_t(i));
-        entry e{a.node(), a.slot(), {}, a.shift()};
+        const uint32_t a = stack + HE_SIZE * i;
+        entry e{g_rd32(a + HE_NODE), g_rd32(a + HE_SLOT), {}, g_rd32(a + HE_SHIFT)};
         for (uint32_t k = 0; k < 3; k++)
-            e.pos[k] = a.position()[k];
+            e.pos[k] = int32_t(g_rd32(a + HE_POSITION + 4 * k));
         return e;
     }
     void push(uint32_t node, const int32_t* pos, uint32_t slot, uint32_t shift)
@@ -62,45 +62,43 @@ struct scan {
         return count == HS_LAST && i + 2 < n ? n - 1 : i + 1;
     }
     // The children's addresses lie in the node, from `list` on.
-    void push_list(guest::array<uint32_t, 1> list, uint32_t n, const int32_t* pos, uint32_t slot, uint32_t shift)
+    void push_list(uint32_t list, uint32_t n, const int32_t* pos, uint32_t slot, uint32_t shift)
     {
         for (uint32_t i = 0; i < n; i = next_child(i, n))
-            push(list[i], pos, slot, shift);
+            push(g_rd32(list + 4 * i), pos, slot, shift);
     }
     uint32_t slot_at(uint32_t i) const { return slots + HS_SLOT_SIZE * i; }
 
     // The node's object, if it has one, reported at its world position.
     void report(const entry& e, uint32_t vector)
     {
-        const uint16_t id = dpc_node{e.node}.id();
+        const uint16_t id = g_rd16(e.node + DN_ID);
         if (id == 0)
             return;
-        const guest::array<uint32_t, 3> words{vector};
         for (uint32_t k = 0; k < 3; k++) {
-            uint32_t v = words[k];
+            uint32_t v = g_rd32(vector + 4 * k);
             // Brought to the root's shift; a shift count is taken modulo 32 as the processor does.
             if (e.shift < root_shift)
                 v <<= (root_shift - e.shift) & 31;
             else if (e.shift > root_shift)
                 v = uint32_t(int32_t(v) >> ((e.shift - root_shift) & 31));
-            words[k] = v;
+            g_wr32(vector + 4 * k, v);
         }
         en_call(cb, gf::math_mat_vec_mul_col, slot_at(e.slot), vector, cb->frame + HF_WORLD);
         en_call_at(cb, per_object, {id, e.node, group, cb->frame + HF_WORLD});
     }
     void report_at(const entry& e, const int32_t* pos)
     {
-        const guest::array<int32_t, 3> rescaled{cb->frame + HF_RESCALED};
         for (uint32_t k = 0; k < 3; k++)
-            rescaled[k] = pos[k];
-        report(e, rescaled.address());
+            g_wr32(cb->frame + HF_RESCALED + 4 * k, uint32_t(pos[k]));
+        report(e, cb->frame + HF_RESCALED);
     }
 
     void visit(const entry& e)
     {
         const uint32_t node = e.node;
         int32_t pos[3] = {e.pos[0], e.pos[1], e.pos[2]};
-        switch (dpc_node{node}.kind()) {
+        switch (g_rd8(node + DN_KIND)) {
         case DK_MESH:
             en_call(cb, gf::mesh_set_prim_quadrants, node);
             report_at(e, pos);
@@ -110,76 +108,68 @@ struct scan {
             report_at(e, pos);
             break;
         case DK_GROUP:
-            push_list(dpc_group{node}.children(), dpc_group{node}.count(), pos, e.slot, e.shift);
+            push_list(node + DG_LIST, g_rd8(node + DG_COUNT), pos, e.slot, e.shift);
             group = node;
             report_at(e, pos);
             break;
         case DK_RANGE: {
-            const dpc_range range{node};
-            const int32_t n = std::max(range.count().get(), 0);
+            const int32_t n = std::max(int32_t(g_rd32(node + DR_COUNT)), 0);
             for (uint32_t i = 0; i < uint32_t(n); i = next_child(i, uint32_t(n)))
-                push(dpc_range_entry{range.entries()[i]}.child(), pos, e.slot, e.shift);
+                push(g_rd32(g_rd32(node + DR_LIST + 4 * i) + DRE_CHILD), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
         }
-        case DK_ANIM: {
-            const dpc_anim anim{node};
-            if (anim.mode() == 1)
-                anim.direction() = 1;
-            if (anim.registered() == 1)
+        case DK_ANIM:
+            if (g_rd8(node + DA_MODE) == 1)
+                g_wr8(node + DA_DIR, 1);
+            if (g_rd8(node + DA_REGISTERED) == 1)
                 en_call(cb, gf::anim_register, node);
-            push_list(anim.children(), anim.count(), pos, e.slot, e.shift);
+            push_list(node + DA_LIST, g_rd8(node + DA_COUNT), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
-        }
-        case DK_OFFSET: {
-            const dpc_offset group{node};
+        case DK_OFFSET:
             for (uint32_t k = 0; k < 3; k++)
-                pos[k] = int32_t(uint32_t(pos[k]) + uint32_t(group.offset()[k].get()));
-            push_list(group.children(), group.count(), pos, e.slot, e.shift);
+                pos[k] = int32_t(uint32_t(pos[k]) + g_rd32(node + DO_OFFSET + 4 * k));
+            push_list(node + DO_LIST, g_rd8(node + DO_COUNT), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
-        }
         case DK_TRANSFORM: {
             const uint32_t f = cb->frame;
-            const dpc_transform group{node};
-            const guest::array<int32_t, 3> translated{f + HF_TRANSLATED}, rotated{f + HF_ROTATED};
             for (uint32_t k = 0; k < 3; k++) {
-                const int32_t t = int32_t(uint32_t(pos[k]) + uint32_t(group.offset()[k].get()));
-                translated[k] = t;
-                rotated[k] = t;
+                const uint32_t t = uint32_t(pos[k]) + g_rd32(node + DT_OFFSET + 4 * k);
+                g_wr32(f + HF_TRANSLATED + 4 * k, t);
+                g_wr32(f + HF_ROTATED + 4 * k, t);
             }
-            en_call(cb, gf::math_mat_vec_mul_col, group.matrix().address(), f + HF_TRANSLATED, f + HF_ROTATED);
-            en_call(cb, gf::matrix_transpose, group.matrix().address(), f + HF_TRANSPOSED);
+            en_call(cb, gf::math_mat_vec_mul_col, node + DT_MATRIX, f + HF_TRANSLATED, f + HF_ROTATED);
+            en_call(cb, gf::matrix_transpose, node + DT_MATRIX, f + HF_TRANSPOSED);
             en_call(cb, gf::matrix_load_globals, slot_at(e.slot));
             const uint32_t slot = count;
             en_call(cb, gf::matrix_multiply, f + HF_TRANSPOSED, slot_at(slot), f + HF_ROTATED, 0);
             int32_t r[3];
             for (uint32_t k = 0; k < 3; k++)
-                r[k] = rotated[k];
-            push_list(group.children(), group.count(), r, slot, e.shift);
+                r[k] = int32_t(g_rd32(f + HF_ROTATED + 4 * k));
+            push_list(node + DT_LIST, g_rd8(node + DT_COUNT), r, slot, e.shift);
             report(e, f + HF_TRANSLATED);
             break;
         }
         case DK_STEP:
-            push_list(dpc_step{node}.children(), dpc_step{node}.count(), pos, e.slot, e.shift);
+            push_list(node + DS_LIST, g_rd8(node + DS_COUNT), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
         case DK_REGION:
-            push(dpc_region{node}.outside(), pos, e.slot, e.shift);
-            push(dpc_region{node}.inside(), pos, e.slot, e.shift);
+            push(g_rd32(node + DRG_OUTSIDE), pos, e.slot, e.shift);
+            push(g_rd32(node + DRG_INSIDE), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
         case DK_SCALE: {
-            const dpc_scale group{node};
-            const uint32_t c = group.shift();
+            const uint32_t c = g_rd16(node + DSC_SHIFT);
             for (uint32_t k = 0; k < 3; k++) {
                 if (c > e.shift)
                     pos[k] = int32_t(uint32_t(pos[k]) << ((c - e.shift) & 31));
                 else if (c < e.shift)
                     pos[k] >>= (e.shift - c) & 31;
             }
-            push_list(group.children(), group.count(), pos, e.slot, c);
+            push_list(node + DSC_LIST, g_rd16(node + DSC_COUNT), pos, e.slot, c);
             break;
         }
         default: // list groups and the kinds that place nothing: their subtrees are not visited
@@ -192,14 +182,14 @@ struct scan {
 
 uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object)
 {
-    scan s{cb, scan_stack, scan_slots, scan_count, shift, per_object, 0};
+    scan s{cb, g_rd32(HS_STACK), g_rd32(HS_SLOTS), g_rd32(HS_COUNT), shift, per_object, 0};
     if (s.stack == 0) {
-        scan_count = s.count;
+        g_wr32(HS_COUNT, s.count);
         return 0;
     }
     entry first{root, 0, {}, shift};
     for (uint32_t k = 0; k < 3; k++)
-        first.pos[k] = scan_start[k];
+        first.pos[k] = int32_t(g_rd32(HS_START + 4 * k));
     s.put(0, first);
     s.count = 1;
     g_move(s.slot_at(0), HS_SLOT_ZERO, HS_SLOT_SIZE);
@@ -215,6 +205,6 @@ uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift,
         seen.insert(e.node);
         s.visit(e);
     }
-    scan_count = 0xffffffff;
+    g_wr32(HS_COUNT, 0xffffffff);
     return 0;
 }

@@ -438,6 +438,10 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
         const uint32_t n = mesh.polygon_count();
         uint32_t p = polys;
         for (uint32_t k = 0; k < n; k++) {
+            // A record whose length byte lies past the end of guest memory ends the mesh as a
+            // record running past the end does (a damaged mesh's list pointer can say anything).
+            if (uint64_t(p) + 3 > GUEST_SIZE)
+                break;
             const uint32_t step = 4 * uint32_t(dpc_poly{p}.words());
             // A record of length 0, or one past the end of guest memory, ends the mesh.
             if (step == 0 || uint64_t(p) + step > GUEST_SIZE)
