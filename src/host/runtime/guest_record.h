@@ -26,7 +26,7 @@ namespace detail {
 // A guest address reaches the block masked to its 64 MB, as every guest
 // access does; a field across the block's end wraps byte by byte.
 template <class T>
-T load(uint32_t a)
+[[gnu::always_inline]] inline T load(uint32_t a)
 {
     T v;
     if (g_room(a) >= sizeof(T)) [[likely]] {
@@ -40,7 +40,7 @@ T load(uint32_t a)
     return v;
 }
 template <class T>
-void store(uint32_t a, T v)
+[[gnu::always_inline]] inline void store(uint32_t a, T v)
 {
     if (g_room(a) >= sizeof(T)) [[likely]] {
         memcpy(rt_base + (a & GUEST_MASK), &v, sizeof(T));
@@ -63,11 +63,11 @@ public:
     explicit constexpr ref(uint32_t at) : at_(at) {}
     constexpr ref(const ref&) = default;
 
-    T get() const { return detail::load<T>(at_); }
-    void set(T v) const { detail::store<T>(at_, v); }
+    [[gnu::always_inline]] T get() const { return detail::load<T>(at_); }
+    [[gnu::always_inline]] void set(T v) const { detail::store<T>(at_, v); }
 
-    operator T() const { return get(); }
-    const ref& operator=(T v) const
+    [[gnu::always_inline]] operator T() const { return get(); }
+    [[gnu::always_inline]] const ref& operator=(T v) const
     {
         set(v);
         return *this;
@@ -117,7 +117,7 @@ template <class T, size_t N>
 class array {
 public:
     explicit constexpr array(uint32_t at) : at_(at) {}
-    ref<T> operator[](size_t i) const { return ref<T>(at_ + uint32_t(i * sizeof(T))); }
+    [[gnu::always_inline]] ref<T> operator[](size_t i) const { return ref<T>(at_ + uint32_t(i * sizeof(T))); }
     static constexpr size_t size() { return N; }
     constexpr uint32_t address() const { return at_; }
 
@@ -141,19 +141,19 @@ public:
 
 protected:
     template <class T, uint32_t OFFSET>
-    constexpr ref<T> field() const
+    [[gnu::always_inline]] constexpr ref<T> field() const
     {
         static_assert(OFFSET + sizeof(T) <= SIZE, "a field lies inside its record");
         return ref<T>(at_ + OFFSET);
     }
     template <class T, uint32_t OFFSET, size_t N>
-    constexpr array<T, N> fields() const
+    [[gnu::always_inline]] constexpr array<T, N> fields() const
     {
         static_assert(OFFSET + N * sizeof(T) <= SIZE, "an array field lies inside its record");
         return array<T, N>(at_ + OFFSET);
     }
     template <class B, uint32_t OFFSET>
-    constexpr B block() const
+    [[gnu::always_inline]] constexpr B block() const
     {
         static_assert(OFFSET + B::size <= SIZE, "a block lies inside its record");
         return B(at_ + OFFSET);
