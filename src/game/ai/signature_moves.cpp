@@ -206,7 +206,7 @@ void special_tornado(const weapon_context* e, const special_launch* c)
         weapon_wr32(m, funnel + OBJ_VISIBLE, 1);
     s.spin() = 2;
     s.owner_controls() = c->controls;
-    s.owner_body() = c->body;
+    s.owner_object() = c->body;
     s.owner_health() = stats_block(c->stats).health().address();
     if (funnel)
         for (uint32_t k = 0; k < 12; k += 4)

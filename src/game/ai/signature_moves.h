@@ -3,6 +3,7 @@
 // (176), slam (192) and strike (208). Each runs once, at the moment of firing.
 #pragma once
 #include "game/ai/weapon_context.h"
+#include "game/combat/tornado.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -44,20 +45,6 @@ struct flame_slot : guest::record<flame_slot, 32> {
     auto position() const { return fields<int32_t, 16, 3>(); }
     // Guest address of the owner's body object.
     auto owner_body() const { return field<uint32_t, 28>(); }
-};
-
-// The tornado special's record, at TORNADO_STATE_AT.
-struct tornado_state : guest::record<tornado_state, 24> {
-    using record::record;
-    // Guest address of the tornado object, 0 when none is bound.
-    auto funnel() const { return field<uint32_t, 0>(); }
-    // The tornado runs while it is 1 or more.
-    auto timer() const { return field<int16_t, 4>(); }
-    auto spin() const { return field<int16_t, 8>(); }
-    // Guest addresses of the owner's health, control bytes and body object.
-    auto owner_health() const { return field<uint32_t, 12>(); }
-    auto owner_controls() const { return field<uint32_t, 16>(); }
-    auto owner_body() const { return field<uint32_t, 20>(); }
 };
 
 // The strike special's record, at STRIKE_STATE.
