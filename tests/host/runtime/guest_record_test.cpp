@@ -25,6 +25,8 @@ struct sample : guest::record<sample, 24> {
     auto position() const { return field<int32_t, 8>(); }
     auto halves() const { return fields<int16_t, 12, 2>(); }
     auto inner() const { return block<sample_block, 16>(); }
+    // Where the layout decides a block's place, as the car records' two layouts do.
+    auto inner_at(uint32_t offset) const { return block_at<sample_block>(offset); }
 };
 
 TEST_F(GuestRecord, AFieldReadsAndWritesItsOwnTypeAndNoNeighbour)
@@ -53,6 +55,17 @@ TEST_F(GuestRecord, AFieldReadsAndWritesItsOwnTypeAndNoNeighbour)
     EXPECT_EQ(s.next().address(), at + 24);
     EXPECT_EQ(guest::element<sample>(at, 3).address(), at + 72);
     EXPECT_EQ(s.next(-1).address(), at - 24);
+    s.inner_at(8).level() = -9;
+    EXPECT_EQ(g_rd16(at + 10), 0xfff7u);
+    EXPECT_EQ(s.inner_at(8).address(), at + 8);
+}
+
+TEST_F(GuestRecord, ARecordAtAddressZeroIsNone)
+{
+    EXPECT_FALSE(sample{});
+    EXPECT_FALSE(sample{0});
+    EXPECT_TRUE(sample{0x1000100});
+    EXPECT_TRUE(sample{1});
 }
 
 TEST_F(GuestRecord, AssigningOneFieldToAnotherCopiesItsValue)
@@ -88,14 +101,16 @@ TEST_F(GuestRecord, AStepKeepsTheFieldsWidth)
 // across the end wraps byte by byte.
 TEST_F(GuestRecord, AFieldPastTheBlocksEndWrapsToItsStart)
 {
-    g_fill(0, 0, 16);
-    g_fill(GUEST_SIZE - 16, 0, 16);
+    g_fill(0, 0xA5, 16);
+    g_fill(GUEST_SIZE - 16, 0xA5, 16);
     const sample across(GUEST_SIZE - 10); // its position runs from the last 2 bytes into the first 2
     across.position() = 0x11223344;
     EXPECT_EQ(g_rd8(GUEST_SIZE - 2), 0x44u);
     EXPECT_EQ(g_rd8(GUEST_SIZE - 1), 0x33u);
     EXPECT_EQ(g_rd8(0), 0x22u);
     EXPECT_EQ(g_rd8(1), 0x11u);
+    EXPECT_EQ(g_rd8(2), 0xa5u); // the byte after the wrapped field untouched
+    EXPECT_EQ(g_rd8(GUEST_SIZE - 3), 0xa5u);
     EXPECT_EQ(across.position(), 0x11223344);
     const sample past(GUEST_SIZE + 0x1000);
     past.heading() = -3;
