@@ -2,7 +2,7 @@
 // record in word 0, and the operations that draw write their changes back.
 #include "bind/platform/library.h"
 #include "game/platform/display.h"
-#include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ uint64_t b_display_lock(const uint32_t* w, int n)
                                pitch_word ? &pitch : nullptr, rt_arg(w, n, 4));
     });
     if (r == 0 && pointer_word)
-        g_wr32(pointer_word, pointer);
+        guest::ref<uint32_t>{pointer_word} = pointer;
     if (r == 0 && pitch_word)
-        g_wr32(pitch_word, pitch);
+        guest::ref<uint32_t>{pitch_word} = pitch;
     return r;
 }
 

@@ -8,16 +8,26 @@
 #include <cstdint>
 
 // The player-slot list and its nodes.
-struct player_slots : guest::record<player_slots, 20> {
+struct player_slots : guest::record<player_slots, 36> {
     using record::record;
     auto first() const { return field<uint32_t, 0>(); }
     auto word() const { return field<uint32_t, 4>(); }
     auto cursor() const { return field<uint32_t, 8>(); }
+    auto cleared() const { return field<uint32_t, 12>(); }
     auto count() const { return field<int32_t, 16>(); }
+    // The service-provider kinds found (1, 2, 4 ORed) and the index of the provider of each (-1: none).
+    auto kinds() const { return field<uint32_t, 20>(); }
+    auto index_kind_2() const { return field<int32_t, 24>(); }
+    auto index_kind_4() const { return field<int32_t, 28>(); }
+    auto index_kind_1() const { return field<int32_t, 32>(); }
 };
 struct player_slot : guest::record<player_slot, 152> {
     using record::record;
+    // The guest address of the service provider's GUID.
+    auto guid() const { return field<uint32_t, 0>(); }
     auto name() const { return fields<char, 4, 136>(); }
+    auto major_version() const { return field<uint32_t, 132>(); }
+    auto minor_version() const { return field<uint32_t, 136>(); }
     auto active() const { return field<uint32_t, 140>(); }
     auto slot() const { return field<uint32_t, 144>(); }
     auto next() const { return field<uint32_t, 148>(); }

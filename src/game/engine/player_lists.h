@@ -47,6 +47,7 @@ struct player_node : guest::record<player_node, 312> {
 // local player's node embedded in it.
 struct net_player_list : guest::record<net_player_list, 360> {
     using record::record;
+    auto word_0() const { return field<uint32_t, 0>(); }
     auto nodes() const { return fields<uint32_t, 4, 8>(); }
     auto count() const { return field<int32_t, 36>(); }
     // Remote players the last enumeration added, and the next slot to give.

@@ -14,10 +14,12 @@ struct game_net_session : guest::record<game_net_session, 60> {
     using record::record;
     // The guest address of the game's application GUID.
     auto application_guid() const { return field<uint32_t, 0>(); }
+    auto word_4() const { return field<uint32_t, 4>(); }
     // 1 after a host attempt, 0 after a join attempt.
     auto hosting() const { return field<uint32_t, 12>(); }
     // 1 while this machine is in an opened session.
     auto session_open() const { return field<uint32_t, 16>(); }
+    auto word_20() const { return field<uint32_t, 20>(); }
     // 1 once the DirectPlay objects exist: a network game.
     auto network() const { return field<uint32_t, 24>(); }
     auto game_type() const { return field<uint32_t, 28>(); }

@@ -22,6 +22,7 @@ struct game_net_worker : guest::record<game_net_worker, 604> {
     auto user1() const { return field<uint32_t, 88>(); }
     auto session_name() const { return fields<char, 92, 128>(); }
     auto password() const { return fields<char, 220, 128>(); }
+    auto third_text() const { return fields<char, 348, 128>(); }
     auto user2() const { return field<uint32_t, 476>(); }
     // A second list of session nodes: its head, a word, its cursor, a word.
     auto list2() const { return field<uint32_t, 480>(); }

@@ -51,6 +51,8 @@ struct application_object : guest::record<application_object, 116> {
     // The input mode saved while a menu is in use.
     auto input_mode() const { return field<uint32_t, 60>(); }
     auto menu_in_use() const { return field<uint32_t, 64>(); }
+    auto word_68() const { return field<uint32_t, 68>(); }
+    auto word_72() const { return field<uint32_t, 72>(); }
     // Five hooks (0 none), each with its user data 20 bytes below it.
     auto hook_data() const { return fields<uint32_t, 76, 5>(); }
     auto hooks() const { return fields<uint32_t, 96, 5>(); }

@@ -27,7 +27,7 @@ uint32_t read_tone(const rt_callbacks* cb, uint32_t t, uint32_t type, const tone
     const MIXERLINECONTROLS lc(cb->frame + f.line_controls);
     const MIXERCONTROL control(cb->frame + f.control);
     const MIXERCONTROLDETAILS d(cb->frame + f.details);
-    const uint32_t value = cb->frame + f.value;
+    const guest::ref<uint32_t> value{cb->frame + f.value};
     line.cbStruct() = MIXERLINE::size;
     line.dwComponentType() = MIX_SPEAKERS;
     if (en_win(cb, "mixerGetLineInfoA", {device, line.address(), MIXER_GETLINEINFOF_COMPONENTTYPE}) != 0) {
@@ -49,9 +49,9 @@ uint32_t read_tone(const rt_callbacks* cb, uint32_t t, uint32_t type, const tone
     d.cChannels() = line.cChannels();
     d.cMultipleItems() = 0;
     d.cbDetails() = 4;
-    d.paDetails() = value;
+    d.paDetails() = value.address();
     en_win(cb, "mixerGetControlDetailsA", {device, d.address(), 0});
-    return g_rd32(value);
+    return value;
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #include "game/platform/class_methods.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/widgets.h"
+#include "game/engine/win32_records.h"
+#include "game/platform/sound.h"
+#include "game/platform/sound_bank.h"
+#include "game/platform/sound_effects.h"
 #include "host/runtime/game_functions.h"
 
 #include <initializer_list>
@@ -11,11 +17,69 @@ constexpr uint32_t SOUND = 0xc850ec, TEXTURE_RECORDS_COUNT = 512, TEXTURE_DESCRI
 constexpr uint32_t LVM_DELETEITEM = 0x1008, LVM_GETITEMSTATE = 0x102c, LVM_SETITEMSTATE = 0x102b,
                    LVIS_ALL = 0x0f0f;
 constexpr uint32_t WIDGET_METHODS = 0x34;
+// The text button's method that its constructor calls last.
+constexpr uint32_t TEXT_BUTTON_SETUP = 0xc0;
+// The lobby's words in the game's network session object: its result, its
+// done flag and its chat edit widget.
+constexpr guest::ref<uint32_t> lobby_result{0x50fa14}, lobby_done{0x50fa10}, lobby_chat_edit{0x50fa3c};
 
-uint32_t clear(uint32_t t, std::initializer_list<uint32_t> fields)
+// The objects of the game's classes that these methods reach, as far as the
+// methods use them; their classes are fixed by the game's method tables.
+// Up to six words that element constructors clear.
+struct word_record : guest::record<word_record, 24> {
+    using record::record;
+    auto words() const { return fields<uint32_t, 0, 6>(); }
+};
+// An object whose byte +8 is a flag.
+struct flag_byte_record : guest::record<flag_byte_record, 9> {
+    using record::record;
+    auto flag() const { return field<uint8_t, 8>(); }
+};
+// The scene's choice forwarder: the choice to read, the object that takes the
+// result, and the routine that maps a choice to it.
+struct choice_forwarder : guest::record<choice_forwarder, 28> {
+    using record::record;
+    auto choice() const { return field<uint32_t, 16>(); }
+    auto target() const { return field<uint32_t, 20>(); }
+    auto routine() const { return field<uint32_t, 24>(); }
+};
+struct choice_target : guest::record<choice_target, 88> {
+    using record::record;
+    auto result() const { return field<uint32_t, 84>(); }
+};
+// The coloured text object: its method table and its colour byte.
+struct colour_text : guest::record<colour_text, 81> {
+    using record::record;
+    auto methods() const { return field<uint32_t, 8>(); }
+    auto colour() const { return field<uint8_t, 80>(); }
+};
+// An object that stores its byte at an address it holds.
+struct byte_store : guest::record<byte_store, 21> {
+    using record::record;
+    auto destination() const { return field<uint32_t, 16>(); }
+    auto value() const { return field<uint8_t, 20>(); }
+};
+// An object that forwards its two words to the scene's redraw request.
+struct redraw_forwarder : guest::record<redraw_forwarder, 20> {
+    using record::record;
+    auto first() const { return field<uint32_t, 12>(); }
+    auto second() const { return field<uint32_t, 16>(); }
+};
+// An object linked to another whose 16-bit word +12 is a flag.
+struct flag_link : guest::record<flag_link, 16> {
+    using record::record;
+    auto linked() const { return field<uint32_t, 12>(); }
+};
+struct linked_flag : guest::record<linked_flag, 14> {
+    using record::record;
+    auto flag() const { return field<uint16_t, 12>(); }
+};
+
+uint32_t clear(uint32_t t, std::initializer_list<int> words)
 {
-    for (uint32_t at : fields)
-        g_wr32(t + at, 0);
+    const word_record r{t};
+    for (int k : words)
+        r.words()[size_t(k)] = 0;
     return t;
 }
 
@@ -64,16 +128,20 @@ uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_
 uint32_t widget_ctor_five_words_cleared(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
-    for (uint32_t at : {84u, 92u, 96u, 100u, 88u})
-        g_wr32(r + at, 0);
+    // The five words of its one event, after the widget.
+    const guest::array<uint32_t, 5> event{r + widget::size};
+    for (size_t k : {0, 2, 3, 4, 1})
+        event[k] = 0;
     return r;
 }
 
 uint32_t combo_ctor(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5bd0);
-    for (uint32_t at = 84; at <= 120; at += 4)
-        g_wr32(r + at, 0);
+    // The ten words of its two events, after the widget.
+    const guest::array<uint32_t, 10> events{r + widget::size};
+    for (size_t k = 0; k < events.size(); k++)
+        events[k] = 0;
     return r;
 }
 
@@ -81,35 +149,54 @@ uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* w)
 {
     uint32_t a, b, c;
     const uint32_t t = words4(w, a, b, c);
-    const uint32_t r = en_call(cb, gf::picture_button_create, t, a, b, c);
-    uint32_t component = r + 0xdc;
+    const button_widget r{en_call(cb, gf::picture_button_create, t, a, b, c)};
+    // Each clear returns its slot; the next lies one slot further.
+    uint32_t component = r.text_picture(0).address();
     for (int i = 0; i < 12; i++)
-        component = en_call(cb, gf::component_clear, component) + 20;
-    g_wr32(r + WIDGET_METHODS, 0x4e5d80);
-    g_wr32(r + 0xc4, 0);
-    g_wr32(r + 0xbc, 0);
-    g_wr32(r + 0xd0, 0xffff00);
-    g_wr32(r + 0xcc, 0x808000);
-    g_wr32(r + 0xd8, 0x7f7f7f);
-    g_wr32(r + 0xd4, 0xffffff);
-    en_call_at(cb, g_rd32(g_rd32(r + WIDGET_METHODS) + 0xc0), {r, 1});
-    return r;
+        component = en_call(cb, gf::component_clear, component) + picture_slot::size;
+    r.base().class_table() = 0x4e5d80;
+    r.state() = 0;
+    r.picture_flags_word() = 0;
+    r.frame_colour() = 0xffff00;
+    r.frame_shadow() = 0x808000;
+    r.caption_colour() = 0x7f7f7f;
+    r.caption_shadow() = 0xffffff;
+    en_call_at(cb, r.base().window().class_slot(TEXT_BUTTON_SETUP), {r.address(), 1});
+    return r.address();
 }
 
 uint32_t sample_record_ctor(const rt_callbacks*, uint32_t t)
 {
-    g_wr32(t + 0x40, 0);
-    g_wr32(t, 0xffffffff);
+    const sound_sample s{t};
+    s.buffer() = 0;
+    s.waveform_block() = -1;
     return t;
 }
-uint32_t voice_record_ctor(const rt_callbacks*, uint32_t t) { return clear(t, {0x14, 0x10}); }
-uint32_t record_ctor_three_words_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0}); }
-uint32_t sfx_slot_record_ctor(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0xc, 0x1c, 0x20, 0x24, 0}); }
-uint32_t record_ctor_five_words_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {8, 0x10, 0, 0x14, 0xc}); }
+uint32_t voice_record_ctor(const rt_callbacks*, uint32_t t)
+{
+    const sound_voice v{t};
+    v.first_sample() = 0;
+    v.sample_count() = 0;
+    return t;
+}
+uint32_t record_ctor_three_words_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {1, 2, 0}); }
+uint32_t sfx_slot_record_ctor(const rt_callbacks*, uint32_t t)
+{
+    const sfx_slot s{t};
+    s.voice() = 0;
+    s.key() = 0;
+    s.flags() = 0;
+    s.buffers() = 0;
+    s.rank2() = 0;
+    s.rank1() = 0;
+    s.program() = 0;
+    return t;
+}
+uint32_t record_ctor_five_words_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {2, 4, 0, 5, 3}); }
 uint32_t record_ctor_first_word_cleared(const rt_callbacks*, uint32_t t) { return clear(t, {0}); }
 uint32_t record_ctor_flag_byte_cleared(const rt_callbacks*, uint32_t t)
 {
-    g_wr8(t + 8, 0);
+    flag_byte_record{t}.flag() = 0;
     return t;
 }
 
@@ -126,115 +213,125 @@ uint32_t texture_records_destroy(const rt_callbacks* cb, uint32_t t)
 
 uint32_t sample_record_dtor(const rt_callbacks* cb, uint32_t t)
 {
-    if (const uint32_t buffer = g_rd32(t + 0x40))
+    if (const uint32_t buffer = sound_sample{t}.buffer())
         en_call(cb, gf::dsbuf_release, SOUND, buffer);
     return t;
 }
 
 uint32_t program_record_dtor(const rt_callbacks* cb, uint32_t t)
 {
-    if (const uint32_t data = g_rd32(t + 8)) {
+    // The program's key table.
+    const sound_program p{t};
+    if (const uint32_t data = p.keys()) {
         en_call(cb, gf::mem_free, data);
-        g_wr32(t + 8, 0);
+        p.keys() = 0;
     }
     return t;
 }
 
 uint32_t scene_choice_dispatch(const rt_callbacks* cb, uint32_t t)
 {
-    const uint32_t c = en_call(cb, gf::scene_choice_get, g_rd32(t + 16)) & 0xff;
-    const uint32_t r = en_call_at(cb, g_rd32(t + 24), {c, t});
-    g_wr32(g_rd32(t + 20) + 84, r);
+    const choice_forwarder f{t};
+    const uint32_t c = en_call(cb, gf::scene_choice_get, f.choice()) & 0xff;
+    const uint32_t r = en_call_at(cb, f.routine(), {c, t});
+    choice_target{f.target()}.result() = r;
     return r;
 }
 
 uint32_t text_colour_apply(const rt_callbacks* cb, uint32_t t)
 {
-    g_wr32(t + 8, 0x4e5740);
-    en_call(cb, gf::font_color_byte_set, g_rd8(t + 80));
+    const colour_text o{t};
+    o.methods() = 0x4e5740;
+    en_call(cb, gf::font_color_byte_set, o.colour());
     return t;
 }
 
 uint32_t byte_store_through_pointer(const rt_callbacks*, uint32_t t)
 {
-    const uint8_t v = g_rd8(t + 20);
-    g_wr8(g_rd32(t + 16), v);
+    const byte_store o{t};
+    const uint8_t v = o.value();
+    guest::ref<uint8_t>{o.destination()} = v;
     return v;
 }
 
 uint32_t scene_redraw_forward(const rt_callbacks* cb, uint32_t t)
 {
-    return en_call(cb, gf::scene_request_redraw, g_rd32(t + 12), g_rd32(t + 16));
+    const redraw_forwarder o{t};
+    return en_call(cb, gf::scene_request_redraw, o.first(), o.second());
 }
 
 uint32_t linked_flag_clear(const rt_callbacks*, uint32_t t)
 {
-    const uint32_t p = g_rd32(t + 12);
-    g_wr16(p + 12, 0);
+    const uint32_t p = flag_link{t}.linked();
+    linked_flag{p}.flag() = 0;
     return p;
 }
 
 uint32_t linked_flag_set(const rt_callbacks*, uint32_t t)
 {
-    const uint32_t p = g_rd32(t + 12);
-    g_wr16(p + 12, 1);
+    const uint32_t p = flag_link{t}.linked();
+    linked_flag{p}.flag() = 1;
     return p;
 }
 
 uint32_t second_word_set(const rt_callbacks*, uint32_t t, uint32_t v)
 {
-    g_wr32(t + 4, v);
+    word_record{t}.words()[1] = v;
     return t;
 }
 
-uint32_t player_node_at(const rt_callbacks*, uint32_t t, uint32_t i) { return i < 8 ? g_rd32(t + 4 + 4 * i) : 0; }
+uint32_t player_node_at(const rt_callbacks*, uint32_t t, uint32_t i)
+{
+    const net_player_list l{t};
+    return i < l.nodes().size() ? l.nodes()[i].get() : 0;
+}
 
 uint32_t lobby_done_accept(const rt_callbacks*, uint32_t t)
 {
-    g_wr32(0x50fa14, 1);
-    g_wr32(0x50fa10, 1);
+    lobby_result = 1;
+    lobby_done = 1;
     return t;
 }
 
 uint32_t lobby_done_cancel(const rt_callbacks*, uint32_t t)
 {
-    g_wr32(0x50fa14, 0);
-    g_wr32(0x50fa10, 1);
+    lobby_result = 0;
+    lobby_done = 1;
     return t;
 }
 
 uint32_t lobby_chat_send_all(const rt_callbacks* cb, uint32_t)
 {
-    const uint32_t edit = g_rd32(0x50fa3c);
+    const uint32_t edit = lobby_chat_edit;
     en_call(cb, gf::net_chat_send, edit);
     return en_call(cb, gf::widget_set_label, edit, 0x4e16d5);
 }
 
 uint32_t listview_item_delete(const rt_callbacks* cb, uint32_t t, uint32_t i)
 {
-    return en_win(cb, "SendMessageA", {g_rd32(t), LVM_DELETEITEM, i, 0});
+    return en_win(cb, "SendMessageA", {widget{t}.hwnd(), LVM_DELETEITEM, i, 0});
 }
 
 uint32_t listview_item_state_get(const rt_callbacks* cb, uint32_t t, uint32_t i)
 {
-    return en_win(cb, "SendMessageA", {g_rd32(t), LVM_GETITEMSTATE, i, LVIS_ALL});
+    return en_win(cb, "SendMessageA", {widget{t}.hwnd(), LVM_GETITEMSTATE, i, LVIS_ALL});
 }
 
 uint32_t listview_item_state_set(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state)
 {
     // The item record lies in the adapter's frame: only its state fields are set.
-    const uint32_t item = cb->frame;
-    g_wr32(item + 0x10, mask);
-    g_wr32(item + 0x0c, state);
-    return en_win(cb, "SendMessageA", {g_rd32(t), LVM_SETITEMSTATE, i, item});
+    const win32::lvitem item{cb->frame};
+    item.state_mask() = mask;
+    item.state() = state;
+    return en_win(cb, "SendMessageA", {widget{t}.hwnd(), LVM_SETITEMSTATE, i, item.address()});
 }
 
 uint32_t fatal_once(const rt_callbacks* cb, uint32_t t)
 {
     // Only the first call ends the program.
-    if (g_rd16(0x4e91e4) != 0)
+    if (fatal_shown != 0)
         return t;
-    g_wr16(0x4e91e4, 1);
+    fatal_shown = 1;
     return en_call(cb, gf::crt_fatal_exit, 0x4e3174, 1);
 }
 

@@ -5,8 +5,12 @@
 #pragma once
 #include "game/engine/calls.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
+
+// Set once the first fatal method has run: a second returns.
+constexpr guest::ref<uint16_t> fatal_shown{0x4e91e4};
 
 // Deleting-destructor flags.
 constexpr uint32_t DTOR_FREE = 2, DTOR_ARRAY = 4;
@@ -37,7 +41,8 @@ uint32_t ctor_on_base(const rt_callbacks* cb, const uint32_t* words, game_fn<A, 
                           uint32_t table)
 {
     const uint32_t r = en_call(cb, base, words[0], words[1], words[2], words[3]);
-    g_wr32(r + at, table);
+    // Where the method table lies depends on the class.
+    guest::ref<uint32_t>{r + at} = table;
     return r;
 }
 

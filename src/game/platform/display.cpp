@@ -1,5 +1,6 @@
 #include "game/platform/display.h"
 
+#include "game/engine/win32_records.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -10,8 +11,8 @@
 void pf_display_write_back(const disp_ctx* c)
 {
     display_object(c->display).pitch() = c->snap->pitch;
-    g_wr32(DISPLAY_TARGET, c->snap->lock_ptr);
-    g_wr32(DISPLAY_PITCH, c->snap->lock_pitch);
+    display_target = c->snap->lock_ptr;
+    display_pitch = int32_t(c->snap->lock_pitch);
 }
 
 namespace {
@@ -94,8 +95,8 @@ uint32_t client_offset(const display_snapshot* s, const disp_lock& l, uint32_t r
     int64_t left = s->client[0], top = s->client[1];
     int64_t x = left, y = top;
     if (rect) {
-        x += std::max<int32_t>(int32_t(g_rd32(rect)), 0);
-        y += std::max<int32_t>(int32_t(g_rd32(rect + 4)), 0);
+        x += std::max<int32_t>(win32::rect{rect}.left(), 0);
+        y += std::max<int32_t>(win32::rect{rect}.top(), 0);
     }
     if (left < 0 || top < 0 || x + s->width > l.width || y + s->height > l.height)
         return 0;
@@ -230,8 +231,8 @@ void pf_display_snapshot(display_snapshot* s, uint32_t d, bool with_modes)
             s->modes[i][2] = m.bits();
             s->modes[i][3] = m.refresh();
         }
-    s->lock_ptr = g_rd32(DISPLAY_TARGET);
-    s->lock_pitch = g_rd32(DISPLAY_PITCH);
-    s->d3d_flag = g_rd32(D3D_FLAG);
+    s->lock_ptr = display_target;
+    s->lock_pitch = uint32_t(display_pitch.get());
+    s->d3d_flag = d3d_flag;
     s->be = &s_disp_be;
 }

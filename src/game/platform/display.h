@@ -45,6 +45,8 @@ struct display_object : guest::record<display_object, 164 + 16 * DISPLAY_MODES_M
     auto back() const { return field<uint32_t, 16>(); }
     // The surface the game draws into.
     auto draw() const { return field<uint32_t, 20>(); }
+    // Cleared by the constructor, not used after.
+    auto spare_24() const { return field<uint32_t, 24>(); }
     auto clipper() const { return field<uint32_t, 32>(); }
     auto d3d() const { return field<uint32_t, 36>(); }
     auto device() const { return field<uint32_t, 40>(); }
@@ -68,10 +70,14 @@ struct display_object : guest::record<display_object, 164 + 16 * DISPLAY_MODES_M
     // {left, top, right, bottom} on the screen.
     auto client() const { return fields<int32_t, 120, 4>(); }
     auto desktop_bits() const { return field<uint32_t, 136>(); }
+    // Cleared by the constructor.
+    auto spare_140() const { return field<uint32_t, 140>(); }
     auto cursor_shown() const { return field<uint32_t, 144>(); }
     auto modes() const { return block<mode_list, 160>(); }
 };
 constexpr display_object THE_DISPLAY{EN_DISPLAY};
+// A word past the display's blocks that its constructor clears.
+constexpr guest::ref<uint32_t> display_spare_word{0xc85000};
 
 // Present modes (display_object::present_mode).
 enum : uint8_t { PRESENT_WINDOW = 0, PRESENT_BLIT = 1, PRESENT_NONE = 2, PRESENT_BLIT_FLIP = 3, PRESENT_FLIP = 4 };

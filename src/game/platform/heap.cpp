@@ -27,18 +27,18 @@ uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
     uint32_t block = 0;
     for (;;) {
         uint32_t r;
-        if (g_rd32(PF_HEAP_HINT) < need && g_rd32(PF_HEAP_ROVER) != 0) {
-            r = g_rd32(PF_HEAP_ROVER);
+        if (heap_hint.get() < need && heap_rover.get() != 0) {
+            r = heap_rover.get();
         } else {
-            g_wr32(PF_HEAP_HINT, 0);
+            heap_hint.set(0);
             r = g_rd32(CRT_HEAP_CHAIN);
         }
         // Every region passed is asked, whatever its largest free size says.
         for (int i = 0; r && i < CHAIN_BOUND && !block; i++, r = next_region(r)) {
-            g_wr32(PF_HEAP_ROVER, r);
+            heap_rover.set(r);
             block = en_call(cb, gf::crt_heap_alloc_in, n, w & 0xffff, r);
-            if (!block && g_rd32(PF_HEAP_HINT) < region_room(r))
-                g_wr32(PF_HEAP_HINT, region_room(r));
+            if (!block && heap_hint.get() < region_room(r))
+                heap_hint.set(region_room(r));
         }
         if (block)
             break;
@@ -50,7 +50,7 @@ uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
             break;
         grown = false;
     }
-    g_wr8(PF_HEAP_BUSY, 0);
+    heap_busy.set(0);
     en_call(cb, gf::crt_hook_unlock);
     return block;
 }
@@ -60,7 +60,7 @@ uint32_t game_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
     if (!p)
         return 0;
     en_call(cb, gf::crt_hook_lock);
-    uint32_t r = g_rd32(PF_HEAP_LAST_FREE);
+    uint32_t r = heap_last_free.get();
     if (!(r != 0 && r <= p && p < next_region(r))) {
         // The region holding p, else the last one.
         r = g_rd32(CRT_HEAP_CHAIN);
@@ -72,10 +72,10 @@ uint32_t game_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
         }
     }
     en_call(cb, gf::crt_heap_free_in, p, w & 0xffff, r);
-    g_wr32(PF_HEAP_LAST_FREE, r);
-    if (r < g_rd32(PF_HEAP_ROVER) && g_rd32(PF_HEAP_HINT) < region_room(r))
-        g_wr32(PF_HEAP_HINT, region_room(r));
-    g_wr8(PF_HEAP_BUSY, 0);
+    heap_last_free.set(r);
+    if (r < heap_rover.get() && heap_hint.get() < region_room(r))
+        heap_hint.set(region_room(r));
+    heap_busy.set(0);
     en_call(cb, gf::crt_hook_unlock);
     return 0;
 }

@@ -3,14 +3,15 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // Words of the game heap (the first region: CRT_HEAP_CHAIN).
-constexpr uint32_t PF_HEAP_ROVER = 0x4e8e38; // the region where the last search stood
-constexpr uint32_t PF_HEAP_HINT = 0x4e8e3c;  // largest free size seen before the rover
-constexpr uint32_t PF_HEAP_LAST_FREE = 0xc8b34c;
-constexpr uint32_t PF_HEAP_BUSY = 0xc8bfac; // byte, cleared after each call
+constexpr guest::ref<uint32_t> heap_rover{0x4e8e38}; // the region where the last search stood
+constexpr guest::ref<uint32_t> heap_hint{0x4e8e3c};  // largest free size seen before the rover
+constexpr guest::ref<uint32_t> heap_last_free{0xc8b34c};
+constexpr guest::ref<uint8_t> heap_busy{0xc8bfac}; // cleared after each call
 
 // size n, a 16-bit word the region allocator ignores -> block or 0.
 uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);

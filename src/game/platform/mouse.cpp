@@ -1,6 +1,7 @@
 #include "game/platform/mouse.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/win32_records.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
@@ -17,17 +18,25 @@ constexpr uint32_t KEY_DOWN_BITS = 0x8001;
 
 // The scratch block: a point, the key, the data length and buffer, a key
 // path and a value name.
-constexpr uint32_t MZ_POINT = 0, MZ_KEY = 8, MZ_LENGTH = 12, MZ_DATA = 16, MZ_PATH = 96, MZ_NAME = 176;
 constexpr uint32_t MZ_TEXT = 80;
+struct mouse_scratch : guest::record<mouse_scratch, 256> {
+    using record::record;
+    auto point() const { return block<win32::point, 0>(); }
+    auto key() const { return field<uint32_t, 8>(); }
+    auto length() const { return field<uint32_t, 12>(); }
+    auto data() const { return fields<char, 16, MZ_TEXT>(); }
+    auto path() const { return fields<char, 96, MZ_TEXT>(); }
+    auto name() const { return fields<char, 176, MZ_TEXT>(); }
+};
 
 uint32_t point_call(mouse_ctx* c, const char* fn, int32_t* point, bool window)
 {
-    const uint32_t p = c->scratch + MZ_POINT;
-    g_wr32(p, uint32_t(point[0]));
-    g_wr32(p + 4, uint32_t(point[1]));
-    const uint32_t r = window ? en_win(c->cb, fn, {c->window, p}) : en_win(c->cb, fn, {p});
-    point[0] = int32_t(g_rd32(p));
-    point[1] = int32_t(g_rd32(p + 4));
+    const win32::point p = mouse_scratch{c->scratch}.point();
+    p.x() = point[0];
+    p.y() = point[1];
+    const uint32_t r = window ? en_win(c->cb, fn, {c->window, p.address()}) : en_win(c->cb, fn, {p.address()});
+    point[0] = p.x();
+    point[1] = p.y();
     return r;
 }
 
@@ -55,29 +64,31 @@ int32_t mb_h(mouse_ctx* c) { return int32_t(en_call(c->cb, gf::screen_get_height
 
 void mb_reg_init(mouse_ctx* c, const char* path)
 {
-    c->path = game_text(T_MOUSE_PATH, c->scratch + MZ_PATH, path);
-    en_call(c->cb, gf::reg_set_path, c->scratch + MZ_KEY, 0, c->path);
+    const mouse_scratch s{c->scratch};
+    c->path = game_text(T_MOUSE_PATH, s.path().address(), path);
+    en_call(c->cb, gf::reg_set_path, s.key().address(), 0, c->path);
 }
 
 uint32_t mb_reg_open(mouse_ctx* c, uint32_t root)
 {
-    return en_call(c->cb, gf::reg_open, c->scratch + MZ_KEY, root, c->path);
+    return en_call(c->cb, gf::reg_open, mouse_scratch{c->scratch}.key().address(), root, c->path);
 }
 
 uint32_t mb_reg_read(mouse_ctx* c, const char* name, char* buffer, uint32_t* length)
 {
-    const uint32_t at = game_text(T_SWAP_VALUE, c->scratch + MZ_NAME, name);
+    const mouse_scratch s{c->scratch};
+    const uint32_t at = game_text(T_SWAP_VALUE, s.name().address(), name);
     const uint32_t n = std::min(*length, MZ_TEXT);
-    g_write(c->scratch + MZ_DATA, buffer, n);
-    g_wr32(c->scratch + MZ_LENGTH, *length);
-    const uint32_t s = c->scratch;
-    const uint32_t r = en_call(c->cb, gf::reg_read_data, s + MZ_KEY, at, s + MZ_DATA, s + MZ_LENGTH);
-    *length = g_rd32(c->scratch + MZ_LENGTH);
-    g_read(c->scratch + MZ_DATA, buffer, n);
+    g_write(s.data().address(), buffer, n);
+    s.length() = *length;
+    const uint32_t r =
+        en_call(c->cb, gf::reg_read_data, s.key().address(), at, s.data().address(), s.length().address());
+    *length = s.length();
+    g_read(s.data().address(), buffer, n);
     return r;
 }
 
-void mb_reg_close(mouse_ctx* c) { en_call(c->cb, gf::reg_flush, c->scratch + MZ_KEY); }
+void mb_reg_close(mouse_ctx* c) { en_call(c->cb, gf::reg_flush, mouse_scratch{c->scratch}.key().address()); }
 
 bool swapped(mouse_ctx* c)
 {
@@ -145,16 +156,16 @@ const mouse_be s_mouse_be = {0,     mb_gsm,      mb_gaks,     mb_gcp,      mb_s2
 
 mouse_ctx pf_mouse_ctx(const rt_callbacks* cb, uint32_t scratch)
 {
-    return {g_rd32(PF_MOUSE_KEY_PRIMARY), g_rd32(PF_MOUSE_KEY_SECONDARY), g_rd32(PF_MOUSE_KEY_MIDDLE),
-            g_rd32(PF_MOUSE_SWAP_UNREAD), &s_mouse_be, cb, scratch, 0, 0};
+    return {mouse_key_primary, mouse_key_secondary, mouse_key_middle, mouse_swap_unread, &s_mouse_be, cb, scratch, 0,
+            0};
 }
 
 void pf_mouse_ctx_store(const mouse_ctx* c)
 {
-    g_wr32(PF_MOUSE_KEY_PRIMARY, c->primary);
-    g_wr32(PF_MOUSE_KEY_SECONDARY, c->secondary);
-    g_wr32(PF_MOUSE_KEY_MIDDLE, c->middle);
-    g_wr32(PF_MOUSE_SWAP_UNREAD, c->unread);
+    mouse_key_primary = c->primary;
+    mouse_key_secondary = c->secondary;
+    mouse_key_middle = c->middle;
+    mouse_swap_unread = c->unread;
 }
 
 uint32_t pf_mouse_init(mouse_ctx* c, mouse_state* r)

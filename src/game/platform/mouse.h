@@ -4,16 +4,16 @@
 // game's mouse state and reaches Windows through a table of operations.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // The game's button assignment (virtual keys) and the flag that says the
 // swapped-buttons setting is still to be read.
-constexpr uint32_t PF_MOUSE_KEY_PRIMARY = 0xc84810, PF_MOUSE_KEY_SECONDARY = 0xc84814,
-                   PF_MOUSE_KEY_MIDDLE = 0xc84818, PF_MOUSE_SWAP_UNREAD = 0x4e86a8;
-constexpr uint32_t PF_MOUSE_STATE_SIZE = 52;
+constexpr guest::ref<uint32_t> mouse_key_primary{0xc84810}, mouse_key_secondary{0xc84814},
+    mouse_key_middle{0xc84818}, mouse_swap_unread{0x4e86a8};
 
-// The game's 52-byte mouse state, field for field.
+// A host copy of the game's mouse state, field for field.
 struct mouse_state {
     int32_t present, buttons;
     int32_t x, y; // client coordinates, -1 when not converted
@@ -21,7 +21,47 @@ struct mouse_state {
     int32_t primary_down, secondary_down, middle_down;
     int32_t width, height, range, cleared, dead_zone;
 };
-static_assert(sizeof(mouse_state) == PF_MOUSE_STATE_SIZE);
+
+// The game's 52-byte mouse state record.
+struct mouse_record : guest::record<mouse_record, 52> {
+    using record::record;
+    auto present() const { return field<int32_t, 0>(); }
+    auto buttons() const { return field<int32_t, 4>(); }
+    auto x() const { return field<int32_t, 8>(); }
+    auto y() const { return field<int32_t, 12>(); }
+    // 1 primary, 2 secondary, 4 middle.
+    auto bits() const { return field<uint32_t, 16>(); }
+    auto primary_down() const { return field<int32_t, 20>(); }
+    auto secondary_down() const { return field<int32_t, 24>(); }
+    auto middle_down() const { return field<int32_t, 28>(); }
+    auto width() const { return field<int32_t, 32>(); }
+    auto height() const { return field<int32_t, 36>(); }
+    auto range() const { return field<int32_t, 40>(); }
+    auto cleared() const { return field<int32_t, 44>(); }
+    auto dead_zone() const { return field<int32_t, 48>(); }
+
+    mouse_state load() const
+    {
+        return {present(), buttons(), x(), y(), bits(), primary_down(), secondary_down(), middle_down(),
+                width(), height(), range(), cleared(), dead_zone()};
+    }
+    void store(const mouse_state& s) const
+    {
+        present() = s.present;
+        buttons() = s.buttons;
+        x() = s.x;
+        y() = s.y;
+        bits() = s.bits;
+        primary_down() = s.primary_down;
+        secondary_down() = s.secondary_down;
+        middle_down() = s.middle_down;
+        width() = s.width;
+        height() = s.height;
+        range() = s.range;
+        cleared() = s.cleared;
+        dead_zone() = s.dead_zone;
+    }
+};
 
 struct mouse_ctx;
 

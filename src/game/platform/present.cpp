@@ -1,6 +1,7 @@
 #include "game/platform/present.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/win32_records.h"
 #include "game/platform/display.h"
 #include "host/runtime/game_functions.h"
 
@@ -17,9 +18,9 @@ constexpr uint32_t TRIANGLE_FAN = 6, TL_VERTEX = 3, NO_PAGE = 0x7fff;
 constexpr uint32_t V_X = 0, V_Y = 4, V_Z = 8, V_COLOUR = 16, V_SIZE = 32, FAN_VERTICES = 4, SMALL_FANS = 10;
 constexpr float FAR_Z = 10000.0f, SMALL_SIDE = 2.0f;
 
-bool is_whole_screen(uint32_t rect, uint32_t width, uint32_t height)
+bool is_whole_screen(win32::rect r, uint32_t width, uint32_t height)
 {
-    return g_rd32(rect) == 0 && g_rd32(rect + 4) == 0 && g_rd32(rect + 8) == width && g_rd32(rect + 12) == height;
+    return r.left() == 0 && r.top() == 0 && uint32_t(r.right().get()) == width && uint32_t(r.bottom().get()) == height;
 }
 
 } // namespace
@@ -29,7 +30,7 @@ uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
     const uint32_t width = display_object(d).width(), height = display_object(d).height();
     const uint32_t area = cb->frame + S_RECT, desc = cb->frame + S_DESC;
     // The whole screen given as a rectangle is presented as no rectangle.
-    const bool partial = rect && !is_whole_screen(rect, width, height);
+    const bool partial = rect && !is_whole_screen(win32::rect{rect}, width, height);
     if (partial)
         g_move(area, rect, 16);
     else
@@ -82,7 +83,7 @@ uint32_t ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t rect)
 
 uint32_t d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
 {
-    const double margin = g_rdd(PF_CLEAR_MARGIN);
+    const double margin = clear_margin;
     const float w = float(margin + double(display_object(d).width())), h = float(margin + double(display_object(d).height()));
     const uint32_t colour = en_call(cb, gf::fog_get_color) | 0xff000000u;
     const uint32_t v = cb->frame, device = display_object(d).device();
@@ -94,10 +95,10 @@ uint32_t d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
         g_wrf(v + V_SIZE * i + V_Z, FAR_Z);
         g_wr32(v + V_SIZE * i + V_COLOUR, colour);
     }
-    g_wr32(PF_TEXTURE_CACHE, NO_PAGE);
+    texture_cache = NO_PAGE;
     en_call(cb, gf::dev_set_render_state, device, RS_TEXTURE_HANDLE, 0);
-    if (g_rd32(PF_SHADE_MODE_CACHE) != SHADE_FLAT) {
-        g_wr32(PF_SHADE_MODE_CACHE, SHADE_FLAT);
+    if (shade_mode_cache != SHADE_FLAT) {
+        shade_mode_cache = SHADE_FLAT;
         en_call(cb, gf::dev_set_render_state, device, RS_SHADE_MODE, SHADE_FLAT);
     }
     en_call(cb, gf::d3d_set_blend, d, BLEND_MODE);

@@ -3,12 +3,15 @@
 // with a screen-sized quad on the Direct3D road).
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-constexpr uint32_t PF_SHADE_MODE_CACHE = 0xc84f74;
-constexpr uint32_t PF_TEXTURE_CACHE = 0x4e86b0; // the texture page last set; 0x7fff: none
-constexpr uint32_t PF_CLEAR_MARGIN = 0x4e369d;  // a double added to the screen size
+// The Direct3D road's caches of the shade mode and of the texture page last
+// set (0x7fff: none), and a margin added to the screen size.
+constexpr guest::ref<uint32_t> shade_mode_cache{0xc84f74};
+constexpr guest::ref<uint32_t> texture_cache{0x4e86b0};
+constexpr guest::ref<double> clear_margin{0x4e369d};
 
 uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t display, uint32_t rect);
 uint32_t ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t display, uint32_t rect);

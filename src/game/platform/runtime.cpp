@@ -9,7 +9,7 @@
 namespace {
 
 // An import the runtime reaches through its thunk only; its result goes to
-// PF_CRT_ENVIRONMENT.
+// crt_environment.
 constexpr uint32_t THUNK_ENVIRONMENT = 0x4d18d8;
 constexpr uint32_t PATH_ROOM = 260;
 constexpr uint32_t BLACK_BRUSH = 4, GCL_HBRBACKGROUND = uint32_t(-10);
@@ -29,15 +29,15 @@ std::string text(uint32_t a)
 // at the slot answers. Anything else is called as it is.
 uint32_t thunk_call(const rt_callbacks* cb, uint32_t thunk)
 {
-    const bool jump = g_rd8(thunk) == 0xff && g_rd8(thunk + 1) == 0x25;
-    return en_call_at(cb, jump ? g_rd32(thunk + 2) : thunk);
+    const bool jump = guest::ref<uint8_t>{thunk} == 0xff && guest::ref<uint8_t>{thunk + 1} == 0x25;
+    return en_call_at(cb, jump ? guest::ref<uint32_t>{thunk + 2}.get() : thunk);
 }
 
 uint32_t unsigned_text(uint32_t v, uint32_t buffer, uint32_t radix)
 {
     // Radix 0 would divide by zero and radix 1 never end.
     if (radix < 2 || radix > 36) {
-        g_wr8(buffer, 0);
+        guest::ref<uint8_t>{buffer} = 0;
         return buffer;
     }
     char digits[33];
@@ -45,7 +45,7 @@ uint32_t unsigned_text(uint32_t v, uint32_t buffer, uint32_t radix)
     uint32_t before;
     do {
         before = v;
-        digits[k++] = char(g_rd8(PF_DIGITS + v % radix));
+        digits[k++] = char(pf_digits[v % radix].get());
         v /= radix;
     } while (before >= radix);
     std::string out(digits, size_t(k));
@@ -54,7 +54,7 @@ uint32_t unsigned_text(uint32_t v, uint32_t buffer, uint32_t radix)
     return buffer;
 }
 
-bool blank(uint8_t c) { return g_rd8(PF_CHAR_CLASS + uint8_t(c + 1)) & CLASS_BLANK; }
+bool blank(uint8_t c) { return pf_char_class[uint8_t(c + 1)] & CLASS_BLANK; }
 
 // The arguments of a command line: past the program's name and the blanks
 // after it.
@@ -62,16 +62,17 @@ uint32_t skip_program_name(uint32_t c)
 {
     const uint32_t end = c + uint32_t(g_strnlen(c, GUEST_SIZE));
     uint32_t p = c;
-    if (p < end && g_rd8(p) == '"') {
-        for (p++; p < end && g_rd8(p) != '"'; p++) {
+    const auto at = [](uint32_t a) { return guest::ref<uint8_t>{a}.get(); };
+    if (p < end && at(p) == '"') {
+        for (p++; p < end && at(p) != '"'; p++) {
         }
         if (p < end)
             p++;
     } else {
-        for (; p < end && !blank(g_rd8(p)); p++) {
+        for (; p < end && !blank(at(p)); p++) {
         }
     }
-    for (; p < end && blank(g_rd8(p)); p++) {
+    for (; p < end && blank(at(p)); p++) {
     }
     return p;
 }
@@ -95,7 +96,7 @@ uint32_t crt_utoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t
 uint32_t crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
 {
     if (radix == 10 && int32_t(value) < 0) {
-        g_wr8(buffer, '-');
+        guest::ref<uint8_t>{buffer} = '-';
         unsigned_text(0u - value, buffer + 1, radix);
         return buffer;
     }
@@ -111,33 +112,35 @@ uint32_t crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint3
 uint32_t crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args)
 {
     const uint32_t cursor = cb->frame;
-    g_wr32(cursor, args);
+    guest::ref<uint32_t>{cursor} = args;
     const uint32_t n = en_call(cb, gf::crt_vformat, buffer, format, cursor, PF_CHAR_SINK);
-    g_wr8(buffer + n, 0);
+    guest::ref<uint8_t>{buffer + n} = 0;
     return n;
 }
 
 uint32_t output_put_char(const rt_callbacks*, uint32_t record, uint32_t ch)
 {
-    const uint32_t out = g_rd32(record);
-    g_wr8(out, uint8_t(ch));
-    g_wr32(record, out + 1);
-    g_wr32(record + 16, g_rd32(record + 16) + 1);
+    const output_record r{record};
+    const uint32_t out = r.out();
+    guest::ref<uint8_t>{out} = uint8_t(ch);
+    r.out() = out + 1;
+    r.count() += 1;
     return record;
 }
 
 uint32_t error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2)
 {
-    const uint32_t e = PF_ERROR_TEXTS + ERR_ENTRY * uint32_t(int32_t(int8_t(index)));
+    const error_text e = guest::element<error_text>(PF_ERROR_TEXTS, int8_t(index));
     const uint32_t f = cb->frame;
-    g_wr32(f + EB_ARGS, a1);
-    g_wr32(f + EB_ARGS + 4, a2);
-    en_win(cb, "wvsprintfA", {f + EB_TEXT, g_rd32(e + ERR_FORMAT), f + EB_ARGS});
+    const guest::array<uint32_t, 2> args{f + EB_ARGS};
+    args[0] = a1;
+    args[1] = a2;
+    en_win(cb, "wvsprintfA", {f + EB_TEXT, e.format(), args.address()});
     en_win(cb, "ShowCursor", {1});
     const uint32_t window = en_call(cb, gf::main_window_get);
     const uint32_t brush = en_win(cb, "GetStockObject", {BLACK_BRUSH});
     const uint32_t old = en_win(cb, "SetClassLongA", {window, GCL_HBRBACKGROUND, brush});
-    const uint32_t r = en_win(cb, "MessageBoxA", {window, f + EB_TEXT, g_rd32(e + ERR_CAPTION), g_rd32(e + ERR_TYPE)});
+    const uint32_t r = en_win(cb, "MessageBoxA", {window, f + EB_TEXT, e.caption(), e.box_type()});
     en_win(cb, "ShowCursor", {0});
     en_win(cb, "SetClassLongA", {window, GCL_HBRBACKGROUND, old});
     return r;
@@ -146,28 +149,28 @@ uint32_t error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t
 uint32_t run_crt_initialisers(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module)
 {
     const uint32_t f = cb->frame;
-    g_wr32(PF_CRT_IS_DLL, is_dll);
+    crt_is_dll = is_dll;
     const uint32_t data = en_call(cb, gf::thread_data_init, thread);
-    g_wr32(PF_CRT_THREAD_DATA, data);
+    crt_thread_data = data;
     if (!data) {
         if (!is_dll)
             en_win(cb, "ExitProcess", {1});
         return 0;
     }
     en_call(cb, gf::crt_init2);
-    g_wr32(PF_CRT_ENVIRONMENT, thunk_call(cb, THUNK_ENVIRONMENT));
+    crt_environment = thunk_call(cb, THUNK_ENVIRONMENT);
     en_win(cb, "GetModuleFileNameA", {0, f, PATH_ROOM});
-    g_wr32(PF_CRT_MODULE_NAME, en_call(cb, gf::crt_strdup, f));
+    crt_module_name = en_call(cb, gf::crt_strdup, f);
     const uint32_t line = en_call(cb, gf::crt_strdup, en_win(cb, "GetCommandLineA"));
-    g_wr32(PF_CRT_ARGUMENTS, skip_program_name(line));
+    crt_arguments = skip_program_name(line);
     if (is_dll) {
         en_win(cb, "GetModuleFileNameA", {module, f, PATH_ROOM});
-        g_wr32(PF_CRT_DLL_NAME, en_call(cb, gf::crt_strdup, f));
+        crt_dll_name = en_call(cb, gf::crt_strdup, f);
     }
     const uint32_t v = en_win(cb, "GetVersion");
-    g_wr16(PF_CRT_VERSION_LOW, uint16_t(v));
-    g_wr8(PF_CRT_VERSION_BUILD, uint8_t(v >> 24));
-    g_wr8(PF_CRT_VERSION_HIGH, uint8_t((v >> 16) & 15));
+    crt_version_low = uint16_t(v);
+    crt_version_build = uint8_t(v >> 24);
+    crt_version_high = uint8_t((v >> 16) & 15);
     return 1;
 }
 
@@ -177,7 +180,7 @@ uint32_t crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
     en_call(cb, gf::crt_init_rtns, 0, w1, module);
     en_call(cb, gf::crt_setup, w0);
     en_call(cb, gf::crt_hook_start);
-    g_wr32(en_call(cb, gf::crt_hook_slot), g_rd32(8));
+    guest::ref<uint32_t>{en_call(cb, gf::crt_hook_slot)} = guest::ref<uint32_t>{8}.get();
     en_call(cb, gf::crt_finish, 255);
     return 0;
 }
@@ -191,7 +194,7 @@ uint32_t crt_exit(const rt_callbacks* cb, uint32_t code)
     return 0;
 }
 
-uint32_t thread_data(const rt_callbacks*) { return g_rd32(PF_CRT_THREAD_DATA); }
+uint32_t thread_data(const rt_callbacks*) { return crt_thread_data; }
 uint32_t hook_nop(const rt_callbacks*, uint32_t word) { return word; }
 
 uint32_t fd_add_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)

@@ -3,24 +3,42 @@
 // process start-up and exit.
 #pragma once
 #include "game/platform/services.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-constexpr uint32_t PF_DIGITS = 0x4b2749;      // the game's digit characters
-constexpr uint32_t PF_ERROR_TEXTS = 0x4e8840; // {box type, caption, format} per error number
-constexpr uint32_t ERR_TYPE = 0, ERR_CAPTION = 4, ERR_FORMAT = 8, ERR_ENTRY = 12;
+constexpr guest::array<uint8_t, 36> pf_digits{0x4b2749}; // the game's digit characters
+// Indexed by (character + 1) mod 256; the bit of value 2 marks a blank.
+constexpr guest::array<uint8_t, 256> pf_char_class{0x4e633c};
+
+// An entry of the game's error text table: the message box's type flags,
+// its caption and its format (guest addresses).
+struct error_text : guest::record<error_text, 12> {
+    using record::record;
+    auto box_type() const { return field<uint32_t, 0>(); }
+    auto caption() const { return field<uint32_t, 4>(); }
+    auto format() const { return field<uint32_t, 8>(); }
+};
+constexpr uint32_t PF_ERROR_TEXTS = 0x4e8840; // indexed by a signed byte
+
+// The output record of the character sink: where the next character goes,
+// and how many went.
+struct output_record : guest::record<output_record, 20> {
+    using record::record;
+    auto out() const { return field<uint32_t, 0>(); }
+    auto count() const { return field<uint32_t, 16>(); }
+};
 constexpr uint32_t PF_CHAR_SINK = 0x4b27d3;
 
 // Runtime words the start-up sets.
-constexpr uint32_t PF_CRT_IS_DLL = 0xc85bbc;
-constexpr uint32_t PF_CRT_THREAD_DATA = 0xc85bc0;
-constexpr uint32_t PF_CRT_ENVIRONMENT = 0x4e8e79; // unaligned
-constexpr uint32_t PF_CRT_MODULE_NAME = 0x4e8e4c;
-constexpr uint32_t PF_CRT_ARGUMENTS = 0x4e8e48;
-constexpr uint32_t PF_CRT_DLL_NAME = 0x4e8e50;
-constexpr uint32_t PF_CRT_VERSION_LOW = 0x4e8e81; // 16-bit
-constexpr uint32_t PF_CRT_VERSION_BUILD = 0x4e8e7f, PF_CRT_VERSION_HIGH = 0x4e8e80; // bytes
-constexpr uint32_t PF_CHAR_CLASS = 0x4e633c; // indexed by (character + 1) mod 256; 2: blank
+constexpr guest::ref<uint32_t> crt_is_dll{0xc85bbc};
+constexpr guest::ref<uint32_t> crt_thread_data{0xc85bc0};
+constexpr guest::ref<uint32_t> crt_environment{0x4e8e79}; // unaligned
+constexpr guest::ref<uint32_t> crt_module_name{0x4e8e4c};
+constexpr guest::ref<uint32_t> crt_arguments{0x4e8e48};
+constexpr guest::ref<uint32_t> crt_dll_name{0x4e8e50};
+constexpr guest::ref<uint16_t> crt_version_low{0x4e8e81};
+constexpr guest::ref<uint8_t> crt_version_build{0x4e8e7f}, crt_version_high{0x4e8e80};
 
 uint32_t game_strstr(const rt_callbacks* cb, uint32_t text, uint32_t pattern);
 // Digits of value in radix 2..36 with the terminator; another radix writes

@@ -2,26 +2,32 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
+#include "game/engine/picture.h"
+#include "game/platform/cd_music.h"
 #include "game/platform/sound_effects.h"
+#include "game/platform/text.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
-constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
+constexpr uint32_t DIALOG_METHODS = 0x4e50d8;
 
 // The display's blocks that its constructor clears at fixed addresses: the
 // mode list with the capability blocks, and the Direct3D device descriptions.
 constexpr uint32_t DISPLAY_MODES_BLOCK = 0xc848e0, DISPLAY_MODES_BYTES = 1228;
 constexpr uint32_t DISPLAY_D3D_BLOCK = 0xc84dac, DISPLAY_D3D_BYTES = 456;
-constexpr uint32_t DISPLAY_SPARE = 0xc85000;
+
+// A record's third word tells the exit walk how far construction got: 1 the
+// object, 2 the object and its array.
+void built(uint32_t record, uint32_t progress) { static_object_record{record}.object() = progress; }
 
 template <class C>
 uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, C ctor, uint32_t second = 1)
 {
     en_call(cb, gf::list_push, record);
     const uint32_t r = en_call(cb, ctor, object, second);
-    g_wr32(record + SO_PROGRESS, 1);
+    built(record, 1);
     return r;
 }
 
@@ -30,8 +36,8 @@ uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
 {
     en_call(cb, gf::list_push, record);
     const uint32_t r = en_call(cb, gf::picture_init, object, 1);
-    g_wr32(object + WIDGET_METHODS_AT, DIALOG_METHODS);
-    g_wr32(record + SO_PROGRESS, 1);
+    picture_object{object}.class_table() = DIALOG_METHODS;
+    built(record, 1);
     return r;
 }
 
@@ -64,7 +70,7 @@ uint32_t build_loader_text_and_textures(const rt_callbacks* cb)
     build(cb, record, PF_LOADER_TEXT_STYLE, gf::text_style_ctor);
     const uint32_t r =
         en_call(cb, gf::array_construct, EN_D3D_TEXTURES, EN_TEXTURE_COUNT, PF_TEXTURE_DESCRIPTOR);
-    g_wr32(record + SO_PROGRESS, 2);
+    built(record, 2);
     return r;
 }
 
@@ -94,40 +100,50 @@ uint32_t construct_text_style(const rt_callbacks* cb, uint32_t style)
     // White text, black background and shadow, transparent background, no
     // shadow (offset 2), no font.
     static const uint32_t words[17] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 1, 16, 0, 0, 0, 2, 0, 0};
+    const text_style s{style};
     for (uint32_t i = 0; i < 17; i++)
-        g_wr32(style + 4 * i, words[i]);
-    en_win(cb, "lstrcpyA", {style + TS_FACE, PF_FACE_NAME});
+        s.words()[i] = words[i];
+    en_win(cb, "lstrcpyA", {s.face().address(), PF_FACE_NAME});
     return style;
 }
 
-uint32_t construct_joystick(const rt_callbacks*, uint32_t j)
+uint32_t construct_joystick(const rt_callbacks*, uint32_t at)
 {
-    g_wr32(j, 0);
-    for (uint32_t i = 0; i < 17; i++)
-        g_wr32(j + 0x2d8 + 4 * i, 0);
-    for (uint32_t at : {0x2c8u, 0x50c9cu, 0x2ccu, 0x2c4u})
-        g_wr32(j + at, 0);
-    return j;
+    const joystick_device j{at};
+    j.device() = 0;
+    // DirectInput, then the sixteen device words after it.
+    j.dinput() = 0;
+    for (size_t i = 0; i < j.devices().size(); i++)
+        j.devices()[i] = 0;
+    j.opened() = 0;
+    j.count() = 0;
+    j.current() = 0;
+    j.acquired() = 0;
+    return at;
 }
 
 uint32_t construct_application(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    const uint32_t r = en_call(cb, gf::window_obj_init, a, b, c, d);
-    for (uint32_t i = 0; i < 10; i++)
-        g_wr32(r + 0x4c + 4 * i, 0);
-    g_wr32(r + 0x34, 0x4e61d8); // the application's method table
-    g_wr32(r + 0x38, 1);        // active
-    for (uint32_t at : {0x40u, 0x44u, 0x48u})
-        g_wr32(r + at, 0);
-    return r;
+    const application_object r{en_call(cb, gf::window_obj_init, a, b, c, d)};
+    for (size_t i = 0; i < r.hook_data().size(); i++)
+        r.hook_data()[i] = 0;
+    for (size_t i = 0; i < r.hooks().size(); i++)
+        r.hooks()[i] = 0;
+    r.window().class_table() = 0x4e61d8; // the application's method table
+    r.active() = 1;
+    r.menu_in_use() = 0;
+    r.word_68() = 0;
+    r.word_72() = 0;
+    return r.address();
 }
 
-uint32_t construct_cd_audio(const rt_callbacks*, uint32_t cd)
+uint32_t construct_cd_audio(const rt_callbacks*, uint32_t at)
 {
-    g_wr32(cd + 0x1c, 1); // the aux volume is used
-    g_wr32(cd + 0x20, 0); // no end-of-track function
-    g_wr32(cd + 0x18, 0); // not open
-    return cd;
+    const cd_audio cd{at};
+    cd.use_aux() = 1;
+    cd.end_callback() = 0;
+    cd.open() = 0;
+    return at;
 }
 
 uint32_t construct_sound(const rt_callbacks*, uint32_t sound)
@@ -138,18 +154,20 @@ uint32_t construct_sound(const rt_callbacks*, uint32_t sound)
     return sound;
 }
 
-uint32_t construct_display(const rt_callbacks* cb, uint32_t d)
+uint32_t construct_display(const rt_callbacks* cb, uint32_t at)
 {
-    g_wr32(d + 0x68, 0);
-    display_object(d).flip_enable() = 1;
-    for (uint32_t at : {0x08u, 0x0cu, 0x10u, 0x14u, 0x20u, 0x24u, 0x28u, 0x2cu, 0x30u, 0x44u, 0x48u})
-        g_wr32(d + at, 0);
+    const display_object d{at};
+    d.refresh() = 0;
+    d.flip_enable() = 1;
+    for (const guest::ref<uint32_t>& f : {d.ddraw2(), d.primary(), d.back(), d.draw(), d.clipper(), d.d3d(), d.device(),
+                                         d.viewport(), d.extra(), d.background_material(), d.white_material()})
+        f = 0;
     en_call(cb, gf::crt_memset, DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES);
     en_call(cb, gf::crt_memset, DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES);
-    g_wr32(d + 0x8c, 0);
-    g_wr32(d + 0x18, 0);
-    display_object(d).cursor_shown() = 1;
-    display_object(d).full_screen() = 1;
-    g_wr32(DISPLAY_SPARE, 0);
-    return d;
+    d.spare_140() = 0;
+    d.spare_24() = 0;
+    d.cursor_shown() = 1;
+    d.full_screen() = 1;
+    display_spare_word = 0;
+    return at;
 }

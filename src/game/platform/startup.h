@@ -10,10 +10,6 @@
 
 #include <cstdint>
 
-// A record of the static object list (head: EN_EXIT_CHAIN): next, the
-// destruction descriptor, and how far construction got.
-constexpr uint32_t SO_PROGRESS = 8;
-
 // Global objects; the mouse (EN_MOUSE), the library slot (EN_LIBRARY), the
 // application (EN_APP) and the texture records (EN_D3D_TEXTURES) are the engine's.
 constexpr uint32_t PF_PAUSE_TEXT_STYLE = 0x510dd4;
@@ -29,8 +25,7 @@ constexpr uint32_t PF_TEXTURE_DESCRIPTOR = 0x4e58a4; // names the records' const
 constexpr uint32_t PF_SLOT_DESCRIPTOR = 0x4e62dc;
 constexpr int32_t SFX_BUFFER_BUDGET = 24;
 
-// The text style's face name, after its seventeen words.
-constexpr uint32_t TS_FACE = 0x44;
+// The game's face name for its text styles.
 constexpr uint32_t PF_FACE_NAME = 0x4e3670;
 
 // Start-up routines with a record on the static object list.

@@ -8,8 +8,8 @@ namespace {
 constexpr uint32_t SOUND_ON = 24, SOUND_OFF = 63;
 constexpr uint32_t E = 0, F = 31, GROUP = 34;
 
-uint32_t flag_at(uint32_t i) { return PF_CODE_FLAGS + 4 * i; }
-uint32_t flag(uint32_t i) { return g_rd32(flag_at(i)); }
+uint32_t flag(uint32_t i) { return code_flags[i]; }
+void set_flag(uint32_t i, bool on) { code_flags[i] = on ? 1 : 0; }
 
 struct handler {
     const rt_callbacks* cb;
@@ -18,15 +18,15 @@ struct handler {
     void message(uint32_t n) const { en_call(cb, gf::hud_msg_post, n, 0); }
     void sound(uint32_t id) const
     {
-        const uint32_t n = g_rd32(PF_CODE_SOUND_COUNT);
-        g_wr32(PF_CODE_SOUND_COUNT, n + 1);
+        const uint32_t n = code_sound_count;
+        code_sound_count = n + 1;
         en_call(cb, gf::sound_play_variant, id, 0, 0, 0, n);
     }
     // Toggles W(i); true when it is on now.
     bool toggle(uint32_t i) const
     {
         const bool on = flag(i) == 0;
-        g_wr32(flag_at(i), on ? 1 : 0);
+        set_flag(i, on);
         return on;
     }
     void toggle_sound(uint32_t i) const { sound(toggle(i) ? SOUND_ON : SOUND_OFF); }
@@ -57,7 +57,7 @@ struct handler {
     void clear_single_player() const
     {
         for (uint32_t i = 0; i <= 30; i++)
-            g_wr32(flag_at(i), 0);
+            set_flag(i, false);
     }
     bool multiplayer() const { return (en_call(cb, gf::net_is_multiplayer) & 0xff) != 0; }
 };
@@ -89,14 +89,14 @@ void network_master(const handler& h)
     if (flag(F) == 1) {
         h.message(46);
         h.sound(SOUND_OFF);
-        for (uint32_t i = 0; i < PF_CODE_NET_BLOCK_WORDS; i++)
-            g_wr32(PF_CODE_NET_BLOCK + 4 * i, 0);
+        for (size_t i = 0; i < code_net_block.size(); i++)
+            code_net_block[i] = 0;
         h.reset_car();
-        g_wr32(flag_at(F), 0);
+        set_flag(F, false);
     } else if (h.multiplayer()) {
         h.message(45);
         h.sound(SOUND_ON);
-        g_wr32(flag_at(F), 1);
+        set_flag(F, true);
     }
 }
 
@@ -158,7 +158,7 @@ void car_code(const handler& h, uint32_t index)
         h.sound(SOUND_ON);
         for (uint32_t field : CAR_CODE_STATS)
             h.car_add16(field, 10);
-        g_wr32(flag_at(6), 0);
+        set_flag(6, false);
         break;
     case 7:
         if (h.toggle(7)) {
@@ -200,7 +200,7 @@ void flag_code(const handler& h, uint32_t index, bool e, bool f, bool gate)
             h.toggle_sound(20);
         break;
     case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30:
-        g_wr32(flag_at(index), 1);
+        set_flag(index, true);
         break;
     case 32:
         if (!e && !f)
@@ -224,7 +224,7 @@ void flag_code(const handler& h, uint32_t index, bool e, bool f, bool gate)
         if (f && gate) {
             const bool on = h.toggle(GROUP);
             for (uint32_t i = 35; i <= 37; i++)
-                g_wr32(flag_at(i), on ? 1 : 0);
+                set_flag(i, on);
             h.sound(on ? SOUND_ON : SOUND_OFF);
         }
         break;
@@ -242,7 +242,7 @@ void flag_code(const handler& h, uint32_t index, bool e, bool f, bool gate)
 uint32_t typed_code_check(const rt_callbacks* cb, uint32_t index)
 {
     const handler h{cb};
-    const uint32_t g = g_rd32(PF_CODE_GATE);
+    const uint32_t g = code_gate;
     if (en_call(cb, gf::input_mode_get) == 0 && g == 0)
         return 0;
     const bool e = flag(E) != 0, f = flag(F) != 0, gate = g != 0;

@@ -23,6 +23,6 @@ uint32_t window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, uint32
         en_win(cb, "SetPropA", {hwnd, T_SET_PROP, lparam});
         object = lparam;
     }
-    const uint32_t method = g_rd32(g_rd32(object + WO_CLASS) + CLASS_MESSAGE_METHOD);
+    const uint32_t method = window_object{object}.class_slot(CLASS_MESSAGE_METHOD);
     return en_call_at(cb, method, {object, hwnd, msg, wparam, lparam});
 }

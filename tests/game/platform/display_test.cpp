@@ -543,10 +543,10 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     display_object(D).device() = 0x3f00abc;
     display_object(D).width() = 640;
     display_object(D).height() = 480;
-    g_wr32(PF_SHADE_MODE_CACHE, 2);
+    g_wr32(0xc84f74, 2);
     EXPECT_EQ(call(D3D_CLEAR_FOG, {D}), 0u);
-    EXPECT_EQ(g_rd32(PF_SHADE_MODE_CACHE), 1u);
-    EXPECT_EQ(g_rd32(PF_TEXTURE_CACHE), 0x7fffu);
+    EXPECT_EQ(g_rd32(0xc84f74), 1u);
+    EXPECT_EQ(g_rd32(0x4e86b0), 0x7fffu);
     // Blending is off already: turning it off sends nothing.
     ASSERT_EQ(device_calls.size(), 13u) << "two states and eleven fans";
     EXPECT_EQ(device_calls[0], (std::vector<uint32_t>{0x3f00abc, 1, 0}));

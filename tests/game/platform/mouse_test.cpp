@@ -246,8 +246,8 @@ TEST_F(Mouse, TheAdapterWritesTheRecordAndTheButtonWordsBack)
 {
     bind_all();
     constexpr uint32_t RECORD = 0x2000000;
-    g_fill(RECORD, 0x5a, PF_MOUSE_STATE_SIZE);
-    g_wr32(PF_MOUSE_SWAP_UNREAD, 1);
+    g_fill(RECORD, 0x5a, 52);
+    g_wr32(0x4e86a8, 1);
     const uint32_t w[] = {RECORD};
     testing::internal::CaptureStderr();
     EXPECT_EQ(rt_call(0x4b2820, w, 1), RECORD);
@@ -258,10 +258,10 @@ TEST_F(Mouse, TheAdapterWritesTheRecordAndTheButtonWordsBack)
     EXPECT_EQ(rt_call(0x4b2b78, w, 1), 640u);
     EXPECT_EQ(rt_call(0x4b2b7c, w, 1), 480u);
     EXPECT_EQ(rt_call(0x4b2b80, w, 1), 0xffffffffu);
-    EXPECT_EQ(g_rd32(PF_MOUSE_KEY_PRIMARY), 1u);
-    EXPECT_EQ(g_rd32(PF_MOUSE_KEY_SECONDARY), 2u);
-    EXPECT_EQ(g_rd32(PF_MOUSE_KEY_MIDDLE), 4u);
-    EXPECT_EQ(g_rd32(PF_MOUSE_SWAP_UNREAD), 0u);
+    EXPECT_EQ(g_rd32(0xc84810), 1u);
+    EXPECT_EQ(g_rd32(0xc84814), 2u);
+    EXPECT_EQ(g_rd32(0xc84818), 4u);
+    EXPECT_EQ(g_rd32(0x4e86a8), 0u);
     // The emulated system has a mouse; the cursor is not converted yet.
     EXPECT_EQ(g_rd32(RECORD), 1u);
     EXPECT_EQ(rt_call(0x4b2bdc, w, 1), 127u);

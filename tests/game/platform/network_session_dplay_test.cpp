@@ -38,18 +38,18 @@ struct ProviderList : pf_test::Platform {
 TEST_F(ProviderList, TheEmulatedTcpIpProviderIsListedAndUsable)
 {
     ASSERT_EQ(pf_test::call(PF_NET_SESSION_CTOR, {SESSION, APP_GUID}), SESSION);
-    const uint32_t list = g_rd32(SESSION + NS_PROVIDERS);
+    const uint32_t list = g_rd32(SESSION + 0x2c);
     ASSERT_NE(list, 0u);
-    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 1u);
-    EXPECT_EQ(g_rd32(list + SPL_KINDS), 2u);
-    EXPECT_EQ(g_rd32(list + SPL_INDEX_2), 0u);
-    const uint32_t node = g_rd32(list + SPL_FIRST);
+    EXPECT_EQ(g_rd32(SESSION + 0x20), 1u);
+    EXPECT_EQ(g_rd32(list + 0x14), 2u);
+    EXPECT_EQ(g_rd32(list + 0x18), 0u);
+    const uint32_t node = g_rd32(list);
     ASSERT_NE(node, 0u);
-    EXPECT_EQ(g_str(node + SPN_NAME, SPN_NAME_ROOM), "Internet TCP/IP Connection For DirectPlay");
-    EXPECT_EQ(kit::guest_bytes(g_rd32(node + SPN_GUID), 16),
+    EXPECT_EQ(g_str(node + 0x04, 128), "Internet TCP/IP Connection For DirectPlay");
+    EXPECT_EQ(kit::guest_bytes(g_rd32(node), 16),
               std::string(std::begin(DPSPGUID_TCPIP), std::end(DPSPGUID_TCPIP)));
-    EXPECT_EQ(g_rd32(node + SPN_USABLE), 1u) << "DirectPlayCreate made an object for it";
-    EXPECT_EQ(g_rd32(node + SPN_NEXT), 0u);
+    EXPECT_EQ(g_rd32(node + 0x8c), 1u) << "DirectPlayCreate made an object for it";
+    EXPECT_EQ(g_rd32(node + 0x94), 0u);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The network session object built against a recorded DirectPlay: the
 // provider list with its kinds and probe, the worker and the player list.
+#include "game/engine/dplay.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session_browser.h"
 #include "game/platform/network_session.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -76,12 +79,12 @@ struct NetSession : kit::guest_process {
             return 0;
         };
     }
-    uint32_t list() const { return g_rd32(SESSION + NS_PROVIDERS); }
+    uint32_t list() const { return g_rd32(SESSION + 0x2c); }
     uint32_t node(uint32_t i) const
     {
-        uint32_t n = g_rd32(list() + SPL_FIRST);
+        uint32_t n = g_rd32(list());
         while (i-- && n)
-            n = g_rd32(n + SPN_NEXT);
+            n = g_rd32(n + 0x94);
         return n;
     }
 };
@@ -89,15 +92,21 @@ struct NetSession : kit::guest_process {
 // The session object, the provider list and its node, pinned whole.
 TEST(NetSessionLayout, TheSessionProviderListAndNodeWhole)
 {
+    const game_net_session s{0};
+    const player_slots l{0};
+    const player_slot n{0};
+    const net_player_list p{0};
     const std::pair<uint32_t, uint32_t> fields[] = {
-        {NS_GUID, 0x00},      {NS_HOSTING, 0x0c},   {NS_NETWORK, 0x18},       {NS_PROVIDER_COUNT, 0x20},
-        {NS_DPLAY3, 0x24},    {NS_PROVIDERS, 0x2c}, {NS_WORKER, 0x30},      {NS_PLAYERS, 0x34},
-        {NS_SIZE_PROVIDERS, 36}, {NS_SIZE_WORKER, 604}, {NS_SIZE_PLAYERS, 360}, {SPL_FIRST, 0x00},
-        {SPL_LAST, 0x04},     {SPL_CURSOR, 0x08},   {SPL_COUNT, 0x10},      {SPL_KINDS, 0x14},
-        {SPL_INDEX_2, 0x18},  {SPL_INDEX_4, 0x1c},  {SPL_INDEX_1, 0x20},    {SPN_GUID, 0x00},
-        {SPN_NAME, 0x04},     {SPN_MAJOR, 0x84},    {SPN_MINOR, 0x88},      {SPN_USABLE, 0x8c},
-        {SPN_ORDINAL, 0x90},  {SPN_NEXT, 0x94},     {SPN_SIZE, 152},        {NPL_FIRST_NODE, 0x30},
-        {NPL_NODE_SIZE, 312}, {NPL_NODES, 8},
+        {s.application_guid().address(), 0x00}, {s.hosting().address(), 0x0c}, {s.network().address(), 0x18},
+        {s.provider_count().address(), 0x20}, {s.dplay3().address(), 0x24}, {s.player_slots().address(), 0x2c},
+        {s.worker().address(), 0x30}, {s.players().address(), 0x34}, {player_slots::size, 36},
+        {game_net_worker::size, 604}, {net_player_list::size, 360}, {l.first().address(), 0x00},
+        {l.word().address(), 0x04}, {l.cursor().address(), 0x08}, {l.count().address(), 0x10},
+        {l.kinds().address(), 0x14}, {l.index_kind_2().address(), 0x18}, {l.index_kind_4().address(), 0x1c},
+        {l.index_kind_1().address(), 0x20}, {n.guid().address(), 0x00}, {n.name().address(), 0x04},
+        {n.major_version().address(), 0x84}, {n.minor_version().address(), 0x88}, {n.active().address(), 0x8c},
+        {n.slot().address(), 0x90}, {n.next().address(), 0x94}, {player_slot::size, 152},
+        {p.local().address(), 0x30}, {player_node::size, 312}, {uint32_t(p.nodes().size()), 8},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -111,26 +120,26 @@ TEST_F(NetSession, TwentyOfTwentyOneProvidersAreKeptAndProbed)
     providers[2].name = std::string(300, 'L'); // longer than the node holds
     providers[20].name = "Modem";
     EXPECT_EQ(net_session_ctor(&cb, SESSION, GUID), SESSION);
-    EXPECT_EQ(g_rd32(SESSION + NS_GUID), GUID);
-    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 20u);
-    EXPECT_EQ(g_rd32(list() + SPL_COUNT), 20u);
-    EXPECT_EQ(g_rd32(list() + SPL_KINDS), 2u) << "the 21st, a modem, was refused";
-    EXPECT_EQ(g_rd32(list() + SPL_INDEX_2), 1u);
-    EXPECT_EQ(g_rd32(list() + SPL_INDEX_1), 0xffffffffu);
+    EXPECT_EQ(g_rd32(SESSION), GUID);
+    EXPECT_EQ(g_rd32(SESSION + 0x20), 20u);
+    EXPECT_EQ(g_rd32(list() + 0x10), 20u);
+    EXPECT_EQ(g_rd32(list() + 0x14), 2u) << "the 21st, a modem, was refused";
+    EXPECT_EQ(g_rd32(list() + 0x18), 1u);
+    EXPECT_EQ(g_rd32(list() + 0x20), 0xffffffffu);
     for (uint32_t i = 0; i < 20; i++) {
         SCOPED_TRACE(i);
         const uint32_t n = node(i);
         ASSERT_NE(n, 0u);
-        EXPECT_EQ(g_rd32(g_rd32(n + SPN_GUID)), 0x1000 + i);
-        EXPECT_EQ(g_rd32(n + SPN_MAJOR), 6u);
-        EXPECT_EQ(g_rd32(n + SPN_MINOR), i);
-        EXPECT_EQ(g_rd32(n + SPN_ORDINAL), i + 1);
-        EXPECT_EQ(g_rd32(n + SPN_USABLE), i == 3 ? 0u : 1u) << "a failed create leaves it unusable";
+        EXPECT_EQ(g_rd32(g_rd32(n)), 0x1000 + i);
+        EXPECT_EQ(g_rd32(n + 0x84), 6u);
+        EXPECT_EQ(g_rd32(n + 0x88), i);
+        EXPECT_EQ(g_rd32(n + 0x90), i + 1);
+        EXPECT_EQ(g_rd32(n + 0x8c), i == 3 ? 0u : 1u) << "a failed create leaves it unusable";
     }
-    EXPECT_EQ(g_rd32(node(19) + SPN_NEXT), 0u);
-    EXPECT_EQ(g_rd32(list() + SPL_LAST), node(19));
-    EXPECT_EQ(g_str(node(2) + SPN_NAME, 200), std::string(127, 'L'));
-    EXPECT_EQ(g_str(node(1) + SPN_NAME, 200), "Internet TCP/IP");
+    EXPECT_EQ(g_rd32(node(19) + 0x94), 0u);
+    EXPECT_EQ(g_rd32(list() + 0x04), node(19));
+    EXPECT_EQ(g_str(node(2) + 0x04, 200), std::string(127, 'L'));
+    EXPECT_EQ(g_str(node(1) + 0x04, 200), "Internet TCP/IP");
     // The failure is recorded by name; every object made is let go.
     EXPECT_EQ(log.starting("4aac00("), std::vector<std::string>{"4aac00(3800000,88770014)"});
     EXPECT_EQ(log.starting("c000a008(").size(), 19u);
@@ -154,10 +163,10 @@ TEST_F(NetSession, TheFirstNameFoundDecidesTheKind)
         log.lines.clear();
         providers = {{k.name, 0}};
         net_session_ctor(&cb, SESSION, GUID);
-        EXPECT_EQ(g_rd32(list() + SPL_KINDS), k.kinds);
-        EXPECT_EQ(g_rd32(list() + SPL_INDEX_1), k.index1);
-        EXPECT_EQ(g_rd32(list() + SPL_INDEX_2), k.index2);
-        EXPECT_EQ(g_rd32(list() + SPL_INDEX_4), k.index4);
+        EXPECT_EQ(g_rd32(list() + 0x14), k.kinds);
+        EXPECT_EQ(g_rd32(list() + 0x20), k.index1);
+        EXPECT_EQ(g_rd32(list() + 0x18), k.index2);
+        EXPECT_EQ(g_rd32(list() + 0x1c), k.index4);
         // Without a known kind no provider is probed.
         EXPECT_EQ(log.starting("4d1908(").size(), k.kinds ? 1u : 0u);
     }
@@ -166,9 +175,9 @@ TEST_F(NetSession, TheFirstNameFoundDecidesTheKind)
 TEST_F(NetSession, WithoutProvidersNothingIsProbed)
 {
     net_session_ctor(&cb, SESSION, GUID);
-    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 0u);
-    EXPECT_EQ(g_rd32(list() + SPL_KINDS), 0u);
-    for (uint32_t at : {SPL_INDEX_1, SPL_INDEX_2, SPL_INDEX_4})
+    EXPECT_EQ(g_rd32(SESSION + 0x20), 0u);
+    EXPECT_EQ(g_rd32(list() + 0x14), 0u);
+    for (uint32_t at : {0x20, 0x18, 0x1c})
         EXPECT_EQ(g_rd32(list() + at), 0xffffffffu);
     EXPECT_TRUE(log.starting("4d1908(").empty());
     char line[32];
@@ -188,35 +197,35 @@ TEST_F(NetSession, ARefreshFreesTheOldNodes)
     snprintf(a, sizeof a, "4aa39c(%x)", first);
     snprintf(b, sizeof b, "4aa39c(%x)", second);
     EXPECT_EQ(log.starting("4aa39c("), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(g_rd32(node(0) + SPN_ORDINAL), 1u);
-    EXPECT_EQ(g_rd32(list() + SPL_KINDS), 7u) << "the kinds found before are kept";
+    EXPECT_EQ(g_rd32(node(0) + 0x90), 1u);
+    EXPECT_EQ(g_rd32(list() + 0x14), 7u) << "the kinds found before are kept";
     // A refresh that finds none leaves no end of the list on a freed node, and nothing before the list written.
     providers = {};
     g_wr32(list() - 4, 0x5a5a5a5a);
     provider_list_free(&cb, list());
-    EXPECT_EQ(g_rd32(list() + SPL_FIRST), 0u);
-    EXPECT_EQ(g_rd32(list() + SPL_LAST), 0u);
+    EXPECT_EQ(g_rd32(list()), 0u);
+    EXPECT_EQ(g_rd32(list() + 0x04), 0u);
     EXPECT_EQ(g_rd32(list() - 4), 0x5a5a5a5au);
 }
 
 TEST_F(NetSession, AFailedListAllocationLeavesTheSessionWithoutProviders)
 {
     providers = {{"TCP", 0}};
-    fail_size = NS_SIZE_PROVIDERS;
+    fail_size = 36;
     g_wr32(0, 0x5a5a5a5a);
     EXPECT_EQ(net_session_ctor(&cb, SESSION, GUID), SESSION);
     EXPECT_EQ(list(), 0u);
-    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 0u);
+    EXPECT_EQ(g_rd32(SESSION + 0x20), 0u);
     EXPECT_EQ(g_rd32(0), 0x5a5a5a5au) << "nothing is written at address 0";
     EXPECT_TRUE(log.starting("4d1902(").empty());
-    EXPECT_NE(g_rd32(SESSION + NS_WORKER), 0u);
-    EXPECT_NE(g_rd32(SESSION + NS_PLAYERS), 0u);
+    EXPECT_NE(g_rd32(SESSION + 0x30), 0u);
+    EXPECT_NE(g_rd32(SESSION + 0x34), 0u);
 }
 
 TEST_F(NetSession, TheWorkerAndThePlayerListAreBuilt)
 {
     net_session_ctor(&cb, SESSION, GUID);
-    const uint32_t w = g_rd32(SESSION + NS_WORKER), p = g_rd32(SESSION + NS_PLAYERS);
+    const uint32_t w = g_rd32(SESSION + 0x30), p = g_rd32(SESSION + 0x34);
     EXPECT_EQ(g_rd32(w + 4), GUID);
     EXPECT_EQ(g_rd32(w + 0x1f4), 0x750u);
     EXPECT_EQ(g_rd32(w + 0x1f8), 0x75du);
@@ -225,9 +234,9 @@ TEST_F(NetSession, TheWorkerAndThePlayerListAreBuilt)
     EXPECT_EQ(g_rd32(w + 0x210), 1u);
     EXPECT_EQ(log.starting("WaitForSingleObject("), std::vector<std::string>{"WaitForSingleObject(75d,ffffffff)"});
     EXPECT_EQ(log.starting("ReleaseMutex("), std::vector<std::string>{"ReleaseMutex(75d)"});
-    EXPECT_EQ(g_rd32(p + 4), p + NPL_FIRST_NODE);
+    EXPECT_EQ(g_rd32(p + 4), p + 0x30);
     EXPECT_EQ(g_rd32(p + 0x2c), 1u);
-    for (uint32_t i = 2; i < NPL_NODES; i++)
+    for (uint32_t i = 2; i < 8; i++)
         EXPECT_EQ(g_rd32(p + 4 * i + 4) - g_rd32(p + 4 * i), 320u) << "312 bytes each, from the heap";
     EXPECT_EQ(log.starting("4a8f48(138)").size(), 7u);
 }

@@ -23,11 +23,13 @@ constexpr uint32_t SPRINTF = 0x4b27e6, STRSTR = 0x4bc710, ITOA = 0x4b27b8, UTOA 
 TEST(RuntimeLayout, TheWordsAndMessageEntryWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PF_DIGITS, 0x4b2749}, {PF_ERROR_TEXTS, 0x4e8840}, {ERR_TYPE, 0}, {ERR_CAPTION, 4}, {ERR_FORMAT, 8},
-        {ERR_ENTRY, 12}, {PF_CHAR_SINK, 0x4b27d3}, {PF_CRT_IS_DLL, 0xc85bbc}, {PF_CRT_THREAD_DATA, 0xc85bc0},
-        {PF_CRT_ENVIRONMENT, 0x4e8e79}, {PF_CRT_MODULE_NAME, 0x4e8e4c}, {PF_CRT_ARGUMENTS, 0x4e8e48},
-        {PF_CRT_DLL_NAME, 0x4e8e50}, {PF_CRT_VERSION_LOW, 0x4e8e81}, {PF_CRT_VERSION_BUILD, 0x4e8e7f},
-        {PF_CRT_VERSION_HIGH, 0x4e8e80}, {PF_CHAR_CLASS, 0x4e633c},
+        {pf_digits.address(), 0x4b2749}, {PF_ERROR_TEXTS, 0x4e8840}, {error_text{0}.box_type().address(), 0},
+        {error_text{0}.caption().address(), 4}, {error_text{0}.format().address(), 8}, {error_text::size, 12},
+        {PF_CHAR_SINK, 0x4b27d3}, {output_record{0}.count().address(), 16}, {crt_is_dll.address(), 0xc85bbc},
+        {crt_thread_data.address(), 0xc85bc0}, {crt_environment.address(), 0x4e8e79},
+        {crt_module_name.address(), 0x4e8e4c}, {crt_arguments.address(), 0x4e8e48}, {crt_dll_name.address(), 0x4e8e50},
+        {crt_version_low.address(), 0x4e8e81}, {crt_version_build.address(), 0x4e8e7f},
+        {crt_version_high.address(), 0x4e8e80}, {pf_char_class.address(), 0x4e633c},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -137,10 +139,10 @@ TEST_F(Crt, TheCharacterSinkStoresAndCounts)
 TEST_F(Crt, TheErrorBoxShowsItsTextWhateverItsLength)
 {
     env.set("KX5_MSGBOX", "2");
-    const uint32_t entry = PF_ERROR_TEXTS + ERR_ENTRY * 21;
-    g_wr32(entry + ERR_TYPE, 0x30);
-    g_wr32(entry + ERR_CAPTION, scratch.str("Vorrhal 2"));
-    g_wr32(entry + ERR_FORMAT, scratch.str("Cannot open %s (error %d)"));
+    const uint32_t entry = PF_ERROR_TEXTS + 12 * 21;
+    g_wr32(entry, 0x30);
+    g_wr32(entry + 4, scratch.str("Vorrhal 2"));
+    g_wr32(entry + 8, scratch.str("Cannot open %s (error %d)"));
     const std::string name(400, 'n');
     const uint32_t show_cursor = rt_import_slot("ShowCursor");
     const uint32_t before = call(show_cursor, {1});
@@ -173,15 +175,15 @@ TEST_F(Crt, RuntimeInitialisationSplitsTheCommandLineAndTheVersion)
     rt_bind(CRT_INIT2, nothing, "test_crt_init2");
     thread_data = 0x2900000;
     EXPECT_EQ(call(INIT_RTNS, {0, 0, 0}), 1u);
-    EXPECT_EQ(g_rd32(PF_CRT_THREAD_DATA), thread_data);
-    EXPECT_EQ(text(g_rd32(PF_CRT_ARGUMENTS)), "-window  fast");
-    EXPECT_EQ(text(g_rd32(PF_CRT_MODULE_NAME)).substr(1), ":\\KX5.EXE");
-    EXPECT_NE(g_rd32(PF_CRT_ENVIRONMENT), 0u) << "from the import behind the runtime's thunk";
+    EXPECT_EQ(g_rd32(0xc85bc0), thread_data);
+    EXPECT_EQ(text(g_rd32(0x4e8e48)), "-window  fast");
+    EXPECT_EQ(text(g_rd32(0x4e8e4c)).substr(1), ":\\KX5.EXE");
+    EXPECT_NE(g_rd32(0x4e8e79), 0u) << "from the import behind the runtime's thunk";
     const uint32_t version = call(rt_import_slot("GetVersion"));
-    EXPECT_EQ(g_rd16(PF_CRT_VERSION_LOW), version & 0xffff);
-    EXPECT_EQ(g_rd8(PF_CRT_VERSION_BUILD), version >> 24);
-    EXPECT_EQ(g_rd8(PF_CRT_VERSION_HIGH), (version >> 16) & 15);
-    EXPECT_EQ(g_rd32(PF_CRT_DLL_NAME), 0u);
+    EXPECT_EQ(g_rd16(0x4e8e81), version & 0xffff);
+    EXPECT_EQ(g_rd8(0x4e8e7f), version >> 24);
+    EXPECT_EQ(g_rd8(0x4e8e80), (version >> 16) & 15);
+    EXPECT_EQ(g_rd32(0x4e8e50), 0u);
 
     // Without thread data a DLL's start fails; a program's ends with code 1.
     thread_data = 0;
@@ -216,7 +218,7 @@ TEST_F(Crt, TheArgumentsStartPastAQuotedOrPlainProgramName)
     for (const auto& c : cases) {
         line = scratch.str(c.line);
         EXPECT_EQ(call(INIT_RTNS, {0, 0, 0}), 1u);
-        EXPECT_EQ(g_rd32(PF_CRT_ARGUMENTS), copy + c.arguments) << c.line;
+        EXPECT_EQ(g_rd32(0x4e8e48), copy + c.arguments) << c.line;
     }
 }
 

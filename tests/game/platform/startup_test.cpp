@@ -6,6 +6,7 @@
 #include "game/platform/display.h"
 #include "game/platform/sound_effects.h"
 #include "game/platform/startup.h"
+#include "game/platform/text.h"
 #include "host/runtime/loader.h"
 #include "kit/platform.h"
 
@@ -36,10 +37,10 @@ constexpr uint32_t TEXTURE_RECORD = 0x4e83f8;
 TEST(StartupLayout, TheObjectsAndWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {SO_PROGRESS, 8}, {PF_PAUSE_TEXT_STYLE, 0x510dd4}, {PF_AUDIO_SCREEN, 0x624edc}, {PF_JOYSTICK, 0xa82560},
+        {static_object_record{0}.object().address(), 8}, {PF_PAUSE_TEXT_STYLE, 0x510dd4}, {PF_AUDIO_SCREEN, 0x624edc}, {PF_JOYSTICK, 0xa82560},
         {PF_CD_AUDIO, 0xc850bc}, {PF_DIALOG_A, 0x9f6c20}, {PF_DIALOG_B, 0x9f6cd8}, {PF_NET_SESSION, 0x50f9a8},
         {PF_LOADER_TEXT_STYLE, 0xa2dbb4}, {PF_TEXTURE_DESCRIPTOR, 0x4e58a4}, {PF_SFX, 0xc85124},
-        {PF_SLOT_DESCRIPTOR, 0x4e62dc}, {TS_FACE, 0x44}, {PF_FACE_NAME, 0x4e3670},
+        {PF_SLOT_DESCRIPTOR, 0x4e62dc}, {text_style{0}.face().address(), 0x44}, {PF_FACE_NAME, 0x4e3670},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -114,7 +115,7 @@ TEST_F(Startup, TheRoutinesBuildTheStaticObjectList)
         list.push_back(r);
     EXPECT_EQ(list, want);
     for (uint32_t record : want) {
-        EXPECT_EQ(g_rd32(record + SO_PROGRESS), record == TEXTURE_RECORD ? 2u : 1u) << std::hex << record;
+        EXPECT_EQ(g_rd32(record + 8), record == TEXTURE_RECORD ? 2u : 1u) << std::hex << record;
         EXPECT_EQ(g_rd32(record + 4), record ^ 0xd0d0) << "the descriptor is the game's";
     }
 }
@@ -129,7 +130,7 @@ TEST_F(Startup, TheObjectsAreConstructed)
         const uint32_t words[17] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 1, 16, 0, 0, 0, 2, 0, 0};
         for (uint32_t i = 0; i < 17; i++)
             EXPECT_EQ(g_rd32(style + 4 * i), words[i]) << std::hex << style << " word " << i;
-        EXPECT_EQ(scratch.text(style + TS_FACE), "Arial");
+        EXPECT_EQ(scratch.text(style + 0x44), "Arial");
     }
     ASSERT_EQ(texture_elements.size(), EN_TEXTURE_COUNT);
     EXPECT_EQ(texture_elements[1], EN_D3D_TEXTURES + 24);

@@ -126,7 +126,7 @@ TEST_F(Text, TheStyleFontIsSelectedAroundTheDrawingOnlyAndNeverForMeasuring)
     const uint32_t own_height = text_height(&cb, style, s);
     const uint32_t own_width = text_width(&cb, style, s);
     for (uint32_t f : {0u, font}) {
-        g_wr32(style + TS_FONT, f);
+        g_wr32(style + 60, f);
         log.lines.clear();
         EXPECT_EQ(text_height(&cb, style, s), own_height);
         EXPECT_EQ(text_width(&cb, style, s), own_width);
