@@ -2,6 +2,8 @@
 // and the guest state it works on, and call it.
 #include "game/render/animation.h"
 #include "game/render/models.h"
+#include "game/render/scene_draw.h"
+#include "game/render/scene_registry.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
 #include "host/runtime/game_functions.h"
@@ -21,7 +23,7 @@ void guest_trigger(void*, uint32_t target, uint32_t action)
 
 anim_ctx guest_ctx()
 {
-    return {guest_rand, guest_trigger, nullptr, g_rd16(PA_TICKS)};
+    return {guest_rand, guest_trigger, nullptr, uint16_t(registry_ticks.get())};
 }
 
 // The node's bytes, or null when they run past the end of guest memory.
@@ -60,7 +62,7 @@ uint64_t b_anim_set_step(const uint32_t* w, int n)
 
 uint64_t b_sphere_visible(const uint32_t* w, int n)
 {
-    const sphere_flags flags{g_rd32(PA_ALWAYS_VISIBLE), int32_t(g_rd32(PA_FAR_MARGIN))};
+    const sphere_flags flags{registry_in_list, int32_t(far_margin.get())};
     kx5_vector centre{}, offset{};
     kx5_matrix a{}, b{};
     g_get(rt_arg(w, n, 0) & GUEST_MASK, centre);

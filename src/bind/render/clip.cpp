@@ -1,6 +1,7 @@
 // The binding table of game/render/clip.cpp: its adapters read the game's words
 // and the guest state it works on, and call it.
 #include "game/render/clip.h"
+#include "game/render/poly_state.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -25,7 +26,8 @@ uint64_t b_xform_short(const uint32_t* w, int n)
     if (!out)
         return 0;
     const poly_xform t = guest_xform();
-    en_xform_short(&t, int16_t(g_rd16(v)), int16_t(g_rd16(v + 2)), int16_t(g_rd16(v + 4)), out);
+    const guest::array<int16_t, 3> c{v};
+    en_xform_short(&t, c[0], c[1], c[2], out);
     return 0;
 }
 
@@ -36,7 +38,8 @@ uint64_t b_xform_int(const uint32_t* w, int n)
     if (!out)
         return 0;
     const poly_xform t = guest_xform();
-    en_xform_int(&t, int32_t(g_rd32(v)), int32_t(g_rd32(v + 4)), int32_t(g_rd32(v + 8)), out);
+    const guest::array<int32_t, 3> c{v};
+    en_xform_int(&t, c[0], c[1], c[2], out);
     return 0;
 }
 
@@ -53,11 +56,12 @@ uint64_t b_project(const uint32_t* w, int n)
 
 poly_list guest_list(uint32_t at)
 {
+    const vertex_list list{at};
     poly_list l{};
-    l.count = int32_t(g_rd32(at));
+    l.count = list.count();
     const int n = l.count < 0 ? 0 : l.count > PL_LIST_MAX ? PL_LIST_MAX : l.count;
     for (int i = 0; i < n; i++)
-        l.v[i] = pl_guest_vertex(g_rd32(at + 4 + 4 * uint32_t(i)));
+        l.v[i] = pl_guest_vertex(list.vertices()[size_t(i)]);
     return l;
 }
 
@@ -65,32 +69,32 @@ poly_list guest_list(uint32_t at)
 uint64_t b_clip_plane(const uint32_t* w, int n)
 {
     const poly_list in = guest_list(rt_arg(w, n, 0));
-    const uint32_t out_at = rt_arg(w, n, 1);
-    const uint32_t next = g_rd32(PC_NEXT_FREE);
+    const vertex_list out_list{rt_arg(w, n, 1)};
+    const uint32_t next = poly_state::next_free;
     const uint32_t pool_end = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
     clip_ctx c{};
     c.next = pl_guest_vertex(next);
     c.end = next >= PC_POOL && next < pool_end ? pl_guest_vertex(PC_POOL) + PC_POOL_SIZE : c.next;
-    c.mask = g_rd32(PC_MASK);
-    c.new_vertex = g_rd32(PC_NEW_VERTEX);
-    c.far_value = pl_bits_float(g_rd32(PC_FAR));
+    c.mask = poly_state::mask;
+    c.new_vertex = poly_state::new_vertex;
+    c.far_value = poly_state::far_depth;
     if (!c.next)
         c.end = nullptr;
     poly_list out{};
     const int r = en_clip_plane(&c, &in, &out, int(rt_arg(w, n, 2) % 13), int(rt_arg(w, n, 3) % 13),
                                 int32_t(rt_arg(w, n, 4)));
-    g_wr32(out_at, uint32_t(r < 0 ? 0 : r));
+    out_list.count() = r < 0 ? 0 : r;
     for (int i = 0; i < out.count; i++)
-        g_wr32(out_at + 4 + 4 * uint32_t(i), pl_vertex_guest(out.v[i]));
+        out_list.vertices()[size_t(i)] = pl_vertex_guest(out.v[i]);
     if (c.next)
-        g_wr32(PC_NEXT_FREE, pl_vertex_guest(c.next));
-    g_wr32(PC_NEW_VERTEX, c.new_vertex);
+        poly_state::next_free = pl_vertex_guest(c.next);
+    poly_state::new_vertex = c.new_vertex;
     return 0;
 }
 
 uint64_t b_winding(const uint32_t*, int)
 {
-    const poly_list l = guest_list(g_rd32(PC_CURRENT_LIST));
+    const poly_list l = guest_list(poly_state::current_list);
     for (int i = 0; i < (l.count > PL_LIST_MAX ? PL_LIST_MAX : l.count); i++)
         if (!l.v[i])
             return 0;

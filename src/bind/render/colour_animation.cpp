@@ -23,20 +23,20 @@ void guest_bad_node(void*, uint8_t kind)
 // The guest tables around an operation: the last definition index read
 // before and written back after.
 struct clut_scope {
-    clut_ctx ctx{CLUT_DEFINITIONS, CLUT_SLOTS, EN_TEXTURE_PAGES, int32_t(g_rd32(CLUT_LAST_DEFINITION)),
+    clut_ctx ctx{CLUT_DEFINITIONS, CLUT_SLOTS, EN_TEXTURE_PAGES, CLUT_LAST_DEFINITION.get(),
                  guest_bad_node, nullptr};
     clut_scope() = default;
     clut_scope(const clut_scope&) = delete;
     clut_scope& operator=(const clut_scope&) = delete;
     clut_ctx* context() { return &ctx; }
-    void after() const { g_wr32(CLUT_LAST_DEFINITION, uint32_t(ctx.last)); }
+    void after() const { CLUT_LAST_DEFINITION = ctx.last; }
 };
 
 // A slot argument names a slot of the table, else nothing is stepped.
 bool is_slot(uint32_t slot)
 {
     const uint32_t from = slot - CLUT_SLOTS;
-    return from < CLUT_SLOT_SIZE * CLUT_SLOT_COUNT && from % CLUT_SLOT_SIZE == 0;
+    return from < clut_slot::size * CLUT_SLOT_COUNT && from % clut_slot::size == 0;
 }
 
 uint64_t b_clut_register(const uint32_t* w, int n)

@@ -84,7 +84,7 @@ uint64_t b_debris_draw(const uint32_t* w, int n)
 {
     const uint32_t R = address(w, n, 0);
     poly_in(&draw_ctx, R);
-    en_poly_debris(&draw_ctx, DB_BURSTS, g_rd32(DB_ROOT_OBJECT) & GUEST_MASK);
+    en_poly_debris(&draw_ctx, DB_BURSTS, debris_root & GUEST_MASK);
     poly_out(&draw_ctx, R);
     return 0;
 }

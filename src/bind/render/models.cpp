@@ -15,7 +15,7 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
 // The window runs from the level's model base to the end of guest memory.
 uint64_t b_dpc_relocate_tree(const uint32_t* w, int n)
 {
-    const uint32_t base = g_rd32(DPC_MODEL_BASE);
+    const uint32_t base = model_base;
     const std::span<uint8_t> window = g_span(base, base < GUEST_SIZE ? GUEST_SIZE - base : 0);
     if (!window.empty())
         dpc_relocate_tree(window.data(), window.size(), base, rt_arg(w, n, 1), rt_arg(w, n, 0),

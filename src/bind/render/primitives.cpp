@@ -11,11 +11,11 @@
 
 namespace {
 
-// The configuration word at OFFSET set from the game's word.
-template <uint32_t OFFSET>
+// A configuration word set from the game's word.
+template <guest::ref<uint32_t> (render_config::*FIELD)() const>
 uint64_t b_cfg(const uint32_t* w, int n)
 {
-    en_cfg_store(OFFSET, rt_arg(w, n, 0));
+    en_cfg_store((RENDER_CONFIG.*FIELD)(), rt_arg(w, n, 0));
     return 0;
 }
 
@@ -37,9 +37,9 @@ RT_BIND_TABLE(engine_prim)
     rt_bind(0x48e854, bind::call<en_prim_set_s16x3>, "prim_set_s16x3");
     rt_bind(0x48e888, bind::call<en_prim_set_pair>, "prim_set_pair");
     rt_bind(0x48e8a4, bind::call<en_prim_set_uv_rect>, "prim_set_uv_rect");
-    rt_bind(0x48e918, b_cfg<RC_TEX_LIMIT_ON>, "subsys_render_flag_b");
-    rt_bind(0x48e920, b_cfg<RC_TEX_LIMIT>, "subsys_render_flag_c");
-    rt_bind(0x48e94c, b_cfg<RC_29C>, "render_cfg_set_29c");
+    rt_bind(0x48e918, b_cfg<&render_config::tex_limit_on>, "subsys_render_flag_b");
+    rt_bind(0x48e920, b_cfg<&render_config::tex_limit_bits>, "subsys_render_flag_c");
+    rt_bind(0x48e94c, b_cfg<&render_config::word_0>, "render_cfg_set_29c");
     rt_bind(0x48e954, bind::call<en_cfg_set_tex_shift>, "render_set_tex_shift");
     rt_bind(0x48e97c, bind::call<en_cfg_set_depth_scale>, "render_set_depth_scale");
     rt_bind(0x48e990, bind::call<en_cfg_get_depth_scale>, "render_get_depth_scale");

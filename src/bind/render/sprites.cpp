@@ -3,6 +3,7 @@
 #include "bind/adapter.h"
 #include "game/render/sprites.h"
 #include "game/render/models.h"
+#include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
@@ -76,7 +77,7 @@ uint64_t b_load_4bit_clut(const uint32_t* w, int n)
 
 int ol_split(void*)
 {
-    return g_rd32(SPR_DIRECT3D) != 0;
+    return d3d_flag != 0;
 }
 
 void ol_clear(void*, uint32_t r, uint32_t g, uint32_t b)
@@ -88,8 +89,9 @@ void ol_viewport(void*, int32_t* rect)
 {
     const uint32_t frame = rt_frame_push(16);
     game_call(gf::view_get_rect, 0, frame);
+    const guest::array<int32_t, 4> from{frame};
     for (uint32_t k = 0; k < 4; k++)
-        rect[k] = int32_t(g_rd32(frame + 4 * k));
+        rect[k] = from[k];
     rt_frame_pop(16);
 }
 

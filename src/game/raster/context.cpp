@@ -227,7 +227,7 @@ bool begin_jobs()
     if (gpu_threads() < 2)
         return false;
     const uint32_t table = ordering_table_ptr & GUEST_MASK;
-    const std::span<const uint8_t> t = g_span(table, std::min<uint64_t>(OT_PACKET_PTR + 4, g_room(table)));
+    const std::span<const uint8_t> t = g_span(table, std::min<uint64_t>(ordering_table::size, g_room(table)));
     if (gpu_scaled()) {
         gpu_host_fields host = gpu_host_view();
         return qol_gpu_jobs_begin(&G.regs, &host, t.data(), t.size());

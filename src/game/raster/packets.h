@@ -20,6 +20,23 @@ struct prim_packet : guest::record<prim_packet, 8> {
     auto command() const { return field<uint8_t, 7>(); }
 };
 
+// The sprite packets 0x74 and 0x7C as the game's writers fill them.
+struct sprite_packet : guest::record<sprite_packet, 24> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    auto x() const { return field<int16_t, 8>(); }
+    auto y() const { return field<int16_t, 10>(); }
+    auto width() const { return field<uint16_t, 12>(); }
+    auto height() const { return field<uint16_t, 14>(); }
+    // 0x7C: the texel rectangle (0x74 holds its page word at +16).
+    auto u() const { return field<uint8_t, 16>(); }
+    auto v() const { return field<uint8_t, 17>(); }
+    auto u_end() const { return field<uint8_t, 18>(); }
+    auto v_end() const { return field<uint8_t, 19>(); }
+    // 0x7C's page word.
+    auto page() const { return field<uint32_t, 20>(); }
+};
+
 // Packet kinds: command byte & 0xFD (bit 1 marks semi-transparency).
 constexpr uint8_t PK_FLAT_TRI = 0x20;
 constexpr uint8_t PK_TEX_TRI = 0x24;

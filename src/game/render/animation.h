@@ -28,7 +28,3 @@ struct sphere_flags {
 };
 int en_sphere_visible(const sphere_flags* flags, const kx5_vector* centre, int32_t radius, const kx5_vector* offset,
                       const kx5_matrix* planes_a, const kx5_matrix* planes_b, uint8_t shift);
-
-constexpr uint32_t PA_ALWAYS_VISIBLE = 0xa81c3c;
-constexpr uint32_t PA_FAR_MARGIN = 0x4e8440;
-constexpr uint32_t PA_TICKS = 0xa81c48;

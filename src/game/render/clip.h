@@ -3,6 +3,7 @@
 // time, and the screen winding and size test.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstdint>
 
 // Guest copies of the polygon path's records.
@@ -44,6 +45,25 @@ struct poly_list {
     int32_t count;
     poly_vertex* v[PL_LIST_MAX];
 };
+
+// A vertex of the guest pool, laid out as poly_vertex.
+struct pool_vertex : guest::record<pool_vertex, 52> {
+    using record::record;
+    // Float k, PV_X .. PV_W.
+    auto f() const { return fields<float, 0, 13>(); }
+};
+
+// A guest vertex list, laid out as poly_list: a count and the vertices' guest addresses.
+struct vertex_list : guest::record<vertex_list, 68> {
+    using record::record;
+    auto count() const { return field<int32_t, 0>(); }
+    auto vertices() const { return fields<uint32_t, 4, PL_LIST_MAX>(); }
+};
+
+inline pool_vertex pool_vertex_at(uint32_t k)
+{
+    return guest::element<pool_vertex>(PC_POOL, int32_t(k));
+}
 
 struct clip_ctx {
     poly_vertex* next;   // next free vertex of the pool

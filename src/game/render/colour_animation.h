@@ -3,34 +3,66 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 constexpr uint32_t CLUT_SLOTS = 0xa3a838;
-constexpr uint32_t CLUT_SLOT_SIZE = 552;
 constexpr uint32_t CLUT_SLOT_COUNT = 15;
-constexpr uint32_t CLUT_LAST_DEFINITION = 0x4e842c; // index of the last definition used, -1 none
-
-// Fields of a slot: it is free while its first word is 0.
-constexpr uint32_t CLUT_SLOT_ACTIVE = 0;
-constexpr uint32_t CLUT_SLOT_POSITION = 4, CLUT_SLOT_TAIL = 8, CLUT_SLOT_TICK = 12, CLUT_SLOT_TAIL_START = 16,
-                   CLUT_SLOT_PERIOD = 20, CLUT_SLOT_TOGGLE = 24, CLUT_SLOT_COUNT_AT = 28, CLUT_SLOT_DEFINITION = 32,
-                   CLUT_SLOT_TABLE = 36, CLUT_SLOT_SAVED = 40;
-// The fade state shares the tick counter's word; the colours per update the period's.
-constexpr uint32_t CLUT_SLOT_FADE_STATE = CLUT_SLOT_TICK, CLUT_SLOT_PER_UPDATE = CLUT_SLOT_PERIOD;
+// Index of the last definition used, -1 none.
+constexpr guest::ref<int32_t> CLUT_LAST_DEFINITION{0x4e842c};
 constexpr uint32_t CLUT_COLOURS = 256;
-static_assert(CLUT_SLOT_SAVED + 2 * CLUT_COLOURS == CLUT_SLOT_SIZE);
+
+// A slot runs one animation on a page's colour table; it is free while its
+// first word is 0.
+struct clut_slot : guest::record<clut_slot, 552> {
+    using record::record;
+    auto active() const { return field<int32_t, 0>(); }
+    // The head of a sweep or a fade.
+    auto position() const { return field<int32_t, 4>(); }
+    auto tail() const { return field<int32_t, 8>(); }
+    auto tick() const { return field<int32_t, 12>(); }
+    // A fade's state shares the tick counter's word.
+    auto fade_state() const { return field<int32_t, 12>(); }
+    // The position after which a sweep's tail starts.
+    auto tail_start() const { return field<int32_t, 16>(); }
+    // Updates between steps; a fade's colours per update share the word.
+    auto period() const { return field<int32_t, 20>(); }
+    auto per_update() const { return field<int32_t, 20>(); }
+    // Which copy holds the newest colours (cycle); flips every step (sweep).
+    auto toggle() const { return field<int32_t, 24>(); }
+    // The last colour index the animation works on.
+    auto count() const { return field<int32_t, 28>(); }
+    auto definition() const { return field<uint32_t, 32>(); }
+    // The page's colour table when the slot started.
+    auto clut() const { return field<uint32_t, 36>(); }
+    // The 256 colours saved at the start; the cycles' second copy.
+    static constexpr uint32_t saved_offset = 40;
+    auto saved() const { return fields<uint16_t, saved_offset, CLUT_COLOURS>(); }
+};
 
 constexpr uint32_t CLUT_DEFINITIONS = 0xa3a5e0;
-constexpr uint32_t CLUT_DEFINITION_SIZE = 24;
 constexpr int32_t CLUT_DEFINITION_COUNT = 25;
-static_assert(CLUT_DEFINITIONS + CLUT_DEFINITION_SIZE * CLUT_DEFINITION_COUNT == CLUT_SLOTS);
-// Fields of a definition.
-constexpr uint32_t CLUT_DEF_KEY1 = 0, CLUT_DEF_KEY2 = 2, CLUT_DEF_MODE = 4, CLUT_DEF_COLOURS = 16,
-                   CLUT_DEF_PAGE = 20;
+
+// A definition ties a mesh, by its two keys, to its texture page and a mode.
+struct clut_definition : guest::record<clut_definition, 24> {
+    using record::record;
+    // The mesh node's object id.
+    auto key1() const { return field<uint16_t, 0>(); }
+    // The mesh node's second key; 0 for a fade.
+    auto key2() const { return field<uint16_t, 2>(); }
+    auto mode() const { return field<uint32_t, 4>(); }
+    auto colour_count() const { return field<int32_t, 16>(); }
+    // Index into the texture-page table.
+    auto page() const { return field<uint32_t, 20>(); }
+};
+static_assert(CLUT_DEFINITIONS + clut_definition::size * CLUT_DEFINITION_COUNT == CLUT_SLOTS);
+
+// The definition's offsets the effects benchmark fills its tables by.
+constexpr uint32_t CLUT_DEF_KEY1 = 0, CLUT_DEF_KEY2 = 2, CLUT_DEF_COLOURS = 16, CLUT_DEF_PAGE = 20;
 enum clut_mode : uint32_t { CLUT_CYCLE = 0, CLUT_SWEEP = 1, CLUT_FADE = 2, CLUT_SHORT_CYCLE = 3 };
 // Fade states.
-constexpr uint32_t CLUT_FADING = 0, CLUT_FADED = 1, CLUT_RESTORING = 2;
+constexpr int32_t CLUT_FADING = 0, CLUT_FADED = 1, CLUT_RESTORING = 2;
 // The colour a sweep paints ahead of its tail.
 constexpr uint16_t CLUT_SWEEP_GREY = 0x1042;
 

@@ -3,15 +3,13 @@
 #include "game/engine/texture_pages.h"
 #include "game/render/ordering_table.h"
 #include "game/render/submit.h"
+#include "game/render/texture_page.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
-
-constexpr uint32_t PAGE_SIZE = 48;
 
 // A float channel as the game shifts it in: truncated, 0 when no 64-bit integer holds it.
 uint64_t channel(float f)
@@ -29,24 +27,18 @@ int16_t pixel(float f)
     return i < -32768 || i > 32767 ? 0 : int16_t(i);
 }
 
+// Word k of the page's table entry; 0 for a page outside the table.
 uint32_t page_word(const split_rec* r, int32_t page, uint32_t k)
 {
     if (!r->pages || page < 0 || uint32_t(page) >= r->page_count)
         return 0;
-    return g_rd32(r->pages + PAGE_SIZE * uint32_t(page) + 4 * k);
+    return guest::element<texture_page>(r->pages, page).words()[k];
 }
 
-void put_xy16(uint32_t at, const poly_vertex* v)
+void put_xy16(guest::array<int16_t, 2> at, const poly_vertex* v)
 {
-    g_wr16(at, uint16_t(pixel(v->f[PV_SX])));
-    g_wr16(at + 2, uint16_t(pixel(v->f[PV_SY])));
-}
-
-void put_f(uint32_t at, float f)
-{
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    g_wr32(at, b);
+    at[0] = pixel(v->f[PV_SX]);
+    at[1] = pixel(v->f[PV_SY]);
 }
 
 } // namespace
@@ -74,16 +66,18 @@ int en_split_prim(split_rec* r)
         r->flags |= PF_PER_CORNER;
     r->flags &= 0xffff;
 
+    const d3d_line_packet line{P};
     if (n == 2 && r->shading < 2) {
-        g_wr32(P + 4, (r->flat_colour & 0xffffff) | uint32_t(D3P_FLAT_LINE) << 24);
-        put_xy16(P + 8, l->v[0]);
-        put_xy16(P + 0xc, l->v[1]);
+        line.colour() = (r->flat_colour & 0xffffff) | uint32_t(D3P_FLAT_LINE) << 24;
+        put_xy16(line.first_end(), l->v[0]);
+        put_xy16(line.flat_second_end(), l->v[1]);
     } else if (n == 2) {
-        g_wr32(P + 4, (en_corner_colour(l->v[0]) & 0xffffff) | uint32_t(D3P_SHADED_LINE) << 24);
-        put_xy16(P + 8, l->v[0]);
-        g_wr32(P + 0xc, en_corner_colour(l->v[1]) | 0xff000000u);
-        put_xy16(P + 0x10, l->v[1]);
+        line.colour() = (en_corner_colour(l->v[0]) & 0xffffff) | uint32_t(D3P_SHADED_LINE) << 24;
+        put_xy16(line.first_end(), l->v[0]);
+        line.second_colour() = en_corner_colour(l->v[1]) | 0xff000000u;
+        put_xy16(line.shaded_second_end(), l->v[1]);
     } else {
+        const d3d_polygon_packet packet{P};
         const bool textured = r->flags & PF_TEXTURED;
         const int32_t page = int16_t(r->tex_word >> 16);
         double su = 0, sv = 0, ou = 0, ov = 0;
@@ -92,7 +86,7 @@ int en_split_prim(split_rec* r)
             const uint32_t keyed = page_word(r, page, 4);
             if (r->shading >= 1)
                 r->flat_colour = r->semi ? 0xc0ffffffu : 0xffffffffu;
-            g_wr32(P + D3P_PAGE, uint32_t(page));
+            packet.page() = uint32_t(page);
             const double w = double(page_word(r, page, 1)), h = double(page_word(r, page, 2));
             // A page outside the table has no size: its coordinates go out as 0.
             scaled = w > 0 && h > 0;
@@ -106,13 +100,13 @@ int en_split_prim(split_rec* r)
                 sv = 1 / (4096 * h);
             }
         }
-        g_wr32(P + D3P_BLEND, r->blend);
-        g_wr8(P + D3P_COUNT, uint8_t(n));
-        g_wr16(P + D3P_FLAGS, uint16_t(r->flags));
-        g_wr8(P + D3P_COMMAND, uint8_t(D3P_POLYGON | (r->semi ? 2 : 0)));
+        packet.blend() = r->blend;
+        packet.count() = uint8_t(n);
+        packet.flags() = uint16_t(r->flags);
+        packet.command() = uint8_t(D3P_POLYGON | (r->semi ? 2 : 0));
         for (uint32_t i = 0; i < n; i++) {
             poly_vertex* v = l->v[i];
-            const uint32_t at = P + D3P_VERTICES + D3P_VERTEX_SIZE * i;
+            const packet_vertex at = packet.vertex(i);
             if (v->f[PV_SX] < 0)
                 v->f[PV_SX] = 0;
             if (v->f[PV_SY] < 0)
@@ -124,15 +118,15 @@ int en_split_prim(split_rec* r)
                 colour = r->flat_colour;
             else
                 colour = en_corner_colour(v) | (r->semi ? 0x80000000u : 0xff000000u);
-            put_f(at, v->f[PV_SX]);
-            put_f(at + 4, v->f[PV_SY]);
-            put_f(at + 8, v->f[PV_Z]);
-            put_f(at + 0xc, v->f[PV_W]);
-            g_wr32(at + 0x10, colour);
-            g_wr32(at + 0x14, 0);
+            at.sx() = v->f[PV_SX];
+            at.sy() = v->f[PV_SY];
+            at.z() = v->f[PV_Z];
+            at.w() = v->f[PV_W];
+            at.colour() = colour;
+            at.specular() = 0;
             if (textured) {
-                put_f(at + 0x18, scaled ? float(double(v->f[PV_U]) * su + ou) : 0.0f);
-                put_f(at + 0x1c, scaled ? float(double(v->f[PV_V]) * sv + ov) : 0.0f);
+                at.u() = scaled ? float(double(v->f[PV_U]) * su + ou) : 0.0f;
+                at.v() = scaled ? float(double(v->f[PV_V]) * sv + ov) : 0.0f;
             }
         }
     }

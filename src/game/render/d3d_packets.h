@@ -3,6 +3,7 @@
 // ordering-table chain its depth selects.
 #pragma once
 #include "game/render/clip.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -13,6 +14,41 @@ constexpr uint8_t D3P_FLAT_LINE = 0x40, D3P_SHADED_LINE = 0x50, D3P_POLYGON = 0x
 constexpr uint32_t D3P_FLAT_LINE_SIZE = 16, D3P_SHADED_LINE_SIZE = 20, D3P_VERTICES = 0x14, D3P_VERTEX_SIZE = 32;
 // Polygon packet fields.
 constexpr uint32_t D3P_FLAGS = 4, D3P_COUNT = 6, D3P_COMMAND = 7, D3P_PAGE = 8, D3P_BLEND = 0xc;
+
+// A vertex of a polygon packet, transformed and lit (a D3DTLVERTEX).
+struct packet_vertex : guest::record<packet_vertex, 32> {
+    using record::record;
+    auto sx() const { return field<float, 0>(); }
+    auto sy() const { return field<float, 4>(); }
+    auto z() const { return field<float, 8>(); }
+    auto w() const { return field<float, 0xc>(); }
+    auto colour() const { return field<uint32_t, 0x10>(); }
+    auto specular() const { return field<uint32_t, 0x14>(); }
+    auto u() const { return field<float, 0x18>(); }
+    auto v() const { return field<float, 0x1c>(); }
+};
+
+// A polygon packet: its head, then count vertices.
+struct d3d_polygon_packet : guest::record<d3d_polygon_packet, D3P_VERTICES> {
+    using record::record;
+    auto flags() const { return field<uint16_t, 4>(); }
+    auto count() const { return field<uint8_t, 6>(); }
+    auto command() const { return field<uint8_t, 7>(); }
+    auto page() const { return field<uint32_t, 8>(); }
+    auto blend() const { return field<uint32_t, 0xc>(); }
+    packet_vertex vertex(uint32_t i) const { return guest::element<packet_vertex>(address() + size, int32_t(i)); }
+};
+
+// A line packet: the colour with the command in its top byte, the two ends
+// (16-bit x, y); a shaded line holds the second end's colour before it.
+struct d3d_line_packet : guest::record<d3d_line_packet, D3P_SHADED_LINE_SIZE> {
+    using record::record;
+    auto colour() const { return field<uint32_t, 4>(); }
+    auto first_end() const { return fields<int16_t, 8, 2>(); }
+    auto flat_second_end() const { return fields<int16_t, 0xc, 2>(); }
+    auto second_colour() const { return field<uint32_t, 0xc>(); }
+    auto shaded_second_end() const { return fields<int16_t, 0x10, 2>(); }
+};
 
 // Vertex colour of a mesh drawn on request.
 constexpr uint32_t D3P_ON_REQUEST_COLOUR = 0x3c000000;

@@ -4,6 +4,7 @@
 // points, so the polygon state block it leaves in guest memory is the interface.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -11,11 +12,13 @@
 constexpr uint32_t FP_BILLBOARD = 0, FP_LINE_QUAD = 1, FP_LINE = 2, FP_TRIANGLE = 3, FP_QUAD = 4;
 // Draw-word bits.
 constexpr uint32_t FP_TWO_ENDS = 0x1, FP_FIXED_DEPTH = 0x40;
-// Sizes of quads in the record.
+// The quad sizes' offsets in the record, which the tests' fixtures fill.
 constexpr uint32_t FP_SIZE_A = 16, FP_SIZE_B = 20, FP_SIZE_C = 28;
 
-// The list addresses the entry points work on.
+// The list addresses the entry points work on: the source here, the result
+// in the polygon state's current list.
 constexpr uint32_t FP_SOURCE_LIST = 0x4e828c;
+constexpr guest::ref<uint32_t> source_list{FP_SOURCE_LIST};
 
 // Draws the record at `record` into the ordering table at R; returns 0.
 uint32_t poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record);

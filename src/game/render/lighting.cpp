@@ -1,5 +1,6 @@
 #include "game/render/lighting.h"
 
+#include "game/render/models.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
@@ -25,8 +26,8 @@ float rdf(const uint8_t* p)
 
 void shimmer(uint32_t record, uint32_t vertices, int corner, int32_t a, int32_t b, float intensity, float* term)
 {
-    const uint32_t m = vertices + 8 * uint32_t(int32_t(int16_t(g_rd16(record + 4 + 2 * uint32_t(corner)))));
-    const int32_t x = int16_t(g_rd16(m)), y = int16_t(g_rd16(m + 2));
+    const dpc_vertex m = guest::element<dpc_vertex>(vertices, dpc_poly{record}.corners()[uint32_t(corner)]);
+    const int32_t x = m.x(), y = m.y();
     const float f = float(kx5_sin((17 * x + a) & 0xfff)) + float(kx5_sin((9 * y + b) & 0xfff));
     float factor;
     if (int32_t(pl_float_bits(f)) > 0x45fff800)

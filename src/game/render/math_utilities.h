@@ -2,6 +2,7 @@
 // the generated-table functions among them.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -10,6 +11,22 @@ constexpr uint32_t PM_RESULT_EXTRA = 0x9f7888;
 constexpr uint32_t PM_COLLIDE_WORD = 0x9f7880;
 constexpr uint32_t PM_COLLIDE_BYTE = 0x9f7890;
 constexpr uint32_t PM_SHIFT = 0x4e8288;
+constexpr guest::ref<uint32_t> collide_result_extra{PM_RESULT_EXTRA};
+constexpr guest::ref<uint32_t> collide_word{PM_COLLIDE_WORD};
+constexpr guest::ref<uint8_t> collide_byte{PM_COLLIDE_BYTE};
+// The shift the collision entry takes its point down by: the word's low byte.
+constexpr guest::ref<uint8_t> collide_shift{PM_SHIFT};
+
+// The sphere test's scratch in the adapter's frame: the two planes of the
+// cell's triangles, the result block and the shift.
+struct bands_frame : guest::record<bands_frame, 24> {
+    using record::record;
+    // nx, ny, nz and d, 16 bits each.
+    auto second_plane() const { return fields<int16_t, 0, 4>(); }
+    auto first_plane() const { return fields<int16_t, 8, 4>(); }
+    auto result() const { return field<uint32_t, 16>(); }
+    auto shift() const { return field<uint32_t, 20>(); }
+};
 
 void en_mat_vec_mul(uint32_t m, uint32_t v, uint32_t out);
 void en_mat_t_vec_mul_s16(uint32_t m, uint32_t v, uint32_t out);

@@ -379,8 +379,9 @@ int pw_guest_visible(walk_ctx* x, uint32_t centre, int32_t radius, const int32_t
     const uint32_t a = pw_guest_ref(x, x->table[slot][2]);
     const uint32_t b = pw_guest_ref(x, x->table[slot][3]);
     const uint32_t frame = rt_frame_push(16);
+    const guest::array<int32_t, 3> offset{frame};
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(frame + 4 * i, uint32_t(t[i]));
+        offset[i] = t[i];
     const uint32_t r = game_call(gf::cs_sphere_visible, centre, uint32_t(radius), frame, a, b, shift);
     rt_frame_pop(16);
     return int(r);

@@ -88,10 +88,27 @@ struct dpc_mesh : guest::record<dpc_mesh, 44> {
     auto second() const { return field<uint32_t, 8>(); }
     auto polygons() const { return field<uint32_t, 12>(); }
     auto polygon_count() const { return field<uint32_t, 16>(); }
+    // The second key of the mesh's colour-table animation.
+    auto clut_key() const { return field<uint16_t, 20>(); }
     // Bit 13: drawn without the sphere test; bits 19..30: a fixed depth.
     auto word() const { return field<uint32_t, 24>(); }
     auto centre() const { return fields<int32_t, 28, 3>(); }
     auto radius() const { return field<int32_t, 40>(); }
+};
+
+// A mesh vertex: three signed 16-bit coordinates in 8 bytes.
+struct dpc_vertex : guest::record<dpc_vertex, 8> {
+    using record::record;
+    auto x() const { return field<int16_t, 0>(); }
+    auto y() const { return field<int16_t, 2>(); }
+    auto z() const { return field<int16_t, 4>(); }
+};
+
+// A texture-coordinate entry of a polygon record.
+struct dpc_pair : guest::record<dpc_pair, 4> {
+    using record::record;
+    auto u() const { return field<uint16_t, 0>(); }
+    auto v() const { return field<uint16_t, 2>(); }
 };
 
 // A group node: a bounding sphere and a list of children.
@@ -280,6 +297,7 @@ void dpc_load_relocate(uint32_t m, uint32_t tex_shift);
 // Guest functions the load calls.
 constexpr uint32_t DPC_LOAD_OBJECT = 0x44f20c;  // worldLoadObject
 constexpr uint32_t DPC_MODEL_BASE = 0xa5eb60;
+constexpr guest::ref<uint32_t> model_base{DPC_MODEL_BASE};
 // The level loader's model buffer, which ends where the next guest datum
 // begins: the level's model file and the cars' lie in it, each read only whole.
 constexpr uint32_t LEVEL_MODEL_BUFFER = 0x626018, LEVEL_MODEL_END = 0x74af98;

@@ -32,21 +32,23 @@ struct scan {
     uint32_t per_object;
     uint32_t group; // the group visited last
 
+    scan_entry at(uint32_t i) const { return guest::element<scan_entry>(stack, int32_t(i)); }
+    scan_frame frame() const { return scan_frame{cb->frame}; }
     void put(uint32_t i, const entry& e) const
     {
-        const uint32_t a = stack + HE_SIZE * i;
-        g_wr32(a + HE_NODE, e.node);
-        g_wr32(a + HE_SLOT, e.slot);
+        const scan_entry a = at(i);
+        a.node() = e.node;
+        a.slot() = e.slot;
         for (uint32_t k = 0; k < 3; k++)
-            g_wr32(a + HE_POSITION + 4 * k, uint32_t(e.pos[k]));
-        g_wr32(a + HE_SHIFT, e.shift);
+            a.position()[k] = e.pos[k];
+        a.shift() = e.shift;
     }
     entry get(uint32_t i) const
     {
-        const uint32_t a = stack + HE_SIZE * i;
-        entry e{g_rd32(a + HE_NODE), g_rd32(a + HE_SLOT), {}, g_rd32(a + HE_SHIFT)};
+        const scan_entry a = at(i);
+        entry e{a.node(), a.slot(), {}, a.shift()};
         for (uint32_t k = 0; k < 3; k++)
-            e.pos[k] = int32_t(g_rd32(a + HE_POSITION + 4 * k));
+            e.pos[k] = a.position()[k];
         return e;
     }
     void push(uint32_t node, const int32_t* pos, uint32_t slot, uint32_t shift)
@@ -61,44 +63,45 @@ struct scan {
     {
         return count == HS_LAST && i + 2 < n ? n - 1 : i + 1;
     }
-    // The children's addresses lie in the node, from `list` on.
-    void push_list(uint32_t list, uint32_t n, const int32_t* pos, uint32_t slot, uint32_t shift)
+    // The children's addresses, n of them from the node's list on.
+    void push_list(guest::array<uint32_t, 1> list, uint32_t n, const int32_t* pos, uint32_t slot, uint32_t shift)
     {
         for (uint32_t i = 0; i < n; i = next_child(i, n))
-            push(g_rd32(list + 4 * i), pos, slot, shift);
+            push(list[i], pos, slot, shift);
     }
     uint32_t slot_at(uint32_t i) const { return slots + HS_SLOT_SIZE * i; }
 
     // The node's object, if it has one, reported at its world position.
-    void report(const entry& e, uint32_t vector)
+    void report(const entry& e, guest::array<int32_t, 3> vector)
     {
-        const uint16_t id = g_rd16(e.node + DN_ID);
+        const uint16_t id = dpc_node{e.node}.id();
         if (id == 0)
             return;
         for (uint32_t k = 0; k < 3; k++) {
-            uint32_t v = g_rd32(vector + 4 * k);
+            uint32_t v = uint32_t(vector[k].get());
             // Brought to the root's shift; a shift count is taken modulo 32 as the processor does.
             if (e.shift < root_shift)
                 v <<= (root_shift - e.shift) & 31;
             else if (e.shift > root_shift)
                 v = uint32_t(int32_t(v) >> ((e.shift - root_shift) & 31));
-            g_wr32(vector + 4 * k, v);
+            vector[k] = int32_t(v);
         }
-        en_call(cb, gf::math_mat_vec_mul_col, slot_at(e.slot), vector, cb->frame + HF_WORLD);
-        en_call_at(cb, per_object, {id, e.node, group, cb->frame + HF_WORLD});
+        en_call(cb, gf::math_mat_vec_mul_col, slot_at(e.slot), vector.address(), frame().world().address());
+        en_call_at(cb, per_object, {id, e.node, group, frame().world().address()});
     }
     void report_at(const entry& e, const int32_t* pos)
     {
+        const auto rescaled = frame().rescaled();
         for (uint32_t k = 0; k < 3; k++)
-            g_wr32(cb->frame + HF_RESCALED + 4 * k, uint32_t(pos[k]));
-        report(e, cb->frame + HF_RESCALED);
+            rescaled[k] = pos[k];
+        report(e, rescaled);
     }
 
     void visit(const entry& e)
     {
         const uint32_t node = e.node;
         int32_t pos[3] = {e.pos[0], e.pos[1], e.pos[2]};
-        switch (g_rd8(node + DN_KIND)) {
+        switch (dpc_node{node}.kind()) {
         case DK_MESH:
             en_call(cb, gf::mesh_set_prim_quadrants, node);
             report_at(e, pos);
@@ -107,69 +110,83 @@ struct scan {
         case DK_MARKER:
             report_at(e, pos);
             break;
-        case DK_GROUP:
-            push_list(node + DG_LIST, g_rd8(node + DG_COUNT), pos, e.slot, e.shift);
+        case DK_GROUP: {
+            const dpc_group g{node};
+            push_list(g.children(), g.count(), pos, e.slot, e.shift);
             group = node;
             report_at(e, pos);
             break;
+        }
         case DK_RANGE: {
-            const int32_t n = std::max(int32_t(g_rd32(node + DR_COUNT)), 0);
+            const dpc_range r{node};
+            const int32_t n = std::max(r.count().get(), 0);
             for (uint32_t i = 0; i < uint32_t(n); i = next_child(i, uint32_t(n)))
-                push(g_rd32(g_rd32(node + DR_LIST + 4 * i) + DRE_CHILD), pos, e.slot, e.shift);
+                push(dpc_range_entry{r.entries()[i]}.child(), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
         }
-        case DK_ANIM:
-            if (g_rd8(node + DA_MODE) == 1)
-                g_wr8(node + DA_DIR, 1);
-            if (g_rd8(node + DA_REGISTERED) == 1)
+        case DK_ANIM: {
+            const dpc_anim a{node};
+            if (a.mode() == 1)
+                a.direction() = 1;
+            if (a.registered() == 1)
                 en_call(cb, gf::anim_register, node);
-            push_list(node + DA_LIST, g_rd8(node + DA_COUNT), pos, e.slot, e.shift);
+            push_list(a.children(), a.count(), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
-        case DK_OFFSET:
+        }
+        case DK_OFFSET: {
+            const dpc_offset o{node};
             for (uint32_t k = 0; k < 3; k++)
-                pos[k] = int32_t(uint32_t(pos[k]) + g_rd32(node + DO_OFFSET + 4 * k));
-            push_list(node + DO_LIST, g_rd8(node + DO_COUNT), pos, e.slot, e.shift);
+                pos[k] = int32_t(uint32_t(pos[k]) + uint32_t(o.offset()[k].get()));
+            push_list(o.children(), o.count(), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
+        }
         case DK_TRANSFORM: {
-            const uint32_t f = cb->frame;
+            const dpc_transform t{node};
+            const scan_frame f = frame();
             for (uint32_t k = 0; k < 3; k++) {
-                const uint32_t t = uint32_t(pos[k]) + g_rd32(node + DT_OFFSET + 4 * k);
-                g_wr32(f + HF_TRANSLATED + 4 * k, t);
-                g_wr32(f + HF_ROTATED + 4 * k, t);
+                const int32_t moved = int32_t(uint32_t(pos[k]) + uint32_t(t.offset()[k].get()));
+                f.translated()[k] = moved;
+                f.rotated()[k] = moved;
             }
-            en_call(cb, gf::math_mat_vec_mul_col, node + DT_MATRIX, f + HF_TRANSLATED, f + HF_ROTATED);
-            en_call(cb, gf::matrix_transpose, node + DT_MATRIX, f + HF_TRANSPOSED);
+            en_call(cb, gf::math_mat_vec_mul_col, t.matrix().address(), f.translated().address(),
+                    f.rotated().address());
+            en_call(cb, gf::matrix_transpose, t.matrix().address(), f.transposed().address());
             en_call(cb, gf::matrix_load_globals, slot_at(e.slot));
             const uint32_t slot = count;
-            en_call(cb, gf::matrix_multiply, f + HF_TRANSPOSED, slot_at(slot), f + HF_ROTATED, 0);
+            en_call(cb, gf::matrix_multiply, f.transposed().address(), slot_at(slot), f.rotated().address(), 0);
             int32_t r[3];
             for (uint32_t k = 0; k < 3; k++)
-                r[k] = int32_t(g_rd32(f + HF_ROTATED + 4 * k));
-            push_list(node + DT_LIST, g_rd8(node + DT_COUNT), r, slot, e.shift);
-            report(e, f + HF_TRANSLATED);
+                r[k] = f.rotated()[k];
+            push_list(t.children(), t.count(), r, slot, e.shift);
+            report(e, f.translated());
             break;
         }
-        case DK_STEP:
-            push_list(node + DS_LIST, g_rd8(node + DS_COUNT), pos, e.slot, e.shift);
+        case DK_STEP: {
+            const dpc_step st{node};
+            push_list(st.children(), st.count(), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
-        case DK_REGION:
-            push(g_rd32(node + DRG_OUTSIDE), pos, e.slot, e.shift);
-            push(g_rd32(node + DRG_INSIDE), pos, e.slot, e.shift);
+        }
+        case DK_REGION: {
+            const dpc_region r{node};
+            push(r.outside(), pos, e.slot, e.shift);
+            push(r.inside(), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
+        }
         case DK_SCALE: {
-            const uint32_t c = g_rd16(node + DSC_SHIFT);
+            const dpc_scale sc{node};
+            const uint32_t c = sc.shift();
             for (uint32_t k = 0; k < 3; k++) {
                 if (c > e.shift)
                     pos[k] = int32_t(uint32_t(pos[k]) << ((c - e.shift) & 31));
                 else if (c < e.shift)
                     pos[k] >>= (e.shift - c) & 31;
             }
-            push_list(node + DSC_LIST, g_rd16(node + DSC_COUNT), pos, e.slot, c);
+            push_list(sc.children(), sc.count(), pos, e.slot, c);
             break;
         }
         default: // list groups and the kinds that place nothing: their subtrees are not visited
@@ -182,14 +199,14 @@ struct scan {
 
 uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift, uint32_t per_object)
 {
-    scan s{cb, g_rd32(HS_STACK), g_rd32(HS_SLOTS), g_rd32(HS_COUNT), shift, per_object, 0};
+    scan s{cb, scan_stack, scan_slots, scan_count, shift, per_object, 0};
     if (s.stack == 0) {
-        g_wr32(HS_COUNT, s.count);
+        scan_count = s.count;
         return 0;
     }
     entry first{root, 0, {}, shift};
     for (uint32_t k = 0; k < 3; k++)
-        first.pos[k] = int32_t(g_rd32(HS_START + 4 * k));
+        first.pos[k] = scan_start[k];
     s.put(0, first);
     s.count = 1;
     g_move(s.slot_at(0), HS_SLOT_ZERO, HS_SLOT_SIZE);
@@ -205,6 +222,6 @@ uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift,
         seen.insert(e.node);
         s.visit(e);
     }
-    g_wr32(HS_COUNT, 0xffffffff);
+    scan_count = 0xffffffff;
     return 0;
 }

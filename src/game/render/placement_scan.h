@@ -4,6 +4,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -15,13 +16,34 @@ constexpr uint32_t HS_START = 0xa81e40;   // start position x, y, z
 constexpr uint32_t HS_SLOT_ZERO = 0x4e8450; // 12 words copied into slot 0
 constexpr uint32_t HS_SLOT_SIZE = 48;
 constexpr uint32_t HS_LAST = 1100; // pushes beyond it overwrite this entry
+constexpr guest::ref<uint32_t> scan_stack{HS_STACK};
+constexpr guest::ref<uint32_t> scan_count{HS_COUNT};
+constexpr guest::ref<uint32_t> scan_slots{HS_SLOTS};
+constexpr guest::array<int32_t, 3> scan_start{HS_START};
 
-// A node-stack entry: node, matrix slot, position, coordinate shift.
-constexpr uint32_t HE_NODE = 0, HE_SLOT = 4, HE_POSITION = 8, HE_SHIFT = 20, HE_SIZE = 24;
+// A node-stack entry.
+struct scan_entry : guest::record<scan_entry, 24> {
+    using record::record;
+    auto node() const { return field<uint32_t, 0>(); }
+    // The matrix slot's index.
+    auto slot() const { return field<uint32_t, 4>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+    // The coordinate shift.
+    auto shift() const { return field<uint32_t, 20>(); }
+};
+constexpr uint32_t HE_SIZE = scan_entry::size;
 
-// Scratch vectors in the call's guest frame.
-constexpr uint32_t HF_TRANSPOSED = 0x30, HF_ROTATED = 0x68, HF_TRANSLATED = 0x78, HF_WORLD = 0x84,
-                   HF_RESCALED = 0x9c;
+// The scratch vectors in the call's guest frame.
+struct scan_frame : guest::record<scan_frame, 0xa8> {
+    using record::record;
+    // The node matrix transposed.
+    auto transposed() const { return fields<int32_t, 0x30, 9>(); }
+    auto rotated() const { return fields<int32_t, 0x68, 3>(); }
+    auto translated() const { return fields<int32_t, 0x78, 3>(); }
+    // The world position reported.
+    auto world() const { return fields<int32_t, 0x84, 3>(); }
+    auto rescaled() const { return fields<int32_t, 0x9c, 3>(); }
+};
 
 // Reports every node with an object id to the guest function per_object with
 // (id, node, the group visited last, guest address of the world position).

@@ -3,6 +3,7 @@
 // between calls, and guest code called in the middle of a polygon sees it.
 #pragma once
 #include "game/render/clip.h"
+#include "game/render/primitives.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -75,11 +76,11 @@ constexpr guest::ref<double> proj_factor{0x4e2d6c};
 constexpr guest::ref<double> fog_factor{0x4e2d74};
 constexpr guest::ref<double> line_zmax_scale{0x4e2de8};
 constexpr guest::ref<double> line_zmin_scale{0x4e2df0};
-constexpr guest::ref<uint32_t> draw_viewer{0x4e82b0};
-constexpr guest::ref<float> far_depth{PC_FAR};
-constexpr guest::ref<uint32_t> tex_limit_on{0x4e82b8};
-constexpr guest::ref<float> tex_limit{0x4e82bc};
-constexpr guest::ref<uint32_t> draw_700{0x4e82cc};
+constexpr guest::ref<uint32_t> draw_viewer = RENDER_CONFIG.draw_viewer();
+constexpr guest::ref<float> far_depth = RENDER_CONFIG.far_depth();
+constexpr guest::ref<uint32_t> tex_limit_on = RENDER_CONFIG.tex_limit_on();
+constexpr guest::ref<float> tex_limit = RENDER_CONFIG.tex_limit();
+constexpr guest::ref<uint32_t> draw_700 = RENDER_CONFIG.draw_700();
 constexpr guest::ref<uint32_t> fog_all{0x4e85f8};
 constexpr guest::ref<float> fog_unit{0x4e85fc};
 constexpr guest::ref<uint32_t> depth_cue{0x4e8608};

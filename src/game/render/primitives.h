@@ -1,9 +1,58 @@
 // The free-standing primitive records the game fills each frame, their ten
 // templates, the render configuration block and the render-mode word.
 #pragma once
+#include "game/render/models.h"
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
-// prim_record fields.
+// A colour word of a primitive record: the colour in bits 0..23, the packet
+// command code in the top byte (its bit 1 the semi-transparent bit).
+struct prim_colour : guest::record<prim_colour, 4> {
+    using record::record;
+    auto word() const { return field<uint32_t, 0>(); }
+    auto command() const { return field<uint8_t, 3>(); }
+};
+
+// A texture-coordinate pair, as a model polygon's.
+using prim_pair = dpc_pair;
+
+// A free-standing polygon the game builds each frame, laid out like a model
+// polygon with its corners inline: the fixed head up to colour word 0; the
+// further colour words, the texture pairs and the texture word follow.
+struct prim_record : guest::record<prim_record, 0x40> {
+    using record::record;
+    // Bits 0..6: the texture-corner count.
+    auto entries() const { return field<uint8_t, 0x00>(); }
+    auto colour_count() const { return field<uint8_t, 0x01>(); }
+    // Lengths in 32-bit words.
+    auto words() const { return field<uint8_t, 0x02>(); }
+    auto packet_words() const { return field<uint8_t, 0x03>(); }
+    // Corner i's x, y, z at 3i .. 3i + 2.
+    auto corners() const { return fields<int32_t, 0x04, 12>(); }
+    // The sizes of a billboard or line quad, over the corners it does not use.
+    auto size_a() const { return field<int32_t, 16>(); }
+    auto size_b() const { return field<int32_t, 20>(); }
+    auto size_c() const { return field<int32_t, 28>(); }
+    // W: bits 16..18 corner kind, 19..21, 24..27, and 28..30 the colour-word count.
+    auto flags() const { return field<uint32_t, 0x34>(); }
+    // W's high half: the template's kind word.
+    auto kind_word() const { return field<uint16_t, 0x36>(); }
+    // F: bit 0 a two-corner line quad, bit 6 fixed depth, bits 7..12 depth bias.
+    auto draw_word() const { return field<uint32_t, 0x38>(); }
+    static constexpr uint32_t colours_offset = 0x3c;
+    auto colour0() const { return block<prim_colour, colours_offset>(); }
+    prim_colour colour(uint32_t k) const { return colour0().next(int32_t(k)); }
+    // Texture pair i, after as many colour words as the flags word counts.
+    prim_pair pair(uint32_t i) const
+    {
+        return guest::element<prim_pair>(colour(flags() >> 28 & 7).address(), int32_t(i));
+    }
+    // The texture word (bits 0..8 page, 12..13 blend), after the pairs.
+    guest::ref<uint16_t> texture_word() const { return pair(entries() & 0x7fu).u(); }
+};
+
+// The record's offsets the tests' fixtures fill it by.
 constexpr uint32_t PR_ENTRIES = 0x00, PR_COLOURS = 0x01, PR_WORDS = 0x02, PR_PACKET_WORDS = 0x03, PR_CORNERS = 0x04,
                    PR_W = 0x34, PR_KIND_WORD = 0x36, PR_F = 0x38, PR_COLOUR0 = 0x3c;
 constexpr uint32_t PR_KINDS = 10;
@@ -15,11 +64,32 @@ struct prim_template {
 };
 extern const prim_template PR_TEMPLATES[PR_KINDS];
 
-// render_config and the mode word.
+// The render configuration: the words of it the game sets through the
+// bindings and the polygon renderer reads.
+struct render_config : guest::record<render_config, 0x34> {
+    using record::record;
+    // Set by the game; no reader here.
+    constexpr auto word_0() const { return field<uint32_t, 0x00>(); }
+    // Draw the viewer's own object.
+    constexpr auto draw_viewer() const { return field<uint32_t, 0x14>(); }
+    // The far-plane depth (the bindings' depth scale).
+    constexpr auto far_depth() const { return field<float, 0x18>(); }
+    constexpr auto tex_limit_on() const { return field<uint32_t, 0x1c>(); }
+    // The texture distance limit: the game hands a float's bits.
+    constexpr auto tex_limit() const { return field<float, 0x20>(); }
+    constexpr auto tex_limit_bits() const { return field<uint32_t, 0x20>(); }
+    // 1 / 2^shift.
+    constexpr auto tex_scale() const { return field<float, 0x24>(); }
+    constexpr auto tex_shift() const { return field<uint32_t, 0x28>(); }
+    // Draw the meshes of object id 700.
+    constexpr auto draw_700() const { return field<uint32_t, 0x30>(); }
+};
 constexpr uint32_t RC_BASE = 0x4e829c;
-constexpr uint32_t RC_29C = 0x00, RC_DRAW_VIEWER = 0x14, RC_FAR = 0x18, RC_TEX_LIMIT_ON = 0x1c, RC_TEX_LIMIT = 0x20,
-                   RC_TEX_SCALE = 0x24, RC_TEX_SHIFT = 0x28, RC_DRAW_700 = 0x30;
-constexpr uint32_t RC_MODE = 0x4e8434;
+constexpr render_config RENDER_CONFIG{RC_BASE};
+// The far plane's offset, which the tests' fixtures set.
+constexpr uint32_t RC_FAR = 0x18;
+// The render mode, 0..3.
+constexpr guest::ref<uint32_t> RENDER_MODE{0x4e8434};
 
 void en_prim_init(uint32_t record, uint32_t kind);
 void en_prim_set_semi_transparent(uint32_t record, uint32_t on);
@@ -36,7 +106,7 @@ void en_prim_set_s16x3(uint32_t record, uint32_t i, uint32_t vector);
 void en_prim_set_pair(uint32_t record, uint32_t i, uint32_t u, uint32_t v);
 void en_prim_set_uv_rect(uint32_t record, uint32_t u, uint32_t v, uint32_t width, uint32_t height);
 
-void en_cfg_store(uint32_t offset, uint32_t value);
+void en_cfg_store(guest::ref<uint32_t> word, uint32_t value);
 void en_cfg_set_tex_shift(uint32_t n);
 void en_cfg_set_depth_scale(uint32_t n);
 uint32_t en_cfg_get_depth_scale();

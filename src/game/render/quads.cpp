@@ -1,5 +1,6 @@
 #include "game/render/quads.h"
 
+#include "game/render/models.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
@@ -86,8 +87,8 @@ void en_water_uv_animate(quad_ctx* q)
 {
     const int32_t p1 = int32_t(q->phase1), p2 = int32_t(q->phase2);
     for (int k = 0; k < q->count && k < PL_LIST_MAX; k++) {
-        const uint32_t m = q->vertices + 8 * uint32_t(int32_t(int16_t(g_rd16(q->record + 4 + 2 * uint32_t(k)))));
-        const int32_t x = int16_t(g_rd16(m)), y = int16_t(g_rd16(m + 2));
+        const dpc_vertex m = guest::element<dpc_vertex>(q->vertices, dpc_poly{q->record}.corners()[uint32_t(k)]);
+        const int32_t x = m.x(), y = m.y();
         const double a = kx5_sin((17 * x + p1) & 0xfff), b = kx5_sin((9 * y + p2) & 0xfff);
         const double c = kx5_sin((7 * x + p2) & 0xfff), d = kx5_sin((23 * y + p1) & 0xfff);
         if (!q->v[k])

@@ -3,13 +3,11 @@
 // slots, and the outline of the current viewport.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstdint>
 
 // A sprite rectangle (8 bytes): u, v, width, height, then the texture word.
 constexpr uint32_t SR_U = 0, SR_V = 1, SR_WIDTH = 2, SR_HEIGHT = 3, SR_TEXTURE = 4, SR_SIZE = 8;
-// Fields of the 24-byte sprite packet that the number printers fill.
-constexpr uint32_t SP_X = 0x8, SP_Y = 0xa, SP_WIDTH = 0xc, SP_HEIGHT = 0xe, SP_U = 0x10, SP_V = 0x11,
-                   SP_U_END = 0x12, SP_V_END = 0x13, SP_TEXTURE = 0x14, SP_SIZE = 24;
 
 // The image slots of the 4-bit image loader and the next free slot's number.
 constexpr uint32_t IMG_SLOTS = 0xa05ba4;
@@ -17,9 +15,10 @@ constexpr uint32_t IMG_SLOT_SIZE = 0x8000;
 constexpr uint32_t IMG_SLOT_COUNT = 5;
 constexpr uint32_t IMG_NEXT_SLOT = 0xa2dba4;
 static_assert(IMG_SLOTS + IMG_SLOT_SIZE * IMG_SLOT_COUNT == IMG_NEXT_SLOT);
+constexpr guest::ref<uint8_t> image_next_slot{IMG_NEXT_SLOT};
 
 constexpr uint32_t SPR_NEXT_PAGE = 0xa36c54; // the texture-page table's next free page
-constexpr uint32_t SPR_DIRECT3D = 0xc85008;
+constexpr guest::ref<uint32_t> sprite_next_page{SPR_NEXT_PAGE};
 
 struct sprite_ctx {
     void (*add_prim)(void* user, uint32_t packet);

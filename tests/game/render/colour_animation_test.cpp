@@ -26,14 +26,20 @@ constexpr uint32_t START_SWEEP = 0x499984, START_FADE = 0x499a34, STOP_FADE = 0x
 // the sweep's colour, pinned whole.
 TEST(ClutLayout, TheDefinitionsAndSlotsWhole)
 {
+    const clut_slot slot{0};
+    const clut_definition def{0};
     const std::pair<uint32_t, uint32_t> words[] = {
-        {CLUT_SLOTS, 0xa3a838}, {CLUT_SLOT_SIZE, 552}, {CLUT_SLOT_COUNT, 15}, {CLUT_LAST_DEFINITION, 0x4e842c},
-        {CLUT_SLOT_ACTIVE, 0}, {CLUT_SLOT_POSITION, 4}, {CLUT_SLOT_TAIL, 8}, {CLUT_SLOT_TICK, 12},
-        {CLUT_SLOT_TAIL_START, 16}, {CLUT_SLOT_PERIOD, 20}, {CLUT_SLOT_TOGGLE, 24}, {CLUT_SLOT_COUNT_AT, 28},
-        {CLUT_SLOT_DEFINITION, 32}, {CLUT_SLOT_TABLE, 36}, {CLUT_SLOT_SAVED, 40}, {CLUT_SLOT_FADE_STATE, 12},
-        {CLUT_SLOT_PER_UPDATE, 20}, {CLUT_COLOURS, 256}, {CLUT_DEFINITIONS, 0xa3a5e0}, {CLUT_DEFINITION_SIZE, 24},
-        {CLUT_DEFINITION_COUNT, 25}, {CLUT_DEF_KEY1, 0}, {CLUT_DEF_KEY2, 2}, {CLUT_DEF_MODE, 4},
-        {CLUT_DEF_COLOURS, 16}, {CLUT_DEF_PAGE, 20}, {CLUT_FADING, 0}, {CLUT_FADED, 1}, {CLUT_RESTORING, 2},
+        {CLUT_SLOTS, 0xa3a838}, {clut_slot::size, 552}, {CLUT_SLOT_COUNT, 15},
+        {CLUT_LAST_DEFINITION.address(), 0x4e842c}, {slot.active().address(), 0}, {slot.position().address(), 4},
+        {slot.tail().address(), 8}, {slot.tick().address(), 12}, {slot.tail_start().address(), 16},
+        {slot.period().address(), 20}, {slot.toggle().address(), 24}, {slot.count().address(), 28},
+        {slot.definition().address(), 32}, {slot.clut().address(), 36}, {slot.saved().address(), 40},
+        {uint32_t(slot.saved().size()), 256}, {slot.fade_state().address(), 12}, {slot.per_update().address(), 20},
+        {CLUT_COLOURS, 256}, {CLUT_DEFINITIONS, 0xa3a5e0}, {clut_definition::size, 24},
+        {CLUT_DEFINITION_COUNT, 25}, {def.key1().address(), 0}, {def.key2().address(), 2},
+        {def.mode().address(), 4}, {def.colour_count().address(), 16}, {def.page().address(), 20},
+        {CLUT_DEF_KEY1, 0}, {CLUT_DEF_KEY2, 2}, {CLUT_DEF_COLOURS, 16}, {CLUT_DEF_PAGE, 20},
+        {CLUT_FADING, 0}, {CLUT_FADED, 1}, {CLUT_RESTORING, 2}, {dpc_mesh{0}.clut_key().address(), 20},
         {CLUT_SWEEP_GREY, 0x1042}, {gf::debug_printf, 0x4a1f1e}, {CLUT_BAD_NODE_TEXT, 0x4e3088},
     };
     for (size_t i = 0; i < std::size(words); i++)
@@ -66,7 +72,7 @@ struct ClutAnim : kit::guest_process {
         start_program(en_test::engine_image());
         bind({rt_bind_engine_clut});
         rt_bind(gf::debug_printf, fake_printf, "test_debug_printf");
-        g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
+        CLUT_LAST_DEFINITION = -1;
         table = scratch.alloc(2 * CLUT_COLOURS);
         g_wr32(ENTRY + 4 * TPE_CLUT, table);
     }
@@ -88,11 +94,12 @@ struct ClutAnim : kit::guest_process {
     uint32_t define(uint16_t key1, uint16_t key2, uint32_t mode)
     {
         const uint32_t def = call(NEW_DEF, {key1, key2});
-        g_wr16(def + CLUT_DEF_KEY1, key1);
-        g_wr16(def + CLUT_DEF_KEY2, key2);
-        g_wr32(def + CLUT_DEF_MODE, mode);
-        g_wr32(def + CLUT_DEF_COLOURS, CLUT_COLOURS);
-        g_wr32(def + CLUT_DEF_PAGE, PAGE);
+        const clut_definition d{def};
+        d.key1() = key1;
+        d.key2() = key2;
+        d.mode() = mode;
+        d.colour_count() = int32_t(CLUT_COLOURS);
+        d.page() = PAGE;
         return def;
     }
     // A mesh whose first polygon, a triangle, names the page.
@@ -108,7 +115,7 @@ struct ClutAnim : kit::guest_process {
         g_wr32(m + DM_POLYS, poly);
         return m;
     }
-    uint32_t slot(uint32_t i) const { return CLUT_SLOTS + CLUT_SLOT_SIZE * i; }
+    uint32_t slot(uint32_t i) const { return CLUT_SLOTS + clut_slot::size * i; }
 };
 
 TEST_F(ClutAnim, RegisteringAMeshTwiceMakesOneDefinitionAndCyclesModeZeroAtOnce)
@@ -117,20 +124,20 @@ TEST_F(ClutAnim, RegisteringAMeshTwiceMakesOneDefinitionAndCyclesModeZeroAtOnce)
     const uint32_t m = mesh(12, 34);
     call(REGISTER, {m, 0});
     call(REGISTER, {m, 0});
-    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 0u);
+    EXPECT_EQ(CLUT_LAST_DEFINITION.get(), 0);
     const uint32_t def = CLUT_DEFINITIONS;
     EXPECT_EQ(call(FIND_DEF, {12, 34}), def);
-    EXPECT_EQ(g_rd32(def + CLUT_DEF_PAGE), PAGE);
-    EXPECT_EQ(g_rd32(def + CLUT_DEF_COLOURS), CLUT_COLOURS);
+    EXPECT_EQ(clut_definition{def}.page().get(), PAGE);
+    EXPECT_EQ(clut_definition{def}.colour_count().get(), 256);
     EXPECT_EQ(call(FIND_SLOT, {12, 34}), slot(0));
-    EXPECT_EQ(g_rd32(slot(0) + CLUT_SLOT_PERIOD), 2u);
-    EXPECT_EQ(g_rd32(slot(0) + CLUT_SLOT_COUNT_AT), 3u);
+    EXPECT_EQ(clut_slot{slot(0)}.period().get(), 2);
+    EXPECT_EQ(clut_slot{slot(0)}.count().get(), 3);
     EXPECT_EQ(call(FREE_SLOT), slot(1));
     // A fade mesh loses its second key, so registering it again makes another definition.
     const uint32_t f = mesh(50, 9);
     call(REGISTER, {f, 2});
     call(REGISTER, {f, 2});
-    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 2u);
+    EXPECT_EQ(CLUT_LAST_DEFINITION.get(), 2);
     EXPECT_NE(call(FIND_DEF, {50, 0}), 0u);
     EXPECT_EQ(call(FIND_DEF, {50, 9}), 0u);
     // A node that is not a mesh is only reported.
@@ -138,7 +145,7 @@ TEST_F(ClutAnim, RegisteringAMeshTwiceMakesOneDefinitionAndCyclesModeZeroAtOnce)
     g_wr8(group, DK_GROUP);
     call(REGISTER, {group, 0});
     EXPECT_EQ(printed, (std::vector<std::vector<uint32_t>>{{CLUT_BAD_NODE_TEXT, DK_GROUP}}));
-    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 2u);
+    EXPECT_EQ(CLUT_LAST_DEFINITION.get(), 2);
 }
 
 // The page word lies past one texture-coordinate word per corner (flags bits
@@ -152,7 +159,7 @@ TEST_F(ClutAnim, TheMeshsPageWordLiesPastItsCornersAndTheWordsItsFlagsCount)
     g_wr16(poly + 24 + 16, uint16_t(0x3000 | (PAGE + 1))); // where a polygon without the extra words has it
     g_wr16(poly + 24 + 24, uint16_t(0x3000 | PAGE));
     call(REGISTER, {m, 0});
-    EXPECT_EQ(g_rd32(call(FIND_DEF, {12, 34}) + CLUT_DEF_PAGE), PAGE);
+    EXPECT_EQ(clut_definition{call(FIND_DEF, {12, 34})}.page().get(), PAGE);
 }
 
 TEST_F(ClutAnim, ACycleOfPeriodTwoMovesTheColoursEveryThirdUpdate)
@@ -170,7 +177,7 @@ TEST_F(ClutAnim, ACycleOfPeriodTwoMovesTheColoursEveryThirdUpdate)
         EXPECT_EQ(shown(6), want[u]) << u;
     }
     // The second arrangement lives in the slot's own copy.
-    EXPECT_EQ(g_rd32(ENTRY + 4 * TPE_CLUT), slot(0) + CLUT_SLOT_SAVED);
+    EXPECT_EQ(g_rd32(ENTRY + 4 * TPE_CLUT), slot(0) + 40);
 }
 
 TEST_F(ClutAnim, ASweepPaintsAQuarterAheadOfItsTailAndEndsPastTheCount)
@@ -189,11 +196,11 @@ TEST_F(ClutAnim, ASweepPaintsAQuarterAheadOfItsTailAndEndsPastTheCount)
     EXPECT_EQ(g_rd16(table + 50), CLUT_SWEEP_GREY);
     int updates = 26;
     while (g_rd32(slot(0)) != 0 && updates < 1000) {
-        EXPECT_LT(int32_t(g_rd32(slot(0) + CLUT_SLOT_TAIL)), 101);
+        EXPECT_LT(clut_slot{slot(0)}.tail().get(), 101);
         call(UPDATE);
         updates++;
     }
-    EXPECT_EQ(int32_t(g_rd32(slot(0) + CLUT_SLOT_TAIL)), 100);
+    EXPECT_EQ(clut_slot{slot(0)}.tail().get(), 100);
     EXPECT_EQ(shown(101), std::vector<uint16_t>(101, 0));
     EXPECT_EQ(shown(102)[101], 7);
 }
@@ -206,12 +213,12 @@ TEST_F(ClutAnim, AFadeClearsThenHoldsThenRestoresItsCountInEqualParts)
     };
     for (const fade_case c : {fade_case{10, 10}, fade_case{0, 1}}) {
         g_wr32(slot(0), 0);
-        g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
+        CLUT_LAST_DEFINITION = -1;
         colours(100);
         define(1, 2, CLUT_FADE);
         call(START_FADE, {1, 2, c.steps});
         int updates = 0;
-        while (g_rd32(slot(0) + CLUT_SLOT_FADE_STATE) == CLUT_FADING && updates < 200) {
+        while (clut_slot{slot(0)}.fade_state().get() == CLUT_FADING && updates < 200) {
             call(UPDATE);
             updates++;
         }
@@ -257,10 +264,10 @@ TEST_F(ClutAnim, SlotsAndDefinitionsStopAtTheirLimits)
     for (uint32_t i = 0; i < CLUT_SLOT_COUNT; i++)
         call(START_CYCLE, {1, 2, 2});
     EXPECT_EQ(call(FREE_SLOT), 0u);
-    const std::string before = kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * CLUT_SLOT_COUNT + 4);
+    const std::string before = kit::guest_bytes(CLUT_SLOTS, clut_slot::size * CLUT_SLOT_COUNT + 4);
     call(START_CYCLE, {1, 2, 2});
     call(START_SWEEP, {1, 2, 2});
-    EXPECT_EQ(kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * CLUT_SLOT_COUNT + 4), before);
+    EXPECT_EQ(kit::guest_bytes(CLUT_SLOTS, clut_slot::size * CLUT_SLOT_COUNT + 4), before);
     // Keys without a definition start nothing.
     g_wr32(slot(3), 0);
     call(START_FADE, {9, 9, 1});
@@ -268,7 +275,7 @@ TEST_F(ClutAnim, SlotsAndDefinitionsStopAtTheirLimits)
     for (uint16_t k = 2; k <= 25; k++)
         EXPECT_NE(define(k, k, CLUT_CYCLE), 0u);
     EXPECT_EQ(call(NEW_DEF, {99, 99}), 0u);
-    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 24u);
+    EXPECT_EQ(CLUT_LAST_DEFINITION.get(), 24);
     EXPECT_EQ(call(NEW_DEF, {1, 2}), 0u);
 }
 
@@ -279,15 +286,15 @@ TEST_F(ClutAnim, TheStepRowsStepOnlyTheStartOfASlot)
     colours(4);
     define(1, 2, CLUT_CYCLE);
     call(START_CYCLE, {1, 2, 2});
-    const std::string before = kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * (CLUT_SLOT_COUNT + 1));
+    const std::string before = kit::guest_bytes(CLUT_SLOTS, clut_slot::size * (CLUT_SLOT_COUNT + 1));
     for (const uint32_t step : {0x499cd4u, 0x499d80u, 0x499e08u, 0x49a020u})
-        for (const uint32_t at : {slot(0) + 4, slot(0) + CLUT_SLOT_SIZE / 2, slot(CLUT_SLOT_COUNT)}) {
+        for (const uint32_t at : {slot(0) + 4, slot(0) + clut_slot::size / 2, slot(CLUT_SLOT_COUNT)}) {
             call(step, {at});
-            EXPECT_EQ(kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * (CLUT_SLOT_COUNT + 1)), before)
+            EXPECT_EQ(kit::guest_bytes(CLUT_SLOTS, clut_slot::size * (CLUT_SLOT_COUNT + 1)), before)
                 << std::hex << step << " " << at;
         }
     call(0x499e08, {slot(0)}); // a slot's start is stepped: its tick counts
-    EXPECT_EQ(g_rd32(slot(0) + CLUT_SLOT_TICK), 1u);
+    EXPECT_EQ(clut_slot{slot(0)}.tick().get(), 1);
 }
 
 } // namespace

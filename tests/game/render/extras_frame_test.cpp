@@ -5,6 +5,7 @@
 // reviewed drawing; a frame that no longer matches is written under the
 // tests' output folder. The game's calls are checked for their word counts.
 #include "game/raster/internal_scale.h"
+#include "game/raster/packets.h"
 #include "game/render/debris.h"
 #include "game/render/debris_draw.h"
 #include "game/render/free_polygons.h"
@@ -143,15 +144,15 @@ struct ExtrasFrame : Raster {
             g_wr8(r + SR_HEIGHT, 10);
             g_wr16(r + SR_TEXTURE, 0);
         }
-        g_fill(SPRITES, 0, 2 * SP_SIZE);
+        g_fill(SPRITES, 0, 2 * sprite_packet::size);
         for (uint32_t i = 0; i < 2; i++) {
-            const uint32_t p = SPRITES + SP_SIZE * i;
-            g_wr8(p + 4, 0x80);
-            g_wr8(p + 5, 0x80);
-            g_wr8(p + 6, 0x80);
-            g_wr8(p + 7, 0x7C);
-            g_wr16(p + SP_X, uint16_t(600 + 8 * i));
-            g_wr16(p + SP_Y, 20);
+            const sprite_packet p = guest::element<sprite_packet>(SPRITES, int32_t(i));
+            p.head().red() = 0x80;
+            p.head().green() = 0x80;
+            p.head().blue() = 0x80;
+            p.head().command() = 0x7C;
+            p.x() = int16_t(600 + 8 * i);
+            p.y() = 20;
         }
         const sprite_ctx ctx{on_top, nullptr};
         en_sprite_print_number(&ctx, 42, SPRITES, FONT);

@@ -151,8 +151,8 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
         {"untextured", [](mkgame::dpc_poly_spec& p) { p.uv.clear(); }, 1000, 0xB0},
         {"beyond the texture limit", [](mkgame::dpc_poly_spec&) {}, 1000, 0xB0, nullptr,
          [] {
-             g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 1);
-             g_wr32(RC_BASE + RC_TEX_LIMIT, kit::bits32(900.0f));
+             RENDER_CONFIG.tex_limit_on() = 1;
+             RENDER_CONFIG.tex_limit() = 900.0f;
          }},
         {"beyond the fog", [](mkgame::dpc_poly_spec& p) { p.fog = 2 << 1; }, 1000, 0xB0, nullptr,
          [] { g_wr32(0x4e85f8, 1); }},
@@ -169,7 +169,7 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
     };
     for (const way_case& k : cases) {
         hangs.clear();
-        g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 0);
+        RENDER_CONFIG.tex_limit_on() = 0;
         g_wr32(0x4e85f8, 0);
         mkgame::dpc_poly_spec p = facing_quad();
         k.edit(p);
@@ -191,12 +191,12 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
 
 TEST_F(Render, TexturesBeyondTheLimitOrTheFogGoOutFlat)
 {
-    g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 1);
-    g_wr32(RC_BASE + RC_TEX_LIMIT, kit::bits32(900.0f));
+    RENDER_CONFIG.tex_limit_on() = 1;
+    RENDER_CONFIG.tex_limit() = 900.0f;
     instance(0, mesh({facing_quad()}), 0, 0, 1000);
     run(1);
     EXPECT_EQ(c->flags & 0x11, 0x10u); // flat, but the 3D bit kept
-    g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 0);
+    RENDER_CONFIG.tex_limit_on() = 0;
     g_wr32(0x4e85f8, 1);
     g_wr32(0x4e8608, 0x336699);
     mkgame::dpc_poly_spec p = facing_quad();
@@ -246,8 +246,8 @@ TEST_F(Render, TheViewersOwnObjectAndMeshesOnRequestAreDrawnOnlyWhenAsked)
     };
     for (const ask_case& k : cases) {
         hangs.clear();
-        g_wr32(RC_BASE + RC_DRAW_VIEWER, k.draw_viewer);
-        g_wr32(RC_BASE + RC_DRAW_700, k.draw_on_request);
+        RENDER_CONFIG.draw_viewer() = k.draw_viewer;
+        RENDER_CONFIG.draw_700() = k.draw_on_request;
         g_wr32(0x4e85f8, 1);
         mkgame::dpc_poly_spec p = facing_quad();
         p.nz = 4096; // facing away: meshes on request skip the normal test
@@ -447,8 +447,8 @@ TEST_F(Render, CornersAndEmptyPagesDrawAsTheGameDrawsThem)
         {"a texture word naming an empty page", [](mkgame::dpc_poly_spec& p) { p.tex_word = 3; }, 0xA0},
         {"an empty page beyond the texture limit", [](mkgame::dpc_poly_spec& p) { p.tex_word = 3; }, 0xB0, nullptr,
          [] {
-             g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 1);
-             g_wr32(RC_BASE + RC_TEX_LIMIT, kit::bits32(900.0f));
+             RENDER_CONFIG.tex_limit_on() = 1;
+             RENDER_CONFIG.tex_limit() = 900.0f;
          }},
         {"an empty page beyond the fog",
          [](mkgame::dpc_poly_spec& p) {
@@ -459,7 +459,7 @@ TEST_F(Render, CornersAndEmptyPagesDrawAsTheGameDrawsThem)
     };
     for (const draw_case& k : cases) {
         hangs.clear();
-        g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 0);
+        RENDER_CONFIG.tex_limit_on() = 0;
         g_wr32(0x4e85f8, 0);
         mkgame::dpc_poly_spec p = facing_quad();
         k.edit(p);

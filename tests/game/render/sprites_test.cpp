@@ -1,6 +1,8 @@
 #include "game/render/sprites.h"
 
+#include "game/raster/packets.h"
 #include "game/render/models.h"
+#include "game/render/ordering_table.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/engine.h"
 #include "kit/guest.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr uint32_t PARSE = 0x496d04, PARSE_2D = 0x496da0, PRINT = 0x496dcc, PRINT2 = 0x496ee8, NEXT_PAGE = 0x496fac,
                    LOAD = 0x4960bc, OUTLINE = 0x495b8c;
 constexpr uint32_t LINK = 0x200000;
+// The sprite packet's fields the printers fill, and its size.
+constexpr uint32_t SP_X = 0x8, SP_WIDTH = 0xc, SP_HEIGHT = 0xe, SP_U = 0x10, SP_V = 0x11, SP_U_END = 0x12,
+                   SP_V_END = 0x13, SP_TEXTURE = 0x14, SP_SIZE = 24;
 
 // The sprite rectangle, the packets the printers and the outline fill, the
 // image slots and the guest functions the sprites call, pinned whole.
@@ -34,22 +39,24 @@ TEST(SpriteLayout, TheRecordsPacketsSlotsAndCallsWhole)
         {SR_HEIGHT, 3},
         {SR_TEXTURE, 4},
         {SR_SIZE, 8},
-        {SP_X, 8},
-        {SP_Y, 0xa},
-        {SP_WIDTH, 0xc},
-        {SP_HEIGHT, 0xe},
-        {SP_U, 0x10},
-        {SP_V, 0x11},
-        {SP_U_END, 0x12},
-        {SP_V_END, 0x13},
-        {SP_TEXTURE, 0x14},
-        {SP_SIZE, 24},
+        {sprite_packet{0}.x().address(), 8},
+        {sprite_packet{0}.y().address(), 0xa},
+        {sprite_packet{0}.width().address(), 0xc},
+        {sprite_packet{0}.height().address(), 0xe},
+        {sprite_packet{0}.u().address(), 0x10},
+        {sprite_packet{0}.v().address(), 0x11},
+        {sprite_packet{0}.u_end().address(), 0x12},
+        {sprite_packet{0}.v_end().address(), 0x13},
+        {sprite_packet{0}.page().address(), 0x14},
+        {sprite_packet::size, 24},
+        {image_next_slot.address(), 0xa2dba4},
+        {sprite_next_page.address(), 0xa36c54},
         {IMG_SLOTS, 0xa05ba4},
         {IMG_SLOT_SIZE, 0x8000},
         {IMG_SLOT_COUNT, 5},
         {IMG_NEXT_SLOT, 0xa2dba4},
         {SPR_NEXT_PAGE, 0xa36c54},
-        {SPR_DIRECT3D, 0xc85008},
+        {d3d_flag.address(), 0xc85008},
         {gf::AddPrim, 0x4967f4},
         {gf::file_open, 0x498b38},
         {gf::file_read, 0x498bb8},
@@ -224,13 +231,13 @@ TEST_F(Sprites, NumbersPrintTheirLastTwoDigitsAsOneOrTwoPackets)
 
 TEST_F(Sprites, TheOutlineTakesTheSoftwareRoadOrDrawsFourLines)
 {
-    g_wr32(SPR_DIRECT3D, 0);
+    d3d_flag = 0;
     call(OUTLINE, {0x11, 0x22, 0x33});
     EXPECT_EQ(outlines, (std::vector<std::vector<uint32_t>>{{0x11, 0x22, 0x33}}));
     EXPECT_TRUE(prims.empty());
 
     outlines.clear();
-    g_wr32(SPR_DIRECT3D, 1);
+    d3d_flag = 1;
     const int32_t rect[4] = {10, 20, 110, 220};
     memcpy(view_rect, rect, sizeof rect);
     call(OUTLINE, {0x11, 0x22, 0x33});
