@@ -161,10 +161,10 @@ uint32_t cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
     cd_audio(cd).first_track() = 1;
     en_win(cb, "auxGetVolume", {cd_find_aux_device(cb, cd, 1), cd_audio(cd).volume().address()});
     cd_audio(cd).monitor() = 0;
-    const uint32_t set = f + S_TEXT;
-    g_fill(set, 0, 12);
-    g_wr32(set + 4, MCI_FORMAT_TMSF);
-    return send(cb, cd, MCI_SET, MCI_SET_TIME_FORMAT, set);
+    const MCI_SET_PARMS set(f + S_TEXT);
+    g_fill(set.address(), 0, MCI_SET_PARMS::size);
+    set.dwTimeFormat() = MCI_FORMAT_TMSF;
+    return send(cb, cd, MCI_SET, MCI_SET_TIME_FORMAT, set.address());
 }
 
 uint32_t cd_play(const rt_callbacks* cb, uint32_t cd)
@@ -242,7 +242,7 @@ uint32_t cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
     uint32_t mode = 0;
     const uint32_t e = status_item(cb, cd, MCI_STATUS_MODE, &mode);
     if (e == 0)
-        g_wr32(out, mode);
+        guest::ref<uint32_t>{out} = mode;
     return e;
 }
 
@@ -289,7 +289,7 @@ uint32_t music_cd_open(const rt_callbacks* cb, uint32_t music)
 {
     en_call(cb, gf::lib_music_base_open, music);
     const uint32_t r = en_call(cb, gf::cd_command, PF_CD, CDC_OPEN, 0);
-    g_wr32(PF_MUSIC_TRACK, 2);
+    music_track = 2;
     return r;
 }
 
@@ -302,7 +302,7 @@ uint32_t music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t tr
         cd_audio(PF_CD).end_track() = track + 1;
         en_call(cb, gf::cd_command, PF_CD, CDC_PLAY, 0);
     }
-    g_wr32(PF_MUSIC_TRACK, track);
+    music_track = track;
     // Starting the CD takes a while that is not the game's time.
     en_call(cb, gf::clock_us_mark);
     music_cd(music).track() = track;
