@@ -4,11 +4,12 @@
 // and reaches the device through a two-entry table of operations.
 #pragma once
 #include "game/engine/texture_pages.h"
+#include "game/platform/d3d_device.h"
 
 #include <cstdint>
 
 // The cached render states (guest block, also kept by the device set-up).
-constexpr uint32_t PF_D3D_STATES = 0xc84f74;
+constexpr uint32_t PF_D3D_STATES = PF_D3D_STATE_BLOCK;
 // The page whose texture handle is set, 0x7fff for none.
 constexpr uint32_t PF_D3D_TEXTURE_CACHE = 0x4e86b0, PF_D3D_NO_TEXTURE = 0x7fff;
 // The 512 Direct3D texture records, the texture-page table right behind them.
