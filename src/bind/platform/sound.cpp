@@ -71,10 +71,10 @@ uint64_t b_ds_setpos(const uint32_t* w, int n)
 uint64_t b_ds_status(const uint32_t* w, int n)
 {
     const uint32_t buffer = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
-    uint32_t status = out ? g_rd32(out) : 0;
+    uint32_t status = out ? guest::ref<uint32_t>(out).get() : 0;
     const uint32_t r = on(w, n, [&](const sound_snapshot* s) { return pf_ds_get_status(s, buffer, &status); });
     if (out && buffer)
-        g_wr32(out, status);
+        guest::ref<uint32_t>{out} = status;
     return r;
 }
 
@@ -91,7 +91,7 @@ uint64_t b_ds_getvol(const uint32_t* w, int n)
     uint32_t volume = 0;
     const uint32_t r = on(w, n, [&](const sound_snapshot* s) { return pf_ds_get_volume(s, buffer, &volume); });
     if (out && buffer)
-        g_wr32(out, volume);
+        guest::ref<uint32_t>{out} = volume;
     return r;
 }
 
@@ -129,9 +129,9 @@ uint64_t b_ds_sample_playing(const uint32_t* w, int n)
 {
     const sample_snapshot m = pf_sample_snapshot(rt_arg(w, n, 0));
     const uint32_t out = rt_arg(w, n, 1);
-    uint32_t playing = out ? g_rd32(out) : 0;
+    uint32_t playing = out ? guest::ref<uint32_t>(out).get() : 0;
     const uint32_t r = on_game([&](const sound_snapshot* s) { return pf_ds_sample_is_playing(s, &m, &playing); });
     if (out)
-        g_wr32(out, playing);
+        guest::ref<uint32_t>{out} = playing;
     return r;
 }

@@ -8,12 +8,15 @@
 
 // The sound device object.
 constexpr uint32_t SD_DSOUND = 0, SD_BUFFER = 4, SD_VOLUME = 16, SD_OPEN = 24;
-struct sound_device : guest::record<sound_device, 28> {
+struct sound_device : guest::record<sound_device, 32> {
     using record::record;
     auto dsound() const { return field<uint32_t, 0>(); }
     auto buffer() const { return field<uint32_t, 4>(); }
+    auto word8() const { return field<uint32_t, 8>(); }
+    auto word12() const { return field<uint32_t, 12>(); }
     auto volume() const { return field<uint32_t, 16>(); }
     auto open() const { return field<uint32_t, 24>(); }
+    auto pan_reverse() const { return field<uint32_t, 28>(); }
 };
 constexpr uint32_t EN_DTOR_SCALE = 0x4e3710;  // three doubles
 constexpr uint32_t EN_CLOSE_SCALE = 0x4e3728; // three doubles

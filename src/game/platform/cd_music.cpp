@@ -15,7 +15,19 @@ constexpr uint32_t AUX_CD = 1, AUX_INPUT = 2; // AUXCAPS technologies
 // The command frame: the status block {callback, return, item, track}, the
 // play block {callback, from, to} (the open block's element name there too),
 // the error text and the aux capabilities.
-constexpr uint32_t S_STATUS = 0, S_PLAY = 32, S_TEXT = 64, S_TEXT_SIZE = 128, S_CAPS = 128;
+// The scratch frame: the parameter blocks of the commands (the open's at the
+// start, its element name where the play's block goes), the error text, and
+// the auxiliary device's caps over the text's end. Each use takes one.
+struct cd_frame : guest::record<cd_frame, 192> {
+    using record::record;
+    auto status() const { return block<MCI_STATUS_PARMS, 0>(); }
+    auto open() const { return block<MCI_OPEN_PARMS, 0>(); }
+    auto play() const { return block<MCI_PLAY_PARMS, 32>(); }
+    auto element() const { return fields<char, 32, 32>(); }
+    auto set() const { return block<MCI_SET_PARMS, 64>(); }
+    auto text() const { return fields<char, 64, 128>(); }
+    auto aux_caps() const { return block<AUXCAPS, 128>(); }
+};
 
 bool is_open(uint32_t cd) { return cd_audio(cd).open() != 0; }
 
@@ -27,12 +39,12 @@ uint32_t send(const rt_callbacks* cb, uint32_t cd, uint32_t command, uint32_t fl
 // The mode into *mode on success; the MCI result.
 uint32_t status_item(const rt_callbacks* cb, uint32_t cd, uint32_t item, uint32_t* value)
 {
-    const uint32_t block = cb->frame + S_STATUS;
-    g_fill(block, 0, 16);
-    MCI_STATUS_PARMS(block).dwItem() = item;
-    const uint32_t e = send(cb, cd, MCI_STATUS, MCI_STATUS_ITEM, block);
+    const MCI_STATUS_PARMS block = cd_frame(cb->frame).status();
+    g_fill(block.address(), 0, MCI_STATUS_PARMS::size);
+    block.dwItem() = item;
+    const uint32_t e = send(cb, cd, MCI_STATUS, MCI_STATUS_ITEM, block.address());
     if (e == 0)
-        *value = MCI_STATUS_PARMS(block).dwReturn();
+        *value = block.dwReturn();
     return e;
 }
 
@@ -53,7 +65,8 @@ void start_monitor(const rt_callbacks* cb, uint32_t cd)
 // One command, without the error path.
 uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset, bool* done)
 {
-    const uint32_t play = cb->frame + S_PLAY;
+    // One 12-byte parameter block for every command here (play, seek, set, generic).
+    const uint32_t play = cd_frame(cb->frame).play().address();
     uint32_t mode = 0, e = 0;
     switch (kind) {
     case CDC_OPEN:
@@ -126,9 +139,10 @@ uint32_t run_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint
         const uint32_t e = run(cb, cd, kind, preset, &done);
         if (e == 0 || done)
             return 0;
-        en_win(cb, "mciGetErrorStringA", {e, cb->frame + S_TEXT, S_TEXT_SIZE});
+        const auto text = cd_frame(cb->frame).text();
+        en_win(cb, "mciGetErrorStringA", {e, text.address(), uint32_t(text.size())});
         // Told once each; the game goes on without its music.
-        dx_log_once("CD music: MCI error %u: %s", e, g_str(cb->frame + S_TEXT, S_TEXT_SIZE).c_str());
+        dx_log_once("CD music: MCI error %u: %s", e, g_str(text.address(), text.size()).c_str());
         if (e != MCIERR_CD_RETRY)
             return e;
         if (en_call(cb, gf::error_box, 0, 0) != RETRY)
@@ -138,55 +152,57 @@ uint32_t run_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint
 
 uint32_t cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
 {
-    const uint32_t f = cb->frame, element = f + S_PLAY;
-    g_fill(f, 0, MCI_OPEN_PARMS::size);
+    const cd_frame f(cb->frame);
+    const MCI_OPEN_PARMS open = f.open();
+    const uint32_t element = f.element().address();
+    g_fill(open.address(), 0, MCI_OPEN_PARMS::size);
     uint32_t flags;
     if (letter >= 'A' && letter <= 'Z') {
         en_win(cb, "wsprintfA", {element, PF_CD_DRIVE_TEMPLATE, letter});
-        MCI_OPEN_PARMS(f).lpstrDeviceType() = MCI_DEVTYPE_CD_AUDIO;
-        MCI_OPEN_PARMS(f).lpstrElementName() = element;
+        open.lpstrDeviceType() = MCI_DEVTYPE_CD_AUDIO;
+        open.lpstrElementName() = element;
         flags = MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT;
     } else {
-        MCI_OPEN_PARMS(f).lpstrDeviceType() = PF_CD_DEVICE_TYPE;
+        open.lpstrDeviceType() = PF_CD_DEVICE_TYPE;
         flags = MCI_OPEN_TYPE;
     }
-    const uint32_t e = en_win(cb, "mciSendCommandA", {0, MCI_OPEN, flags, f});
+    const uint32_t e = en_win(cb, "mciSendCommandA", {0, MCI_OPEN, flags, open.address()});
     if (e != 0) {
         cd_audio(cd).open() = 0;
         return e;
     }
     cd_audio(cd).open() = 1;
-    cd_audio(cd).device() = MCI_OPEN_PARMS(f).wDeviceID();
+    cd_audio(cd).device() = open.wDeviceID();
     cd_audio(cd).end_track() = -1;
     cd_audio(cd).first_track() = 1;
     en_win(cb, "auxGetVolume", {cd_find_aux_device(cb, cd, 1), cd_audio(cd).volume().address()});
     cd_audio(cd).monitor() = 0;
-    const uint32_t set = f + S_TEXT;
-    g_fill(set, 0, 12);
-    g_wr32(set + 4, MCI_FORMAT_TMSF);
-    return send(cb, cd, MCI_SET, MCI_SET_TIME_FORMAT, set);
+    const MCI_SET_PARMS set = f.set();
+    g_fill(set.address(), 0, MCI_SET_PARMS::size);
+    set.dwTimeFormat() = MCI_FORMAT_TMSF;
+    return send(cb, cd, MCI_SET, MCI_SET_TIME_FORMAT, set.address());
 }
 
 uint32_t cd_play(const rt_callbacks* cb, uint32_t cd)
 {
     if (!is_open(cd))
         return 0;
-    const uint32_t play = cb->frame + S_PLAY;
-    g_fill(play, 0, 12);
+    const MCI_PLAY_PARMS play = cd_frame(cb->frame).play();
+    g_fill(play.address(), 0, MCI_PLAY_PARMS::size);
     const int32_t first = cd_audio(cd).first_track(), end = cd_audio(cd).end_track();
     uint32_t flags = 0;
     if (first >= 1) {
         flags = MCI_FROM;
-        MCI_PLAY_PARMS(play).dwFrom() = uint32_t(first) & 0xff;
+        play.dwFrom() = uint32_t(first) & 0xff;
     }
     uint32_t tracks = 0;
     status_item(cb, cd, MCI_STATUS_NUMBER_OF_TRACKS, &tracks);
     // A range ending beyond the disc plays to the disc's end.
     if (first < end && tracks >= uint32_t(end)) {
         flags |= MCI_TO;
-        MCI_PLAY_PARMS(play).dwTo() = uint32_t(end) & 0xff;
+        play.dwTo() = uint32_t(end) & 0xff;
     }
-    const uint32_t e = send(cb, cd, MCI_PLAY, flags, play);
+    const uint32_t e = send(cb, cd, MCI_PLAY, flags, play.address());
     if (e != 0)
         return e;
     start_monitor(cb, cd);
@@ -199,12 +215,13 @@ uint32_t cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want)
         return 0;
     if (want == 0)
         return cd_audio(cd).device();
-    const uint32_t count = en_win(cb, "auxGetNumDevs"), caps = cb->frame + S_CAPS;
+    const uint32_t count = en_win(cb, "auxGetNumDevs");
+    const AUXCAPS caps = cd_frame(cb->frame).aux_caps();
     for (uint32_t technology : {AUX_CD, AUX_INPUT})
         for (uint32_t i = 0; i < count; i++) {
-            g_fill(caps, 0, AUXCAPS::size);
-            en_win(cb, "auxGetDevCapsA", {i, caps, AUXCAPS::size});
-            if (AUXCAPS(caps).wTechnology() == technology)
+            g_fill(caps.address(), 0, AUXCAPS::size);
+            en_win(cb, "auxGetDevCapsA", {i, caps.address(), AUXCAPS::size});
+            if (caps.wTechnology() == technology)
                 return i;
         }
     return 1;
@@ -242,7 +259,7 @@ uint32_t cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
     uint32_t mode = 0;
     const uint32_t e = status_item(cb, cd, MCI_STATUS_MODE, &mode);
     if (e == 0)
-        g_wr32(out, mode);
+        guest::ref<uint32_t>{out} = mode;
     return e;
 }
 
@@ -289,7 +306,7 @@ uint32_t music_cd_open(const rt_callbacks* cb, uint32_t music)
 {
     en_call(cb, gf::lib_music_base_open, music);
     const uint32_t r = en_call(cb, gf::cd_command, PF_CD, CDC_OPEN, 0);
-    g_wr32(PF_MUSIC_TRACK, 2);
+    music_track = 2;
     return r;
 }
 
@@ -302,7 +319,7 @@ uint32_t music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t tr
         cd_audio(PF_CD).end_track() = track + 1;
         en_call(cb, gf::cd_command, PF_CD, CDC_PLAY, 0);
     }
-    g_wr32(PF_MUSIC_TRACK, track);
+    music_track = track;
     // Starting the CD takes a while that is not the game's time.
     en_call(cb, gf::clock_us_mark);
     music_cd(music).track() = track;

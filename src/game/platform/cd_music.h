@@ -9,7 +9,7 @@
 #include <cstdint>
 
 constexpr uint32_t PF_CD = 0xc850bc;         // the CD audio object
-constexpr uint32_t PF_MUSIC_TRACK = 0xc850e8; // the current music track
+constexpr guest::ref<uint32_t> music_track{0xc850e8}; // the current music track
 // The CD audio object: the open device, the range of tracks it plays, the
 // monitor thread that loops the range, and who is told of its end.
 struct cd_audio : guest::record<cd_audio, 36> {

@@ -1,6 +1,10 @@
 #include "game/platform/d3d_draw.h"
 
+#include "game/platform/d3d_device.h"
+#include "game/platform/d3d_texture_pages.h"
 #include "game/platform/display.h"
+#include "game/raster/packets.h"
+#include "game/render/texture_page.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
@@ -32,34 +36,41 @@ uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3
     return r;
 }
 
+// The packet kinds' own fields past the shared head: words, coordinates and
+// texels at the offsets of each kind.
 uint32_t rd(uint32_t a) { return g_rd32(a); }
 int16_t rds(uint32_t a) { return int16_t(g_rd16(a)); }
 
-uint32_t page_word(uint32_t page, uint32_t field) { return rd(PF_D3D_PAGES + PF_D3D_PAGE_SIZE * page + field); }
+render_state_block states(const d3d_draw_context* c) { return render_state_block(c->states); }
+guest::ref<uint32_t> texture_cache(const d3d_draw_context* c) { return guest::ref<uint32_t>(c->texture_cache); }
+d3d_texture texture(const d3d_draw_context* c, uint32_t page)
+{
+    return guest::element<d3d_texture>(c->textures, int32_t(page));
+}
 
 void srs(d3d_draw_context* c, uint32_t state, uint32_t value) { c->be->srs(c->device, state, value); }
 
 void shade(d3d_draw_context* c, uint32_t mode)
 {
-    if (rd(c->states + RS_SHADE) != mode) {
-        g_wr32(c->states + RS_SHADE, mode);
+    if (states(c).shade() != mode) {
+        states(c).shade() = mode;
         srs(c, D3DRS_SHADEMODE, mode);
     }
 }
 
 void texture_off(d3d_draw_context* c)
 {
-    if (rd(c->texture_cache) != PF_D3D_NO_TEXTURE) {
-        g_wr32(c->texture_cache, PF_D3D_NO_TEXTURE);
+    if (texture_cache(c) != PF_D3D_NO_TEXTURE) {
+        texture_cache(c) = PF_D3D_NO_TEXTURE;
         srs(c, D3DRS_TEXTUREHANDLE, 0);
     }
 }
 
 void filter(d3d_draw_context* c, uint32_t page)
 {
-    const uint32_t linear = page_word(page, PAGE_POINT) == 0 ? 1 : 0;
-    if (linear != rd(c->states + RS_FILTER)) {
-        g_wr32(c->states + RS_FILTER, linear);
+    const uint32_t linear = texture_page_at(page).flag_80() == 0 ? 1 : 0;
+    if (linear != states(c).filter_cache()) {
+        states(c).filter_cache() = linear;
         srs(c, D3DRS_TEXTUREMAG, linear + 1);
         srs(c, D3DRS_TEXTUREMIN, linear + 1);
     }
@@ -70,10 +81,10 @@ void filter(d3d_draw_context* c, uint32_t page)
 uint32_t tex_set(d3d_draw_context* c, uint32_t word, bool filter_always)
 {
     const uint32_t page = word & 0xfff;
-    const bool change = page != rd(c->texture_cache);
+    const bool change = page != texture_cache(c);
     if (change) {
-        g_wr32(c->texture_cache, page);
-        srs(c, D3DRS_TEXTUREHANDLE, rd(c->textures + PF_D3D_TEXTURE_SIZE * page + D3DT_HANDLE));
+        texture_cache(c) = page;
+        srs(c, D3DRS_TEXTUREHANDLE, texture(c, page).handle());
     }
     if (filter_always || change)
         filter(c, page);
@@ -82,8 +93,8 @@ uint32_t tex_set(d3d_draw_context* c, uint32_t word, bool filter_always)
 
 void blending_off(d3d_draw_context* c)
 {
-    if (rd(c->states + RS_BLEND_ON) == 1) {
-        g_wr32(c->states + RS_BLEND_ON, 0);
+    if (states(c).blend_on() == 1) {
+        states(c).blend_on() = 0;
         srs(c, D3DRS_ALPHABLENDENABLE, 0);
     }
 }
@@ -91,19 +102,18 @@ void blending_off(d3d_draw_context* c)
 void blend_tex(d3d_draw_context* c, bool semi)
 {
     if (semi) {
-        if (rd(c->states + RS_BLEND_ON) == 0) {
-            g_wr32(c->states + RS_BLEND_ON, 1);
+        if (states(c).blend_on() == 0) {
+            states(c).blend_on() = 1;
             srs(c, D3DRS_ALPHABLENDENABLE, 1);
         }
-        g_wr32(c->states + RS_SRC_BLEND, BLEND_SRC_ALPHA);
-        g_wr32(c->states + RS_DST_BLEND, BLEND_INV_SRC_ALPHA);
+        states(c).src_blend() = BLEND_SRC_ALPHA;
+        states(c).dst_blend() = BLEND_INV_SRC_ALPHA;
         srs(c, D3DRS_SRCBLEND, BLEND_SRC_ALPHA);
         srs(c, D3DRS_DESTBLEND, BLEND_INV_SRC_ALPHA);
         return;
     }
-    const uint32_t page = rd(c->texture_cache) & 0xfff;
-    if (page_word(page, PAGE_KEYED) != 0 &&
-        int32_t(rd(c->textures + PF_D3D_TEXTURE_SIZE * page + D3DT_ALPHA_BITS)) > 0)
+    const uint32_t page = texture_cache(c) & 0xfff;
+    if (texture_page_at(page).transparent() != 0 && texture(c, page).alpha_bits() > 0)
         d3d_set_blend(c, MODE_TEXTURE_ALPHA);
     else
         blending_off(c);
@@ -133,10 +143,11 @@ uint32_t sprite(d3d_draw_context* c, uint32_t p, bool semi, bool rect)
     const float x = rds(p + 8), y = rds(p + 10), w = g_rd16(p + 12), h = g_rd16(p + 14);
     const uint32_t ua = rect ? g_rd8(p + 16) : 0, va = rect ? g_rd8(p + 17) : 0;
     const uint32_t ub = rect ? g_rd8(p + 18) : uint32_t(w), vb = rect ? g_rd8(p + 19) : uint32_t(h);
-    const double pw = double(int32_t(page_word(page, PAGE_WIDTH))), ph = double(int32_t(page_word(page, PAGE_HEIGHT)));
+    const double pw = double(int32_t(texture_page_at(page).width())),
+                 ph = double(int32_t(texture_page_at(page).height()));
     float du = 0, dv = 0, ou = 0, ov = 0;
     if (pw != 0 && ph != 0) {
-        if (page_word(page, PAGE_POINT) != 0) {
+        if (texture_page_at(page).flag_80() != 0) {
             du = float(1 / pw);
             dv = float(1 / ph);
         } else {
@@ -163,7 +174,8 @@ uint32_t textured(d3d_draw_context* c, uint32_t p, bool semi, uint32_t n)
     shade(c, SHADE_FLAT);
     const uint32_t page = tex_set(c, rd(p + 8 + 8 * n), true);
     blend_tex(c, semi);
-    const double pw = double(int32_t(page_word(page, PAGE_WIDTH))), ph = double(int32_t(page_word(page, PAGE_HEIGHT)));
+    const double pw = double(int32_t(texture_page_at(page).width())),
+                 ph = double(int32_t(texture_page_at(page).height()));
     const float su = pw != 0 ? float(1 / pw) : 0, sv = ph != 0 ? float(1 / ph) : 0;
     d3d_vertex v[4];
     for (uint32_t i = 0; i < n; i++) {
@@ -176,7 +188,7 @@ uint32_t textured(d3d_draw_context* c, uint32_t p, bool semi, uint32_t n)
 
 uint32_t ready(d3d_draw_context* c, uint32_t p, bool semi)
 {
-    const uint32_t flags = g_rd16(p + 4), count = g_rd8(p + 6);
+    const uint32_t flags = prim_packet(p).word(), count = prim_packet(p).count();
     const bool tex = flags & 1;
     if (tex)
         tex_set(c, rd(p + 8), false);
@@ -206,14 +218,14 @@ d3d_draw_context pf_d3d_context(uint32_t display, const d3d_be* be)
 uint32_t d3d_set_blend(d3d_draw_context* c, uint32_t mode)
 {
     uint32_t r = 0;
-    const uint32_t on = rd(c->states + RS_BLEND_ON);
+    const uint32_t on = states(c).blend_on();
     if (on == 0) {
         if (mode == MODE_OFF)
             return 0;
-        g_wr32(c->states + RS_BLEND_ON, 1);
+        states(c).blend_on() = 1;
         r = c->be->srs(c->device, D3DRS_ALPHABLENDENABLE, 1);
     } else if (mode == MODE_OFF && on == 1) {
-        g_wr32(c->states + RS_BLEND_ON, 0);
+        states(c).blend_on() = 0;
         return c->be->srs(c->device, D3DRS_ALPHABLENDENABLE, 0);
     }
     uint32_t src, dst;
@@ -234,17 +246,17 @@ uint32_t d3d_set_blend(d3d_draw_context* c, uint32_t mode)
     default:
         return r;
     }
-    g_wr32(c->states + RS_SRC_BLEND, src);
-    g_wr32(c->states + RS_DST_BLEND, dst);
+    states(c).src_blend() = src;
+    states(c).dst_blend() = dst;
     c->be->srs(c->device, D3DRS_SRCBLEND, src);
     return c->be->srs(c->device, D3DRS_DESTBLEND, dst);
 }
 
 uint32_t d3d_set_filter(d3d_draw_context* c, uint32_t f)
 {
-    if (f == rd(c->states + RS_FILTER))
+    if (f == states(c).filter_cache())
         return 0;
-    g_wr32(c->states + RS_FILTER, f);
+    states(c).filter_cache() = f;
     const uint32_t v = f ? 2 : 1;
     c->be->srs(c->device, D3DRS_TEXTUREMAG, v);
     return c->be->srs(c->device, D3DRS_TEXTUREMIN, v);
@@ -252,7 +264,7 @@ uint32_t d3d_set_filter(d3d_draw_context* c, uint32_t f)
 
 uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t p)
 {
-    const uint8_t command = g_rd8(p + 7);
+    const uint8_t command = prim_packet(p).command();
     const bool semi = command & 2;
     switch (command & ~2u) {
     case 0x20:
@@ -300,7 +312,8 @@ uint32_t d3d_draw_ot(d3d_draw_context* c, uint32_t table)
     // Entry k's chain ends where entry k - 1 begins: farthest entries first.
     for (uint32_t k = PF_D3D_OT_ENTRIES; k-- > 0;) {
         const uint32_t end = table + 4 * (k - 1);
-        for (uint32_t link = rd(table + 4 * k); link != 0 && link != end; link = rd(link))
+        for (uint32_t link = guest::array<uint32_t, PF_D3D_OT_ENTRIES>(table)[k]; link != 0 && link != end;
+             link = prim_packet(link).link())
             d3d_draw_prim(c, link);
     }
     return 0;

@@ -4,19 +4,19 @@
 // and reaches the device through a two-entry table of operations.
 #pragma once
 #include "game/engine/texture_pages.h"
+#include "game/platform/d3d_device.h"
 
 #include <cstdint>
 
 // The cached render states (guest block, also kept by the device set-up).
-constexpr uint32_t PF_D3D_STATES = 0xc84f74;
-constexpr uint32_t RS_SHADE = 0, RS_BLEND_ON = 52, RS_FILTER = 56, RS_SRC_BLEND = 100, RS_DST_BLEND = 104;
+constexpr uint32_t PF_D3D_STATES = PF_D3D_STATE_BLOCK;
 // The page whose texture handle is set, 0x7fff for none.
 constexpr uint32_t PF_D3D_TEXTURE_CACHE = 0x4e86b0, PF_D3D_NO_TEXTURE = 0x7fff;
 // The 512 Direct3D texture records, the texture-page table right behind them.
-constexpr uint32_t PF_D3D_TEXTURES = EN_D3D_TEXTURES, PF_D3D_TEXTURE_SIZE = EN_D3D_TEXTURE_SIZE,
-                   PF_D3D_PAGES = EN_TEXTURE_PAGES, PF_D3D_PAGE_SIZE = 48;
-constexpr uint32_t D3DT_HANDLE = 0, D3DT_ALPHA_BITS = 4;
-constexpr uint32_t PAGE_WIDTH = 4, PAGE_HEIGHT = 8, PAGE_KEYED = 16, PAGE_POINT = 44;
+constexpr uint32_t PF_D3D_TEXTURES = EN_D3D_TEXTURES, PF_D3D_PAGES = EN_TEXTURE_PAGES, PF_D3D_PAGE_SIZE = 48;
+// Where a page's size lies, for the tools that make pages (the drawing reads
+// pages through texture_page).
+constexpr uint32_t PAGE_WIDTH = 4, PAGE_HEIGHT = 8;
 constexpr uint32_t PF_D3D_OT_ENTRIES = 4096;
 
 // Render states and primitive kinds of Direct3D.

@@ -1,34 +1,63 @@
 // The platform library's texture pages of the Direct3D road.
 #pragma once
+#include "game/engine/texture_pages.h"
 #include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 // The buffers of the pages loaded as Direct3D textures: a count, then that
 // many guest pointers, each 0x2000 bytes into its heap block.
 constexpr uint32_t PF_TEX_BUFFERS = 0xbe0350;
-constexpr uint32_t PF_TEX_BUFFER_COUNT = 0x4e85d8;
 constexpr uint32_t PF_TEX_BUFFER_OFFSET = 0x2000;
+constexpr guest::array<uint32_t, 512> tex_buffers{PF_TEX_BUFFERS};
+constexpr guest::ref<int32_t> tex_buffer_count{0x4e85d8};
 
 // Frees every page buffer through the game's free and empties the list; with
 // no Direct3D texture (the count 0) it frees nothing. Returns 0.
 uint32_t tex_pages_free(const rt_callbacks* cb);
 
-// The chosen texture pixel format (a DDPIXELFORMAT) and the device's limits.
-constexpr uint32_t PF_TEX_FORMAT = 0xc8b350, PF_TEX_FORMAT_SIZE = 32;
+// The chosen texture pixel format and the device's limits.
+constexpr uint32_t PF_TEX_FORMAT = 0xc8b350;
 constexpr DDPIXELFORMAT TEX_FORMAT{PF_TEX_FORMAT};
-constexpr uint32_t PF_TEX_SQUARE_ONLY = 0xc84f50, PF_TEX_MAX_W = 0xc84f54, PF_TEX_MAX_H = 0xc84f58,
-                   PF_TEX_MIN_W = 0xc84f5c, PF_TEX_MIN_H = 0xc84f60;
+constexpr uint32_t PF_TEX_SQUARE_ONLY = 0xc84f50, PF_TEX_MAX_W = 0xc84f54, PF_TEX_MAX_H = 0xc84f58;
+constexpr guest::ref<uint32_t> tex_square_only{PF_TEX_SQUARE_ONLY}, tex_max_width{PF_TEX_MAX_W},
+    tex_max_height{PF_TEX_MAX_H}, tex_min_width{0xc84f5c}, tex_min_height{0xc84f60};
 // The game's factors for halving and doubling a texture's size.
-constexpr uint32_t PF_TEX_HALF = 0x4e491c, PF_TEX_DOUBLE = 0x4e4920;
+constexpr guest::ref<float> tex_half{0x4e491c}, tex_double{0x4e4920};
+
 // The format-choice context: wanted bits and channels, the best differences
 // so far, then the best format.
-constexpr uint32_t TFC_BITS = 0, TFC_RED = 4, TFC_GREEN = 8, TFC_BLUE = 12, TFC_ALPHA = 16, TFC_BEST_BITS = 20,
-                   TFC_BEST_CHANNELS = 24, TFC_BEST_ALPHA = 28, TFC_FORMAT = 32, TFC_SIZE = 64;
+struct texture_format_choice : guest::record<texture_format_choice, 64> {
+    using record::record;
+    auto bits() const { return field<uint32_t, 0>(); }
+    auto red() const { return field<uint32_t, 4>(); }
+    auto green() const { return field<uint32_t, 8>(); }
+    auto blue() const { return field<uint32_t, 12>(); }
+    auto alpha() const { return field<uint32_t, 16>(); }
+    auto best_bits() const { return field<uint32_t, 20>(); }
+    auto best_channels() const { return field<uint32_t, 24>(); }
+    auto best_alpha() const { return field<uint32_t, 28>(); }
+    auto format() const { return block<DDPIXELFORMAT, 32>(); }
+};
+
 // A Direct3D texture record (512 from 0xa2dc48, one per page).
-constexpr uint32_t TR_HANDLE = 0, TR_ALPHA_BITS = 4, TR_TEXTURE = 8, TR_SURFACE = 12, TR_PALETTE = 16,
-                   TR_LOADED = 20;
+struct d3d_texture : guest::record<d3d_texture, 24> {
+    using record::record;
+    // As set with the texture-handle render state.
+    auto handle() const { return field<uint32_t, 0>(); }
+    // Of the chosen format.
+    auto alpha_bits() const { return field<int32_t, 4>(); }
+    // IDirect3DTexture2 of the texture surface.
+    auto texture() const { return field<uint32_t, 8>(); }
+    // The surface the device uses: in video memory, or the system one itself.
+    auto surface() const { return field<uint32_t, 12>(); }
+    auto palette() const { return field<uint32_t, 16>(); }
+    // 1 when a system-memory surface was loaded into a video-memory one.
+    auto loaded() const { return field<uint32_t, 20>(); }
+};
+inline d3d_texture d3d_texture_of(uint32_t page) { return guest::element<d3d_texture>(EN_D3D_TEXTURES, int32_t(page)); }
 
 // trunc(n / f) as an integer; 0x80000000 when that is not a number or does
 // not fit in 32 bits.

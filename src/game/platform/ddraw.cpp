@@ -1,6 +1,7 @@
 #include "game/platform/ddraw.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 #include "game/platform/display.h"
 #include "game/platform/surfaces.h"
@@ -20,13 +21,20 @@ constexpr uint32_t ENUM_REFRESH_RATES = 1;
 constexpr uint32_t MEASURE_PRESENTS = 50;
 // The scratch frame of the set-up: the registry key, the identifier read
 // from the registry, its size word, a probed interface and a rectangle.
-constexpr uint32_t S_KEY = 0, S_ID = 16, S_ID_SIZE = 32, S_PROBE = 48, S_RECT = 64;
+struct setup_frame : guest::record<setup_frame, 80> {
+    using record::record;
+    auto key() const { return field<uint32_t, 0>(); }
+    auto id() const { return fields<uint8_t, 16, DEVICE_ID_SIZE>(); }
+    auto id_size() const { return field<uint32_t, 32>(); }
+    auto probe() const { return field<uint32_t, 48>(); }
+    auto clip() const { return block<win32::rect, 64>(); }
+};
 
 uint32_t coop(const rt_callbacks* cb, uint32_t display, uint32_t dd, uint32_t flags)
 {
-    if (flags == g_rd32(PF_COOP_CACHE))
+    if (flags == coop_cache.get())
         return 0;
-    g_wr32(PF_COOP_CACHE, flags);
+    coop_cache = flags;
     return en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd, display_object(display).window(), flags);
 }
 
@@ -64,9 +72,9 @@ void release_d3d(const rt_callbacks* cb, uint32_t display)
 void confine_cursor(const rt_callbacks* cb, uint32_t display)
 {
     if (display_object(display).full_screen()) {
-        const uint32_t rect = cb->frame + S_RECT;
-        en_win(cb, "SetRect", {rect, 0, 0, display_object(display).width(), display_object(display).height()});
-        en_win(cb, "ClipCursor", {rect});
+        const uint32_t clip = setup_frame(cb->frame).clip().address();
+        en_win(cb, "SetRect", {clip, 0, 0, display_object(display).width(), display_object(display).height()});
+        en_win(cb, "ClipCursor", {clip});
     } else {
         en_win(cb, "ClipCursor", {0});
     }
@@ -82,7 +90,8 @@ void set_style(const rt_callbacks* cb, uint32_t window, uint32_t on)
 
 uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
 {
-    const uint32_t f = cb->frame, key = f + S_KEY, id = f + S_ID;
+    const setup_frame f(cb->frame);
+    const uint32_t key = f.key().address(), id = f.id().address();
     if (!display_object(d).ddraw2()) {
         const uint32_t window = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
         display_object(d).window() = window;
@@ -98,8 +107,8 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     g_fill(display_object(d).device_id().address(), 0, DEVICE_ID_SIZE);
     display_object(d).d3d_request() = 0;
     if (en_call(cb, gf::reg_open, key, HKEY_LOCAL_MACHINE, 0) == 0) {
-        g_wr32(f + S_ID_SIZE, DEVICE_ID_SIZE);
-        en_call(cb, gf::reg_read_data, key, PF_REG_DEVICE_NAME, id, f + S_ID_SIZE);
+        f.id_size() = DEVICE_ID_SIZE;
+        en_call(cb, gf::reg_read_data, key, PF_REG_DEVICE_NAME, id, f.id_size().address());
         en_call(cb, gf::reg_read_int, key, PF_REG_D3D_NAME, display_object(d).d3d_request().address());
         en_call(cb, gf::reg_flush, key);
     }
@@ -115,11 +124,11 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     release_field(cb, display_object(d).ddraw(), gf::IUnknown__Release);
     g_move(display_object(d).device_id().address(), PF_DEVICE_ID, DEVICE_ID_SIZE);
     const uint32_t d3d = request == 1 && display_object(d).d3d_request() == 1;
-    g_wr32(D3D_FLAG, d3d);
+    d3d_flag = d3d;
     if (d3d)
         display_object(d).full_screen() = 1;
     uint32_t r;
-    if (d3d && g_rd8(id)) {
+    if (d3d && f.id()[0]) {
         // An identifier this machine does not offer falls back to the default device.
         r = create(cb, d, id);
         if (r != 0)
@@ -140,12 +149,12 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     // The registry can ask for Direct3D where the interface is refused: the
     // flag goes before anything depends on it, and the software road stays.
     if (d3d) {
-        const uint32_t probe = f + S_PROBE;
-        g_wr32(probe, 0);
-        if (en_call(cb, gf::IDirectDraw__QueryInterface, dd2, PF_IID_DIRECT3D2, probe) == 0)
-            en_call(cb, gf::IUnknown__Release, g_rd32(probe));
+        const guest::ref<uint32_t> probe = f.probe();
+        probe = 0;
+        if (en_call(cb, gf::IDirectDraw__QueryInterface, dd2, PF_IID_DIRECT3D2, probe.address()) == 0)
+            en_call(cb, gf::IUnknown__Release, probe);
         else
-            g_wr32(D3D_FLAG, 0);
+            d3d_flag = 0;
     }
     const mode_list modes = THE_DISPLAY.modes();
     modes.count() = 0;
@@ -154,7 +163,7 @@ uint32_t ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     coop(cb, d, dd2, COOP_NORMAL);
     en_call(cb, gf::crt_qsort, modes.mode(0).address(), modes.count(), listed_mode::size, F_MODE_COMPARE);
     en_call(cb, gf::ddraw_get_caps, d, PF_CAPS_BASE);
-    if (g_rd32(D3D_FLAG))
+    if (d3d_flag.get())
         en_call(cb, gf::d3d_init, d);
     return 0;
 }
@@ -163,7 +172,7 @@ uint32_t ddraw_enum_modes_cb(const rt_callbacks*, uint32_t desc, uint32_t table)
 {
     const DDSURFACEDESC offered(desc);
     const uint32_t width = offered.dwWidth(), bits = offered.ddpfPixelFormat().dwRGBBitCount();
-    const uint32_t widest = g_rd32(D3D_FLAG) ? 800 : 640;
+    const uint32_t widest = d3d_flag.get() ? 800 : 640;
     const mode_list list(table);
     const uint32_t count = list.count();
     // The table holds 30 modes; more are not listed.
@@ -189,20 +198,21 @@ uint32_t mode_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 
 uint32_t read_ddraw_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 {
-    const uint32_t driver = base + CAPS_DRIVER_AT, emulation = base + CAPS_EMULATION_AT;
-    for (uint32_t caps : {driver, emulation}) {
-        g_fill(caps, 0, DDCAPS::size);
-        DDCAPS(caps).dwSize() = DDCAPS::size;
+    const ddraw_caps_block block(base);
+    const DDCAPS driver = block.driver(), emulation = block.emulation();
+    for (const DDCAPS& caps : {driver, emulation}) {
+        g_fill(caps.address(), 0, DDCAPS::size);
+        caps.dwSize() = DDCAPS::size;
     }
-    const uint32_t r = en_call(cb, gf::IDirectDraw__GetCaps, display_object(d).ddraw2(), driver, emulation);
+    const uint32_t r =
+        en_call(cb, gf::IDirectDraw__GetCaps, display_object(d).ddraw2(), driver.address(), emulation.address());
     if (r != 0)
         return r;
-    const uint32_t caps = DDCAPS(driver).dwCaps(), caps2 = DDCAPS(driver).dwCaps2();
-    const uint32_t flags = base + CAPS_FLAGS_AT;
-    g_wr32(flags, caps & 1);                // 3D acceleration
-    g_wr32(flags + 4, (caps >> 27) & 1);    // bank-switched display memory
-    g_wr32(flags + 8, (caps >> 9) & 1);     // stretching blits
-    g_wr32(flags + 12, (caps2 >> 1) & 1);   // no 2D operations during a 3D scene
+    const uint32_t caps = driver.dwCaps(), caps2 = driver.dwCaps2();
+    block.accelerated_3d() = caps & 1;
+    block.bank_switched() = (caps >> 27) & 1;
+    block.stretch() = (caps >> 9) & 1;
+    block.no_2d_in_3d() = (caps2 >> 1) & 1;
     return 0;
 }
 
@@ -210,7 +220,7 @@ uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, ui
                             uint32_t refresh)
 {
     en_call(cb, gf::clear_and_present, 0);
-    if (g_rd32(D3D_FLAG))
+    if (d3d_flag.get())
         en_call(cb, gf::d3d_release_device, d);
     en_call(cb, gf::ddraw_release_surfaces, d, 0);
     int32_t index = -1;
@@ -234,8 +244,8 @@ uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, ui
     if (display_object(d).full_screen() == 0) {
         set_style(cb, window, STYLE_WINDOW);
         const uint32_t dd2 = display_object(d).ddraw2();
-        if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
-            g_wr32(PF_COOP_CACHE, COOP_NORMAL);
+        if (dd2 && coop_cache.get() != COOP_NORMAL) {
+            coop_cache = COOP_NORMAL;
             const uint32_t r = en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, window, COOP_NORMAL);
             if (r != 0) {
                 pf_error_quit(cb, 14, r & 0xfff);
@@ -265,7 +275,7 @@ uint32_t set_display_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, ui
         en_call(cb, gf::view_border_call, 0, 0);
     }
     uint32_t r = 0;
-    if (g_rd32(D3D_FLAG)) {
+    if (d3d_flag.get()) {
         r = en_call(cb, gf::d3d_device_create, d);
         if (r == 0)
             r = en_call(cb, gf::textures_load);
@@ -283,8 +293,8 @@ uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t d)
     en_call(cb, gf::ddraw_release_surfaces, d, 0);
     const uint32_t window = display_object(d).window(), dd2 = display_object(d).ddraw2();
     set_style(cb, window, STYLE_POPUP);
-    if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_FULL_SCREEN) {
-        g_wr32(PF_COOP_CACHE, COOP_FULL_SCREEN);
+    if (dd2 && coop_cache.get() != COOP_FULL_SCREEN) {
+        coop_cache = COOP_FULL_SCREEN;
         const uint32_t r = en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, window, COOP_FULL_SCREEN);
         if (r != 0 && r != DDERR_HWNDALREADYSET) {
             pf_error_quit(cb, 14, r & 0xfff);
@@ -300,7 +310,7 @@ uint32_t enter_fullscreen(const rt_callbacks* cb, uint32_t d)
         pf_quit(cb);
         return 0;
     }
-    const bool flip = g_rd32(D3D_FLAG) || display_object(d).flip_enable();
+    const bool flip = d3d_flag.get() || display_object(d).flip_enable();
     const uint32_t result =
         (flip ? en_call(cb, gf::ddraw_create_flip_chain, d) : en_call(cb, gf::ddraw_create_window_surfaces, d));
     en_call(cb, gf::ddraw_attach_clipper, d);
@@ -338,8 +348,8 @@ uint32_t ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
     const uint32_t dd2 = display_object(d).ddraw2();
     if (dd2)
         release_d3d(cb, d);
-    if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
-        g_wr32(PF_COOP_CACHE, COOP_NORMAL);
+    if (dd2 && coop_cache.get() != COOP_NORMAL) {
+        coop_cache = COOP_NORMAL;
         en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, display_object(d).window(), COOP_NORMAL);
     }
     uint32_t r = en_call(cb, gf::ddraw_release_surfaces, d, 0);
@@ -359,10 +369,10 @@ uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, ui
     if (!display_object(d).primary())
         return 0;
     // The restore runs without the texture reload; the mode set reloads.
-    const uint32_t d3d = g_rd32(D3D_FLAG);
-    g_wr32(D3D_FLAG, 0);
+    const uint32_t d3d = d3d_flag.get();
+    d3d_flag = 0;
     uint32_t r = en_call(cb, gf::display_restore, d);
-    g_wr32(D3D_FLAG, d3d);
+    d3d_flag = d3d;
     if (d3d) {
         const mode_list modes = THE_DISPLAY.modes();
         const int32_t index = display_object(d).mode_index();
@@ -379,7 +389,7 @@ uint32_t ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t, ui
 }
 
 uint32_t ddraw_get_refresh_rate(const rt_callbacks*, uint32_t d) { return display_object(d).refresh(); }
-uint32_t d3d_is_active(const rt_callbacks*) { return g_rd32(D3D_FLAG); }
+uint32_t d3d_is_active(const rt_callbacks*) { return d3d_flag.get(); }
 
 uint32_t release_d3d_device(const rt_callbacks* cb, uint32_t d)
 {

@@ -2,17 +2,32 @@
 // the capability flags, setting a mode in a window or full screen, the
 // refresh rate, and tearing it all down again.
 #pragma once
+#include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 constexpr uint32_t PF_COOP_CACHE = 0x4e86ac;       // flags of the last SetCooperativeLevel
+constexpr guest::ref<uint32_t> coop_cache{PF_COOP_CACHE};
 constexpr uint32_t PF_DEVICE_ID = 0x4e5594;        // the game's Direct3D device identifier
 constexpr uint32_t PF_IID_DIRECTDRAW2 = 0x4e54e4;
 constexpr uint32_t PF_IID_DIRECT3D2 = 0x4e5564;
 constexpr uint32_t PF_REG_DEVICE_NAME = 0x4e3684, PF_REG_D3D_NAME = 0x4e3694; // registry value names
-constexpr uint32_t PF_CAPS_BASE = 0xc848e0; // the mode count, then the mode table and the caps
-constexpr uint32_t CAPS_DRIVER_AT = 484, CAPS_EMULATION_AT = 848, CAPS_FLAGS_AT = 1212, DDCAPS_SIZE = 364;
+// From the caps base: the display's mode table (its view is the display
+// object's), the driver's and the emulation's capabilities, and the four
+// flags derived from the driver's.
+struct ddraw_caps_block : guest::record<ddraw_caps_block, 1228> {
+    using record::record;
+    auto driver() const { return block<DDCAPS, 484>(); }
+    auto emulation() const { return block<DDCAPS, 848>(); }
+    auto accelerated_3d() const { return field<uint32_t, 1212>(); }
+    auto bank_switched() const { return field<uint32_t, 1216>(); }
+    auto stretch() const { return field<uint32_t, 1220>(); }
+    auto no_2d_in_3d() const { return field<uint32_t, 1224>(); }
+};
+constexpr uint32_t PF_CAPS_BASE = 0xc848e0;
+constexpr ddraw_caps_block THE_DDRAW_CAPS{PF_CAPS_BASE};
 
 constexpr uint32_t COOP_NORMAL = 8, COOP_ENUMERATE = 0x17, COOP_FULL_SCREEN = 0x13;
 constexpr uint32_t DDERR_NODIRECTDRAWSUPPORT = 0x887600de, DDERR_NODIRECTDRAWHW = 0x88760233,

@@ -8,19 +8,31 @@
 
 namespace {
 
-constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4;
+// The game's thunk of DirectSoundCreate: a jump through the import slot.
+struct jump_thunk : guest::record<jump_thunk, 6> {
+    using record::record;
+    auto opcode() const { return fields<uint8_t, 0, 2>(); }
+    auto slot() const { return field<uint32_t, 2>(); }
+};
+constexpr jump_thunk CREATE_THUNK{0x4d18e4};
 constexpr uint32_t DSSCL_PRIORITY = 2;
 constexpr uint32_t PRIMARY_FLAGS = 0xC1; // primary buffer, volume and pan control
 // The start-up frame: the buffer description, the primary's format, its volume.
-constexpr uint32_t S_DESC = 0, S_FORMAT = 32, S_VOLUME = 64;
+struct startup_frame : guest::record<startup_frame, 68> {
+    using record::record;
+    auto desc() const { return block<DSBUFFERDESC, 0>(); }
+    auto format() const { return block<WAVEFORMATEX, 32>(); }
+    auto volume() const { return field<int32_t, 64>(); }
+};
 
 // A guest call with one 4-byte out-value in a frame of its own.
 template <typename F> uint32_t with_out(uint32_t* out, F f)
 {
     const uint32_t at = rt_frame_push(4);
-    g_wr32(at, *out);
+    const guest::ref<uint32_t> word(at);
+    word = *out;
     const uint32_t r = f(at);
-    *out = g_rd32(at);
+    *out = word;
     rt_frame_pop(4);
     return r;
 }
@@ -30,7 +42,7 @@ uint32_t sb_stop(uint32_t b) { return game_call(gf::IDirectSoundBuffer__Stop, b)
 uint32_t sb_setpos(uint32_t b, uint32_t p) { return game_call(gf::IDirectSoundBuffer__SetCurrentPosition, b, p); }
 uint32_t sb_release(uint32_t h)
 {
-    return h == g_rd32(PF_SOUND + SO_DEVICE) ? game_call(gf::IDirectSound__Release, h)
+    return h == THE_SOUND.dsound() ? game_call(gf::IDirectSound__Release, h)
                                              : game_call(gf::IDirectSoundBuffer__Release, h);
 }
 uint32_t sb_lock(uint32_t b, uint32_t offset, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2,
@@ -91,12 +103,13 @@ const ds_be s_ds_be = {nullptr,   sb_play,   sb_stop,   sb_setpos,  sb_release, 
 uint32_t init_direct_sound(const rt_callbacks* cb, uint32_t o)
 {
     // The game reaches DirectSoundCreate through its thunk, a jump through the import slot.
-    const bool jump = g_rd8(F_DSOUND_CREATE_THUNK) == 0xff && g_rd8(F_DSOUND_CREATE_THUNK + 1) == 0x25;
-    const uint32_t create = jump ? g_rd32(F_DSOUND_CREATE_THUNK + 2) : F_DSOUND_CREATE_THUNK;
-    uint32_t r = en_call_at(cb, create, {0, o + SO_DEVICE, 0});
+    const sound_device object(o);
+    const bool jump = CREATE_THUNK.opcode()[0] == 0xff && CREATE_THUNK.opcode()[1] == 0x25;
+    const uint32_t create = jump ? CREATE_THUNK.slot().get() : CREATE_THUNK.address();
+    uint32_t r = en_call_at(cb, create, {0, object.dsound().address(), 0});
     if (r != 0)
         return r;
-    const uint32_t device = g_rd32(o + SO_DEVICE);
+    const uint32_t device = object.dsound();
     if (device) {
         r = en_call(cb, gf::IDirectSound__SetCooperativeLevel, device, en_call(cb, gf::main_window_get),
                     DSSCL_PRIORITY);
@@ -105,19 +118,19 @@ uint32_t init_direct_sound(const rt_callbacks* cb, uint32_t o)
     }
     if (!device)
         return DS_E_FAIL;
-    const uint32_t f = cb->frame;
-    const DSBUFFERDESC desc(f + S_DESC);
+    const startup_frame f(cb->frame);
+    const DSBUFFERDESC desc = f.desc();
     g_fill(desc.address(), 0, DSBUFFERDESC::size);
     desc.dwSize() = DSBUFFERDESC::size;
     desc.dwFlags() = PRIMARY_FLAGS;
-    r = en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, f + S_DESC, o + SO_PRIMARY, 0);
+    r = en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, desc.address(), object.buffer().address(), 0);
     if (r != 0)
         return r;
-    const uint32_t primary = g_rd32(o + SO_PRIMARY);
+    const uint32_t primary = object.buffer();
     if (!primary)
         return DS_E_FAIL;
     // 16-bit stereo at 11025 a second.
-    const WAVEFORMATEX format(f + S_FORMAT);
+    const WAVEFORMATEX format = f.format();
     format.wFormatTag() = 1;
     format.nChannels() = 2;
     format.nSamplesPerSec() = 11025;
@@ -129,29 +142,29 @@ uint32_t init_direct_sound(const rt_callbacks* cb, uint32_t o)
     if (r != 0)
         return r;
     const uint32_t result = en_call(cb, gf::IDirectSoundBuffer__Play, primary, 0, 0, 1);
-    g_wr32(o + SO_WORD12, 0);
-    if (g_rd32(o + SO_VOLUME) == uint32_t(-1)) {
-        en_call(cb, gf::IDirectSoundBuffer__GetVolume, primary, f + S_VOLUME);
-        g_wr32(o + SO_VOLUME, uint32_t(div32(int32_t(g_rd32(f + S_VOLUME)), 100) + 100));
+    object.word12() = 0;
+    if (object.volume() == uint32_t(-1)) {
+        en_call(cb, gf::IDirectSoundBuffer__GetVolume, primary, f.volume().address());
+        object.volume() = uint32_t(div32(f.volume(), 100) + 100);
     }
     en_call(cb, gf::IDirectSoundBuffer__SetVolume, primary, 0);
-    g_wr32(o + SO_STARTED, 1);
+    object.open() = 1;
     return result;
 }
 
 uint32_t sound_startup(const rt_callbacks* cb)
 {
     const uint32_t r = en_call(cb, gf::dsound_init, PF_SOUND);
-    g_wr32(PF_SOUND_LEVEL, 3);
+    sound_level = 3;
     return r;
 }
 
-uint32_t sound_get_level(const rt_callbacks*) { return g_rd32(PF_SOUND_LEVEL); }
+uint32_t sound_get_level(const rt_callbacks*) { return uint32_t(sound_level.get()); }
 
 uint32_t dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t out, uint32_t bytes, uint32_t format,
                                   uint32_t flags)
 {
-    const uint32_t device = g_rd32(o + SO_DEVICE);
+    const uint32_t device = sound_device(o).dsound();
     if (!device)
         return DS_E_FAIL;
     const DSBUFFERDESC desc(cb->frame);
@@ -324,16 +337,15 @@ uint32_t pf_ds_play_at(const sound_snapshot* s, uint32_t bank, uint32_t index, u
 
 void pf_sound_snapshot(sound_snapshot* s, uint32_t object)
 {
-    s->device = g_rd32(object + SO_DEVICE);
-    s->primary = g_rd32(object + SO_PRIMARY);
-    s->word8 = g_rd32(object + SO_WORD8);
-    s->pan_reverse = g_rd32(object + SO_PAN_REVERSE);
+    const sound_device o(object);
+    s->device = o.dsound();
+    s->primary = o.buffer();
+    s->word8 = o.word8();
+    s->pan_reverse = o.pan_reverse();
     s->be = &s_ds_be;
-    for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++) {
-        const uint32_t bits = g_rd32(PF_PITCH_TABLE + 4 * k);
-        memcpy(&s->pitch[k], &bits, 4);
-    }
-    s->range = int32_t(g_rd32(PF_AUDIBLE_RANGE));
+    for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++)
+        s->pitch[k] = pitch_table[k];
+    s->range = THE_LISTENER.audible_range();
 }
 
 sample_snapshot pf_sample_snapshot(uint32_t sample)

@@ -3,6 +3,8 @@
 // which the library plays, stops, locks and tunes buffers; the pan and pitch
 // conversions of the game's scales, and the distance rule of a 3D sound.
 #pragma once
+#include "game/engine/sound.h"
+#include "game/platform/sound_listener.h"
 #include "host/dx/dx_service.h"
 #include "host/runtime/guest_record.h"
 #include "host/runtime/bind.h"
@@ -10,15 +12,12 @@
 
 #include <cstdint>
 
-constexpr uint32_t PF_SOUND = 0xc850ec;       // the sound object
-constexpr uint32_t PF_SOUND_LEVEL = 0xc850e0; // 3 once sound started, 0 without sound
-constexpr uint32_t PF_PITCH_TABLE = 0x4e86d0; // 25 floats; entry 24 the reference
+constexpr uint32_t PF_SOUND = 0xc850ec; // the sound object
+constexpr sound_device THE_SOUND{PF_SOUND};
+constexpr guest::ref<int32_t> sound_level{0xc850e0}; // 3 once sound started, 0 without sound
+constexpr uint32_t PF_PITCH_TABLE = 0x4e86d0;        // 25 floats; entry 24 the reference
 constexpr uint32_t PF_PITCH_ENTRIES = 25;
-constexpr uint32_t PF_AUDIBLE_RANGE = 0xc85040;
-
-// Fields of the sound object.
-constexpr uint32_t SO_DEVICE = 0, SO_PRIMARY = 4, SO_WORD8 = 8, SO_WORD12 = 12, SO_VOLUME = 16, SO_STARTED = 24,
-                   SO_PAN_REVERSE = 28;
+constexpr guest::array<float, PF_PITCH_ENTRIES> pitch_table{PF_PITCH_TABLE};
 
 // A bank sample: its waveform block, how it plays, its WAVEFORMATEX and
 // the DirectSound buffer made of it.
@@ -27,8 +26,11 @@ struct sound_sample : guest::record<sound_sample, 68> {
     // Which waveform of the bank's data section.
     auto waveform_block() const { return field<int32_t, 0>(); }
     auto volume() const { return field<int32_t, 4>(); }
+    // From the file; the library does not use them.
+    auto file_word8() const { return field<int32_t, 8>(); }
     auto loop() const { return field<int32_t, 12>(); }
     auto tuning() const { return field<int32_t, 16>(); }
+    auto file_word20() const { return field<int32_t, 20>(); }
     auto base_step() const { return field<int32_t, 24>(); }
     auto top_step() const { return field<int32_t, 28>(); }
     auto span() const { return field<int32_t, 32>(); }

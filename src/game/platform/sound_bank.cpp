@@ -16,18 +16,26 @@ namespace {
 
 constexpr uint32_t O_READ_BINARY = 0x200;
 constexpr uint32_t SAMPLE_FLAGS = 0xEA; // static, software, frequency, pan and volume control
-constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = 28;
+constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = bank_block_header::size;
 // A voice as the file holds it: the record's words up to its first sample,
 // the sample count last.
 constexpr uint32_t VOICE_ENTRY_BYTES = 20, VOICE_SAMPLE_COUNT = 16;
 // The loader's frame: one word read, then a window the file is checked through.
-constexpr uint32_t S_WORD = 0, S_CHUNK = 512, CHUNK = 1536;
+constexpr uint32_t S_CHUNK = 512, CHUNK = 1536;
 // The sample creation's frame: the lock's four out-values.
-constexpr uint32_t S_P1 = 0, S_L1 = 4, S_P2 = 8, S_L2 = 12;
-// Words of a sample entry in file order, as record offsets.
-constexpr uint32_t SAMPLE_ORDER[8] = {0, 4, 8, 16, 20, 12, 24, 28};
+struct lock_outs : guest::record<lock_outs, 16> {
+    using record::record;
+    auto p1() const { return field<uint32_t, 0>(); }
+    auto l1() const { return field<uint32_t, 4>(); }
+    auto p2() const { return field<uint32_t, 8>(); }
+    auto l2() const { return field<uint32_t, 12>(); }
+};
 
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// A little-endian word of the file's bytes in host memory.
+uint32_t file_word(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 uint32_t read_word(const rt_callbacks* cb, uint32_t file, uint32_t at)
 {
@@ -69,10 +77,10 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
         *why = reason;
         return -1;
     };
-    if (size < HEADER_BYTES || rd32(file) != PF_BANK_MAGIC)
+    if (size < HEADER_BYTES || file_word(file) != PF_BANK_MAGIC)
         return fail("no bank header");
-    const int32_t np = int32_t(rd32(file + 4)), nv = int32_t(rd32(file + 8)), ns = int32_t(rd32(file + 12)),
-                  nd = int32_t(rd32(file + 16));
+    const int32_t np = int32_t(file_word(file + 4)), nv = int32_t(file_word(file + 8)), ns = int32_t(file_word(file + 12)),
+                  nd = int32_t(file_word(file + 16));
     if (np < 0 || np > PF_BANK_MAX_PROGRAMS || nv < 0 || nv > PF_BANK_MAX_VOICES || ns < 0 ||
         ns > PF_BANK_MAX_SAMPLES || nd < 0 || nd > int32_t(PF_BANK_MAX_BLOCKS))
         return fail("a count beyond what a bank may hold");
@@ -81,15 +89,15 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
     for (int32_t j = 0; j < np; j++) {
         if (at + 4 + HEADER_BYTES > size)
             return fail("a program beyond the end of the file");
-        const int32_t v = int32_t(rd32(file + at));
-        const int32_t s = int32_t(rd32(file + at + 4 + VOICE_SAMPLE_COUNT));
+        const int32_t v = int32_t(file_word(file + at));
+        const int32_t s = int32_t(file_word(file + at + 4 + VOICE_SAMPLE_COUNT));
         at += 4 + HEADER_BYTES;
         if (v < 0 || v > PF_BANK_MAX_VOICES || s < 0 || s > PF_BANK_MAX_SAMPLES)
             return fail("a program with an impossible voice or sample count");
         if (at + uint64_t(s) * ENTRY_BYTES > size)
             return fail("a sample beyond the end of the file");
         for (int32_t i = 0; i < s; i++, at += ENTRY_BYTES) {
-            const int32_t block = int32_t(rd32(file + at));
+            const int32_t block = int32_t(file_word(file + at));
             if (block < 0 || block >= nd)
                 return fail("a sample whose data block does not exist");
         }
@@ -110,7 +118,7 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
         if (w + BLOCK_HEADER > bytes)
             return fail("a data block header beyond the end of the file");
         out->block_at[k] = uint32_t(w);
-        w += BLOCK_HEADER + uint64_t(rd32(file + data + w + 24));
+        w += BLOCK_HEADER + uint64_t(file_word(file + data + w + 24));
         if (w > bytes)
             return fail("a waveform beyond the end of the file");
     }
@@ -125,24 +133,28 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
 
 uint32_t sound_bank_construct(const rt_callbacks*, uint32_t bank)
 {
-    g_fill(bank, 0, BK_SIZE);
+    g_fill(bank, 0, sound_bank::size);
     return bank;
 }
 
 uint32_t sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t file)
 {
+    const sound_sample s(sample);
     uint32_t total = 0;
-    for (uint32_t at : SAMPLE_ORDER)
-        total += read_word(cb, file, sample + at);
-    sound_sample(sample).span() = sound_sample(sample).top_step() - sound_sample(sample).base_step();
+    // The entry's words in file order.
+    for (const guest::ref<int32_t>& w : {s.waveform_block(), s.volume(), s.file_word8(), s.tuning(), s.file_word20(),
+                                         s.loop(), s.base_step(), s.top_step()})
+        total += read_word(cb, file, w.address());
+    s.span() = s.top_step() - s.base_step();
     return total;
 }
 
 uint32_t voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint32_t sample_slot)
 {
+    const sound_voice v(voice);
     uint32_t total = 0;
-    for (uint32_t i = 0; i < 5; i++)
-        total += read_word(cb, file, voice + 4 * i);
+    for (const guest::ref<int32_t>& w : {v.volume(), v.file_word4(), v.rank1(), v.rank2(), v.sample_count()})
+        total += read_word(cb, file, w.address());
     sound_voice(voice).first_sample() = sample_slot;
     const int32_t count = int32_t(sound_voice(voice).sample_count());
     for (int32_t i = 0; i < count; i++)
@@ -165,10 +177,10 @@ uint32_t group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uin
     if (v <= 0) {
         // A program without voices owns no voice record to read its entry
         // into: the entry is passed over.
-        const uint32_t entry = cb->frame + S_WORD;
+        const guest::ref<uint32_t> entry(cb->frame);
         for (uint32_t i = 0; i < 5; i++)
-            total += read_word(cb, file, entry);
-        const uint32_t skip = g_rd32(entry) * ENTRY_BYTES; // the last word read: the sample count
+            total += read_word(cb, file, entry.address());
+        const uint32_t skip = entry * ENTRY_BYTES; // the last word read: the sample count
         en_call(cb, gf::crt_lseek, file, skip, 1);
         return total + skip;
     }
@@ -197,32 +209,35 @@ uint32_t create_sample(const rt_callbacks* cb, uint32_t sample, uint32_t header,
 {
     const WAVEFORMATEX format = sound_sample(sample).format();
     format.wFormatTag() = 1;
-    format.nChannels() = g_rd16(header + 6);
-    format.nSamplesPerSec() = g_rd32(header + 8);
-    format.nAvgBytesPerSec() = g_rd32(header + 12);
-    format.nBlockAlign() = g_rd16(header + 16);
+    const bank_block_header h(header);
+    format.nChannels() = h.channels();
+    format.nSamplesPerSec() = h.samples_per_sec();
+    format.nAvgBytesPerSec() = h.avg_bytes_per_sec();
+    format.nBlockAlign() = h.block_align();
     format.cbSize() = 0;
-    format.wBitsPerSample() = g_rd16(header + 18);
+    format.wBitsPerSample() = h.bits_per_sample();
     if (index != uint32_t(-1))
-        sound_sample(sample).waveform_block() = index;
-    const uint32_t length = g_rd32(header + 24);
+        sound_sample(sample).waveform_block() = int32_t(index);
+    const uint32_t length = h.length();
     if (en_call(cb, gf::dsound_create_buffer, PF_SOUND, sound_sample(sample).buffer().address(), length, format.address(),
                 SAMPLE_FLAGS))
         return uint32_t(-1);
-    const uint32_t buffer = sound_sample(sample).buffer(), f = cb->frame;
-    if (en_call(cb, gf::dsbuf_lock, PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2))
+    const uint32_t buffer = sound_sample(sample).buffer();
+    const lock_outs f(cb->frame);
+    if (en_call(cb, gf::dsbuf_lock, PF_SOUND, buffer, length, f.p1().address(), f.l1().address(), f.p2().address(),
+                f.l2().address()))
         return uint32_t(-1);
     // A lock of the whole buffer from offset 0 has an empty second region.
-    g_move(g_rd32(f + S_P1), waveform, std::min(g_rd32(f + S_L1), length));
-    en_call(cb, gf::dsbuf_unlock, PF_SOUND, buffer, g_rd32(f + S_P1), g_rd32(f + S_L1), g_rd32(f + S_P2),
-                                  g_rd32(f + S_L2));
+    g_move(f.p1(), waveform, std::min(f.l1().get(), length));
+    en_call(cb, gf::dsbuf_unlock, PF_SOUND, buffer, f.p1(), f.l1(), f.p2(), f.l2());
     return 0;
 }
 
 uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
 {
     const std::string name = g_str(path, 260);
-    const uint32_t f = cb->frame;
+    const guest::ref<uint32_t> word(cb->frame);
+    const sound_bank b(bank);
     const uint32_t file = en_call(cb, gf::crt_open, path, O_READ_BINARY);
     if (file == uint32_t(-1)) {
         rt_file_unread(name.c_str(), RT_FILE_MISSING);
@@ -231,18 +246,18 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
     const uint32_t length = en_call(cb, gf::crt_filelength, file);
     if (length == 0)
         return uint32_t(refuse(cb, file, name, RT_FILE_EMPTY));
-    if (en_call(cb, gf::crt_read, file, f + S_WORD, 4) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
+    if (en_call(cb, gf::crt_read, file, word.address(), 4) == 4 && word != PF_BANK_MAGIC)
         return uint32_t(refuse(cb, file, name, "it is not a sound bank"));
-    for (uint32_t at : {BK_PROGRAM_COUNT, BK_VOICE_COUNT, BK_SAMPLE_COUNT, BK_BLOCK_COUNT})
-        if (en_call(cb, gf::crt_read, file, bank + at, 4) != 4)
+    for (const guest::ref<int32_t>& count : {b.program_count(), b.voice_count(), b.sample_count(), b.block_count()})
+        if (en_call(cb, gf::crt_read, file, count.address(), 4) != 4)
             return uint32_t(refuse(cb, file, name, RT_FILE_SHORT));
 
     // Everything the file says is checked before anything is made of it.
     if (length == uint32_t(-1) || length > PF_BANK_MAX_FILE)
         return uint32_t(refuse(cb, file, name, "it is larger than a sound bank may be"));
     std::vector<uint8_t> bytes(HEADER_BYTES);
-    const uint32_t head[5] = {PF_BANK_MAGIC, g_rd32(bank + BK_PROGRAM_COUNT), g_rd32(bank + BK_VOICE_COUNT),
-                              g_rd32(bank + BK_SAMPLE_COUNT), g_rd32(bank + BK_BLOCK_COUNT)};
+    const int32_t head[5] = {int32_t(PF_BANK_MAGIC), b.program_count(), b.voice_count(), b.sample_count(),
+                             b.block_count()};
     memcpy(bytes.data(), head, sizeof head);
     if (length < HEADER_BYTES || !read_rest(cb, file, length, bytes))
         return uint32_t(refuse(cb, file, name, RT_FILE_SHORT));
@@ -255,17 +270,17 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
     const uint32_t np = uint32_t(layout.programs), nv = uint32_t(layout.voices), ns = uint32_t(layout.samples);
     uint32_t programs = en_call(cb, gf::crt_operator_new, np * sound_program::size + 4, np, PF_DESC_PROGRAM);
     programs = en_call(cb, gf::crt_new_array_init, programs, np, PF_DESC_PROGRAM);
-    g_wr32(bank + BK_PROGRAMS, programs);
+    b.programs() = programs;
     if (!programs)
         return uint32_t(refuse(cb, file, name, "there is no memory for its programs"));
     uint32_t voices = en_call(cb, gf::crt_operator_new, nv * sound_voice::size, nv, PF_DESC_VOICE);
     voices = en_call(cb, gf::array_construct, voices, nv, PF_DESC_VOICE);
-    g_wr32(bank + BK_VOICES, voices);
+    b.voices() = voices;
     if (!voices)
         return uint32_t(refuse(cb, file, name, "there is no memory for its voices"));
     uint32_t samples = en_call(cb, gf::crt_operator_new, ns * sound_sample::size + 4, ns, PF_DESC_SAMPLE);
     samples = en_call(cb, gf::crt_new_array_init, samples, ns, PF_DESC_SAMPLE);
-    g_wr32(bank + BK_SAMPLES, samples);
+    b.samples() = samples;
     if (!samples)
         return uint32_t(refuse(cb, file, name, "there is no memory for its samples"));
 
@@ -308,7 +323,8 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
             en_call(cb, gf::sample_create, sample, header, header + BLOCK_HEADER, uint32_t(-1));
         }
         float table[PF_PITCH_ENTRIES];
-        g_read(PF_PITCH_TABLE, table, sizeof table);
+        for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++)
+            table[k] = pitch_table[k];
         const uint32_t frequency =
             pf_ds_tuned_frequency(table, sound_sample(sample).format().nSamplesPerSec(), int32_t(sound_sample(sample).tuning()));
         sound_sample(sample).frequency() = frequency;
@@ -320,20 +336,21 @@ uint32_t load_sound_bank(const rt_callbacks* cb, uint32_t bank, uint32_t path)
 
 uint32_t sound_bank_free(const rt_callbacks* cb, uint32_t bank)
 {
-    if (const uint32_t programs = g_rd32(bank + BK_PROGRAMS)) {
+    const sound_bank b(bank);
+    if (const uint32_t programs = b.programs()) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, programs, PF_DESC_PROGRAM));
-        g_wr32(bank + BK_PROGRAMS, 0);
-        g_wr32(bank + BK_PROGRAM_COUNT, 0);
+        b.programs() = 0;
+        b.program_count() = 0;
     }
-    if (const uint32_t voices = g_rd32(bank + BK_VOICES)) {
+    if (const uint32_t voices = b.voices()) {
         en_call(cb, gf::mem_free, voices);
-        g_wr32(bank + BK_VOICES, 0);
-        g_wr32(bank + BK_VOICE_COUNT, 0);
+        b.voices() = 0;
+        b.voice_count() = 0;
     }
-    if (const uint32_t samples = g_rd32(bank + BK_SAMPLES)) {
+    if (const uint32_t samples = b.samples()) {
         en_call(cb, gf::mem_free, en_call(cb, gf::block_header, samples, PF_DESC_SAMPLE));
-        g_wr32(bank + BK_SAMPLES, 0);
-        g_wr32(bank + BK_SAMPLE_COUNT, 0);
+        b.samples() = 0;
+        b.sample_count() = 0;
     }
     return 0;
 }
@@ -346,8 +363,9 @@ uint32_t sound_bank_destruct(const rt_callbacks* cb, uint32_t bank)
 
 uint32_t bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
 {
-    const int32_t i = int32_t(index), count = int32_t(g_rd32(bank + BK_PROGRAM_COUNT));
-    return i >= 0 && i < count ? g_rd32(bank + BK_PROGRAMS) + sound_program::size * index : 0;
+    const sound_bank b(bank);
+    const int32_t i = int32_t(index), count = b.program_count();
+    return i >= 0 && i < count ? b.programs() + sound_program::size * index : 0;
 }
 
 uint32_t sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)

@@ -10,9 +10,25 @@
 
 constexpr uint32_t PF_BANK_MAGIC = 0x03067027;
 
-// The bank record.
-constexpr uint32_t BK_PROGRAM_COUNT = 0, BK_PROGRAMS = 4, BK_VOICE_COUNT = 8, BK_VOICES = 12, BK_SAMPLE_COUNT = 16,
-                   BK_SAMPLES = 20, BK_BLOCK_COUNT = 24, BK_SIZE = 28;
+// The bank record: the counts the file gives and the three arrays made of it
+// (programs and samples by array new, the element count in the word before).
+struct sound_bank : guest::record<sound_bank, 28> {
+    using record::record;
+    auto program_count() const { return field<int32_t, 0>(); }
+    auto programs() const { return field<uint32_t, 4>(); }
+    auto voice_count() const { return field<int32_t, 8>(); }
+    auto voices() const { return field<uint32_t, 12>(); }
+    auto sample_count() const { return field<int32_t, 16>(); }
+    auto samples() const { return field<uint32_t, 20>(); }
+    auto block_count() const { return field<int32_t, 24>(); }
+};
+// The game's sound-bank object: its bank record, then its method table.
+struct sound_bank_object : guest::record<sound_bank_object, 32> {
+    using record::record;
+    auto bank() const { return block<sound_bank, 0>(); }
+    // Method 0 plays a program.
+    auto methods() const { return field<uint32_t, 28>(); }
+};
 // A program: its voices and their key table (one owner key a voice).
 struct sound_program : guest::record<sound_program, 12> {
     using record::record;
@@ -24,10 +40,23 @@ struct sound_program : guest::record<sound_program, 12> {
 struct sound_voice : guest::record<sound_voice, 24> {
     using record::record;
     auto volume() const { return field<int32_t, 0>(); }
+    // From the file; the library does not use it.
+    auto file_word4() const { return field<int32_t, 4>(); }
     auto rank1() const { return field<int32_t, 8>(); }
     auto rank2() const { return field<int32_t, 12>(); }
     auto sample_count() const { return field<int32_t, 16>(); }
     auto first_sample() const { return field<uint32_t, 20>(); }
+};
+// A waveform's header in the bank's data section; the waveform follows it.
+struct bank_block_header : guest::record<bank_block_header, 28> {
+    using record::record;
+    auto channels() const { return field<uint16_t, 6>(); }
+    auto samples_per_sec() const { return field<uint32_t, 8>(); }
+    auto avg_bytes_per_sec() const { return field<uint32_t, 12>(); }
+    auto block_align() const { return field<uint16_t, 16>(); }
+    auto bits_per_sample() const { return field<uint16_t, 18>(); }
+    // Of the waveform, in bytes.
+    auto length() const { return field<uint32_t, 24>(); }
 };
 // Element descriptors of the three arrays.
 constexpr uint32_t PF_DESC_PROGRAM = 0x4e6318, PF_DESC_VOICE = 0x4e6304, PF_DESC_SAMPLE = 0x4e62f0;

@@ -137,10 +137,10 @@ uint32_t xb_setpitch(const voice_snapshot* v, int32_t i, int32_t pitch)
 }
 uint32_t xb_status(uint32_t buffer, uint32_t* out)
 {
-    const uint32_t at = rt_frame_push(4);
-    g_wr32(at, *out);
-    const uint32_t r = game_call(gf::dsbuf_get_status, PF_SOUND, buffer, at);
-    *out = g_rd32(at);
+    const guest::ref<uint32_t> status(rt_frame_push(4));
+    status = *out;
+    const uint32_t r = game_call(gf::dsbuf_get_status, PF_SOUND, buffer, status.address());
+    *out = status;
     rt_frame_pop(4);
     return r;
 }

@@ -3,13 +3,33 @@
 // play; and the defaults of the listener and sound-settings blocks.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-constexpr uint32_t PF_LS_DISTANCE = 0xc8500c, PF_LS_DISTANCE1 = 0xc85010, PF_LS_MATRIX = 0xc85014,
-                   PF_LS_TRANSLATION = 0xc85018, PF_LS_OFFSET = 0xc8501c, PF_LS_CAMERA = 0xc85028,
-                   PF_LS_DIVISOR = 0xc85034, PF_LS_RANGE = 0xc85040, PF_LS_UPPER = 0xc85048,
-                   PF_LS_LOWER = 0xc8504c, PF_LS_LATERAL = 0xc85058, PF_LS_LATERAL1 = 0xc8505c;
+// The listener block: the results of the last positioning, its working
+// vectors, and the divisor, clamps and range it works with.
+struct listener_block : guest::record<listener_block, 84> {
+    using record::record;
+    auto distance() const { return field<int32_t, 0>(); }
+    // Two-view form only.
+    auto distance1() const { return field<int32_t, 4>(); }
+    // Guest addresses of the last view's camera matrix and render translation.
+    auto matrix() const { return field<uint32_t, 8>(); }
+    auto translation() const { return field<uint32_t, 12>(); }
+    // The sound's position plus the render translation, and that in camera space.
+    auto offset() const { return fields<int32_t, 16, 3>(); }
+    auto camera() const { return fields<int32_t, 28, 3>(); }
+    auto divisor() const { return field<int32_t, 40>(); }
+    // The distance at which a 3D sound falls silent.
+    auto audible_range() const { return field<int32_t, 52>(); }
+    auto upper() const { return field<int32_t, 60>(); }
+    auto lower() const { return field<int32_t, 64>(); }
+    // Camera-space x after the division, before the clamp; view 1's.
+    auto lateral() const { return field<int32_t, 76>(); }
+    auto lateral1() const { return field<int32_t, 80>(); }
+};
+constexpr listener_block THE_LISTENER{0xc8500c};
 
 uint32_t sound_listener_defaults(const rt_callbacks* cb);
 uint32_t sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32_t view);

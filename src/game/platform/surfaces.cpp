@@ -1,6 +1,8 @@
 #include "game/platform/surfaces.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/win32_records.h"
+#include "game/platform/ddraw.h"
 #include "game/platform/display.h"
 #include "host/runtime/game_functions.h"
 
@@ -21,9 +23,9 @@ uint32_t release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t kee
 }
 
 // Every surface carries the 3D-device cap while the Direct3D road is taken.
-uint32_t with_3d(uint32_t caps) { return g_rd32(D3D_FLAG) ? caps | CAPS_3D_DEVICE : caps; }
+uint32_t with_3d(uint32_t caps) { return d3d_flag ? caps | CAPS_3D_DEVICE : caps; }
 
-void count_surfaces(int32_t by) { g_wr32(PF_SURFACE_COUNT, g_rd32(PF_SURFACE_COUNT) + uint32_t(by)); }
+void count_surfaces(int32_t by) { surface_count += uint32_t(by); }
 
 uint32_t on_surface(uint32_t display, uint32_t surface) { return surface ? surface : display_object(display).draw(); }
 
@@ -72,11 +74,12 @@ uint32_t ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_
     if (!display_object(display).ddraw2())
         return 0;
     uint32_t r = 0;
-    if (const uint32_t s = g_rd32(slot)) {
+    const guest::ref<uint32_t> surface(slot);
+    if (const uint32_t s = surface) {
         r = en_call(cb, gf::IDirectDrawSurface__Release, s);
         count_surfaces(-1);
     }
-    g_wr32(slot, 0);
+    surface = 0;
     return r;
 }
 
@@ -107,7 +110,7 @@ uint32_t release_display_surfaces(const rt_callbacks* cb, uint32_t display, uint
 uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = 1;
-    if (!g_rd32(PF_CAPS_NO_2D_IN_3D))
+    if (!THE_DDRAW_CAPS.no_2d_in_3d())
         r = create(cb, display, display_object(display).primary().address(), 0, 0, with_3d(CAPS_FLIP_CHAIN), 2);
     if (r != 0)
         r = create(cb, display, display_object(display).primary().address(), 0, 0, with_3d(CAPS_FLIP_CHAIN), 1);
@@ -118,9 +121,12 @@ uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
         pf_error_quit(cb, 13, r & 0xfff);
         return 0;
     }
-    const uint32_t scratch = cb->frame;
-    g_wr32(scratch, CAPS_BACK_BUFFER);
-    r = en_call(cb, gf::IDirectDrawSurface__GetAttachedSurface, display_object(display).primary(), scratch, display_object(display).back().address());
+    // The scratch: the caps asked for and then read back, and a surface made.
+    const guest::array<uint32_t, 2> scratch(cb->frame);
+    const guest::ref<uint32_t> caps = scratch[0], out = scratch[1];
+    caps = CAPS_BACK_BUFFER;
+    r = en_call(cb, gf::IDirectDrawSurface__GetAttachedSurface, display_object(display).primary(), caps.address(),
+                display_object(display).back().address());
     if (r != 0) {
         release_surfaces(cb, display, r & 0xfff);
         pf_error_quit(cb, 11, r & 0xfff);
@@ -128,15 +134,15 @@ uint32_t ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
     }
     display_object(display).draw() = display_object(display).back();
     display_object(display).present_mode() = PRESENT_FLIP;
-    en_call(cb, gf::IDirectDrawSurface__GetCaps, display_object(display).back(), scratch);
-    if ((g_rd32(scratch) & CAPS_VIDEO) && g_rd32(PF_CAPS_BANKED)) {
+    en_call(cb, gf::IDirectDrawSurface__GetCaps, display_object(display).back(), caps.address());
+    if ((caps & CAPS_VIDEO) && THE_DDRAW_CAPS.bank_switched()) {
         // Drawing into bank-switched video memory is slow: the game draws in
         // system memory and copies before each flip. Without that surface the
         // back buffer stays the draw surface.
-        const uint32_t out = scratch + 4;
-        g_wr32(out, 0);
-        if (create(cb, display, out, display_object(display).width(), display_object(display).height(), CAPS_SYSTEM, 0) == 0) {
-            display_object(display).draw() = g_rd32(out);
+        out = 0;
+        if (create(cb, display, out.address(), display_object(display).width(), display_object(display).height(),
+                   CAPS_SYSTEM, 0) == 0) {
+            display_object(display).draw() = out;
             display_object(display).present_mode() = PRESENT_BLIT_FLIP;
         }
     }
@@ -237,26 +243,28 @@ uint32_t ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_
     const uint32_t out[4] = {red, green, blue, alpha};
     for (uint32_t i = 0; i < 4; i++)
         if (out[i])
-            g_wr32(out[i], desc.ddpfPixelFormat().masks()[i]);
+            guest::ref<uint32_t>{out[i]} = desc.ddpfPixelFormat().masks()[i];
     return 0;
 }
 
 uint32_t ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
                                  uint32_t height)
 {
-    const uint32_t window = display_object(display).window(), rect = cb->frame;
+    const uint32_t window = display_object(display).window();
+    const win32::rect r(cb->frame);
     if (display_object(display).full_screen()) {
         x = y = 0;
     }
-    const uint32_t edges[4] = {x, y, x + width, y + height};
-    for (uint32_t i = 0; i < 4; i++)
-        g_wr32(rect + 4 * i, edges[i]);
+    r.left() = int32_t(x);
+    r.top() = int32_t(y);
+    r.right() = int32_t(x + width);
+    r.bottom() = int32_t(y + height);
     if (!display_object(display).full_screen()) {
         const uint32_t style = en_win(cb, "GetWindowLongA", {window, GWL_STYLE});
-        en_win(cb, "AdjustWindowRect", {rect, style, en_win(cb, "GetMenu", {window}) != 0});
+        en_win(cb, "AdjustWindowRect", {r.address(), style, en_win(cb, "GetMenu", {window}) != 0});
     }
-    const uint32_t left = g_rd32(rect), top = g_rd32(rect + 4);
-    en_win(cb, "MoveWindow", {window, left, top, g_rd32(rect + 8) - left, g_rd32(rect + 12) - top, 1});
+    const uint32_t left = uint32_t(r.left().get()), top = uint32_t(r.top().get());
+    en_win(cb, "MoveWindow", {window, left, top, uint32_t(r.right().get()) - left, uint32_t(r.bottom().get()) - top, 1});
     return 0;
 }
 
@@ -264,9 +272,10 @@ uint32_t ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint3
 {
     if (display_object(display).full_screen())
         return 0;
-    const uint32_t rect = cb->frame;
-    en_win(cb, "GetClientRect", {display_object(display).window(), rect});
-    const uint32_t w = g_rd32(rect + 8) - g_rd32(rect), h = g_rd32(rect + 12) - g_rd32(rect + 4);
+    const win32::rect r(cb->frame);
+    en_win(cb, "GetClientRect", {display_object(display).window(), r.address()});
+    const uint32_t w = uint32_t(r.right().get()) - uint32_t(r.left().get()),
+                   h = uint32_t(r.bottom().get()) - uint32_t(r.top().get());
     const uint32_t edges[4] = {x, y, x + w, y + h};
     for (uint32_t i = 0; i < 4; i++)
         display_object(display).client()[i] = edges[i];

@@ -4,11 +4,14 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 constexpr uint32_t PF_SURFACE_COUNT = 0xc85004; // live surfaces
-// Capability flags the DirectDraw set-up derives from the driver's caps.
+constexpr guest::ref<uint32_t> surface_count{PF_SURFACE_COUNT};
+// Capability flags the DirectDraw set-up derives from the driver's caps
+// (THE_DDRAW_CAPS), by address.
 constexpr uint32_t PF_CAPS_3D = 0xc84d9c, PF_CAPS_BANKED = 0xc84da0, PF_CAPS_STRETCH = 0xc84da4,
                    PF_CAPS_NO_2D_IN_3D = 0xc84da8;
 

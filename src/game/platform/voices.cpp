@@ -3,24 +3,28 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr uint32_t SO_EFFECT = 16, SO_VOLUME_WORD = 20, SO_PAN_WORD = 24, SO_BANK_OBJECT = 28;
-constexpr uint32_t BANK_METHODS = 28; // the bank object's method table, after its bank record
 constexpr uint32_t PRIORITY = 99;
 
-uint32_t voice_at(uint32_t program, uint32_t i) { return guest::element<sound_voice>(sound_program(program).first_voice(), int32_t(i)).address(); }
-int32_t voice_count(uint32_t program) { return int32_t(sound_program(program).voice_count()); }
+uint32_t voice_at(uint32_t program, uint32_t i)
+{
+    return guest::element<sound_voice>(sound_program(program).first_voice(), int32_t(i)).address();
+}
+int32_t voice_count(uint32_t program) { return sound_program(program).voice_count(); }
+// The program's key table: one owner key a voice.
+guest::array<uint32_t, 0> keys_of(uint32_t program) { return guest::array<uint32_t, 0>(sound_program(program).keys()); }
 
 } // namespace
 
 uint32_t group_find_voice(const rt_callbacks*, uint32_t program, uint32_t key)
 {
-    const uint32_t keys = sound_program(program).keys();
+    const auto keys = keys_of(program);
     for (int32_t i = 0; i < voice_count(program); i++)
-        if (g_rd32(keys + 4 * uint32_t(i)) == key)
+        if (keys[size_t(i)] == key)
             return voice_at(program, uint32_t(i));
     return 0;
 }
@@ -30,11 +34,11 @@ uint32_t group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t ke
     if (key != PF_ANY_KEY)
         if (const uint32_t own = group_find_voice(cb, program, key))
             return own;
-    const uint32_t keys = sound_program(program).keys();
+    const auto keys = keys_of(program);
     for (int32_t i = 0; i < voice_count(program); i++) {
         const uint32_t voice = voice_at(program, uint32_t(i));
         if (!pf_voice_busy(cb, voice)) {
-            g_wr32(keys + 4 * uint32_t(i), key);
+            keys[size_t(i)] = key;
             return voice;
         }
     }
@@ -77,25 +81,30 @@ uint32_t sound_stop_by_key(const rt_callbacks* cb, uint32_t bank, uint32_t index
 
 uint32_t sound_object_play(const rt_callbacks* cb, uint32_t object)
 {
-    const uint32_t bank = g_rd32(object + SO_BANK_OBJECT);
+    // The command's words: effect index, volume, pan, the sound-bank object.
+    const auto words = scene_command(object).operands();
+    const uint32_t bank = words[3];
     if (!bank)
         return object;
-    const uint32_t counter = g_rd32(PF_PLAY_COUNTER);
-    g_wr32(PF_PLAY_COUNTER, counter + 1);
-    const uint32_t effect = g_rd32(object + SO_EFFECT), volume = g_rd32(object + SO_VOLUME_WORD),
-                   pan = g_rd32(object + SO_PAN_WORD);
-    en_call_at(cb, g_rd32(g_rd32(bank + BANK_METHODS)), {bank, effect, volume, pan, PRIORITY, counter, 0});
+    const uint32_t counter = play_counter;
+    play_counter = counter + 1;
+    const uint32_t effect = words[0], volume = words[1], pan = words[2];
+    const uint32_t methods = sound_bank_object(bank).methods();
+    const uint32_t play = guest::ref<uint32_t>(methods);
+    en_call_at(cb, play, {bank, effect, volume, pan, PRIORITY, counter, 0});
     return en_call(cb, gf::sfx_update_thunk, bank, effect, volume, pan);
 }
 
 bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
 {
-    const uint32_t samples = sound_voice(voice).first_sample(), word = cb->frame;
+    const uint32_t samples = sound_voice(voice).first_sample();
+    const guest::ref<uint32_t> status(cb->frame);
     const int32_t count = int32_t(sound_voice(voice).sample_count());
     for (int32_t i = 0; i < count; i++) {
-        g_wr32(word, 0);
-        en_call(cb, gf::dsbuf_get_status, PF_SOUND, guest::element<sound_sample>(samples, int32_t(i)).buffer(), word);
-        if (g_rd32(word) & 1)
+        status = 0;
+        en_call(cb, gf::dsbuf_get_status, PF_SOUND, guest::element<sound_sample>(samples, int32_t(i)).buffer(),
+                status.address());
+        if (status & 1)
             return true;
     }
     return false;

@@ -5,11 +5,12 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 constexpr uint32_t PF_ANY_KEY = uint32_t(-1);
-constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
+constexpr guest::ref<uint32_t> play_counter{0x4e8278};
 
 // True while any of the voice's samples plays; a voice without samples, or
 // whose samples have no buffer, has nothing that could.

@@ -30,7 +30,7 @@ constexpr int SECTOR_FRAMES = kit::DISC_SECTOR_FRAMES;
 TEST(CdMusicLayout, TheObjectsAndWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PF_CD, 0xc850bc},          {PF_MUSIC_TRACK, 0xc850e8},   {cd_audio(0).device().address(), 0},         {cd_audio(0).first_track().address(), 4},
+        {PF_CD, 0xc850bc},          {music_track.address(), 0xc850e8},   {cd_audio(0).device().address(), 0},         {cd_audio(0).first_track().address(), 4},
         {cd_audio(0).end_track().address(), 8},                {cd_audio(0).volume().address(), 12},              {cd_audio(0).monitor().address(), 16},       {cd_audio(0).monitor_id().address(), 20},
         {cd_audio(0).open().address(), 24},              {cd_audio(0).use_aux().address(), 28},             {cd_audio(0).end_callback().address(), 32},        {music_cd(0).track().address(), 4},
         {music_cd(0).methods().address(), 8},            {PF_MUSIC_CD_METHODS, 0x4e62ac}, {PF_CD_DRIVE_TEMPLATE, 0x4e36f4},
@@ -80,7 +80,7 @@ TEST_F(CdMusic, AMusicTrackPlaysToTheNextTrackOrTheDiscEnd)
     EXPECT_EQ(music_cd(music).track(), uint32_t(-1));
     ASSERT_EQ(call(MUSIC_OPEN, {music}), 0u);
     EXPECT_EQ(cd_audio(PF_CD).open(), 1u);
-    EXPECT_EQ(g_rd32(PF_MUSIC_TRACK), 2u);
+    EXPECT_EQ(g_rd32(0xc850e8), 2u);
     EXPECT_EQ(int32_t(cd_audio(PF_CD).end_track()), -1);
     monitor_runs();
     struct row {
@@ -91,11 +91,11 @@ TEST_F(CdMusic, AMusicTrackPlaysToTheNextTrackOrTheDiscEnd)
         EXPECT_EQ(cd_audio_state(), CD_PLAYING) << r.track;
         EXPECT_EQ(cd_audio_pos(), r.from) << r.track;
         EXPECT_EQ(cd_audio_end(), r.end) << r.track;
-        EXPECT_EQ(g_rd32(PF_MUSIC_TRACK), r.track);
+        EXPECT_EQ(g_rd32(0xc850e8), r.track);
         EXPECT_EQ(music_cd(music).track(), r.track);
     }
     EXPECT_EQ(call(PLAY_TRACK, {music, uint32_t(-1)}), uint32_t(-1));
-    EXPECT_EQ(g_rd32(PF_MUSIC_TRACK), 3u);
+    EXPECT_EQ(g_rd32(0xc850e8), 3u);
     call(0x4b8b40, {PF_CD, CDC_STOP, 0});
     EXPECT_EQ(cd_audio(PF_CD).monitor(), 0u);
     EXPECT_EQ(cd_audio_state(), CD_STOPPED);

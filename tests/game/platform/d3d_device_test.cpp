@@ -79,12 +79,12 @@ struct D3dDevice : kit::guest_process {
 
 TEST_F(D3dDevice, InitWritesTheDefaultsAndAsksDirectDrawForDirect3D)
 {
-    g_fill(PF_D3D_STATE_BLOCK, 0xaa, PF_D3D_STATE_BYTES);
+    g_fill(0xc84f74, 0xaa, 108); // the render-state block
     display_object(D).viewport() = 1;
     d3d_init(&cb, D);
     const uint32_t want[27] = {1, 3, 0, 0, 0, 1, 1, 0, 0, 0, 4, 4, 2, 0, 1};
     for (uint32_t i = 0; i < 27; i++)
-        EXPECT_EQ(g_rd32(PF_D3D_STATE_BLOCK + 4 * i), want[i]) << i;
+        EXPECT_EQ(g_rd32(0xc84f74 + 4 * i), want[i]) << i;
     EXPECT_EQ(display_object(D).viewport(), 0u);
     EXPECT_EQ(display_object(D).d3d(), 0u);
     EXPECT_EQ(log.lines, lines{"c0001000(4000,4e5564,c84864)"});
@@ -130,14 +130,14 @@ TEST_F(D3dDevice, TheCapabilitiesComeFromTheHardwareDescriptionWhenThereIsOne)
             }
             return 0;
         };
-        EXPECT_EQ(d3d_get_device_caps(&cb, D, PF_D3D_CAPS), 0u);
+        EXPECT_EQ(d3d_get_device_caps(&cb, D, 0xc84dac), 0u);
         EXPECT_EQ(log.lines.back(), "c000400c(5000,c84dac,c84e78)");
-        EXPECT_EQ(g_rd32(PF_D3D_CAPS), 204u);
-        EXPECT_EQ(g_rd32(PF_D3D_HARDWARE), hardware);
-        EXPECT_EQ(g_rd32(PF_TEX_MAX_W), hardware ? 1024u : 2048u);
-        EXPECT_EQ(g_rd32(PF_TEX_MIN_H), hardware ? 8u : 16u);
-        EXPECT_EQ(g_rd32(PF_TEX_SQUARE_ONLY), hardware ? 0x20u : 0u);
-        EXPECT_EQ(g_rd32(PF_D3D_GOURAUD_ALPHA), 0x4000u);
+        EXPECT_EQ(g_rd32(0xc84dac), 204u);
+        EXPECT_EQ(g_rd32(0xc84f44), hardware);
+        EXPECT_EQ(g_rd32(0xc84f54), hardware ? 1024u : 2048u);
+        EXPECT_EQ(g_rd32(0xc84f60), hardware ? 8u : 16u);
+        EXPECT_EQ(g_rd32(0xc84f50), hardware ? 0x20u : 0u);
+        EXPECT_EQ(g_rd32(0xc84f70), 0x4000u);
     }
 }
 

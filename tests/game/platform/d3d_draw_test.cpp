@@ -53,17 +53,17 @@ struct D3dDraw : kit::guest_process {
         display_object(EN_DISPLAY).device() = DEVICE;
         c = pf_d3d_context(EN_DISPLAY, &RECORDING);
         // The state block's defaults: flat shading, bilinear, blending off.
-        g_wr32(PF_D3D_STATES + RS_SHADE, 1);
-        g_wr32(PF_D3D_STATES + RS_FILTER, 1);
+        g_wr32(0xc84f74, 1);      // shade cache
+        g_wr32(0xc84f74 + 56, 1); // filter cache
         g_wr32(PF_D3D_TEXTURE_CACHE, PF_D3D_NO_TEXTURE);
         page(3, 256, 256, false);
         g_wr32(PF_D3D_TEXTURES + 24 * 3, 0x333); // its texture handle
     }
     static void page(uint32_t p, uint32_t w, uint32_t h, bool point)
     {
-        g_wr32(PF_D3D_PAGES + 48 * p + PAGE_WIDTH, w);
-        g_wr32(PF_D3D_PAGES + 48 * p + PAGE_HEIGHT, h);
-        g_wr32(PF_D3D_PAGES + 48 * p + PAGE_POINT, point ? 0x80 : 0);
+        g_wr32(0xa30c48 + 48 * p + 4, w);
+        g_wr32(0xa30c48 + 48 * p + 8, h);
+        g_wr32(0xa30c48 + 48 * p + 44, point ? 0x80 : 0);
     }
     // A packet of the given command with its bytes from +4 on.
     uint32_t packet(uint8_t command, std::vector<uint8_t> body)
@@ -159,12 +159,12 @@ TEST_F(D3dDraw, BlendModesAndFilters)
                  {3, {}},                        {4, {"27=1", "19=5", "20=6"}}, {5, {"27=1"}}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.mode);
-        g_wr32(PF_D3D_STATES + RS_BLEND_ON, 0);
+        g_wr32(0xc84f74 + 52, 0);
         sent.clear();
         d3d_set_blend(&c, k.mode);
         EXPECT_EQ(sent, k.from_off);
     }
-    g_wr32(PF_D3D_STATES + RS_BLEND_ON, 1);
+    g_wr32(0xc84f74 + 52, 1);
     sent.clear();
     d3d_set_blend(&c, 3);
     EXPECT_EQ(sent, lines{"27=0"});

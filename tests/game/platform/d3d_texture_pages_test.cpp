@@ -39,24 +39,24 @@ TEST_F(PfTexture, WithoutDirect3DPagesNothingIsFreed)
 {
     EXPECT_EQ(tex_pages_free(&cb), 0u);
     EXPECT_TRUE(freed.empty());
-    EXPECT_EQ(g_rd32(PF_TEX_BUFFER_COUNT), 0u);
+    EXPECT_EQ(g_rd32(0x4e85d8), 0u);
 }
 
 TEST_F(PfTexture, EachBufferIsFreedFromTheStartOfItsBlock)
 {
-    g_wr32(PF_TEX_BUFFER_COUNT, 2);
-    g_wr32(PF_TEX_BUFFERS, 0x1102000);
-    g_wr32(PF_TEX_BUFFERS + 4, 0x1204000);
+    g_wr32(0x4e85d8, 2);
+    g_wr32(0xbe0350, 0x1102000);
+    g_wr32(0xbe0350 + 4, 0x1204000);
     EXPECT_EQ(tex_pages_free(&cb), 0u);
     EXPECT_EQ(freed, (std::vector<uint32_t>{0x1100000, 0x1202000}));
-    EXPECT_EQ(g_rd32(PF_TEX_BUFFER_COUNT), 0u);
+    EXPECT_EQ(g_rd32(0x4e85d8), 0u);
 
     // A count that no list of 512 pages can have frees one buffer per page.
     freed.clear();
-    g_wr32(PF_TEX_BUFFER_COUNT, 100000);
+    g_wr32(0x4e85d8, 100000);
     tex_pages_free(&cb);
     EXPECT_EQ(freed.size(), 512u);
-    EXPECT_EQ(g_rd32(PF_TEX_BUFFER_COUNT), 0u);
+    EXPECT_EQ(g_rd32(0x4e85d8), 0u);
 }
 
 TEST(PfTextureBinding, TheGameReachesTheReleaseAndTheRegistrationByAddress)
@@ -160,8 +160,8 @@ struct TexUpload : kit::guest_process {
     {
         tex_choose_format(&cb, bits, r, g, b, a);
         for (size_t i = 0; i < offered.size(); i++)
-            if (g_rd32(PF_TEX_FORMAT + 4) == offered[i].flags && g_rd32(PF_TEX_FORMAT + 12) == offered[i].bits &&
-                g_rd32(PF_TEX_FORMAT + 16) == offered[i].red && g_rd32(PF_TEX_FORMAT + 28) == offered[i].alpha)
+            if (g_rd32(0xc8b350 + 4) == offered[i].flags && g_rd32(0xc8b350 + 12) == offered[i].bits &&
+                g_rd32(0xc8b350 + 16) == offered[i].red && g_rd32(0xc8b350 + 28) == offered[i].alpha)
                 return int(i);
         return -1;
     }
@@ -218,9 +218,9 @@ TEST_F(TexUpload, PagesFitTheDeviceByHalvingAndDoubling)
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
         page(k.w, k.h);
-        g_wr32(PF_TEX_SQUARE_ONLY, k.square);
-        g_wr32(PF_TEX_MAX_W, k.max_w);
-        g_wr32(PF_TEX_MAX_H, k.max_h);
+        g_wr32(0xc84f50, k.square);
+        g_wr32(0xc84f54, k.max_w);
+        g_wr32(0xc84f58, k.max_h);
         const uint32_t sx = 0x2200000, sy = 0x2200004;
         g_wr32(sx, ONE);
         g_wr32(sy, ONE);
@@ -228,8 +228,8 @@ TEST_F(TexUpload, PagesFitTheDeviceByHalvingAndDoubling)
         EXPECT_EQ(as_float(g_rd32(sx)), k.sx);
         EXPECT_EQ(as_float(g_rd32(sy)), k.sy);
     }
-    EXPECT_EQ(g_rd32(PF_TEX_MAX_W), 256u);
-    EXPECT_EQ(g_rd32(PF_TEX_MIN_H), 32u);
+    EXPECT_EQ(g_rd32(0xc84f54), 256u);
+    EXPECT_EQ(g_rd32(0xc84f60), 32u);
     EXPECT_EQ(pf_tex_fit(100, 0.0f), INT32_MIN);
     EXPECT_EQ(pf_tex_fit(100, 3.0f), 33);
     EXPECT_EQ(pf_tex_fit(100, 1e-30f), INT32_MIN);
@@ -245,11 +245,11 @@ TEST_F(TexUpload, ATextureIsCreatedInVideoMemoryAndLoadedFromItsSystemCopy)
     g_wr32(sy, ONE);
     log.lines.clear();
     EXPECT_EQ(tex_create(&cb, record, PAGE, sx, sy), 0u);
-    EXPECT_EQ(g_rd32(record + TR_HANDLE), 0x55u);
-    EXPECT_EQ(g_rd32(record + TR_ALPHA_BITS), 1u);
-    EXPECT_EQ(g_rd32(record + TR_SURFACE), 0x7100u);
-    EXPECT_EQ(g_rd32(record + TR_LOADED), 1u);
-    EXPECT_EQ(g_rd32(record + TR_TEXTURE), 0x7110u);
+    EXPECT_EQ(g_rd32(record + 0), 0x55u);
+    EXPECT_EQ(g_rd32(record + 4), 1u);
+    EXPECT_EQ(g_rd32(record + 12), 0x7100u);
+    EXPECT_EQ(g_rd32(record + 20), 1u);
+    EXPECT_EQ(g_rd32(record + 8), 0x7110u);
     // With alpha bits the keyed page needs no colour key; no palette above 8 bits.
     EXPECT_TRUE(log.starting("c0002074(").empty());
     EXPECT_TRUE(log.starting("c000c014(").empty());
@@ -273,9 +273,9 @@ TEST_F(TexUpload, AnEightBitTextureInSystemMemoryGetsAPaletteAndAKey)
     g_wr32(sy, ONE);
     log.lines.clear();
     EXPECT_EQ(tex_create(&cb, record, PAGE, sx, sy), 0u);
-    EXPECT_EQ(g_rd32(record + TR_SURFACE), 0x7000u);
-    EXPECT_EQ(g_rd32(record + TR_LOADED), 0u);
-    EXPECT_EQ(g_rd32(record + TR_PALETTE), 0x7200u);
+    EXPECT_EQ(g_rd32(record + 12), 0x7000u);
+    EXPECT_EQ(g_rd32(record + 20), 0u);
+    EXPECT_EQ(g_rd32(record + 16), 0x7200u);
     EXPECT_EQ(g_rd32(FRAME + 576 + 4 * 5), 0xff0810f8u);
     EXPECT_EQ(log.starting("c0002004("), std::vector<std::string>{"c0002004(7000)"});
     EXPECT_EQ(log.starting("c0002074(").size(), 2u);

@@ -66,18 +66,18 @@ struct Bank : snd_test::Sound {
         data.write(name, bytes);
         return call(LOAD, {bank, str(name)});
     }
-    uint32_t sample(uint32_t i) { return g_rd32(bank + BK_SAMPLES) + sound_sample::size * i; }
-    uint32_t voice(uint32_t i) { return g_rd32(bank + BK_VOICES) + sound_voice::size * i; }
+    uint32_t sample(uint32_t i) { return g_rd32(bank + 20) + sound_sample::size * i; }
+    uint32_t voice(uint32_t i) { return g_rd32(bank + 12) + sound_voice::size * i; }
     snd_buffer* buffer_of(uint32_t i) { return ds_buffer_at(sound_sample(sample(i)).buffer()); }
 };
 
 TEST_F(Bank, ProgramsCopyTheirVoiceAndSharedBlocksGetDuplicates)
 {
     ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
-    EXPECT_EQ(g_rd32(bank + BK_PROGRAM_COUNT), 3u);
-    EXPECT_EQ(g_rd32(bank + BK_VOICE_COUNT), 5u);
-    EXPECT_EQ(g_rd32(bank + BK_SAMPLE_COUNT), 8u);
-    EXPECT_EQ(g_rd32(bank + BK_BLOCK_COUNT), 2u);
+    EXPECT_EQ(g_rd32(bank + 0), 3u);
+    EXPECT_EQ(g_rd32(bank + 8), 5u);
+    EXPECT_EQ(g_rd32(bank + 16), 8u);
+    EXPECT_EQ(g_rd32(bank + 24), 2u);
     const uint32_t p0 = call(PROGRAM, {bank, 0}), p1 = call(PROGRAM, {bank, 1});
     EXPECT_EQ(p1, p0 + sound_program::size);
     EXPECT_EQ(call(PROGRAM, {bank, 3}), 0u);
@@ -165,7 +165,7 @@ TEST_F(Bank, FreeingGivesTheBuffersAndArraysBack)
     ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     const uint32_t b0 = sound_sample(sample(0)).buffer(), b6 = sound_sample(sample(6)).buffer();
     EXPECT_EQ(call(FREE, {bank}), 0u);
-    for (uint32_t at = 0; at < BK_BLOCK_COUNT; at += 4)
+    for (uint32_t at = 0; at < 24; at += 4)
         EXPECT_EQ(g_rd32(bank + at), 0u) << at;
     EXPECT_EQ(ds_buffer_at(b0), nullptr);
     EXPECT_EQ(ds_buffer_at(b6), nullptr);
@@ -212,7 +212,7 @@ TEST_F(Bank, BanksBeyondTheLimitsAreRefusedBeforeAnythingIsMade)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("pellvane: SOUND.BNK cannot be read whole (it is "), std::string::npos)
             << r.what << ": " << err;
-        EXPECT_EQ(g_rd32(bank + BK_PROGRAMS) | g_rd32(bank + BK_VOICES) | g_rd32(bank + BK_SAMPLES), 0u) << r.what;
+        EXPECT_EQ(g_rd32(bank + 4) | g_rd32(bank + 12) | g_rd32(bank + 20), 0u) << r.what;
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(call(LOAD, {bank, str("MISSING.BNK")}), uint32_t(-1));

@@ -118,7 +118,7 @@ TEST_F(Slots, TheBudgetPlaysSlotsInListOrderUntil24Buffers)
     EXPECT_TRUE(list().empty());
     EXPECT_EQ(sfx_manager(PF_SFX).count(), 0u);
     for (uint32_t v = 0; v < 5; v++)
-        EXPECT_EQ(sounding(g_rd32(bank + BK_VOICES) + sound_voice::size * v), 0) << v;
+        EXPECT_EQ(sounding(g_rd32(bank + 12) + sound_voice::size * v), 0) << v;
 }
 
 TEST_F(Slots, APlayRequestOnASoundingVoiceDoesNotRestartIt)
@@ -254,7 +254,7 @@ TEST_F(Slots, TheLastSlotGivesWayByItsRanks)
     } rows[] = {{0, -1, true}, {-1, 5, true}, {1, -1, false}, {0, 0, false}};
     // Two voices of the bank whose samples lie one after the other.
     uint32_t voice = 0, next = 0;
-    const uint32_t voices = g_rd32(bank + BK_VOICES), count = g_rd32(bank + BK_VOICE_COUNT);
+    const uint32_t voices = g_rd32(bank + 12), count = g_rd32(bank + 8);
     for (uint32_t a = 0; a < count && !next; a++)
         for (uint32_t b = 0; b < count && !next; b++) {
             const uint32_t v = guest::element<sound_voice>(voices, int32_t(a)).address(), u = guest::element<sound_voice>(voices, int32_t(b)).address();

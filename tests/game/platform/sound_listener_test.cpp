@@ -68,10 +68,10 @@ TEST_F(Listener, OneViewGivesTheClampedDistanceAndTheUnclampedLateralOffset)
         put(position, r.p[0], r.p[1], r.p[2]);
         put(translation[0], r.t[0], r.t[1], r.t[2]);
         EXPECT_EQ(sound_listener_locate(&cb, position, 0), uint32_t(r.distance)) << r.p[0];
-        EXPECT_EQ(word(PF_LS_DISTANCE), r.distance);
-        EXPECT_EQ(word(PF_LS_LATERAL), r.lateral);
-        EXPECT_EQ(g_rd32(PF_LS_MATRIX), matrix[0]);
-        EXPECT_EQ(g_rd32(PF_LS_TRANSLATION), translation[0]);
+        EXPECT_EQ(word(0xc8500c), r.distance);
+        EXPECT_EQ(word(0xc85058), r.lateral);
+        EXPECT_EQ(g_rd32(0xc85014), matrix[0]);
+        EXPECT_EQ(g_rd32(0xc85018), translation[0]);
     }
 }
 
@@ -90,8 +90,8 @@ TEST_F(Listener, TwoViewsTakeTheNearerAndView0WinsATie)
     for (const row& r : rows) {
         put(translation[1], r.t1x, 0, 0);
         const uint32_t result = sound_listener_locate(&cb, position, uint32_t(-1));
-        EXPECT_EQ(g_rd32(PF_LS_DISTANCE), r.distance) << r.t1x;
-        EXPECT_EQ(g_rd32(PF_LS_LATERAL), r.lateral) << r.t1x;
+        EXPECT_EQ(g_rd32(0xc8500c), r.distance) << r.t1x;
+        EXPECT_EQ(g_rd32(0xc85058), r.lateral) << r.t1x;
         EXPECT_EQ(result, r.result) << r.t1x;
     }
 }
@@ -108,12 +108,12 @@ TEST_F(Listener, DefaultsAreWrittenInTheirOrder)
     g_fill(0xc8500c, 0x55, 0xc850bc - 0xc8500c);
     sound_listener_defaults(&cb);
     sound_settings_defaults(&cb);
-    EXPECT_EQ(word(PF_LS_RANGE), 5815);
-    EXPECT_EQ(word(PF_LS_UPPER), 3357);
-    EXPECT_EQ(word(PF_LS_LOWER), -3357);
-    EXPECT_EQ(word(PF_LS_DIVISOR), 2);
+    EXPECT_EQ(word(0xc85040), 5815);
+    EXPECT_EQ(word(0xc85048), 3357);
+    EXPECT_EQ(word(0xc8504c), -3357);
+    EXPECT_EQ(word(0xc85034), 2);
     EXPECT_EQ(word(0xc85054), 500);
-    EXPECT_EQ(g_rd32(PF_LS_DISTANCE), 0x55555555u); // results are not defaults
+    EXPECT_EQ(g_rd32(0xc8500c), 0x55555555u); // results are not defaults
     EXPECT_EQ(word(0xc85060), 24);
     EXPECT_EQ(word(0xc85074), 45);
     EXPECT_EQ(word(0xc8509c), 99);

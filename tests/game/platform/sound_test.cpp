@@ -23,17 +23,17 @@ TEST(SoundLayout, TheObjectSampleFieldsAndSlotsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
         {PF_SOUND, 0xc850ec},
-        {PF_SOUND_LEVEL, 0xc850e0},
+        {sound_level.address(), 0xc850e0},
         {PF_PITCH_TABLE, 0x4e86d0},
         {PF_PITCH_ENTRIES, 25},
-        {PF_AUDIBLE_RANGE, 0xc85040},
-        {SO_DEVICE, 0},
-        {SO_PRIMARY, 4},
-        {SO_WORD8, 8},
-        {SO_WORD12, 12},
-        {SO_VOLUME, 16},
-        {SO_STARTED, 24},
-        {SO_PAN_REVERSE, 28},
+        {THE_LISTENER.audible_range().address(), 0xc85040},
+        {THE_SOUND.dsound().address(), 0xc850ec},
+        {THE_SOUND.buffer().address(), 0xc850f0},
+        {THE_SOUND.word8().address(), 0xc850f4},
+        {THE_SOUND.word12().address(), 0xc850f8},
+        {THE_SOUND.volume().address(), 0xc850fc},
+        {THE_SOUND.open().address(), 0xc85104},
+        {THE_SOUND.pan_reverse().address(), 0xc85108},
         {sound_sample(0).waveform_block().address(), 0},
         {sound_sample(0).volume().address(), 4},
         {sound_sample(0).loop().address(), 12},
@@ -121,23 +121,23 @@ TEST_F(Sound, StartUpOpensTheDeviceWithAPlayingPrimaryAndKeepsAGivenVolume)
 {
     EXPECT_EQ(startup_result, 0u);
     EXPECT_EQ(call(GET_LEVEL), 3u);
-    const uint32_t primary = g_rd32(PF_SOUND + SO_PRIMARY);
-    ASSERT_NE(g_rd32(PF_SOUND + SO_DEVICE), 0u);
+    const uint32_t primary = g_rd32(0xc850f0);
+    ASSERT_NE(g_rd32(0xc850ec), 0u);
     ASSERT_NE(ds_buffer_at(primary), nullptr);
     EXPECT_TRUE(ds_buffer_at(primary)->primary);
     EXPECT_TRUE(ds_buffer_at(primary)->playing);
-    EXPECT_EQ(g_rd32(PF_SOUND + SO_STARTED), 1u);
-    EXPECT_EQ(g_rd32(PF_SOUND + SO_VOLUME), 100u); // the primary at 0 dB
+    EXPECT_EQ(g_rd32(0xc85104), 1u);
+    EXPECT_EQ(g_rd32(0xc850fc), 100u); // the primary at 0 dB
 
-    g_wr32(PF_SOUND + SO_VOLUME, 40);
-    g_wr32(PF_SOUND + SO_DEVICE, 0);
+    g_wr32(0xc850fc, 40);
+    g_wr32(0xc850ec, 0);
     EXPECT_EQ(call(STARTUP), 0u);
-    EXPECT_EQ(g_rd32(PF_SOUND + SO_VOLUME), 40u);
+    EXPECT_EQ(g_rd32(0xc850fc), 40u);
 }
 
 TEST_F(Sound, WithoutADeviceBuffersAreRefused)
 {
-    g_wr32(PF_SOUND + SO_DEVICE, 0);
+    g_wr32(0xc850ec, 0);
     EXPECT_EQ(call(CREATE, {PF_SOUND, scratch.alloc(4), 64, scratch.alloc(18), 0}), DS_E_FAIL);
     EXPECT_EQ(call(gf::dsbuf_release, {PF_SOUND, 0x1234}), DSERR_UNINITIALIZED);
     EXPECT_EQ(call(0x4b98ec, {PF_SOUND}), DS_E_FAIL);
@@ -162,7 +162,7 @@ TEST_F(Sound, EveryWrapperRefusesANullBufferWithoutACall)
 TEST_F(Sound, StopRewindsASecondaryButNotThePrimary)
 {
     const uint32_t b = buffer({100, 200, 300, 400, 500, 600});
-    const uint32_t primary = g_rd32(PF_SOUND + SO_PRIMARY);
+    const uint32_t primary = g_rd32(0xc850f0);
     ASSERT_EQ(call(gf::dsbuf_play, {PF_SOUND, b, 0}), 0u);
     EXPECT_EQ(mix(2), (std::vector<int16_t>{100, 100, 200, 200}));
     const uint32_t status = scratch.word(0);
@@ -191,7 +191,7 @@ TEST_F(Sound, PansFollowTheGameScaleAndThePanReversal)
     const uint32_t b = buffer({0, 0});
     const uint32_t m = sample(b, 0, 0, 44100);
     for (uint32_t reverse : {0u, 1u}) {
-        g_wr32(PF_SOUND + SO_PAN_REVERSE, reverse);
+        g_wr32(0xc85108, reverse);
         ASSERT_EQ(call(gf::sample_set_pan, {m, 127}), 0u);
         EXPECT_EQ(ds_buffer_at(b)->pan, reverse ? -9750 : 9750);
         ASSERT_EQ(call(0x4b99f8, {PF_SOUND, b, uint32_t(-300)}), 0u);
@@ -246,9 +246,9 @@ TEST_F(Sound, TheTopStepInterpolatesTheTablesFirstTwoEntries)
 TEST_F(Sound, TheAccessorsAnswerTheObjectsWords)
 {
     g_wr32(PF_SOUND - 4, 0x11111111);
-    g_wr32(PF_SOUND + SO_WORD8, 0x22222222);
-    EXPECT_EQ(call(0x4b9908, {PF_SOUND}), g_rd32(PF_SOUND + SO_PRIMARY));
-    EXPECT_NE(g_rd32(PF_SOUND + SO_PRIMARY), 0u);
+    g_wr32(0xc850f4, 0x22222222);
+    EXPECT_EQ(call(0x4b9908, {PF_SOUND}), g_rd32(0xc850f0));
+    EXPECT_NE(g_rd32(0xc850f0), 0u);
     EXPECT_EQ(call(0x4b9a48, {PF_SOUND}), 0x22222222u);
 }
 

@@ -124,10 +124,10 @@ TEST_F(Voices, ThePlayEntryStartsTheEffectThroughTheBankObject)
     g_wr32(object + 16, 12);
     g_wr32(object + 20, 100);
     g_wr32(object + 24, uint32_t(-30));
-    g_wr32(PF_PLAY_COUNTER, 41);
+    g_wr32(0x4e8278, 41);
     EXPECT_EQ(sound_object_play(&cb, object), object); // no bank object: nothing
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(g_rd32(PF_PLAY_COUNTER), 41u);
+    EXPECT_EQ(g_rd32(0x4e8278), 41u);
 
     g_wr32(object + 28, bank_object);
     g_wr32(bank_object + 28, scratch.words({0x4bb000}));
@@ -137,7 +137,7 @@ TEST_F(Voices, ThePlayEntryStartsTheEffectThroughTheBankObject)
     snprintf(want[0], sizeof want[0], "4bb000(%x,c,64,ffffffe2,63,29,0)", bank_object);
     snprintf(want[1], sizeof want[1], "4b9270(%x,c,64,ffffffe2)", bank_object);
     EXPECT_EQ(log.lines, (std::vector<std::string>{want[0], want[1]}));
-    EXPECT_EQ(g_rd32(PF_PLAY_COUNTER), 42u);
+    EXPECT_EQ(g_rd32(0x4e8278), 42u);
     rt_frame_pop(2048);
 }
 
