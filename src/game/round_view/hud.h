@@ -4,6 +4,8 @@
 // once: the order of the AddPrim calls is the order on screen.
 #pragma once
 #include "game/guest/bridge_calls.h"
+#include "game/raster/packets.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -33,3 +35,93 @@ constexpr uint32_t HP_HEALTH_BAR = 0x20, HP_HEALTH_FRAME = 0x38, HP_TARGET_BAR =
                    HP_DIGIT_GLYPHS = 0x698, HP_SPEED_B = 0x6e8, HP_SPEED_A = 0x730, HP_SPECIAL_ICON = 0x73c,
                    HP_SPECIAL_DIGITS = 0x760;
 constexpr uint32_t HUD_MAX_ROWS = 10;
+
+// An entry of the anchor table: where an element sits on a screen of any
+// size. The factors (-1, 0 or 1) and offsets are the game's data; the HUD
+// computes the results when the screen size changes.
+struct hud_anchor : guest::record<hud_anchor, 24> {
+    using record::record;
+    auto h_factor() const { return field<int32_t, 0>(); }
+    auto v_factor() const { return field<int32_t, 4>(); }
+    auto x_offset() const { return field<int32_t, 8>(); }
+    auto y_offset() const { return field<int32_t, 12>(); }
+    auto x() const { return field<int32_t, 16>(); }
+    auto y() const { return field<int32_t, 20>(); }
+};
+inline hud_anchor hud_anchor_at(uint32_t k) { return guest::element<hud_anchor>(HUD_ANCHORS, int32_t(k)); }
+
+// The message line: the message shown and the one queued, each with its
+// priority (a lower number wins), and the frames the shown one stays.
+struct hud_message : guest::record<hud_message, 20> {
+    using record::record;
+    auto shown() const { return field<int32_t, 0>(); }
+    auto queued() const { return field<int32_t, 4>(); }
+    auto shown_priority() const { return field<int32_t, 8>(); }
+    auto queued_priority() const { return field<int32_t, 12>(); }
+    auto timer() const { return field<int32_t, 16>(); }
+};
+constexpr hud_message the_hud_message{HUD_MESSAGE};
+
+// A flat quad packet: the head, then its corners as (x, y) pairs of 16 bits:
+// top left, top right, bottom left, bottom right.
+struct flat_quad : guest::record<flat_quad, 24> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    auto points() const { return fields<int16_t, 8, 8>(); }
+};
+
+// A sprite packet: the head, then its place and size on screen.
+struct sprite_packet : guest::record<sprite_packet, 24> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    auto x() const { return field<int16_t, 8>(); }
+    auto y() const { return field<int16_t, 10>(); }
+    auto width() const { return field<int16_t, 12>(); }
+    auto height() const { return field<int16_t, 14>(); }
+};
+
+// A view's panel block: the packets its HUD draws.
+struct hud_panel : guest::record<hud_panel, 2048> {
+    using record::record;
+    auto health_bar() const { return block<flat_quad, 0x20>(); }
+    auto health_frame() const { return block<flat_quad, 0x38>(); }
+    auto target_bar() const { return block<flat_quad, 0x5c>(); }
+    auto target_box() const { return block<flat_quad, 0x74>(); }
+    auto energy_bar() const { return block<flat_quad, 0x98>(); }
+    auto energy_frame() const { return block<flat_quad, 0xb0>(); }
+    // The number of weapon rows the level's HUD images hold.
+    auto rows() const { return field<uint16_t, 0xd4>(); }
+    sprite_packet row_icon(uint32_t i) const { return guest::element<sprite_packet>(address() + 0xd8, int32_t(i)); }
+    sprite_packet large_icon(uint32_t i) const
+    {
+        return guest::element<sprite_packet>(address() + 0x240, int32_t(i));
+    }
+    // Row i's first digit sprite; its second follows.
+    sprite_packet row_digits(uint32_t i) const
+    {
+        return guest::element<sprite_packet>(address() + 0x3a8, 2 * int32_t(i));
+    }
+    auto weapon_box() const { return block<flat_quad, 0x600>(); }
+    auto weapon_frame() const { return block<flat_quad, 0x618>(); }
+    // Guest addresses handed to the printers: the digit glyph rectangles and
+    // the speed text's two buffers.
+    uint32_t digit_glyphs() const { return address() + 0x698; }
+    uint32_t speed_text_b() const { return address() + 0x6e8; }
+    uint32_t speed_text_a() const { return address() + 0x730; }
+    auto special_icon() const { return block<sprite_packet, 0x73c>(); }
+    // The special count's first digit sprite; its second follows.
+    auto special_digits() const { return block<sprite_packet, 0x760>(); }
+};
+inline hud_panel hud_panel_of(uint32_t view) { return guest::element<hud_panel>(HUD_PANELS, int32_t(view)); }
+
+constexpr guest::ref<int32_t> hud_screen_width{HUD_SCREEN_W}, hud_screen_height{HUD_SCREEN_H};
+// The last word of every text print and the radar's first word.
+constexpr guest::ref<uint32_t> hud_print_word{HUD_PRINT_WORD};
+constexpr guest::ref<uint8_t> hud_score_mode{HUD_SCORE_MODE}, hud_score_latch{HUD_SCORE_LATCH};
+// A byte per view.
+constexpr guest::array<uint8_t, 2> hud_flags{HUD_FLAGS}, hud_radar_toggles{HUD_RADAR_TOGGLES},
+    hud_weapon_toggles{HUD_WEAPON_TOGGLES};
+// Guest addresses of the texts, by car-type index (0..14) and by message id
+// (the ids the game posts reach 59).
+constexpr guest::array<uint32_t, 15> hud_car_names{HUD_CAR_NAMES};
+constexpr guest::array<uint32_t, 60> hud_message_texts{HUD_MESSAGE_TEXTS};
