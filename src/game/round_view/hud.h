@@ -118,6 +118,8 @@ constexpr guest::ref<int32_t> hud_screen_width{HUD_SCREEN_W}, hud_screen_height{
 // The last word of every text print and the radar's first word.
 constexpr guest::ref<uint32_t> hud_print_word{HUD_PRINT_WORD};
 constexpr guest::ref<uint8_t> hud_score_mode{HUD_SCORE_MODE}, hud_score_latch{HUD_SCORE_LATCH};
+// The cycle bytes by view; byte 0 is the score-overlay mode.
+constexpr guest::array<uint8_t, 2> hud_cycle_bytes{HUD_SCORE_MODE};
 // A byte per view.
 constexpr guest::array<uint8_t, 2> hud_flags{HUD_FLAGS}, hud_radar_toggles{HUD_RADAR_TOGGLES},
     hud_weapon_toggles{HUD_WEAPON_TOGGLES};

@@ -169,27 +169,27 @@ void gp_flash_fade(const misc_env* env)
 
 void gp_hud_msg_reset(const misc_env* env)
 {
-    uint8_t* m = env->message;
-    put32(m + MSG_SHOWN, env->owner(env->user));
-    put32(m + MSG_SHOWN_PRIORITY, 50);
-    put32(m + MSG_TIMER, 50);
-    put32(m + MSG_QUEUED, env->owner(env->user));
-    put32(m + MSG_QUEUED_PRIORITY, 50);
+    const hud_message m = the_hud_message;
+    m.shown() = env->owner(env->user);
+    m.shown_priority() = 50;
+    m.timer() = 50;
+    m.queued() = env->owner(env->user);
+    m.queued_priority() = 50;
 }
 
 void gp_hud_msg_post(const misc_env* env, int32_t message, int32_t priority)
 {
-    uint8_t* m = env->message;
+    const hud_message m = the_hud_message;
     // A lower number is more urgent; an equal one waits.
-    if (priority < get32(m + MSG_SHOWN_PRIORITY)) {
-        put32(m + MSG_SHOWN, message);
-        put32(m + MSG_SHOWN_PRIORITY, priority);
-        put32(m + MSG_TIMER, 50);
-        put32(m + MSG_QUEUED, env->owner(env->user));
-        put32(m + MSG_QUEUED_PRIORITY, 50);
+    if (priority < m.shown_priority()) {
+        m.shown() = message;
+        m.shown_priority() = priority;
+        m.timer() = 50;
+        m.queued() = env->owner(env->user);
+        m.queued_priority() = 50;
     } else {
-        put32(m + MSG_QUEUED_PRIORITY, priority);
-        put32(m + MSG_QUEUED, message);
+        m.queued_priority() = priority;
+        m.queued() = message;
     }
 }
 
@@ -205,32 +205,31 @@ void gp_hud_color(const misc_env*, uint32_t index, uint8_t* p)
 namespace
 {
 
-// A per-view byte by its index, found through the region table so that no
-// index reaches past guest memory.
-uint8_t* view_byte(const misc_env* env, uint32_t base, int32_t index)
+// A per-view byte by its index, as the game gives it.
+guest::ref<uint8_t> view_byte(const guest::array<uint8_t, 2>& bytes, int32_t index)
 {
-    return gp_host(env->mem, base + uint32_t(index), 1);
+    return bytes[uint32_t(index)];
 }
 
 } // namespace
 
-void gp_toggle_a(const misc_env* env, int32_t index)
+void gp_toggle_a(const misc_env*, int32_t index)
 {
-    uint8_t* b = view_byte(env, HUD_RADAR_TOGGLES, index);
-    *b = uint8_t(1 - *b);
+    const guest::ref<uint8_t> b = view_byte(hud_radar_toggles, index);
+    b = uint8_t(1 - b);
 }
 
-void gp_toggle_b(const misc_env* env, int32_t index)
+void gp_toggle_b(const misc_env*, int32_t index)
 {
-    uint8_t* b = view_byte(env, HUD_WEAPON_TOGGLES, index);
-    *b = uint8_t(1 - *b);
+    const guest::ref<uint8_t> b = view_byte(hud_weapon_toggles, index);
+    b = uint8_t(1 - b);
 }
 
 void gp_cycle(const misc_env* env, int32_t index)
 {
-    uint8_t* b = view_byte(env, HUD_SCORE_MODE, index);
-    *b = uint8_t(*b + 1);
+    const guest::ref<uint8_t> b = view_byte(hud_cycle_bytes, index);
+    b = uint8_t(b + 1);
     const uint8_t wrap = env->multi(env->user) ? 3 : 2;
-    if (*b >= wrap)
-        *b = 0;
+    if (b >= wrap)
+        b = 0;
 }
