@@ -4,6 +4,7 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/frame_log.h"
 
@@ -16,11 +17,9 @@ namespace {
 using namespace world;
 
 // Record fields the world step reads beyond the car layout's blocks.
-constexpr uint32_t H_CTL_AIRBORNE = 165, H_CTL_SHORT_DELAY = 190, H_VIEW_STEP = 211, H_VIEW_DIRECT = 212,
-                   H_TOGGLE_A = 214, H_TOGGLE_B = 215, H_CYCLE = 226, H_CHASE_POS = 20;
-constexpr uint32_t A_NUMBER = 4, A_STATE = 1, A_RANK = 10, A_OUTSIDE = 12, A_STATE2_TICKS = 14, A_STATE_TIME = 16,
-                   A_STATE_LENGTH = 18, A_ENGINE_SOUND = 50, A_TURNING = 61, A_DEMO_BYTE = 2113,
-                   A_DEMO_WORD = 2138;
+constexpr uint32_t H_VIEW_STEP = 211, H_VIEW_DIRECT = 212,
+                   H_TOGGLE_A = 214, H_TOGGLE_B = 215, H_CYCLE = 226;
+constexpr uint32_t A_RANK = 10, A_OUTSIDE = 12, A_STATE2_TICKS = 14, A_STATE_TIME = 16, A_STATE_LENGTH = 18;
 constexpr uint32_t S_VARIANT = 4, S_DISPLAY = 5, S_BOSS = 38, S_RANK = 132, S_STATE2_LENGTH = 136,
                    S_STATE3_LENGTH = 138, S_PACE = 140, S_PACE_BASE = 142;
 constexpr uint32_t C_HIT = 2, C_HIT_TIMER = 6, C_SINCE_HIT = 16, C_RECORDS = 628;
@@ -89,9 +88,9 @@ struct world_run {
     }
     uint8_t event_type() const { return uint8_t(call<W_EVENT_TYPE>()); }
 
-    uint32_t type_id(const car_ref& c) const { return rd<uint16_t>(c.at + car_type_at(c.human)); }
+    uint32_t type_id(const car_ref& c) const { return c.record().type(); }
     int32_t health(const car_ref& c) const { return c.st().health(); }
-    uint32_t wreck(const car_ref& c) const { return c.ctl(0); }
+    guest::ref<uint8_t> wreck(const car_ref& c) const { return c.record().controls().wrecked(); }
     int32_t pos(const car_ref& c, int k) const { return c.mo().position()[size_t(k)]; }
     int32_t heading(const car_ref& c) const { return c.mo().heading(); }
 
@@ -120,16 +119,13 @@ car_ref ai_car(int j) { return {car_ai_at(j), false}; }
 
 void world_run::pose_copy(const car_ref& c, uint32_t object) const
 {
-    uint8_t* s = static_cast<uint8_t*>(e->w_resolve(e->user, object, 244));
-    if (!s)
-        return;
-    for (int k = 0; k < 3; k++) {
-        const int16_t angle = int16_t(c.mo().body_angles()[size_t(k)].get());
-        memcpy(s + 224 + 2 * k, &angle, 2);
-        const int32_t p = pos(c, k);
-        memcpy(s + 232 + 4 * k, &p, 4);
+    const scene_object s{object};
+    for (size_t k = 0; k < 3; k++) {
+        // The body angles' low halves.
+        s.angles()[k] = int16_t(c.mo().body_angles()[k].get());
+        s.position()[k] = pos(c, int(k));
     }
-    call<W_COPY_WORDS>(object + 176, c.mo().display_matrix().address(), 12);
+    call<W_COPY_WORDS>(s.rotation().address(), c.mo().display_matrix().address(), 12);
 }
 
 void world_run::radar(const car_ref& blip, const car_ref& viewer, int view) const
@@ -179,7 +175,7 @@ bool world_run::damage(const car_ref& c, bool smoke) const
 void world_run::human_view_keys(const car_ref& c) const
 {
     const struct human_car hc{c.at};
-    if (hc.slot() != 0 || u8(c.at + H_CTL_AIRBORNE) != 0 || u8(wreck(c)) != 0)
+    if (hc.slot() != 0 || c.record().controls().a_wheel_airborne() != 0 || wreck(c).get() != 0)
         return;
     int32_t* latch = e->view_latch;
     // An armed latch lets one view key act, and disarms.
@@ -223,14 +219,14 @@ void world_run::human_view_keys(const car_ref& c) const
 void world_run::human_destroyed(const car_ref& c, int i) const
 {
     call<W_BODY_HIDE>(type_id(c));
-    wr<uint8_t>(wreck(c), 1);
+    wreck(c) = 1;
     wr<uint8_t>(FRESH_START + uint32_t(i), 1);
     call<W_CAR_DESTROYED>(c.at, 1);
     const int32_t m = mode();
     if (m <= 4) {
         const uint32_t code = m == 4 ? (i == 0 ? 4 : 3) : 1;
         wr<int32_t>(ROUND_OVER, 1);
-        call<W_SCHEDULE>(code, u8(c.at + H_CTL_SHORT_DELAY) ? 210u : 420u);
+        call<W_SCHEDULE>(code, c.record().controls().sinking() ? 210u : 420u);
     } else if (m == 7) {
         if (call<W_NET_HOSTS>() != 0) {
             call<W_PICK_SPAWNS>();
@@ -280,7 +276,7 @@ void world_run::human(int i, uint32_t object) const
         call<W_NET_SNAPSHOT>(car0.at, 1);
         call<W_NET_RECEIVE>();
         call<W_NET_FLUSH>(1);
-    } else if (i > 0 && mode() == 7 && u8(wreck(c)) != 0 && health(c) > 0) {
+    } else if (i > 0 && mode() == 7 && wreck(c).get() != 0 && health(c) > 0) {
         const uint32_t id = type_id(c);
         const int16_t number = c.record().number();
         call<W_PLAYER_SETUP>(c.at, id, FRESH_START + uint32_t(int32_t(number)));
@@ -295,7 +291,7 @@ void world_run::human(int i, uint32_t object) const
         radar(c, car0, 0);
     }
     call<W_CAR_SOUND>(uint32_t(i32(HUMAN_SLOTS + 4 * uint32_t(i))), c.at, 1);
-    if (damage(c, true) && u8(wreck(c)) == 0)
+    if (damage(c, true) && wreck(c).get() == 0)
         human_destroyed(c, i);
     speed_readout(c, i);
 
@@ -309,8 +305,9 @@ void world_run::human(int i, uint32_t object) const
             viewer[0] = pos(watched, 0);
             viewer[1] = pos(watched, 1);
         } else {
-            viewer[0] = i32(car0.at + H_CHASE_POS);
-            viewer[1] = i32(car0.at + H_CHASE_POS + 4);
+            const struct human_car camera_car{car0.at};
+            viewer[0] = camera_car.camera_position()[0];
+            viewer[1] = camera_car.camera_position()[1];
         }
     }
     call_vec<W_VIEWER_POS>(viewer, 0, 0, uint32_t(i));
@@ -337,7 +334,7 @@ void world_run::ai_states() const
         const car_ref c = ai_car(j);
         if (u8(c.stats(S_DISPLAY)) == 4)
             continue;
-        const uint8_t state = u8(c.at + A_STATE);
+        const int32_t state = ::ai_car{c.at}.mode();
         const int32_t dist = ::ai_car{c.at}.target_distance();
         if (i16(c.at + A_OUTSIDE) > w_max) {
             w = j;
@@ -370,7 +367,7 @@ void world_run::ai_states() const
         int16_t rank = 0;
         for (int k = 0; k < n; k++) {
             const car_ref o = ai_car(k);
-            rank += k != j && u8(wreck(o)) == 0 && ::ai_car{o.at}.target_distance() < dist;
+            rank += k != j && wreck(o).get() == 0 && ::ai_car{o.at}.target_distance() < dist;
         }
         wr<int16_t>(c.at + A_RANK, rank);
         wr<int16_t>(c.at + A_OUTSIDE, rank >= 3 ? int16_t(i16(c.at + A_OUTSIDE) + 1) : int16_t(0));
@@ -380,25 +377,25 @@ void world_run::ai_states() const
     if (state1 > 3 || near > 3) {
         if (b >= 0) {
             const car_ref c = ai_car(b);
-            wr<uint8_t>(c.at + A_STATE, 2);
+            ::ai_car{c.at}.mode() = 2;
             wr<int16_t>(c.at + A_STATE2_TICKS, 0);
             wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE2_LENGTH)));
             if (call<W_RAND>() & 1) {
                 wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE3_LENGTH)));
-                wr<uint8_t>(c.at + A_STATE, 3);
+                ::ai_car{c.at}.mode() = 3;
             }
             wr<int16_t>(c.at + A_STATE_TIME, 0);
         }
-    } else if (near == 0 && !(nn >= 0 && u8(ai_car(nn).at + A_STATE) == 1) && ee >= 0) {
+    } else if (near == 0 && !(nn >= 0 && ::ai_car{ai_car(nn).at}.mode() == 1) && ee >= 0) {
         const car_ref c = ai_car(ee);
-        wr<uint8_t>(c.at + A_STATE, 0);
+        ::ai_car{c.at}.mode() = 0;
         wr<int16_t>(c.at + A_STATE_TIME, 0);
         wr<int16_t>(c.at + A_STATE_LENGTH, 600);
         wr<int16_t>(c.stats(S_PACE), int16_t(int32_t(i16(c.stats(S_PACE_BASE))) * health(c) / 100));
     }
     if (state1 == 0 && a >= 0) {
         const car_ref c = ai_car(a);
-        wr<uint8_t>(c.at + A_STATE, 1);
+        ::ai_car{c.at}.mode() = 1;
         wr<int16_t>(c.at + A_STATE_LENGTH, 3600);
         wr<int16_t>(c.stats(S_PACE), 100);
         wr<int16_t>(c.at + A_STATE_TIME, 0);
@@ -422,10 +419,11 @@ void world_run::demo_camera() const
     const int32_t w = i32(WATCHED_AI);
     if (w >= 0 && w < CAR_AIS_MAX) {
         const car_ref c = ai_car(w);
-        if (i16(c.at + A_DEMO_WORD) > 12) {
-            wr<int16_t>(c.at + A_DEMO_WORD, 60);
-            if (type_id(c) == 208 && u8(c.at + A_DEMO_BYTE) == 0)
-                wr<uint8_t>(c.at + A_DEMO_BYTE, 2);
+        const weapon_block weapons = c.record().weapons();
+        if (weapons.special_cooldown() > 12) {
+            weapons.special_cooldown() = 60;
+            if (type_id(c) == 208 && weapons.selected_slot() == 0)
+                weapons.selected_slot() = 2;
         }
     }
     if (uint8_t(call<W_TIMEOUT>()) != 0)
@@ -453,7 +451,7 @@ void world_run::ai(int j, uint32_t& sound) const
         pose_copy(c, uint32_t(i32(AI_OBJECTS + 4 * uint32_t(j))));
         wr<int16_t>(c.at + A_OUTSIDE, 0);
     }
-    if (u8(c.at + A_ENGINE_SOUND) == 0 && mode() != 0) {
+    if (c.record().heard() == 0 && mode() != 0) {
         // A type without a sound of its own stops the one of the car before it.
         const int32_t own = engine_sound(type_id(c));
         if (own >= 0)
@@ -469,9 +467,9 @@ void world_run::ai(int j, uint32_t& sound) const
             radar(c, car1, 1);
     }
     if (damage(c, false)) {
-        if (u8(wreck(c)) == 0) {
+        if (wreck(c).get() == 0) {
             call<W_BODY_HIDE>(type_id(c));
-            wr<uint8_t>(wreck(c), 1);
+            wreck(c) = 1;
             call<W_CAR_DESTROYED>(c.at, 0);
         }
         if (event_type() == 3 && i32(AI_ALIVE) < 3)
@@ -496,7 +494,7 @@ void world_run::no_ai_left() const
             wr<int32_t>(BOSS_SECOND_LIFE, 1);
             call<W_BOSS_PRESET>(boss.block(CAR_STATS));
             call<W_COLLISION_BOX>(boss.at);
-            wr<uint8_t>(wreck(boss), 0);
+            wreck(boss) = 0;
             wr<int32_t>(ROUND_OVER, 0);
             call<W_SCHEDULE>(3, 0);
             // Back inside the arena, above its floor.
@@ -518,7 +516,7 @@ void world_run::no_ai_left() const
             call<W_SPIN_HIT>(boss.at, 0, 12);
         }
     }
-    if (alive < 1 && mode() < 4 && u8(wreck(human_car(0))) == 0 && i32(NO_AI_EVENT) == 0) {
+    if (alive < 1 && mode() < 4 && wreck(human_car(0)).get() == 0 && i32(NO_AI_EVENT) == 0) {
         wr<int32_t>(NO_AI_EVENT, 1);
         call<W_LOOP_STOP>(9, uint32_t(-1));
         uint32_t delay = 420;
@@ -558,7 +556,7 @@ void world_run::contacts() const
         call<W_HITS_GATHER>(c.at, c.human);
         if (!c.human && i16(c.contact(C_HIT_TIMER)) > 0 &&
             std::abs(int64_t(heading(c)) - c.mo().travel_heading()) > 682)
-            wr<uint8_t>(c.at + A_TURNING, 1);
+            ::ai_car{c.at}.keep_reversing() = 1;
     });
     each([&](const car_ref& c, int) {
         if (u8(c.contact(C_HIT)) == 0) {
@@ -619,8 +617,8 @@ void world_run::sounds() const
     call<W_MUSIC_SET>(uint8_t(call<W_MORROWGAST>()) != 0 ? AUDIO_ALTERNATE_TRACK : 0u);
     for (int j = 0; j < ais(); j++) {
         const car_ref c = ai_car(j);
-        if (u8(wreck(c)) != 0 || u8(c.at + A_ENGINE_SOUND) == 0)
-            call<W_LOOP_STOP>(9, uint32_t(int32_t(i16(c.at + A_NUMBER))));
+        if (wreck(c).get() != 0 || c.record().heard() == 0)
+            call<W_LOOP_STOP>(9, uint32_t(int32_t(c.record().number().get())));
     }
     if (uint8_t(call<W_FLAG80_GET>()) != 0) {
         call<W_FLAG80_SET>(0);
