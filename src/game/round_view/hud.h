@@ -25,15 +25,6 @@ constexpr uint32_t HUD_SCREEN_W = 0x4f6a2c, HUD_SCREEN_H = 0x4f6a30, HUD_PRINT_W
 constexpr uint32_t HUD_FLAGS = 0x4e685c, HUD_RADAR_TOGGLES = 0x4e685e, HUD_WEAPON_TOGGLES = 0x4e6860;
 constexpr uint32_t HUD_PANELS = 0x4f6a40, HUD_PANEL_SIZE = 2048;
 constexpr uint32_t HUD_MESSAGE = 0x4fb15c, HUD_MESSAGE_TEXTS = 0x4e68ac, HUD_CAR_NAMES = 0x4e6870;
-// Message record fields.
-constexpr uint32_t MSG_SHOWN = 0, MSG_QUEUED = 4, MSG_SHOWN_PRIORITY = 8, MSG_QUEUED_PRIORITY = 12, MSG_TIMER = 16;
-
-// Packets of a view's panel block.
-constexpr uint32_t HP_HEALTH_BAR = 0x20, HP_HEALTH_FRAME = 0x38, HP_TARGET_BAR = 0x5c, HP_TARGET_BOX = 0x74,
-                   HP_ENERGY_BAR = 0x98, HP_ENERGY_FRAME = 0xb0, HP_ROWS = 0xd4, HP_ROW_ICONS = 0xd8,
-                   HP_LARGE_ICONS = 0x240, HP_ROW_DIGITS = 0x3a8, HP_WEAPON_BOX = 0x600, HP_WEAPON_FRAME = 0x618,
-                   HP_DIGIT_GLYPHS = 0x698, HP_SPEED_B = 0x6e8, HP_SPEED_A = 0x730, HP_SPECIAL_ICON = 0x73c,
-                   HP_SPECIAL_DIGITS = 0x760;
 constexpr uint32_t HUD_MAX_ROWS = 10;
 
 // An entry of the anchor table: where an element sits on a screen of any
@@ -70,7 +61,8 @@ struct flat_quad : guest::record<flat_quad, 24> {
     auto points() const { return fields<int16_t, 8, 8>(); }
 };
 
-// A sprite packet: the head, then its place and size on screen.
+// A sprite packet: the head, its place and size on screen, the texture
+// corners it is cut from and the texture page.
 struct sprite_packet : guest::record<sprite_packet, 24> {
     using record::record;
     auto head() const { return block<prim_packet, 0>(); }
@@ -78,11 +70,20 @@ struct sprite_packet : guest::record<sprite_packet, 24> {
     auto y() const { return field<int16_t, 10>(); }
     auto width() const { return field<int16_t, 12>(); }
     auto height() const { return field<int16_t, 14>(); }
+    auto u() const { return field<uint8_t, 16>(); }
+    auto v() const { return field<uint8_t, 17>(); }
+    auto u_end() const { return field<uint8_t, 18>(); }
+    auto v_end() const { return field<uint8_t, 19>(); }
+    auto page() const { return field<uint16_t, 20>(); }
+    auto last_word() const { return field<int16_t, 22>(); }
 };
 
 // A view's panel block: the packets its HUD draws.
 struct hud_panel : guest::record<hud_panel, 2048> {
     using record::record;
+    // A packet whose colour and command bytes are the block's first four:
+    // the panel set-up paints it dark.
+    flat_quad lead() const { return block_at<flat_quad>(uint32_t(-4)); }
     auto health_bar() const { return block<flat_quad, 0x20>(); }
     auto health_frame() const { return block<flat_quad, 0x38>(); }
     auto target_bar() const { return block<flat_quad, 0x5c>(); }
@@ -111,6 +112,8 @@ struct hud_panel : guest::record<hud_panel, 2048> {
     auto special_icon() const { return block<sprite_packet, 0x73c>(); }
     // The special count's first digit sprite; its second follows.
     auto special_digits() const { return block<sprite_packet, 0x760>(); }
+    // View 0's mirror frame: top, bottom, left and right sides.
+    flat_quad mirror_side(uint32_t i) const { return guest::element<flat_quad>(address() + 0x79c, int32_t(i)); }
 };
 inline hud_panel hud_panel_of(uint32_t view) { return guest::element<hud_panel>(HUD_PANELS, int32_t(view)); }
 
