@@ -1,7 +1,9 @@
 // The car and slot accessors of the match block.
 #include "bind/adapter.h"
 #include "bind/match_adapter.h"
+#include "game/cars/car_record.h"
 #include "game/match/block_accessors.h"
+#include "game/match/world_step.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {
@@ -52,7 +54,10 @@ struct math_car_queries : math_loaded, car_queries {
 };
 
 // Indexed reads take the index as the game does, unchecked; the address wraps inside the block.
-uint32_t word_at(uint32_t base, int64_t index, uint32_t stride) { return g_rd32(uint32_t(base + index * stride)); }
+template <class T, size_t N> T entry(const guest::array<T, N>& table, int64_t index)
+{
+    return table[size_t(index)];
+}
 
 uint64_t b_human_car_set_count(const uint32_t* w, int n)
 {
@@ -61,33 +66,33 @@ uint64_t b_human_car_set_count(const uint32_t* w, int n)
 }
 uint64_t b_ai_car_object(const uint32_t* w, int n)
 {
-    return word_at(mtc::AI_OBJECTS, int32_t(rt_arg(w, n, 0)), 4);
+    return entry(world::ai_objects, int32_t(rt_arg(w, n, 0)));
 }
 template <uint8_t* car_query_env::*P> uint64_t b_byte(const uint32_t*, int) { return *(env()->*P); }
 template <int32_t* car_query_env::*P> uint64_t b_word(const uint32_t*, int) { return uint32_t(*(env()->*P)); }
 uint64_t b_car_value_get(const uint32_t* w, int n)
 {
-    return word_at(mtc::HUMAN_WORDS, int16_t(rt_arg(w, n, 0)), 4);
+    return uint32_t(entry(world::human_words, int16_t(rt_arg(w, n, 0))));
 }
 uint64_t b_nop(const uint32_t*, int) { return 0; }
 uint64_t b_human_car_set_id(const uint32_t* w, int n)
 {
     const int32_t i = int32_t(rt_arg(w, n, 0));
-    g_wr32(uint32_t(mtc::HUMAN_CARS + int64_t(i) * mtc::HUMAN_SIZE + mtc::NET_ID), rt_arg(w, n, 1));
+    human_car_at(i).net_player() = int32_t(rt_arg(w, n, 1));
     return 0;
 }
 uint64_t b_human_car_by_id(const uint32_t* w, int n)
 {
     return mtc::HUMAN_CARS + mtc::HUMAN_SIZE * uint32_t(mt_human_car_by_id(env(), int32_t(rt_arg(w, n, 0))));
 }
-template <uint32_t BASE> uint64_t b_counter_get(const uint32_t* w, int n)
+template <const guest::array<int32_t, 8>& COUNTERS> uint64_t b_counter_get(const uint32_t* w, int n)
 {
-    return word_at(BASE, int32_t(rt_arg(w, n, 0)), 4);
+    return uint32_t(entry(COUNTERS, int32_t(rt_arg(w, n, 0))));
 }
 uint64_t b_counter_inc(const uint32_t* w, int n)
 {
-    const uint32_t a = uint32_t(mtc::COUNTERS_B4 + int64_t(int32_t(rt_arg(w, n, 0))) * 4);
-    g_wr32(a, g_rd32(a) + 1);
+    const guest::ref<int32_t> counter = world::kills[size_t(int64_t(int32_t(rt_arg(w, n, 0))))];
+    counter = int32_t(uint32_t(counter.get()) + 1);
     return 0;
 }
 template <int32_t* car_query_env::*P> uint64_t b_counter_set_by_id(const uint32_t* w, int n)
@@ -99,12 +104,13 @@ template <int32_t* car_query_env::*P> uint64_t b_counter_set_by_id(const uint32_
 uint64_t b_car_pair_bearing(const uint32_t* w, int n)
 {
     const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
-    return g_rd16(uint32_t(mtc::PAIR_BEARINGS + 30 * s + 2 * t));
+    // The bearing is answered zero-extended.
+    return uint16_t(entry(world::pair_bearings, 15 * s + t));
 }
 uint64_t b_car_pair_distance(const uint32_t* w, int n)
 {
     const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
-    return g_rd32(uint32_t(mtc::PAIR_DISTANCES + 60 * s + 4 * t));
+    return uint32_t(entry(world::pair_distances, 15 * s + t));
 }
 
 } // namespace
@@ -123,8 +129,8 @@ RT_BIND_TABLE(match_cars)
     rt_bind(0x45b55c, b_byte<&car_query_env::watching>, "flag_502f88_get", 0);
     rt_bind(0x45b978, b_human_car_set_id, "human_car_set_id", 2);
     rt_bind(0x45b988, b_human_car_by_id, "human_car_by_id", 1);
-    rt_bind(0x45b9c4, b_counter_get<mtc::COUNTERS_D4>, "counter_50e0d4_get", 1);
-    rt_bind(0x45b9cc, b_counter_get<mtc::COUNTERS_B4>, "counter_50e0b4_get", 1);
+    rt_bind(0x45b9c4, b_counter_get<world::deaths>, "counter_50e0d4_get", 1);
+    rt_bind(0x45b9cc, b_counter_get<world::kills>, "counter_50e0b4_get", 1);
     rt_bind(0x45b9d4, b_counter_inc, "counter_50e0b4_inc", 1);
     rt_bind(0x45b9dc, b_counter_set_by_id<&car_query_env::counters_b4>, "counter_50e0b4_set_by_id", 2);
     rt_bind(0x45ba20, b_counter_set_by_id<&car_query_env::counters_d4>, "counter_50e0d4_set_by_id", 2);

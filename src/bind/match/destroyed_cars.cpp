@@ -3,6 +3,7 @@
 #include "game/match/destroyed_cars.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 namespace {
 
@@ -10,8 +11,9 @@ uint32_t guest_call_vec(void*, uint32_t address, const int32_t vec[3])
 {
     const uint32_t v = rt_frame_push(16);
     g_fill(v, 0, 16);
+    const guest::array<int32_t, 4> frame{v};
     for (uint32_t k = 0; k < 3; k++)
-        g_wr32(v + 4 * k, uint32_t(vec[k]));
+        frame[k] = vec[k];
     const uint32_t r = uint32_t(rt_call(address, &v, 1));
     rt_frame_pop(16);
     return r;

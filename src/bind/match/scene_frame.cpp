@@ -1,8 +1,8 @@
 // The Scene frame's table.
 #include "bind/adapter.h"
 #include "game/match/scene_frame.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/guest_mem.h"
 
 namespace {
 
@@ -14,10 +14,10 @@ uint32_t service(void*, int k, const uint32_t* words, int count)
     uint32_t address = k >= 0 && k < SS_COUNT ? SCENE_SERVICE_ADDRESSES[k] : 0;
     // The run and draw of an entry are the first and second words of its class.
     if (k == SS_RUN_COMMAND) {
-        address = g_rd32(g_rd32(w[0] + 8));
+        address = scene_class{scene_command{w[0]}.class_word()}.run();
         count = 4;
     } else if (k == SS_DRAW_ENTRY) {
-        address = g_rd32(g_rd32(w[0] + 8) + 4);
+        address = scene_class{scene_item{w[0]}.class_word()}.draw();
         count = 4;
     }
     return uint32_t(rt_call(address, w, count));

@@ -37,6 +37,7 @@ struct motion_block : guest::record<motion_block, 296> {
     auto display_matrix() const { return fields<int32_t, 128, 9>(); }
     auto travel_matrix() const { return fields<int32_t, 176, 9>(); }
     auto previous_position() const { return fields<int32_t, 224, 3>(); }
+    auto saved_travel_angles() const { return fields<int32_t, 236, 3>(); }
     auto saved_travel_heading() const { return field<int32_t, 244>(); }
     auto extra_matrix() const { return fields<int32_t, 248, 9>(); }
 };
@@ -329,6 +330,7 @@ struct car_record {
     constexpr guest::ref<uint8_t> heard() const { return guest::ref<uint8_t>(at + 50); }
     // Guest address of the splash or fire object riding with the car, 0 none.
     constexpr guest::ref<uint32_t> surface_object() const { return guest::ref<uint32_t>(at + (human ? 200 : 148)); }
+    constexpr guest::array<int8_t, 2> last_hitters() const { return guest::array<int8_t, 2>(at + 319); }
     constexpr guest::ref<uint16_t> type() const { return guest::ref<uint16_t>(at + car_type_at(human)); }
     // The human slot or the computer index.
     constexpr guest::ref<int16_t> number() const { return guest::ref<int16_t>(at + (human ? 0 : 4)); }

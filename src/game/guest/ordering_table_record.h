@@ -24,6 +24,7 @@ struct ordering_table : guest::record<ordering_table, 0x800c> {
     auto entries() const { return fields<uint32_t, 4, 4096>(); }
     // The last packet of chain k, or entry k itself while the chain is empty.
     auto tails() const { return fields<uint32_t, 0x4004, 4096>(); }
+    auto packet_start() const { return field<uint32_t, 0x8004>(); }
     // The next free byte of the packet buffer that follows.
     auto packet_ptr() const { return field<uint32_t, 0x8008>(); }
 };

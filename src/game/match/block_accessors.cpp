@@ -1,22 +1,13 @@
 #include "game/match/block_accessors.h"
 
+#include "game/cars/car_record.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstring>
 
 namespace {
 
-int32_t rd32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-int32_t human_id(const car_query_env* e, int k)
-{
-    return rd32(e->human_cars + mtc::HUMAN_SIZE * uint32_t(k) + mtc::NET_ID);
-}
+int32_t human_id(int k) { return human_car_at(k).net_player(); }
 
 // The counts come from the match set-up: only the record arrays' cars exist.
 int clamp_count(int32_t n, int max) { return n < 0 ? 0 : n > max ? max : n; }
@@ -29,11 +20,11 @@ int32_t mt_cars_alive(const car_query_env* e)
     if ((e->is_multiplayer(e->user) & 0xff) != 0) {
         const int n = clamp_count(*e->human_count, mtc::HUMANS);
         for (int k = 1; k < n; k++)
-            alive += rd32(e->human_cars + mtc::HUMAN_SIZE * uint32_t(k) + mtc::HUMAN_HEALTH) > 0;
+            alive += car_record(human_car_at(k)).stats().health() > 0;
     } else {
         const int n = clamp_count(*e->ai_count, mtc::AIS);
         for (int k = 0; k < n; k++)
-            alive += rd32(e->ai_cars + mtc::AI_SIZE * uint32_t(k) + mtc::AI_HEALTH) > 0;
+            alive += car_record{car_ai_at(k), false}.stats().health() > 0;
     }
     return alive;
 }
@@ -50,7 +41,7 @@ int32_t mt_human_car_by_id(const car_query_env* e, int32_t id)
 {
     const int n = clamp_count(*e->human_count, mtc::HUMANS);
     for (int k = 0; k < n; k++)
-        if (human_id(e, k) == id)
+        if (human_id(k) == id)
             return k;
     return 0;
 }
@@ -59,7 +50,7 @@ void mt_counter_set_by_id(const car_query_env* e, int32_t* counters, int32_t id,
 {
     const int n = clamp_count(*e->human_count, mtc::HUMANS);
     for (int k = 0; k < n; k++)
-        if (human_id(e, k) == id)
+        if (human_id(k) == id)
             counters[k] = value;
 }
 

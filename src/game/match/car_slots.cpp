@@ -1,12 +1,13 @@
 #include "game/match/car_slots.h"
 
-#include "game/cars/car.h"
+#include "game/cars/car_record.h"
+#include "game/engine/picture.h"
+#include "game/match/input_config.h"
+#include "game/render/scene_objects.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t IN_PLAY = 468; // stats +156
 
 // A declared game function through the record's call, with exactly its words.
 template <class E, uint32_t A, int... C, class... W>
@@ -17,8 +18,6 @@ uint64_t call(const E* e, game_fn<A, C...> f, W... words)
     return e->call(e->user, A, w.data(), w.count);
 }
 
-template <class T> T rd(const uint8_t* p) { T v; memcpy(&v, p, sizeof v); return v; }
-template <class T> void wr(uint8_t* p, T v) { memcpy(p, &v, sizeof v); }
 
 // Positions come from the session set-up and from peers' messages: only the
 // eight human car records exist.
@@ -27,8 +26,7 @@ bool human_position(int32_t p) { return p >= 0 && p < CAR_HUMANS_MAX; }
 void construct_picture(const shell_misc_env* e, uint32_t picture, int32_t count)
 {
     call(e, gf::picture_init, picture, 1, 2, 3);
-    if (uint8_t* o = static_cast<uint8_t*>(e->resolve(e->user, picture + 48, 4)))
-        wr<uint32_t>(o, mts::PICTURE_CLASS);
+    picture_object{picture}.class_table() = mts::PICTURE_CLASS;
     *e->constructed = count;
 }
 
@@ -44,28 +42,28 @@ void mt_bind_human_slot(const human_slot_env* e, int32_t p, int16_t type)
         s++;
     if (s >= count)
         return;
-    uint8_t* r = e->human_cars + CAR_HUMAN_SIZE * uint32_t(p);
-    const uint32_t guest_r = CAR_HUMANS + CAR_HUMAN_SIZE * uint32_t(p);
+    const human_car r = human_car_at(p);
+    const uint32_t guest_r = r.address();
     e->human_types[p] = type;
     e->human_slots[p] = s;
     e->human_objects[p] = e->slot_objects[s];
     e->slot_cars[s] = p;
-    wr<int16_t>(r + car_field::OBJECT_SLOT, int16_t(s));
-    wr<int16_t>(r + car_field::SLOT, int16_t(p));
+    r.object_slot() = int16_t(s);
+    r.slot() = int16_t(p);
     call(e, gf::car_bind_human_slot_stub, guest_r);
     if ((call(e, gf::net_is_multiplayer) & 0xff) != 0 && *e->net_start == 0) {
         // Car 0's spawn point, read now: for position 0 this moves its own.
-        const int32_t first = rd<int32_t>(e->human_cars + car_field::SPAWN_POINT);
-        wr<int32_t>(r + car_field::SPAWN_POINT, first > 0 ? first - 1 : first + 1);
+        const int32_t first = human_car_at(0).spawn_point();
+        r.spawn_point() = first > 0 ? first - 1 : first + 1;
     }
     call(e, gf::player_car_setup, guest_r, uint32_t(int32_t(e->slot_types[s])), e->fresh_start[p]);
     if (*e->demo == 0)
         call(e, gf::car_set_view_mode, guest_r, 2);
     e->slot_kinds[s] = 0;
     const uint32_t object = e->slot_objects[s];
-    if (uint8_t* o = object ? static_cast<uint8_t*>(e->resolve(e->user, object + 344, 4)) : nullptr)
-        wr<int32_t>(o, p + 1);
-    wr<int16_t>(r + car_field::SLOT, int16_t(p));
+    if (object)
+        scene_object{object}.kind() = p + 1;
+    r.slot() = int16_t(p);
     call(e, gf::cs_set_draw_enable, object, 1);
 }
 
@@ -74,11 +72,11 @@ void mt_human_car_leave(const shell_misc_env* e, int32_t p)
     if (!human_position(p))
         return;
     const uint32_t object = e->human_objects[p];
-    if (uint8_t* o = object ? static_cast<uint8_t*>(e->resolve(e->user, object + 8, 4)) : nullptr)
-        wr<int32_t>(o, 0);
-    uint8_t* r = e->human_cars + CAR_HUMAN_SIZE * uint32_t(p);
-    wr<int32_t>(r + IN_PLAY, 0);
-    call(e, gf::car_body_object_hide, uint32_t(int32_t(rd<int16_t>(r + car_type_at(true)))), 0, 0, 0);
+    if (object)
+        scene_object{object}.draw() = 0;
+    const car_record r = human_car_at(p);
+    r.stats().spawn_flag() = 0;
+    call(e, gf::car_body_object_hide, uint32_t(r.type()), 0, 0, 0);
     e->present[p] = 0;
 }
 
@@ -106,8 +104,7 @@ void mt_shell_lists_init(const shell_misc_env* e)
 void mt_page_dispatch(const shell_extra_env* e, uint32_t d)
 {
     call(e, gf::kbdev_update, mts::KEYBOARD_DEVICE, d, 0);
-    const uint8_t* kind = static_cast<const uint8_t*>(e->resolve(e->user, d + 88, 4));
-    const int32_t k = kind ? rd<int32_t>(kind) : 0;
+    const uint32_t k = keydlg::object{d}.kind();
     if (k == 1)
         call(e, gf::keydlg_read_keyboard, d);
     else if (k == 2)

@@ -1,6 +1,10 @@
 #include "game/match/car_sounds.h"
 
-#include "game/cars/car.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
+#include "game/match/event_queue.h"
+#include "game/match/world_step.h"
+#include "game/render/scene_objects.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/game_fn.h"
@@ -14,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t HUMAN_NUMBER = 0;
-constexpr uint32_t CTL_WRECK = 0, CTL_2 = 2, CTL_AIRBORNE = 11, CTL_SHIELD = 14, CTL_REWARD = 19, CTL_BURNING = 26;
-constexpr uint32_t CTL_WATER = 33, CTL_BURNING_GROUND = 34, M_FORWARD = 10, M_POSITION = 32, CONTACT_EVENT = 14;
 constexpr uint32_t SKID = 1, REWARD = 7, SHIELD = 21, FIRE = 32, RAMP = 3, PRIORITY = 99;
 
 void play(const match_sound_env* e, uint32_t id, uint32_t volume, uint32_t pan, uint32_t level)
@@ -249,44 +250,46 @@ void build_table()
 
 void car_sound_update(const match_sound_env* e, uint32_t c, bool h)
 {
-    const uint32_t ctl = car_block_at(c, h, CAR_CONTROLS), m = car_block_at(c, h, CAR_MOTION);
-    mt_music_locate(e, m + M_POSITION, g_rd32(mtr::CAMERA_VARIANT) != 0 ? 0xffffffffu : 0);
-    const bool quiet = int32_t(g_rd32(mtr::GAME_MODE)) == 4;
+    const car_record car{c, h};
+    const control_bytes ctl = car.controls();
+    const motion_block m = car.motion();
+    mt_music_locate(e, m.position().address(), mt::camera_variant != 0 ? 0xffffffffu : 0);
+    const bool quiet = world::game_mode == 4;
     const uint32_t volume = quiet ? 0 : uint32_t(*e->listener_volume), pan = quiet ? 0 : uint32_t(*e->listener_pan);
-    if (g_rd8(ctl + CTL_2) && !g_rd8(ctl + CTL_BURNING_GROUND) && !g_rd8(ctl + CTL_WATER) && !g_rd8(ctl + CTL_AIRBORNE))
+    if (ctl.sliding() && !ctl.on_burning_ground() && !ctl.in_water() && !ctl.a_wheel_airborne())
         play(e, SKID, volume, pan, PRIORITY);
-    if (g_rd8(ctl + CTL_REWARD)) {
+    if (ctl.rewarded()) {
         play(e, REWARD, volume, pan, PRIORITY);
-        g_wr8(ctl + CTL_REWARD, 0);
+        ctl.rewarded() = 0;
     }
     if (h) {
-        const uint32_t number = uint32_t(int32_t(int16_t(g_rd16(c + HUMAN_NUMBER))));
-        if (g_rd8(ctl + CTL_SHIELD)) {
+        const uint32_t number = uint32_t(int32_t(car.number().get()));
+        if (ctl.shielded()) {
             const uint32_t w[6] = {SHIELD, volume, pan, PRIORITY, number, 0};
             mt_sound_table_call(e, 0, w, 6);
         } else {
             stop(e, SHIELD, number);
         }
         if (number == 0) {
-            if ((!g_rd8(ctl + CTL_BURNING) && !g_rd8(ctl + CTL_BURNING_GROUND)) || g_rd8(ctl + CTL_SHIELD))
+            if ((!ctl.burning() && !ctl.on_burning_ground()) || ctl.shielded())
                 stop(e, FIRE, 0xffffffffu);
             else
                 play(e, FIRE, volume, pan, PRIORITY);
         }
     }
-    const int64_t speed = std::abs(int64_t(int16_t(g_rd16(m + M_FORWARD)))) * 100;
-    const int32_t top = int32_t(g_rd32(car_block_at(c, h, CAR_STATS) + car_stats::TOP_SPEED_TICK));
+    const int64_t speed = std::abs(int64_t(m.speed().get())) * 100;
+    const int32_t top = car.stats().top_speed_tick();
     // A zero top speed is no car the game sets up; the engine then sounds flat out.
     const int64_t percent = top != 0 ? speed / top : 99;
     const uint32_t level = uint32_t(percent < 100 ? percent : 99);
-    const bool wrecked = g_rd8(ctl + CTL_WRECK) != 0;
-    if (const uint32_t id = engine_sound(int16_t(g_rd16(c + car_type_at(h))))) {
+    const bool wrecked = ctl.wrecked() != 0;
+    if (const uint32_t id = engine_sound(car.type())) {
         if (wrecked)
             stop(e, id, 0xffffffffu);
         else
             play(e, id, volume, pan, level);
     }
-    const int16_t event = int16_t(g_rd16(car_block_at(c, h, CAR_CONTACT) + CONTACT_EVENT));
+    const int16_t event = car.contact().ground_event();
     if (event != 0 && !wrecked)
         play(e, RAMP, volume, pan, uint32_t(int32_t(event)));
 }
@@ -342,48 +345,49 @@ void ai_cars_respawn(const respawn_env* e)
 {
     if (!loaded)
         build_table();
-    const int32_t counter = int32_t(g_rd32(mtr::COUNTER)) + 1;
-    g_wr32(mtr::COUNTER, uint32_t(counter));
+    const int32_t counter = int32_t(uint32_t(world::respawn_counter.get()) + 1);
+    world::respawn_counter = counter;
     if (counter > 4) {
         call(e, gf::rt_schedule_event, 1, 0);
-        g_wr32(mtr::COUNTER, 0);
-        g_wr8(mtr::DEMO, 0);
+        world::respawn_counter = 0;
+        world::demo = 0;
         return;
     }
     call(e, gf::carsys_freeze_reset_all);
     call(e, gf::debris_clear);
     call(e, gf::start_nodes_clear_used);
-    const int32_t n = int32_t(g_rd32(CAR_AI_COUNT));
+    const int32_t n = computer_car_count;
     const int32_t count = n < CAR_AIS_MAX ? n : CAR_AIS_MAX;
     for (int32_t j = 0; j < count; j++) {
-        const uint32_t c = car_ai_at(j);
-        call(e, gf::ai_car_start, c, uint32_t(int32_t(int16_t(g_rd16(c + car_type_at(false))))), 1);
-        g_wr32(g_rd32(mtr::AI_OBJECTS + 4 * uint32_t(j)) + 8, 1);
-        g_wr8(c + mtr::AI_WEAPON_10, 100);
-        g_wr32(c + mtr::AI_HEALTH, g_rd32(c + mtr::AI_HEALTH) - (call(e, gf::crt_rand) & 63));
+        const car_record car{car_ai_at(j), false};
+        call(e, gf::ai_car_start, car.address(), uint32_t(car.type()), 1);
+        scene_object{world::ai_objects[size_t(j)]}.draw() = 1;
+        car.weapons().accuracy() = 100;
+        car.stats().health() = int32_t(uint32_t(car.stats().health().get()) - (call(e, gf::crt_rand) & 63));
     }
     const uint32_t b = call(e, gf::crt_rand) % 4;
     uint32_t v = b;
     for (uint32_t k = 0; k < 4; k++)
-        if (g_rd8(mtr::VARIANTS_USED + (b + k) % 4) == 0) {
+        if (world::start_variants_used[(b + k) % 4] == 0) {
             v = (b + k) % 4;
             break;
         }
     for (uint32_t k = 0; k < 4; k++)
-        g_wr32(mtr::TARGETS + 4 * k, k < 2 ? 3 : 1);
-    g_wr8(mtr::VARIANTS_USED + v, 1);
-    g_wr32(mtr::VIEWER, 0);
+        world::ai_targets[k] = k < 2 ? 3 : 1;
+    world::start_variants_used[v] = 1;
+    world::demo_viewer = 0;
     const int8_t type = int8_t(call(e, gf::game_get_event_type));
     if (type >= 1 && type <= 8) {
         const respawn_start& s = table[type - 1][v];
         for (uint32_t k = 0; k < 4; k++) {
-            g_wr16(car_ai_at(int(k)) + mtr::AI_LINK_NODE, uint16_t(s.link[k]));
-            g_wr32(car_ai_at(int(k)) + mtr::AI_START_NODE, uint32_t(s.start[k]));
+            const ai_car car{car_ai_at(int(k))};
+            car.link_cursor() = s.link[k];
+            car.placement_node() = s.start[k];
         }
         if (call(e, gf::crt_rand) & 1) {
             for (uint32_t k = 0; k < 3; k++)
-                g_wr32(mtr::WORDS + 4 * k, uint32_t(s.words[k]));
-            g_wr32(mtr::VIEWER, uint32_t(s.viewer));
+                world::start_set_words[k] = s.words[k];
+            world::demo_viewer = s.viewer;
         }
     }
     for (int32_t j = 0; j < count; j++)

@@ -1,6 +1,11 @@
 #include "game/match/destroyed_cars.h"
 
-#include "game/cars/car.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
+#include "game/combat/slam_arm.h"
+#include "game/match/world_step.h"
+#include "game/render/scene_objects.h"
+#include "game/world/weapon_hits.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
@@ -29,35 +34,33 @@ uint32_t call_vec(const destroyed_env* e, game_fn<A, C...>, const int32_t vec[3]
     return e->call_vec(e->user, A, vec);
 }
 
-constexpr uint32_t HUMAN_NUMBER = 0, AI_NUMBER = 4, AI_WORD_32 = 32, LAST_HITTER = 319, OBJECT_UNIT = 344;
-constexpr uint32_t ATTACHED_HUMAN = 200, ATTACHED_AI = 148, SLAM_HUMAN = 2192, SLAM_AI = 2172;
-constexpr uint32_t CTL_13 = 13, CTL_16 = 16, CTL_17 = 17, CTL_19 = 19, CTL_29 = 29;
-constexpr uint32_t ST_2 = 2, ST_26 = 26, ST_WRECK = 38, M_POSITION = 32, M_HEADING = 52;
-
 } // namespace
 
 void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
 {
-    const uint32_t ctl = car_block_at(c, h, CAR_CONTROLS), st = car_block_at(c, h, CAR_STATS);
-    const uint32_t pos = car_block_at(c, h, CAR_MOTION) + M_POSITION;
+    const car_record car{c, h};
+    const control_bytes ctl = car.controls();
+    const stats_block st = car.stats();
+    const motion_block m = car.motion();
+    const uint32_t pos = m.position().address();
     if (h) {
-        g_wr8(ctl + CTL_17, 1);
-        if (g_rd8(mtd::NO_AI_LEFT) != 0)
+        ctl.tumble_back() = 1;
+        if (world::no_ai_event != 0)
             return;
     } else {
-        g_wr8(ctl + CTL_17, int16_t(g_rd16(c + AI_WORD_32)) <= 0 ? 1 : 0);
+        ctl.tumble_back() = ai_car(c).target_bearing() <= 0 ? 1 : 0;
     }
-    const int16_t number = int16_t(g_rd16(c + (h ? HUMAN_NUMBER : AI_NUMBER)));
-    const uint32_t slot = g_rd32((h ? mtd::HUMAN_SLOTS : mtd::AI_SLOTS) + 4 * uint32_t(int32_t(number)));
-    const uint32_t attached_at = c + (h ? ATTACHED_HUMAN : ATTACHED_AI);
-    const uint32_t attached = g_rd32(attached_at);
-    const int32_t type = g_rd16(c + car_type_at(h));
-    const uint32_t heading = g_rd32(car_block_at(c, h, CAR_MOTION) + M_HEADING) & 0xffff;
+    const int16_t number = car.number();
+    const size_t index = size_t(int32_t(number));
+    const uint32_t slot = uint32_t(h ? world::human_slots[index] : world::ai_slots[index]);
+    const uint32_t attached = car.surface_object();
+    const int32_t type = car.type();
+    const uint32_t heading = uint32_t(m.heading().get()) & 0xffff;
 
-    if (int32_t(g_rd32(mtd::GAME_MODE)) > 4 && number == 0) {
-        g_wr32(mtd::DEATHS, g_rd32(mtd::DEATHS) + 1);
-        call(e, gf::net_msg_a16_32, 5, g_rd32(mtd::DEATHS) & 0xffff, call(e, gf::player_id_by_slot, 0));
-        const int8_t first = int8_t(g_rd8(c + LAST_HITTER)), second = int8_t(g_rd8(c + LAST_HITTER + 1));
+    if (world::game_mode > 4 && number == 0) {
+        world::deaths[0] += 1;
+        call(e, gf::net_msg_a16_32, 5, uint32_t(world::deaths[0].get()) & 0xffff, call(e, gf::player_id_by_slot, 0));
+        const int8_t first = car.last_hitters()[0], second = car.last_hitters()[1];
         if (first >= 0)
             call(e, gf::net_msg_a32, 3, call(e, gf::player_id_by_slot, uint32_t(int32_t(first))));
         else if (second >= 0)
@@ -65,14 +68,15 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
     }
 
     if (type == mtd::SLAM_TYPE) {
-        const uint32_t r = g_rd32(c + (h ? SLAM_HUMAN : SLAM_AI));
+        const uint32_t r = car.slam_state();
         if (r != 0) {
-            call(e, gf::carsys_spin_out_by_id, uint32_t(int32_t(int16_t(g_rd16(r + 14)))), heading);
-            g_wr32(r, 0);
-            g_wr16(r + 14, 0xffff);
-            g_wr8(r + 7, 0);
+            const slam_record slam{r};
+            call(e, gf::carsys_spin_out_by_id, uint32_t(int32_t(slam.target().get())), heading);
+            slam_state{r}.first_word() = 0;
+            slam.target() = -1;
+            slam.held() = 0;
         }
-    } else if (g_rd8(ctl + CTL_29) != 0) {
+    } else if (ctl.inputs_blocked() != 0) {
         call(e, gf::carsys_spin_out_by_id, uint32_t(type), heading);
     }
 
@@ -91,37 +95,38 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
         call(e, gf::sound_loop_stop, 9, 0xffffffffu);
     }
 
-    const uint32_t model = g_rd32(mtd::MODELS + 4 * slot);
-    const int32_t height = int32_t(g_rd32(pos + 8));
+    const uint32_t model = world::slot_models[slot];
+    const int32_t height = m.height();
     const uint32_t event = call(e, gf::game_get_event_type);
     if (event == 6 && height <= mtd::WATER_HEIGHT) {
         call(e, gf::cs_set_draw_enable, model, 0);
         call(e, gf::fx_splash_at, pos, uint32_t(mtd::SPLASH));
-        g_wr16(st + ST_WRECK, 0);
+        st.wreck_timer() = 0;
     } else if (call(e, gf::game_get_event_type) == 8 && height < mtd::FALL_HEIGHT) {
         call(e, gf::cs_set_draw_enable, model, 0);
-        g_wr16(st + ST_WRECK, 0);
+        st.wreck_timer() = 0;
     } else {
-        const int32_t ground[3] = {int32_t(g_rd32(pos)), int32_t(g_rd32(pos + 4)), 0};
+        const int32_t ground[3] = {m.x(), m.y(), 0};
         call_vec(e, gf::fx_smoke_small, ground);
         call(e, gf::car_spin_hit, c, h ? 1u : 0u, 4);
         call(e, gf::fx_explosion16, pos);
-        g_wr8(ctl + CTL_19, 1);
+        ctl.rewarded() = 1;
         if (type == mtd::BOSS_TYPE) {
-            g_wr16(st + ST_WRECK, uint16_t(mtd::BOSS_WRECK_TICKS));
-            call(e, gf::car_damage, g_rd32(model + OBJECT_UNIT), 15, 0, 2, 0);
+            st.wreck_timer() = int16_t(mtd::BOSS_WRECK_TICKS);
+            call(e, gf::car_damage, uint32_t(scene_object{model}.kind().get()), 15, 0, 2, 0);
         } else {
-            g_wr16(st + ST_WRECK, uint16_t(mtd::WRECK_TICKS));
+            st.wreck_timer() = int16_t(mtd::WRECK_TICKS);
         }
     }
 
     if (attached != 0) {
+        // The attached object lets go of the car.
         g_wr32(attached + 8, 0);
-        g_wr32(attached_at, 0);
+        car.surface_object() = 0;
     }
-    g_wr8(ctl + CTL_16, 1);
-    g_wr8(ctl + CTL_13, 1);
-    g_wr16(st + ST_26, 540);
-    g_wr8(st + ST_2, 0);
+    ctl.wreck_sliding() = 1;
+    ctl.timed() = 1;
+    st.timed_countdown() = 540;
+    st.grab_capable() = 0;
     call(e, gf::car_shake_start, c, 0, 2, 0, h ? 1u : 0u);
 }

@@ -1,6 +1,9 @@
 #include "game/match/game_setup_handlers.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/input.h"
+#include "game/engine/widgets.h"
+#include "game/shell/game_setup.h"
 #include "game/match/input_config.h"
 
 using namespace mts_shell;
@@ -23,24 +26,24 @@ bool offered(const rt_callbacks* cb, int32_t a)
 void set_check(const rt_callbacks* cb, uint32_t w, uint32_t on)
 {
     if (w)
-        en_call_at(cb, g_rd32(g_rd32(w + WIDGET_CLASS) + SET_CHECK), {w, on});
+        en_call_at(cb, guest::array<uint32_t, 64>{widget{w}.class_table()}[SET_CHECK / 4], {w, on});
 }
 
 void game_type(const rt_callbacks* cb, uint32_t type, uint32_t button)
 {
     en_call(cb, gf::session_game_type_set, NET_SESSION, type);
-    g_wr8(GAME_TYPE, uint8_t(type));
+    the_game_setup.game_type() = uint8_t(type);
     set_check(cb, button, 1);
     for (uint32_t t = 5; t <= 7; t++)
         if (t != type)
-            set_check(cb, g_rd32(TYPE_BUTTONS + 4 * (t - 5)), 0);
+            set_check(cb, type_buttons[t - 5], 0);
 }
 
 } // namespace
 
 uint32_t mt_arena_next(const rt_callbacks* cb)
 {
-    const int32_t current = int32_t(g_rd32(CURRENT_ARENA));
+    const int32_t current = current_arena;
     int32_t a = current == 8 ? 10 : current + 1;
     for (;;) {
         if (a >= 10 && a <= 12) {
@@ -53,13 +56,13 @@ uint32_t mt_arena_next(const rt_callbacks* cb)
             break;
         }
     }
-    g_wr8(EVENT_TYPE, uint8_t(a));
+    the_game_setup.level() = uint8_t(a);
     return 0;
 }
 
 uint32_t mt_arena_prev(const rt_callbacks* cb)
 {
-    const int32_t current = int32_t(g_rd32(CURRENT_ARENA));
+    const int32_t current = current_arena;
     int32_t a = current - 1;
     if (a <= 0 || a > 12)
         a = 12;
@@ -67,7 +70,7 @@ uint32_t mt_arena_prev(const rt_callbacks* cb)
         a--;
     if (a == 9)
         a = 8;
-    g_wr8(EVENT_TYPE, uint8_t(a));
+    the_game_setup.level() = uint8_t(a);
     return 0;
 }
 
@@ -103,17 +106,17 @@ uint32_t mt_inputcfg_load_data(const rt_callbacks* cb)
     const auto joy = icfg::screen.joystick_table();
     g_fill(joy.address(), 0, joy.size());
     joy[0] = 1;
-    const uint32_t block = en_call(cb, gf::obj_cur_block, JOY_OBJECT);
+    const joystick_block block{en_call(cb, gf::obj_cur_block, JOY_OBJECT)};
     if (!block)
         return 0;
     for (uint32_t i = 0; i < 32; i++)
-        joy[1 + i] = g_rd8(block + 588 + i);
+        joy[1 + i] = block.has_button()[i];
     for (uint32_t j = 0; j < 6; j++)
-        if (g_rd32(block + 540 + 4 * j) != 0) {
+        if (block.has_axis()[j] != 0) {
             joy[33 + 2 * j] = 1;
             joy[34 + 2 * j] = 1;
         }
-    if (g_rd32(block + 536) != 0)
+    if (block.povs() != 0)
         g_fill(joy[45].address(), 1, 4);
     return 0;
 }

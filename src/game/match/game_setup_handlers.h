@@ -3,6 +3,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -13,7 +14,14 @@ constexpr uint32_t TYPE_BUTTONS = 0x50fa7c; // types 5, 6 and 7
 constexpr uint32_t NET_SESSION = 0x50f9a8;
 constexpr uint32_t KEY_TABLE = 0x50e5cc, KEY_TABLE_SIZE = 256;
 constexpr uint32_t JOY_TABLE = 0x50e6d4, JOY_TABLE_SIZE = 49, JOY_OBJECT = 0xa82560;
-constexpr uint32_t WIDGET_CLASS = 52, SET_CHECK = 208;
+// The widget method that sets a button's check state, by its slot in the
+// method table.
+constexpr uint32_t SET_CHECK = 208;
+
+// The arena the set-up screen shows.
+constexpr guest::ref<int32_t> current_arena{CURRENT_ARENA};
+// The buttons of game types 5, 6 and 7.
+constexpr guest::array<uint32_t, 3> type_buttons{TYPE_BUTTONS};
 
 } // namespace mts_shell
 

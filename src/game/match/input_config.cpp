@@ -1,6 +1,7 @@
 #include "game/match/input_config.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/widgets.h"
 
 #include <algorithm>
 #include <string>
@@ -26,7 +27,9 @@ uint32_t method(const rt_callbacks* cb, uint32_t w, uint32_t offset, std::initia
     for (uint32_t x : words)
         if (n < 4)
             a[n++] = x;
-    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(w + 52) + offset), a, n));
+    // The widget's method table; its slots reach +224 at least.
+    const guest::array<uint32_t, 64> methods{widget{w}.class_table()};
+    return uint32_t(cb->call(cb->user, methods[offset / 4], a, n));
 }
 
 void colour_row(const rt_callbacks* cb, row r, bool red)
@@ -67,7 +70,7 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
         if (key != 0 && other.code() == key) {
             const std::string s = text(T_CONFLICT[column]) + text(action_of(j).name());
             g_strput(line, s.c_str(), std::min<size_t>(s.size() + 1, LINE_SIZE));
-            g_wr8(line + LINE_SIZE - 1, 0);
+            guest::array<char, LINE_SIZE>{line}[LINE_SIZE - 1] = 0;
             en_call(cb, gf::list_add, list, line);
             colour_row(cb, other, true);
             found = true;
@@ -77,9 +80,10 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
     }
     if (found)
         return;
-    g_wr8(line, 0);
+    const guest::array<char, LINE_SIZE> text_line{line};
+    text_line[0] = 0;
     en_call(cb, gf::list_text, list, 0, line);
-    g_wr8(line + LINE_SIZE - 1, 0);
+    text_line[LINE_SIZE - 1] = 0;
     if (text(line) != text(T_HEAD[column]))
         en_call(cb, gf::list_add, list, T_ADDED[column]);
 }

@@ -1,4 +1,5 @@
 #include "game/engine/calls.h"
+#include "game/engine/widgets.h"
 #include "game/match/input_config.h"
 
 #include <initializer_list>
@@ -35,7 +36,9 @@ void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
     if (!w)
         return;
     const uint32_t a[2] = {w, value};
-    cb->call(cb->user, g_rd32(g_rd32(w + 52) + offset), a, 2);
+    // The widget's method table; its slots reach +224 at least.
+    const guest::array<uint32_t, 64> methods{widget{w}.class_table()};
+    cb->call(cb->user, methods[offset / 4], a, 2);
 }
 
 // Allocates a widget of size bytes and makes it with the creator's words after

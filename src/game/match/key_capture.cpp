@@ -31,7 +31,7 @@ void refuse(const rt_callbacks* cb, uint32_t a, uint32_t b)
     play(cb, SOUND_REFUSE, REFUSE_COUNTER);
     dlg.candidate() = 0;
     const uint32_t list = screen.dialog_status(), line = cb->frame + LINE;
-    g_wr8(line, 0);
+    guest::array<char, LINE_SIZE>{line}[0] = 0;
     en_call(cb, gf::list_text, list, 0, line);
     char got[LINE_SIZE], want[LINE_SIZE];
     g_strget(line, got, sizeof got);

@@ -1,4 +1,5 @@
 #include "game/engine/calls.h"
+#include "game/engine/widgets.h"
 #include "game/match/input_config.h"
 
 #include <array>
@@ -161,7 +162,7 @@ uint32_t icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory)
     en_call(cb, gf::picture_button_create, o.cancel_button().address(), 0);
     for (uint32_t text : texts(o)) {
         en_call(cb, gf::widget_base_create, text, 0);
-        g_wr32(text + O_CLASS, TEXT_CLASS);
+        widget{text}.class_table() = TEXT_CLASS;
     }
     o.class_table() = CLASS;
     o.kind() = 1;
@@ -292,6 +293,8 @@ uint32_t icfg_dlg_ok(const rt_callbacks* cb, uint32_t object)
         entry.code() = uint8_t(code);
     }
     const uint32_t a[1] = {object};
-    cb->call(cb->user, g_rd32(o.class_table() + M_CLOSE), a, 1);
+    // The dialog's method table; its close method lies at +200.
+    const guest::array<uint32_t, 64> methods{o.class_table()};
+    cb->call(cb->user, methods[M_CLOSE / 4], a, 1);
     return 0;
 }

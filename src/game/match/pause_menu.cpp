@@ -1,6 +1,9 @@
 #include "game/match/pause_menu.h"
 
 #include "game/engine/calls.h"
+#include "game/platform/d3d_device.h"
+#include "game/platform/display.h"
+#include "game/shell/game_setup.h"
 
 #include <cstring>
 
@@ -28,12 +31,12 @@ void apply_level(const rt_callbacks* cb, uint32_t n)
 {
     settings.detail() = n;
     uint32_t step;
-    if (en_call(cb, gf::hw3d_flag) == 1 && g_rd32(HW3D_WORD) != 0)
+    if (en_call(cb, gf::hw3d_flag) == 1 && d3d_gouraud_alpha != 0)
         step = 2;
     else if (n == 0)
         step = 0;
     else
-        step = g_rd8(EVENT_TYPE) == 11 ? 2 : 1;
+        step = the_game_setup.level() == 11 ? 2 : 1;
     const detail_level& d = DETAILS[n];
     uint32_t far_bits;
     memcpy(&far_bits, &d.far_value, 4);
@@ -145,8 +148,8 @@ uint32_t mt_pause_init(const rt_callbacks* cb)
         n = int32_t(LABEL_ROOM);
     mtp::mode_count = n;
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t mode = MODE_TABLE + 16 * uint32_t(i);
-        en_call(cb, gf::USER32_dll_wsprintfA, label_of(i).address(), MODE_FORMAT, g_rd32(mode), g_rd32(mode + 4));
+        const listed_mode mode = THE_DISPLAY.modes().mode(uint32_t(i));
+        en_call(cb, gf::USER32_dll_wsprintfA, label_of(i).address(), MODE_FORMAT, mode.width(), mode.height());
     }
     const int32_t height = int32_t(en_call(cb, gf::text_height, TEXT, LABELS));
     mtp::line_height = height;

@@ -1,6 +1,9 @@
 #include "game/match/save_screens.h"
 
+#include "game/cars/car_record.h"
 #include "game/engine/calls.h"
+#include "game/engine/widgets.h"
+#include "game/shell/game_setup.h"
 
 #include <cstring>
 #include <string>
@@ -15,6 +18,13 @@ constexpr uint32_t KEY = 0, SIZE = 16, VALUE_NAME = 32, VALUE_NAME_ROOM = 64, RE
 constexpr uint32_t VALUE_NAME_MAX = 7; // the game's value names fit 8 bytes
 constexpr uint32_t ENTER = 28, ESCAPE = 1, CANCEL = 2;
 
+
+// The bytes of human car 0 a save keeps: its weapon slots' ammunition and
+// the two words after them.
+guest::array<uint8_t, CAR_BYTES> saved_car_bytes()
+{
+    return guest::array<uint8_t, CAR_BYTES>{car_record(human_car_at(0)).weapons().slot_ammo().address()};
+}
 
 std::string text(uint32_t a, size_t max = 256)
 {
@@ -47,7 +57,7 @@ uint32_t value_name(const rt_callbacks* cb, uint32_t format)
     std::string fs = f;
     if (fs.find('%') != std::string::npos && fs.find('%') == fs.rfind('%') && fs.find("%s") == std::string::npos)
         en_call(cb, gf::crt_sprintf, at, format, uint32_t(state.slot()));
-    g_wr8(at + VALUE_NAME_MAX, 0);
+    guest::array<char, VALUE_NAME_MAX + 1>{at}[VALUE_NAME_MAX] = 0;
     return at;
 }
 
@@ -73,7 +83,9 @@ uint32_t slot_button(uint32_t n) { return state.slot_buttons()[n - 1]; }
 
 void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
 {
-    en_call_at(cb, g_rd32(g_rd32(w + 52) + offset), {w, value});
+    // The widget's method table; its slots reach +224 at least.
+    const guest::array<uint32_t, 64> methods{widget{w}.class_table()};
+    en_call_at(cb, methods[offset / 4], {w, value});
 }
 
 void panel_lines(const rt_callbacks* cb, const uint32_t (&lines)[2])
@@ -214,11 +226,12 @@ uint32_t save_record_write(const rt_callbacks* cb, uint32_t name)
     const save_record record{cb->frame + RECORD};
     g_fill(record.address(), 0, RECORD_SIZE);
     g_strput(record.address(), typed.c_str(), typed.size() + 1);
-    record.car() = int8_t(g_rd8(SETUP + 5));
-    record.event() = int8_t(g_rd8(SETUP + 31));
-    record.setup_byte_23() = g_rd8(SETUP + 23);
+    const game_setup setup = the_game_setup;
+    record.car() = int8_t(setup.player_cars()[0].get());
+    record.event() = int8_t(setup.level().get());
+    record.setup_byte_23() = setup.tries()[0];
     for (uint32_t i = 0; i < CAR_BYTES; i++)
-        record.car_bytes()[i] = g_rd8(HUMAN_CAR + CAR_OFFSET + i);
+        record.car_bytes()[i] = saved_car_bytes()[i];
     const uint32_t value = value_name(cb, T_WRITE_FORMAT);
     if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0) {
         en_call(cb, gf::reg_flush, key);
@@ -243,16 +256,20 @@ uint32_t save_record_load(const rt_callbacks* cb)
         !record_sound(record)) {
         state.loaded() = 0;
     } else {
-        g_wr16(SETUP, 257);
-        g_wr8(SETUP + 5, uint8_t(record.car()));
-        g_wr8(SETUP + 31, uint8_t(record.event()));
-        const uint32_t opponents = en_call(cb, gf::tournament_opponent_count, SETUP, g_rd8(SETUP + 31));
-        g_wr8(SETUP + 2, uint8_t(opponents - g_rd8(SETUP + 1)));
+        // A tournament of one player.
+        const game_setup setup = the_game_setup;
+        setup.game_type() = 1;
+        setup.player_count() = 1;
+        setup.player_cars()[0] = uint8_t(record.car());
+        setup.level() = uint8_t(record.event());
+        const uint32_t opponents = en_call(cb, gf::tournament_opponent_count, setup.address(), setup.level());
+        setup.opponent_count() = uint8_t(opponents - setup.player_count());
         const uint32_t b23 = record.setup_byte_23();
-        g_wr8(SETUP + 23, uint8_t(b23 > 6 ? 6 : b23));
+        setup.tries()[0] = uint8_t(b23 > 6 ? 6 : b23);
         for (uint32_t i = 0; i < CAR_BYTES; i++)
-            g_wr8(HUMAN_CAR + CAR_OFFSET + i, record.car_bytes()[i]);
-        if (g_rd8(SETUP + 40) == 0 && int8_t(g_rd8(SETUP + 31)) > 4)
+            saved_car_bytes()[i] = record.car_bytes()[i];
+        // The event was checked against the events' range when the record was read.
+        if (setup.difficulty() == 0 && setup.level() > 4)
             message_box(cb, T_LATE_TEXT, T_LATE_CAPTION, 48);
         state.loaded() = 1;
     }
@@ -268,7 +285,7 @@ uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
     g_fill(buffer, 0, NAME_SIZE);
     if (button)
         en_call(cb, gf::window_get_text, button, buffer, NAME_SIZE);
-    g_wr8(buffer + NAME_SIZE - 1, 0);
+    guest::array<char, NAME_SIZE>{buffer}[NAME_SIZE - 1] = 0;
     if (text(buffer) != text(T_SLOT_EMPTY + d) &&
         message_box(cb, T_ASK_TEXT + d, T_ASK_CAPTION + d, n == 2 ? 33 : 1) == CANCEL) {
         message_box(cb, T_KEPT_TEXT + d, T_KEPT_CAPTION + d, 48);
@@ -311,7 +328,7 @@ uint32_t save_slot(const rt_callbacks* cb, uint32_t n)
         g_fill(buffer, 0, NAME_SIZE);
         if (field)
             en_call(cb, gf::window_get_text, field, buffer, NAME_SIZE);
-        g_wr8(buffer + NAME_SIZE - 1, 0);
+        guest::array<char, NAME_SIZE>{buffer}[NAME_SIZE - 1] = 0;
         // The game's own escape doubles every "&" in room for 135 characters;
         // the name then keeps the whole characters a record holds.
         const uint32_t name = cb->frame + NAME;

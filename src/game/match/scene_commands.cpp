@@ -15,14 +15,17 @@ constexpr int32_t RANDOM_TRIES_PER_CHOICE = 64;
 
 void mt_scmd_remove(uint32_t scene, uint32_t command)
 {
-    const int32_t n = int32_t(g_rd32(scene + SC_ACTIVE_COUNT));
-    const int32_t count = n < 0 ? 0 : n > SC_ACTIVE_MAX ? SC_ACTIVE_MAX : n;
+    const ::scene sc{scene};
+    const auto active = sc.active();
+    const int32_t n = sc.active_count();
+    const int32_t max = int32_t(active.size());
+    const int32_t count = n < 0 ? 0 : n > max ? max : n;
     for (int32_t i = 0; i < count; i++) {
-        if (g_rd32(scene + SC_ACTIVE + 4 * uint32_t(i)) != command)
+        if (active[size_t(i)] != command)
             continue;
         for (int32_t k = i; k + 1 < count; k++)
-            g_wr32(scene + SC_ACTIVE + 4 * uint32_t(k), g_rd32(scene + SC_ACTIVE + 4 * uint32_t(k + 1)));
-        g_wr32(scene + SC_ACTIVE_COUNT, uint32_t(n - 1));
+            active[size_t(k)] = active[size_t(k + 1)];
+        sc.active_count() = n - 1;
         return;
     }
 }
@@ -42,10 +45,9 @@ template <class F> void counted(uint32_t command, F step)
         mt_scmd_finish(SCENE_SHELL, command);
 }
 
-// The item's three words at `to` take the command's three at `from`.
-void add3(uint32_t to, const guest::array<int32_t, 3>& from, bool wrap)
+// The item's three words take the command's three.
+void add3(const guest::array<int32_t, 3>& item, const guest::array<int32_t, 3>& from, bool wrap)
 {
-    const guest::array<int32_t, 3> item{to};
     for (uint32_t k = 0; k < 3; k++) {
         // Wrapping, as the game's sums.
         int32_t v = int32_t(uint32_t(item[k].get()) + uint32_t(from[k].get()));
@@ -68,33 +70,33 @@ void mt_scmd_finish(uint32_t scene, uint32_t command)
 void mt_scmd_place(uint32_t command)
 {
     const motion_command c{command};
-    g_move(c.head().target() + IT_POS, c.operands().address(), 12);
+    g_move(scene_item{c.head().target()}.position().address(), c.operands().address(), 12);
 }
 
 void mt_scmd_orient(uint32_t command)
 {
     const motion_command c{command};
-    g_move(c.head().target() + IT_ANGLES, c.operands().address(), 12);
+    g_move(scene_item{c.head().target()}.angles().address(), c.operands().address(), 12);
 }
 
 void mt_scmd_move(uint32_t command)
 {
     const motion_command c{command};
-    counted(command, [&](uint32_t item) { add3(item + IT_POS, c.operands(), false); });
+    counted(command, [&](uint32_t item) { add3(scene_item{item}.position(), c.operands(), false); });
 }
 
 void mt_scmd_turn(uint32_t command)
 {
     const motion_command c{command};
-    counted(command, [&](uint32_t item) { add3(item + IT_ANGLES, c.operands(), true); });
+    counted(command, [&](uint32_t item) { add3(scene_item{item}.angles(), c.operands(), true); });
 }
 
 void mt_scmd_move_turn(uint32_t command)
 {
     const motion_command c{command};
     counted(command, [&](uint32_t item) {
-        add3(item + IT_POS, c.operands(), false);
-        add3(item + IT_ANGLES, c.angle_step(), false);
+        add3(scene_item{item}.position(), c.operands(), false);
+        add3(scene_item{item}.angles(), c.angle_step(), false);
     });
 }
 
@@ -102,22 +104,22 @@ void mt_scmd_choice(uint32_t command, const cb_env* e)
 {
     const choice_command c{command};
     const uint32_t item = c.head().target();
-    const uint32_t choice = g_rd32(item + IT_CHOICE);
-    if (choice == 0 || g_rd8(choice) != CHOICE_KIND)
+    const choice_object choice{scene_item{item}.choice()};
+    if (!choice || choice.kind() != CHOICE_KIND)
         return;
-    const int32_t count = g_rd8(choice + CHOICE_COUNT);
+    const int32_t count = choice.count();
     // A choice of no values has nowhere to go.
     if (count == 0)
         return;
     const uint32_t validator = c.validator();
     auto accepted = [&](int32_t c) { return validator == 0 || cb_call_at(e, validator, {uint32_t(c)}) != 0; };
-    int32_t current = g_rd8(choice + CHOICE_CURRENT);
+    int32_t current = choice.current();
     switch (c.mode()) {
     case 0:
         // One pass over the values at most: a validator that refuses them all ends it.
         for (int32_t pass = 0; pass < count; pass++) {
             current = (current + count + c.step()) % count;
-            g_wr8(choice + CHOICE_CURRENT, uint8_t(current));
+            choice.current() = uint8_t(current);
             if (accepted(current))
                 break;
         }
@@ -126,7 +128,7 @@ void mt_scmd_choice(uint32_t command, const cb_env* e)
         const int32_t value = c.step();
         if (validator != 0 && cb_call_at(e, validator, {uint32_t(value)}) == 0)
             break;
-        g_wr8(choice + CHOICE_CURRENT, uint8_t(value % count));
+        choice.current() = uint8_t(value % count);
         break;
     }
     case 2: {
@@ -136,11 +138,11 @@ void mt_scmd_choice(uint32_t command, const cb_env* e)
         const int32_t start = current;
         for (int32_t pass = 0;; pass++) {
             if (pass == RANDOM_TRIES_PER_CHOICE * count) {
-                g_wr8(choice + CHOICE_CURRENT, uint8_t(start));
+                choice.current() = uint8_t(start);
                 break;
             }
             current = int32_t((cb_call(e, gf::crt_rand) + uint32_t(current)) % uint32_t(count));
-            g_wr8(choice + CHOICE_CURRENT, uint8_t(current));
+            choice.current() = uint8_t(current);
             if (accepted(current))
                 break;
         }

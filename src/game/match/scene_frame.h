@@ -2,6 +2,7 @@
 // and events until a command marks it done, drawing, hit tests and pictures.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <array>
 #include <cstdint>
@@ -53,9 +54,19 @@ struct scene_services {
     void* user;
 };
 
-// Ordering-table record fields and the second record's distance from the first.
-constexpr uint32_t OT_SECOND = 0x8010, OT_FIRST_WORD = 0, OT_WORD_A = 0x8004, OT_WORD_B = 0x8008;
-constexpr uint32_t SC_TWO_PASS = 3980, SC_FRAME_CAP = 3984;
+// The class of an entry the Scene runs or draws (the word +8 of each).
+struct scene_class : guest::record<scene_class, 8> {
+    using record::record;
+    auto run() const { return field<uint32_t, 0>(); }
+    auto draw() const { return field<uint32_t, 4>(); }
+};
+
+// A vertex of an entry's hit polygon.
+struct hit_vertex : guest::record<hit_vertex, 8> {
+    using record::record;
+    auto x() const { return field<int32_t, 0>(); }
+    auto y() const { return field<int32_t, 4>(); }
+};
 
 void mt_scene_init(uint32_t scene, uint32_t home, uint32_t back, uint32_t idle, uint32_t fifth,
                    const scene_services* s);

@@ -1,33 +1,27 @@
 #include "game/match/scene_messages.h"
 
+#include "game/match/scene_frame.h"
+#include "game/render/scene_objects.h"
 #include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 
-namespace {
-
-constexpr uint32_t OBJ_ENV = 4, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POSITION = 232;
-
-} // namespace
-
 void ui_scene_dispatch(uint32_t message, const cb_env* e)
 {
-    const uint16_t target = scene_message{message}.target();
+    const int16_t target = scene_message{message}.target();
     bool matched = false;
-    const struct {
-        uint32_t count, list;
-        int32_t max;
-    } lists[3] = {{SC_AUX_COUNT, SC_AUX, SC_AUX_MAX}, {SC_DECOR_COUNT, SC_DECOR, SC_DECOR_MAX},
-                  {SC_ITEM_COUNT, SC_ITEMS, SC_ITEM_MAX}};
-    for (const auto& l : lists) {
-        const int32_t n = int32_t(g_rd32(SCENE_SHELL + l.count));
-        for (int32_t i = 0; i < n && i < l.max; i++) {
-            const uint32_t entry = g_rd32(SCENE_SHELL + l.list + 4 * uint32_t(i));
-            if (g_rd16(entry + IT_ID) != target)
+    auto each = [&](int32_t n, auto list) {
+        for (int32_t i = 0; i < n && i < int32_t(list.size()); i++) {
+            const scene_item entry{list[size_t(i)]};
+            if (entry.id() != target)
                 continue;
             matched = true;
-            cb_call_at(e, g_rd32(g_rd32(entry + IT_CLASS)), {entry, message});
+            cb_call_at(e, scene_class{entry.class_word()}.run(), {entry.address(), message});
         }
-    }
+    };
+    const scene& sc = the_shell_scene;
+    each(sc.aux_count(), sc.aux());
+    each(sc.decor_count(), sc.decor());
+    each(sc.item_count(), sc.items());
     const uint32_t handler = ui_scene::fallback.handler();
     if (!matched && handler != 0)
         cb_call_at(e, handler, {ui_scene::fallback.word(), message});
@@ -43,15 +37,17 @@ uint32_t ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
     if (object == 0) {
         object = cb_call(e, gf::cs_alloc);
         mi.object() = object;
-        g_wr32(object + OBJ_ENV, cb_call(e, gf::light_get_env, 0));
+        scene_object{object}.light_env() = cb_call(e, gf::light_get_env, 0);
         cb_call(e, gf::cs_set_model, object, model);
     }
+    const scene_object so{object};
     for (uint32_t k = 0; k < 3; k++)
-        g_wr32(object + OBJ_POSITION + 4 * k, uint32_t(mi.position()[k].get()));
-    g_wr16(object + OBJ_ANGLES, uint16_t(mi.angles()[1].get()));
-    g_wr16(object + OBJ_ANGLES + 2, uint16_t(mi.angles()[2].get()));
-    g_wr16(object + OBJ_ANGLES + 4, uint16_t(mi.angles()[0].get()));
-    cb_call(e, gf::math_build_matrix, object + OBJ_ANGLES, object + OBJ_MATRIX);
+        so.position()[k] = mi.position()[k];
+    // The item's angles are 16-bit values each in a 32-bit slot.
+    so.angles()[0] = int16_t(mi.angles()[1].get());
+    so.angles()[1] = int16_t(mi.angles()[2].get());
+    so.angles()[2] = int16_t(mi.angles()[0].get());
+    cb_call(e, gf::math_build_matrix, so.angles().address(), so.rotation().address());
     if (mi.free_camera() != 0) {
         cb_call(e, gf::view_proc, 0, 0, 0);
     } else {

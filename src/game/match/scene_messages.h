@@ -22,7 +22,7 @@ constexpr fallback_record fallback{FALLBACK};
 // A message to the Scene's entries: the id of the entries it is for.
 struct scene_message : guest::record<scene_message, 4> {
     using record::record;
-    auto target() const { return field<uint16_t, 2>(); }
+    auto target() const { return field<int16_t, 2>(); }
 };
 
 // A model item: its model, shown and free-camera flags, the word stored in

@@ -1,5 +1,7 @@
 #include "game/match/scene_operations.h"
 
+#include "game/engine/widgets.h"
+#include "game/guest/ordering_table_record.h"
 #include "game/shell/scenes.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
@@ -37,27 +39,27 @@ void scene_text_draw(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
         return;
     const uint32_t font = t.font(), x = uint32_t(int32_t(t.x())), y = uint32_t(int32_t(t.y())), text = t.text();
     if (t.centered())
-        call(cb, gf::font_sprite_print_centered, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, g_rd32(ot));
+        call(cb, gf::font_sprite_print_centered, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, ordering_table{ot}.entry0().get());
     else
-        call(cb, gf::font_sprite_print_xy, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, g_rd32(ot));
+        call(cb, gf::font_sprite_print_xy, font, x, y, scene_ops::PEN, scene_ops::ITEMS, text, ordering_table{ot}.entry0().get());
 }
 
 uint32_t scene_next(const rt_callbacks*, uint32_t command)
 {
-    const uint32_t scene = command_head{command}.target();
-    const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
+    const scene sc{command_head{command}.target()};
+    const int32_t items = sc.item_count();
     // A Scene without items has no focus to move.
     if (items == 0)
         return 0;
-    const int32_t next = int32_t(g_rd32(scene + SC_SELECTION)) + 1;
-    g_wr32(scene + SC_SELECTION, uint32_t(next % items));
+    const int32_t next = sc.selection() + 1;
+    sc.selection() = next % items;
     return uint32_t(next / items);
 }
 
 uint32_t audio_screen_widget_ctor(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     const uint32_t object = call(cb, gf::widget_base_create, a, b, c, d);
-    g_wr32(object + 52, scene_ops::WIDGET_CLASS);
+    widget{object}.class_table() = scene_ops::WIDGET_CLASS;
     g_fill(object + 84, 0, 40);
     return object;
 }

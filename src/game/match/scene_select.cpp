@@ -1,33 +1,32 @@
 #include "game/match/scene_operations.h"
 
 #include "game/shell/scenes.h"
-#include "host/runtime/guest_mem.h"
 
 void scene_select(const rt_callbacks*, uint32_t command)
 {
     const scene_ops::select_command c{command};
-    const uint32_t scene = c.head().target();
+    const scene sc{c.head().target()};
     const uint8_t mode = c.mode();
-    g_wr32(scene + SC_DONE, 1);
-    g_wr8(scene + SC_LEAVE_KIND, mode);
+    sc.done() = 1;
+    sc.leave_kind() = mode;
     uint32_t result;
     switch (mode) {
     case 0: {
-        const int32_t focus = int32_t(g_rd32(scene + SC_SELECTION));
-        const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
-        result = focus >= 0 && focus < items && focus < SC_ITEM_MAX
-                     ? g_rd32(g_rd32(scene + SC_ITEMS + 4 * uint32_t(focus)) + IT_TARGET)
+        const int32_t focus = sc.selection();
+        const int32_t items = sc.item_count();
+        result = focus >= 0 && focus < items && focus < int32_t(sc.items().size())
+                     ? scene_item{sc.items()[size_t(focus)]}.target().get()
                      : 0;
         break;
     }
     case 1:
-        result = g_rd32(scene + SC_HOME);
+        result = sc.home();
         break;
     case 2:
-        result = g_rd32(scene + SC_BACK);
+        result = sc.back();
         break;
     case 3:
-        result = g_rd32(scene + SC_IDLE);
+        result = sc.idle();
         break;
     case 4:
         result = 0;
@@ -35,5 +34,5 @@ void scene_select(const rt_callbacks*, uint32_t command)
     default:
         return;
     }
-    g_wr32(scene + SC_RESULT, result);
+    sc.result() = result;
 }

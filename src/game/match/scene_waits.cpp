@@ -2,7 +2,6 @@
 
 #include "game/match/scene_frame.h"
 #include "game/shell/scenes.h"
-#include "host/runtime/guest_mem.h"
 
 namespace {
 
@@ -10,18 +9,19 @@ constexpr uint8_t EV_TIMED_INPUT = 3;
 constexpr uint32_t ANY_INPUT = 7, KEY_PAIR_CLICK = 19;
 constexpr uint8_t NO_EVENT = 255;
 
-uint32_t focused_item(uint32_t scene)
+uint32_t focused_item(const scene& sc)
 {
-    const int32_t focus = int32_t(g_rd32(scene + SC_SELECTION));
-    const int32_t n = int32_t(g_rd32(scene + SC_ITEM_COUNT));
-    return focus >= 0 && focus < n && focus < SC_ITEM_MAX ? g_rd32(scene + SC_ITEMS + 4 * uint32_t(focus)) : 0;
+    const int32_t focus = sc.selection();
+    const int32_t n = sc.item_count();
+    const auto items = sc.items();
+    return focus >= 0 && focus < n && focus < int32_t(items.size()) ? items[size_t(focus)].get() : 0;
 }
 
 void choice_mark(uint32_t item, uint8_t value)
 {
-    const uint32_t choice = item ? g_rd32(item + IT_CHOICE) : 0;
-    if (choice && g_rd8(choice) == CHOICE_KIND)
-        g_wr8(choice + CHOICE_CURRENT, value);
+    const choice_object choice{item ? scene_item{item}.choice().get() : 0};
+    if (choice && choice.kind() == CHOICE_KIND)
+        choice.current() = value;
 }
 
 // The waits' time-out: the idle time since start, in seconds, beyond the limit.
@@ -62,21 +62,22 @@ void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
     } else if (scmd::button_latch == 0) {
         c.start() = cb_call(e, gf::clock_us);
         scmd::button_latch = 1;
-        const int32_t decor = int32_t(g_rd32(scene + SC_DECOR_COUNT));
-        for (int32_t i = 0; i < decor && i < SC_DECOR_MAX; i++) {
-            const uint32_t entry = g_rd32(scene + SC_DECOR + 4 * uint32_t(i));
+        const ::scene sc{scene};
+        const int32_t decor = sc.decor_count();
+        for (int32_t i = 0; i < decor && i < int32_t(sc.decor().size()); i++) {
+            const uint32_t entry = sc.decor()[size_t(i)];
             if (mt_scene_hit(entry, x, y)) {
                 scene_post_event(scene, EV_DECOR_CLICK, entry);
                 break;
             }
         }
-        const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
-        for (int32_t i = 0; i < items && i < SC_ITEM_MAX; i++) {
-            const uint32_t item = g_rd32(scene + SC_ITEMS + 4 * uint32_t(i));
+        const int32_t items = sc.item_count();
+        for (int32_t i = 0; i < items && i < int32_t(sc.items().size()); i++) {
+            const uint32_t item = sc.items()[size_t(i)];
             if (!mt_scene_hit(item, x, y))
                 continue;
-            choice_mark(focused_item(scene), 0);
-            g_wr32(scene + SC_SELECTION, uint32_t(i));
+            choice_mark(focused_item(sc), 0);
+            sc.selection() = i;
             choice_mark(item, 1);
             cb_call(e, gf::key_from_pair, KEY_PAIR_CLICK, uint32_t(c.argument()));
             break;
@@ -90,7 +91,7 @@ void ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
             break;
         }
     if (c.event() != NO_EVENT)
-        scene_post_event(scene, c.event(), focused_item(scene));
+        scene_post_event(scene, c.event(), focused_item(::scene{scene}));
     if (timed_out(c.head(), c.start(), c.last(), e))
         mt_scmd_finish(scene, command);
 }
@@ -107,7 +108,7 @@ void ui_wait_timeout(uint32_t command, const cb_env* e)
             mt_scmd_finish(scene, command);
         return;
     }
-    scene_post_event(scene, EV_TIMED_INPUT, focused_item(scene));
+    scene_post_event(scene, EV_TIMED_INPUT, focused_item(::scene{scene}));
     mt_scmd_remove(scene, command);
     c.start() = cb_call(e, gf::clock_us);
 }

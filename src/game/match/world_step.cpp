@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include "game/match/world_step.h"
 
-#include "game/cars/car.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/frame_log.h"
 
@@ -15,14 +17,12 @@ namespace {
 using namespace world;
 
 // Record fields the world step reads beyond the car layout's blocks.
-constexpr uint32_t H_CTL_AIRBORNE = 165, H_CTL_SHORT_DELAY = 190, H_VIEW_STEP = 211, H_VIEW_DIRECT = 212,
-                   H_TOGGLE_A = 214, H_TOGGLE_B = 215, H_CYCLE = 226, H_CHASE_POS = 20;
-constexpr uint32_t A_NUMBER = 4, A_STATE = 1, A_RANK = 10, A_OUTSIDE = 12, A_STATE2_TICKS = 14, A_STATE_TIME = 16,
-                   A_STATE_LENGTH = 18, A_ENGINE_SOUND = 50, A_TURNING = 61, A_DEMO_BYTE = 2113,
-                   A_DEMO_WORD = 2138;
+constexpr uint32_t H_VIEW_STEP = 211, H_VIEW_DIRECT = 212,
+                   H_TOGGLE_A = 214, H_TOGGLE_B = 215, H_CYCLE = 226;
+constexpr uint32_t A_RANK = 10, A_OUTSIDE = 12, A_STATE2_TICKS = 14, A_STATE_TIME = 16, A_STATE_LENGTH = 18;
 constexpr uint32_t S_VARIANT = 4, S_DISPLAY = 5, S_BOSS = 38, S_RANK = 132, S_STATE2_LENGTH = 136,
-                   S_STATE3_LENGTH = 138, S_PACE = 140, S_PACE_BASE = 142, S_IN_PLAY = 156;
-constexpr uint32_t C_HIT = 2, C_HIT_TIMER = 6, C_SINCE_HIT = 16, C_SLOTS = 24, C_RECORDS = 628;
+                   S_STATE3_LENGTH = 138, S_PACE = 140, S_PACE_BASE = 142;
+constexpr uint32_t C_HIT = 2, C_HIT_TIMER = 6, C_SINCE_HIT = 16, C_RECORDS = 628;
 constexpr uint32_t AUDIO_ALTERNATE_TRACK = 0x46fcc0;
 constexpr uint32_t BOSS_TYPE = 240;
 
@@ -34,6 +34,9 @@ struct car_ref {
     uint32_t stats(uint32_t k) const { return block(CAR_STATS) + k; }
     uint32_t ctl(uint32_t k) const { return block(CAR_CONTROLS) + k; }
     uint32_t contact(uint32_t k) const { return block(CAR_CONTACT) + k; }
+    car_record record() const { return {at, human}; }
+    motion_block mo() const { return record().motion(); }
+    stats_block st() const { return record().stats(); }
 };
 
 struct world_run {
@@ -85,11 +88,11 @@ struct world_run {
     }
     uint8_t event_type() const { return uint8_t(call<W_EVENT_TYPE>()); }
 
-    uint32_t type_id(const car_ref& c) const { return rd<uint16_t>(c.at + car_type_at(c.human)); }
-    int32_t health(const car_ref& c) const { return i32(c.stats(car_stats::HEALTH)); }
-    uint32_t wreck(const car_ref& c) const { return c.ctl(0); }
-    int32_t pos(const car_ref& c, int k) const { return i32(c.motion(car_motion::POSITION) + 4 * uint32_t(k)); }
-    int32_t heading(const car_ref& c) const { return i32(c.motion(car_motion::BODY_ANGLES + 8)); }
+    uint32_t type_id(const car_ref& c) const { return c.record().type(); }
+    int32_t health(const car_ref& c) const { return c.st().health(); }
+    guest::ref<uint8_t> wreck(const car_ref& c) const { return c.record().controls().wrecked(); }
+    int32_t pos(const car_ref& c, int k) const { return c.mo().position()[size_t(k)]; }
+    int32_t heading(const car_ref& c) const { return c.mo().heading(); }
 
     void pose_copy(const car_ref& c, uint32_t object) const;
     void radar(const car_ref& blip, const car_ref& viewer, int view) const;
@@ -116,16 +119,13 @@ car_ref ai_car(int j) { return {car_ai_at(j), false}; }
 
 void world_run::pose_copy(const car_ref& c, uint32_t object) const
 {
-    uint8_t* s = static_cast<uint8_t*>(e->w_resolve(e->user, object, 244));
-    if (!s)
-        return;
-    for (int k = 0; k < 3; k++) {
-        const int16_t angle = int16_t(i32(c.motion(car_motion::BODY_ANGLES + 4 * uint32_t(k))));
-        memcpy(s + 224 + 2 * k, &angle, 2);
-        const int32_t p = pos(c, k);
-        memcpy(s + 232 + 4 * k, &p, 4);
+    const scene_object s{object};
+    for (size_t k = 0; k < 3; k++) {
+        // The body angles' low halves.
+        s.angles()[k] = int16_t(c.mo().body_angles()[k].get());
+        s.position()[k] = pos(c, int(k));
     }
-    call<W_COPY_WORDS>(object + 176, c.motion(car_motion::DISPLAY_MATRIX), 12);
+    call<W_COPY_WORDS>(s.rotation().address(), c.mo().display_matrix().address(), 12);
 }
 
 void world_run::radar(const car_ref& blip, const car_ref& viewer, int view) const
@@ -142,7 +142,7 @@ void world_run::radar(const car_ref& blip, const car_ref& viewer, int view) cons
 bool world_run::damage(const car_ref& c, bool smoke) const
 {
     const int32_t h = health(c);
-    const int16_t base = i16(c.stats(car_stats::HEALTH_BASE));
+    const int16_t base = c.st().health_base();
     // Without a health base there is no percentage: the display keeps its state.
     if (base == 0)
         return h < 1;
@@ -151,7 +151,7 @@ bool world_run::damage(const car_ref& c, bool smoke) const
     const uint8_t state = u8(state_at);
     const uint32_t id = type_id(c);
     const uint32_t variant = u8(c.stats(S_VARIANT));
-    const uint32_t position = c.motion(car_motion::POSITION);
+    const uint32_t position = c.mo().position().address();
     uint8_t want;
     if (pct > 40)
         want = 0;
@@ -174,7 +174,8 @@ bool world_run::damage(const car_ref& c, bool smoke) const
 
 void world_run::human_view_keys(const car_ref& c) const
 {
-    if (i16(c.at + car_field::SLOT) != 0 || u8(c.at + H_CTL_AIRBORNE) != 0 || u8(wreck(c)) != 0)
+    const struct human_car hc{c.at};
+    if (hc.slot() != 0 || c.record().controls().a_wheel_airborne() != 0 || wreck(c).get() != 0)
         return;
     int32_t* latch = e->view_latch;
     // An armed latch lets one view key act, and disarms.
@@ -184,7 +185,7 @@ void world_run::human_view_keys(const car_ref& c) const
         *latch = 0;
         return true;
     };
-    const int8_t mode = int8_t(u8(c.at + car_field::VIEW_MODE));
+    const int32_t mode = hc.view_mode();
     const uint8_t step = u8(c.at + H_VIEW_STEP);
     const uint8_t direct = u8(c.at + H_VIEW_DIRECT);
     if (step == 2) {
@@ -218,14 +219,14 @@ void world_run::human_view_keys(const car_ref& c) const
 void world_run::human_destroyed(const car_ref& c, int i) const
 {
     call<W_BODY_HIDE>(type_id(c));
-    wr<uint8_t>(wreck(c), 1);
+    wreck(c) = 1;
     wr<uint8_t>(FRESH_START + uint32_t(i), 1);
     call<W_CAR_DESTROYED>(c.at, 1);
     const int32_t m = mode();
     if (m <= 4) {
         const uint32_t code = m == 4 ? (i == 0 ? 4 : 3) : 1;
         wr<int32_t>(ROUND_OVER, 1);
-        call<W_SCHEDULE>(code, u8(c.at + H_CTL_SHORT_DELAY) ? 210u : 420u);
+        call<W_SCHEDULE>(code, c.record().controls().sinking() ? 210u : 420u);
     } else if (m == 7) {
         if (call<W_NET_HOSTS>() != 0) {
             call<W_PICK_SPAWNS>();
@@ -248,7 +249,7 @@ void world_run::speed_readout(const car_ref& c, int i) const
     // A frame of no ticks gives no rate: the readout holds.
     if (ticks == 0)
         return;
-    const int32_t a = i16(c.motion(car_motion::VELOCITY + 2)) / 32;
+    const int32_t a = c.mo().speed() / 32;
     const int32_t target = int32_t(int64_t(a) * 100 / (int64_t(ticks) * 19));
     const uint32_t at = SPEED_READOUT + 4 * uint32_t(i);
     const int32_t readout = i32(at);
@@ -275,9 +276,9 @@ void world_run::human(int i, uint32_t object) const
         call<W_NET_SNAPSHOT>(car0.at, 1);
         call<W_NET_RECEIVE>();
         call<W_NET_FLUSH>(1);
-    } else if (i > 0 && mode() == 7 && u8(wreck(c)) != 0 && health(c) > 0) {
+    } else if (i > 0 && mode() == 7 && wreck(c).get() != 0 && health(c) > 0) {
         const uint32_t id = type_id(c);
-        const int16_t number = i16(c.at + car_field::SLOT);
+        const int16_t number = c.record().number();
         call<W_PLAYER_SETUP>(c.at, id, FRESH_START + uint32_t(int32_t(number)));
         call<W_CHOICE_STATE>(id, 0, u8(c.stats(S_VARIANT)));
         wr<uint8_t>(c.stats(S_DISPLAY), 0);
@@ -290,7 +291,7 @@ void world_run::human(int i, uint32_t object) const
         radar(c, car0, 0);
     }
     call<W_CAR_SOUND>(uint32_t(i32(HUMAN_SLOTS + 4 * uint32_t(i))), c.at, 1);
-    if (damage(c, true) && u8(wreck(c)) == 0)
+    if (damage(c, true) && wreck(c).get() == 0)
         human_destroyed(c, i);
     speed_readout(c, i);
 
@@ -304,8 +305,9 @@ void world_run::human(int i, uint32_t object) const
             viewer[0] = pos(watched, 0);
             viewer[1] = pos(watched, 1);
         } else {
-            viewer[0] = i32(car0.at + H_CHASE_POS);
-            viewer[1] = i32(car0.at + H_CHASE_POS + 4);
+            const struct human_car camera_car{car0.at};
+            viewer[0] = camera_car.camera_position()[0];
+            viewer[1] = camera_car.camera_position()[1];
         }
     }
     call_vec<W_VIEWER_POS>(viewer, 0, 0, uint32_t(i));
@@ -332,8 +334,8 @@ void world_run::ai_states() const
         const car_ref c = ai_car(j);
         if (u8(c.stats(S_DISPLAY)) == 4)
             continue;
-        const uint8_t state = u8(c.at + A_STATE);
-        const int32_t dist = i32(c.at + car_field::AI_TARGET_DISTANCE);
+        const int32_t state = ::ai_car{c.at}.mode();
+        const int32_t dist = ::ai_car{c.at}.target_distance();
         if (i16(c.at + A_OUTSIDE) > w_max) {
             w = j;
             w_max = i16(c.at + A_OUTSIDE);
@@ -365,7 +367,7 @@ void world_run::ai_states() const
         int16_t rank = 0;
         for (int k = 0; k < n; k++) {
             const car_ref o = ai_car(k);
-            rank += k != j && u8(wreck(o)) == 0 && i32(o.at + car_field::AI_TARGET_DISTANCE) < dist;
+            rank += k != j && wreck(o).get() == 0 && ::ai_car{o.at}.target_distance() < dist;
         }
         wr<int16_t>(c.at + A_RANK, rank);
         wr<int16_t>(c.at + A_OUTSIDE, rank >= 3 ? int16_t(i16(c.at + A_OUTSIDE) + 1) : int16_t(0));
@@ -375,25 +377,25 @@ void world_run::ai_states() const
     if (state1 > 3 || near > 3) {
         if (b >= 0) {
             const car_ref c = ai_car(b);
-            wr<uint8_t>(c.at + A_STATE, 2);
+            ::ai_car{c.at}.mode() = 2;
             wr<int16_t>(c.at + A_STATE2_TICKS, 0);
             wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE2_LENGTH)));
             if (call<W_RAND>() & 1) {
                 wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE3_LENGTH)));
-                wr<uint8_t>(c.at + A_STATE, 3);
+                ::ai_car{c.at}.mode() = 3;
             }
             wr<int16_t>(c.at + A_STATE_TIME, 0);
         }
-    } else if (near == 0 && !(nn >= 0 && u8(ai_car(nn).at + A_STATE) == 1) && ee >= 0) {
+    } else if (near == 0 && !(nn >= 0 && ::ai_car{ai_car(nn).at}.mode() == 1) && ee >= 0) {
         const car_ref c = ai_car(ee);
-        wr<uint8_t>(c.at + A_STATE, 0);
+        ::ai_car{c.at}.mode() = 0;
         wr<int16_t>(c.at + A_STATE_TIME, 0);
         wr<int16_t>(c.at + A_STATE_LENGTH, 600);
         wr<int16_t>(c.stats(S_PACE), int16_t(int32_t(i16(c.stats(S_PACE_BASE))) * health(c) / 100));
     }
     if (state1 == 0 && a >= 0) {
         const car_ref c = ai_car(a);
-        wr<uint8_t>(c.at + A_STATE, 1);
+        ::ai_car{c.at}.mode() = 1;
         wr<int16_t>(c.at + A_STATE_LENGTH, 3600);
         wr<int16_t>(c.stats(S_PACE), 100);
         wr<int16_t>(c.at + A_STATE_TIME, 0);
@@ -417,10 +419,11 @@ void world_run::demo_camera() const
     const int32_t w = i32(WATCHED_AI);
     if (w >= 0 && w < CAR_AIS_MAX) {
         const car_ref c = ai_car(w);
-        if (i16(c.at + A_DEMO_WORD) > 12) {
-            wr<int16_t>(c.at + A_DEMO_WORD, 60);
-            if (type_id(c) == 208 && u8(c.at + A_DEMO_BYTE) == 0)
-                wr<uint8_t>(c.at + A_DEMO_BYTE, 2);
+        const weapon_block weapons = c.record().weapons();
+        if (weapons.special_cooldown() > 12) {
+            weapons.special_cooldown() = 60;
+            if (type_id(c) == 208 && weapons.selected_slot() == 0)
+                weapons.selected_slot() = 2;
         }
     }
     if (uint8_t(call<W_TIMEOUT>()) != 0)
@@ -439,16 +442,16 @@ void world_run::ai(int j, uint32_t& sound) const
 {
     const car_ref c = ai_car(j);
     const car_ref car0 = human_car(0), car1 = human_car(1);
-    if (!demo() && u8(c.stats(S_DISPLAY)) == 4) {
-        wr<int32_t>(c.stats(S_IN_PLAY), 0);
+    if (!demo() && c.st().state() == 4) {
+        c.st().spawn_flag() = 0;
         wr<int16_t>(c.at + A_OUTSIDE, int16_t(i16(c.at + A_OUTSIDE) + 1));
     } else {
-        wr<int32_t>(c.stats(S_IN_PLAY), 1);
+        c.st().spawn_flag() = 1;
         call<W_AI_UPDATE>(c.at);
         pose_copy(c, uint32_t(i32(AI_OBJECTS + 4 * uint32_t(j))));
         wr<int16_t>(c.at + A_OUTSIDE, 0);
     }
-    if (u8(c.at + A_ENGINE_SOUND) == 0 && mode() != 0) {
+    if (c.record().heard() == 0 && mode() != 0) {
         // A type without a sound of its own stops the one of the car before it.
         const int32_t own = engine_sound(type_id(c));
         if (own >= 0)
@@ -464,9 +467,9 @@ void world_run::ai(int j, uint32_t& sound) const
             radar(c, car1, 1);
     }
     if (damage(c, false)) {
-        if (u8(wreck(c)) == 0) {
+        if (wreck(c).get() == 0) {
             call<W_BODY_HIDE>(type_id(c));
-            wr<uint8_t>(wreck(c), 1);
+            wreck(c) = 1;
             call<W_CAR_DESTROYED>(c.at, 0);
         }
         if (event_type() == 3 && i32(AI_ALIVE) < 3)
@@ -491,29 +494,29 @@ void world_run::no_ai_left() const
             wr<int32_t>(BOSS_SECOND_LIFE, 1);
             call<W_BOSS_PRESET>(boss.block(CAR_STATS));
             call<W_COLLISION_BOX>(boss.at);
-            wr<uint8_t>(wreck(boss), 0);
+            wreck(boss) = 0;
             wr<int32_t>(ROUND_OVER, 0);
             call<W_SCHEDULE>(3, 0);
             // Back inside the arena, above its floor.
-            const uint32_t x = boss.motion(car_motion::POSITION), y = x + 4, z = x + 8;
-            if (i32(y) < -13680) {
-                wr<int32_t>(z, 480);
-                wr<int32_t>(y, -12800);
-            } else if (i32(x) >= 9601) {
-                wr<int32_t>(z, 480);
-                wr<int32_t>(x, 9600);
-            } else if (i32(x) < -7200) {
-                wr<int32_t>(z, 480);
-                wr<int32_t>(x, -9600);
-            } else if (i32(x) < -4800) {
-                wr<int32_t>(z, 480);
-                wr<int32_t>(x, -4800);
+            const motion_block m = boss.mo();
+            if (m.y() < -13680) {
+                m.height() = 480;
+                m.y() = -12800;
+            } else if (m.x() >= 9601) {
+                m.height() = 480;
+                m.x() = 9600;
+            } else if (m.x() < -7200) {
+                m.height() = 480;
+                m.x() = -9600;
+            } else if (m.x() < -4800) {
+                m.height() = 480;
+                m.x() = -4800;
             }
         } else if (life > 120) {
             call<W_SPIN_HIT>(boss.at, 0, 12);
         }
     }
-    if (alive < 1 && mode() < 4 && u8(wreck(human_car(0))) == 0 && i32(NO_AI_EVENT) == 0) {
+    if (alive < 1 && mode() < 4 && wreck(human_car(0)).get() == 0 && i32(NO_AI_EVENT) == 0) {
         wr<int32_t>(NO_AI_EVENT, 1);
         call<W_LOOP_STOP>(9, uint32_t(-1));
         uint32_t delay = 420;
@@ -542,33 +545,29 @@ void world_run::contacts() const
             wr<uint8_t>(c.contact(C_RECORDS + 36 * k), 0);
     });
     each([&](const car_ref& c, int i) {
-        if (i32(c.stats(S_IN_PLAY)) == 0)
+        if (c.st().spawn_flag() == 0)
             return;
         const uint32_t object = uint32_t(i32((c.human ? HUMAN_OBJECTS : AI_OBJECTS) + 4 * uint32_t(i)));
-        call<W_COLLIDE>(object, c.contact(C_SLOTS), 1, c.motion(car_motion::EXTRA_MATRIX),
-                         c.motion(car_motion::PREV_POSITION));
+        call<W_COLLIDE>(object, c.record().contact().slot(0).address(), 1, c.mo().extra_matrix().address(),
+                         c.mo().previous_position().address());
         call<W_HITS_RESOLVE>(c.at, c.human, c.human && i > 0 && mode() > 4 ? 1u : 0u);
     });
     each([&](const car_ref& c, int) {
         call<W_HITS_GATHER>(c.at, c.human);
         if (!c.human && i16(c.contact(C_HIT_TIMER)) > 0 &&
-            std::abs(int64_t(heading(c)) - i32(c.motion(64))) > 682)
-            wr<uint8_t>(c.at + A_TURNING, 1);
+            std::abs(int64_t(heading(c)) - c.mo().travel_heading()) > 682)
+            ::ai_car{c.at}.keep_reversing() = 1;
     });
     each([&](const car_ref& c, int) {
         if (u8(c.contact(C_HIT)) == 0) {
             if (i16(c.contact(C_SINCE_HIT)) > 2) {
-                uint8_t keep[12];
-                auto move = [&](uint32_t to, uint32_t from, uint32_t n) {
-                    for (uint32_t k = 0; k < n; k++)
-                        keep[k] = u8(c.motion(from + k));
-                    for (uint32_t k = 0; k < n; k++)
-                        wr<uint8_t>(c.motion(to + k), keep[k]);
-                };
-                move(car_motion::PREV_VELOCITY, car_motion::VELOCITY, 6);
-                move(car_motion::PREV_POSITION, car_motion::POSITION, 12);
-                move(car_motion::PREV_POSITION + 12, car_motion::TRAVEL_ANGLES, 12);
-                call<W_COPY_WORDS>(c.motion(car_motion::EXTRA_MATRIX), c.motion(car_motion::BODY_MATRIX), 12);
+                const motion_block m = c.mo();
+                for (size_t k = 0; k < 3; k++) {
+                    m.previous_velocity()[k] = m.velocity()[k];
+                    m.previous_position()[k] = m.position()[k];
+                    m.saved_travel_angles()[k] = m.travel_angles()[k];
+                }
+                call<W_COPY_WORDS>(m.extra_matrix().address(), m.body_matrix().address(), 12);
             }
         } else {
             call<W_HIT_PUSH>(c.at, c.human);
@@ -618,8 +617,8 @@ void world_run::sounds() const
     call<W_MUSIC_SET>(uint8_t(call<W_MORROWGAST>()) != 0 ? AUDIO_ALTERNATE_TRACK : 0u);
     for (int j = 0; j < ais(); j++) {
         const car_ref c = ai_car(j);
-        if (u8(wreck(c)) != 0 || u8(c.at + A_ENGINE_SOUND) == 0)
-            call<W_LOOP_STOP>(9, uint32_t(int32_t(i16(c.at + A_NUMBER))));
+        if (wreck(c).get() != 0 || c.record().heard() == 0)
+            call<W_LOOP_STOP>(9, uint32_t(int32_t(c.record().number().get())));
     }
     if (uint8_t(call<W_FLAG80_GET>()) != 0) {
         call<W_FLAG80_SET>(0);
@@ -645,8 +644,9 @@ void world_run::car_trace() const
     std::string cars;
     auto one = [&](const car_ref& c) {
         char text[96];
-        snprintf(text, sizeof text, " | %d %d %d %d %d %d", i32(c.motion(32)), i32(c.motion(36)), i32(c.motion(40)),
-                 int32_t(i16(c.motion(52))), int32_t(i16(c.motion(10))), health(c));
+        snprintf(text, sizeof text, " | %d %d %d %d %d %d", c.mo().x().get(), c.mo().y().get(),
+                 c.mo().height().get(), int32_t(int16_t(c.mo().heading().get())), int32_t(c.mo().speed().get()),
+                 health(c));
         cars += text;
     };
     for (int i = 0; i < humans(); i++)

@@ -2,6 +2,7 @@
 // contacts and hits, the car-pair tables, the music and the world features.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -41,6 +42,38 @@ constexpr uint32_t HUMANS_ALIVE = 0x50e0b0;
 constexpr uint32_t NET_START = 0x50e0f4;
 constexpr uint32_t NET_START_FRAMES = 0x50e0f8;
 constexpr int SLOTS_MAX = 15;
+
+// The fields of the match block, typed.
+// 1 once the event for no computer car left is scheduled.
+constexpr guest::ref<int32_t> no_ai_event{NO_AI_EVENT};
+// 0 in the demo; above 4 a network game.
+constexpr guest::ref<int32_t> game_mode{MODE};
+// The object slot of each human car and of each computer car.
+constexpr guest::array<int32_t, 8> human_slots{HUMAN_SLOTS};
+constexpr guest::array<int32_t, 9> ai_slots{AI_SLOTS};
+// Guest addresses of each human car's and each computer car's scene object.
+constexpr guest::array<uint32_t, 8> human_objects{HUMAN_OBJECTS};
+constexpr guest::array<uint32_t, 9> ai_objects{AI_OBJECTS};
+// Guest addresses of the registered car-model objects, by object slot.
+constexpr guest::array<uint32_t, SLOTS_MAX> slot_models{0x503048};
+// Per player, the kills and the deaths counted in a network game.
+constexpr guest::array<int32_t, 8> kills{0x50e0b4}, deaths{0x50e0d4};
+// A word per human slot, set to 1 at the match set-up.
+constexpr guest::array<int32_t, 8> human_words{0x507590};
+// Per pair of car object slots s, t (at 15s + t): the bearing and the distance.
+constexpr guest::array<int16_t, SLOTS_MAX * SLOTS_MAX> pair_bearings{PAIR_BEARINGS};
+constexpr guest::array<int32_t, SLOTS_MAX * SLOTS_MAX> pair_distances{PAIR_DISTANCES};
+// 1 while the round is watched, not played.
+constexpr guest::ref<uint8_t> demo{DEMO};
+// The computer cars' respawns of a demo, and the start variants they used.
+constexpr guest::ref<int32_t> respawn_counter{0x502fa8};
+constexpr guest::array<uint8_t, 4> start_variants_used{0x502fa0};
+// Per computer car, the human car it hunts (-1 the nearest).
+constexpr guest::array<int32_t, 9> ai_targets{0x502fb4};
+// 0: the demo views from the watched computer car.
+constexpr guest::ref<int32_t> demo_viewer{DEMO_VIEWER};
+// The three words a start set may apply with it; the third is the slot count.
+constexpr guest::array<int32_t, 3> start_set_words{0x50307c};
 } // namespace world
 
 // The game functions the world step calls, in the order of its callbacks.

@@ -15,28 +15,38 @@ using namespace gp_prim;
 constexpr uint8_t FLAT_QUAD = 0x28, SPRITE = 0x7c;
 constexpr rgb DARK{10, 10, 10}, DIGIT_GREEN{36, 150, 36};
 
-void command(uint8_t* p, uint8_t c) { p[7] = c; }
+// The packet's colour and command bytes.
+template <class P> void paint(P packet, rgb c, uint8_t command)
+{
+    const prim_packet head = packet.head();
+    head.red() = c.r;
+    head.green() = c.g;
+    head.blue() = c.b;
+    head.command() = command;
+}
 
-void quad(uint8_t* p, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void quad(flat_quad p, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     const int32_t v[8] = {left, top, right, top, left, bottom, right, bottom};
-    for (int i = 0; i < 8; i++)
-        put16(p + 8 + 2 * i, v[i]);
+    for (uint32_t i = 0; i < 8; i++)
+        p.points()[i] = int16_t(v[i]);
 }
 
 // A sprite cut from a rectangle (u, v, width, height, texture page) at an
 // offset into it, of a fixed size.
-void cut(uint8_t* sprite, const uint8_t* rect, int32_t inset, int32_t width, int32_t height)
+void cut(sprite_packet sprite, const uint8_t* rect, int32_t inset, int32_t width, int32_t height)
 {
-    command(sprite, SPRITE);
-    put16(sprite + 12, width);
-    put16(sprite + 14, height);
-    sprite[16] = uint8_t(rect[0] + inset);
-    sprite[17] = uint8_t(rect[1] + inset);
-    sprite[18] = uint8_t(rect[0] + inset + width);
-    sprite[19] = uint8_t(rect[1] + inset + height);
-    memcpy(sprite + 20, rect + 4, 2);
-    put16(sprite + 22, 0);
+    sprite.head().command() = SPRITE;
+    sprite.width() = int16_t(width);
+    sprite.height() = int16_t(height);
+    sprite.u() = uint8_t(rect[0] + inset);
+    sprite.v() = uint8_t(rect[1] + inset);
+    sprite.u_end() = uint8_t(rect[0] + inset + width);
+    sprite.v_end() = uint8_t(rect[1] + inset + height);
+    uint16_t page;
+    memcpy(&page, rect + 4, 2);
+    sprite.page() = page;
+    sprite.last_word() = 0;
 }
 
 // Rectangles read from an image into buffer: at most max, whatever the reader says.
@@ -51,33 +61,32 @@ constexpr uint32_t HI_KIND = 0, HI_PARTS = 20, HI_ROWS = 24, HI_SPECIAL = 28, HI
 
 } // namespace
 
-void gp_hud_mirror_init(const hud_panel_env* env)
+void gp_hud_mirror_init(const hud_panel_env*)
 {
     const struct {
-        uint32_t at;
         int32_t left, top, right, bottom;
-    } sides[] = {
-        {0x79c, 209, 18, 314, 20}, {0x7b4, 209, 50, 314, 52}, {0x7cc, 209, 20, 211, 50}, {0x7e4, 312, 20, 314, 50}};
-    for (auto s : sides) {
-        uint8_t* p = env->panels + s.at;
+    } sides[] = {{209, 18, 314, 20}, {209, 50, 314, 52}, {209, 20, 211, 50}, {312, 20, 314, 50}};
+    for (uint32_t i = 0; i < 4; i++) {
+        const flat_quad p = hud_panel_of(0).mirror_side(i);
         paint(p, {0, 0, 0}, FLAT_QUAD);
-        quad(p, s.left, s.top, s.right, s.bottom);
+        quad(p, sides[i].left, sides[i].top, sides[i].right, sides[i].bottom);
     }
 }
 
 void gp_hud_panels_init(const hud_panel_env* env)
 {
     for (uint32_t view = 0; view < 2; view++) {
-        uint8_t* v = env->panels + HUD_PANEL_SIZE * view;
-        for (int32_t at : {-4, int32_t(HP_HEALTH_FRAME), int32_t(HP_TARGET_BOX), int32_t(HP_ENERGY_FRAME)})
-            paint(v + at, DARK, FLAT_QUAD);
-        paint(v + HP_HEALTH_BAR, {0, 255, 0}, FLAT_QUAD);
-        command(v + HP_TARGET_BAR, FLAT_QUAD);
-        command(v + HP_ENERGY_BAR, FLAT_QUAD);
-        const int16_t x = int16_t(*env->anchor2_x), y = int16_t(*env->anchor2_y);
-        quad(v + HP_TARGET_BAR, x, y, x + 90, y + 10);
-        paint(v + HP_WEAPON_BOX, {0, 100, 21}, FLAT_QUAD);
-        paint(v + HP_WEAPON_FRAME, {17, 38, 5}, FLAT_QUAD);
+        const hud_panel v = hud_panel_of(view);
+        for (flat_quad p : {v.lead(), v.health_frame(), v.target_box(), v.energy_frame()})
+            paint(p, DARK, FLAT_QUAD);
+        paint(v.health_bar(), {0, 255, 0}, FLAT_QUAD);
+        v.target_bar().head().command() = FLAT_QUAD;
+        v.energy_bar().head().command() = FLAT_QUAD;
+        // Anchor 2's results, read as 16-bit values.
+        const int16_t x = int16_t(hud_anchor_at(2).x()), y = int16_t(hud_anchor_at(2).y());
+        quad(v.target_bar(), x, y, x + 90, y + 10);
+        paint(v.weapon_box(), {0, 100, 21}, FLAT_QUAD);
+        paint(v.weapon_frame(), {17, 38, 5}, FLAT_QUAD);
         if (env->split(env->user) == 0)
             gp_hud_mirror_init(env);
     }
@@ -99,33 +108,33 @@ void gp_hud_dash_icons(const hud_panel_env* env, const uint8_t* descriptor)
     // so only its type byte tells the kind.
     if (!descriptor || descriptor[HI_KIND] != 1 || get32(descriptor + HI_PARTS) <= 4)
         return;
-    uint8_t* v = env->panels;
+    const hud_panel v = hud_panel_of(0);
     uint8_t rects[HUD_MAX_ROWS * 8] = {};
     const uint32_t rows = read_rects(env, uint32_t(get32(descriptor + HI_ROWS)), rects, HUD_MAX_ROWS);
-    put16(v + HP_ROWS, int32_t(rows));
+    v.rows() = uint16_t(rows);
     for (uint32_t j = 0; j < rows; j++)
-        cut(v + HP_ROW_ICONS + 24 * j, rects + 8 * j, 0, 30, 7);
+        cut(v.row_icon(j), rects + 8 * j, 0, 30, 7);
 
     uint8_t special[8] = {};
     if (read_rects(env, uint32_t(get32(descriptor + HI_SPECIAL)), special, 1)) {
-        uint8_t* icon = v + HP_SPECIAL_ICON;
+        const sprite_packet icon = v.special_icon();
         cut(icon, special, 0, 30, 7);
         paint(icon, DIGIT_GREEN, SPRITE);
     }
-    env->image_load(env->user, uint32_t(get32(descriptor + HI_GLYPHS)), HUD_DIGIT_GLYPHS, int32_t(HUD_MAX_ROWS));
+    env->image_load(env->user, uint32_t(get32(descriptor + HI_GLYPHS)), v.digit_glyphs(), int32_t(HUD_MAX_ROWS));
     for (uint32_t k = 0; k < rows; k++) {
-        paint(v + HP_ROW_DIGITS + 48 * k, DIGIT_GREEN, SPRITE);
-        paint(v + HP_ROW_DIGITS + 24 + 48 * k, DIGIT_GREEN, SPRITE);
+        paint(v.row_digits(k), DIGIT_GREEN, SPRITE);
+        paint(v.row_digits(k).next(), DIGIT_GREEN, SPRITE);
     }
-    paint(v + HP_SPECIAL_DIGITS, DIGIT_GREEN, SPRITE);
-    paint(v + HP_SPECIAL_DIGITS + 24, DIGIT_GREEN, SPRITE);
+    paint(v.special_digits(), DIGIT_GREEN, SPRITE);
+    paint(v.special_digits().next(), DIGIT_GREEN, SPRITE);
 
     memset(rects, 0, sizeof rects);
     const uint32_t large = read_rects(env, uint32_t(get32(descriptor + HI_LARGE)), rects, HUD_MAX_ROWS);
     // The HUD's row count is the large icons' count, read last.
-    put16(v + HP_ROWS, int32_t(large));
+    v.rows() = uint16_t(large);
     for (uint32_t m = 0; m < large; m++) {
-        uint8_t* icon = v + HP_LARGE_ICONS + 24 * m;
+        const sprite_packet icon = v.large_icon(m);
         cut(icon, rects + 8 * m, 1, 32, 32);
         paint(icon, {128, 128, 128}, SPRITE);
     }
@@ -169,27 +178,27 @@ void gp_flash_fade(const misc_env* env)
 
 void gp_hud_msg_reset(const misc_env* env)
 {
-    uint8_t* m = env->message;
-    put32(m + MSG_SHOWN, env->owner(env->user));
-    put32(m + MSG_SHOWN_PRIORITY, 50);
-    put32(m + MSG_TIMER, 50);
-    put32(m + MSG_QUEUED, env->owner(env->user));
-    put32(m + MSG_QUEUED_PRIORITY, 50);
+    const hud_message m = the_hud_message;
+    m.shown() = env->owner(env->user);
+    m.shown_priority() = 50;
+    m.timer() = 50;
+    m.queued() = env->owner(env->user);
+    m.queued_priority() = 50;
 }
 
 void gp_hud_msg_post(const misc_env* env, int32_t message, int32_t priority)
 {
-    uint8_t* m = env->message;
+    const hud_message m = the_hud_message;
     // A lower number is more urgent; an equal one waits.
-    if (priority < get32(m + MSG_SHOWN_PRIORITY)) {
-        put32(m + MSG_SHOWN, message);
-        put32(m + MSG_SHOWN_PRIORITY, priority);
-        put32(m + MSG_TIMER, 50);
-        put32(m + MSG_QUEUED, env->owner(env->user));
-        put32(m + MSG_QUEUED_PRIORITY, 50);
+    if (priority < m.shown_priority()) {
+        m.shown() = message;
+        m.shown_priority() = priority;
+        m.timer() = 50;
+        m.queued() = env->owner(env->user);
+        m.queued_priority() = 50;
     } else {
-        put32(m + MSG_QUEUED_PRIORITY, priority);
-        put32(m + MSG_QUEUED, message);
+        m.queued_priority() = priority;
+        m.queued() = message;
     }
 }
 
@@ -205,32 +214,31 @@ void gp_hud_color(const misc_env*, uint32_t index, uint8_t* p)
 namespace
 {
 
-// A per-view byte by its index, found through the region table so that no
-// index reaches past guest memory.
-uint8_t* view_byte(const misc_env* env, uint32_t base, int32_t index)
+// A per-view byte by its index, as the game gives it.
+guest::ref<uint8_t> view_byte(const guest::array<uint8_t, 2>& bytes, int32_t index)
 {
-    return gp_host(env->mem, base + uint32_t(index), 1);
+    return bytes[uint32_t(index)];
 }
 
 } // namespace
 
-void gp_toggle_a(const misc_env* env, int32_t index)
+void gp_toggle_a(const misc_env*, int32_t index)
 {
-    uint8_t* b = view_byte(env, HUD_RADAR_TOGGLES, index);
-    *b = uint8_t(1 - *b);
+    const guest::ref<uint8_t> b = view_byte(hud_radar_toggles, index);
+    b = uint8_t(1 - b);
 }
 
-void gp_toggle_b(const misc_env* env, int32_t index)
+void gp_toggle_b(const misc_env*, int32_t index)
 {
-    uint8_t* b = view_byte(env, HUD_WEAPON_TOGGLES, index);
-    *b = uint8_t(1 - *b);
+    const guest::ref<uint8_t> b = view_byte(hud_weapon_toggles, index);
+    b = uint8_t(1 - b);
 }
 
 void gp_cycle(const misc_env* env, int32_t index)
 {
-    uint8_t* b = view_byte(env, HUD_SCORE_MODE, index);
-    *b = uint8_t(*b + 1);
+    const guest::ref<uint8_t> b = view_byte(hud_cycle_bytes, index);
+    b = uint8_t(b + 1);
     const uint8_t wrap = env->multi(env->user) ? 3 : 2;
-    if (*b >= wrap)
-        *b = 0;
+    if (b >= wrap)
+        b = 0;
 }

@@ -1,5 +1,9 @@
 #include "game/round_view/score_overlay.h"
 
+#include "game/cars/car_record.h"
+#include "game/net/guest_state.h"
+#include "game/round_view/hud.h"
+#include "game/shell/game_setup.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstring>
@@ -7,13 +11,11 @@
 namespace
 {
 
-constexpr uint32_t GAME_SETUP = 0x624ea8, CAR_NAMES = 0x4e6870;
 constexpr uint32_t TEXT_ELLIPSIS = 0x4e0004, TEXT_SCORES = 0x4e0008, TEXT_HEAD7_A = 0x4e000f, TEXT_HEAD7_B = 0x4e0011,
                    TEXT_HEAD_A = 0x4e0013, TEXT_HEAD_B = 0x4e0015, TEXT_ELLIPSIS2 = 0x4e0017, TEXT_NAMES = 0x4e001b,
                    TEXT_CARS = 0x4e0022;
-constexpr uint32_t AI_TYPE = 48, AI_HEALTH = 1420;
 constexpr int32_t TITLE_FONT = 2, TABLE_FONT = 7, EVENT_COUNTERS = 7;
-constexpr uint32_t RESULTS = 8, RESULT_SIZE = 12;
+constexpr uint32_t RESULTS = 8;
 
 struct score {
     const score_env* env;
@@ -26,23 +28,14 @@ struct score {
         const auto w = game_args(f, words...);
         return env->call(env->user, A, w.count > 0 ? w.w[0] : 0, w.count > 1 ? w.w[1] : 0);
     }
-    const uint8_t* at(uint32_t a, uint32_t width) const
-    {
-        return static_cast<const uint8_t*>(env->mem(env->user, a, width));
-    }
-    int32_t rd32(const uint8_t* p) const
-    {
-        int32_t v;
-        memcpy(&v, p, 4);
-        return v;
-    }
     // A guest text, kept whole up to the overlay's limit, with room for an ellipsis.
     void text(uint32_t address, char* out) const
     {
         uint32_t n = 0;
+        const guest::array<char, SCORE_NAME_MAX> chars{address};
         if (address)
             for (; n < SCORE_NAME_MAX; n++) {
-                const char c = char(*at(address + n, 1));
+                const char c = chars[n];
                 if (!c)
                     break;
                 out[n] = c;
@@ -85,12 +78,12 @@ void computer_cars(const score& s, int32_t w)
     const int32_t cars = int32_t(s.call(gf::carsys_ai_count));
     for (int32_t i = 0; i < cars; i++) {
         const uint32_t car = s.call(gf::carsys_ai_get, uint32_t(i));
-        if (!car || s.rd32(s.at(car + AI_HEALTH, 4)) <= 0)
+        const car_record computer{car, false};
+        if (!car || computer.stats().health() <= 0)
             continue;
-        uint16_t type;
-        memcpy(&type, s.at(car + AI_TYPE, 2), 2);
+        const uint16_t type = computer.type();
         const uint32_t index = s.call(gf::car_type_index, type);
-        const uint32_t name = uint32_t(s.rd32(s.at(CAR_NAMES + 4 * index, 4)));
+        const uint32_t name = hud_car_names[index];
         s.draw_guest(TITLE_FONT, w - 100, 15 + 11 * i, name);
     }
 }
@@ -113,8 +106,9 @@ void scores(const score& s, int32_t w)
             second = int32_t(s.call(gf::kills_get, slot));
         } else if (slot < RESULTS) {
             // A slot beyond the results table has no scores.
-            first = s.rd32(s.env->results + RESULT_SIZE * slot + 4);
-            second = s.rd32(s.env->results + RESULT_SIZE * slot);
+            const player_result result = guest::element<player_result>(GN_RESULTS, int32_t(slot));
+            first = int32_t(result.times_destroyed().get());
+            second = int32_t(result.rounds_won().get());
         }
         s.value(first, w - 16, y);
         s.value(second, w - 36, y);
@@ -138,7 +132,7 @@ void names_and_cars(const score& s, int32_t w)
         const int32_t y = 26 + 11 * i;
         s.cut_draw(s.call(gf::player_name, uint32_t(i)), length, e, x0, y);
         const uint32_t car = uint8_t(s.call(gf::player_car_get, *s.env->player_list, uint32_t(i)));
-        s.cut_draw(s.call(gf::car_display_name, GAME_SETUP, car), length, e, x0 + length, y);
+        s.cut_draw(s.call(gf::car_display_name, the_game_setup.address(), car), length, e, x0 + length, y);
     }
 }
 

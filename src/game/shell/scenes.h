@@ -73,8 +73,14 @@ struct scene_action : guest::record<scene_action, 16> {
 // the event queue, the screens it leaves to.
 struct scene : guest::record<scene, 4000> {
     using record::record;
+    auto ot_base() const { return field<uint32_t, 0>(); }
+    auto ot_in_use() const { return field<uint32_t, 4>(); }
+    auto packet_base() const { return field<uint32_t, 8>(); }
+    auto packet_in_use() const { return field<uint32_t, 12>(); }
     auto view_position() const { return fields<int32_t, 16, 3>(); }
     auto view_angles() const { return fields<int16_t, 28, 3>(); }
+    auto last_argument() const { return field<uint32_t, 36>(); }
+    auto initialised() const { return field<uint32_t, 40>(); }
     // The next frame draws the Scene and clears it.
     auto redraw() const { return field<uint32_t, 44>(); }
     auto redraw_rect() const { return fields<int32_t, 48, 4>(); }
@@ -97,8 +103,11 @@ struct scene : guest::record<scene, 4000> {
     auto home() const { return field<uint32_t, 3968>(); }
     auto back() const { return field<uint32_t, 3972>(); }
     auto idle() const { return field<uint32_t, 3976>(); }
+    auto two_pass() const { return field<uint32_t, 3980>(); }
+    auto frame_cap() const { return field<int32_t, 3984>(); }
     // The next screen function, which the run returns.
     auto result() const { return field<uint32_t, 3988>(); }
+    auto cleared() const { return fields<uint32_t, 3992, 2>(); }
 };
 constexpr scene the_shell_scene{SCENE_SHELL};
 
@@ -117,6 +126,8 @@ struct scene_item : guest::record<scene_item, 84> {
     auto angles() const { return fields<int32_t, 40, 3>(); }
     auto hot() const { return fields<int32_t, 52, 4>(); }
     auto hot_flag() const { return field<uint32_t, 68>(); }
+    auto polygon() const { return field<uint32_t, 72>(); }
+    auto vertex_count() const { return field<int32_t, 76>(); }
     // The screen function that choosing the item leads to.
     auto target() const { return field<uint32_t, 80>(); }
 };

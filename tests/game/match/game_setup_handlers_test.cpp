@@ -49,7 +49,7 @@ struct MatchShell : kit::guest_process {
         };
         g_wr32(CLASS + SET_CHECK, SET_CHECK_FN);
         for (uint32_t i = 0; i < 3; i++) {
-            g_wr32(BUTTONS + 0x100 * i + WIDGET_CLASS, CLASS);
+            g_wr32(BUTTONS + 0x100 * i + 52, CLASS); // the widget's method table
             g_wr32(TYPE_BUTTONS + 4 * i, BUTTONS + 0x100 * i);
         }
     }
@@ -69,7 +69,7 @@ TEST(ShellHandlerLayout, TheWordsAndTablesWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {CURRENT_ARENA, 0x50fa70}, {EVENT_TYPE, 0x624ec7}, {GAME_TYPE, 0x624ea8}, {TYPE_BUTTONS, 0x50fa7c},
         {NET_SESSION, 0x50f9a8}, {KEY_TABLE, 0x50e5cc}, {KEY_TABLE_SIZE, 256}, {JOY_TABLE, 0x50e6d4}, {JOY_TABLE_SIZE, 49},
-        {JOY_OBJECT, 0xa82560}, {WIDGET_CLASS, 52}, {SET_CHECK, 208},
+        {JOY_OBJECT, 0xa82560}, {SET_CHECK, 208},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -71,7 +71,7 @@ struct ScreenScene : kit::guest_process {
 TEST_F(ScreenScene, ARunEndsWhenACommandSetsTheDoneFlagAndReturnsTheNextScreen)
 {
     call(0x469f08, {SCENE, 0x401000, 0x401100, 0x401200, 5});
-    EXPECT_EQ(g_rd32(SCENE + SC_FRAME_CAP), 60u);
+    EXPECT_EQ(g_rd32(SCENE + 3984), 60u);
     EXPECT_EQ(g_rd32(SCENE + SC_BACK), 0x401100u);
     EXPECT_EQ(g_rd32(SCENE + SC_REDRAW_RECT + 8), 639u);
     g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
@@ -82,14 +82,14 @@ TEST_F(ScreenScene, ARunEndsWhenACommandSetsTheDoneFlagAndReturnsTheNextScreen)
     EXPECT_EQ(count(SS_FLIP_N), 0); // a cap of 60 never waits
     // Only the first frame draws: nothing asks for another.
     EXPECT_EQ(count(SS_PRESENT_RECT), 1);
-    EXPECT_EQ(g_rd32(SCENE + 4), 0x510e70u + OT_SECOND * 1); // drawn into the first, second, first
+    EXPECT_EQ(g_rd32(SCENE + 4), 0x510e70u + 0x8010u); // drawn into the first, second, first
     EXPECT_EQ(log.starting("run").front(), kit::call_line("run", {COMMAND, 0, 0, 0}));
 }
 
 TEST_F(ScreenScene, ACapBelowSixtyWaitsOnVerticalBlanks)
 {
     call(0x469f08, {SCENE, 0, 0, 0, 0});
-    g_wr32(SCENE + SC_FRAME_CAP, 10);
+    g_wr32(SCENE + 3984, 10);
     g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
     g_wr32(SCENE + SC_ACTIVE, COMMAND);
     done_after = 1;

@@ -73,7 +73,7 @@ TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
     raster_test::call(GPU_SET_PITCH_AT, {s->pitch});
     raster_test::call(GPU_VP_SETUP_AT, {0, W, H, 0, W - 1, 0, H - 1});
     call(BUFFERS_INIT);
-    g_wr32(MT_MAIN_TABLE + OT_WORD_A, kit::POLY_PACKETS);
+    g_wr32(MT_MAIN_TABLE + 0x8004, kit::POLY_PACKETS);
     raster_test::make_page(
         0, 64, 64, [](int x, int y) { return uint8_t((x / 8 + y / 8) % 2 ? 200 : 40 + x + y); },
         [](int, int t) { return uint16_t((t >> 3) << 11 | (t >> 2) << 5 | (255 - t) >> 3); });

@@ -29,6 +29,7 @@ namespace
 
 constexpr uint32_t HUMAN = 0x5030a8, TARGET = 0x50760c, TEXTS = 0x620000, POINT = 0x621000;
 constexpr uint32_t HUD_PAGE = 3, FONT_PAGE = 4;
+constexpr uint32_t MSG_TIMER = 16; // the message record's timer
 constexpr uint32_t FONT_IMAGE = 0x622000;
 
 void text(uint32_t at, const char* s) { g_write(at, s, strlen(s) + 1); }
