@@ -93,5 +93,3 @@ uint32_t create_materials(const rt_callbacks* cb, uint32_t display);
 uint32_t d3d_set_background_color(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
                                       uint32_t blue);
 
-// fixed globals read elsewhere
-constexpr guest::ref<uint32_t> d3d_gouraud_alpha{PF_D3D_GOURAUD_ALPHA};

@@ -61,23 +61,6 @@ struct flat_quad : guest::record<flat_quad, 24> {
     auto points() const { return fields<int16_t, 8, 8>(); }
 };
 
-// A sprite packet: the head, its place and size on screen, the texture
-// corners it is cut from and the texture page.
-struct sprite_packet : guest::record<sprite_packet, 24> {
-    using record::record;
-    auto head() const { return block<prim_packet, 0>(); }
-    auto x() const { return field<int16_t, 8>(); }
-    auto y() const { return field<int16_t, 10>(); }
-    auto width() const { return field<int16_t, 12>(); }
-    auto height() const { return field<int16_t, 14>(); }
-    auto u() const { return field<uint8_t, 16>(); }
-    auto v() const { return field<uint8_t, 17>(); }
-    auto u_end() const { return field<uint8_t, 18>(); }
-    auto v_end() const { return field<uint8_t, 19>(); }
-    auto page() const { return field<uint16_t, 20>(); }
-    auto last_word() const { return field<int16_t, 22>(); }
-};
-
 // A view's panel block: the packets its HUD draws.
 struct hud_panel : guest::record<hud_panel, 2048> {
     using record::record;

@@ -37,16 +37,15 @@ void quad(flat_quad p, int32_t left, int32_t top, int32_t right, int32_t bottom)
 void cut(sprite_packet sprite, const uint8_t* rect, int32_t inset, int32_t width, int32_t height)
 {
     sprite.head().command() = SPRITE;
-    sprite.width() = int16_t(width);
-    sprite.height() = int16_t(height);
+    sprite.width() = uint16_t(width);
+    sprite.height() = uint16_t(height);
     sprite.u() = uint8_t(rect[0] + inset);
     sprite.v() = uint8_t(rect[1] + inset);
     sprite.u_end() = uint8_t(rect[0] + inset + width);
     sprite.v_end() = uint8_t(rect[1] + inset + height);
     uint16_t page;
     memcpy(&page, rect + 4, 2);
-    sprite.page() = page;
-    sprite.last_word() = 0;
+    sprite.page() = page; // the page word's high half cleared
 }
 
 // Rectangles read from an image into buffer: at most max, whatever the reader says.
