@@ -4,7 +4,6 @@
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "bind/rolling_weapon_call.h"
-#include "game/combat/car_record.h"
 #include "game/combat/crush.h"
 #include "game/combat/projectile_hits.h"
 #include "game/combat/projectile_kinds.h"
@@ -23,15 +22,12 @@ namespace
 
 using bind::fresh;
 
-guest_region_table s_mem;
-
 // A car word as the game passes it: an address inside the guest block.
 uint32_t car_word(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (GUEST_SIZE - 1); }
 
 void sync()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
 }
 
 uint32_t wr_target(void*, int32_t index, uint8_t* human)
@@ -239,7 +235,7 @@ const proj_launch_env* launch_env()
 {
     sync();
     static proj_launch_env env;
-    env = {&s_mem, MISSILES, PROJECTILE_MODELS, &engine};
+    env = {MISSILES, PROJECTILE_MODELS, &engine};
     return &env;
 }
 
@@ -247,7 +243,7 @@ const proj_launch_env* launch_env()
 proj_steer_env steer_record()
 {
     sync();
-    return {&s_mem, PROJECTILE_MODELS};
+    return {PROJECTILE_MODELS};
 }
 
 // A game function with count words; a host buffer stands in for word index.
