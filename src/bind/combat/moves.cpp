@@ -11,6 +11,7 @@
 #include "game/combat/slam_arm.h"
 #include "game/combat/tornado.h"
 #include "game/combat/wrecks.h"
+#include "game/engine/clock.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -85,7 +86,7 @@ uint64_t b_wreck(const uint32_t* w, int n)
     const wreck_callbacks cb{nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small, wr_smoke_a2,
                              wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,      wr_mode,
                              wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
-    car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(clock_words::ticks60.get()));
     return 0;
 }
 
@@ -134,7 +135,7 @@ void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word)
 uint64_t b_crush(const uint32_t* w, int n)
 {
     sync();
-    const crush_record r{g_rd32(GAME_FRAME_COUNT), nullptr, cb_entity, cr_entity_car, cb_human_car,
+    const crush_record r{clock_words::frame_count, nullptr, cb_entity, cr_entity_car, cb_human_car,
                          cb_ai_car,                cr_debris, cr_fx};
     gp_car_crush_contact(&r, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
     return 0;
@@ -195,7 +196,7 @@ uint64_t b_swing(const uint32_t* w, int n)
 {
     sync();
     const slam_callbacks cb = slam_record_for();
-    slam_swing_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    slam_swing_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(clock_words::ticks60.get()));
     return 0;
 }
 
@@ -203,7 +204,7 @@ uint64_t b_grab(const uint32_t* w, int n)
 {
     sync();
     const slam_callbacks cb = slam_record_for();
-    slam_grab_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    slam_grab_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(clock_words::ticks60.get()));
     return 0;
 }
 
@@ -268,13 +269,13 @@ tornado_context tornado_record()
     return {TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
 }
 
-constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
+constexpr uint32_t ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
 
 // The rolling weapons' record over the memory view, brought up to date first.
 roller_context roller_context_for()
 {
     sync();
-    return {ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
+    return {roller::RECORDS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
 }
 
 } // namespace

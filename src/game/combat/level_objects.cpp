@@ -4,6 +4,7 @@
 #include "game/combat/rolling_weapon.h"
 #include "game/combat/special_trigger.h"
 #include "game/combat/tornado.h"
+#include "game/combat/world_objects.h"
 #include "game/guest/calls.h"
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
@@ -69,8 +70,8 @@ void cb_level_init_weapons(const cb_env* e)
     const uint32_t w = g_rd32(b + 16);
     cbw::level_shift = w;
     cb_call(e, gf::scene_set_shift, w);
-    cbw::level_word_20 = 0u;
-    cbw::level_word_24 = 0u;
+    world_pickups = 0u;
+    world_targets = 0u;
     // The list is the file's: it cannot reach past the buffer the loader read
     // the file into, however large its count, nor past the bytes that were
     // read of it. Behind a file cut short lie the bytes of an earlier file.

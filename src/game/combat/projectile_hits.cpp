@@ -96,7 +96,8 @@ int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t
             continue;
         const car_record car{cb->ai_car(cb->user, i), false};
         const int32_t limit = car.type() == BOSS_CAR_TYPE ? r + 25 : r;
-        if (!counts(object, car) || scene_object(object).kind() == owner || dist8(position, scene_object(object).position().address()) >= limit)
+        const scene_object body{object};
+        if (!counts(object, car) || body.kind() == owner || dist8(position, body.position().address()) >= limit)
             continue;
         return car_hit(cb, car, object, kind);
     }

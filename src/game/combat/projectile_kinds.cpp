@@ -149,7 +149,10 @@ void gp_proj_steer(const proj_steer_env* env, uint32_t rec)
 namespace
 {
 
-missile_record record_at(const proj_launch_env* e, int32_t index) { return guest::element<missile_record>(e->missiles, index); }
+missile_record record_at(const proj_launch_env* e, int32_t index)
+{
+    return guest::element<missile_record>(e->missiles, index);
+}
 
 int32_t free_slot(const proj_launch_env* e)
 {

@@ -39,7 +39,8 @@ constexpr int32_t SLAM_RECORDS_MAX = 4;
 
 void cb_ua_init(const cb_env* e)
 {
-    for (const guest::ref<int32_t>& w : {default_arena, watching_computer_car, watched_human_index, watched_computer_index, no_ai_event})
+    for (const guest::ref<int32_t>& w :
+         {default_arena, watching_computer_car, watched_human_index, watched_computer_index, no_ai_event})
         w = 0;
     difficulty = 1;
     match_state = 0;

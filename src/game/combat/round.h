@@ -34,8 +34,8 @@ constexpr uint32_t RELOAD_TIME = 0x4ffed8;
 // reload time is the trigger's (special_trigger.h).
 constexpr guest::ref<int32_t> match_state{MATCH_STATE}, default_arena{DEFAULT_ARENA}, no_ai_event{NO_AI_EVENT},
     difficulty{DIFFICULTY}, game_mode{MODE}, respawns{RESPAWNS}, demo_watch{DEMO_WATCH}, demo_respawn{DEMO_RESPAWN},
-    demo_viewer{DEMO_VIEWER}, model_count{MODEL_COUNT}, loaded_arena{LOADED_ARENA}, car_tables_word{CAR_TABLES_WORD}, boss_second_life{BOSS_SECOND_LIFE}, net_start{NET_START},
-    net_start_frames{NET_START_FRAMES};
+    demo_viewer{DEMO_VIEWER}, model_count{MODEL_COUNT}, loaded_arena{LOADED_ARENA}, car_tables_word{CAR_TABLES_WORD},
+    boss_second_life{BOSS_SECOND_LIFE}, net_start{NET_START}, net_start_frames{NET_START_FRAMES};
 constexpr guest::ref<uint8_t> demo{DEMO}, arena_byte{ARENA_BYTE}, net_start_byte{NET_START_BYTE},
     net_start_byte_b{NET_START_BYTE_B}, start_chosen{START_CHOSEN};
 constexpr guest::ref<int16_t> default_type{DEFAULT_TYPE};

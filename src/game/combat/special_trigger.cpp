@@ -31,7 +31,8 @@ void salvo(const cb_env* e, const car_record& c, int32_t id, uint32_t object)
         turn[k] = c.motion().body_angles()[k];
     const uint32_t owner = uint32_t(id + (c.human ? 1 : 50));
     const auto fire = [&](uint32_t colour) {
-        return int16_t(cb_call(e, gf::proj_fire_colored, owner, guest::ref<uint32_t>{target}.get(), angles, point, 10, colour)) >= 0;
+        const uint32_t t = guest::ref<uint32_t>{target};
+        return int16_t(cb_call(e, gf::proj_fire_colored, owner, t, angles, point, 10, colour)) >= 0;
     };
     const stats_block stats = c.stats();
     const int32_t mx = stats.launch_offsets()[0], my = stats.launch_offsets()[1], mz = stats.launch_offsets()[2];
@@ -42,8 +43,8 @@ void salvo(const cb_env* e, const car_record& c, int32_t id, uint32_t object)
     launch_point(c, second ? -mx : mx, my, mz, point);
     if (fire(SALVO_COLOURS[2]))
         guest::array<int32_t, 3>(point)[2] += 200;
-    cb_call(e, gf::proj_fire_freeze, uint32_t(scene_object(object).kind()), guest::ref<uint32_t>{target}.get(), angles, point,
-            7);
+    const uint32_t t = guest::ref<uint32_t>{target};
+    cb_call(e, gf::proj_fire_freeze, uint32_t(scene_object(object).kind()), t, angles, point, 7);
     if (c.human && id == 0)
         cb_call(e, gf::sound_play, 13, 0, 0, PRIORITY);
     else if (c.human || ai_car(c.address()).in_range() != 0 || id != 0)
