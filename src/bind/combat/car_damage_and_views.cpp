@@ -4,10 +4,12 @@
 #include "bind/guest_call.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
-#include "game/combat/car_record.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
 #include "game/combat/car_spin.h"
 #include "game/combat/trails.h"
 #include "game/combat/world_objects.h"
+#include "game/engine/clock.h"
 #include "game/round_view/fonts.h"
 #include "game/round_view/hud.h"
 #include "game/round_view/hud_panels.h"
@@ -25,8 +27,6 @@ namespace
 {
 
 using bind::fresh;
-
-guest_region_table s_mem;
 
 // Car damage's calls of the game.
 uint32_t dm_attacker(void*, int32_t slot, uint8_t* human)
@@ -134,8 +134,7 @@ uint32_t car_word(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (G
 uint64_t b_spin_hit(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    s_spin_hit = {&s_mem, int16_t(g_rd16(GAME_TICKS60)), g_rd32(GAME_FRAME_COUNT), nullptr, dm_event};
+    s_spin_hit = {int16_t(clock_words::ticks60.get()), clock_words::frame_count, nullptr, dm_event};
     gp_car_spin_hit(&s_spin_hit, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, uint8_t(rt_arg(w, n, 2)),
                     uint8_t(rt_arg(w, n, 3)));
     return 0;
@@ -163,16 +162,14 @@ void so_fx(void*, uint32_t function, const int32_t* point, int32_t word)
 const spin_out_record* for_spin_out()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    s_spin_out = {&s_mem, nullptr, so_entity, so_entity_car, cb_human_car, cb_ai_car, cb_spin_hit, so_debris, so_fx};
+    s_spin_out = {nullptr, so_entity, so_entity_car, cb_human_car, cb_ai_car, cb_spin_hit, so_debris, so_fx};
     return &s_spin_out;
 }
 
 uint64_t b_shake(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    gp_car_shake_start(&s_mem, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)), uint8_t(rt_arg(w, n, 2)),
+    gp_car_shake_start(car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)), uint8_t(rt_arg(w, n, 2)),
                        int16_t(rt_arg(w, n, 3)), uint8_t(rt_arg(w, n, 4)) != 0);
     return 0;
 }
@@ -180,8 +177,7 @@ uint64_t b_shake(const uint32_t* w, int n)
 uint64_t b_sway(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    gp_car_body_sway(&s_mem, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
+    gp_car_body_sway(car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
     return 0;
 }
 
@@ -191,8 +187,7 @@ void tr_add(void*, uint32_t object) { game_call(gf::cs_list_add, object); }
 // The missile trails' record over the memory view.
 trail_env for_trails()
 {
-    gp_whole_memory(&s_mem);
-    return {&s_mem, g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new, tr_add};
+    return {g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new, tr_add};
 }
 
 // The guest frame that carries the streaks' line record during one draw.
@@ -235,10 +230,8 @@ void st_draw(void*, uint32_t view, uint8_t* record) { with_line(record, gf::poly
 
 uint64_t b_streaks(const uint32_t* w, int n)
 {
-    gp_whole_memory(&s_mem);
     s_line = rt_frame_push(PRIM_RECORD_SIZE);
-    const streak_env env{&s_mem,
-                         g_span(BULLETS, BULLET_SIZE * BULLET_COUNT).data(),
+    const streak_env env{g_span(BULLETS, BULLET_SIZE * BULLET_COUNT).data(),
                          reinterpret_cast<const int32_t*>(g_span(FLASH_COUNTER, 4).data()),
                          nullptr,
                          st_li,
@@ -258,13 +251,7 @@ uint64_t b_streaks(const uint32_t* w, int n)
 uint64_t b_world_load(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    const world_object_env env{g_span(WORLD_ROOT_LOADED, 1).data(),
-                               g_span(WORLD_LAST_CAR, 4).data(),
-                               g_span(WORLD_PICKUPS, 4).data(),
-                               g_span(WORLD_TARGETS, 4).data(),
-                               res_cb,
-                               bind_guest_call,
-                               nullptr};
+    const world_object_env env{res_cb, bind_guest_call, nullptr};
     world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 3));
     return 0;
 }
@@ -277,7 +264,7 @@ void vw_place(void*, int32_t entry, const int32_t* position, const int16_t* angl
 uint8_t* vw_watched(void*)
 {
     const uint32_t car = game_call(gf::carsys_ai_watched);
-    return car ? static_cast<uint8_t*>(mem_cb(nullptr, car, AI_CAR_SIZE)) : nullptr;
+    return car ? static_cast<uint8_t*>(mem_cb(nullptr, car, ai_car::size)) : nullptr;
 }
 
 void vw_pos_real(void*, const int32_t* position, int32_t slot)
@@ -294,7 +281,7 @@ uint64_t b_view(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
     const view_env env{nullptr, vw_place, vw_watched, vw_pos_real, vw_rot};
-    uint8_t* car = static_cast<uint8_t*>(mem_cb(nullptr, rt_arg(w, n, 0), HUMAN_CAR_SIZE));
+    uint8_t* car = static_cast<uint8_t*>(mem_cb(nullptr, rt_arg(w, n, 0), human_car::size));
     gp_car_set_view_mode(&env, car, int8_t(rt_arg(w, n, 1)));
     return 0;
 }

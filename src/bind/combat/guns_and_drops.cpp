@@ -11,6 +11,7 @@
 #include "game/combat/invisibility.h"
 #include "game/combat/machine_guns.h"
 #include "game/combat/replayed_actions.h"
+#include "game/engine/clock.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -22,9 +23,9 @@ constexpr uint32_t VEC_FRAME = 16;
 uint32_t vec_push(void*, const int32_t vec[3])
 {
     const uint32_t v = rt_frame_push(VEC_FRAME);
-    g_fill(v, 0, VEC_FRAME);
-    for (uint32_t k = 0; k < 3; k++)
-        g_wr32(v + 4 * k, uint32_t(vec[k]));
+    const guest::array<int32_t, VEC_FRAME / 4> words{v};
+    for (size_t k = 0; k < words.size(); k++)
+        words[k] = k < 3 ? vec[k] : 0;
     return v;
 }
 
@@ -43,16 +44,16 @@ using bind::guest_calls;
 struct ticked : guest_calls {
     ticked()
     {
-        kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
-        kx5_set_frame_fps(g_rd32(GAME_FPS));
+        kx5_set_frame_ticks60(clock_words::ticks60);
+        kx5_set_frame_fps(clock_words::fps);
     }
 };
 
 // The row answers 0, not the count the update returns.
 uint64_t b_update_guns(const uint32_t* w, int n)
 {
-    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
-    kx5_set_frame_fps(g_rd32(GAME_FPS));
+    kx5_set_frame_ticks60(clock_words::ticks60);
+    kx5_set_frame_fps(clock_words::fps);
     cb_update_guns(&bind::GUEST_CALLS, n > 0 ? w[0] : 0, n > 1 && w[1] != 0);
     return 0;
 }

@@ -42,8 +42,7 @@ cars_env s_cars;
 const cars_env* cars()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    s_cars = {&s_mem, SPAWN_COUNT, nullptr, ca_spawn_reset, ca_count, ca_pcount, ca_car, ca_pick, ca_reset, ca_event,
+    s_cars = {SPAWN_COUNT, nullptr, ca_spawn_reset, ca_count, ca_pcount, ca_car, ca_pick, ca_reset, ca_event,
               ca_flush};
     return &s_cars;
 }
@@ -204,9 +203,8 @@ int32_t lm_zone(void*, int32_t x, int32_t y, int32_t z)
 landmark_env landmarks()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    return {&s_mem,    nullptr,         lm_section, lm_jitter, lm_fx,   lm_sound,    lm_flash,    lm_place, lm_split,
-            lm_locate, lm_locate_split, lm_volume,  lm_pan,    lm_play, lm_topple_a, lm_topple_b, lm_zone};
+    return {nullptr,   lm_section,      lm_jitter, lm_fx,  lm_sound, lm_flash,    lm_place,    lm_split,
+            lm_locate, lm_locate_split, lm_volume, lm_pan, lm_play,  lm_topple_a, lm_topple_b, lm_zone};
 }
 
 const int32_t* position_at(uint32_t address) { return reinterpret_cast<const int32_t*>(host(address, 12)); }

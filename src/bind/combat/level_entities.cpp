@@ -4,6 +4,7 @@
 #include "game/combat/level_entities.h"
 #include "game/combat/level_objects.h"
 #include "game/combat/pickups.h"
+#include "game/render/scene_objects.h"
 #include "game/shell/hooks.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -32,8 +33,8 @@ uint64_t b_counter_take(const uint32_t* w, int n)
     return qola_counter ? qola_counter(flag, v) : v;
 }
 
-uint64_t b_tgt(const uint32_t*, int) { return g_rd32(cbw::MARKER); }
-uint64_t b_tgt_field(const uint32_t*, int) { return g_rd32(g_rd32(cbw::MARKER) + cbw::OBJ_MODEL); }
+uint64_t b_tgt(const uint32_t*, int) { return cbw::target_marker; }
+uint64_t b_tgt_field(const uint32_t*, int) { return scene_object(cbw::target_marker).model(); }
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "bind/rolling_weapon_call.h"
-#include "game/combat/car_record.h"
 #include "game/combat/crush.h"
 #include "game/combat/projectile_hits.h"
 #include "game/combat/projectile_kinds.h"
@@ -12,6 +11,7 @@
 #include "game/combat/slam_arm.h"
 #include "game/combat/tornado.h"
 #include "game/combat/wrecks.h"
+#include "game/engine/clock.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -23,15 +23,12 @@ namespace
 
 using bind::fresh;
 
-guest_region_table s_mem;
-
 // A car word as the game passes it: an address inside the guest block.
 uint32_t car_word(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (GUEST_SIZE - 1); }
 
 void sync()
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    gp_whole_memory(&s_mem);
 }
 
 uint32_t wr_target(void*, int32_t index, uint8_t* human)
@@ -89,7 +86,7 @@ uint64_t b_wreck(const uint32_t* w, int n)
     const wreck_callbacks cb{nullptr,     wr_target, wr_flame,  cb_rand,   wr_jitter, wr_smoke_small, wr_smoke_a2,
                              wr_frame,    wr_expl12, wr_expl16, wr_smoke,  cb_entity, cb_damage,      wr_mode,
                              wr_setup,    wr_net_msg, wr_net_send, wr_net_flush, wr_approach};
-    car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    car_wreck_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(clock_words::ticks60.get()));
     return 0;
 }
 
@@ -138,7 +135,7 @@ void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word)
 uint64_t b_crush(const uint32_t* w, int n)
 {
     sync();
-    const crush_record r{g_rd32(GAME_FRAME_COUNT), nullptr, cb_entity, cr_entity_car, cb_human_car,
+    const crush_record r{clock_words::frame_count, nullptr, cb_entity, cr_entity_car, cb_human_car,
                          cb_ai_car,                cr_debris, cr_fx};
     gp_car_crush_contact(&r, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
     return 0;
@@ -199,7 +196,7 @@ uint64_t b_swing(const uint32_t* w, int n)
 {
     sync();
     const slam_callbacks cb = slam_record_for();
-    slam_swing_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    slam_swing_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(clock_words::ticks60.get()));
     return 0;
 }
 
@@ -207,7 +204,7 @@ uint64_t b_grab(const uint32_t* w, int n)
 {
     sync();
     const slam_callbacks cb = slam_record_for();
-    slam_grab_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(g_rd16(GAME_TICKS60)));
+    slam_grab_update(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, int16_t(clock_words::ticks60.get()));
     return 0;
 }
 
@@ -239,7 +236,7 @@ const proj_launch_env* launch_env()
 {
     sync();
     static proj_launch_env env;
-    env = {&s_mem, MISSILES, PROJECTILE_MODELS, &engine};
+    env = {MISSILES, PROJECTILE_MODELS, &engine};
     return &env;
 }
 
@@ -247,7 +244,7 @@ const proj_launch_env* launch_env()
 proj_steer_env steer_record()
 {
     sync();
-    return {&s_mem, PROJECTILE_MODELS};
+    return {PROJECTILE_MODELS};
 }
 
 // A game function with count words; a host buffer stands in for word index.
@@ -272,13 +269,13 @@ tornado_context tornado_record()
     return {TORNADO_STATE, CATCH_RECORD, ORBIT_ANGLES, ACTOR_PUSH, ctx_call, nullptr};
 }
 
-constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
+constexpr uint32_t ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 0x4e6a34;
 
 // The rolling weapons' record over the memory view, brought up to date first.
 roller_context roller_context_for()
 {
     sync();
-    return {ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
+    return {roller::RECORDS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "game/combat/target_cone.h"
 #include "game/combat/weapon_setup.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ template <bool REAR> uint64_t b_target(const uint32_t* w, int n)
     const uint32_t out = rt_arg(w, n, 1);
     const uint32_t target = cb_target_pick(env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 2) != 0, REAR);
     if (out != 0)
-        g_wr32(out, target);
+        guest::ref<uint32_t>{out} = target;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "bind/car_adapter.h"
 #include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
+#include "game/engine/files.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstring>
@@ -34,7 +35,7 @@ uint32_t pts_load(void*, uint32_t dest, const char* path)
 // Refilled before every call, so a moved load buffer is followed.
 pts_load_ctx load_ctx()
 {
-    return {ROUTE_NODE_COUNT, SPAWN_TABLE, ROUTE_NODES, g_rd32(PTS_SCRATCH_WORD) & GUEST_MASK, pts_build, pts_load,
+    return {ROUTE_NODE_COUNT, SPAWN_TABLE, ROUTE_NODES, file_words::scratch_buffer & GUEST_MASK, pts_build, pts_load,
             nullptr};
 }
 

@@ -127,8 +127,16 @@ struct input_bytes : guest::record<input_bytes, 37> {
 // The pairs at 14 and 40 are set by the shake, sway and hit modules.
 struct shake_block : guest::record<shake_block, 48> {
     using record::record;
+    auto base_kind() const { return field<uint8_t, 0>(); }
+    auto kind() const { return field<uint8_t, 1>(); }
+    auto mode() const { return field<uint8_t, 2>(); }
+    auto cycles() const { return field<int16_t, 4>(); }
+    auto phase() const { return field<int16_t, 6>(); }
+    auto phase_steps() const { return fields<int16_t, 10, 2>(); }
     auto shake_offset() const { return fields<int16_t, 14, 2>(); }
     auto suspension_tilt() const { return fields<int16_t, 20, 2>(); }
+    auto start_amplitudes() const { return fields<int16_t, 24, 2>(); }
+    auto amplitudes() const { return fields<int16_t, 32, 2>(); }
     auto sway_offset() const { return fields<int16_t, 40, 2>(); }
     auto aim_yaw() const { return field<int16_t, 44>(); }
 };
@@ -185,6 +193,7 @@ struct stats_block : guest::record<stats_block, 228> {
     auto steering_multiplier() const { return field<int16_t, 110>(); }
     auto turn_rate_5() const { return field<int16_t, 112>(); }
     auto turn_rate_2() const { return field<int16_t, 114>(); }
+    auto sway_roll_limit() const { return field<int16_t, 116>(); }
     auto speed_percent() const { return field<int16_t, 118>(); }
     // Heading-follow damping in 1/200; the hit code takes it as the weight.
     auto follow_damping() const { return field<int16_t, 122>(); }
@@ -315,6 +324,7 @@ struct car_record {
     constexpr probe_block probes() const { return probe_block(car_block_at(at, human, CAR_PROBES)); }
     wheel_probe wheel(int i) const { return probes().wheel(i); }
     constexpr guest::ref<int16_t> floor_bias() const { return guest::ref<int16_t>(car_block_at(at, human, CAR_FLOOR_BIAS)); }
+    constexpr guest::ref<int32_t> spin_word() const { return guest::ref<int32_t>(car_block_at(at, human, CAR_FLOOR_BIAS)); }
     constexpr guest::ref<uint8_t> free_heading() const
     {
         return guest::ref<uint8_t>(car_block_at(at, human, CAR_FREE_HEADING));
@@ -350,6 +360,7 @@ struct human_car : guest::record<human_car, 2200> {
     auto type() const { return field<uint16_t, 144>(); }
     // Cleared at spawn.
     auto spawn_cleared() const { return field<int16_t, 146>(); }
+    auto setup_cleared() const { return fields<uint8_t, 148, 6>(); }
     auto nearest_node() const { return field<int16_t, 196>(); }
     // The zone all four wheels share, written when they do.
     auto shared_zone() const { return field<int16_t, 198>(); }

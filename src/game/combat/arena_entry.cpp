@@ -1,7 +1,6 @@
 #include "game/combat/arena_entry.h"
 
 #include "game/guest/calls.h"
-#include "host/runtime/guest_mem.h"
 
 #include <initializer_list>
 
@@ -35,25 +34,26 @@ using namespace cb;
 
 void arena_setup(int32_t arena, const cb_env* e)
 {
-    g_fill(COUNTERS_A, 0, 32);
-    g_fill(COUNTERS_B, 0, 32);
+    for (size_t i = 0; i < 8; i++)
+        counters_a[i] = 0;
+    for (size_t i = 0; i < 8; i++)
+        counters_b[i] = 0;
     cb_call(e, gf::radar_init);
-    for (int32_t i = 0; i < int32_t(g_rd32(MODEL_COUNT)) && i < 15; i++)
-        cb_call(e, gf::obj_registry_choice_register, g_rd32(MODELS + 4 * uint32_t(i)),
-                                  uint32_t(int32_t(int16_t(g_rd16(MODEL_TYPES + 2 * uint32_t(i))))));
+    for (int32_t i = 0; i < model_count && i < 15; i++)
+        cb_call(e, gf::obj_registry_choice_register, models[size_t(i)], uint32_t(int32_t(model_types[size_t(i)])));
     cb_call(e, gf::rt_screen_buffer);
     cb_call(e, gf::view_create, 0, 0, 0, 0x3f800000, 0x3f800000, 70, 35);
     cb_call(e, gf::view_select, 0);
-    if (g_rd32(VIEW_OBJECT) == 0) {
-        g_wr32(VIEW_OBJECT, cb_call(e, gf::cs_alloc));
-        cb_call(e, gf::view_set_target, g_rd32(VIEW_OBJECT), 0);
+    if (view_object == 0) {
+        view_object = cb_call(e, gf::cs_alloc);
+        cb_call(e, gf::view_set_target, view_object, 0);
     }
-    for (uint32_t j = 0; j < 9; j++)
-        g_wr32(TARGETS + 4 * j, uint32_t(-1));
-    if (arena == int32_t(g_rd32(LOADED_ARENA))) {
+    for (size_t j = 0; j < 9; j++)
+        targets[j] = -1;
+    if (arena == loaded_arena) {
         cb_call(e, gf::start_nodes_clear_used);
     } else {
-        g_wr32(LOADED_ARENA, uint32_t(arena));
+        loaded_arena = arena;
         cb_call(e, gf::sound_arena_set, uint32_t(arena));
         cb_call(e, gf::model_set_position, 0, 175, 175, 175);
         const uint32_t d[3] = {59, 18, 21};
@@ -64,9 +64,9 @@ void arena_setup(int32_t arena, const cb_env* e)
         const arena_row& row = arena_row_of(arena);
         const bool fallback = &row == &ARENA_ROW_DEFAULT;
         if (fallback)
-            g_wr8(ARENA_BYTE, 1);
+            arena_byte = 1;
         else if (row.arena_byte >= 0)
-            g_wr8(ARENA_BYTE, uint8_t(row.arena_byte));
+            arena_byte = uint8_t(row.arena_byte);
         cb_call(e, gf::fog_set_color, row.red, row.green, row.blue);
         for (uint32_t f : row.calls) {
             if (f == 0)
@@ -74,12 +74,12 @@ void arena_setup(int32_t arena, const cb_env* e)
             cb_call_at(e, f);
         }
         if (fallback)
-            g_wr32(DEFAULT_ARENA, 1);
+            default_arena = 1;
         cb_call(e, gf::event_objects_find_zones);
         cb_call(e, gf::landmark_b_mark);
-        g_wr32(DEFAULT_ARENA, 0);
+        default_arena = 0;
         cb_call(e, gf::world_warps_setup, uint32_t(arena));
     }
-    g_wr32(BOSS_SECOND_LIFE, 0);
+    boss_second_life = 0;
     cb_call(e, gf::crt_srand, cb_call(e, gf::clock_us));
 }

@@ -2,7 +2,9 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
-#include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
+#include "game/world/weapon_pools.h"
+#include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>
@@ -18,8 +20,6 @@ int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 constexpr uint16_t BOSS_CAR_TYPE = 240;
 // Stats state byte: the wreck burns, or the car is blown apart.
 constexpr uint8_t STATE_BURNING = 3, STATE_BLOWN = 4;
-// Scene object: its shown word, its position and its model; an effect sprite's passes still to run.
-constexpr uint32_t OBJ_VISIBLE = 8, OBJ_POSITION = 232, OBJ_MODEL = 348, SPRITE_PASSES = 12;
 
 struct victim {
     car_record car;
@@ -30,6 +30,7 @@ struct victim {
     control_bytes ctl() const { return car.controls(); }
     stats_block stats() const { return car.stats(); }
     uint32_t position() const { return car.motion().position().address(); }
+    uint32_t object_position() const { return scene_object(object).position().address(); }
 };
 
 // A car that gets no more damage than the fire put out.
@@ -40,7 +41,7 @@ void shield_up(const car_damage_callbacks* cb, const victim& v)
     v.ctl().burning() = 0;
     const uint32_t flame = v.car.weapons().burn_sprite();
     if (flame)
-        g_wr16(flame + SPRITE_PASSES, 0);
+        fx_sprite_record(flame).passes() = 0;
     if (v.human()) {
         cb->freeze_burst(cb->user, v.position(), 0);
         cb->freeze_glow(cb->user, v.position(), 0);
@@ -70,7 +71,7 @@ bool blown_apart(const car_damage_callbacks* cb, const victim& v, uint16_t type,
     if (direction)
         for (int i = 0; i < 3; i++)
             dir[i] = int16_t(guest::array<int32_t, 3>(direction)[size_t(i)].get());
-    const car_record near{cb->human_car(cb->user, cb->nearest(cb->user, v.object + OBJ_POSITION, -1)), true};
+    const car_record near{cb->human_car(cb->user, cb->nearest(cb->user, v.object_position(), -1)), true};
     const auto p = near.motion().position();
     const int32_t at[3] = {p[0], p[1], p[2]};
     if (type != BOSS_CAR_TYPE) {
@@ -86,19 +87,19 @@ bool blown_apart(const car_damage_callbacks* cb, const victim& v, uint16_t type,
         if (cb->boss(cb->user, v.car.address())) {
             count = 10;
             model = cb->target_field(cb->user);
-            g_wr32(cb->target_object(cb->user) + OBJ_VISIBLE, 0);
+            scene_object(cb->target_object(cb->user)).draw() = 0u;
         } else {
             count = 30;
-            model = g_rd32(v.object + OBJ_MODEL);
+            model = scene_object(v.object).model();
         }
         if (cb->mode(cb->user) != 2)
             cb->burst(cb->user, model, v.position(), up, spin, offset, 0, count, 100, 0);
         v.stats().state() = STATE_BURNING;
-        cb->explosion(cb->user, v.object + OBJ_POSITION, 0);
-        cb->smoke(cb->user, v.object + OBJ_POSITION, 0);
+        cb->explosion(cb->user, v.object_position(), 0);
+        cb->smoke(cb->user, v.object_position(), 0);
     }
     if (v.object)
-        g_wr32(v.object + OBJ_VISIBLE, 0);
+        scene_object(v.object).draw() = 0u;
     return true;
 }
 
@@ -183,7 +184,7 @@ void car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t amoun
         if (r < amount - 7 && v.ctl().grabbed() == 0)
             cb->spin_hit(cb->user, v.car.address(), v.human(), 4, 0);
     }
-    cb->debris(cb->user, std::clamp(amount, 3, 8), v.object + OBJ_POSITION);
+    cb->debris(cb->user, std::clamp(amount, 3, 8), v.object_position());
     // Damage halves while the car's turbo is on.
     if (v.stats().turbo_on() != 0)
         amount >>= 1;

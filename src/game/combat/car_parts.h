@@ -2,6 +2,7 @@
 // switch rows of the other car types stepped by the distance driven.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -15,6 +16,8 @@ constexpr spinner SPINNERS[] = {
     {224, 0x502824, 0x50285c, 6}, {240, 0x50282c, 0x502874, 4},
 };
 constexpr uint32_t MOVEMENT = 0x502884, LAST_STEPPING_TYPE = 240;
+// The distance each car type drove since its parts last stepped, by type >> 4.
+constexpr guest::array<int32_t, 15> movement{MOVEMENT};
 constexpr int32_t SPEED_PER_ANGLE = 7, STEP_DISTANCE = 320;
 constexpr uint32_t MATRIX_FRAME = 48;
 } // namespace car_parts

@@ -1,14 +1,13 @@
 // A car's reactions to hits and to driving: spins and tumbles, the spin-out of
 // the car that owns a scene object, the body shake and the per-frame sway.
 #pragma once
-#include "game/guest/regions.h"
+#include "game/cars/car_record.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 // Refilled by the adapter before every spin hit.
 struct spin_hit_record {
-    const guest_region_table* mem;
     int16_t ticks60;
     uint32_t frame;
     void* user;
@@ -18,7 +17,6 @@ struct spin_hit_record {
 // Refilled by the adapter before every spin-out. Cars are guest addresses; a
 // point is three 32-bit words (x, z, height) carried into guest memory for the call.
 struct spin_out_record {
-    const guest_region_table* mem;
     void* user;
     uint32_t (*entity)(void* user, int32_t owner);
     int32_t (*entity_car)(void* user, uint32_t object, uint8_t* human, int32_t* index);
@@ -28,12 +26,6 @@ struct spin_out_record {
     void (*debris)(void* user, int32_t count, const int32_t* point);
     void (*fx)(void* user, uint32_t function, const int32_t* point, int32_t word);
 };
-
-// Shake block offsets.
-namespace car_shake {
-constexpr uint32_t BASE = 0, KIND = 1, MODE = 2, CYCLES = 4, PHASE = 6, STEP_A = 10, STEP = 12, PITCH = 14,
-                   ROLL = 16, START_A = 24, START_B = 26, AMP_A = 32, AMP_B = 34, OUT_A = 40, OUT_B = 42;
-}
 
 // An effect at a host point through a record's fx, which carries the point
 // into guest memory: the point and a follow flag of 0.
@@ -47,5 +39,5 @@ void fx_at_point(const Record* r, game_fn<A, C...> f, const int32_t* point)
 
 void gp_car_spin_hit(const spin_hit_record* r, uint32_t car, bool human, int kind, int extra);
 void gp_car_spin_out_by_object(const spin_out_record* r, int16_t owner, int kind, bool effects);
-void gp_car_shake_start(const guest_region_table* mem, uint32_t car, int kind, int mode, int16_t cycles, bool human);
-void gp_car_body_sway(const guest_region_table* mem, uint32_t car, bool human);
+void gp_car_shake_start(uint32_t car, int kind, int mode, int16_t cycles, bool human);
+void gp_car_body_sway(uint32_t car, bool human);

@@ -3,43 +3,34 @@
 #include "game/cars/car_record.h"
 #include "game/combat/car_spin.h"
 #include "game/combat/distances.h"
-#include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/core_rt.h"
 
 #include <algorithm>
 
-namespace
-{
-
-// A wheel probe's lift word and position (x, z), from the probe block.
-constexpr uint32_t PROBE_SIZE = 72, PROBE_LIFT = 48, PROBE_X = 84, PROBE_Z = 88;
-// The scene object's position.
-constexpr uint32_t OBJ_POSITION = 232;
-
-} // namespace
-
 void gp_car_crush_contact(const crush_record* r, uint32_t car_at, bool human)
 {
     const car_record car{car_at, human};
-    const uint32_t probes = car.probes().address();
     const stats_block s = car.stats();
     car.controls().grabbing() = 0;
     const uint32_t object = r->entity(r->user, s.ridden_owner());
     car_record ridden;
     if (object) {
         const int32_t radius = s.crush_radius(), lift = s.crush_lift();
-        const int32_t ox = g_s32(object + OBJ_POSITION), oz = g_s32(object + OBJ_POSITION + 4);
+        const auto at = scene_object(object).position();
+        const int32_t ox = at[0], oz = at[1];
         int32_t best = 32767;
         bool contact = false;
-        for (uint32_t k = 0; k < 4; k++) {
-            const uint32_t p = probes + PROBE_SIZE * k;
-            const int32_t d = gp_flat_distance(g_s32(p + PROBE_X), g_s32(p + PROBE_Z), ox, oz);
+        for (int k = 0; k < 4; k++) {
+            // The wheel's lift is the first of its height terms.
+            const wheel_probe w = car.wheel(k);
+            const int32_t d = gp_flat_distance(w.x(), w.y(), ox, oz);
             if (d < radius) {
                 contact = true;
-                g_put16(p + PROBE_LIFT, int16_t(lift - lift * d / radius / 2));
+                w.height_terms()[0] = int16_t(lift - lift * d / radius / 2);
                 best = std::min(best, d);
             } else {
-                g_put16(p + PROBE_LIFT, 0);
+                w.height_terms()[0] = 0;
             }
         }
         if (contact)
@@ -77,8 +68,8 @@ void gp_car_crush_contact(const crush_record* r, uint32_t car_at, bool human)
             return;
         }
     }
-    for (uint32_t k = 0; k < 4; k++)
-        g_put16(probes + PROBE_SIZE * k + PROBE_LIFT, 0);
+    for (int k = 0; k < 4; k++)
+        car.wheel(k).height_terms()[0] = 0;
     if (ridden.at)
         ridden.controls().grabbed() = 0;
 }

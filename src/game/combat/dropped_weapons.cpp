@@ -4,6 +4,7 @@
 #include "game/guest/calls.h"
 #include "game/guest/fields.h"
 #include "game/guest/point.h"
+#include "game/render/scene_objects.h"
 
 using namespace cbd;
 
@@ -23,15 +24,16 @@ int first_free_slot()
 
 void show(uint32_t object, const drop_slot& slot)
 {
-    g_wr32(object + OBJ_SHOWN, 1);
+    const scene_object o{object};
+    o.draw() = 1u;
     for (size_t k = 0; k < 3; k++)
-        g_put32(object + OBJ_POS + 4 * uint32_t(k), slot.position()[k]);
+        o.position()[k] = slot.position()[k];
 }
 
 void hide(uint32_t object)
 {
     if (object != 0)
-        g_wr32(object + OBJ_SHOWN, 0);
+        scene_object(object).draw() = 0u;
 }
 
 void fill(const drop_slot& slot, int32_t owner, int32_t attacker, int32_t ground, const motion_block& m)
@@ -60,7 +62,7 @@ uint32_t free_remote_object()
 {
     for (const int i : {REMOTE_A, REMOTE_B}) {
         const uint32_t o = object_at(i);
-        if (o != 0 && g_rd32(o + OBJ_SHOWN) == 0)
+        if (o != 0 && scene_object(o).draw() == 0)
             return o;
     }
     return 0;
@@ -87,7 +89,7 @@ void update_slot(const cb_env* e, const drop_slot& slot)
     if (slot.ground() < z) {
         z = int32_t(cb_call(e, gf::math_angle_step, uint32_t(z.get()), cb_word(slot.ground()), 5));
         if (object != 0)
-            g_put32(object + OBJ_Z, z.get());
+            scene_object(object).position()[2] = z.get();
     }
     const int32_t life = slot.life() - int32_t(cb_call(e, gf::frame_ticks));
     slot.life() = int16_t(life);
@@ -148,7 +150,7 @@ void cb_drop_place(const cb_env* e, uint32_t car_at, int32_t kind, bool human)
         uint32_t object = 0;
         for (int k = 0; k < MINE_OBJECTS && object == 0; k++) {
             const uint32_t o = object_at(k);
-            if (o != 0 && g_rd32(o + OBJ_SHOWN) == 0)
+            if (o != 0 && scene_object(o).draw() == 0)
                 object = o;
         }
         if (object == 0)
@@ -199,7 +201,7 @@ void cb_weapon_drops_update(const cb_env* e)
             continue;
         }
         const uint32_t object = slot.object();
-        if (object != 0 && g_rd32(object + OBJ_SHOWN) == 1 && slot.kind() != KIND_REMOTE) {
+        if (object != 0 && scene_object(object).draw() == 1 && slot.kind() != KIND_REMOTE) {
             hide(object);
             slot.object() = 0;
         }

@@ -1,7 +1,10 @@
 #include "game/combat/effect_starts.h"
 
-#include "game/cars/car.h"
+#include "game/cars/car_record.h"
+#include "game/combat/level_entities.h"
 #include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
+#include "game/world/track_vehicles.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdlib>
@@ -14,10 +17,6 @@ using namespace cbfx;
 constexpr int16_t BOSS_TYPE = 240;
 constexpr int32_t WARP_SOUND = 23, PLACE_SOUND = 34, PRIORITY = 99, QUIET = 1500, POOL_STEP = 691;
 constexpr uint32_t W_ACTIVE = 0, W_HUMAN = 1, W_PAIRED = 2, W_FRAMES = 4, W_OWN = 8, W_CAR = 32, W_EFFECT = 36;
-constexpr uint32_t OBJ_SHOWN = 8, OBJ_POS = 232, OBJ_HEADING = 228;
-constexpr uint32_t AI_HEARD = 50; // computer car: its sounds are heard only while this byte is set
-constexpr uint32_t WHEEL_CONTACT[4] = {1452, 1524, 1596, 1668};
-constexpr uint32_t WHEEL0_SURFACE = 1458;
 constexpr int32_t FAR_AWAY = 24000;
 
 uint32_t warp_at(int32_t k) { return WARPS + WARP_BYTES * uint32_t(k); }
@@ -43,7 +42,8 @@ void cb_warp_start(const cb_env* e, int32_t a, uint32_t car, bool human)
 {
     if (a < 0 || a > 2)
         return;
-    if (a == 0 && int16_t(g_rd16(car + car_type_at(human))) == BOSS_TYPE)
+    const car_record c{car, human};
+    if (a == 0 && c.type() == BOSS_TYPE)
         return;
     const uint32_t w = warp_at(a);
     const uint8_t paired = g_rd8(w + W_PAIRED);
@@ -55,31 +55,32 @@ void cb_warp_start(const cb_env* e, int32_t a, uint32_t car, bool human)
     g_wr32(w + W_CAR, car);
     const uint32_t o = g_rd32(w + W_EFFECT);
     if (o) {
-        g_wr32(o + OBJ_SHOWN, 1);
-        for (uint32_t i = 0; i < 3; i++)
-            g_wr32(o + OBJ_POS + 4 * i, g_rd32(w + W_OWN + 4 * i));
+        scene_object(o).draw() = 1u;
+        for (size_t i = 0; i < 3; i++)
+            scene_object(o).position()[i] = int32_t(g_rd32(w + W_OWN + 4 * uint32_t(i)));
     }
-    if (!human && g_rd8(car + AI_HEARD) == 0)
+    if (!human && c.heard() == 0)
         return;
-    play(e, WARP_SOUND, locate(e, o ? o + OBJ_POS : w + W_OWN));
+    play(e, WARP_SOUND, locate(e, o ? scene_object(o).position().address() : w + W_OWN));
 }
 
 void cb_obj4b_place(const cb_env* e, uint32_t p)
 {
-    int32_t n = int32_t(g_rd32(POOL_B_CURSOR));
+    int32_t n = cbl::kind_b_cursor;
     if (n > 4) {
         n = 1;
-        g_wr32(POOL_B_CURSOR, 1);
+        cbl::kind_b_cursor = 1;
     }
     if (n < 0)
         return;
-    const uint32_t o = g_rd32(POOL_B + 4 * uint32_t(n));
+    const uint32_t o = cbl::pool(1)[size_t(n)];
     if (!o)
         return;
-    for (uint32_t i = 0; i < 3; i++)
-        g_wr32(o + 4 + 4 * i, g_rd32(p + 4 * i));
+    const guest::array<int32_t, 3> point{p};
+    for (size_t i = 0; i < 3; i++)
+        g_wr32(o + 4 + 4 * uint32_t(i), uint32_t(point[i]));
     cb_call(e, gf::obj_registry_set_step, POOL_STEP, uint32_t(n), 1);
-    g_wr32(POOL_B_CURSOR, uint32_t(n + 1));
+    cbl::kind_b_cursor = n + 1;
     const int32_t v = locate(e, p);
     if (std::abs(v) >= QUIET)
         return;
@@ -88,30 +89,31 @@ void cb_obj4b_place(const cb_env* e, uint32_t p)
 
 void cb_track_vehicle_destroy(const cb_env* e, int32_t n)
 {
-    const uint32_t records = g_rd32(TRACK_WORD);
+    const uint32_t records = track_records;
     if (!records || n < 0 || n > 1)
         return;
-    const uint32_t t = records + TRACK_BYTES * uint32_t(n);
-    g_wr32(t + 12, 1);
-    const uint32_t o = g_rd32(t + 52);
+    const track_vehicle_record t = guest::element<track_vehicle_record>(records, n);
+    t.request() = 1;
+    const uint32_t o = t.object();
     if (o)
-        g_wr32(o + OBJ_SHOWN, 0);
+        scene_object(o).draw() = 0u;
     const int32_t s = int32_t(cb_call(e, gf::carsys_track_surface_index, uint32_t(n)));
     const int32_t cars = int32_t(cb_call(e, gf::carsys_human_count));
     for (int32_t i = 0; i < cars; i++) {
-        const uint32_t car = cb_call(e, gf::carsys_human_get, uint32_t(i));
+        const car_record car{cb_call(e, gf::carsys_human_get, uint32_t(i)), true};
         bool touching = false;
-        for (uint32_t b : WHEEL_CONTACT)
-            touching |= g_rd8(car + b) != 0;
-        if (touching && int16_t(g_rd16(car + WHEEL0_SURFACE)) == s)
-            cb_call(e, gf::car_spin_hit, car, 1, 4, 1);
+        for (int b = 0; b < 4; b++)
+            touching |= car.wheel(b).on_moving_surface() != 0;
+        if (touching && car.wheel(0).moving_surface() == s)
+            cb_call(e, gf::car_spin_hit, car.address(), 1, 4, 1);
     }
     // The moving surface is sent out of the arena.
-    const int32_t heading = o ? int16_t(g_rd16(o + OBJ_HEADING)) : 0;
+    const int32_t heading = o ? scene_object(o).angles()[2] : 0;
     const uint32_t point = rt_frame_push(12);
-    g_wr32(point, FAR_AWAY);
-    g_wr32(point + 4, FAR_AWAY);
-    g_wr32(point + 8, 0);
+    const guest::array<int32_t, 3> far{point};
+    far[0] = FAR_AWAY;
+    far[1] = FAR_AWAY;
+    far[2] = 0;
     cb_call(e, gf::track_vehicle_surface_set, uint32_t(n), point, 0, uint32_t(heading));
     rt_frame_pop(12);
 }

@@ -3,6 +3,7 @@
 #include "game/guest/calls.h"
 #include "game/guest/fields.h"
 #include "game/guest/point.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 
 using namespace cbf;
@@ -22,12 +23,14 @@ int64_t widest(const int32_t a[3], guest::array<int32_t, 3> b)
 // The car that a hit code names, with its layout, or 0.
 uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
 {
+    // Two out-words: the human flag (its first byte read) and the index.
     const uint32_t out = rt_frame_push(8);
-    g_wr32(out, 0);
-    g_wr32(out + 4, uint32_t(-1));
+    const guest::array<uint32_t, 2> words{out};
+    words[0] = 0;
+    words[1] = uint32_t(-1);
     const uint32_t found = cb_call(e, gf::carsys_find_by_id, cb_word(hit), out, out + 4);
-    *human = g_rd8(out) != 0;
-    const uint32_t index = g_rd32(out + 4);
+    *human = guest::ref<uint8_t>{out} != 0;
+    const uint32_t index = words[1];
     rt_frame_pop(8);
     if (found == 0)
         return 0;
@@ -37,20 +40,22 @@ uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
 void update_record(const cb_env* e, const flame_record& r)
 {
     r.life() -= int32_t(cb_call(e, gf::frame_ticks));
-    const uint32_t object = r.object();
+    const scene_object object{r.object()};
     kx5_matrix m;
-    for (uint32_t k = 0; k < 9; k++)
-        m.m[k] = g_s32(object + OBJ_MATRIX + 4 * k);
+    for (size_t k = 0; k < 9; k++)
+        m.m[k] = object.rotation()[k];
     const kx5_vector ahead = {{0, 32, 0}};
     kx5_vector d;
     kx5_mat_vec_mul_row(&m, &ahead, &d);
-    const int32_t oz = g_s32(object + OBJ_POS + 8);
-    int32_t p[3] = {i32(int64_t(g_s32(object + OBJ_POS)) + 2 * int64_t(d.v[0])),
-                    i32(int64_t(g_s32(object + OBJ_POS + 4)) + 2 * int64_t(d.v[1])), i32(int64_t(oz) + d.v[2])};
+    const auto pos = object.position();
+    const int32_t oz = pos[2];
+    int32_t p[3] = {i32(int64_t(pos[0]) + 2 * int64_t(d.v[0])), i32(int64_t(pos[1]) + 2 * int64_t(d.v[1])),
+                    i32(int64_t(oz) + d.v[2])};
     const uint16_t steps = r.steps();
     const int n = (steps & 0xff) < MAX_PARTICLES ? steps & 0xff : MAX_PARTICLES;
     r.steps() = uint16_t(steps + 1);
-    const int32_t hit_id = g_s16(object + OBJ_HIT_ID);
+    // The id word read at 16 bits.
+    const int32_t hit_id = int16_t(object.kind());
     bool has_hit = false;
     for (int k = 0; k < n; k++) {
         p[0] = i32(int64_t(p[0]) + d.v[0]);

@@ -6,6 +6,7 @@
 #include "game/guest/fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
+#include "game/render/scene_objects.h"
 
 using namespace cbg;
 
@@ -33,7 +34,7 @@ void burn_near(const cb_env* e, const int32_t p[3])
         for (int32_t i = 0; i < n; i++) {
             const uint32_t object = (human ? cb_call(e, gf::carsys_human_object, uint32_t(i))
                 : cb_call(e, gf::ai_car_object, uint32_t(i)));
-            if (!within(p, object + OBJ_POS, human ? HUMAN_REACH : AI_REACH))
+            if (!within(p, scene_object(object).position().address(), human ? HUMAN_REACH : AI_REACH))
                 continue;
             const uint32_t car =
                 (human ? cb_call(e, gf::carsys_human_get, uint32_t(i)) : cb_call(e, gf::carsys_ai_get, uint32_t(i)));
@@ -44,9 +45,9 @@ void burn_near(const cb_env* e, const int32_t p[3])
     const uint32_t actors = cb_call(e, gf::carsys_target_actors);
     for (uint32_t a = 0; a < uint32_t(ACTORS); a++) {
         const target_actor actor = guest::element<target_actor>(actors, int32_t(a));
-        if (actor.id() == -1 || !within(p, actor.object() + OBJ_POS, REACH))
+        if (actor.id() == -1 || !within(p, scene_object(actor.object()).position().address(), REACH))
             continue;
-        const int32_t hit[3] = {g_s32(HIT_VECTOR), g_s32(HIT_VECTOR + 4), g_s32(HIT_VECTOR + 8)};
+        const int32_t hit[3] = {hit_vector[0], hit_vector[1], hit_vector[2]};
         const guest_point copy(hit);
         cb_call(e, gf::target_actor_hit, a, copy.at);
     }

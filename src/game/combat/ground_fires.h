@@ -11,6 +11,8 @@
 struct ground_fire : guest::record<ground_fire, 40> {
     using record::record;
     auto active() const { return field<uint8_t, 0>(); }
+    // The round's reset clears the active byte as a word.
+    auto active_word() const { return field<int32_t, 0>(); }
     // Ticks since it was lit.
     auto age() const { return field<int16_t, 4>(); }
     auto position() const { return fields<int32_t, 8, 3>(); }
@@ -26,6 +28,8 @@ constexpr int32_t LIFE = 299, FRESH = 20, HUMAN_REACH = 199, AI_REACH = 279, REA
 constexpr int32_t LOWEST_HEALTH = 5;
 constexpr uint32_t OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
+// The push handed to an arena actor a fire hits.
+constexpr guest::array<int32_t, 3> hit_vector{HIT_VECTOR};
 } // namespace cbg
 
 // Once a frame: the fires age and burn what is near them, then burning cars burn.

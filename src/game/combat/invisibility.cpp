@@ -3,6 +3,7 @@
 #include "game/cars/car_record.h"
 #include "game/guest/fields.h"
 #include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
 
 using namespace cbi;
 
@@ -37,10 +38,10 @@ void cb_invisibility_update(const cb_env* e)
         if (t == START)
             cb_call(e, gf::car_body_object_hide, type);
         if (t >= HIDDEN_FROM && t <= HIDDEN_UNTIL)
-            g_wr32(object + OBJ_SHOWN, 0);
-        if (t <= SHOW_AT && g_rd32(object + OBJ_SHOWN) == 0) {
+            scene_object(object).draw() = 0u;
+        if (t <= SHOW_AT && scene_object(object).draw() == 0) {
             cb_call(e, gf::car_body_object_show, type);
-            g_wr32(object + OBJ_SHOWN, 1);
+            scene_object(object).draw() = 1u;
         }
         t -= int32_t(cb_call(e, gf::frame_ticks));
         wb.invisible_timer() = int16_t(t);

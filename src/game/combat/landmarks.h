@@ -2,15 +2,12 @@
 // when broken or blasted, the burning object that collapses and sinks, and the
 // mount that tilts ever faster until it falls and changes the arena.
 #pragma once
-#include "game/guest/regions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// The module reaches its block, the trail frame word and the points it is
-// given through the region table; the ground zone of a point comes from the
-// game's zone finder through zone.
+// The ground zone of a point comes from the game's zone finder through zone.
 struct landmark_env {
-    const guest_region_table* mem;
     void* user;
     void (*section)(void* user, int32_t id);
     uint32_t (*jitter)(void* user, uint32_t point, int32_t dx, int32_t dy, int32_t dz);
@@ -68,3 +65,81 @@ constexpr uint32_t MO_ACTIVE = 0, MO_RATE = 1, MO_FALLEN = 2, MO_TILT_STEP = 4, 
                    MO_FALL_TIME = 10, MO_OBJECT = 12, MO_PARTS = 16, MO_OFFSET = 28, MO_TILT = 40, MO_SECOND = 42,
                    MO_THIRD = 44;
 constexpr int32_t MOUNT_FALLEN_TILT = 1092;
+
+// A landmark that comes apart (kind a: pieces 1..3 in slots 0..2 and the top,
+// piece 4, in slot 3; kind b: pieces 1 and 2 in slots 0 and 1), or the
+// burning object's record in the same table.
+struct landmark_record : guest::record<landmark_record, 196> {
+    using record::record;
+    auto active() const { return field<uint8_t, 0>(); }
+    auto breaking() const { return field<uint8_t, 1>(); }
+    // The low 8 bits of the frame count at which the breaking ends.
+    auto end_time() const { return field<int8_t, 2>(); }
+    // One frame in rate gets an effect.
+    auto rate() const { return field<int8_t, 3>(); }
+    auto done() const { return field<uint8_t, 4>(); }
+    auto landed() const { return fields<uint8_t, 6, 4>(); }
+    auto counter() const { return field<int16_t, 10>(); }
+    // The world section it stands on, -1 none.
+    auto section() const { return field<int16_t, 12>(); }
+    auto start_times() const { return fields<int16_t, 16, 4>(); }
+    auto durations() const { return fields<int16_t, 26, 4>(); }
+    auto objects() const { return fields<uint32_t, 36, 5>(); }
+    // Piece n's position, slot j's spin and direction triples.
+    guest::array<int32_t, 3> position(uint32_t n) const
+    {
+        return guest::array<int32_t, 3>(fields<int32_t, 56, 15>().address() + 12 * n);
+    }
+    guest::array<int16_t, 3> spin(uint32_t j) const
+    {
+        return guest::array<int16_t, 3>(fields<int16_t, 124, 15>().address() + 8 * j);
+    }
+    guest::array<int16_t, 3> direction(uint32_t j) const
+    {
+        return guest::array<int16_t, 3>(fields<int16_t, 164, 15>().address() + 8 * j);
+    }
+    // The reset clears the flag bytes by these words.
+    auto head_word() const { return field<int16_t, 0>(); }
+    auto flags_word() const { return field<int32_t, 4>(); }
+    auto landed_word() const { return field<int16_t, 8>(); }
+};
+constexpr landmark_record landmark_at(int32_t k) { return guest::element<landmark_record>(LANDMARK_RECORDS, k); }
+
+// The burning object that collapses and sinks.
+struct burn_record : guest::record<burn_record, 54> {
+    using record::record;
+    auto burning() const { return field<uint8_t, 0>(); }
+    auto countdown() const { return field<int8_t, 1>(); }
+    auto end_time() const { return field<int8_t, 2>(); }
+    auto rate() const { return field<int8_t, 3>(); }
+    auto done() const { return field<uint8_t, 4>(); }
+    auto landed() const { return field<uint8_t, 5>(); }
+    auto counter() const { return field<int16_t, 6>(); }
+    auto collapse_time() const { return field<int16_t, 8>(); }
+    auto fall_time() const { return field<int16_t, 10>(); }
+    auto object() const { return field<uint32_t, 12>(); }
+    auto position() const { return fields<int32_t, 16, 3>(); }
+    auto spin() const { return fields<int16_t, 28, 3>(); }
+    // The third is the sinking step.
+    auto velocity() const { return fields<int32_t, 36, 3>(); }
+    auto direction() const { return fields<int16_t, 48, 3>(); }
+};
+constexpr burn_record burning_object{BURN_RECORD};
+
+struct burn_point : guest::record<burn_point, 16> {
+    using record::record;
+    auto word() const { return field<int32_t, 0>(); }
+    auto position() const { return fields<int32_t, 4, 3>(); }
+};
+struct debris_point : guest::record<debris_point, 20> {
+    using record::record;
+    auto words() const { return fields<int32_t, 0, 2>(); }
+    auto position() const { return fields<int32_t, 8, 3>(); }
+};
+constexpr burn_point burn_point_at(int32_t i) { return guest::element<burn_point>(BURN_POINTS, i); }
+constexpr debris_point debris_point_at(int32_t i) { return guest::element<debris_point>(DEBRIS_POINTS, i); }
+
+// The mount's effect point and the last jittered one; the trail frame count.
+constexpr guest::array<int32_t, 3> mount_point_now{MOUNT_POINT};
+constexpr guest::ref<uint32_t> mount_jittered{MOUNT_JITTERED};
+constexpr guest::ref<int32_t> trail_frames{TRAIL_FRAMES};

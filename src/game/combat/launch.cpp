@@ -5,6 +5,8 @@
 #include "game/combat/special_trigger.h"
 #include "game/guest/calls.h"
 #include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
+#include "game/world/weapon_pools.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ int16_t fire(const cb_env* e, uint32_t launcher, uint32_t owner, uint32_t target
     const uint32_t p = uint32_t(power);
     if (launcher == gf::proj_spawn_type0c)
         return int16_t(cb_call(e, gf::proj_spawn_type0c, owner, angles, position, p));
-    const uint32_t t = g_rd32(target);
+    const uint32_t t = guest::ref<uint32_t>{target};
     if (launcher == gf::proj_fire_type0a)
         return int16_t(cb_call(e, gf::proj_fire_type0a, owner, t, angles, position, p));
     if (launcher == gf::proj_fire_homing)
@@ -84,7 +86,7 @@ void cb_weapon_launch(const cb_env* e, uint32_t car_at, uint8_t kind, bool human
     turn[0] = body[0];
     turn[1] = rear ? 0 : body[1].get();
     turn[2] = rear ? int32_t((uint32_t(body[2].get()) + 2048) & 4095) : body[2].get();
-    const uint32_t owner = g_rd32(object + cb_trigger::OBJ_HIT_CODE);
+    const uint32_t owner = uint32_t(scene_object(object).kind());
     const int32_t slot = fire(e, row.launcher, owner, target, angles, position, row.power);
     if (slot < 0)
         return;
@@ -102,5 +104,5 @@ void cb_weapon_launch(const cb_env* e, uint32_t car_at, uint8_t kind, bool human
     const uint32_t record = cb_call(e, gf::fx_record_get, uint32_t(slot));
     const int32_t reach = car.stats().ride_height() - REACH_CUT;
     if (record != 0) // no record for a slot beyond the 16
-        g_put16(record + MISSILE_REACH, reach < 0 ? 0 : reach);
+        missile_record(record).descent() = int16_t(reach < 0 ? 0 : reach);
 }

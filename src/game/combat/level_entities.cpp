@@ -2,6 +2,9 @@
 
 #include "game/cars/car_record.h"
 #include "game/guest/calls.h"
+#include "game/render/models.h"
+#include "game/render/scene_objects.h"
+#include "game/world/track_vehicles.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>
@@ -9,7 +12,7 @@
 namespace {
 
 bool entity_slot(int32_t slot) { return slot >= 0 && slot < cbl::ENTITIES_MAX; }
-bool of_type(uint32_t object, uint8_t type) { return object != 0 && g_rd8(object + cbl::OBJ_TYPE) == type; }
+bool of_type(uint32_t object, uint8_t type) { return object != 0 && dpc_node(object).kind() == type; }
 
 void set_entity(const cb_env* e, int32_t kind, int32_t slot, int visible)
 {
@@ -21,24 +24,26 @@ void set_entity(const cb_env* e, int32_t kind, int32_t slot, int visible)
 // The car-body object of a car type, when it is a part object.
 uint32_t car_body(uint32_t type)
 {
-    const uint32_t o = g_rd32(cbl::CAR_BODIES + 4 * (type >> 4));
+    const uint32_t o = cbl::car_bodies[type >> 4];
     return of_type(o, cbl::TYPE_PART) ? o : 0;
 }
 
-void rotate(const cb_env* e, uint32_t object_at, uint32_t angle_at, int32_t angle)
+void rotate(const cb_env* e, guest::ref<uint32_t> object, guest::ref<int32_t> angle_word, int32_t angle)
 {
-    const uint32_t o = g_rd32(object_at);
+    const uint32_t o = object;
     if (o == 0)
         return;
-    g_wr32(angle_at, uint32_t(angle));
-    const uint32_t angles = rt_frame_push(8);
-    g_fill(angles, 0, 8);
-    g_wr16(angles, uint16_t(angle));
-    cb_call(e, gf::math_build_matrix, angles, o + cbl::OBJ_MATRIX);
+    angle_word = angle;
+    const uint32_t at = rt_frame_push(8);
+    const guest::array<int16_t, 4> angles{at};
+    for (size_t k = 0; k < 4; k++)
+        angles[k] = 0;
+    angles[0] = int16_t(angle);
+    cb_call(e, gf::math_build_matrix, at, o + cbl::OBJ_MATRIX);
     rt_frame_pop(8);
 }
 
-uint32_t track_vehicle(int32_t n) { return g_rd32(cbl::TRACK_VEHICLES) + 56 * uint32_t(n); }
+track_vehicle_record track_vehicle(int32_t n) { return guest::element<track_vehicle_record>(track_records, n); }
 
 } // namespace
 
@@ -78,28 +83,28 @@ void cb_world_objects_clear()
     for (uint32_t a : {0x502838u, 0x50283cu, 0x502840u, 0x50284cu, 0x502850u, 0x502854u, 0x502858u, 0x50285cu,
                        0x502860u, 0x502864u, 0x502868u, 0x50286cu, 0x502870u, 0x502844u, 0x502848u, 0x502874u,
                        0x502878u, 0x50287cu, 0x502880u, 0x502834u})
-        g_wr32(a, 0);
-    for (uint32_t t = 1; t <= 15; t++) {
-        g_wr32(cbl::CAR_OBJECTS + 4 * t, 0);
-        g_wr32(cbl::CAR_BODIES + 4 * t, 0);
+        guest::ref<uint32_t>{a} = 0;
+    for (size_t t = 1; t <= 15; t++) {
+        cbl::car_objects[t] = 0;
+        cbl::car_bodies[t] = 0;
     }
-    g_wr32(cbl::SLAM_CLAW, 0);
-    g_wr32(cbl::SLAM_ARM_ANGLE, uint32_t(cbl::SLAM_CLEAR_ANGLE));
-    g_wr32(cbl::SLAM_CLAW_ANGLE, uint32_t(cbl::SLAM_CLEAR_ANGLE));
-    g_wr32(cbl::WORLD_OBJECTS_WORD, 0);
-    g_wr32(cbl::TARGET_HIT, 0);
-    g_wr32(cbl::SLAM_ARM, 0);
-    for (uint32_t k = 0; k < 5; k++) {
-        g_wr32(cbl::POOLS[1] + 4 * k, 0);
-        g_wr32(cbl::POOLS[2] + 4 * k, 0);
-        g_wr32(cbl::POOLED + 4 * k, 0);
-        g_wr32(cbl::POOLS[0] + 4 * k, 0);
+    cbl::slam_claw = 0u;
+    cbl::slam_arm_angle = cbl::SLAM_CLEAR_ANGLE;
+    cbl::slam_claw_angle = cbl::SLAM_CLEAR_ANGLE;
+    cbl::world_objects_word = 0;
+    cbl::target_hit = 0u;
+    cbl::slam_arm = 0u;
+    for (size_t k = 0; k < 5; k++) {
+        cbl::pool(1)[k] = 0;
+        cbl::pool(2)[k] = 0;
+        cbl::pooled[k] = 0;
+        cbl::pool(0)[k] = 0;
     }
     for (uint32_t a : cbl::CURSORS)
-        g_wr32(a, 1);
-    for (uint32_t k = 0; k < uint32_t(cbl::FLICKER_ROWS); k++) {
-        g_wr32(cbl::FLICKER + 8 * k + 4, 0);
-        g_wr32(cbl::FLICKER + 8 * k, 0);
+        guest::ref<int32_t>{a} = 1;
+    for (int k = 0; k < cbl::FLICKER_ROWS; k++) {
+        cbl::flicker_at(k).light() = 0;
+        cbl::flicker_at(k).value() = 0;
     }
 }
 
@@ -110,7 +115,7 @@ void cb_obj5_register(int group, uint32_t o)
     const cbl::part_group& g = cbl::PART_GROUPS[group];
     const uint16_t p = g_rd16(o + cbl::OBJ_PART);
     if (p >= 1 && p <= g.max)
-        g_wr32(g.base + 4 * uint32_t(p), o);
+        guest::array<uint32_t, 7>{g.base}[p] = o;
 }
 
 void cb_obj4_register(int pool, uint32_t o)
@@ -119,30 +124,30 @@ void cb_obj4_register(int pool, uint32_t o)
         return;
     const uint16_t k = g_rd16(o + cbl::OBJ_POOL_INDEX);
     if (k <= 4)
-        g_wr32(cbl::POOLS[pool] + 4 * uint32_t(k), o);
+        cbl::pool(pool)[k] = o;
 }
 
 void cb_target_register(uint32_t o)
 {
     if (o == 0)
         return;
-    g_wr32(cbl::TARGET_HIT, o);
-    g_wr32(o + cbl::OBJ_DRAW, 1);
+    cbl::target_hit = o;
+    scene_object(o).draw() = 1u;
 }
 
 void cb_pool_object_register(uint32_t o, int32_t slot)
 {
     if (o == 0 || slot < 0 || slot > 4)
         return;
-    g_wr32(cbl::POOLED + 4 * uint32_t(slot), o);
-    g_wr32(o + cbl::OBJ_DRAW, 0);
+    cbl::pooled[size_t(slot)] = o;
+    scene_object(o).draw() = 0u;
 }
 
 uint32_t cb_pool_object_free()
 {
-    for (uint32_t k = 0; k < 5; k++) {
-        const uint32_t o = g_rd32(cbl::POOLED + 4 * k);
-        if (o != 0 && g_rd32(o + cbl::OBJ_DRAW) == 0)
+    for (size_t k = 0; k < 5; k++) {
+        const uint32_t o = cbl::pooled[k];
+        if (o != 0 && scene_object(o).draw() == 0)
             return o;
     }
     return 0;
@@ -151,10 +156,10 @@ uint32_t cb_pool_object_free()
 void cb_car_object_register(uint32_t type, uint32_t o)
 {
     if (type < 256 && of_type(o, cbl::TYPE_CAR))
-        g_wr32(cbl::CAR_OBJECTS + 4 * (type >> 4), o);
+        cbl::car_objects[type >> 4] = o;
 }
 
-uint32_t cb_car_object_get(uint32_t type) { return g_rd32(cbl::CAR_OBJECTS + 4 * (type >> 4)); }
+uint32_t cb_car_object_get(uint32_t type) { return cbl::car_objects[type >> 4]; }
 
 void cb_car_body_show(const cb_env* e, uint32_t type)
 {
@@ -175,58 +180,61 @@ void cb_slam_arm_register(const cb_env* e, uint32_t o)
 {
     if (!of_type(o, cbl::TYPE_PART))
         return;
-    g_wr32(cbl::SLAM_ARM, o);
-    g_wr32(cbl::SLAM_ARM_ANGLE, uint32_t(cbl::SLAM_START_ANGLE));
+    cbl::slam_arm = o;
+    cbl::slam_arm_angle = cbl::SLAM_START_ANGLE;
     cb_call(e, gf::x_rotation_matrix, uint32_t(cbl::SLAM_START_ANGLE), o + cbl::OBJ_MATRIX);
 }
 
-void cb_slam_arm_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::SLAM_ARM, cbl::SLAM_ARM_ANGLE, angle); }
-void cb_slam_claw_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::SLAM_CLAW, cbl::SLAM_CLAW_ANGLE, angle); }
+void cb_slam_arm_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::slam_arm, cbl::slam_arm_angle, angle); }
+void cb_slam_claw_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::slam_claw, cbl::slam_claw_angle, angle); }
 
 void cb_light_flicker_set(int32_t light, int32_t value)
 {
-    for (uint32_t k = 0; k < uint32_t(cbl::FLICKER_ROWS); k++)
-        if (int32_t(g_rd32(cbl::FLICKER + 8 * k + 4)) == light) {
-            g_wr32(cbl::FLICKER + 8 * k, uint32_t(value));
+    for (int k = 0; k < cbl::FLICKER_ROWS; k++)
+        if (cbl::flicker_at(k).light() == light) {
+            cbl::flicker_at(k).value() = value;
             return;
         }
-    for (uint32_t k = 0; k < uint32_t(cbl::FLICKER_ROWS); k++)
-        if (g_rd32(cbl::FLICKER + 8 * k) == 0) {
-            g_wr32(cbl::FLICKER + 8 * k, uint32_t(value));
-            g_wr32(cbl::FLICKER + 8 * k + 4, uint32_t(light));
+    for (int k = 0; k < cbl::FLICKER_ROWS; k++)
+        if (cbl::flicker_at(k).value() == 0) {
+            cbl::flicker_at(k).value() = value;
+            cbl::flicker_at(k).light() = light;
             return;
         }
 }
 
 uint32_t cb_platform_height(int32_t n)
 {
-    const uint32_t o = g_rd32(track_vehicle(n) + 52);
-    return uint32_t(int32_t(int16_t(g_rd16(o + 228))));
+    const scene_object o{track_vehicle(n).object()};
+    return uint32_t(int32_t(o.angles()[2]));
 }
 
-uint32_t cb_platform_target_pos(int32_t n) { return g_rd32(track_vehicle(n) + 52) + 232; }
-uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n) + 40; }
-uint32_t cb_platform_step_angle(int32_t n) { return g_rd32(track_vehicle(n) + 8); }
+uint32_t cb_platform_target_pos(int32_t n) { return scene_object(track_vehicle(n).object()).position().address(); }
+uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n).address() + 40; }
+uint32_t cb_platform_step_angle(int32_t n) { return g_rd32(track_vehicle(n).address() + 8); }
 
-void collapse_marker_set(uint32_t v) { g_wr32(cbl::COLLAPSE_MARKER, v); }
-void fresh_start_set(uint8_t v, int32_t slot) { g_wr8(cbl::FRESH_START + uint32_t(slot), v); }
+void collapse_marker_set(uint32_t v) { cbl::collapse_marker = int32_t(v); }
+void fresh_start_set(uint8_t v, int32_t slot) { cb::fresh_start[size_t(slot)] = v; }
 
 int32_t cb_render_mode_set(int32_t i)
 {
     static const int8_t colours[7] = {-19, -10, -16, -11, -11, -7, -18};
     if (i >= 0 && i < 7)
-        g_wr8(cbl::FONT_COLOURS + uint32_t(i), uint8_t(colours[i]));
+        cbl::font_colours[size_t(i)] = colours[i];
     return i;
 }
 
-void cb_fx_counter_clear() { g_wr32(cbl::FX_COUNTER, 0); }
+void cb_fx_counter_clear() { cbl::fx_counter = 0; }
 void cb_nothing() {}
 
 void cb_combo_block_init(uint32_t b, uint32_t v)
 {
     const combo_record combo(b);
     combo.player() = int32_t(v);
-    g_fill(combo.hold_timers().address(), 0, 32);
+    for (size_t k = 0; k < 4; k++)
+        combo.hold_timers()[k] = 0;
+    for (size_t k = 0; k < 4; k++)
+        combo.release_timers()[k] = 0;
     for (size_t k = 0; k < combo.latched().size(); k++)
         combo.latched()[k] = 0;
     combo.active() = 0;
@@ -237,17 +245,20 @@ void cb_combo_block_init(uint32_t b, uint32_t v)
 uint32_t cb_combo_taps(uint32_t b) { return combo_record(b).taps().address(); }
 uint32_t cb_combo_count(uint32_t b) { return uint32_t(combo_record(b).tap_count().get()); }
 
-void cb_stats_preset(uint32_t s)
+void cb_stats_preset(uint32_t at)
 {
+    const stats_block s(at);
     const struct {
         uint32_t at;
         int16_t value;
-    } words[] = {{80, -40}, {216, 0},  {car_stats::HEALTH_BASE, 110}, {66, 50}, {68, 30},  {70, 60}, {72, 50},
-                 {76, 115}, {78, 40},  {224, 20},                     {122, 50}, {212, -20}, {214, 20}};
+    } words[] = {{80, -40}, {216, 0},  {58, 110},  {66, 50},   {68, 30},  {70, 60}, {72, 50},
+                 {76, 115}, {78, 40},  {224, 20},  {122, 50},  {212, -20}, {214, 20}};
     for (const auto& w : words)
-        g_wr16(s + w.at, uint16_t(w.value));
-    g_wr32(s + 220, 0);
-    g_wr32(s + car_stats::HEALTH, uint32_t(int32_t(int16_t(g_rd16(s + car_stats::HEALTH_BASE)))));
+        s.word_at(w.at) = w.value;
+    // The int32 at +220: the nose offset and the word after it.
+    s.word_at(220) = 0;
+    s.word_at(222) = 0;
+    s.health() = s.health_base();
 }
 
 void cb_weapon_select(uint32_t block, int32_t d, int32_t n)

@@ -44,6 +44,25 @@ struct part_group {
     uint16_t max;
 };
 constexpr part_group PART_GROUPS[5] = {{0x502830, 4}, {0x502858, 6}, {0x502848, 4}, {0x502870, 4}, {0x502840, 2}};
+
+// The registries, typed. Car bodies and car objects: slot t >> 4 of car type t
+// (slot 0 is the word before the fifteen).
+constexpr guest::array<uint32_t, 16> car_bodies{CAR_BODIES}, car_objects{CAR_OBJECTS};
+constexpr guest::array<int8_t, 7> font_colours{FONT_COLOURS};
+constexpr guest::ref<uint32_t> slam_arm{SLAM_ARM}, slam_claw{SLAM_CLAW}, target_hit{TARGET_HIT};
+constexpr guest::ref<int32_t> slam_arm_angle{SLAM_ARM_ANGLE}, slam_claw_angle{SLAM_CLAW_ANGLE},
+    world_objects_word{WORLD_OBJECTS_WORD}, collapse_marker{COLLAPSE_MARKER}, fx_counter{FX_COUNTER};
+constexpr guest::array<uint32_t, 5> pooled{POOLED};
+constexpr guest::array<uint32_t, 5> pool(int n) { return guest::array<uint32_t, 5>(POOLS[n]); }
+// The next object of the kind-B pool to place.
+constexpr guest::ref<int32_t> kind_b_cursor{CURSORS[0]};
+// The light flicker table: rows of {value, light}.
+struct flicker_row : guest::record<flicker_row, 8> {
+    using record::record;
+    auto value() const { return field<int32_t, 0>(); }
+    auto light() const { return field<int32_t, 4>(); }
+};
+constexpr flicker_row flicker_at(int row) { return guest::element<flicker_row>(FLICKER, row); }
 } // namespace cbl
 
 void cb_level_entities_init();

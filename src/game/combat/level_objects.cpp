@@ -1,7 +1,13 @@
 #include "game/combat/level_objects.h"
 
+#include "game/combat/dropped_weapons.h"
+#include "game/combat/rolling_weapon.h"
+#include "game/combat/special_trigger.h"
+#include "game/combat/tornado.h"
+#include "game/combat/world_objects.h"
 #include "game/guest/calls.h"
 #include "game/render/models.h"
+#include "game/render/scene_objects.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
@@ -23,7 +29,7 @@ struct creator {
     bool out = false;
 
     // A fresh scene object filed at entry, drawn, with the model; 0 when the pool is empty.
-    uint32_t make(uint32_t entry)
+    uint32_t make(guest::ref<uint32_t> entry)
     {
         if (out)
             return 0;
@@ -36,9 +42,9 @@ struct creator {
             }
             return 0;
         }
-        g_wr32(entry, o);
+        entry = o;
         cb_call(e, gf::cs_list_add, o);
-        g_wr32(o + cbw::OBJ_MODEL, model);
+        scene_object(o).model() = model;
         last = o;
         return o;
     }
@@ -58,14 +64,14 @@ void cb_level_init_weapons(const cb_env* e)
     const rt_file_reader reading(b);
     // Told once the objects are loaded, which the game goes on with, whatever lies there.
     const bool whole = dpc_file_whole(b);
-    g_wr32(cbw::LEVEL_IMAGE, b);
+    cbw::level_image = b;
     const uint32_t f = g_rd32(b + 12);
-    g_wr32(cbw::LEVEL_BASE, f);
+    cbw::level_base = f;
     const uint32_t w = g_rd32(b + 16);
-    g_wr32(cbw::LEVEL_SHIFT, w);
+    cbw::level_shift = w;
     cb_call(e, gf::scene_set_shift, w);
-    g_wr32(cbw::LEVEL_WORD_20, 0);
-    g_wr32(cbw::LEVEL_WORD_24, 0);
+    world_pickups = 0u;
+    world_targets = 0u;
     // The list is the file's: it cannot reach past the buffer the loader read
     // the file into, however large its count, nor past the bytes that were
     // read of it. Behind a file cut short lie the bytes of an earlier file.
@@ -88,15 +94,15 @@ bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, 
     const uint32_t list = rebase(b, f, g_rd32(b + 20));
     if (outside(uint64_t(list) + 4, end))
         return false;
-    const int32_t n = int32_t(g_rd32(list));
+    const int32_t n = guest::ref<int32_t>{list};
     if (n <= 0)
         return true;
     if (outside(uint64_t(list) + 4 + 4 * uint64_t(n), end))
         return false;
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t at = list + 4 + 4 * uint32_t(i);
-        const uint32_t entry = rebase(b, f, g_rd32(at));
-        g_wr32(at, entry);
+        const guest::ref<uint32_t> at = guest::array<uint32_t, 1>{list + 4}[size_t(i)];
+        const uint32_t entry = rebase(b, f, at);
+        at = entry;
         if (entry == 0)
             return true;
         if (outside(uint64_t(entry) + 1, GUEST_SIZE))
@@ -110,51 +116,55 @@ bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, 
 uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
 {
     creator c{e, m};
-    const auto hidden = [&](uint32_t entry, int count) {
-        for (int k = 0; k < count; k++)
-            if (uint32_t o = c.make(entry + 4 * uint32_t(k)))
-                g_wr32(o + cbw::OBJ_DRAW, 0);
+    const auto hidden = [&](int first, int count) {
+        for (int k = first; k < first + count; k++)
+            if (uint32_t o = c.make(cbd::drop_objects[size_t(k)]))
+                scene_object(o).draw() = 0u;
     };
     switch (kind) {
     case 160:
-        if (uint32_t o = c.make(cbw::TORNADO)) {
-            g_wr32(o + cbw::OBJ_DRAW, 0);
-            g_wr32(o + cbw::OBJ_12, 0);
+        if (uint32_t o = c.make(tornado_state(cbw::TORNADO).funnel())) {
+            scene_object(o).draw() = 0u;
+            scene_object(o).solid() = 0;
         }
         break;
     case 249:
-        if (uint32_t o = c.make(cbw::MARKER))
-            g_wr32(o + cbw::OBJ_DRAW, 1);
+        if (uint32_t o = c.make(cbw::target_marker))
+            scene_object(o).draw() = 1u;
         break;
     case 2209:
-        hidden(cbw::REMOTES, 2);
+        hidden(cbd::REMOTE_A, 2);
         break;
     case 2210:
         for (int k = 0; k < cbw::ROLLER_COUNT; k++) {
-            const uint32_t o = c.make(cbw::ROLLERS + 4 * uint32_t(k));
+            const uint32_t o = c.make(cbw::roller_objects[size_t(k)]);
             if (!o)
                 break;
-            g_wr32(o + cbw::OBJ_DRAW, 0);
-            g_wr32(o + cbw::OBJ_TAG, 2210);
-            g_wr32(o + cbw::OBJ_12, 1);
-            g_wr32(o + cbw::OBJ_244, 1);
+            const scene_object so{o};
+            so.draw() = 0u;
+            so.kind() = 2210;
+            so.solid() = 1;
+            so.contact_count() = 1;
             g_wr16(o + cbw::OBJ_248, 0);
             g_wr16(o + cbw::OBJ_250, 0);
-            g_wr32(cbw::ROLLER_MODEL, m);
+            cbw::roller_model = m;
             g_wr16(o + cbw::OBJ_252, 40);
         }
         break;
     case 2212:
-        hidden(cbw::MINES, cbw::MINE_COUNT);
+        hidden(0, cbw::MINE_COUNT);
         break;
     case 2214:
-        g_wr32(cbw::MODEL_2214, m);
+        cbw::boss_roller_model = m;
         return uint32_t(kind);
     case 2217:
-        hidden(cbw::SHIELDS, cbw::SHIELD_COUNT);
+        for (size_t k = 0; k < size_t(cbw::SHIELD_COUNT); k++)
+            if (uint32_t o = c.make(cb_trigger::shield_records[k]))
+                scene_object(o).draw() = 0u;
         break;
     case 2325:
-        if (uint32_t o = c.make(cbw::STRIKE)) {
+        if (uint32_t o = c.make(cbw::strike_object)) {
+            const scene_object so{o};
             // The strike's corners: (0, 40, 0), (0, -40, 0), (-40, 0, 0), (40, 0, 0).
             for (uint32_t a : {0x4ffe9cu, 0x4ffea4u, 0x4ffea8u, 0x4ffeb0u, 0x4ffeb8u, 0x4ffebcu, 0x4ffec4u, 0x4ffec8u})
                 g_wr32(a, 0);
@@ -162,10 +172,10 @@ uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
             g_wr32(0x4ffeb4, uint32_t(-40));
             g_wr32(0x4ffea0, 40);
             g_wr32(0x4ffec0, 40);
-            g_wr32(o + cbw::OBJ_DRAW, 0);
-            g_wr32(o + cbw::OBJ_TAG, 2210);
-            g_wr32(o + cbw::OBJ_12, 1);
-            g_wr32(o + cbw::OBJ_244, 1);
+            so.draw() = 0u;
+            so.kind() = 2210;
+            so.solid() = 1;
+            so.contact_count() = 1;
             g_wr16(o + cbw::OBJ_248, 0);
             g_wr16(o + cbw::OBJ_250, 0);
             g_wr16(o + cbw::OBJ_252, 80);
@@ -181,40 +191,45 @@ uint32_t cb_warp_objects_create(const cb_env* e, uint32_t m)
 {
     creator c{e, m};
     for (uint32_t entry : cbw::WARP_OBJECTS)
-        if (uint32_t o = c.make(entry))
-            g_wr32(o + cbw::OBJ_DRAW, 0);
+        if (uint32_t o = c.make(guest::ref<uint32_t>{entry}))
+            scene_object(o).draw() = 0u;
     return c.last;
 }
 
 void cb_weapon_objects_reset()
 {
-    for (uint32_t k = 0; k < uint32_t(cbw::ROLLER_COUNT); k++)
-        g_wr32(cbw::ROLLER_RECORDS + 48 * k + 40, 0);
-    for (uint32_t k = 0; k < uint32_t(cbw::SHIELD_COUNT); k++) {
-        g_wr32(cbw::SHIELD_ENTRIES + 12 * k + 8, 0);
-        g_wr32(cbw::SHIELD_ENTRIES + 12 * k + 4, 0);
+    for (int k = 0; k < cbw::ROLLER_COUNT; k++)
+        guest::element<roller_record>(roller::RECORDS, k).object() = 0;
+    for (int k = 0; k < cbw::SHIELD_COUNT; k++) {
+        const shield_entry s = guest::element<shield_entry>(cb_trigger::SHIELD_ENTRIES, k);
+        s.shield() = 0;
+        s.object() = 0;
     }
-    for (uint32_t a : {cbw::TORNADO, 0x4ffe30u, cbw::STRIKE, cbw::MARKER, 0x4ffe18u})
-        g_wr32(a, 0);
-    for (uint32_t k = 0; k < uint32_t(cbw::DROPS); k++) {
-        g_wr32(cbw::DROP_SLOTS + 28 * k + 24, 0);
-        g_wr32(cbw::DROP_OBJECTS + 4 * k, 0);
+    const tornado_state tornado{cbw::TORNADO};
+    tornado.funnel() = 0;
+    tornado.owner_object() = 0;
+    cbw::strike_object = 0u;
+    cbw::target_marker = 0u;
+    cbw::word_before_tornado = 0u;
+    for (int k = 0; k < cbd::COUNT; k++) {
+        guest::element<drop_slot>(cbd::SLOTS, k).object() = 0;
+        cbd::drop_objects[size_t(k)] = 0;
     }
 }
 
 void cb_weapon_objects_detach()
 {
-    for (uint32_t k = 0; k < uint32_t(cbw::DROPS); k++) {
-        const uint32_t s = cbw::DROP_SLOTS + 28 * k;
-        g_wr16(s + 8, 0);
-        g_wr8(s, 0);
-        g_wr8(s + 1, 0);
-        if (const uint32_t o = g_rd32(s + 24)) {
-            g_wr32(o + cbw::OBJ_DRAW, 0);
-            g_wr32(s + 24, 0);
+    for (int k = 0; k < cbd::COUNT; k++) {
+        const drop_slot s = guest::element<drop_slot>(cbd::SLOTS, k);
+        s.life() = 0;
+        s.kind() = 0;
+        s.armed() = 0;
+        if (const uint32_t o = s.object()) {
+            scene_object(o).draw() = 0u;
+            s.object() = 0;
         }
     }
-    for (uint32_t k = 0; k < uint32_t(cbw::DROPS); k++)
-        if (const uint32_t o = g_rd32(cbw::DROP_OBJECTS + 4 * k))
-            g_wr32(o + cbw::OBJ_DRAW, 0);
+    for (size_t k = 0; k < size_t(cbd::COUNT); k++)
+        if (const uint32_t o = cbd::drop_objects[k])
+            scene_object(o).draw() = 0u;
 }

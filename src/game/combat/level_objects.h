@@ -3,6 +3,7 @@
 #pragma once
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -17,6 +18,15 @@ constexpr uint32_t DROP_OBJECTS = 0x4ffaf8, DROP_SLOTS = 0x4ffb5c, ROLLER_RECORD
 constexpr int DROPS = 25, ROLLER_COUNT = 10, SHIELD_COUNT = 4, MINE_COUNT = 23;
 constexpr uint32_t OBJ_DRAW = 8, OBJ_12 = 12, OBJ_244 = 244, OBJ_248 = 248, OBJ_250 = 250, OBJ_252 = 252;
 constexpr uint32_t OBJ_TAG = 344, OBJ_MODEL = 348;
+// The loaded level image: its guest address, its file base and its shift word.
+// The words at LEVEL_WORD_20 and LEVEL_WORD_24 are the world loader's pickup and
+// target counts (world_objects.h).
+constexpr guest::ref<uint32_t> level_image{LEVEL_IMAGE}, level_base{LEVEL_BASE}, level_shift{LEVEL_SHIFT};
+// The weapons' scene objects (guest addresses, 0 none).
+constexpr guest::ref<uint32_t> target_marker{MARKER}, strike_object{STRIKE}, word_before_tornado{0x4ffe18};
+constexpr guest::array<uint32_t, 10> roller_objects{ROLLERS};
+// The rolling weapon's model for every car but the boss car, and the boss car's.
+constexpr guest::ref<uint32_t> roller_model{ROLLER_MODEL}, boss_roller_model{MODEL_2214};
 } // namespace cbw
 
 void cb_level_init_weapons(const cb_env* e);

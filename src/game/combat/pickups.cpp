@@ -117,16 +117,17 @@ uint32_t cb_pickup_counter_take(int32_t n)
 {
     if (n == 34 || n < 0 || n >= cbp::CODE_FLAG_COUNT)
         return 0;
-    const uint32_t a = cbp::CODE_FLAGS + 4 * uint32_t(n);
-    const uint32_t v = g_rd32(a);
+    const guest::ref<uint32_t> flag = cbp::code_flags[size_t(n)];
+    const uint32_t v = flag;
     if (one_shot(n))
-        g_wr32(a, 0);
+        flag = 0;
     return v;
 }
 
 void cb_pickup_counters_reset(const cb_env* e)
 {
-    g_fill(cbp::CODE_FLAGS, 0, 4 * cbp::RESET_FLAGS);
+    for (size_t k = 0; k < size_t(cbp::RESET_FLAGS); k++)
+        cbp::code_flags[k] = 0;
     car0_reset(e);
 }
 
@@ -134,6 +135,7 @@ void cb_game_data_init(const cb_env* e)
 {
     cb_call(e, gf::key_sequences_build, cbp::KEY_SEQUENCES, cbp::KEY_SEQUENCES_SIZE, cbp::CODE_HANDLER);
     cb_pickup_counters_reset(e);
-    g_fill(cbp::EXTRA_WORDS, 0, 4 * cbp::EXTRA_WORD_COUNT);
+    for (size_t k = 0; k < cbp::extra_words.size(); k++)
+        cbp::extra_words[k] = 0;
     car0_reset(e);
 }

@@ -3,7 +3,7 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/combat/distances.h"
-#include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
 
 #include <algorithm>
 
@@ -11,7 +11,6 @@ namespace
 {
 
 // Scene object: its shown word, its position and its object id.
-constexpr uint32_t OBJ_VISIBLE = 8, OBJ_POSITION = 232, OBJ_ID = 344;
 constexpr uint16_t BOSS_CAR_TYPE = 240;
 constexpr int32_t KIND_FREEZE = 14, KIND_FIRE = 15, KIND_FIRE_B = 47, KIND_SPIN = 20, KIND_RETURNING = 51;
 
@@ -27,7 +26,7 @@ int32_t dist8(uint32_t a, uint32_t b)
 
 bool counts(uint32_t object, const car_record& car)
 {
-    return g_rd32(object + OBJ_VISIBLE) != 0 || car.controls().wrecked() == 0;
+    return scene_object(object).draw() != 0 || car.controls().wrecked() == 0;
 }
 
 void set_fire(const phit_callbacks* cb, const car_record& car)
@@ -69,7 +68,7 @@ int32_t car_hit(const phit_callbacks* cb, const car_record& car, uint32_t object
     } else if (kind == KIND_SPIN) {
         cb->spin_hit(cb->user, car.address(), car.human ? 1 : 0, 0, 1);
     }
-    return g_s32(object + OBJ_ID);
+    return scene_object(object).kind();
 }
 
 } // namespace
@@ -81,9 +80,9 @@ int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t
     for (int32_t i = 0, n = cb->human_count(cb->user); i < n; i++) {
         const uint32_t object = cb->human_obj(cb->user, i);
         const car_record car{cb->human_car(cb->user, i), true};
-        if (!counts(object, car) || dist8(position, object + OBJ_POSITION) >= r)
+        if (!counts(object, car) || dist8(position, scene_object(object).position().address()) >= r)
             continue;
-        const int32_t id = g_s32(object + OBJ_ID);
+        const int32_t id = scene_object(object).kind();
         if (id == owner) {
             if (kind == KIND_RETURNING)
                 return id;
@@ -97,7 +96,8 @@ int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t
             continue;
         const car_record car{cb->ai_car(cb->user, i), false};
         const int32_t limit = car.type() == BOSS_CAR_TYPE ? r + 25 : r;
-        if (!counts(object, car) || g_s32(object + OBJ_ID) == owner || dist8(position, object + OBJ_POSITION) >= limit)
+        const scene_object body{object};
+        if (!counts(object, car) || body.kind() == owner || dist8(position, body.position().address()) >= limit)
             continue;
         return car_hit(cb, car, object, kind);
     }
@@ -114,7 +114,7 @@ int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t
         const target_actor a = guest::element<target_actor>(actors, i);
         if (a.id() == -1 || a.kind() == 2)
             continue;
-        if (dist8(position, a.object() + OBJ_POSITION) < r)
+        if (dist8(position, scene_object(a.object()).position().address()) < r)
             return PHIT_ACTOR_BASE + i;
     }
     return 0;

@@ -1,7 +1,8 @@
 #include "game/combat/projectile_kinds.h"
 
-#include "game/combat/car_record.h"
 #include "game/combat/distances.h"
+#include "game/render/scene_objects.h"
+#include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 
@@ -53,11 +54,12 @@ bool turn(int32_t& current, int32_t goal, int32_t step)
     return true;
 }
 
-int64_t box_distance(const guest_region_table* m, uint32_t a, uint32_t b)
+// The largest of the three axis distances between two points.
+int64_t box_distance(guest::array<int32_t, 3> a, guest::array<int32_t, 3> b)
 {
     int64_t d = 0;
-    for (uint32_t k = 0; k < 12; k += 4)
-        d = std::max(d, gp_abs64(int64_t(gp_rd32(m, a + k)) - gp_rd32(m, b + k)));
+    for (size_t k = 0; k < 3; k++)
+        d = std::max(d, gp_abs64(int64_t(a[k]) - b[k]));
     return d;
 }
 
@@ -67,20 +69,19 @@ int32_t gp_proj_turn_step(int32_t rate, int32_t fps) { return rate * 20 / (fps =
 
 void gp_proj_steer(const proj_steer_env* env, uint32_t rec)
 {
-    const guest_region_table* m = env->mem;
-    const uint32_t object = uint32_t(gp_rd32(m, rec + OBJECT));
-    const uint32_t position = object + OBJ_POSITION;
-    const int32_t kind = gp_rd8(m, rec + KIND);
-    const int32_t a = gp_proj_turn_step(gp_rd8(m, rec + TURN), kx5_frame_fps());
-    int32_t pitch = gp_rd16(m, object + OBJ_PITCH), roll = gp_rd16(m, object + OBJ_ROLL),
-            yaw = gp_rd16(m, object + OBJ_YAW);
+    const missile_record r{rec};
+    const projectile_model_table models{env->models};
+    const scene_object object{r.object()};
+    const auto position = object.position();
+    const int32_t kind = uint8_t(r.kind());
+    const int32_t a = gp_proj_turn_step(r.turn_rate(), kx5_frame_fps());
+    int32_t pitch = object.angles()[0], roll = object.angles()[1], yaw = object.angles()[2];
     int32_t yaw_goal = yaw;
     bool took_yaw = true;
     int32_t yaw_turn = 0;
-    if (const uint32_t target = uint32_t(gp_rd32(m, rec + TARGET))) {
-        const int32_t dx = gp_rd32(m, target) - gp_rd32(m, position),
-                      dz = gp_rd32(m, target + 4) - gp_rd32(m, position + 4),
-                      dh = gp_rd32(m, target + 8) - gp_rd32(m, position + 8);
+    if (const uint32_t target_at = r.target()) {
+        const guest::array<int32_t, 3> target{target_at};
+        const int32_t dx = target[0] - position[0], dz = target[1] - position[1], dh = target[2] - position[2];
         const int32_t ax = dx < 0 ? -dx : dx, az = dz < 0 ? -dz : dz;
         const int32_t o = (kx5_atan2(dx, dz) + 4096) % 4096;
         const int32_t p = kx5_atan2(dh, std::max(ax, az) + std::min(ax, az) / 2);
@@ -90,16 +91,15 @@ void gp_proj_steer(const proj_steer_env* env, uint32_t rec)
         yaw_goal = near_goal(o, yaw);
         const int32_t d = yaw_goal - yaw;
         if (kind == KIND_WANDER && (d < 0 ? -d : d) > LOSE_TARGET)
-            gp_wr32(m, rec + TARGET, 0);
+            r.target() = 0;
         const int32_t before = yaw;
         took_yaw = turn(yaw, yaw_goal, a);
         yaw_turn = yaw - before;
         if (kind == KIND_WANDER) {
             yaw += wobble(2 * a);
-            if (box_distance(m, position, rec + LAUNCH) > FAR_FROM_LAUNCH) {
-                gp_wr16(m, rec + VALUE, int16_t(std::max(gp_rd16(m, rec + VALUE) - 1, 2)));
-                const uint32_t model = uint32_t(gp_rd32(m, env->models + ((kx5_rand() & 1) ? 8 : 4)));
-                gp_wr32(m, object + OBJ_MODEL, int32_t(model));
+            if (box_distance(position, r.launch()) > FAR_FROM_LAUNCH) {
+                r.power() = int16_t(std::max(r.power() - 1, 2));
+                object.model() = (kx5_rand() & 1) ? models.kind_15() : models.freeze();
             }
         } else if (kind == KIND_GHOST) {
             yaw += wobble(2 * a);
@@ -111,66 +111,65 @@ void gp_proj_steer(const proj_steer_env* env, uint32_t rec)
         pitch = into_turn(pitch);
     }
     if (kind == KIND_RETURNING) {
-        const uint32_t owner = uint32_t(gp_rd32(m, rec + OWNER_OBJECT)) + OBJ_POSITION;
-        if (box_distance(m, position, rec + LAUNCH) > FAR_FROM_LAUNCH) {
-            const uint32_t target = uint32_t(gp_rd32(m, rec + TARGET));
-            if (target && gp_rd32(m, target) != gp_rd32(m, owner)) {
-                gp_wr16(m, rec + PARAM, 50);
-                gp_wr8(m, rec + TURN, 30);
-                gp_wr16(m, rec + VALUE, int16_t(gp_rd16(m, rec + VALUE) * 4));
+        const auto owner = scene_object(r.return_object()).position();
+        if (box_distance(position, r.launch()) > FAR_FROM_LAUNCH) {
+            const uint32_t target = r.target();
+            if (target && guest::array<int32_t, 3>(target)[0] != owner[0]) {
+                r.speed() = 50;
+                r.turn_rate() = 30;
+                r.power() = int16_t(r.power() * 4);
             }
-            gp_wr32(m, rec + TARGET, int32_t(owner));
+            r.target() = owner.address();
         }
-        const uint32_t target = uint32_t(gp_rd32(m, rec + TARGET));
-        if (target && gp_rd32(m, target) == gp_rd32(m, owner) && gp_rd32(m, target + 4) == gp_rd32(m, owner + 4)) {
-            if (box_distance(m, position, owner) <= HOME_REACH) {
-                gp_wr16(m, rec + LIFE, -1);
-                gp_wr32(m, object + OBJ_VISIBLE, 0);
+        if (const uint32_t target_at = r.target()) {
+            const guest::array<int32_t, 3> target{target_at};
+            if (target[0] == owner[0] && target[1] == owner[1]) {
+                if (box_distance(position, owner) <= HOME_REACH) {
+                    r.life() = -1;
+                    object.draw() = 0u;
+                }
+                yaw = kx5_angle_step(yaw, yaw_goal, 9);
             }
-            yaw = kx5_angle_step(yaw, yaw_goal, 9);
         }
         if (took_yaw)
             roll = kx5_angle_step(roll, 0, 5);
         else
             roll = kx5_angle_step(roll, yaw_turn < 0 ? 1024 : -1024, 13);
     }
-    gp_wr16(m, object + OBJ_PITCH, int16_t(pitch));
-    gp_wr16(m, object + OBJ_ROLL, int16_t(roll));
-    gp_wr16(m, object + OBJ_YAW, int16_t(yaw));
+    object.angles()[0] = int16_t(pitch);
+    object.angles()[1] = int16_t(roll);
+    object.angles()[2] = int16_t(yaw);
     const kx5_angles angles{{int16_t(pitch), int16_t(roll), int16_t(yaw)}};
     kx5_matrix matrix;
     kx5_build_matrix(&angles, &matrix);
-    for (uint32_t k = 0; k < 9; k++)
-        gp_wr32(m, object + OBJ_MATRIX + 4 * k, matrix.m[k]);
+    for (size_t k = 0; k < 9; k++)
+        object.rotation()[k] = matrix.m[k];
 }
 
 namespace
 {
 
-uint32_t record_at(const proj_launch_env* e, int32_t index) { return e->missiles + MISSILE_RECORD_SIZE * uint32_t(index); }
+missile_record record_at(const proj_launch_env* e, int32_t index)
+{
+    return guest::element<missile_record>(e->missiles, index);
+}
 
 int32_t free_slot(const proj_launch_env* e)
 {
-    for (uint32_t i = 0; i < MISSILE_RECORDS; i++)
-        if (gp_rd16(e->mem, e->missiles + MISSILE_RECORD_SIZE * i + LIFE) <= 0)
-            return int32_t(i);
+    for (int32_t i = 0; i < int32_t(MISSILE_RECORDS); i++)
+        if (record_at(e, i).life() <= 0)
+            return i;
     return -1;
 }
 
-void set_model(const proj_launch_env* e, uint32_t rec, uint32_t entry)
-{
-    const uint32_t object = uint32_t(gp_rd32(e->mem, rec + OBJECT));
-    gp_wr32(e->mem, object + OBJ_MODEL, gp_rd32(e->mem, e->models + entry));
-}
+void set_model(missile_record r, uint32_t model) { scene_object(r.object()).model() = model; }
 
-void set_kind(const proj_launch_env* e, uint32_t rec, int kind) { gp_wr16(e->mem, rec + KIND, int16_t(kind)); }
-
-void start_trail(const proj_launch_env* e, int32_t index, uint32_t rec)
+void start_trail(const proj_launch_env* e, int32_t index, missile_record r)
 {
     const proj_engine* g = e->engine;
     g->trail_start(g->user, index);
-    g->trail_uvs(g->user, rec);
-    g->trail_step(g->user, rec);
+    g->trail_uvs(g->user, r.address());
+    g->trail_step(g->user, r.address());
 }
 
 // A homing launch turned into another kind: the shared first step of three launchers.
@@ -181,40 +180,44 @@ int32_t homing(const proj_launch_env* e, int16_t owner, uint32_t target, uint32_
     return g->fire_homing(g->user, owner, target, angles, position, extra);
 }
 
-void quadruple_life(const proj_launch_env* e, uint32_t rec)
+void quadruple_life(missile_record r) { r.life() = int16_t(r.life() * 4); }
+
+// The word at +6 with the turn rate and the byte after it, as the game stores them at once.
+void speed_and_turn(missile_record r, int16_t speed, uint8_t turn_rate)
 {
-    gp_wr16(e->mem, rec + LIFE, int16_t(gp_rd16(e->mem, rec + LIFE) * 4));
+    r.speed() = speed;
+    r.turn_rate() = turn_rate;
+    r.zero_byte() = 0;
 }
 
 int32_t fire_0f(const proj_launch_env* e, int32_t owner, uint32_t target, uint32_t angles, uint32_t position,
                 int16_t extra, bool second)
 {
-    const guest_region_table* m = e->mem;
     const int32_t index = free_slot(e);
     if (index < 0)
         return -1;
-    const uint32_t rec = record_at(e, index);
-    gp_wr8(m, rec + SLOT, uint8_t(index));
-    set_kind(e, rec, 15);
-    e->engine->object_init(e->engine->user, rec, angles, position);
-    gp_wr16(m, rec + LIFE, 150);
+    const missile_record r = record_at(e, index);
+    const projectile_model_table models{e->models};
+    r.slot() = uint8_t(index);
+    r.kind() = 15;
+    e->engine->object_init(e->engine->user, r.address(), angles, position);
+    r.life() = 150;
     if (second) {
-        gp_wr32(m, rec + PARAM, 0x32004b);
+        speed_and_turn(r, 75, 50);
     } else {
-        gp_wr16(m, rec + PARAM, 30);
-        gp_wr8(m, rec + TURN, owner < 50 ? 15 : 7);
-        gp_wr8(m, rec + TURN + 1, 0);
+        r.speed() = 30;
+        r.turn_rate() = owner < 50 ? 15 : 7;
+        r.zero_byte() = 0;
     }
-    gp_wr16(m, rec + REACH, 100);
-    gp_wr32(m, rec + TARGET, int32_t(target));
-    gp_wr16(m, rec + VALUE, extra);
-    gp_wr16(m, rec + OWNER_CODE, int16_t(owner));
-    set_model(e, rec, 8);
-    start_trail(e, index, rec);
-    const uint32_t object = uint32_t(gp_rd32(m, rec + OBJECT));
-    gp_wr8(m, object + OBJ_VISIBLE, gp_rd32(m, object + OBJ_MODEL) != 0 ? 1 : 0);
-    for (uint32_t b : {9u, 10u, 11u})
-        gp_wr8(m, object + b, 0);
+    r.descent() = 100;
+    r.target() = target;
+    r.power() = extra;
+    r.owner() = int16_t(owner);
+    set_model(r, models.kind_15());
+    start_trail(e, index, r);
+    const scene_object object{r.object()};
+    // The visible byte and the three after it.
+    object.draw() = object.model() != 0 ? 1u : 0u;
     return index;
 }
 
@@ -226,9 +229,11 @@ int32_t gp_proj_fire_type0a(const proj_launch_env* e, int16_t owner, uint32_t ta
     const int32_t index = homing(e, owner, target, angles, position, extra);
     if (index < 0)
         return -1;
-    const uint32_t rec = record_at(e, index);
-    gp_wr16(e->mem, rec + TURN, 10);
-    set_kind(e, rec, 10);
+    const missile_record r = record_at(e, index);
+    // The turn rate as a word: the byte after it cleared.
+    r.turn_rate() = 10;
+    r.zero_byte() = 0;
+    r.kind() = 10;
     return index;
 }
 
@@ -238,14 +243,15 @@ int32_t gp_proj_fire_type33(const proj_launch_env* e, int16_t owner, uint32_t ta
     const int32_t index = homing(e, owner, target, angles, position, extra);
     if (index < 0)
         return -1;
-    const uint32_t rec = record_at(e, index);
-    if (gp_rd32(e->mem, e->models + 24) != 0)
-        set_model(e, rec, 24);
-    gp_wr32(e->mem, rec + PARAM, 0x5004b);
-    set_kind(e, rec, 51);
-    gp_wr8(e->mem, rec + MARK, 3);
-    gp_wr32(e->mem, rec + OWNER_OBJECT, int32_t(owner_object));
-    quadruple_life(e, rec);
+    const missile_record r = record_at(e, index);
+    const projectile_model_table models{e->models};
+    if (models.kind_51() != 0)
+        set_model(r, models.kind_51());
+    speed_and_turn(r, 75, 5);
+    r.kind() = 51;
+    r.trail_segments() = 3;
+    r.return_object() = owner_object;
+    quadruple_life(r);
     return index;
 }
 
@@ -255,32 +261,33 @@ int32_t gp_proj_fire_type3d(const proj_launch_env* e, int16_t owner, uint32_t ta
     const int32_t index = homing(e, owner, target, angles, position, extra);
     if (index < 0)
         return -1;
-    const uint32_t rec = record_at(e, index);
-    gp_wr32(e->mem, rec + PARAM, 0xf0025);
-    set_kind(e, rec, 61);
-    quadruple_life(e, rec);
-    set_model(e, rec, 32);
+    const missile_record r = record_at(e, index);
+    speed_and_turn(r, 37, 15);
+    r.kind() = 61;
+    quadruple_life(r);
+    set_model(r, projectile_model_table(e->models).boss());
     return index;
 }
 
 int32_t gp_proj_spawn_type0c(const proj_launch_env* e, int16_t owner, uint32_t angles, uint32_t position,
                              int16_t extra)
 {
-    const guest_region_table* m = e->mem;
     const int32_t index = free_slot(e);
     if (index < 0)
         return -1;
-    const uint32_t rec = record_at(e, index);
-    gp_wr8(m, rec + SLOT, uint8_t(index));
-    set_model(e, rec, 0);
-    set_kind(e, rec, 10);
-    e->engine->object_init(e->engine->user, rec, angles, position);
-    gp_wr16(m, rec + OWNER_CODE, owner);
-    gp_wr32(m, rec + LIFE, 0x960032);
-    gp_wr32(m, rec + TARGET, 0);
-    gp_wr16(m, rec + VALUE, extra);
-    start_trail(e, index, rec);
-    set_kind(e, rec, 12);
+    const missile_record r = record_at(e, index);
+    r.slot() = uint8_t(index);
+    set_model(r, projectile_model_table(e->models).homing());
+    r.kind() = 10;
+    e->engine->object_init(e->engine->user, r.address(), angles, position);
+    r.owner() = owner;
+    // The life and the word after it, as one.
+    r.life() = 50;
+    r.speed() = 150;
+    r.target() = 0;
+    r.power() = extra;
+    start_trail(e, index, r);
+    r.kind() = 12;
     return index;
 }
 

@@ -2,13 +2,11 @@
 // kinds, and homing projectiles that turn toward their target each frame; some
 // wobble, and the returning kind comes back to its owner.
 #pragma once
-#include "game/guest/regions.h"
 
 #include <cstdint>
 
 // The projectile model record (guest 0x4f5d9c) holds 32-bit model addresses.
 struct proj_steer_env {
-    const guest_region_table* mem;
     uint32_t models; // guest address of the projectile model record
 };
 
@@ -30,7 +28,6 @@ struct proj_engine {
 };
 
 struct proj_launch_env {
-    const guest_region_table* mem;
     uint32_t missiles; // the 16 missile records
     uint32_t models;
     const proj_engine* engine;

@@ -3,7 +3,8 @@
 #include "game/cars/car_record.h"
 #include "game/combat/distances.h"
 #include "game/combat/projectile_hits.h"
-#include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
+#include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -14,8 +15,6 @@ namespace
 
 using namespace roller;
 
-// Scene object: its shown word, matrix, heading, position and object id.
-constexpr uint32_t OBJ_VISIBLE = 8, OBJ_MATRIX = 176, OBJ_HEADING = 228, OBJ_POSITION = 232, OBJ_ID = 344;
 constexpr int32_t CAR_REACH = 159, ACTOR_REACH = 80;
 
 template <uint32_t A, int... C, class... W>
@@ -57,12 +56,13 @@ struct roll {
     const roller_context* c;
     roller_record r;
     uint32_t object;
-    uint32_t position() const { return object + OBJ_POSITION; }
+    scene_object body() const { return scene_object(object); }
+    uint32_t position() const { return body().position().address(); }
 
     void collide(uint8_t* contact) const
     {
         std::fill(contact, contact + CONTACT_SIZE, 0);
-        call_with(c, contact, CONTACT_SIZE, 1, gf::car_collide, object, 0, 1, object + OBJ_MATRIX,
+        call_with(c, contact, CONTACT_SIZE, 1, gf::car_collide, object, 0, 1, body().rotation().address(),
                   r.before().address());
     }
 
@@ -81,7 +81,7 @@ struct roll {
         int32_t vy = int32_t(v[1] - 2 * (d * n[1] / 10000));
         if (vy == 0)
             vy = 1;
-        g_put16(object + OBJ_HEADING, int16_t(kx5_atan2(vx, vy)));
+        body().angles()[2] = int16_t(kx5_atan2(vx, vy));
         r.bounces() += 1;
         if (r.bounces() == 1) {
             r.damage() = int8_t(uint8_t(r.damage()) << 1);
@@ -105,7 +105,7 @@ struct roll {
         if (code == 667 || code == 668 || !hit)
             return;
         add3(position(), v, -1);
-        g_put16(object + OBJ_HEADING, int16_t(g_rd16(object + OBJ_HEADING) + 2048));
+        body().angles()[2] = int16_t(body().angles()[2] + 2048);
     }
 };
 
@@ -119,10 +119,10 @@ int8_t gp_roller_damage(int16_t life)
 
 void kill(const roller_context* c, uint32_t record)
 {
-    const uint32_t object = roller_record(record).object();
-    g_wr8(object + OBJ_VISIBLE, 0);
-    g_put32(object + OBJ_POSITION + 8, int64_t(g_s32(object + OBJ_POSITION + 8)) + 80);
-    call(c, gf::fx_explosion12, object + OBJ_POSITION, 0);
+    const scene_object object{roller_record(record).object()};
+    object.draw_enable() = 0;
+    object.position()[2] = int32_t(int64_t(object.position()[2]) + 80);
+    call(c, gf::fx_explosion12, object.position().address(), 0);
 }
 
 void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t object, bool human)
@@ -131,12 +131,12 @@ void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t ob
     const car_record target{car, human};
     r.life() = 0;
     kill(c, record);
-    call(c, gf::weapon_apply_hit, g_rd32(object + OBJ_ID), 0, 0, uint32_t(int32_t(r.damage())),
+    call(c, gf::weapon_apply_hit, uint32_t(scene_object(object).kind()), 0, 0, uint32_t(int32_t(r.damage())),
          r.velocity().address(), uint32_t(int32_t(r.owner())));
     call(c, gf::car_spin_hit, car, human ? 1u : 0u, 4, 1);
     const uint32_t self = r.object();
     // The heading words are read at 16 bits, as the game does.
-    int16_t d = int16_t(int16_t(g_rd16(self + OBJ_HEADING)) - int16_t(target.motion().heading().get()));
+    int16_t d = int16_t(scene_object(self).angles()[2] - int16_t(target.motion().heading().get()));
     kx5_angle_wrap16(&d);
     const int32_t side = human ? d : (d < 0 ? -d : d);
     if (side >= 513 && side <= 1535)
@@ -158,11 +158,11 @@ void roller_update(const roller_context* c)
         int16_t life = int16_t(r.life() - int16_t(kx5_frame_ticks60()));
         r.life() = life;
         r.damage() = gp_roller_damage(life);
-        const kx5_angles angles{{0, 0, int16_t(g_rd16(object + OBJ_HEADING))}};
+        const kx5_angles angles{{0, 0, w.body().angles()[2]}};
         kx5_matrix mat;
         kx5_build_matrix(&angles, &mat);
-        for (uint32_t k = 0; k < 9; k++)
-            g_put32(object + OBJ_MATRIX + 4 * k, mat.m[k]);
+        for (size_t k = 0; k < 9; k++)
+            w.body().rotation()[k] = mat.m[k];
         const kx5_vector local{{r.local_velocity()[0], r.local_velocity()[1], r.local_velocity()[2]}};
         kx5_vector world;
         kx5_mat_vec_mul_row(&mat, &local, &world);
@@ -199,7 +199,7 @@ void roller_update(const roller_context* c)
         for (int32_t k = 0; k < humans; k++) {
             const uint32_t obj = call(c, gf::carsys_human_object, uint32_t(k));
             const car_record car{call(c, gf::carsys_human_get, uint32_t(k)), true};
-            if (car.stats().health() <= 0 || (g_s32(obj + OBJ_ID) == owner && r.life() > 1020))
+            if (car.stats().health() <= 0 || (scene_object(obj).kind() == owner && r.life() > 1020))
                 continue;
             if (chebyshev(w.position(), car.motion().position().address()) <= CAR_REACH)
                 hit_car(c, r.address(), car.address(), obj, true);
@@ -207,7 +207,7 @@ void roller_update(const roller_context* c)
         for (int32_t k = 0; k < ais; k++) {
             const uint32_t obj = call(c, gf::ai_car_object, uint32_t(k));
             const car_record car{call(c, gf::carsys_ai_get, uint32_t(k)), false};
-            if (car.stats().health() <= 0 || (g_s32(obj + OBJ_ID) == owner && r.life() > 1195))
+            if (car.stats().health() <= 0 || (scene_object(obj).kind() == owner && r.life() > 1195))
                 continue;
             if (chebyshev(w.position(), car.motion().position().address()) <= CAR_REACH)
                 hit_car(c, r.address(), car.address(), obj, false);
@@ -215,7 +215,7 @@ void roller_update(const roller_context* c)
         const uint32_t actors = call(c, gf::carsys_target_actors);
         for (uint32_t k = 0; k < 6; k++) {
             const target_actor a = guest::element<target_actor>(actors, int32_t(k));
-            if (a.id() == -1 || chebyshev(w.position(), a.object() + OBJ_POSITION) >= ACTOR_REACH)
+            if (a.id() == -1 || chebyshev(w.position(), scene_object(a.object()).position().address()) >= ACTOR_REACH)
                 continue;
             uint8_t push[12];
             g_read(c->push, push, 12);
@@ -224,7 +224,7 @@ void roller_update(const roller_context* c)
         life = r.life();
         if (life == 100)
             call(c, gf::light_flicker_start, object, 100, c->colour);
-        if (life <= 0 && g_rd8(object + OBJ_VISIBLE))
+        if (life <= 0 && w.body().draw_enable())
             kill(c, r.address());
     }
 }

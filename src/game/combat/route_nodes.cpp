@@ -1,8 +1,7 @@
 #include "game/combat/route_nodes.h"
 
-#include "game/cars/record_fields.h"
-#include "game/cars/spawn.h"
-
+#include "game/terrain/route_node.h"
+#include "host/runtime/guest_mem.h"
 #include "host/runtime/game_files.h"
 
 #include <algorithm>
@@ -25,32 +24,38 @@ const pts_preset PTS_PRESET[PTS_PRESETS] = {
 namespace {
 
 // Entries past the count keep what an earlier arena left there.
-void fill_starts(const pts_preset& row, uint32_t spawn)
+void clear_taken(spawn_table_record spawn)
 {
-    g_fill(spawn + spawn_table::TAKEN, 0, spawn_table::POINTS);
-    g_put8(spawn + spawn_table::COUNT, row.start_count);
-    for (uint32_t k = 0; k < row.start_count; k++)
-        g_put16(spawn + spawn_table::NODES + 2 * k, row.starts[k]);
+    for (size_t k = 0; k < spawn.taken().size(); k++)
+        spawn.taken()[k] = 0;
+}
+
+void fill_starts(const pts_preset& row, spawn_table_record spawn)
+{
+    clear_taken(spawn);
+    spawn.count() = int8_t(row.start_count);
+    for (size_t k = 0; k < row.start_count; k++)
+        spawn.nodes()[k] = row.starts[k];
 }
 
 // At most four links, each to a node of the arena; the rest dropped, the
 // others kept in their order with their speed classes.
 void sanitise_links(uint32_t nodes, int32_t node_count)
 {
-    for (uint32_t n = 0; n < uint32_t(ROUTE_NODES_MAX); n++) {
-        const uint32_t node = nodes + ROUTE_NODE_SIZE * n;
-        const int32_t count = std::clamp(g_s8(node + route_node::LINK_COUNT), 0, 4);
-        int32_t kept = 0;
-        for (int32_t k = 0; k < count; k++) {
-            const int32_t link = g_s16(node + route_node::LINKS + 2 * uint32_t(k));
+    for (int32_t n = 0; n < route_node_record::count; n++) {
+        const route_node_record node = guest::element<route_node_record>(nodes, n);
+        const int32_t count = std::clamp<int32_t>(node.link_count(), 0, 4);
+        size_t kept = 0;
+        for (size_t k = 0; k < size_t(count); k++) {
+            const int16_t link = node.links()[k];
             if (link < 0 || link >= node_count)
                 continue;
-            const uint8_t speed = g_rd8(node + route_node::SPEEDS + uint32_t(k));
-            g_put16(node + route_node::LINKS + 2 * uint32_t(kept), link);
-            g_put8(node + route_node::SPEEDS + uint32_t(kept), speed);
+            const int8_t speed = node.link_speeds()[k];
+            node.links()[kept] = link;
+            node.link_speeds()[kept] = speed;
             kept++;
         }
-        g_put8(node + route_node::LINK_COUNT, kept);
+        node.link_count() = int8_t(kept);
     }
 }
 
@@ -61,8 +66,8 @@ int32_t cb_pts_load(int32_t index, const pts_load_ctx* ctx)
     if (uint32_t(index) >= uint32_t(PTS_PRESETS))
         return -1;
     const pts_preset& row = PTS_PRESET[index];
-    g_put32(ctx->node_count, row.node_count);
-    fill_starts(row, ctx->spawn);
+    guest::ref<int32_t>{ctx->node_count} = row.node_count;
+    fill_starts(row, spawn_table_record(ctx->spawn));
     char path[300] = "";
     if (ctx->build)
         ctx->build(ctx->user, path, row.file, 2);
@@ -85,11 +90,11 @@ int32_t cb_pts_sections_setup(int32_t index, const pts_load_ctx* ctx)
 {
     if (uint32_t(index) >= uint32_t(PTS_PRESETS))
         return -1;
-    fill_starts(PTS_PRESET[index], ctx->spawn);
+    fill_starts(PTS_PRESET[index], spawn_table_record(ctx->spawn));
     return 0;
 }
 
 void cb_pts_used_clear(const pts_load_ctx* ctx)
 {
-    g_fill(ctx->spawn + spawn_table::TAKEN, 0, spawn_table::POINTS);
+    clear_taken(spawn_table_record(ctx->spawn));
 }

@@ -69,6 +69,10 @@ struct slam_record : guest::record<slam_record, 18> {
 
 namespace slam {
 constexpr int32_t REACH = 159, SLAM_CAR_TYPE = 192;
+// The four records handed out to the cars in turn, and the index of the next
+// (the world's hit code hands them out: world/weapon_hits.h holds the same two).
+constexpr uint32_t RECORDS = 0x4ff85c;
+constexpr guest::ref<int32_t> next_record{0x4ff8a4};
 } // namespace slam
 
 // 1 when a car in reach is too heavy to hold; 0 when none is, or it is now held.

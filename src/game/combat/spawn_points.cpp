@@ -1,30 +1,32 @@
 #include "game/combat/spawn_points.h"
 
 #include "game/cars/car_record.h"
-#include "game/cars/spawn.h"
+#include "game/terrain/route_node.h"
 #include "host/gamelib/core_rt.h"
 
-int32_t spawn_pick(const guest_region_table* mem, uint32_t table, int32_t count)
+int32_t spawn_pick(const guest_region_table*, uint32_t table, int32_t count)
 {
     if (count <= 0)
         return 0;
-    count = count > spawn_table::POINTS ? spawn_table::POINTS : count;
+    const spawn_table_record spawns{table};
+    const int32_t points = int32_t(spawns.taken().size());
+    count = count > points ? points : count;
     const int32_t n = kx5_rand() % count;
     int32_t found = -1;
     for (int32_t i = n; i < count && found < 0; i++)
-        if (gp_rd8(mem, table + spawn_table::TAKEN + uint32_t(i)) == 0)
+        if (spawns.taken()[size_t(i)] == 0)
             found = i;
     for (int32_t i = 0; i < n && found < 0; i++)
-        if (gp_rd8(mem, table + spawn_table::TAKEN + uint32_t(i)) == 0)
+        if (spawns.taken()[size_t(i)] == 0)
             found = i;
     if (found >= 0) {
-        gp_wr8(mem, table + spawn_table::TAKEN + uint32_t(found), 1);
-        const int16_t node = gp_rd16(mem, table + spawn_table::NODES + 2 * uint32_t(found));
+        spawns.taken()[size_t(found)] = 1;
+        const int16_t node = spawns.nodes()[size_t(found)];
         if (node >= 0)
             return node;
     }
     const int32_t other = kx5_rand() % count;
-    return gp_rd16(mem, table + spawn_table::NODES + 2 * uint32_t(other));
+    return spawns.nodes()[size_t(other)];
 }
 
 void gp_cars_pick_spawns(const cars_env* env)
@@ -35,7 +37,7 @@ void gp_cars_pick_spawns(const cars_env* env)
         const uint32_t car = env->car(env->user, i);
         if (!car) // no record for that slot: nothing to write to
             continue;
-        const int32_t point = env->pick(env->user, int8_t(gp_rd8(env->mem, env->spawn_count)));
+        const int32_t point = env->pick(env->user, guest::ref<int8_t>{env->spawn_count});
         human_car(car).spawn_point() = point;
     }
 }

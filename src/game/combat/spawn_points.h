@@ -7,7 +7,6 @@
 
 // Callbacks of the round's spawn steps, refilled by the adapter.
 struct cars_env {
-    const guest_region_table* mem;
     uint32_t spawn_count; // guest address of the count byte
     void* user;
     void (*spawn_reset)(void* user);
@@ -21,7 +20,9 @@ struct cars_env {
 };
 
 // A free entry's node, marked taken; with none free a random entry's node.
-// A count of 0 or less answers node 0 without a draw; above 15 it is 15.
-int32_t spawn_pick(const guest_region_table* mem, uint32_t table, int32_t count);
+// A count of 0 or less answers node 0 without a draw; above 15 it is 15. The
+// region table is not read (the table is read through its view); the callers
+// in the car and computer-driver code still pass it.
+int32_t spawn_pick(const guest_region_table*, uint32_t table, int32_t count);
 void gp_cars_pick_spawns(const cars_env* env);
 void gp_cars_spawn_events(const cars_env* env, uint8_t flag, int32_t extra);

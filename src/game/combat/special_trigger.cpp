@@ -3,6 +3,7 @@
 #include "game/cars/ai_car.h"
 #include "game/combat/machine_guns.h"
 #include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 
 #include <initializer_list>
@@ -30,7 +31,8 @@ void salvo(const cb_env* e, const car_record& c, int32_t id, uint32_t object)
         turn[k] = c.motion().body_angles()[k];
     const uint32_t owner = uint32_t(id + (c.human ? 1 : 50));
     const auto fire = [&](uint32_t colour) {
-        return int16_t(cb_call(e, gf::proj_fire_colored, owner, g_rd32(target), angles, point, 10, colour)) >= 0;
+        const uint32_t t = guest::ref<uint32_t>{target};
+        return int16_t(cb_call(e, gf::proj_fire_colored, owner, t, angles, point, 10, colour)) >= 0;
     };
     const stats_block stats = c.stats();
     const int32_t mx = stats.launch_offsets()[0], my = stats.launch_offsets()[1], mz = stats.launch_offsets()[2];
@@ -41,7 +43,8 @@ void salvo(const cb_env* e, const car_record& c, int32_t id, uint32_t object)
     launch_point(c, second ? -mx : mx, my, mz, point);
     if (fire(SALVO_COLOURS[2]))
         guest::array<int32_t, 3>(point)[2] += 200;
-    cb_call(e, gf::proj_fire_freeze, g_rd32(object + OBJ_HIT_CODE), g_rd32(target), angles, point, 7);
+    const uint32_t t = guest::ref<uint32_t>{target};
+    cb_call(e, gf::proj_fire_freeze, uint32_t(scene_object(object).kind()), t, angles, point, 7);
     if (c.human && id == 0)
         cb_call(e, gf::sound_play, 13, 0, 0, PRIORITY);
     else if (c.human || ai_car(c.address()).in_range() != 0 || id != 0)
@@ -56,10 +59,10 @@ void shield_start(const car_record& c, int32_t id, uint32_t object)
     for (uint32_t i = 0; i < 4; i++) {
         const uint32_t record = shield_records[i];
         // An unloaded shield (address 0) is never handed out.
-        if (record == 0 || g_rd32(record + 8) != 0)
+        if (record == 0 || scene_object(record).draw() != 0)
             continue;
         c.controls().shielded() = 1;
-        g_wr32(record + 8, 1);
+        scene_object(record).draw() = 1u;
         const shield_entry entry = guest::element<shield_entry>(SHIELD_ENTRIES, int32_t(i));
         entry.life() = int16_t(SHIELD_LIFE);
         if (c.human)

@@ -2,6 +2,7 @@
 
 #include "game/cars/car_record.h"
 #include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
@@ -19,10 +20,11 @@ struct picker {
     // Offers a candidate object; height_limit applies the computer cars' limit.
     void offer(uint32_t object, bool height_limit)
     {
-        const uint32_t p = object + cbt::OBJ_POSITION;
+        const auto position = scene_object(object).position();
+        const uint32_t p = position.address();
         kx5_vector d, l;
-        for (uint32_t k = 0; k < 3; k++)
-            d.v[k] = int32_t(g_rd32(p + 4 * k) - uint32_t(own[k]));
+        for (size_t k = 0; k < 3; k++)
+            d.v[k] = int32_t(uint32_t(position[k].get()) - uint32_t(own[k]));
         kx5_mat_vec_mul_col(&m, &d, &l);
         const int64_t side = l.v[0] < 0 ? -int64_t(l.v[0]) : l.v[0];
         int32_t dist;
@@ -49,15 +51,16 @@ struct picker {
 uint32_t cb_target_pick(const cb_env* e, int32_t id, bool human, bool rear)
 {
     if (!human && cb_call(e, gf::is_singleplayer) == 0)
-        return cb_call(e, gf::carsys_human_object, 0) + cbt::OBJ_POSITION;
+        return scene_object(cb_call(e, gf::carsys_human_object, 0)).position().address();
     const uint32_t self =
         human ? cb_call(e, gf::carsys_human_object, uint32_t(id)) : cb_call(e, gf::ai_car_object, uint32_t(id));
     picker pk;
     pk.rear = rear;
-    for (uint32_t k = 0; k < 9; k++)
-        pk.m.m[k] = int32_t(g_rd32(self + cbt::OBJ_MATRIX + 4 * k));
-    for (uint32_t k = 0; k < 3; k++)
-        pk.own[k] = int32_t(g_rd32(self + cbt::OBJ_POSITION + 4 * k));
+    const scene_object own{self};
+    for (size_t k = 0; k < 9; k++)
+        pk.m.m[k] = own.rotation()[k];
+    for (size_t k = 0; k < 3; k++)
+        pk.own[k] = own.position()[k];
     const int32_t ais = int32_t(cb_call(e, gf::carsys_ai_count));
     for (int32_t i = 0; i < ais; i++) {
         const uint32_t object = cb_call(e, gf::ai_car_object, uint32_t(i));

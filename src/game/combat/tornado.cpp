@@ -3,7 +3,8 @@
 #include "game/cars/car_record.h"
 #include "game/combat/distances.h"
 #include "game/combat/projectile_hits.h"
-#include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
+#include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -14,9 +15,6 @@ namespace
 
 using namespace tornado;
 
-// Scene object: its shown word, matrix, angles, position and object id.
-constexpr uint32_t OBJ_VISIBLE = 8, OBJ_MATRIX = 176, OBJ_PITCH = 224, OBJ_HEADING = 228, OBJ_POSITION = 232,
-                   OBJ_ID = 344;
 
 template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
@@ -51,7 +49,7 @@ uint32_t owner_object(const tornado_context* t) { return tornado_state(t->state)
 void catch_car(const tornado_context* t, uint32_t car_at, uint32_t object, bool human)
 {
     const car_record car{car_at, human};
-    const uint32_t o = owner_object(t), op = o + OBJ_POSITION;
+    const uint32_t o = owner_object(t), op = scene_object(o).position().address();
     const catch_record k(t->caught);
     const guest::array<int32_t, 3> owner_at(op);
     const auto cp = car.motion().position();
@@ -65,7 +63,8 @@ void catch_car(const tornado_context* t, uint32_t car_at, uint32_t object, bool 
         frozen = 1;
         hold = 60;
         call(t, gf::car_spin_hit, car_at, human ? 1u : 0u, 3, 1);
-        call(t, gf::weapon_apply_hit, g_rd32(object + OBJ_ID), 0, 0, DAMAGE, k.offset().address(), g_rd32(o + OBJ_ID));
+        call(t, gf::weapon_apply_hit, uint32_t(scene_object(object).kind()), 0, 0, DAMAGE, k.offset().address(),
+             uint32_t(scene_object(o).kind()));
     }
     call(t, gf::fx_random_debris_burst, op);
     const uint32_t p = call(t, gf::math_jitter_pos, op, 819, 819, 819);
@@ -104,24 +103,25 @@ void tornado_update(const tornado_context* t)
     if (timer <= 0)
         return;
     s.timer() = int16_t(std::max<int32_t>(0, timer - int32_t(kx5_frame_ticks60())));
-    const uint32_t o = owner_object(t), op = o + OBJ_POSITION;
+    const uint32_t o = owner_object(t), op = scene_object(o).position().address();
     // A level without a funnel object leaves its word 0: the funnel is then not drawn or moved.
     const uint32_t f = s.funnel();
     const int16_t spin = int16_t(kx5_angle_interp(s.spin(), 682, 5));
     s.spin() = spin;
     if (f) {
-        for (uint32_t i = 0; i < 12; i += 4)
-            g_wr32(f + OBJ_POSITION + i, g_rd32(op + i));
-        const int32_t h = g_s32(f + OBJ_POSITION + 8);
-        g_put32(f + OBJ_POSITION + 8, kx5_angle_step(h, h + 120, 5));
-        g_put16(f + OBJ_PITCH, int16_t(kx5_angle_interp(int16_t(g_rd16(f + OBJ_PITCH)), 796, 3)));
-        g_put16(f + OBJ_HEADING, int16_t(int16_t(g_rd16(f + OBJ_HEADING)) - spin));
-        const kx5_angles angles{
-            {int16_t(g_rd16(f + OBJ_PITCH)), int16_t(g_rd16(f + OBJ_PITCH + 2)), int16_t(g_rd16(f + OBJ_HEADING))}};
+        const scene_object funnel{f};
+        const guest::array<int32_t, 3> owner_at{op};
+        for (size_t i = 0; i < 3; i++)
+            funnel.position()[i] = owner_at[i];
+        const int32_t h = funnel.position()[2];
+        funnel.position()[2] = kx5_angle_step(h, h + 120, 5);
+        funnel.angles()[0] = int16_t(kx5_angle_interp(funnel.angles()[0], 796, 3));
+        funnel.angles()[2] = int16_t(funnel.angles()[2] - spin);
+        const kx5_angles angles{{funnel.angles()[0], funnel.angles()[1], funnel.angles()[2]}};
         kx5_matrix mat;
         kx5_build_matrix(&angles, &mat);
-        for (uint32_t i = 0; i < 9; i++)
-            g_put32(f + OBJ_MATRIX + 4 * i, mat.m[i]);
+        for (size_t i = 0; i < 9; i++)
+            funnel.rotation()[i] = mat.m[i];
     }
     if (call(t, gf::crt_rand) % 10 == 0) {
         const uint32_t p = call(t, gf::math_jitter_pos, op, 819, 819, 819);
@@ -143,7 +143,7 @@ void tornado_update(const tornado_context* t)
         if (chebyshev(op, car_record{car, false}.motion().position().address()) <= REACH && obj != o)
             catch_car(t, car, obj, false);
     }
-    if (g_s32(o + OBJ_ID) < 50) {
+    if (scene_object(o).kind() < 50) {
         const uint32_t pool = call(t, gf::target_pool_get);
         for (int32_t i = 0; i < 50; i++) {
             const target_entry e = guest::element<target_entry>(pool, i);
@@ -154,7 +154,7 @@ void tornado_update(const tornado_context* t)
     const uint32_t actors = call(t, gf::carsys_target_actors);
     for (uint32_t i = 0; i < 6; i++) {
         const target_actor a = guest::element<target_actor>(actors, int32_t(i));
-        if (a.id() == -1 || chebyshev(op, a.object() + OBJ_POSITION) > REACH)
+        if (a.id() == -1 || chebyshev(op, scene_object(a.object()).position().address()) > REACH)
             continue;
         uint8_t push[12];
         g_read(t->push, push, 12);
@@ -165,10 +165,10 @@ void tornado_update(const tornado_context* t)
     if (s.timer() > 0 && health > 0 && !held)
         return;
     if (f)
-        g_wr8(f + OBJ_VISIBLE, 0);
+        scene_object(f).draw_enable() = 0;
     s.timer() = 0;
     if (health > 0)
-        g_wr8(o + OBJ_VISIBLE, 1);
+        scene_object(o).draw_enable() = 1;
     if (health > 0)
         call(t, gf::car_body_object_show, CAR_TYPE);
     else

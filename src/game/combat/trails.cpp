@@ -1,6 +1,8 @@
 #include "game/combat/trails.h"
 
+#include "game/render/scene_objects.h"
 #include "game/round_view/hud_panels.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstring>
 
@@ -16,7 +18,6 @@ int32_t get32(const uint8_t* p)
     return v;
 }
 
-constexpr uint32_t OBJ_DRAW = 8, OBJ_POSITION = 232, OBJ_MODEL = 348;
 constexpr uint32_t BULLET_PREVIOUS = 12, BULLET_WHITE = 52;
 
 } // namespace
@@ -53,10 +54,11 @@ void gp_missile_trails_init(const trail_env* env)
         // A spent pool gives 0: that record gets no trail.
         if (!object)
             continue;
-        gp_wr32(env->mem, object + OBJ_MODEL, int32_t(guest + MR_TRAIL_HEADER));
-        gp_wr32(env->mem, object + OBJ_DRAW, 0);
-        for (uint32_t k = 0; k < 3; k++)
-            gp_wr32(env->mem, object + OBJ_POSITION + 4 * k, 0);
+        const scene_object o{object};
+        o.model() = guest + MR_TRAIL_HEADER;
+        o.draw() = 0u;
+        for (size_t k = 0; k < 3; k++)
+            o.position()[k] = 0;
         env->add(env->user, object);
     }
 }
@@ -67,7 +69,7 @@ void gp_streaks_draw(const streak_env* env, uint32_t view, uint32_t second)
     env->line_init(env->user, line, 1);
     env->line_mode(env->user, line, 0, 0);
     if (*env->flash_counter > 0)
-        env->flash_fade(env->user, uint32_t(gp_rd32(env->mem, view)));
+        env->flash_fade(env->user, guest::ref<uint32_t>{view});
     env->drops(env->user, view, second);
     env->flames(env->user);
     env->arcs(env->user, view, second);

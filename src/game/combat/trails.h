@@ -2,12 +2,10 @@
 // a scene object that draws them, and machine-gun bullets drawn each frame as
 // shaded streaks from their previous to their current position.
 #pragma once
-#include "game/guest/regions.h"
 
 #include <cstdint>
 
 struct trail_env {
-    const guest_region_table* mem;
     uint8_t* missiles;
     uint32_t missiles_guest;
     void* user;
@@ -17,7 +15,6 @@ struct trail_env {
 
 // A 68-byte primitive record kept by the module; the callbacks hand it to the game.
 struct streak_env {
-    const guest_region_table* mem;
     const uint8_t* bullets;
     const int32_t* flash_counter;
     void* user;

@@ -1,5 +1,6 @@
 #include "game/combat/world_objects.h"
 
+#include "game/render/scene_objects.h"
 #include "host/runtime/game_functions.h"
 
 #include <algorithm>
@@ -62,7 +63,6 @@ bool one_of(int32_t t, std::initializer_list<int32_t> list)
 void car_kinds(const loader& l, int32_t t, uint32_t n)
 {
     const int32_t low = t & 15, high = t & 0xf0;
-    uint8_t* last = l.env->last_car;
     if (low == 0) {
         if (const uint32_t object = l.new_object(n))
             l.call(gf::car_register_model, object, uint32_t(t));
@@ -70,7 +70,7 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
             l.call(gf::weapon_asset_bind, n, 160);
         // The boss car's model is not a car the player can take.
         if (t != 240)
-            loader::put(last, n);
+            world_last_car = n;
         return;
     }
     if (low == 2) {
@@ -94,7 +94,7 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
     }
     if (t == 249) {
         l.call(gf::weapon_asset_bind, n, 249);
-        loader::put(last, n);
+        world_last_car = n;
         return;
     }
     switch (low) {
@@ -109,7 +109,7 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
         l.call(gf::car_object_register, uint32_t(t), n);
         break;
     case 7:
-        l.call(gf::car_choice_build, uint32_t(t), loader::word(last));
+        l.call(gf::car_choice_build, uint32_t(t), world_last_car.get());
         break;
     case 8:
         l.call(gf::clut_anim_register, n, 2);
@@ -136,22 +136,20 @@ void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
         *l.at(flag, 1) = 0;
         return;
     }
-    uint8_t* counter = l.env->pickup_counter;
-    const uint32_t count = loader::word(counter);
+    const uint32_t count = world_pickups;
     l.w16(field, int32_t(count));
     l.call(gf::level_entity_add, p, uint32_t(t), count);
-    loader::put(counter, count + 1);
+    world_pickups = count + 1;
     l.call(gf::obj_registry_pickup_add, n, uint32_t(t));
 }
 
 void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
 {
     const int16_t old = l.s16(n + 4);
-    uint8_t* counter = l.env->target_counter;
-    l.w16(n + 4, int32_t(loader::word(counter)));
+    l.w16(n + 4, int32_t(world_targets.get()));
     l.registry(n, t);
     l.call(gf::target_register, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
-    loader::put(counter, loader::word(counter) + 1);
+    world_targets = world_targets + 1;
     if (t == 506 || t == 507) {
         if (const uint32_t object = l.new_object(n))
             l.call(gf::world_track_vehicle_attach, object, t == 506 ? 0 : 1);
@@ -200,20 +198,20 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
     if (t > 8999) {
         l.call(gf::scene_event_dispatch, n);
     } else if (t == 1) {
-        if (!*env->root_loaded) {
+        if (!world_root_loaded) {
             l.call(gf::cs_set_model, l.call(gf::cs_get_root), n);
-            *env->root_loaded = 1;
+            world_root_loaded = 1;
         }
     } else if (t == 2) {
         if (const uint32_t object = l.call(gf::cs_alloc)) {
             l.call(gf::cs_set_model, object, n);
             l.call(gf::view_set_viewer0, object);
-            l.w32(object + 12, 0);
+            scene_object(object).solid() = 0;
         }
     } else if (t == 3) {
         if (const uint32_t object = l.new_object(n)) {
-            l.w32(object, 4094);
-            l.w32(object + 12, 0);
+            scene_object(object).depth() = 4094;
+            scene_object(object).solid() = 0;
         }
     } else if (t == 12) {
         l.registry(n, 12);

@@ -4,20 +4,19 @@
 // area's route nodes from the route graph.
 #pragma once
 #include "game/cars/spawn.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
+// The node's fields are reached through res (the level's object tree has no view yet).
 struct world_object_env {
-    uint8_t* root_loaded;
-    uint8_t* last_car;       // 32-bit
-    uint8_t* pickup_counter; // 32-bit
-    uint8_t* target_counter; // 32-bit
     void* (*res)(void* user, uint32_t address, uint32_t width);
     // A game function with its words; the low 32 bits of its result.
     uint32_t (*call)(void* user, uint32_t function, const uint32_t* words, int count);
     void* user;
 };
 
+// Host copies of the arena's tables (the fuzz target hands its own).
 struct zone_env {
     uint8_t* tiles;
     const uint8_t* ground;
@@ -33,6 +32,12 @@ void gp_car_bind_ai_slot_stub();
 
 constexpr uint32_t WORLD_ROOT_LOADED = 0x500014, WORLD_LAST_CAR = 0x50001c, WORLD_PICKUPS = 0x500020,
                    WORLD_TARGETS = 0x500024;
+// The loader's words: the root model is set (its first byte; the level set-up
+// clears the word), the last car model read, and the counts of the pickups and
+// targets registered (the level set-up clears both).
+constexpr guest::ref<uint8_t> world_root_loaded{WORLD_ROOT_LOADED};
+constexpr guest::ref<uint32_t> world_last_car{WORLD_LAST_CAR}, world_pickups{WORLD_PICKUPS},
+    world_targets{WORLD_TARGETS};
 constexpr uint32_t RAMP_TILES = 0x4fb17c, RAMP_TILE_SIZE = 28, RAMP_TILE_COUNT = (0x4fca18 - RAMP_TILES) / 28;
 constexpr uint32_t GRP_FIRST_TILE = 5962, GRP_LAST_TILE = 5997, GRP_ZONES = GRP_LAST_TILE - GRP_FIRST_TILE;
 constexpr uint32_t ROUTE_COUNT = ROUTE_NODE_COUNT, ROUTE_LINKS = 10, ROUTE_LINK_MAX = 6, ROUTE_LINK_COUNT = 22, ROUTE_ZONE = 23;

@@ -3,7 +3,8 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/combat/distances.h"
-#include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
+#include "game/world/weapon_pools.h"
 
 #include <initializer_list>
 
@@ -11,8 +12,6 @@ namespace
 {
 
 constexpr int32_t MODE_RESPAWN = 7, RESPAWN_AT = -300;
-// An effect sprite's passes still to run; a scene object's id.
-constexpr uint32_t SPRITE_PASSES = 12, OBJ_ID = 344;
 
 struct wreck {
     const wreck_callbacks* cb;
@@ -42,7 +41,7 @@ struct wreck {
         height = h;
         car.weapons().burn_sprite() = sprite;
         if (sprite)
-            g_wr16(sprite + SPRITE_PASSES, 500);
+            fx_sprite_record(sprite).passes() = 500;
     }
 
     bool measure_target() const
@@ -142,14 +141,14 @@ struct wreck {
         ai_car(car.address()).in_range() = 1;
         const uint32_t object = cb->entity(cb->user, int16_t(car.type()));
         if (object)
-            cb->damage(cb->user, g_s32(object + OBJ_ID), 15, 0, 2, 0);
+            cb->damage(cb->user, scene_object(object).kind(), 15, 0, 2, 0);
         int32_t p[3];
         point(p, 120);
         cb->expl16(cb->user, p, 0);
         p[2] += st().ride_height();
         cb->smoke(cb->user, p, 0);
         if (const uint32_t sprite = car.weapons().burn_sprite())
-            g_wr16(sprite + SPRITE_PASSES, 0);
+            fx_sprite_record(sprite).passes() = 0;
         ctl().burning() = 0;
     }
 };

@@ -1418,13 +1418,10 @@ TEST_F(Roller, ItEndsWhenItsLifeRunsOut)
 struct Launch : Moves {
     static constexpr uint32_t MISSILES = 0x4f11dc, MODELS = 0x4f5d9c, OBJS = 0x670000;
     std::vector<std::string> calls;
-    guest_region_table mem{};
     proj_engine engine{};
     proj_launch_env env{};
     Launch()
     {
-        mem.count = 1;
-        mem.region[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
         for (uint32_t i = 0; i < 16; i++)
             g_wr32(MISSILES + 1212 * i + 52, OBJS + 0x200 * i);
         g_wr32(MODELS + 8, 0x7700);
@@ -1441,7 +1438,7 @@ struct Launch : Moves {
                   [](void* u, int32_t) { static_cast<Launch*>(u)->calls.push_back("trail"); },
                   [](void* u, uint32_t) { static_cast<Launch*>(u)->calls.push_back("uvs"); },
                   [](void* u, uint32_t) { static_cast<Launch*>(u)->calls.push_back("step"); }, this};
-        env = {&mem, MISSILES, MODELS, &engine};
+        env = {MISSILES, MODELS, &engine};
     }
 };
 
