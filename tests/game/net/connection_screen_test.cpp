@@ -44,8 +44,8 @@ struct Connection : kit::netui_process {
         return r;
     }
     std::string text(uint32_t id) { return by_id(id) ? by_id(id)->text : "?"; }
-    std::string name_block() { return g_str(g_rd32(GN_PLAYER_LIST_AT) + NPL_LONG_NAME, 128); }
-    std::string callsign_block() { return g_str(g_rd32(GN_PLAYER_LIST_AT) + NPL_SHORT_NAME, 128); }
+    std::string name_block() { return g_str(gn_player_list() + NPL_LONG_NAME, 128); }
+    std::string callsign_block() { return g_str(gn_player_list() + NPL_SHORT_NAME, 128); }
 };
 
 TEST_F(Connection, ListsUsableConnectionsAndPreselectsTheLastOne)
@@ -225,7 +225,7 @@ TEST_P(ConnectionNames, StartFromTheRegistryElseTheListElseTheDefault)
 {
     const Names& c = GetParam();
     add_connection("LAN");
-    g_strput(g_rd32(GN_PLAYER_LIST_AT) + NPL_LONG_NAME, c.block, 128);
+    g_strput(gn_player_list() + NPL_LONG_NAME, c.block, 128);
     if (c.stored)
         reg_put("NetPlayerName", c.stored);
     std::string shown, sign;
