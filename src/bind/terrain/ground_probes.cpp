@@ -1,7 +1,6 @@
 // The ground probes' table: the game's other modules reach the zone lookup,
 // the ground height and the wheel probes through these entries.
 #include "bind/adapter.h"
-#include "game/cars/record_fields.h"
 #include "game/engine/clock.h"
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
