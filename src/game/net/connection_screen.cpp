@@ -1,5 +1,6 @@
 #include "game/net/connection_screen.h"
 
+#include "game/engine/dplay.h"
 #include "game/engine/session.h"
 #include "game/engine/windows.h"
 #include "game/net/screen_calls.h"
@@ -172,7 +173,7 @@ uint32_t netui_connect(const rt_callbacks* cb, uint32_t code)
     // The warning needs an entry to name; without one there is nothing to connect.
     if (!entry)
         return 0;
-    if (call(gf::strcmp, entry + NU_ENTRY_NAME, T_WARN_CONNECTION) == 0)
+    if (call(gf::strcmp, player_slot(entry).name().address(), T_WARN_CONNECTION) == 0)
         win("MessageBoxA", {call(gf::main_window_get), T_WARN_TEXT, T_WARN_CAPTION, MB_ICONEXCLAMATION});
     g_fill(text, 0, TEXT_SIZE);
     call(gf::list_text, screen_widget(NU_LIST), call(gf::list_get_cursel, screen_widget(NU_LIST)), text);
