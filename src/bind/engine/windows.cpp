@@ -35,8 +35,9 @@ uint64_t b_debug_printf(const uint32_t* w, int n)
     const int count = n > 0 ? n : 1;
     const uint32_t block_size = 4 * uint32_t(count);
     const uint32_t block = rt_frame_push(block_size);
+    const guest::array<uint32_t, 16> words{block};
     for (int i = 1; i < n; i++)
-        g_wr32(block + 4 * uint32_t(i - 1), w[i]);
+        words[uint32_t(i - 1)] = w[i];
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
     const uint32_t r = debug_printf(&cb, rt_arg(w, n, 0), block);

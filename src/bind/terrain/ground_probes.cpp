@@ -1,7 +1,7 @@
 // The ground probes' table: the game's other modules reach the zone lookup,
 // the ground height and the wheel probes through these entries.
 #include "bind/adapter.h"
-#include "game/cars/record_fields.h"
+#include "game/engine/clock.h"
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -12,7 +12,7 @@ namespace {
 void physics_sync()
 {
     kx5_math_ensure_loaded();
-    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
+    kx5_set_frame_ticks60(uint32_t(int16_t(clock_words::ticks60.get())));
 }
 
 // The ticks brought in, then the terrain context.

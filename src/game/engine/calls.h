@@ -4,6 +4,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -28,6 +29,12 @@ inline uint32_t en_call_at(const rt_callbacks* cb, uint32_t address, std::initia
 // name; a function the game does not import yields 0 and a complaint (once).
 uint32_t en_win(const rt_callbacks* cb, const char* name, std::initializer_list<uint32_t> words = {});
 
+// The function at a byte offset of a guest COM object's method table.
+inline uint32_t com_method(uint32_t object, uint32_t offset)
+{
+    return guest::array<uint32_t, 64>{guest::ref<uint32_t>{object}}[offset / 4];
+}
+
 // Calls the method at a byte offset of a guest COM object's method table,
 // the object's address first, as the game's compiled calls do.
 inline uint32_t en_method(const rt_callbacks* cb, uint32_t object, uint32_t offset,
@@ -38,7 +45,7 @@ inline uint32_t en_method(const rt_callbacks* cb, uint32_t object, uint32_t offs
     for (uint32_t x : words)
         if (n < 8)
             w[n++] = x;
-    const uint32_t method = g_rd32(g_rd32(object) + offset);
+    const uint32_t method = com_method(object, offset);
     rt_check_words(method, n);
     return uint32_t(cb->call(cb->user, method, w, n));
 }

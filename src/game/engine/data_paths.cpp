@@ -78,6 +78,7 @@ uint32_t paths_setup(const rt_callbacks* cb, uint32_t name)
 {
     const uint32_t f = cb->frame;
     const uint32_t key = f + F_KEY, size = f + F_SIZE, value = f + F_VALUE;
+    const guest::ref<uint32_t> size_word{size}, value_word{value};
     const uint32_t custom = f + F_CUSTOM, install = f + F_INSTALL, base = f + F_BASE;
     en_call(cb, gf::reg_set_path, key, 0);
     copy_str(EN_MARKER_NAME, name);
@@ -87,22 +88,22 @@ uint32_t paths_setup(const rt_callbacks* cb, uint32_t name)
             en_win(cb, "lstrcpyA", {entry(k), T_FALLBACK + 2 * uint32_t(k)});
         return 1;
     }
-    g_wr32(size, EN_FOLDER_SIZE);
+    size_word = EN_FOLDER_SIZE;
     if (en_call(cb, gf::reg_read_data, key, T_INSTALL, install, size) != 0)
         en_win(cb, "lstrcpyA", {install, base});
     for (int k = 0; k < 6; k++) {
-        bool installed = en_call(cb, gf::reg_read_int, key, T_FLAG[k], value) == 0 && g_rd32(value) == 1;
+        bool installed = en_call(cb, gf::reg_read_int, key, T_FLAG[k], value) == 0 && value_word == 1;
         copy_str(entry(k), installed ? install : base);
     }
     uint32_t six;
     if (en_call(cb, gf::reg_read_int, key, T_FLAG6, value) != 0) {
         six = T_NO_FLAG6;
     } else {
-        const uint32_t v = g_rd32(value);
+        const uint32_t v = value_word;
         if (v == 1) {
             six = install;
         } else if (v == 99) {
-            g_wr32(size, EN_FOLDER_SIZE);
+            size_word = EN_FOLDER_SIZE;
             six = en_call(cb, gf::reg_read_data, key, T_CUSTOM6, custom, size) == 0 ? custom : T_CUSTOM_MISSING;
         } else {
             six = v ? T_OTHER6 : base;

@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint32_t D = EN_DISPLAY;
 // The runtime's first hook slot holds the getter of its per-thread data.
-constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
+constexpr guest::ref<uint32_t> crt_thread_data{CRT_HOOK_FIRST};
+// The random state's place in the per-thread data.
+constexpr uint32_t TD_RAND_STATE = 12;
 // A record of six words: the reset clears all but the last, which it sets.
 constexpr uint32_t RECT6_WORDS = 6;
 
@@ -66,7 +68,7 @@ uint32_t display_set_mode(const rt_callbacks* cb, uint32_t width, uint32_t heigh
 }
 uint32_t picture_release(const rt_callbacks* cb, uint32_t object)
 {
-    en_call(cb, gf::ddraw_release_surface, D, object + PIC_SURFACE);
+    en_call(cb, gf::ddraw_release_surface, D, picture_object(object).surface().address());
     return 0;
 }
 uint32_t display_set_client_origin(const rt_callbacks* cb, uint32_t x, uint32_t y)
@@ -97,9 +99,9 @@ uint32_t polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32_t b
 uint32_t files_close_all(const rt_callbacks* cb)
 {
     for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
-        const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
-        if (g_rd32(record))
-            en_call(cb, gf::lib_d3d_close, record);
+        const d3d_texture record = d3d_texture_of(i);
+        if (record.handle())
+            en_call(cb, gf::lib_d3d_close, record.address());
     }
     return 0;
 }
@@ -122,19 +124,19 @@ uint32_t display_pixel_format(const rt_callbacks* cb)
 
 uint32_t texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 {
-    const uint32_t au = g_rd32(a + TS_SCALED), bu = g_rd32(b + TS_SCALED);
+    const texture_scale ea{a}, eb{b};
+    const int32_t au = ea.scaled(), bu = eb.scaled();
     if (au == 0)
         return bu != 0 ? 1 : 0;
     if (bu == 0)
         return uint32_t(-1);
-    const double d = double(g_rdf(a + TS_U_DIVISOR)) * double(g_rdf(a + TS_V_DIVISOR)) -
-                     double(g_rdf(b + TS_V_DIVISOR)) * double(g_rdf(b + TS_U_DIVISOR));
+    const double d = double(ea.u_divisor()) * double(ea.v_divisor()) - double(eb.v_divisor()) * double(eb.u_divisor());
     const double t = std::trunc(d);
     if (!(t >= -2147483648.0 && t <= 2147483647.0))
         return 0x80000000u;
     if (t != 0)
         return uint32_t(int32_t(t));
-    return bu - au;
+    return uint32_t(int64_t(bu) - int64_t(au));
 }
 
 uint32_t probe_shift_set(const rt_callbacks*, uint32_t v) { display_words::probe_shift = v; return v; }
@@ -148,18 +150,19 @@ uint32_t display_pixel_mode(const rt_callbacks*) { return display_words::pixel_f
 uint32_t resource_mgr_init(const rt_callbacks*)
 {
     g_fill(EN_TEXTURE_PAGES, 0, EN_TEXTURE_PAGES_BYTES);
-    g_wr32(EN_TEXTURE_HEADER + TPH_COUNT, 0);
-    g_wr32(EN_TEXTURE_HEADER + TPH_NEXT_FREE, 0);
+    TEXTURE_HEADER.count() = 0;
+    TEXTURE_HEADER.next_free() = 0;
     return 0;
 }
 
 uint32_t rect6_reset(const rt_callbacks*, uint32_t r)
 {
+    const guest::array<uint32_t, RECT6_WORDS> words{r};
     const uint32_t last = RECT6_WORDS - 1;
     for (uint32_t k = 1; k < last; k++)
-        g_wr32(r + 4 * k, 0);
-    g_wr32(r + 4 * last, 1);
-    g_wr32(r, 0);
+        words[k] = 0;
+    words[last] = 1;
+    words[0] = 0;
     return r;
 }
 
@@ -172,7 +175,7 @@ uint32_t resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
 
 uint32_t crt_rand_state_ptr(const rt_callbacks* cb)
 {
-    return en_call_at(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
+    return en_call_at(cb, crt_thread_data) + TD_RAND_STATE;
 }
 uint32_t cd_drive_letter(const rt_callbacks*) { return path_words::disc_letter; }
 

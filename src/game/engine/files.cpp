@@ -12,7 +12,10 @@
 namespace {
 
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
-constexpr uint32_t NEW_HANDLER = 0xc8b9dc, NEW_HANDLER2 = 0xc8b9d8;
+// The allocator's retry handler and the handler that frees memory when the
+// retry gives up.
+constexpr guest::ref<uint32_t> new_handler{0xc8b9dc}, new_handler2{0xc8b9d8};
+using namespace file_words;
 
 uint32_t open_read(const rt_callbacks* cb, uint32_t path)
 {
@@ -63,55 +66,56 @@ uint32_t open_game_file(const rt_callbacks* cb, uint32_t path, uint32_t size)
 {
     const uint32_t h = open_read(cb, path);
     const uint32_t bytes = h == INVALID_HANDLE ? 0 : en_win(cb, "GetFileSize", {h, 0});
-    g_wr32(size, bytes);
+    guest::ref<uint32_t>{size} = bytes;
     opened(h, g_str(path, PATH_MAX_READ), bytes);
     return h;
 }
 
 uint32_t file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
 {
-    const uint32_t got = cb->frame;
-    g_wr32(got, 0);
-    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got, 0});
-    read_from(handle, buffer, count, g_rd32(got));
-    return g_rd32(got);
+    const guest::ref<uint32_t> got{cb->frame};
+    got = 0;
+    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got.address(), 0});
+    read_from(handle, buffer, count, got);
+    return got;
 }
 
 uint32_t start_load_thread(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
 {
-    if (g_rd32(EN_LOAD_THREAD) != 0 || g_rd32(EN_LOAD_DONE) != 1)
+    if (load_thread != 0 || load_done != 1)
         return handle;
-    g_wr32(EN_LOAD_BLOCK + LB_HANDLE, handle);
-    g_wr32(EN_LOAD_BLOCK + LB_BUFFER, buffer);
-    g_wr32(EN_LOAD_BLOCK + LB_COUNT, count);
-    g_wr32(EN_LOAD_DONE, 0);
+    LOAD_BLOCK.handle() = handle;
+    LOAD_BLOCK.buffer() = buffer;
+    LOAD_BLOCK.count() = count;
+    load_done = 0;
     const uint32_t id = cb->frame;
-    const uint32_t thread = en_win(cb, "CreateThread", {0, 0, EN_LOAD_THREAD_PROC, EN_LOAD_BLOCK, 0, id});
-    g_wr32(EN_LOAD_THREAD, thread);
+    const uint32_t thread = en_win(cb, "CreateThread", {0, 0, EN_LOAD_THREAD_PROC, LOAD_BLOCK.address(), 0, id});
+    load_thread = thread;
     if (thread == 0)
-        g_wr32(EN_LOAD_DONE, 1);
+        load_done = 1;
     return thread;
 }
 
 uint32_t load_thread_proc(const rt_callbacks* cb, uint32_t block)
 {
-    const uint32_t got = cb->frame;
-    const uint32_t buffer = g_rd32(block + LB_BUFFER), handle = g_rd32(block + LB_HANDLE);
-    const uint32_t count = g_rd32(block + LB_COUNT);
-    g_wr32(got, 0);
-    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got, 0});
-    read_from(handle, buffer, count, g_rd32(got));
-    g_wr32(EN_LOAD_DONE, 1);
+    const guest::ref<uint32_t> got{cb->frame};
+    const load_block b{block};
+    const uint32_t buffer = b.buffer(), handle = b.handle();
+    const uint32_t count = b.count();
+    got = 0;
+    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got.address(), 0});
+    read_from(handle, buffer, count, got);
+    load_done = 1;
     return 0;
 }
 
 uint32_t close_load_handle(const rt_callbacks* cb)
 {
-    if (g_rd32(EN_LOAD_DONE) == 1) {
-        en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_THREAD)});
-        g_wr32(EN_LOAD_THREAD, 0);
+    if (load_done == 1) {
+        en_win(cb, "CloseHandle", {load_thread});
+        load_thread = 0;
     }
-    return g_rd32(EN_LOAD_DONE);
+    return load_done;
 }
 
 uint32_t close_handle(const rt_callbacks* cb, uint32_t handle)
@@ -131,27 +135,27 @@ uint32_t file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
         return 0;
     }
     const uint32_t size = en_win(cb, "GetFileSize", {h, 0});
-    const uint32_t got = cb->frame;
-    g_wr32(got, 0);
-    en_win(cb, "ReadFile", {h, buffer, bounded(buffer, size), got, 0});
+    const guest::ref<uint32_t> got{cb->frame};
+    got = 0;
+    en_win(cb, "ReadFile", {h, buffer, bounded(buffer, size), got.address(), 0});
     en_win(cb, "CloseHandle", {h});
-    rt_file_loaded(buffer, g_rd32(got), name.c_str(), true);
+    rt_file_loaded(buffer, got, name.c_str(), true);
     if (size == 0)
         rt_file_unread(name.c_str(), RT_FILE_EMPTY);
-    return g_rd32(got);
+    return got;
 }
 
 uint32_t load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer)
 {
     const uint32_t dest = buffer ? buffer : EN_LOAD_DEFAULT_BUFFER;
-    const uint32_t record = g_rd32(object + PIC_CLASS);
-    en_call_at(cb, g_rd32(record + PIC_SLOT_PREPARE), {object, record, buffer, dest});
-    const uint32_t size = cb->frame;
-    const uint32_t h = en_call(cb, gf::file_open, path, size);
-    g_wr32(EN_LOAD_ASYNC_HANDLE, h);
+    const uint32_t record = picture_object(object).class_table();
+    en_call_at(cb, picture_class(record).prepare(), {object, record, buffer, dest});
+    const guest::ref<uint32_t> size{cb->frame};
+    const uint32_t h = en_call(cb, gf::file_open, path, size.address());
+    async_handle = h;
     if (h == INVALID_HANDLE)
         return 1;
-    en_call(cb, gf::load_thread_start, h, dest, g_rd32(size));
+    en_call(cb, gf::load_thread_start, h, dest, size.get());
     return 0;
 }
 
@@ -159,10 +163,10 @@ uint32_t handle_close_notify(const rt_callbacks* cb, uint32_t object)
 {
     if (en_call(cb, gf::handle_close) == 0)
         return 0;
-    open_files.erase(g_rd32(EN_LOAD_ASYNC_HANDLE));
-    en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_ASYNC_HANDLE)});
-    const uint32_t record = g_rd32(object + PIC_CLASS);
-    en_call_at(cb, g_rd32(record + PIC_SLOT_LOADED), {object, EN_LOAD_DEFAULT_BUFFER});
+    open_files.erase(async_handle);
+    en_win(cb, "CloseHandle", {async_handle});
+    const uint32_t record = picture_object(object).class_table();
+    en_call_at(cb, picture_class(record).loaded(), {object, EN_LOAD_DEFAULT_BUFFER});
     return 1;
 }
 
@@ -173,10 +177,10 @@ uint32_t mem_alloc(const rt_callbacks* cb, uint32_t size)
         const uint32_t p = en_call(cb, gf::malloc, want);
         if (p)
             return p;
-        const uint32_t retry = g_rd32(NEW_HANDLER);
+        const uint32_t retry = new_handler;
         if (retry && en_call_at(cb, retry, {want}) != 0)
             continue;
-        const uint32_t freer = g_rd32(NEW_HANDLER2);
+        const uint32_t freer = new_handler2;
         if (!freer)
             return 0;
         en_call_at(cb, freer);

@@ -2,6 +2,7 @@
 // lists are followed through each record's next word.
 #include "game/engine/keyed_tables.h"
 
+#include "game/engine/player_lists.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -11,9 +12,11 @@ namespace {
 // A list that runs longer than this is taken to go round in a circle.
 constexpr uint32_t LIST_LIMIT = 1u << 20;
 
+// A keyed table is the game's eight-slot player list; its entries are player
+// nodes, keyed by their id.
 int32_t count_of(uint32_t table)
 {
-    return int32_t(g_rd32(table + KT_COUNT));
+    return net_player_list(table).count();
 }
 
 // An index names an entry below the count and inside the table's eight slots.
@@ -22,42 +25,48 @@ bool in_range(uint32_t table, int32_t i)
     return i >= 0 && i < count_of(table) && i < KT_SLOTS;
 }
 
-uint32_t entry(uint32_t table, int32_t i)
+player_node entry(uint32_t table, int32_t i)
 {
-    return g_rd32(table + KT_ENTRIES + 4 * uint32_t(i));
+    return player_node(net_player_list(table).nodes()[uint32_t(i)]);
+}
+
+// A word of an entry at the byte offset the caller names.
+guest::ref<uint32_t> entry_word(uint32_t table, int32_t i, uint32_t field)
+{
+    return guest::ref<uint32_t>(entry(table, i).address() + field);
 }
 
 } // namespace
 
 uint32_t en_tab_entry_block(uint32_t table, int32_t i)
 {
-    return in_range(table, i) ? entry(table, i) + KE_BLOCK : 0;
+    return in_range(table, i) ? entry(table, i).long_name().address() : 0;
 }
 
 uint32_t en_tab_entry_key(uint32_t table, int32_t i)
 {
-    return in_range(table, i) ? g_rd32(entry(table, i) + KE_KEY) : 0;
+    return in_range(table, i) ? entry(table, i).id().get() : 0;
 }
 
 uint32_t en_tab_find_114(uint32_t table, uint32_t key)
 {
     for (int32_t i = std::min(count_of(table), KT_SLOTS) - 1; i >= 0; i--)
-        if (g_rd32(entry(table, i) + KE_KEY) == key)
-            return g_rd32(entry(table, i) + KE_WORD_114);
+        if (entry(table, i).id() == key)
+            return uint32_t(entry(table, i).slot().get());
     return 0xffffffff;
 }
 
 uint32_t en_tab_get(uint32_t table, int32_t i, uint32_t field)
 {
-    return in_range(table, i) ? g_rd32(entry(table, i) + field) : 0xffffffff;
+    return in_range(table, i) ? entry_word(table, i, field).get() : 0xffffffff;
 }
 
 uint32_t en_tab_set(uint32_t table, int32_t i, uint32_t field, uint32_t value)
 {
     if (!in_range(table, i))
         return table;
-    g_wr32(entry(table, i) + field, value);
-    return entry(table, i);
+    entry_word(table, i, field) = value;
+    return entry(table, i).address();
 }
 
 void en_tab_remove(uint32_t table, uint32_t key)
@@ -65,50 +74,52 @@ void en_tab_remove(uint32_t table, uint32_t key)
     // The slot is compared again after a removal, so that adjacent entries of
     // one key all go.
     for (int32_t i = 0; i < count_of(table) && i < KT_SLOTS;) {
-        if (g_rd32(entry(table, i) + KE_KEY) != key) {
+        if (entry(table, i).id() != key) {
             i++;
             continue;
         }
-        g_wr32(table + KT_COUNT, uint32_t(count_of(table) - 1));
+        net_player_list(table).count() = count_of(table) - 1;
         for (int32_t k = i; k < KT_SLOTS - 1; k++)
-            g_move(entry(table, k), entry(table, k + 1), KE_SIZE);
+            g_move(entry(table, k).address(), entry(table, k + 1).address(), player_node::size);
     }
 }
 
 uint32_t en_list_find(uint32_t head, uint32_t key)
 {
-    uint32_t p = head;
+    // The head's word, then each record's next word, holds the next record.
+    uint32_t link = head;
     for (uint32_t n = 0; n < LIST_LIMIT; n++) {
-        const uint32_t e = g_rd32(p);
-        if (e == 0)
+        const player_node e{guest::ref<uint32_t>{link}.get()};
+        if (!e)
             return 0;
-        if (g_rd32(e + LR_KEY) == key)
-            return e;
-        p = e + LR_NEXT;
+        if (e.id() == key)
+            return e.address();
+        link = e.next().address();
     }
     return 0;
 }
 
 uint32_t en_list_free_all(uint32_t list, void (*free)(void* user, uint32_t record), void* user)
 {
-    uint32_t cursor = g_rd32(list + LL_FIRST);
+    const keyed_list l{list};
+    uint32_t cursor = l.first();
     for (uint32_t n = 0; n < LIST_LIMIT; n++) {
-        g_wr32(list + LL_CURSOR, cursor);
+        l.cursor() = cursor;
         if (cursor == 0)
             break;
         // The next address is read before the record goes.
-        const uint32_t next = g_rd32(cursor + LR_NEXT);
+        const uint32_t next = player_node(cursor).next();
         free(user, cursor);
         cursor = next;
     }
-    g_wr32(list + LL_WORD_4, 0);
-    g_wr32(list + LL_CURSOR, 0);
-    g_wr32(list + LL_WORD_C, 0);
-    g_wr32(list + LL_FIRST, 0);
+    l.last() = 0;
+    l.cursor() = 0;
+    l.count() = 0;
+    l.first() = 0;
     return list;
 }
 
 uint32_t en_word_at(uint32_t address)
 {
-    return g_rd32(address);
+    return guest::ref<uint32_t>{address};
 }

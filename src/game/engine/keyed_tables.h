@@ -6,16 +6,13 @@
 
 #include <cstdint>
 
-// A keyed table: the addresses of its eight entries, then the entry count.
-constexpr uint32_t KT_ENTRIES = 0x04, KT_COUNT = 0x24;
+// A keyed table is the game's eight-slot player list (net_player_list), its
+// entries player nodes found by their id, and its lists keyed lists of them
+// (engine/player_lists.h).
 constexpr int32_t KT_SLOTS = 8;
-// An entry: its key, a block handed out whole, and three words.
-constexpr uint32_t KE_KEY = 0x000, KE_BLOCK = 0x094, KE_WORD_114 = 0x114, KE_WORD_118 = 0x118,
-                   KE_WORD_11C = 0x11c, KE_SIZE = 0x138;
-// A linked record: its key and the next record (0 ends the list).
-constexpr uint32_t LR_KEY = 0x000, LR_NEXT = 0x134;
-// The list record that freeing clears: first record, two words and the cursor.
-constexpr uint32_t LL_FIRST = 0x0, LL_WORD_4 = 0x4, LL_CURSOR = 0x8, LL_WORD_C = 0xc;
+// The entry words that the bound getters and setters name by their offset:
+// the node's kind and its car; and the table's count.
+constexpr uint32_t KE_WORD_118 = 0x118, KE_WORD_11C = 0x11c, KT_COUNT = 0x24;
 
 constexpr uint32_t KT_SURFACE_PITCH = 0xa04670; // the display target's pitch
 

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/win32_records.h"
+#include "game/shell/audio_volumes.h"
 #include "host/runtime/game_functions.h"
 #include "host/win32/winmm/winmm_records.h"
 
@@ -14,7 +15,6 @@ constexpr uint32_t BY_COMPONENT = 3, ONE_BY_TYPE = 2, OBJECT_AUX = 0x50000000;
 constexpr uint32_t AT_LINE = 0, AT_CONTROL = 168, AT_DETAILS = 316, AT_LINE_CONTROLS = 340, AT_VALUES = 364;
 // The audio record's tone flag (cleared when the speakers line has no such
 // control); the record is the audio settings screen's.
-constexpr uint32_t TONE_FLAG = 4384;
 
 MIXERLINE line_at(const rt_callbacks* cb) { return MIXERLINE{cb->frame + AT_LINE}; }
 guest::array<uint32_t, 2> values_at(const rt_callbacks* cb) { return guest::array<uint32_t, 2>{cb->frame + AT_VALUES}; }
@@ -84,9 +84,9 @@ bool speaker_control(const rt_callbacks* cb, uint32_t device, uint32_t type)
 
 uint32_t speaker_get(const rt_callbacks* cb, uint32_t record, uint32_t type)
 {
-    const uint32_t device = g_rd32(record + AUDIO_DEVICE_ID);
+    const uint32_t device = audio_record(record).device();
     if (!speaker_control(cb, device, type)) {
-        g_wr32(record + TONE_FLAG, 0);
+        audio_record(record).tone_controls() = 0;
         return 0;
     }
     en_win(cb, "mixerGetControlDetailsA", {device, details(cb), 0});
@@ -95,7 +95,7 @@ uint32_t speaker_get(const rt_callbacks* cb, uint32_t record, uint32_t type)
 
 uint32_t speaker_set(const rt_callbacks* cb, uint32_t record, uint32_t type, uint32_t value)
 {
-    const uint32_t device = g_rd32(record + AUDIO_DEVICE_ID);
+    const uint32_t device = audio_record(record).device();
     if (!speaker_control(cb, device, type))
         return 0xffffffff;
     const uint32_t d = details(cb);
@@ -107,7 +107,7 @@ uint32_t speaker_set(const rt_callbacks* cb, uint32_t record, uint32_t type, uin
 
 uint32_t mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component)
 {
-    const uint32_t device = g_rd32(record + AUDIO_DEVICE_ID);
+    const uint32_t device = audio_record(record).device();
     find_line(cb, device, component, CD_READ_TEXT);
     if (volume_control(cb, device) != 0)
         return 0;
@@ -117,7 +117,7 @@ uint32_t mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component)
 
 uint32_t mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value)
 {
-    const uint32_t device = g_rd32(record + AUDIO_DEVICE_ID);
+    const uint32_t device = audio_record(record).device();
     find_line(cb, device, component, CD_SET_TEXT);
     volume_control(cb, device); // a line without one takes the set's own complaint
     const uint32_t d = details(cb);

@@ -6,49 +6,58 @@
 
 #include <cstdint>
 
-// Fields of a picture object. Its class table sits at +48, not at +52 as in
-// window objects.
-constexpr uint32_t PIC_IMAGE = 20;   // guest address of the PCX file image
-constexpr uint32_t PIC_PIXELS = 24;  // surface pixel address of the last lock
-constexpr uint32_t PIC_BLIT_X = 28, PIC_BLIT_Y = 32;
-constexpr uint32_t PIC_SURFACE = 36; // the off-screen surface
-constexpr uint32_t PIC_CLASS = 48;
-
 // A picture object: its size, pitch and area, the file image, the pixels of
 // the last lock, the blit position, the surface, colour key, window, class
-// table and the picture's header.
-struct picture_object : guest::record<picture_object, 52> {
+// table (at +48, not at +52 as in window objects) and a copy of the picture's
+// PCX header.
+struct picture_object : guest::record<picture_object, 180> {
     using record::record;
     auto width() const { return field<uint32_t, 0>(); }
     auto height() const { return field<uint32_t, 4>(); }
     auto pitch() const { return field<uint32_t, 8>(); }
     auto area() const { return field<uint32_t, 12>(); }
+    // Bytes of the 16-bit picture: width x height x 2.
+    auto bytes() const { return field<uint32_t, 16>(); }
+    // Guest address of the PCX file image.
     auto image() const { return field<uint32_t, 20>(); }
+    // Surface pixel address of the last lock.
     auto pixels() const { return field<uint32_t, 24>(); }
     auto blit_x() const { return field<uint32_t, 28>(); }
     auto blit_y() const { return field<uint32_t, 32>(); }
+    // The off-screen surface.
     auto surface() const { return field<uint32_t, 36>(); }
     auto colour_key() const { return field<uint32_t, 40>(); }
     auto window() const { return field<uint32_t, 44>(); }
     auto class_table() const { return field<uint32_t, 48>(); }
+    auto header() const { return fields<uint8_t, 52, 128>(); }
 };
 
-// Class-table slots the file loader calls: the picture has arrived, and
-// prepare for one.
-constexpr uint32_t PIC_SLOT_LOADED = 0, PIC_SLOT_PREPARE = 12;
-
-constexpr uint32_t PIC_WIDTH = 0, PIC_HEIGHT = 4, PIC_PITCH = 8, PIC_AREA = 12, PIC_BYTES = 16;
-constexpr uint32_t PIC_COLOUR_KEY = 40, PIC_WINDOW = 44, PIC_HEADER = 52;
-// Class-table slots that loading calls after the prepare slot.
-constexpr uint32_t PIC_SLOT_SETUP = 32, PIC_SLOT_DECODE = 16;
-constexpr uint32_t PIC_CLASS_TABLE = 0x4e58fc;
+// A picture class table's slots: the picture has arrived, prepare for one,
+// decode it, and set it up from its header.
+struct picture_class : guest::record<picture_class, 36> {
+    using record::record;
+    auto loaded() const { return field<uint32_t, 0>(); }
+    auto prepare() const { return field<uint32_t, 12>(); }
+    auto decode() const { return field<uint32_t, 16>(); }
+    auto setup() const { return field<uint32_t, 32>(); }
+};
+// The class table that a destroyed picture gets.
+constexpr picture_class PICTURE_CLASS{0x4e58fc};
 
 // The buffer that picture files are read into, and the word holding the
 // per-plane shift table of the current pixel format.
-constexpr uint32_t EN_PCX_BUFFER = 0xad3204, EN_PCX_SHIFTS = 0xad3200;
+constexpr uint32_t EN_PCX_BUFFER = 0xad3204;
+constexpr guest::ref<uint32_t> pcx_shifts{0xad3200};
 constexpr uint32_t EN_PCX_SHIFTS_565 = 0x4e84c4, EN_PCX_SHIFTS_555 = 0x4e84b8;
 // The screen rectangle that screen_rect_outline frames: left, right, top, bottom.
-constexpr uint32_t EN_SCREEN_RECT = 0xc7fa84;
+struct screen_rect : guest::record<screen_rect, 16> {
+    using record::record;
+    auto left() const { return field<int32_t, 0>(); }
+    auto right() const { return field<int32_t, 4>(); }
+    auto top() const { return field<int32_t, 8>(); }
+    auto bottom() const { return field<int32_t, 12>(); }
+};
+constexpr screen_rect SCREEN_RECT{0xc7fa84};
 
 uint32_t picture_destroy(const rt_callbacks* cb, uint32_t picture);
 uint32_t render_set_background(const rt_callbacks* cb, uint32_t picture, uint32_t name, uint32_t in_memory);

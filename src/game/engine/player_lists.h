@@ -75,8 +75,6 @@ constexpr uint32_t KN_SIZE = 312, KN_NAME_SIZE = 128, KN_WORD_COUNT = 5;
 // two words the reset sets.
 constexpr uint32_t NPL_SLOTS = 4, NPL_COUNT = 36, NPL_WORD_40 = 40, NPL_WORD_44 = 44, NPL_LOCAL = 48;
 constexpr uint32_t NPL_SLOT_COUNT = 8;
-// The DPNAME record: its ANSI short and long name pointers.
-constexpr uint32_t DPNAME_SHORT = 8, DPNAME_LONG = 12;
 
 constexpr uint32_t EN_ENUM_PLAYERS_CB = 0x4982d4;
 

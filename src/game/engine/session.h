@@ -38,8 +38,8 @@ struct game_net_session : guest::record<game_net_session, 60> {
 };
 constexpr game_net_session net_session{0x50f9a8};
 
-// The same record's words by offset, for the network screens outside the
-// engine that still read them so.
+// The same record's words by offset, for the platform's network session
+// code and the tests that still read them so.
 constexpr uint32_t EN_NET_SESSION = 0x50f9a8;
 constexpr uint32_t NS_GUID = 0, NS_HOSTING = 12, NS_OPEN = 16, NS_NETWORK = 24, NS_GAME_TYPE = 28,
                    NS_PROVIDER_COUNT = 32, NS_DPLAY3 = 36, NS_DPLAY = 40, NS_PROVIDERS = 44, NS_WORKER = 48,

@@ -67,15 +67,14 @@ struct session_node : guest::record<session_node, 464> {
     auto next() const { return field<uint32_t, 460>(); }
 };
 
-// The same records' words by offset, for the tests and the network screens
-// outside the engine that still read them so.
-constexpr uint32_t NW_DPLAY = 0, NW_GUID = 4, NW_DESC = 8, NW_USER1 = 88, NW_SESSION_NAME = 92, NW_PASSWORD = 220,
-                   NW_USER2 = 476, NW_LIST2 = 480, NW_LIST2_CURSOR = 488, NW_THREAD = 496, NW_LIST_MUTEX = 500,
-                   NW_COMMAND_MUTEX = 504, NW_THIRD_MUTEX = 508, NW_THREAD_ID = 512, NW_COMMAND = 520,
-                   NW_RUNNING = 524, NW_ENUM_FLAGS = 528, NW_FIRST = 532, NW_LAST = 536, NW_FREE_CURSOR = 540,
-                   NW_COUNT = 544, NW_LIST_BOX = 548, NW_WORD = 552, NW_CAPS = 556, NW_ON_FAILURE = 596,
+// The same records' words by offset, for the tests and the test kit that
+// still build them so.
+constexpr uint32_t NW_DPLAY = 0, NW_GUID = 4, NW_USER1 = 88, NW_SESSION_NAME = 92, NW_PASSWORD = 220,
+                   NW_USER2 = 476, NW_LIST2 = 480, NW_THREAD = 496, NW_LIST_MUTEX = 500, NW_COMMAND_MUTEX = 504,
+                   NW_THIRD_MUTEX = 508, NW_THREAD_ID = 512, NW_RUNNING = 524, NW_ENUM_FLAGS = 528, NW_FIRST = 532,
+                   NW_LAST = 536, NW_COUNT = 544, NW_LIST_BOX = 548, NW_WORD = 552, NW_ON_FAILURE = 596,
                    NW_ON_SUCCESS = 600;
-constexpr uint32_t NW_SIZE = 604, NW_NAME_SIZE = 128, NW_PASSWORD_SIZE = 128, NW_CAPS_SIZE = 40;
+constexpr uint32_t NW_SIZE = 604, NW_NAME_SIZE = 128, NW_PASSWORD_SIZE = 128;
 // The bytes the enumeration clears from the description on: the description,
 // the first user word and the start of the session name.
 constexpr uint32_t NW_DESC_CLEARED = 124;

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/clock.h"
+#include "game/shell/audio_volumes.h"
 #include "host/runtime/game_functions.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::i
     for (uint32_t w : more)
         if (n < 4)
             words[n++] = w;
-    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(object) + offset), words, n));
+    return uint32_t(cb->call(cb->user, com_method(object, offset), words, n));
 }
 
 uint32_t scaled(sound_device o, uint32_t k)
@@ -93,10 +94,11 @@ uint32_t dsound_close(const rt_callbacks* cb, uint32_t object)
 uint32_t audio_settings_ctor(const rt_callbacks* cb, uint32_t o)
 {
     en_call(cb, gf::overlay_draw, 29);
-    g_wr32(o + AR_CD, 39321);
-    g_wr32(o + AR_TREBLE, 0);
-    g_wr32(o + AR_BASS, g_rd32(o + AR_TREBLE));
-    g_wr32(o + AR_WAVE, 58982);
+    const volume_set v = audio_record(o).dialog_set();
+    v.cd() = 39321;
+    v.treble() = 0;
+    v.bass() = v.treble();
+    v.wave() = 58982;
     en_call(cb, gf::audio_apply_volume, o, 2);
     return en_call(cb, gf::audio_read_sliders, o);
 }

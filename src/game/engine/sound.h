@@ -26,9 +26,6 @@ constexpr uint32_t VS_FACTOR = 0, VS_WEIGHT = 8, VS_FLOOR = 16;
 constexpr uint32_t EN_E_FAIL = 0x80004005;
 constexpr int32_t EN_DSBVOLUME_MIN = -10000;
 
-// The audio record's volume set that its dialog edits (16.16 levels).
-constexpr uint32_t AR_WAVE = 140, AR_CD = 144, AR_BASS = 148, AR_TREBLE = 152;
-
 // The volume v in hundredths of a decibel, with the three doubles at k1..k3.
 uint32_t dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3);
 uint32_t dsound_device_dtor(const rt_callbacks* cb, uint32_t object);

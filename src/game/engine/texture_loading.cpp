@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
+#include "game/render/texture_page.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/settings.h"
 
@@ -11,18 +12,16 @@
 namespace {
 
 constexpr uint32_t F_COMPARE = 0x4977cc;
-constexpr uint32_t C_SPAN = 0x4e2f4e, C_SHRINK = 0x4e2f52, T_CAPTION = 0x4e2f24, T_ATTEMPT = 0x4e2f30,
+// The colour span of the progress text and the factor that shrinks both divisors.
+constexpr guest::ref<float> colour_span{0x4e2f4e}, shrink_factor{0x4e2f52};
+constexpr uint32_t T_CAPTION = 0x4e2f24, T_ATTEMPT = 0x4e2f30,
                    T_DONE = 0x4e2f38, FONT = 0xa2dbb4;
-constexpr uint32_t PAGE_FIXED = 40; // flag word 10: never shrunk
 constexpr uint32_t DDERR_OUTOFVIDEOMEMORY = 0x8876017c, D3DERR_TEXTURE_CREATE_FAILED = 0x887602d1;
 constexpr uint32_t SLOWER_PAGE = 192;
 constexpr uint32_t LINE_ATTEMPT = 0, LINE_DONE = 64;
 
-void set_fl(uint32_t a, float f) { g_put(a, f); }
-
-uint32_t entry_at(uint32_t i) { return EN_TEXTURE_SCALES + TS_ENTRY * i; }
-uint32_t page_at(uint32_t entry) { return EN_TEXTURE_PAGES + 48 * (g_rd32(entry + TS_PAGE) & 0x1ff); }
-bool has_texels(uint32_t entry) { return g_rd32(page_at(entry)) != 0; }
+texture_page page_of(texture_scale e) { return texture_page_at(e.page() & 0x1ff); }
+bool has_texels(texture_scale e) { return page_of(e).texels() != 0; }
 bool out_of_memory(uint32_t r) { return r == DDERR_OUTOFVIDEOMEMORY || r == D3DERR_TEXTURE_CREATE_FAILED; }
 
 struct loader {
@@ -30,18 +29,18 @@ struct loader {
     int64_t total = 0;
     uint32_t position = 0;
 
-    void rescale(uint32_t e)
+    void rescale(texture_scale e)
     {
-        total -= int32_t(g_rd32(e + TS_SCALED));
-        g_wr32(e + TS_SCALED, scaled(cb, e));
-        total += int32_t(g_rd32(e + TS_SCALED));
+        total -= e.scaled();
+        e.scaled() = int32_t(scaled(cb, e.address()));
+        total += e.scaled();
     }
 
     // Shrinks pages in turn until the total fits; a full round that changes
     // nothing ends it, since no page can shrink any further.
     void shrink(int64_t budget)
     {
-        const float factor = g_rdf(C_SHRINK);
+        const float factor = shrink_factor;
         uint32_t unchanged = 0;
         while (total > budget) {
             if (unchanged > EN_TEXTURE_COUNT) {
@@ -49,12 +48,13 @@ struct loader {
                     qol_fixed("textures_load 0x00497390: endless scaling loop");
                 return;
             }
-            const uint32_t e = entry_at(position);
+            const texture_scale e = scale_entry(position);
             position = (position + 1) % EN_TEXTURE_COUNT;
             const int64_t before = total;
-            if (has_texels(e) && g_rd32(page_at(e) + PAGE_FIXED) == 0) {
-                set_fl(e + TS_U_DIVISOR, g_rdf(e + TS_U_DIVISOR) * factor);
-                set_fl(e + TS_V_DIVISOR, g_rdf(e + TS_V_DIVISOR) * factor);
+            // A page with flag word 10 set is never shrunk.
+            if (has_texels(e) && page_of(e).flag_40() == 0) {
+                e.u_divisor() = e.u_divisor() * factor;
+                e.v_divisor() = e.v_divisor() * factor;
                 rescale(e);
             }
             unchanged = total == before ? unchanged + 1 : 0;
@@ -66,7 +66,7 @@ struct loader {
         en_call(cb, gf::game_loop_run);
         en_call(cb, gf::present_frame);
         en_call(cb, gf::display_lost_life, 0);
-        const float span = g_rdf(C_SPAN);
+        const float span = colour_span;
         sum = float(double(sum) + double(span) / pages);
         const int32_t red = int32_t(std::trunc(sum)), green = int32_t(std::trunc(span - sum));
         en_call(cb, gf::text_set_color, FONT, uint32_t(red), uint32_t(green), 0);
@@ -86,7 +86,8 @@ struct loader {
 
 uint32_t scaled(const rt_callbacks*, uint32_t e)
 {
-    const double q = std::trunc(double(g_rd32(e + TS_SIZE)) / (double(g_rdf(e + TS_U_DIVISOR)) * g_rdf(e + TS_V_DIVISOR)));
+    const texture_scale s{e};
+    const double q = std::trunc(double(s.bytes()) / (double(s.u_divisor()) * s.v_divisor()));
     return q >= -2147483648.0 && q <= 2147483647.0 ? uint32_t(int32_t(q)) : 0x80000000u;
 }
 
@@ -99,28 +100,29 @@ uint32_t textures_load(const rt_callbacks* cb)
     loader l{cb};
     uint32_t pages = 0;
     for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
-        const uint32_t e = entry_at(i), p = EN_TEXTURE_PAGES + 48 * i;
-        g_wr32(e + TS_PAGE, i);
-        g_wr32(e + TS_SIZE, 0);
-        set_fl(e + TS_U_DIVISOR, 1.0f);
-        set_fl(e + TS_V_DIVISOR, 1.0f);
-        if (g_rd32(p)) {
-            g_wr32(e + TS_SIZE, uint32_t(uint64_t(g_rd32(p + 4)) * g_rd32(p + 8) * bytes));
-            en_call(cb, gf::tex_fit_size, i, e + TS_U_DIVISOR, e + TS_V_DIVISOR);
+        const texture_scale e = scale_entry(i);
+        const texture_page p = texture_page_at(i);
+        e.page() = i;
+        e.bytes() = 0;
+        e.u_divisor() = 1.0f;
+        e.v_divisor() = 1.0f;
+        if (p.texels()) {
+            e.bytes() = uint32_t(uint64_t(p.width()) * p.height() * bytes);
+            en_call(cb, gf::tex_fit_size, i, e.u_divisor().address(), e.v_divisor().address());
             pages++;
         }
-        g_wr32(e + TS_SCALED, scaled(cb, e));
-        l.total += int32_t(g_rd32(e + TS_SCALED));
+        e.scaled() = int32_t(scaled(cb, e.address()));
+        l.total += e.scaled();
     }
-    en_call(cb, gf::crt_qsort, EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, TS_ENTRY, F_COMPARE);
+    en_call(cb, gf::crt_qsort, EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, texture_scale::size, F_COMPARE);
 
     int64_t budget = EN_TEXLOAD_BUDGET;
     uint32_t r = 0;
     for (uint32_t attempt = 1; attempt <= EN_TEXLOAD_ATTEMPTS; attempt++) {
         for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
-            const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
-            if (g_rd32(record))
-                en_call(cb, gf::lib_d3d_close, record);
+            const d3d_texture record = d3d_texture_of(i);
+            if (record.handle())
+                en_call(cb, gf::lib_d3d_close, record.address());
         }
         l.shrink(budget);
         if (out_of_memory(r) && qol_fix_crashes()) {
@@ -130,12 +132,12 @@ uint32_t textures_load(const rt_callbacks* cb)
         float sum = 0;
         uint32_t made = 0, failed_at = EN_TEXTURE_COUNT;
         for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
-            const uint32_t e = entry_at(i);
+            const texture_scale e = scale_entry(i);
             if (has_texels(e)) {
                 l.progress(attempt, made, sum, pages);
-                const uint32_t page = g_rd32(e + TS_PAGE) & 0x1ff;
-                r = en_call(cb, gf::tex_create, EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * page, page, e + TS_U_DIVISOR,
-                                           e + TS_V_DIVISOR);
+                const uint32_t page = e.page() & 0x1ff;
+                r = en_call(cb, gf::tex_create, d3d_texture_of(page).address(), page, e.u_divisor().address(),
+                            e.v_divisor().address());
                 made++;
             }
             l.rescale(e);
@@ -148,7 +150,7 @@ uint32_t textures_load(const rt_callbacks* cb)
             return 0;
         int64_t next = 0;
         for (uint32_t i = 0; i < failed_at; i++)
-            next += int32_t(g_rd32(entry_at(i) + TS_SCALED));
+            next += scale_entry(i).scaled();
         budget = next - int64_t(SLOWER_PAGE) * (pages - made);
     }
     return 0;

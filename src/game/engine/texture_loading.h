@@ -3,12 +3,14 @@
 // divisors until the total fits, with a progress screen; when creation runs
 // out of memory the budget is lowered and the whole set made again.
 #pragma once
+#include "game/engine/texture_pages.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
 
 // The scale table: one entry per page, sorted by the game's compare.
-constexpr uint32_t EN_TEXTURE_SCALES = 0xa36c58, TS_PAGE = 0, TS_SIZE = 4, TS_ENTRY = 24;
+constexpr uint32_t EN_TEXTURE_SCALES = 0xa36c58;
+inline texture_scale scale_entry(uint32_t i) { return guest::element<texture_scale>(EN_TEXTURE_SCALES, int32_t(i)); }
 constexpr uint32_t EN_TEXLOAD_BUDGET = 0x8000000, EN_TEXLOAD_ATTEMPTS = 9;
 
 uint32_t textures_load(const rt_callbacks* cb);

@@ -7,11 +7,8 @@
 
 #include <cstdint>
 
-// A picture slot: 20 bytes inside a widget.
-constexpr uint32_t WB_PALETTE = 0, WB_COLOURS = 4, WB_INFO = 8, WB_BITS = 12, WB_RESOURCE = 16;
-// The caption colours of a text button; its picture slots and their flag
-// word are in widget_kinds.h.
-constexpr uint32_t WB_TEXT_COLOUR_SHADOW = 212, WB_TEXT_COLOUR = 216;
+// A widget's picture slots and a text button's colours are the views of
+// widgets.h (picture_slot, button_widget).
 // Class-table slots the drawing calls.
 constexpr uint32_t WG_SLOT_DISABLED_DRAW = 172, WG_SLOT_DRAW_STATE = 204, WG_SLOT_PICTURE = 228,
                    WG_SLOT_DEFAULT_PICTURE = 232, WG_SLOT_CAPTION = 236;

@@ -10,10 +10,7 @@
 // Class tables the constructors set.
 constexpr uint32_t WG_PICTURE_BUTTON_CLASS = 0x4e5e70, WG_TEXT_BUTTON_CLASS = 0x4e5d80, WG_LIST_CLASS = 0x4e5ca8,
                    WG_SPRITE_CLASS = 0x4e5b00, WG_IMAGE_CLASS = 0x4e50fc;
-// Fields of the kinds: the window style, the picture-button slots and the
-// text button's.
-constexpr uint32_t WG_STYLE = 104, WG_PICTURES = 108, WG_PICTURE_FLAGS = 188, WG_TEXT_PICTURES = 220;
-constexpr uint32_t WG_PICTURE_SLOT = 20, WG_TEXT_COLOURS = 204;
+// Class-table slots of the kinds: set up, and create the window.
 constexpr uint32_t WG_SLOT_SETUP = 192, WG_SLOT_CREATE = 196;
 namespace engine_words {
 // The create-window function of the image widget's class.

@@ -9,23 +9,6 @@
 
 #include <cstdint>
 
-// A widget's words by offset, for the tests that build widgets (the view
-// `widget` below is what the engine reads them through).
-constexpr uint32_t WG_NAV_FLAG = 24, WG_FOCUS_ON_ACTIVATE = 56, WG_TEXT_COLOUR = 60,
-                   WG_FACE_COLOUR = 64, WG_BRUSH = 68, WG_BK_MODE = 72, WG_DIALOG_ITEM = 76, WG_ID = 80;
-// Owner-drawn buttons.
-constexpr uint32_t WG_BUTTON_STYLE = 192, WG_STATE = 196, WG_STATE_COUNT = 200, WG_COLOUR_C = 204,
-                   WG_COLOUR_B = 208;
-
-// Where an event handler lies: a plain function called with the widget, or a
-// member handler {thunk, this offset, third word} with its target object.
-struct wg_handler_fields {
-    uint32_t plain, target, thunk, offset, third;
-};
-constexpr wg_handler_fields WG_BUTTON_HANDLER = {88, 84, 92, 96, 100};
-constexpr wg_handler_fields WG_LIST_EVENT1 = {84, 100, 88, 92, 96};
-constexpr wg_handler_fields WG_LIST_EVENT2 = {104, 120, 108, 112, 116};
-
 // A widget: the window object, its navigation links and the colours, brush,
 // background mode, dialog-item flag and identifier of its control.
 struct widget : guest::record<widget, 84> {

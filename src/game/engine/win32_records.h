@@ -238,6 +238,17 @@ struct lvitem : guest::record<lvitem, 36> {
     auto lparam() const { return field<uint32_t, 32>(); }
 };
 
+// LVCOLUMNA.
+struct lvcolumn : guest::record<lvcolumn, 24> {
+    using record::record;
+    auto mask() const { return field<uint32_t, 0>(); }
+    auto format() const { return field<int32_t, 4>(); }
+    auto width() const { return field<int32_t, 8>(); }
+    auto text() const { return field<uint32_t, 12>(); }
+    auto text_max() const { return field<int32_t, 16>(); }
+    auto sub_item() const { return field<int32_t, 20>(); }
+};
+
 
 } // namespace win32
 

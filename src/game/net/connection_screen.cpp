@@ -1,6 +1,8 @@
 #include "game/net/connection_screen.h"
 
+#include "game/engine/dplay.h"
 #include "game/engine/session.h"
+#include "game/engine/windows.h"
 #include "game/net/screen_calls.h"
 #include "host/runtime/game_functions.h"
 
@@ -9,7 +11,6 @@ namespace {
 using namespace netui;
 
 constexpr uint32_t S = EN_NET_SESSION;
-constexpr uint32_t APP = 0xbdfcd0, APP_WORD_50 = 0x50, APP_WORD_64 = 0x64;
 
 // The screen's own functions, called at their guest addresses as handlers are.
 constexpr uint32_t F_LEAVE = 0x465cbc;
@@ -24,10 +25,17 @@ constexpr uint32_t DIK_J = 0x24, DIK_C = 0x2e, DIK_N = 0x31;
 
 // Scratch in the adapter's frame: a text, the registry key, a size word
 // and the value names.
-constexpr uint32_t SC_TEXT = 0, SC_KEY = 256, SC_SIZE = 260, SC_VALUE = 272;
+struct connection_scratch : guest::record<connection_scratch, 304> {
+    using record::record;
+    auto text() const { return fields<char, 0, 256>(); }
+    auto key() const { return field<uint32_t, 256>(); }
+    auto size_word() const { return field<uint32_t, 260>(); }
+    auto value() const { return fields<char, 272, 32>(); }
+    reg_key reg() const { return {key().address(), size_word().address()}; }
+};
 
 constexpr connection_words screen{S};
-uint32_t widget(uint32_t i) { return screen.widgets()[i]; }
+uint32_t screen_widget(uint32_t i) { return screen.widgets()[i]; }
 void finish(uint32_t result)
 {
     screen.done() = 1;
@@ -36,8 +44,9 @@ void finish(uint32_t result)
 
 uint32_t value_name(const rt_callbacks* cb, const char* name)
 {
-    g_strput(cb->frame + SC_VALUE, name, 32);
-    return cb->frame + SC_VALUE;
+    const uint32_t value = connection_scratch(cb->frame).value().address();
+    g_strput(value, name, 32);
+    return value;
 }
 
 // The selected item's data, or 0 without a selection.
@@ -52,9 +61,9 @@ uint32_t selected_entry(uint32_t list)
 void enable_buttons(uint32_t enable)
 {
     for (uint32_t i : {NU_JOIN, NU_HOST})
-        if (widget(i)) {
-            call(gf::window_enable, widget(i), enable);
-            call(gf::invalidate, widget(i), 0, 1);
+        if (screen_widget(i)) {
+            call(gf::window_enable, screen_widget(i), enable);
+            call(gf::invalidate, screen_widget(i), 0, 1);
         }
 }
 
@@ -62,10 +71,10 @@ void enable_buttons(uint32_t enable)
 
 uint32_t build_connection_screen(const rt_callbacks* cb)
 {
-    const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
+    const reg_key reg = connection_scratch(cb->frame).reg();
     reg.prepare();
     const uint32_t main = call(gf::main_window_get);
-    const uint32_t players = g_rd32(S + NS_PLAYERS);
+    const uint32_t players = net_session.players().get();
     const uint32_t name_block = call(gf::player_name_block, players),
                    callsign_block = call(gf::callsign_block, players);
     const uint32_t name = win("lstrcmpA", {name_block, T_EMPTY_NAME}) ? name_block : uint32_t(nu::default_name);
@@ -86,7 +95,7 @@ uint32_t build_connection_screen(const rt_callbacks* cb)
     const uint32_t bitmaps[3][4] = {{123, 121, 0, 122}, {125, 124, 0, 209}, {120, 119, 0, 0}};
     const uint32_t handlers[3] = {gf::netui_connect_a, gf::netui_connect_b, F_LEAVE};
     for (uint32_t b = 0; b < 3; b++) {
-        const uint32_t w = widget(NU_JOIN + b);
+        const uint32_t w = screen_widget(NU_JOIN + b);
         if (!w)
             continue;
         call(gf::widget_set_nav_keys, w, bitmaps[b][0], bitmaps[b][1], bitmaps[b][2], bitmaps[b][3]);
@@ -94,23 +103,23 @@ uint32_t build_connection_screen(const rt_callbacks* cb)
         class_op(w, OP_PRESS, {handlers[b]});
     }
     for (uint32_t i : {NU_LIST, NU_NAME, NU_CALLSIGN})
-        style(widget(i));
-    if (const uint32_t list = widget(NU_LIST)) {
+        style(screen_widget(i));
+    if (const uint32_t list = screen_widget(NU_LIST)) {
         class_op(list, OP_SELECT_A, {gf::netui_select});
         class_op(list, OP_SELECT_B, {gf::netui_select});
     }
 
-    const uint32_t text = cb->frame + SC_TEXT;
+    const uint32_t text = connection_scratch(cb->frame).text().address();
     if (reg.open()) {
-        if (reg.read(value_name(cb, "NetPlayerName"), text) && widget(NU_NAME))
-            call(gf::widget_set_label, widget(NU_NAME), text);
-        if (reg.read(value_name(cb, "NetPlayerCallsign"), text) && widget(NU_CALLSIGN))
-            call(gf::widget_set_label, widget(NU_CALLSIGN), text);
+        if (reg.read(value_name(cb, "NetPlayerName"), text) && screen_widget(NU_NAME))
+            call(gf::widget_set_label, screen_widget(NU_NAME), text);
+        if (reg.read(value_name(cb, "NetPlayerCallsign"), text) && screen_widget(NU_CALLSIGN))
+            call(gf::widget_set_label, screen_widget(NU_CALLSIGN), text);
     }
     reg.close();
 
-    const uint32_t list = widget(NU_LIST), edit = widget(NU_NAME), sign = widget(NU_CALLSIGN),
-                   join = widget(NU_JOIN), host = widget(NU_HOST), leave = widget(NU_LEAVE);
+    const uint32_t list = screen_widget(NU_LIST), edit = screen_widget(NU_NAME), sign = screen_widget(NU_CALLSIGN),
+                   join = screen_widget(NU_JOIN), host = screen_widget(NU_HOST), leave = screen_widget(NU_LEAVE);
     // Up, down, left, right, back-tab, tab.
     const uint32_t nav[6][7] = {{list, 0, 0, 0, 0, leave, edit},        {edit, list, sign, 0, 0, list, sign},
                                   {sign, edit, join, 0, 0, edit, join},   {join, sign, list, leave, host, sign, host},
@@ -121,8 +130,8 @@ uint32_t build_connection_screen(const rt_callbacks* cb)
 
     call(gf::game_loop_run);
     for (uint32_t i = 0; i < NU_WIDGET_COUNT; i++)
-        if (widget(i))
-            call(gf::show_window, widget(i), SW_SHOW);
+        if (screen_widget(i))
+            call(gf::show_window, screen_widget(i), SW_SHOW);
     if (join && call(gf::window_enabled, join))
         call(gf::widget_set_focus, join);
     else if (leave)
@@ -143,32 +152,32 @@ uint32_t select_connection(const rt_callbacks* cb, uint32_t list)
         return 0;
     enable_buttons(1);
     screen.chosen() = call(gf::list_select_current, list);
-    g_fill(cb->frame + SC_TEXT, 0, TEXT_SIZE);
-    call(gf::list_text, list, index, cb->frame + SC_TEXT);
+    g_fill(connection_scratch(cb->frame).text().address(), 0, TEXT_SIZE);
+    call(gf::list_text, list, index, connection_scratch(cb->frame).text().address());
     return 0;
 }
 
 uint32_t netui_connect(const rt_callbacks* cb, uint32_t code)
 {
     finish(code);
-    const uint32_t players = g_rd32(S + NS_PLAYERS), text = cb->frame + SC_TEXT;
-    edit_text(widget(NU_NAME), text);
+    const uint32_t players = net_session.players().get(), text = connection_scratch(cb->frame).text().address();
+    edit_text(screen_widget(NU_NAME), text);
     call(gf::copy_player_name, players, text);
-    edit_text(widget(NU_CALLSIGN), text);
+    edit_text(screen_widget(NU_CALLSIGN), text);
     call(gf::copy_callsign, players, text);
 
-    const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
+    const reg_key reg = connection_scratch(cb->frame).reg();
     reg.prepare();
-    const uint32_t entry = selected_entry(widget(NU_LIST));
+    const uint32_t entry = selected_entry(screen_widget(NU_LIST));
     screen.chosen() = entry;
     // The warning needs an entry to name; without one there is nothing to connect.
     if (!entry)
         return 0;
-    if (call(gf::strcmp, entry + NU_ENTRY_NAME, T_WARN_CONNECTION) == 0)
+    if (call(gf::strcmp, player_slot(entry).name().address(), T_WARN_CONNECTION) == 0)
         win("MessageBoxA", {call(gf::main_window_get), T_WARN_TEXT, T_WARN_CAPTION, MB_ICONEXCLAMATION});
     g_fill(text, 0, TEXT_SIZE);
-    call(gf::list_text, widget(NU_LIST), call(gf::list_get_cursel, widget(NU_LIST)), text);
-    g_wr8(text + TEXT_SIZE - 1, 0);
+    call(gf::list_text, screen_widget(NU_LIST), call(gf::list_get_cursel, screen_widget(NU_LIST)), text);
+    guest::array<char, TEXT_SIZE>{text}[TEXT_SIZE - 1] = 0;
     call(gf::dsound_create, S, entry);
     if (reg.open())
         reg.write(T_LAST_WRITTEN, text);
@@ -181,28 +190,32 @@ uint32_t netui_connect_host(const rt_callbacks* cb) { return netui_connect(cb, N
 
 uint32_t free_connection_screen(const rt_callbacks*)
 {
-    if (widget(NU_LIST))
-        call(gf::list_reset, widget(NU_LIST));
+    if (screen_widget(NU_LIST))
+        call(gf::list_reset, screen_widget(NU_LIST));
     for (uint32_t i = 0; i < NU_WIDGET_COUNT; i++)
-        if (const uint32_t w = widget(i))
+        if (const uint32_t w = screen_widget(i))
             class_op(w, OP_DESTROY, {2});
     return 0;
 }
 
 uint32_t netui_run(const rt_callbacks* cb)
 {
-    const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
+    const reg_key reg = connection_scratch(cb->frame).reg();
     reg.prepare();
-    g_fill(APP + APP_WORD_50, 0, 8);
-    g_fill(APP + APP_WORD_64, 0, 8);
+    // Hooks 1 and 2 of the application and their user data are cleared.
+    const application_object app{EN_APP};
+    for (uint32_t k : {1u, 2u}) {
+        app.hook_data()[k] = 0;
+        app.hooks()[k] = 0;
+    }
     call(gf::session_close, S);
     call(gf::netui_build);
     nu::first_pass = 1;
     screen.done() = 0;
     screen.result() = 0;
-    const uint32_t text = cb->frame + SC_TEXT;
+    const uint32_t text = connection_scratch(cb->frame).text().address();
     for (;;) {
-        const uint32_t list = widget(NU_LIST);
+        const uint32_t list = screen_widget(NU_LIST);
         if (list && call(gf::list_count, list) == 0)
             enable_buttons(0);
         if (nu::first_pass) {
@@ -242,9 +255,9 @@ uint32_t netui_run(const rt_callbacks* cb)
             call(gf::session_close, S);
         } else if (result == NU_JOIN_RESULT || result == NU_HOST_RESULT) {
             if (reg.open()) {
-                edit_text(widget(NU_NAME), text);
+                edit_text(screen_widget(NU_NAME), text);
                 reg.write(value_name(cb, "NetPlayerName"), text);
-                edit_text(widget(NU_CALLSIGN), text);
+                edit_text(screen_widget(NU_CALLSIGN), text);
                 reg.write(value_name(cb, "NetPlayerCallsign"), text);
             }
             reg.close();

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-// The screen's words in the game's session object.
-constexpr uint32_t NU_CHOSEN = 0x44, NU_WIDGETS = 0x48;
+// The screen's widgets, in their order in the session object.
 enum nu_widget : uint32_t { NU_LIST, NU_NAME, NU_CALLSIGN, NU_JOIN, NU_HOST, NU_LEAVE, NU_WIDGET_COUNT };
 constexpr uint32_t NU_FIRST_PASS = 0x4e7ae4, NU_DEFAULT_NAME = 0x4e7ae8, NU_DEFAULT_CALLSIGN = 0x4e7aec;
 
@@ -30,8 +29,8 @@ constexpr guest::ref<uint32_t> default_name{NU_DEFAULT_NAME}, default_callsign{N
 } // namespace nu
 // Results: the screen the shell goes to next.
 constexpr uint32_t NU_LEAVE_RESULT = 0, NU_CANCEL_RESULT = 1, NU_JOIN_RESULT = 2, NU_HOST_RESULT = 3;
-// A connection entry of the engine's list: its name and usable flag.
-constexpr uint32_t NU_ENTRY_NAME = 4, NU_ENTRY_USABLE = 140;
+// A connection entry of the engine's list is a player slot (engine/dplay.h):
+// its name, and its usable flag.
 
 uint32_t netui_run(const rt_callbacks* cb);
 uint32_t build_connection_screen(const rt_callbacks* cb);

@@ -11,13 +11,11 @@
 #include <cstdint>
 
 constexpr uint32_t GN_SESSION = EN_NET_SESSION;
-constexpr uint32_t GN_PLAYER_LIST_AT = GN_SESSION + NS_PLAYERS, GN_MEMBER_LIST_AT = GN_SESSION + NS_JOINED;
 
 constexpr int32_t GN_CARS = 15, GN_SLOTS = 8, GN_POINTS = 20, GN_KINDS = 6;
 constexpr uint32_t GN_CAR_TAKEN = 0x50f580, GN_CAR_OWNER = 0x50f5bc, GN_CAR_NAMES = 0x50f8f4, GN_CAR_NAME_SIZE = 12;
 constexpr uint32_t GN_STATS_ARRIVED = 0x50f8e0, GN_SPAWN_KNOWN = 0x50f8e8;
 constexpr uint32_t GN_RESULTS = 0x624db8, GN_RESULT_SIZE = 12;
-constexpr uint32_t GN_SETUP_CARS = 0x624ead;
 constexpr uint32_t GN_HUMAN_CARS = 0x5030a8, GN_HUMAN_CAR_SIZE = 2200, GN_CAR_PLAYER_ID = 2196, GN_CAR_START = 520,
                    GN_CAR_LEFT = 472;
 
@@ -86,7 +84,6 @@ struct sync_hello : guest::record<sync_hello, 32> {
 };
 
 namespace gn {
-constexpr guest::ref<uint32_t> player_list_at{GN_PLAYER_LIST_AT}, member_list_at{GN_MEMBER_LIST_AT};
 constexpr game_message msg_buffer{GN_MSG_BUFFER};
 constexpr guest::ref<uint32_t> control_sequence{GN_SEQ_17}, car_state_sequence{GN_SEQ_34};
 constexpr guest::ref<uint16_t> control_epoch{GN_EPOCH_17}, car_state_epoch{GN_EPOCH_34};
@@ -112,6 +109,6 @@ struct car_name : guest::record<car_name, GN_CAR_NAME_SIZE> {
 inline car_name car_name_of(int32_t car) { return guest::element<car_name>(GN_CAR_NAMES, car); }
 } // namespace gn
 
-inline uint32_t gn_player_list() { return gn::player_list_at; }
-inline uint32_t gn_member_list() { return gn::member_list_at; }
-inline net_player_list gn_players() { return net_player_list{gn::player_list_at}; }
+inline uint32_t gn_player_list() { return net_session.players(); }
+inline uint32_t gn_member_list() { return net_session.joined(); }
+inline net_player_list gn_players() { return net_player_list{net_session.players()}; }

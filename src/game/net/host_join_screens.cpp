@@ -1,7 +1,10 @@
 #include "game/net/host_join_screens.h"
 
+#include "game/engine/picture.h"
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
+#include "game/engine/win32_records.h"
+#include "game/shell/game_setup.h"
 #include "game/net/screen_calls.h"
 #include "host/runtime/game_functions.h"
 
@@ -25,22 +28,33 @@ constexpr uint32_t F_TO_BACK = 0x4684c0;
 
 constexpr uint32_t T_NAME_READ = 0x4e16e8, T_NAME_WRITTEN = 0x4e16d8, T_TYPE_READ = 0x4e16f7,
                    T_TYPE_WRITTEN = 0x4e1703, T_EMPTY_TEXT = 0x4e171f, T_EMPTY_CAPTION = 0x4e170f;
-constexpr uint32_t DEFAULT_SESSION_NAME = 0x4e7afc, ARENA_PICTURES = 0x4e7b20;
+// The session name offered when the thread's block holds none.
+constexpr guest::ref<uint32_t> default_session_name{0x4e7afc};
+// The guest addresses of the arenas' picture file names, by arena.
+constexpr uint32_t ARENA_PICTURES = 0x4e7b20;
 
-// The arena picture object and its class operations.
-constexpr uint32_t PICTURE_SIZE = 180, PICTURE_CLASS_AT = 48, PICTURE_CLASS = 0x4e50d8, PIC_LOAD = 0, PIC_RELEASE = 3,
-                   PIC_PLACE = 7;
+// The arena picture's class table and its operations, by slot.
+constexpr uint32_t PICTURE_CLASS = 0x4e50d8, PIC_LOAD = 0, PIC_RELEASE = 3, PIC_PLACE = 7;
 constexpr uint32_t PICTURE_X = 148, PICTURE_Y = 165, DATA_FOLDER = 1;
 constexpr uint32_t PASSWORD_LIMIT = 10, HIDDEN_UNLOCK = 31, ARENA_UNLOCK_BASE = 25;
 
-// Scratch in the adapter's frame.
-constexpr uint32_t SC_TEXT = 0, SC_PATH = 128, SC_KEY = 512, SC_SIZE = 516, SC_WORD = 520;
+// Scratch in the adapter's frame: a text, a path, the registry key and its
+// size word, and a number read from the registry.
+struct host_scratch : guest::record<host_scratch, 524> {
+    using record::record;
+    auto text() const { return fields<char, 0, 128>(); }
+    auto path() const { return fields<char, 128, 260>(); }
+    auto key() const { return field<uint32_t, 512>(); }
+    auto size_word() const { return field<uint32_t, 516>(); }
+    auto word() const { return field<uint32_t, 520>(); }
+    reg_key reg() const { return {key().address(), size_word().address()}; }
+};
 
 constexpr host_words hs{S};
 constexpr join_words js{S};
 uint32_t picture_op(uint32_t picture, uint32_t slot, std::initializer_list<uint32_t> args)
 {
-    const uint32_t fn = g_rd32(g_rd32(picture + PICTURE_CLASS_AT) + 4 * slot);
+    const uint32_t fn = guest::array<uint32_t, 8>(picture_object(picture).class_table())[slot];
     xarg words[4] = {xw(picture)};
     size_t n = 1;
     for (uint32_t w : args)
@@ -61,22 +75,23 @@ void load_picture(uint32_t picture, uint32_t path, uint32_t table, uint32_t entr
     if (!picture)
         return;
     g_fill(path, 0, 260);
-    call(gf::file_build_path, path, g_rd32(table + 4 * entry), DATA_FOLDER);
+    call(gf::file_build_path, path, guest::array<uint32_t, 13>(table)[entry].get(), DATA_FOLDER);
     picture_op(picture, PIC_LOAD, {path, 0});
     picture_op(picture, PIC_PLACE, {x, y});
 }
 
 void show_arena(const rt_callbacks* cb, int32_t arena)
 {
-    load_picture(hs.picture(), cb->frame + SC_PATH, ARENA_PICTURES, uint32_t(arena), PICTURE_X, PICTURE_Y);
+    load_picture(hs.picture(), host_scratch(cb->frame).path().address(), ARENA_PICTURES, uint32_t(arena), PICTURE_X,
+                 PICTURE_Y);
 }
 
 uint32_t new_picture()
 {
-    const uint32_t picture = call(gf::mem_alloc, PICTURE_SIZE);
+    const uint32_t picture = call(gf::mem_alloc, picture_object::size);
     if (picture) {
         call(gf::picture_init, picture);
-        g_wr32(picture + PICTURE_CLASS_AT, PICTURE_CLASS);
+        picture_object(picture).class_table() = PICTURE_CLASS;
     }
     return picture;
 }
@@ -106,7 +121,7 @@ void press_type(uint32_t type)
 // The typed name and password into the network thread's block.
 void copy_texts(const rt_callbacks* cb)
 {
-    const uint32_t worker = g_rd32(S + NS_WORKER), text = cb->frame + SC_TEXT;
+    const uint32_t worker = net_session.worker(), text = host_scratch(cb->frame).text().address();
     edit_text(hs.name_edit(), text);
     call(gf::worker_session_name_set, worker, text);
     edit_text(hs.password_edit(), text);
@@ -117,15 +132,15 @@ void copy_texts(const rt_callbacks* cb)
 
 uint32_t ui_net_host_build(const rt_callbacks* cb)
 {
-    const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
+    const reg_key reg = host_scratch(cb->frame).reg();
     reg.prepare();
     const uint32_t main = call(gf::main_window_get);
-    const uint32_t worker = g_rd32(S + NS_WORKER);
-    const uint32_t name = g_rd8(worker + NW_SESSION_NAME) ? worker + NW_SESSION_NAME : g_rd32(DEFAULT_SESSION_NAME);
+    const game_net_worker worker{net_session.worker()};
+    const uint32_t name = worker.session_name()[0] ? worker.session_name().address() : default_session_name.get();
 
     create(hs.name_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 171, name, 0, 322, 68, 296, 19);
-    create(hs.password_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 191, worker + NW_PASSWORD, 0, 322,
-           119, 296, 19);
+    create(hs.password_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 191, worker.password().address(), 0,
+           322, 119, 296, 19);
     if (hs.password_edit())
         call(gf::edit_limit_text, uint32_t(hs.password_edit()), PASSWORD_LIMIT);
     const uint32_t type_keys[3][2] = {{137, 138}, {135, 136}, {139, 140}};
@@ -138,8 +153,8 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
     create(hs.arena_next().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 131, 0, 1, 496, 244, 40, 100);
     create(hs.arena_prev().address(), BUTTON_SIZE, gf::widget_create_text_button, main, 132, 0, 1, 104, 244, 40, 100);
 
-    const int32_t arena = checked_arena(int8_t(g_rd8(ND_SETUP_ARENA)));
-    g_wr8(ND_SETUP_ARENA, uint8_t(arena));
+    const int32_t arena = checked_arena(int8_t(the_game_setup.level().get()));
+    the_game_setup.level() = uint8_t(arena);
     hs.picture() = new_picture();
     show_arena(cb, arena);
     hs.shown_arena() = arena;
@@ -172,19 +187,20 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
         style(w);
 
     call(gf::session_game_type_set, S, 7);
-    const uint32_t text = cb->frame + SC_TEXT, type = cb->frame + SC_WORD;
+    const uint32_t text = host_scratch(cb->frame).text().address();
+    const guest::ref<uint32_t> type = host_scratch(cb->frame).word();
     if (reg.open()) {
         if (reg.read(T_NAME_READ, text) && hs.name_edit())
             call(gf::widget_set_label, uint32_t(hs.name_edit()), text);
-        g_wr32(type, 0);
+        type = 0;
         // A remembered type outside the network types is not taken.
-        if (reg.read_int(T_TYPE_READ, type) && g_rd32(type) >= 5 && g_rd32(type) <= 7) {
-            call(gf::session_game_type_set, S, g_rd32(type));
-            g_wr8(ND_SETUP_TYPE, uint8_t(g_rd32(type)));
+        if (reg.read_int(T_TYPE_READ, type.address()) && type >= 5 && type <= 7) {
+            call(gf::session_game_type_set, S, type.get());
+            the_game_setup.game_type() = uint8_t(type);
         }
     }
     reg.close();
-    press_type(g_rd32(S + NS_GAME_TYPE));
+    press_type(net_session.game_type());
 
     const uint32_t t1 = hs.type_buttons()[0], t2 = hs.type_buttons()[1], t3 = hs.type_buttons()[2],
                    ne = hs.name_edit(), pw = hs.password_edit(), next = hs.arena_next(), prev = hs.arena_prev(),
@@ -207,19 +223,19 @@ uint32_t ui_net_host_build(const rt_callbacks* cb)
 
 uint32_t ui_net_host_start(const rt_callbacks* cb)
 {
-    const uint32_t text = cb->frame + SC_TEXT;
-    edit_text(hs.name_edit(), text);
-    if (g_rd8(text) == 0) {
+    const auto text = host_scratch(cb->frame).text();
+    edit_text(hs.name_edit(), text.address());
+    if (text[0] == 0) {
         win("MessageBoxA", {call(gf::main_window_get), T_EMPTY_TEXT, T_EMPTY_CAPTION, MB_ICONEXCLAMATION});
         return 0;
     }
     finish(ND_HOSTED_RESULT);
     copy_texts(cb);
-    const uint32_t worker = g_rd32(S + NS_WORKER);
+    const uint32_t worker = net_session.worker();
     call(gf::thread_stop, worker);
     const uint32_t failed = call(gf::dplay_host_session, S);
-    g_wr8(ND_SETUP_TYPE, uint8_t(call(gf::worker_type, worker)));
-    g_wr8(ND_SETUP_ARENA, uint8_t(hs.shown_arena()));
+    the_game_setup.game_type() = uint8_t(call(gf::worker_type, worker));
+    the_game_setup.level() = uint8_t(hs.shown_arena());
     if (failed) {
         call(gf::session_leave, S);
         finish(ND_BACK_RESULT);
@@ -229,7 +245,7 @@ uint32_t ui_net_host_start(const rt_callbacks* cb)
 
 uint32_t ui_net_host_destroy(const rt_callbacks* cb)
 {
-    const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
+    const reg_key reg = host_scratch(cb->frame).reg();
     reg.prepare();
     if (reg.open())
         reg.write_int(T_TYPE_WRITTEN, call(gf::session_game_type_get, S));
@@ -246,13 +262,13 @@ uint32_t ui_net_host_destroy(const rt_callbacks* cb)
 
 uint32_t ui_net_host_run(const rt_callbacks* cb)
 {
-    const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
+    const reg_key reg = host_scratch(cb->frame).reg();
     reg.prepare();
     call(gf::netdlg_host_build);
     hs.done() = 0;
     hs.result() = 0;
     while (hs.done() != 1) {
-        const int32_t arena = int8_t(g_rd8(ND_SETUP_ARENA));
+        const int32_t arena = int8_t(the_game_setup.level().get());
         if (arena != hs.shown_arena()) {
             hs.shown_arena() = arena;
             if (hs.picture())
@@ -260,7 +276,7 @@ uint32_t ui_net_host_run(const rt_callbacks* cb)
             show_arena(cb, arena);
             win("InvalidateRect", {0, 0, 0});
         }
-        call(gf::worker_arena_set, g_rd32(S + NS_WORKER), uint32_t(arena));
+        call(gf::worker_arena_set, net_session.worker().get(), uint32_t(arena));
         call(gf::input_poll);
         if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             finish(ND_BACK_RESULT);
@@ -273,8 +289,9 @@ uint32_t ui_net_host_run(const rt_callbacks* cb)
         call(gf::session_leave, S);
     } else {
         if (reg.open()) {
-            edit_text(hs.name_edit(), cb->frame + SC_TEXT);
-            reg.write(T_NAME_WRITTEN, cb->frame + SC_TEXT);
+            const uint32_t text = host_scratch(cb->frame).text().address();
+            edit_text(hs.name_edit(), text);
+            reg.write(T_NAME_WRITTEN, text);
         }
         reg.close();
     }
@@ -290,7 +307,6 @@ constexpr uint32_t F_JOIN_CANCEL = 0x468850;
 constexpr uint32_t F_JOIN_TO_TITLE = 0x469a60;
 constexpr uint32_t F_JOIN_TO_BACK = 0x469a74;
 constexpr uint32_t F_READ_SELECTED = 0x469b34;
-constexpr uint32_t GAME_SETUP = ND_SETUP_TYPE;
 constexpr uint32_t JOIN_X = 328, JOIN_Y = 82, JOIN_RIGHT = 630, JOIN_BOTTOM = 310;
 constexpr uint32_t T_STALE_ROW = 0x4e18b8, T_MAX_LABEL = 0x4e1924, T_CURRENT_LABEL = 0x4e1932;
 constexpr uint32_t T_TYPES[3] = {0x4e1914, 0x4e18f5, 0x4e18d6}; // types 5, 6, 7
@@ -302,9 +318,17 @@ constexpr placeholder_text NO_SESSIONS{0x4e1986, 0x4e1978}, NO_SELECTION{0x4e196
                            NOT_CONFIRMED{0x4e194e, 0x4e1940};
 constexpr uint32_t SW_RESTORE = 9, WS_VSCROLL = 0x200000, LBS_NOINTEGRALHEIGHT = 0x100, ES_PASSWORD = 0x20;
 constexpr uint32_t MAX_SELECTION = 50, LABEL_SIZE = 64;
-// Scratch of the join screen: a row read back, a row built, a path, a rectangle, the registry key.
-constexpr uint32_t SJ_READ = 0, SJ_ROW = 512, SJ_PATH = 768, SJ_RECT = 1040, SJ_KEY = 1060, SJ_SIZE = 1064;
 constexpr uint32_t READ_SIZE = 512, ROW_SIZE = 256;
+// Scratch of the join screen: a row read back, a row built, a path, a rectangle, the registry key.
+struct join_scratch : guest::record<join_scratch, 1068> {
+    using record::record;
+    auto read() const { return fields<char, 0, READ_SIZE>(); }
+    auto row() const { return fields<char, 512, ROW_SIZE>(); }
+    auto path() const { return fields<char, 768, 260>(); }
+    auto rect() const { return block<win32::rect, 1040>(); }
+    auto key() const { return field<uint32_t, 1060>(); }
+    auto size_word() const { return field<uint32_t, 1064>(); }
+};
 
 void join_finish(uint32_t result)
 {
@@ -320,8 +344,8 @@ uint32_t items(uint32_t list)
     return n == LB_ERR ? 0 : n;
 }
 
-uint32_t entry_arena(uint32_t entry) { return entry ? g_rd32(entry + SN_USER + 4) : 0; }
-uint32_t entry_type(uint32_t entry) { return entry ? g_rd32(entry + SN_USER) : 0; }
+uint32_t entry_arena(uint32_t entry) { return entry ? session_node(entry).user()[1].get() : 0; }
+uint32_t entry_type(uint32_t entry) { return entry ? session_node(entry).user()[0].get() : 0; }
 bool arena_known(uint32_t arena) { return arena >= 1 && arena <= uint32_t(ND_ARENAS); }
 // A remote host's description says which arena and type: only the game's own are joined.
 bool entry_joinable(uint32_t entry)
@@ -333,7 +357,7 @@ bool entry_joinable(uint32_t entry)
 void copy_password(uint32_t text)
 {
     edit_text(js.password_edit(), text);
-    call(gf::worker_password_set, g_rd32(S + NS_WORKER), text);
+    call(gf::worker_password_set, net_session.worker().get(), text);
 }
 
 // Shows the picture of the arena, 0 the default one, and redraws its place.
@@ -343,29 +367,29 @@ void join_picture(const rt_callbacks* cb, uint32_t arena)
     const uint32_t picture = js.picture();
     if (picture)
         picture_op(picture, PIC_RELEASE, {});
-    load_picture(picture, cb->frame + SJ_PATH, JN_PICTURES, arena, JOIN_X, JOIN_Y);
-    const uint32_t rect = cb->frame + SJ_RECT;
-    g_wr32(rect, JOIN_X);
-    g_wr32(rect + 4, JOIN_Y);
-    g_wr32(rect + 8, JOIN_RIGHT);
-    g_wr32(rect + 12, JOIN_BOTTOM);
-    win("InvalidateRect", {call(gf::main_window_get), rect, 1});
+    load_picture(picture, join_scratch(cb->frame).path().address(), JN_PICTURES, arena, JOIN_X, JOIN_Y);
+    const win32::rect rect = join_scratch(cb->frame).rect();
+    rect.left() = JOIN_X;
+    rect.top() = JOIN_Y;
+    rect.right() = JOIN_RIGHT;
+    rect.bottom() = JOIN_BOTTOM;
+    win("InvalidateRect", {call(gf::main_window_get), rect.address(), 1});
 }
 
 // Row i of the information list read back into the scratch; false when the list has no such row.
 bool read_row(const rt_callbacks* cb, uint32_t info, uint32_t i)
 {
-    const uint32_t read = cb->frame + SJ_READ;
-    g_fill(read, 0, READ_SIZE);
-    const uint32_t r = call(gf::list_text, info, i, read);
-    g_wr8(read + READ_SIZE - 1, 0);
+    const auto read = join_scratch(cb->frame).read();
+    g_fill(read.address(), 0, READ_SIZE);
+    const uint32_t r = call(gf::list_text, info, i, read.address());
+    read[READ_SIZE - 1] = 0;
     return r != LB_ERR;
 }
 
 // A row is replaced only when its text changed, so the list does not flicker.
 void set_row(const rt_callbacks* cb, uint32_t info, uint32_t i, uint32_t text)
 {
-    if (read_row(cb, info, i) && call(gf::strcmp, cb->frame + SJ_READ, text) == 0)
+    if (read_row(cb, info, i) && call(gf::strcmp, join_scratch(cb->frame).read().address(), text) == 0)
         return;
     call(gf::list_delete, info, i);
     call(gf::list_insert, info, i, text);
@@ -377,7 +401,7 @@ void show_placeholder(const rt_callbacks* cb, placeholder_text p)
     if (!info)
         return;
     read_row(cb, info, 0);
-    if (call(gf::strcmp, cb->frame + SJ_READ, p.compare) == 0)
+    if (call(gf::strcmp, join_scratch(cb->frame).read().address(), p.compare) == 0)
         return;
     call(gf::list_reset, info);
     call(gf::list_insert, info, 0, p.text);
@@ -393,7 +417,7 @@ uint32_t label_row(uint32_t row, uint32_t label, uint32_t value)
 void session_rows(const rt_callbacks* cb, uint32_t entry)
 {
     const uint32_t info = js.info_list();
-    const uint32_t arena = entry_arena(entry), row = cb->frame + SJ_ROW;
+    const uint32_t arena = entry_arena(entry), row = join_scratch(cb->frame).row().address();
     if (!entry_joinable(entry)) {
         if (js.shown_arena())
             join_picture(cb, 0);
@@ -402,21 +426,21 @@ void session_rows(const rt_callbacks* cb, uint32_t entry)
     }
     if (!info)
         return;
-    if (read_row(cb, info, 0) && call(gf::strcmp, cb->frame + SJ_READ, T_STALE_ROW) == 0)
+    if (read_row(cb, info, 0) && call(gf::strcmp, join_scratch(cb->frame).read().address(), T_STALE_ROW) == 0)
         call(gf::list_reset, info);
-    g_strput(row, g_str(entry + SN_NAME, ROW_SIZE - 1).c_str(), ROW_SIZE);
+    g_strput(row, g_str(session_node(entry).name().address(), ROW_SIZE - 1).c_str(), ROW_SIZE);
     set_row(cb, info, 0, row);
     if (arena_known(arena)) {
-        set_row(cb, info, 1, call(gf::level_short_name, GAME_SETUP, arena));
+        set_row(cb, info, 1, call(gf::level_short_name, the_game_setup.address(), arena));
     } else {
-        g_wr8(row, 0);
+        join_scratch(cb->frame).row()[0] = 0;
         set_row(cb, info, 1, row);
     }
     const uint32_t type = entry_type(entry);
     if (type >= 5 && type <= 7)
         set_row(cb, info, 2, T_TYPES[type - 5]);
-    set_row(cb, info, 3, label_row(row, T_MAX_LABEL, g_rd32(entry + SN_MAX_PLAYERS)));
-    set_row(cb, info, 4, label_row(row, T_CURRENT_LABEL, g_rd32(entry + SN_CURRENT_PLAYERS)));
+    set_row(cb, info, 3, label_row(row, T_MAX_LABEL, session_node(entry).max_players()));
+    set_row(cb, info, 4, label_row(row, T_CURRENT_LABEL, session_node(entry).current_players()));
 }
 
 // The player list follows the selected session only once the player chose it.
@@ -428,7 +452,7 @@ void follow_selection()
         js.selected() = selected;
         if (selected == js.confirmed() && selected != LB_ERR) {
             if (players)
-                call(gf::session_listbox_sync, selected + SN_PLAYERS, players);
+                call(gf::session_listbox_sync, session_node(selected).players().address(), players);
             return;
         }
     }
@@ -442,11 +466,11 @@ uint32_t ui_net_join_build(const rt_callbacks* cb)
 {
     const uint32_t main = call(gf::main_window_get);
     js.picture() = new_picture();
-    load_picture(js.picture(), cb->frame + SJ_PATH, JN_PICTURES, 0, JOIN_X, JOIN_Y);
+    load_picture(js.picture(), join_scratch(cb->frame).path().address(), JN_PICTURES, 0, JOIN_X, JOIN_Y);
     call(gf::present_frame);
 
-    const uint32_t worker = g_rd32(S + NS_WORKER);
-    create(js.password_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 121, worker + NW_PASSWORD,
+    const game_net_worker worker{net_session.worker()};
+    create(js.password_edit().address(), EDIT_SIZE, gf::widget_create_sprite, main, 121, worker.password().address(),
            ES_PASSWORD, 18, 260, 292, 19);
     if (js.password_edit())
         call(gf::edit_limit_text, uint32_t(js.password_edit()), PASSWORD_LIMIT);
@@ -565,12 +589,12 @@ uint32_t ui_net_join_go(const rt_callbacks* cb)
     if (entry == LB_ERR || !entry_joinable(entry))
         return 0;
     join_finish(JN_JOINED_RESULT);
-    copy_password(cb->frame + SJ_ROW);
-    const uint32_t worker = g_rd32(S + NS_WORKER);
+    copy_password(join_scratch(cb->frame).row().address());
+    const uint32_t worker = net_session.worker();
     call(gf::thread_stop, worker);
     if (call(gf::dplay_join_session, S, entry) == 0) {
-        g_wr8(ND_SETUP_ARENA, uint8_t(call(gf::worker_arena_get, worker)));
-        g_wr8(GAME_SETUP, uint8_t(call(gf::worker_type, worker)));
+        the_game_setup.level() = uint8_t(call(gf::worker_arena_get, worker));
+        the_game_setup.game_type() = uint8_t(call(gf::worker_type, worker));
     } else {
         join_finish(ND_BACK_RESULT);
     }
@@ -598,24 +622,24 @@ uint32_t ui_net_join_restore_cancel(const rt_callbacks* cb)
 {
     ui_net_join_restore(cb);
     join_finish(ND_BACK_RESULT);
-    call(gf::thread_stop, g_rd32(S + NS_WORKER));
+    call(gf::thread_stop, net_session.worker().get());
     return 0;
 }
 
 uint32_t ui_net_join_run(const rt_callbacks* cb)
 {
-    const reg_key reg{cb->frame + SJ_KEY, cb->frame + SJ_SIZE};
+    const reg_key reg{join_scratch(cb->frame).key().address(), join_scratch(cb->frame).size_word().address()};
     reg.prepare();
     js.shown_arena() = 0;
     call(gf::session_leave, S);
     call(gf::carsys_player_one_reset);
     call(gf::netdlg_join_build);
-    const uint32_t text = cb->frame + SJ_ROW, worker = g_rd32(S + NS_WORKER);
+    const uint32_t text = join_scratch(cb->frame).row().address(), worker = net_session.worker();
     copy_password(text);
     call(gf::thread_stop, worker);
     call(gf::set_on_failure, worker, F_JOIN_CANCEL);
     call(gf::set_on_success, worker, gf::netdlg_join_restore);
-    call(gf::net_session_start, worker, g_rd32(S + NS_DPLAY3), uint32_t(js.session_list()), 0);
+    call(gf::net_session_start, worker, net_session.dplay3().get(), uint32_t(js.session_list()), 0);
     if (js.session_list())
         call(gf::list_set_cursel, uint32_t(js.session_list()), 0);
     js.done() = 0;

@@ -1,11 +1,13 @@
 #include "game/net/lobby.h"
 
+#include "game/engine/calls.h"
 #include "game/engine/dplay.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
+#include "game/shell/game_setup.h"
 #include "host/runtime/game_functions.h"
 
 #include <algorithm>
@@ -16,8 +18,8 @@ namespace {
 using namespace netui;
 
 constexpr uint32_t S = EN_NET_SESSION;
-constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP_WORD_3 = 3, SETUP_SLOTS = 13,
-                   SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
+// The tries each player of a network match starts with.
+constexpr uint8_t NET_TRIES = 5;
 
 // The lobby's own functions and the handlers of its buttons.
 constexpr uint32_t F_START = 0x4672fc;
@@ -42,14 +44,21 @@ constexpr uint32_t ACTION_CHAT = 18, DPSET_GUARANTEED = 2, ALLOW_AGAIN = 142;
 enum button : uint32_t { B_READY, B_TITLE, B_BACK, B_CHOSEN, B_ALL, BUTTON_COUNT };
 
 // Scratch in the adapter's frame: the message, the edit's text, names.
-constexpr uint32_t SC_MESSAGE = 0, SC_TEXT = 0x400, SC_NAME = 0x600, SC_OTHER = 0x680, SC_LINE = 0x700;
+struct lobby_scratch : guest::record<lobby_scratch, 0x780> {
+    using record::record;
+    auto message() const { return block<game_message, 0>(); }
+    auto text() const { return fields<char, 0x400, 0x200>(); }
+    auto name() const { return fields<char, 0x600, TEXT_SIZE>(); }
+    auto other() const { return fields<char, 0x680, TEXT_SIZE>(); }
+    auto line() const { return fields<char, 0x700, TEXT_SIZE>(); }
+};
 
 constexpr lobby_words lb{S};
-uint32_t players() { return g_rd32(S + NS_PLAYERS); }
-uint32_t members() { return g_rd32(S + NS_JOINED); }
+uint32_t players() { return net_session.players(); }
+uint32_t members() { return net_session.joined(); }
 player_node local_node() { return net_player_list{players()}.local(); }
 uint32_t my_id() { return local_node().id(); }
-bool hosting() { return g_rd32(S + NS_HOSTING) != 0; }
+bool hosting() { return net_session.hosting() != 0; }
 
 void finish(uint32_t result)
 {
@@ -98,10 +107,10 @@ void add_row(uint32_t view, uint32_t item, uint32_t c0, uint32_t c1, uint32_t c2
 // The local player's node goes to the other machines as its player data.
 void publish()
 {
-    const uint32_t dp = g_rd32(S + NS_DPLAY3);
+    const uint32_t dp = net_session.dplay3();
     if (!dp)
         return;
-    const uint32_t set_data = g_rd32(g_rd32(dp) + GN_DP_SET_PLAYER_DATA);
+    const uint32_t set_data = com_method(dp, GN_DP_SET_PLAYER_DATA);
     call_at(set_data, {dp, my_id(), local_node().address(), player_node::size, DPSET_GUARANTEED});
 }
 
@@ -146,8 +155,8 @@ template <typename F> void for_chosen(F f)
 // The chat edit's text as a class-17 message of the sub-type at the frame's start; its length.
 uint32_t chat_message(const rt_callbacks* cb, uint32_t edit, uint8_t sub_type)
 {
-    const uint32_t text = cb->frame + SC_TEXT;
-    const game_message m{cb->frame + SC_MESSAGE};
+    const uint32_t text = lobby_scratch(cb->frame).text().address();
+    const game_message m{lobby_scratch(cb->frame).message().address()};
     edit_text(edit, text);
     const uint32_t length = uint32_t(g_strnlen(text, TEXT_SIZE - 1));
     g_fill(m.address(), 0, GN_TEXT + TEXT_SIZE);
@@ -158,12 +167,14 @@ uint32_t chat_message(const rt_callbacks* cb, uint32_t edit, uint8_t sub_type)
 
 uint32_t arena_name(const rt_callbacks* cb, uint32_t worker)
 {
-    const int32_t arena = int8_t(g_rd8(worker + NW_USER2));
+    // The arena is the low byte of the session's second user word, signed.
+    const int32_t arena = int8_t(game_net_worker(worker).user2() & 0xff);
     if (arena < 1 || arena > 12) {
-        g_wr8(cb->frame + SC_OTHER, 0);
-        return cb->frame + SC_OTHER;
+        const auto other = lobby_scratch(cb->frame).other();
+        other[0] = 0;
+        return other.address();
     }
-    return call(gf::level_display_name, GAME_SETUP, uint32_t(arena));
+    return call(gf::level_display_name, the_game_setup.address(), uint32_t(arena));
 }
 
 } // namespace
@@ -240,8 +251,9 @@ uint32_t build_lobby(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint3
     if (chat)
         for (uint32_t c = 0; c < 3; c++)
             call(gf::listview_insert_column, chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c);
-    const uint32_t worker = g_rd32(S + NS_WORKER), type = g_rd32(worker + NW_USER1);
-    const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_SESSION_NAME);
+    const uint32_t worker = net_session.worker(), type = game_net_worker(worker).user1();
+    const uint32_t name =
+        bounded(lobby_scratch(cb->frame).name().address(), game_net_worker(worker).session_name().address());
     const uint32_t type_text = type >= 5 && type <= 7 ? T_TYPES_END - 16 * type : T_RECEIVED_NO_RECIPIENT;
     const uint32_t info[5][3] = {{0x4e15eb, 0x4e15ec, 0x4e1609},
                                  {0x4e160d, name, 0x4e161a},
@@ -332,7 +344,7 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
         if (call(gf::input_check, ACTION_CANCEL, 0) & 0xff)
             finish(LB_TITLE_RESULT);
         if (call(gf::input_check, ACTION_CHAT, 0) & 0xff) {
-            const uint32_t edit = lb.chat_edit(), text = cb->frame + SC_TEXT;
+            const uint32_t edit = lb.chat_edit(), text = lobby_scratch(cb->frame).text().address();
             edit_text(edit, text);
             if (edit && call(gf::has_focus, edit) && call(gf::strcmp, text, T_CHAT_KEY_EMPTY) != 0) {
                 call(gf::net_chat_send, edit);
@@ -348,18 +360,20 @@ uint32_t lobby_run(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, u
     }
     if (lb.started() || lb.start_arrived()) {
         const uint32_t list = players();
-        call(gf::enum_players, list, g_rd32(S + NS_DPLAY3));
+        call(gf::enum_players, list, net_session.dplay3().get());
         call(gf::session_copy_players, S);
         // The match has begun: newcomers are refused from now on.
         call(gf::session_allow_new_players, S, 0);
         const uint32_t count = std::min<uint32_t>(call(gf::player_count, list), uint32_t(GN_SLOTS));
-        g_wr8(GAME_SETUP + SETUP_COUNT, uint8_t(count));
-        g_wr8(GAME_SETUP + SETUP_WORD_3, 0);
-        for (uint32_t i = SETUP_SLOTS; i < SETUP_SLOTS_END; i++)
-            g_wr8(GAME_SETUP + i, 0xff);
-        g_wr8(GAME_SETUP + SETUP_MODE, 0);
+        const game_setup& g = the_game_setup;
+        g.player_count() = uint8_t(count);
+        g.first_player_slot() = 0;
+        // The opponents' cars and the bytes after them, through the third player's tries.
+        for (uint32_t i = 0; i < 13; i++)
+            g.opponent_cars()[i] = 0xff;
+        g.opponent_count() = 0;
         for (uint32_t i = 0; i < count; i++)
-            g_wr8(GAME_SETUP + SETUP_KINDS + i, SETUP_HUMAN);
+            g.tries()[i] = NET_TRIES;
     }
     call(gf::net_dialog_hide);
     if (hosting())
@@ -432,7 +446,7 @@ namespace {
 uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
                          uint32_t v28)
 {
-    const game_message m{cb->frame + SC_MESSAGE};
+    const game_message m{lobby_scratch(cb->frame).message().address()};
     g_fill(m.address(), 0, GN_CONTROL_SIZE);
     m.sub_type() = uint8_t(sub_type);
     m.w16() = v16;
@@ -463,35 +477,35 @@ uint32_t net_msg_to_player(const rt_callbacks* cb, uint32_t player, uint32_t sub
 uint32_t lobby_chat_send(const rt_callbacks* cb, uint32_t edit)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ALL);
-    call(gf::net_send, GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length);
-    const uint32_t me = bounded(cb->frame + SC_NAME, local_node().short_name().address());
-    add_row(lb.chat_view(), T_ROW_ITEM, me, cb->frame + SC_TEXT, T_ROW_NO_RECIPIENT);
+    call(gf::net_send, GN_CLASS_CONTROL, lobby_scratch(cb->frame).message().address(), length);
+    const uint32_t me = bounded(lobby_scratch(cb->frame).name().address(), local_node().short_name().address());
+    add_row(lb.chat_view(), T_ROW_ITEM, me, lobby_scratch(cb->frame).text().address(), T_ROW_NO_RECIPIENT);
     return 0;
 }
 
 uint32_t lobby_chat_to(const rt_callbacks* cb, uint32_t edit, uint32_t player)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ONE);
-    call(gf::net_send_to, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
-    const uint32_t me = bounded(cb->frame + SC_NAME, local_node().short_name().address());
+    call(gf::net_send_to, player, LB_CHAT_ONE, lobby_scratch(cb->frame).message().address(), length);
+    const uint32_t me = bounded(lobby_scratch(cb->frame).name().address(), local_node().short_name().address());
     const uint32_t node = call(gf::list_find, members(), player);
     const uint32_t to =
-        node ? bounded(cb->frame + SC_OTHER, player_node{node}.short_name().address()) : T_ROW_NO_RECIPIENT;
-    add_row(lb.chat_view(), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
+        node ? bounded(lobby_scratch(cb->frame).other().address(), player_node{node}.short_name().address()) : T_ROW_NO_RECIPIENT;
+    add_row(lb.chat_view(), T_ROW_ITEM, me, lobby_scratch(cb->frame).text().address(), to);
     return 0;
 }
 
 uint32_t lobby_chat_list_add(const rt_callbacks* cb, uint32_t name, uint32_t text)
 {
-    add_row(lb.chat_view(), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
-            bounded(cb->frame + SC_LINE, text), T_RECEIVED_NO_RECIPIENT);
+    add_row(lb.chat_view(), T_RECEIVED_NO_RECIPIENT, bounded(lobby_scratch(cb->frame).name().address(), name),
+            bounded(lobby_scratch(cb->frame).line().address(), text), T_RECEIVED_NO_RECIPIENT);
     return 0;
 }
 
 uint32_t lobby_chat_list_add_private(const rt_callbacks* cb, uint32_t name, uint32_t text)
 {
-    add_row(lb.chat_view(), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
-            bounded(cb->frame + SC_LINE, text), bounded(cb->frame + SC_OTHER, local_node().short_name().address()));
+    add_row(lb.chat_view(), T_RECEIVED_NO_RECIPIENT, bounded(lobby_scratch(cb->frame).name().address(), name),
+            bounded(lobby_scratch(cb->frame).line().address(), text), bounded(lobby_scratch(cb->frame).other().address(), local_node().short_name().address()));
     return 0;
 }
 

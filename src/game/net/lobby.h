@@ -6,11 +6,6 @@
 
 #include <cstdint>
 
-// The lobby's words in the game's session object.
-constexpr uint32_t LB_STARTED = 0x60, LB_START_ARRIVED = 0x64, LB_DONE = 0x68, LB_RESULT = 0x6c, LB_REMOVED = 0x70,
-                   LB_READY = 0x74, LB_START_STATE = 0x78, LB_LOCKED = 0x7c, LB_HOST_MODE = 0x80,
-                   LB_CHAT_EDIT = 0x94, LB_PLAYER_VIEW = 0x98, LB_CHAT_VIEW = 0x9c, LB_REMOVE = 0xa0, LB_LOCK = 0xa4,
-                   LB_IMAGE_LIST = 0xbc;
 // The lobby's words in the game's session object (the view starts at the
 // object; the words before +0x60 are the session's own).
 struct lobby_words : guest::record<lobby_words, 0xc0> {

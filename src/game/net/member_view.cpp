@@ -17,7 +17,7 @@ constexpr int MAX_NODES = 64;
 bool is_node(uint32_t list, uint32_t data)
 {
     int k = 0;
-    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = player_node{n}.next(), k++)
+    for (uint32_t n = keyed_list(list).first().get(); n && k < MAX_NODES; n = player_node{n}.next(), k++)
         if (n == data)
             return true;
     return false;
@@ -28,7 +28,7 @@ uint32_t set_column(uint32_t control, uint32_t buffer, uint32_t item, uint32_t c
 {
     g_fill(buffer, 0, MV_TEXT_SIZE);
     call(gf::listview_item_text, control, item, column, buffer, MV_TEXT_SIZE);
-    g_wr8(buffer + MV_TEXT_SIZE - 1, 0);
+    guest::array<char, MV_TEXT_SIZE>{buffer}[MV_TEXT_SIZE - 1] = 0;
     if (call(gf::strcmp, buffer, text) == 0)
         return r;
     return call(gf::listview_get_text, control, text, item, column);
@@ -50,7 +50,7 @@ uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t cont
         count = int32_t(call(gf::listview_item_count, control));
     }
     int k = 0;
-    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = player_node{n}.next(), k++) {
+    for (uint32_t n = keyed_list(list).first().get(); n && k < MAX_NODES; n = player_node{n}.next(), k++) {
         const int32_t items = int32_t(call(gf::listview_item_count, control));
         int32_t item = -1;
         if (items <= 0) {
@@ -84,9 +84,10 @@ uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t cont
 
 uint32_t unlisted_session_refresh(const rt_callbacks*, uint32_t session, uint32_t control, uint32_t)
 {
-    if (g_rd32(session + NS_OPEN) == 0)
+    const game_net_session ns{session};
+    if (ns.session_open() == 0)
         return session;
-    const uint32_t members = g_rd32(session + NS_JOINED);
-    call(gf::session_enum, members, g_rd32(session + NS_DPLAY3), 0, ENUM_MODE_MEMBERS);
+    const uint32_t members = ns.joined();
+    call(gf::session_enum, members, ns.dplay3().get(), 0, ENUM_MODE_MEMBERS);
     return call(gf::list_sync, members, control, 1, 2);
 }

@@ -21,7 +21,20 @@ enum : uint32_t {
     SUB_MEMBER_STATE = 22, SUB_HOST_ANNOUNCE = 23, SUB_WHO_HOSTS = 24,
 };
 constexpr uint32_t CLAIM_REFUSED = 1, CLAIM_GRANTED = 2;
-constexpr uint32_t PLAYER_DATA = 312, SYS_DATA_AT = 20, SYS_PLAYER_TYPE = 4, SYS_ID = 8;
+constexpr uint32_t PLAYER_DATA = 312;
+// A DirectPlay system message as the game reads it: its type, the player's
+// type and id, and for new player data its size with the data after it.
+struct system_message : guest::record<system_message, 20> {
+    using record::record;
+    auto type() const { return field<uint32_t, 0>(); }
+    auto player_type() const { return field<uint32_t, 4>(); }
+    auto id() const { return field<uint32_t, 8>(); }
+    auto data_size() const { return field<uint32_t, 16>(); }
+    // Where the data follows the message.
+    uint32_t data() const { return address() + size; }
+};
+// The bytes a message must hold for its player id to be read.
+constexpr uint32_t SYS_ID_END = 12;
 constexpr uint32_t REQUEST_EVERY_MS = 300, HUD_PLAYER_LEFT = 59;
 
 bool in(int32_t v, int32_t end)
@@ -91,7 +104,7 @@ void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
 
 void send_own_data(const rt_callbacks* cb)
 {
-    const uint32_t dp = g_rd32(GN_SESSION + NS_DPLAY3);
+    const uint32_t dp = net_session.dplay3();
     if (dp)
         en_method(cb, dp, GN_DP_SET_PLAYER_DATA,
                   {local_id(), gn_players().local().address(), PLAYER_DATA, GN_DPSET_GUARANTEED});
@@ -157,9 +170,10 @@ void player_left(const rt_callbacks* cb, uint32_t id)
 // names end inside their fields, and only the host line may say that it hosts.
 void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
 {
-    if (length < SYS_DATA_AT || g_rd32(message + 16) != PLAYER_DATA || length < SYS_DATA_AT + PLAYER_DATA)
+    const system_message sm{message};
+    if (length < system_message::size || sm.data_size() != PLAYER_DATA || length < system_message::size + PLAYER_DATA)
         return;
-    const uint32_t id = g_rd32(message + SYS_ID);
+    const uint32_t id = sm.id();
     uint32_t m = member_of(cb, id);
     if (!m)
         m = en_call(cb, gf::keyed_list_set_kind, gn_member_list(), id, 1);
@@ -168,7 +182,7 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
     const player_node member{m};
     const uint32_t own_id = member.id(), own_next = member.next();
     const int32_t own_slot = member.slot(), own_kind = member.kind();
-    g_move(m, message + SYS_DATA_AT, player_node::size);
+    g_move(m, sm.data(), player_node::size);
     member.id() = own_id;
     member.slot() = own_slot;
     member.next() = own_next;
@@ -348,17 +362,18 @@ uint32_t net_system_msg(const rt_callbacks* cb, uint32_t message, uint32_t lengt
 {
     if (length < 4)
         return 0;
-    switch (g_rd32(message)) {
+    const system_message sm{message};
+    switch (sm.type()) {
     case GN_SYS_CREATE:
-        if (length < SYS_ID + 4)
+        if (length < SYS_ID_END)
             break;
-        if (g_rd32(message + SYS_PLAYER_TYPE) == 1)
+        if (sm.player_type() == 1)
             send_own_data(cb);
         gn_reset_points(cb);
         break;
     case GN_SYS_DESTROY:
-        if (length >= SYS_ID + 4)
-            player_left(cb, g_rd32(message + SYS_ID));
+        if (length >= SYS_ID_END)
+            player_left(cb, sm.id());
         break;
     case GN_SYS_HOST:
         en_call(cb, gf::session_set_hosting, GN_SESSION);

@@ -2,8 +2,10 @@
 
 #include "game/cars/car_record.h"
 #include "game/engine/calls.h"
+#include "game/engine/windows.h"
 #include "game/match/input_config.h"
 #include "game/net/guest_state.h"
+#include "game/shell/game_setup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +65,7 @@ int32_t gn_index_of_slot(int32_t slot)
 
 uint32_t net_is_multiplayer(const rt_callbacks*)
 {
-    return g_rd32(GN_SESSION + NS_NETWORK);
+    return net_session.network();
 }
 
 uint32_t session_player_count(const rt_callbacks* cb)
@@ -73,7 +75,7 @@ uint32_t session_player_count(const rt_callbacks* cb)
 
 uint32_t net_hosting(const rt_callbacks*)
 {
-    return g_rd32(GN_SESSION + NS_HOSTING);
+    return net_session.hosting();
 }
 
 uint32_t session_player_name(const rt_callbacks* cb, uint32_t i)
@@ -83,7 +85,7 @@ uint32_t session_player_name(const rt_callbacks* cb, uint32_t i)
 
 uint32_t net_reset(const rt_callbacks* cb)
 {
-    en_call(cb, gf::thread_stop, g_rd32(GN_SESSION + NS_WORKER));
+    en_call(cb, gf::thread_stop, net_session.worker().get());
     return en_call(cb, gf::session_close, GN_SESSION);
 }
 
@@ -97,7 +99,7 @@ uint32_t session_bind_ids(const rt_callbacks*)
 uint32_t session_player_bytes(const rt_callbacks*)
 {
     for (int32_t i = 0; i < gn_count(); i++)
-        g_wr8(GN_SETUP_CARS + uint32_t(i), uint8_t(player_node{gn_node(i)}.car()));
+        the_game_setup.player_cars()[uint32_t(i)] = uint8_t(player_node{gn_node(i)}.car());
     return 0;
 }
 
@@ -111,7 +113,7 @@ uint32_t session_slot_value(const rt_callbacks* cb, uint32_t car)
 
 uint32_t session_slots_reset(const rt_callbacks*)
 {
-    if (!g_rd32(GN_SESSION + NS_NETWORK))
+    if (!net_session.network())
         return 0;
     for (uint32_t c = 0; c < uint32_t(GN_CARS); c++) {
         gn::car_taken[c] = 0;
@@ -191,7 +193,7 @@ uint32_t const_2(const rt_callbacks*)
 
 uint32_t obj_call_c8(const rt_callbacks* cb, uint32_t object)
 {
-    en_call_at(cb, g_rd32(g_rd32(object + 52) + 200), {object, 0});
+    en_call_at(cb, window_object(object).class_slot(200), {object, 0});
     return 0;
 }
 
@@ -277,19 +279,21 @@ uint32_t unlisted_enum_players_cb(const rt_callbacks*, uint32_t id, uint32_t, ui
     n.id() = id;
     // The names come from another machine: cut to their fields.
     if (name) {
-        en_copy_name(n.short_name().address(), g_rd32(name + DPNAME_SHORT), uint32_t(n.short_name().size()));
-        en_copy_name(n.long_name().address(), g_rd32(name + DPNAME_LONG), uint32_t(n.long_name().size()));
+        const dp_name given{name};
+        en_copy_name(n.short_name().address(), given.short_name(), uint32_t(n.short_name().size()));
+        en_copy_name(n.long_name().address(), given.long_name(), uint32_t(n.long_name().size()));
     }
     return 1;
 }
 
 uint32_t unlisted_session_copy_players(const rt_callbacks* cb, uint32_t session)
 {
-    const net_player_list l{g_rd32(session + NS_PLAYERS)};
+    const game_net_session ns{session};
+    const net_player_list l{ns.players()};
     const int32_t count = std::clamp(int32_t(l.count()), 0, GN_SLOTS);
     for (int32_t i = 0; i < count; i++) {
         const player_node n{l.nodes()[uint32_t(i)]};
-        const uint32_t found = en_call(cb, gf::list_find, g_rd32(session + NS_JOINED), uint32_t(n.id()));
+        const uint32_t found = en_call(cb, gf::list_find, ns.joined().get(), uint32_t(n.id()));
         if (!found)
             continue;
         const player_node m{found};

@@ -3,6 +3,7 @@
 // key in an adapter's frame, and bounded texts of edits.
 #pragma once
 #include "game/engine/registry.h"
+#include "game/engine/widgets.h"
 #include "game/net/host_memory_calls.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
@@ -17,7 +18,6 @@ constexpr uint32_t TEXT_SIZE = 128;
 // Widget class operations (slot numbers of the class table).
 constexpr uint32_t OP_DESTROY = 0, OP_COLOUR_A = 44, OP_COLOUR_B = 45, OP_COLOUR_C = 46, OP_SELECT_A = 51,
                    OP_PRESSED = 52, OP_SELECT_B = 53, OP_PRESS = 56;
-constexpr uint32_t WIDGET_CLASS = 52;
 constexpr uint32_t EDIT_SIZE = 104, BUTTON_SIZE = 460, LIST_SIZE = 124;
 constexpr uint32_t SW_SHOW = 5, MB_ICONEXCLAMATION = 0x30, LB_ERR = 0xffffffff;
 constexpr uint32_t ACTION_LEAVE = 20, ACTION_CANCEL = 21;
@@ -57,7 +57,7 @@ inline uint32_t win(const char* name, std::initializer_list<uint32_t> words)
 
 inline uint32_t class_op(uint32_t object, uint32_t slot, std::initializer_list<uint32_t> args)
 {
-    const uint32_t fn = g_rd32(g_rd32(object + WIDGET_CLASS) + 4 * slot);
+    const uint32_t fn = guest::array<uint32_t, 64>(widget(object).class_table())[slot];
     xarg words[U_CALL_MAX_ARGS + 1] = {xw(object)};
     size_t n = 1;
     for (uint32_t w : args)
@@ -73,7 +73,7 @@ template <uint32_t A, int... C, class... W>
 inline uint32_t create(uint32_t at, uint32_t size, game_fn<A, C...> creator, W... rest)
 {
     const uint32_t w = call(gf::mem_alloc, size);
-    g_wr32(at, w);
+    guest::ref<uint32_t>{at} = w;
     if (!w)
         return 0;
     call(creator, w, rest...);
@@ -99,11 +99,11 @@ struct reg_key {
     // A text value into a 128-byte buffer, ended; false when it cannot be read.
     bool read(uint32_t name, uint32_t buffer) const
     {
-        g_wr32(size_word, TEXT_SIZE);
+        guest::ref<uint32_t>{size_word} = TEXT_SIZE;
         g_fill(buffer, 0, TEXT_SIZE);
         if (call(gf::reg_read_data, key, name, buffer, size_word) != 0)
             return false;
-        g_wr8(buffer + TEXT_SIZE - 1, 0);
+        guest::array<char, TEXT_SIZE>{buffer}[TEXT_SIZE - 1] = 0;
         return true;
     }
     bool read_int(uint32_t name, uint32_t out) const { return call(gf::reg_read_int, key, name, out) == 0; }
@@ -117,7 +117,7 @@ inline void edit_text(uint32_t w, uint32_t buffer)
     g_fill(buffer, 0, TEXT_SIZE);
     if (w)
         call(gf::window_get_text, w, buffer, TEXT_SIZE);
-    g_wr8(buffer + TEXT_SIZE - 1, 0);
+    guest::array<char, TEXT_SIZE>{buffer}[TEXT_SIZE - 1] = 0;
 }
 
 // Navigation links: widget, up, down, left, right, back-tab, tab.

@@ -43,13 +43,19 @@ std::vector<uint32_t> colours(int width, int height)
 // pinned whole.
 TEST(PictureLayout, TheObjectSlotsAndWordsWhole)
 {
+    const picture_object p{0};
+    const picture_class c{0};
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PIC_WIDTH, 0}, {PIC_HEIGHT, 4}, {PIC_PITCH, 8}, {PIC_AREA, 12}, {PIC_BYTES, 16}, {PIC_IMAGE, 20},
-        {PIC_PIXELS, 24}, {PIC_BLIT_X, 28}, {PIC_BLIT_Y, 32}, {PIC_SURFACE, 36}, {PIC_COLOUR_KEY, 40},
-        {PIC_WINDOW, 44}, {PIC_CLASS, 48}, {PIC_HEADER, 52}, {PIC_SLOT_LOADED, 0}, {PIC_SLOT_PREPARE, 12},
-        {PIC_SLOT_SETUP, 32}, {PIC_SLOT_DECODE, 16}, {PIC_CLASS_TABLE, 0x4e58fc}, {EN_PCX_BUFFER, 0xad3204},
-        {EN_PCX_SHIFTS, 0xad3200}, {EN_PCX_SHIFTS_565, 0x4e84c4}, {EN_PCX_SHIFTS_555, 0x4e84b8},
-        {EN_SCREEN_RECT, 0xc7fa84},
+        {p.width().address(), 0}, {p.height().address(), 4}, {p.pitch().address(), 8}, {p.area().address(), 12},
+        {p.bytes().address(), 16}, {p.image().address(), 20}, {p.pixels().address(), 24},
+        {p.blit_x().address(), 28}, {p.blit_y().address(), 32}, {p.surface().address(), 36},
+        {p.colour_key().address(), 40}, {p.window().address(), 44}, {p.class_table().address(), 48},
+        {p.header().address(), 52}, {picture_object::size, 180}, {c.loaded().address(), 0},
+        {c.prepare().address(), 12}, {c.setup().address(), 32}, {c.decode().address(), 16},
+        {PICTURE_CLASS.address(), 0x4e58fc}, {EN_PCX_BUFFER, 0xad3204}, {pcx_shifts.address(), 0xad3200},
+        {EN_PCX_SHIFTS_565, 0x4e84c4}, {EN_PCX_SHIFTS_555, 0x4e84b8}, {SCREEN_RECT.left().address(), 0xc7fa84},
+        {SCREEN_RECT.right().address(), 0xc7fa88}, {SCREEN_RECT.top().address(), 0xc7fa8c},
+        {SCREEN_RECT.bottom().address(), 0xc7fa90},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -192,11 +198,11 @@ struct Background : pf_test::Platform {
             pe.poke32(EN_PCX_SHIFTS_555 + 4 * uint32_t(j), uint32_t(RGB555[size_t(j)]));
         }
         ASSERT_NO_FATAL_FAILURE(start(pe));
-        g_wr32(PIC_TABLE + PIC_SLOT_PREPARE, RETURN_ZERO);
-        g_wr32(PIC_TABLE + PIC_SLOT_SETUP, IMAGE_SETUP);
-        g_wr32(PIC_TABLE + PIC_SLOT_DECODE, PCX_TO_SURFACE);
+        g_wr32(picture_class(PIC_TABLE).prepare().address(), RETURN_ZERO);
+        g_wr32(picture_class(PIC_TABLE).setup().address(), IMAGE_SETUP);
+        g_wr32(picture_class(PIC_TABLE).decode().address(), PCX_TO_SURFACE);
         g_fill(PICTURE, 0, 180);
-        g_wr32(PICTURE + PIC_CLASS, PIC_TABLE);
+        g_wr32(picture_object(PICTURE).class_table().address(), PIC_TABLE);
         ASSERT_EQ(pf_test::call(INIT, {D, 0}), 0u);
         display_object(D).full_screen() = 0;
         ASSERT_EQ(pf_test::call(SET_MODE, {D, 64, 48, 16, 0}), 0u);
@@ -231,11 +237,11 @@ TEST_F(Background, AnImageMagickPictureIsShownWithTheConvertedValues)
     const int w = 9, h = 5;
     const std::vector<uint32_t> rgb = colours(w, h);
     ASSERT_EQ(load(kit::magick_pcx(data.path, w, h, rgb, "-type TrueColor")), 0u);
-    EXPECT_EQ(g_rd32(PICTURE + PIC_WIDTH), uint32_t(w));
-    EXPECT_EQ(g_rd32(PICTURE + PIC_HEIGHT), uint32_t(h));
-    EXPECT_EQ(g_rd32(PICTURE + PIC_BYTES), uint32_t(w * h * 2));
-    EXPECT_EQ(g_rd32(PICTURE + PIC_IMAGE), EN_PCX_BUFFER);
-    EXPECT_EQ(g_rd32(EN_PCX_SHIFTS), EN_PCX_SHIFTS_565);
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).width().address()), uint32_t(w));
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).height().address()), uint32_t(h));
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).bytes().address()), uint32_t(w * h * 2));
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).image().address()), EN_PCX_BUFFER);
+    EXPECT_EQ(pcx_shifts.get(), EN_PCX_SHIFTS_565);
     EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 10, 20, 0}), 0u);
     const auto rows = screenshot();
     ASSERT_EQ(rows.size(), 48u);
@@ -248,8 +254,8 @@ TEST_F(Background, AnImageMagickPictureIsShownWithTheConvertedValues)
         }
     EXPECT_EQ(wrong, 0);
     // The last position is kept for a blit at -1, -1.
-    EXPECT_EQ(g_rd32(PICTURE + PIC_BLIT_X), 10u);
-    EXPECT_EQ(g_rd32(PICTURE + PIC_BLIT_Y), 20u);
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).blit_x().address()), 10u);
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).blit_y().address()), 20u);
 }
 
 TEST_F(Background, BlitsAreCutToTheScreenAndOffScreenOnesBlitNothing)
@@ -285,14 +291,14 @@ TEST_F(Background, BlitsOntoThePrimaryAreInScreenCoordinates)
 TEST_F(Background, MissingFilesReportOneAndInMemoryImagesLoad)
 {
     EXPECT_EQ(pf_test::call(SET_BACKGROUND, {PICTURE, str("NONE.PCX"), 0}), 1u);
-    EXPECT_EQ(g_rd32(PICTURE + PIC_SURFACE), 0u);
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).surface().address()), 0u);
     // An image the game holds in memory, with a run of five.
     const std::vector<uint8_t> file = pcx(5, 1, 3, 5, {0xc5, 0xff, 0xc5, 0x00, 0xc5, 0x00});
     const uint32_t at = 0x2a00000;
     g_write(at, file.data(), file.size());
     ASSERT_EQ(pf_test::call(SET_BACKGROUND, {PICTURE, at, 1}), 0u);
-    EXPECT_EQ(g_rd32(PICTURE + PIC_IMAGE), at);
-    const dd_surface* s = dd_surface_at(g_rd32(PICTURE + PIC_SURFACE));
+    EXPECT_EQ(g_rd32(picture_object(PICTURE).image().address()), at);
+    const dd_surface* s = dd_surface_at(g_rd32(picture_object(PICTURE).surface().address()));
     ASSERT_NE(s, nullptr);
     for (int x = 0; x < 5; x++)
         EXPECT_EQ(shown(s, x, 0), 0xf800) << x;
@@ -325,7 +331,7 @@ TEST_F(Background, TheOutlineFramesTheScreenRectangle)
 {
     const uint32_t rect[4] = {10, 20, 5, 8}; // x0, x1, y0, y1
     for (uint32_t i = 0; i < 4; i++)
-        g_wr32(EN_SCREEN_RECT + 4 * i, rect[i]);
+        g_wr32(SCREEN_RECT.address() + 4 * i, rect[i]);
     pf_test::call(OUTLINE, {255, 255, 255});
     const dd_surface* s = draw();
     for (int y = 0; y < 48; y++)
@@ -334,7 +340,7 @@ TEST_F(Background, TheOutlineFramesTheScreenRectangle)
             ASSERT_EQ(shown(s, x, y), frame ? 0xffff : 0) << x << "," << y;
         }
     // A left edge of 0 draws nothing.
-    g_wr32(EN_SCREEN_RECT, 0);
+    g_wr32(SCREEN_RECT.address(), 0);
     pf_test::call(OUTLINE, {0, 0, 255});
     EXPECT_EQ(shown(s, 21, 4), 0xffff);
 }
@@ -345,7 +351,7 @@ TEST_F(Background, TheOutlineStopsAtTheDisplaysEdges)
 {
     const uint32_t rect[4] = {1, 63, 0, 47}; // x0, x1, y0, y1
     for (uint32_t i = 0; i < 4; i++)
-        g_wr32(EN_SCREEN_RECT + 4 * i, rect[i]);
+        g_wr32(SCREEN_RECT.address() + 4 * i, rect[i]);
     const dd_surface* s = draw();
     std::vector<uint8_t> before(s->pitch), after(before.size());
     g_read(s->pixels - s->pitch, before.data(), before.size());
@@ -364,7 +370,7 @@ TEST_F(Background, ABlitWaitsAndTakesTheColourKeyOfAKeyedPicture)
     ASSERT_EQ(load(kit::magick_pcx(data.path, 4, 2, colours(4, 2), "-type TrueColor")), 0u);
     kit::call_log log;
     std::vector<std::string> blits;
-    const uint32_t own = g_rd32(PICTURE + PIC_SURFACE), target = display_object(D).draw();
+    const uint32_t own = g_rd32(picture_object(PICTURE).surface().address()), target = display_object(D).draw();
     log.stand_in_over(g_rd32(g_rd32(target) + 20), "Blt"); // the surface's sixth method
     // Blt(surface, destination rectangle, source surface, source rectangle,
     // flags, effects): the rectangles by their edges.

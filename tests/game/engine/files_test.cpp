@@ -24,8 +24,8 @@ constexpr uint32_t RETRY = 0x41e100, FREER = 0x41e200; // the handlers' guest fu
 TEST(FilesLayout, TheLoaderWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {EN_LOAD_BLOCK, 0xa39c58}, {EN_LOAD_BLOCK + LB_HANDLE, 0xa39c58}, {EN_LOAD_BLOCK + LB_BUFFER, 0xa39c5c},
-        {EN_LOAD_BLOCK + LB_COUNT, 0xa39c60}, {EN_LOAD_THREAD, 0xa39c64}, {EN_LOAD_DONE, 0x4e8428},
+        {EN_LOAD_BLOCK, 0xa39c58}, {LOAD_BLOCK.handle().address(), 0xa39c58}, {LOAD_BLOCK.buffer().address(), 0xa39c5c},
+        {LOAD_BLOCK.count().address(), 0xa39c60}, {EN_LOAD_THREAD, 0xa39c64}, {EN_LOAD_DONE, 0x4e8428},
         {EN_LOAD_ASYNC_HANDLE, 0x4e84d0}, {EN_LOAD_DEFAULT_BUFFER, 0xad3204}, {EN_LOAD_THREAD_PROC, 0x498c38},
         {EN_SCRATCH_BUFFER, 0xa3a5c8}, {EN_SCRATCH_OTHER, 0xa3a5cc},
     };
@@ -102,9 +102,9 @@ TEST_F(EngineFiles, TheLoaderStartsOnceAndItsSecondPollClosesNothing)
     EXPECT_EQ(start_load_thread(&cb, FILE, BUFFER, 300), THREAD);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"CreateThread(0,0,498c38,a39c58,0,3800000)"}));
     EXPECT_EQ(g_rd32(EN_LOAD_DONE), 0u);
-    EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_HANDLE), FILE);
-    EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_BUFFER), BUFFER);
-    EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_COUNT), 300u);
+    EXPECT_EQ(g_rd32(LOAD_BLOCK.handle().address()), FILE);
+    EXPECT_EQ(g_rd32(LOAD_BLOCK.buffer().address()), BUFFER);
+    EXPECT_EQ(g_rd32(LOAD_BLOCK.count().address()), 300u);
 
     // While it reads, and after it finished but before a poll, a start does nothing.
     for (uint32_t done : {0u, 1u}) {
@@ -112,7 +112,7 @@ TEST_F(EngineFiles, TheLoaderStartsOnceAndItsSecondPollClosesNothing)
         log.lines.clear();
         EXPECT_EQ(start_load_thread(&cb, 0x100c, BUFFER + 8, 9), 0x100cu);
         EXPECT_TRUE(log.lines.empty());
-        EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_HANDLE), FILE);
+        EXPECT_EQ(g_rd32(LOAD_BLOCK.handle().address()), FILE);
     }
     g_wr32(EN_LOAD_DONE, 0);
     log.lines.clear();
@@ -157,9 +157,9 @@ TEST_F(EngineFiles, ReadsIntoGuestMemoryStopAtTheEndOfTheBlock)
         };
         reads([&] { file_read(&cb, FILE, c.buffer, 100); });
         reads([&] { file_load(&cb, c.buffer, 0x1100000); });
-        g_wr32(EN_LOAD_BLOCK + LB_HANDLE, FILE);
-        g_wr32(EN_LOAD_BLOCK + LB_BUFFER, c.buffer);
-        g_wr32(EN_LOAD_BLOCK + LB_COUNT, 100);
+        g_wr32(LOAD_BLOCK.handle().address(), FILE);
+        g_wr32(LOAD_BLOCK.buffer().address(), c.buffer);
+        g_wr32(LOAD_BLOCK.count().address(), 100);
         reads([&] { load_thread_proc(&cb, EN_LOAD_BLOCK); });
     }
 }
@@ -228,9 +228,9 @@ TEST_F(EngineFiles, EachReadTellsOfAFileMissingEmptyOrShortAndKeepsWhereItsBytes
             if (r.by == OPEN_READ && h == HANDLE) {
                 file_read(&cb, h, BUFFER, r.size);
             } else if (r.by == THREAD) {
-                g_wr32(EN_LOAD_BLOCK + LB_HANDLE, h);
-                g_wr32(EN_LOAD_BLOCK + LB_BUFFER, BUFFER);
-                g_wr32(EN_LOAD_BLOCK + LB_COUNT, r.size);
+                g_wr32(LOAD_BLOCK.handle().address(), h);
+                g_wr32(LOAD_BLOCK.buffer().address(), BUFFER);
+                g_wr32(LOAD_BLOCK.count().address(), r.size);
                 load_thread_proc(&cb, EN_LOAD_BLOCK);
             }
             close_handle(&cb, h);

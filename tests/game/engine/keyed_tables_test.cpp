@@ -48,13 +48,13 @@ struct Keyed : kit::guest_process {
         // count says how many hold players. Entry i has key 10 + i and words 100 i + 14, 18, 1c.
         table = scratch.alloc(0x28);
         for (uint32_t i = 0; i < 8; i++) {
-            entries[i] = scratch.alloc(KE_SIZE);
-            g_wr32(table + KT_ENTRIES + 4 * i, entries[i]);
-            g_wr32(entries[i] + KE_KEY, 10 + i);
-            for (uint32_t f : {KE_WORD_114, KE_WORD_118, KE_WORD_11C})
+            entries[i] = scratch.alloc(0x138);
+            g_wr32(table + 0x04 + 4 * i, entries[i]);
+            g_wr32(entries[i] + 0x000, 10 + i);
+            for (uint32_t f : {0x114u, 0x118u, 0x11cu})
                 g_wr32(entries[i] + f, 100 * i + (f & 0xff));
         }
-        g_wr32(table + KT_COUNT, 3);
+        g_wr32(table + 0x24, 3);
     }
     // A list of records with these keys; the head word's address.
     uint32_t list(std::initializer_list<uint32_t> keys)
@@ -62,10 +62,10 @@ struct Keyed : kit::guest_process {
         const uint32_t head = scratch.alloc(16);
         uint32_t link = head;
         for (uint32_t k : keys) {
-            const uint32_t r = scratch.alloc(LR_NEXT + 4);
-            g_wr32(r + LR_KEY, k);
+            const uint32_t r = scratch.alloc(0x134 + 4);
+            g_wr32(r + 0x000, k);
             g_wr32(link, r);
-            link = r + LR_NEXT;
+            link = r + 0x134;
         }
         return head;
     }
@@ -79,8 +79,8 @@ TEST_F(Keyed, IndexesBelowTheCountReachTheirEntriesAndOthersTheirRefusal)
     };
     const uint32_t none = 0xffffffff;
     const index_case cases[] = {
-        {0, entries[0] + KE_BLOCK, 10, 0x18, 0x1c, entries[0]},
-        {2, entries[2] + KE_BLOCK, 12, 224, 228, entries[2]},
+        {0, entries[0] + 0x094, 10, 0x18, 0x1c, entries[0]},
+        {2, entries[2] + 0x094, 12, 224, 228, entries[2]},
         {3, 0, 0, none, none, table},
         {none, 0, 0, none, none, table},
     };
@@ -95,20 +95,20 @@ TEST_F(Keyed, IndexesBelowTheCountReachTheirEntriesAndOthersTheirRefusal)
         if (c.set_result == table) {
             EXPECT_EQ(kit::guest_bytes(entries[0], 8 * 0x150), before) << c.index;
         } else {
-            EXPECT_EQ(g_rd32(c.set_result + KE_WORD_118), 77u);
-            EXPECT_EQ(g_rd32(c.set_result + KE_WORD_11C), 78u);
+            EXPECT_EQ(g_rd32(c.set_result + 0x118), 77u);
+            EXPECT_EQ(g_rd32(c.set_result + 0x11c), 78u);
         }
     }
     // A count beyond the eight slots reaches no further than the slots.
-    g_wr32(table + KT_COUNT, 9);
+    g_wr32(table + 0x24, 9);
     EXPECT_EQ(call(KEY, {table, 8}), 0u);
     EXPECT_EQ(call(WORD24, {table}), 9u);
 }
 
 TEST_F(Keyed, FindTakesTheLastEntryOfAKeyBelowTheCount)
 {
-    g_wr32(entries[2] + KE_KEY, 10);
-    g_wr32(entries[3] + KE_KEY, 10); // beyond the count
+    g_wr32(entries[2] + 0x000, 10);
+    g_wr32(entries[3] + 0x000, 10); // beyond the count
     EXPECT_EQ(call(FIND, {table, 10}), 220u);
     EXPECT_EQ(call(FIND, {table, 99}), 0xffffffffu);
 }
@@ -116,16 +116,16 @@ TEST_F(Keyed, FindTakesTheLastEntryOfAKeyBelowTheCount)
 TEST_F(Keyed, RemovalMovesTheLaterContentsDownAndCountsOneLess)
 {
     EXPECT_EQ(call(REMOVE, {table, 11}), 0u);
-    EXPECT_EQ(g_rd32(table + KT_COUNT), 2u);
-    EXPECT_EQ(g_rd32(entries[1] + KE_KEY), 12u);
-    EXPECT_EQ(g_rd32(entries[2] + KE_KEY), 13u); // slot 3's contents, beyond the count
-    EXPECT_EQ(g_rd32(entries[2] + KE_WORD_118), 324u);
+    EXPECT_EQ(g_rd32(table + 0x24), 2u);
+    EXPECT_EQ(g_rd32(entries[1] + 0x000), 12u);
+    EXPECT_EQ(g_rd32(entries[2] + 0x000), 13u); // slot 3's contents, beyond the count
+    EXPECT_EQ(g_rd32(entries[2] + 0x118), 324u);
     for (uint32_t i = 0; i < 8; i++)
-        EXPECT_EQ(g_rd32(table + KT_ENTRIES + 4 * i), entries[i]) << "the storage stays";
+        EXPECT_EQ(g_rd32(table + 0x04 + 4 * i), entries[i]) << "the storage stays";
     // Neighbours of one key both go; an absent key changes nothing.
-    g_wr32(entries[1] + KE_KEY, 10);
+    g_wr32(entries[1] + 0x000, 10);
     call(REMOVE, {table, 10});
-    EXPECT_EQ(g_rd32(table + KT_COUNT), 0u);
+    EXPECT_EQ(g_rd32(table + 0x24), 0u);
     const std::string before = kit::guest_bytes(entries[0], 8 * 0x150);
     call(REMOVE, {table, 55});
     EXPECT_EQ(kit::guest_bytes(entries[0], 8 * 0x150), before);
@@ -134,11 +134,11 @@ TEST_F(Keyed, RemovalMovesTheLaterContentsDownAndCountsOneLess)
 TEST_F(Keyed, ListsAreSearchedAndFreedRecordByRecord)
 {
     const uint32_t head = list({5, 6, 7});
-    const uint32_t second = g_rd32(g_rd32(head) + LR_NEXT);
+    const uint32_t second = g_rd32(g_rd32(head) + 0x134);
     EXPECT_EQ(call(LIST_FIND, {head, 6}), second);
     EXPECT_EQ(call(LIST_FIND, {head, 8}), 0u);
     const uint32_t first = g_rd32(head);
-    const uint32_t third = g_rd32(second + LR_NEXT);
+    const uint32_t third = g_rd32(second + 0x134);
     for (uint32_t i = 1; i < 4; i++)
         g_wr32(head + 4 * i, 0x1234);
     EXPECT_EQ(call(FREE_ALL, {head}), head);
@@ -152,7 +152,7 @@ TEST_F(Keyed, ListsAreSearchedAndFreedRecordByRecord)
     EXPECT_TRUE(freed.empty());
     EXPECT_EQ(kit::guest_bytes(empty, 16), std::string(16, '\0'));
     // A list that runs in a circle ends the search.
-    g_wr32(third + LR_NEXT, first);
+    g_wr32(third + 0x134, first);
     g_wr32(head, first);
     EXPECT_EQ(call(LIST_FIND, {head, 99}), 0u);
 }

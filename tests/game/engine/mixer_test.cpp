@@ -1,6 +1,7 @@
 // The engine's volume reads and writes on the emulated mixer, and the CD
 // line looked for among the auxiliary devices on a mixer that lacks it.
 #include "game/engine/mixer.h"
+#include "game/shell/audio_volumes.h"
 #include "host/media/snd_mixer.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -33,7 +34,7 @@ struct Mixer : pf_test::Platform {
         ASSERT_NO_FATAL_FAILURE(start());
         cb = log.callbacks(FRAME);
         log.answer = kit::call_log::pass_on;
-        g_wr32(RECORD + AUDIO_DEVICE_ID, 0);
+        audio_record(RECORD).device() = 0;
     }
 };
 

@@ -46,8 +46,8 @@ uint64_t enum_players(const uint32_t* w, int n)
         g_strput(s, p.short_name.c_str(), 500);
         g_strput(l, p.long_name.c_str(), 500);
         g_wr32(dpname, 16);
-        g_wr32(dpname + DPNAME_SHORT, s);
-        g_wr32(dpname + DPNAME_LONG, l);
+        dp_name(dpname).short_name() = s;
+        dp_name(dpname).long_name() = l;
         const uint32_t words[5] = {p.id, 1, dpname, 0, rt_arg(w, n, 3)};
         enum_stopped_after++;
         if (rt_call(EN_ENUM_PLAYERS_CB, words, 5) == 0)

@@ -19,13 +19,6 @@ using lines = std::vector<std::string>;
 constexpr uint32_t FRAME = 0x3800000;
 constexpr uint32_t OUT_OF_VIDEO_MEMORY = 0x8876017c;
 
-float divisor(uint32_t entry, uint32_t at)
-{
-    float f;
-    g_get(EN_TEXTURE_SCALES + TS_ENTRY * entry + at, f);
-    return f;
-}
-
 struct TexLoad : kit::guest_process {
     kit::call_log log;
     rt_callbacks cb{};
@@ -72,7 +65,7 @@ struct TexLoad : kit::guest_process {
 TEST_F(TexLoad, WithoutTheDirect3DFlagNothingIsReadOrWritten)
 {
     hw3d = 0;
-    g_fill(EN_TEXTURE_SCALES, 0xaa, TS_ENTRY * 512);
+    g_fill(EN_TEXTURE_SCALES, 0xaa, 24 * 512);
     EXPECT_EQ(textures_load(&cb), 0u);
     EXPECT_EQ(log.lines, lines{"4958ac()"});
     EXPECT_EQ(g_rd32(EN_TEXTURE_SCALES), 0xaaaaaaaau);
@@ -85,7 +78,7 @@ TEST_F(TexLoad, EveryPageIsCreatedUnderAProgressScreen)
     EXPECT_EQ(textures_load(&cb), 0u);
     EXPECT_EQ(log.starting("4bfe50("), lines{"4bfe50(10,5,5,5,1)"});
     EXPECT_EQ(log.starting("4bff08("), (lines{"4bff08(a2dc48,0,a36c64,a36c68)", "4bff08(a2dcc0,5,a36cdc,a36ce0)"}));
-    EXPECT_EQ(g_rd32(EN_TEXTURE_SCALES + TS_SIZE), 256u * 256 * 2);
+    EXPECT_EQ(scale_entry(0).bytes().get(), 256u * 256 * 2);
     // The text turns from green to red as the pages are made.
     EXPECT_EQ(log.starting("4b3b84("), (lines{"4b3b84(a2dbb4,7f,7f,0)", "4b3b84(a2dbb4,ff,0,0)"}));
     const lines drawn = log.starting("4b3330(");
@@ -101,9 +94,9 @@ TEST_F(TexLoad, PagesShrinkToTheBudgetExceptFixedOnes)
     page(0, 8192, 8192, true); // 128 MB alone: the whole budget
     page(1, 1024, 1024);
     EXPECT_EQ(textures_load(&cb), 0u);
-    EXPECT_EQ(divisor(0, TS_U_DIVISOR), 1.0f);
-    EXPECT_EQ(divisor(1, TS_U_DIVISOR), 2048.0f);
-    EXPECT_EQ(g_rd32(EN_TEXTURE_SCALES + TS_ENTRY + TS_SCALED), 0u);
+    EXPECT_EQ(scale_entry(0).u_divisor().get(), 1.0f);
+    EXPECT_EQ(scale_entry(1).u_divisor().get(), 2048.0f);
+    EXPECT_EQ(uint32_t(scale_entry(1).scaled().get()), 0u);
     EXPECT_EQ(log.starting("4bff08(").size(), 2u);
 }
 
@@ -129,7 +122,7 @@ TEST_F(TexLoad, RunningOutOfMemoryLowersTheBudgetAndMakesTheSetAgain)
         // The next budget is the first page's 8 MB less 192 bytes for the one not
         // reached: every page shrinks once.
         for (uint32_t e = 0; e < 3; e++)
-            EXPECT_EQ(divisor(e, TS_V_DIVISOR), c.divisor) << e;
+            EXPECT_EQ(scale_entry(e).v_divisor().get(), c.divisor) << e;
         EXPECT_EQ(log.starting("4c101c(").size(), 2 * (c.attempts - 1))
             << "the records made in the first attempt are closed";
         EXPECT_EQ(log.starting("c90658(4e2f30").size(), 0u);
@@ -147,8 +140,8 @@ TEST_F(TexLoad, PagesShrinkInTurnUntilTheSetFits)
     EXPECT_EQ(textures_load(&cb), 0u);
     const float want[3] = {2.0f, 2.0f, 1.0f};
     for (uint32_t e = 0; e < 3; e++) {
-        EXPECT_EQ(divisor(e, TS_U_DIVISOR), want[e]) << e;
-        EXPECT_EQ(divisor(e, TS_V_DIVISOR), want[e]) << e;
+        EXPECT_EQ(scale_entry(e).u_divisor().get(), want[e]) << e;
+        EXPECT_EQ(scale_entry(e).v_divisor().get(), want[e]) << e;
     }
 }
 
@@ -168,22 +161,22 @@ TEST_F(TexLoad, AWalkThatChangesNothingStopsAfterMoreThanAFullRound)
         return answer(name, w);
     };
     EXPECT_EQ(textures_load(&cb), 0u);
-    EXPECT_EQ(divisor(0, TS_U_DIVISOR), 4096.0f);
-    EXPECT_EQ(divisor(0, TS_V_DIVISOR), 4096.0f);
-    EXPECT_EQ(divisor(1, TS_U_DIVISOR), 1.0f);
+    EXPECT_EQ(scale_entry(0).u_divisor().get(), 4096.0f);
+    EXPECT_EQ(scale_entry(0).v_divisor().get(), 4096.0f);
+    EXPECT_EQ(scale_entry(1).u_divisor().get(), 1.0f);
     EXPECT_EQ(log.starting("4bff08(").size(), 2u);
 }
 
 TEST_F(TexLoad, ScaledSizesStayIn32Bits)
 {
     const uint32_t e = EN_TEXTURE_SCALES;
-    g_wr32(e + TS_SIZE, 1000);
-    g_put(e + TS_U_DIVISOR, 3.0f);
-    g_put(e + TS_V_DIVISOR, 1.0f);
+    texture_scale(e).bytes() = 1000;
+    texture_scale(e).u_divisor() = 3.0f;
+    texture_scale(e).v_divisor() = 1.0f;
     EXPECT_EQ(scaled(&cb, e), 333u);
-    g_put(e + TS_U_DIVISOR, 0.0f);
+    texture_scale(e).u_divisor() = 0.0f;
     EXPECT_EQ(scaled(&cb, e), 0x80000000u);
-    g_put(e + TS_U_DIVISOR, 1e-30f);
+    texture_scale(e).u_divisor() = 1e-30f;
     EXPECT_EQ(scaled(&cb, e), 0x80000000u);
 }
 

@@ -34,7 +34,11 @@ TEST(TexturePageLayout, TheContainerTableAndRecordsWhole)
         {TPC_ENTRY_BYTES, 48}, {TPC_DEPTH_565, 9}, {TPC_CLUT_BYTES, 512}, {EN_TEXTURE_COUNT, 512},
         {EN_TEXTURE_PAGES, 0xa30c48}, {EN_TEXTURE_PAGES_BYTES, 0x6000}, {EN_TEXTURE_HEADER, 0xa36c48},
         {TPH_COUNT, 0}, {TPH_KEPT, 4}, {TPH_NEXT_FREE, 12}, {EN_D3D_TEXTURES, 0xa2dc48},
-        {EN_D3D_TEXTURE_SIZE, 24}, {TS_SCALED, 8}, {TS_U_DIVISOR, 12}, {TS_V_DIVISOR, 16},
+        {EN_D3D_TEXTURE_SIZE, 24}, {texture_scale(0).page().address(), 0}, {texture_scale(0).bytes().address(), 4},
+        {texture_scale(0).scaled().address(), 8}, {texture_scale(0).u_divisor().address(), 12},
+        {texture_scale(0).v_divisor().address(), 16}, {texture_scale::size, 24}, {TEXTURE_HEADER.count().address(), 0xa36c48},
+        {TEXTURE_HEADER.kept().address(), 0xa36c4c}, {TEXTURE_HEADER.next_free().address(), 0xa36c54},
+        {d3d_texture_of(2).handle().address(), 0xa2dc48 + 48}, {d3d_texture_of(0).loaded_separately().address(), 0xa2dc5c},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;

@@ -57,13 +57,13 @@ struct Drawing : kit::guest_process {
         const uint16_t flag[12] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x080, 0x040, 0x100, 0x400, 0x200, 0x800};
         uint16_t flags = 0;
         for (uint32_t k = 0; k < 12; k++) {
-            const uint32_t slot = W + WG_TEXT_PICTURES + WG_PICTURE_SLOT * k;
-            g_wr32(slot + WB_INFO, INFO);
-            g_wr32(slot + WB_BITS, 0xb000 + k);
+            const uint32_t slot = button_widget(W).text_picture(k).address();
+            g_wr32(picture_slot(slot).info().address(), INFO);
+            g_wr32(picture_slot(slot).bits().address(), 0xb000 + k);
         }
         for (uint32_t k : loaded)
             flags = uint16_t(flags | flag[k]);
-        g_wr16(W + WG_PICTURE_FLAGS, flags);
+        g_wr16(button_widget(W).picture_flags().address(), flags);
     }
     // The pictures drawn, "k<slot>", and the default drawing, "default".
     std::vector<std::string> drawn() const
@@ -74,8 +74,8 @@ struct Drawing : kit::guest_process {
             // rectangle from itself.
             if (l.rfind("4aa2d8(", 0) == 0) {
                 const std::vector<uint32_t> w = kit::call_words(l);
-                const uint32_t k = (w.at(0) - W - WG_TEXT_PICTURES) / WG_PICTURE_SLOT;
-                EXPECT_EQ(w, (std::vector<uint32_t>{W + WG_TEXT_PICTURES + WG_PICTURE_SLOT * k, DC, RECT, RECT}));
+                const uint32_t k = (w.at(0) - button_widget(W).text_picture(0).address()) / picture_slot::size;
+                EXPECT_EQ(w, (std::vector<uint32_t>{button_widget(W).text_picture(k).address(), DC, RECT, RECT}));
                 out.push_back("k" + std::to_string(k));
             } else if (l.rfind(hex(SLOTS + WG_SLOT_DEFAULT_PICTURE), 0) == 0) {
                 out.push_back("default");
@@ -127,7 +127,7 @@ TEST_F(Drawing, ThePictureFollowsTheStateAndFlags)
 
 TEST_F(Drawing, ASlotIsDrawnWithItsRowsTurnedBottomUpAndItsPalette)
 {
-    const uint32_t slot = W + WG_TEXT_PICTURES, src = RECT + 16;
+    const uint32_t slot = button_widget(W).text_picture(0).address(), src = RECT + 16;
     g_wr32(INFO + 8, 30); // biHeight
     const uint32_t s[4] = {2, 3, 12, 13}, d[4] = {5, 6, 25, 26};
     for (uint32_t i = 0; i < 4; i++) {
@@ -136,18 +136,18 @@ TEST_F(Drawing, ASlotIsDrawnWithItsRowsTurnedBottomUpAndItsPalette)
     }
     EXPECT_EQ(dib_stretch(&cb, slot, DC, RECT, src), 0u) << "an empty slot draws nothing";
     EXPECT_TRUE(log.lines.empty());
-    g_wr32(slot + WB_INFO, INFO);
-    g_wr32(slot + WB_BITS, INFO + 40);
-    g_wr32(slot + WB_PALETTE, 0x1234);
+    g_wr32(picture_slot(slot).info().address(), INFO);
+    g_wr32(picture_slot(slot).bits().address(), INFO + 40);
+    g_wr32(picture_slot(slot).palette().address(), 0x1234);
     log.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "StretchDIBits" ? 10u : 0u; };
     EXPECT_EQ(dib_stretch(&cb, slot, DC, RECT, src), 10u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"SelectPalette(1100,1234,0)", "RealizePalette(1100)",
                                                    "StretchDIBits(1100,5,6,14,14,2,11,a,a,2100028,2100000,0,cc0020)"}));
 
     log.lines.clear();
-    g_wr32(slot + WB_RESOURCE, 0x4f0040);
+    g_wr32(picture_slot(slot).resource().address(), 0x4f0040);
     EXPECT_EQ(gdi_free(&cb, slot), slot);
-    EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0u);
+    EXPECT_EQ(g_rd32(picture_slot(slot).palette().address()), 0u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DeleteObject(1234)", "FreeResource(4f0040)"}));
 }
 
@@ -157,7 +157,7 @@ TEST_F(Drawing, ASlotIsDrawnWithItsRowsTurnedBottomUpAndItsPalette)
 // neighbours untouched.
 TEST_F(Drawing, APictureThatCannotBeTakenLeavesItsSlotWithoutHeaderOrBits)
 {
-    const uint32_t first = W + WG_TEXT_PICTURES, slot = first + 20, res = 0x2300000;
+    const uint32_t first = button_widget(W).text_picture(0).address(), slot = first + 20, res = 0x2300000;
     g_wr32(res + 4, 8); // the resource's size: less than a header
     g_wr32(INFO, 40);
     const struct {
@@ -186,12 +186,12 @@ TEST_F(Drawing, APictureThatCannotBeTakenLeavesItsSlotWithoutHeaderOrBits)
 
 TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
 {
-    const uint32_t slot = W + WG_TEXT_PICTURES, memory = 0x2300000;
+    const uint32_t slot = button_widget(W).text_picture(0).address(), memory = 0x2300000;
     g_wr32(INFO, 52); // a longer header: the table is still read at 40
     g_wr32(INFO + 40, 0x00112233);
     g_wr32(INFO + 44, 0x00445566);
-    g_wr32(slot + WB_INFO, INFO);
-    g_wr32(slot + WB_COLOURS, 2);
+    g_wr32(picture_slot(slot).info().address(), INFO);
+    g_wr32(picture_slot(slot).colours().address(), 2);
     std::vector<uint32_t> logpalette;
     log.answer = [&](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
         if (n == "GlobalAlloc" || n == "GlobalLock")
@@ -203,11 +203,11 @@ TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
     EXPECT_EQ(palette_create(&cb, slot), 0u);
     EXPECT_EQ(log.lines.front(), "GlobalAlloc(2,10)");
     EXPECT_EQ(logpalette, (std::vector<uint32_t>{0x00020300, 0x332211, 0x665544}));
-    EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0x1300u);
+    EXPECT_EQ(g_rd32(picture_slot(slot).palette().address()), 0x1300u);
     EXPECT_EQ(g_rd32(EN_PALETTE_MEMORY), memory);
     // A 24-bit picture has no table: a palette of no entries.
     log.lines.clear();
-    g_wr32(slot + WB_COLOURS, 0);
+    g_wr32(picture_slot(slot).colours().address(), 0);
     EXPECT_EQ(palette_create(&cb, slot), 0u);
     EXPECT_EQ(log.lines.front(), "GlobalAlloc(2,8)");
     EXPECT_EQ(logpalette[0], 0x00000300u);
@@ -215,23 +215,23 @@ TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
     // A count no LOGPALETTE can hold is refused before anything is allocated;
     // a failed allocation leaves the slot without a palette.
     log.lines.clear();
-    g_wr32(slot + WB_PALETTE, 0);
-    g_wr32(slot + WB_COLOURS, 0x40000000);
+    g_wr32(picture_slot(slot).palette().address(), 0);
+    g_wr32(picture_slot(slot).colours().address(), 0x40000000);
     EXPECT_EQ(palette_create(&cb, slot), 1u);
     EXPECT_TRUE(log.lines.empty());
     log.answer = nullptr;
-    g_wr32(slot + WB_COLOURS, 2);
+    g_wr32(picture_slot(slot).colours().address(), 2);
     EXPECT_EQ(palette_create(&cb, slot), 1u);
-    EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0u);
+    EXPECT_EQ(g_rd32(picture_slot(slot).palette().address()), 0u);
 }
 
 TEST_F(Drawing, CaptionsAndFocusFramesDrawTheirRectangles)
 {
     const uint32_t text = 0x2300000;
-    g_wr32(W + WB_TEXT_COLOUR_SHADOW, 0xffffff);
-    g_wr32(W + WB_TEXT_COLOUR, 0x7f7f7f);
-    g_wr32(W + WG_COLOUR_C, 0x808000);
-    g_wr32(W + WG_COLOUR_B, 0xffff00);
+    g_wr32(button_widget(W).caption_shadow().address(), 0xffffff);
+    g_wr32(button_widget(W).caption_colour().address(), 0x7f7f7f);
+    g_wr32(button_widget(W).frame_shadow().address(), 0x808000);
+    g_wr32(button_widget(W).frame_colour().address(), 0xffff00);
     std::vector<std::string> rects;
     log.answer = [&](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
         const uint32_t at = n == "DrawTextA" ? w[3] : n == "FrameRect" ? w[1] : 0;
@@ -266,10 +266,10 @@ TEST_F(Drawing, CaptionsAndFocusFramesDrawTheirRectangles)
 
 TEST_F(Drawing, ColoursBrushesAndTheButtonFace)
 {
-    g_wr32(W + WG_TEXT_COLOUR, 0x11);
-    g_wr32(W + WG_FACE_COLOUR, 0x22);
-    g_wr32(W + WG_BK_MODE, 1);
-    g_wr32(W + WG_BRUSH, 0x1600);
+    g_wr32(widget(W).text_colour().address(), 0x11);
+    g_wr32(widget(W).face_colour().address(), 0x22);
+    g_wr32(widget(W).bk_mode().address(), 1);
+    g_wr32(widget(W).brush().address(), 0x1600);
     log.answer = [](const std::string& n, const std::vector<uint32_t>&) -> uint32_t {
         return n == "CreateSolidBrush" ? 0x1700u : n == "SelectObject" ? 0x1800u : n == "GetSysColor" ? 0xc0c0c0u : 1u;
     };
@@ -278,7 +278,7 @@ TEST_F(Drawing, ColoursBrushesAndTheButtonFace)
 
     log.lines.clear();
     EXPECT_EQ(brush_set(&cb, W, 0x33), 1u);
-    EXPECT_EQ(g_rd32(W + WG_BRUSH), 0x1700u);
+    EXPECT_EQ(g_rd32(widget(W).brush().address()), 0x1700u);
     EXPECT_EQ(brush_free(&cb, W), 0u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DeleteObject(1600)", "CreateSolidBrush(33)", "DeleteObject(1700)",
                                                    "4a6c98(2000000)"}));
@@ -300,8 +300,8 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
     for (uint32_t i = 0; i < 4; i++)
         g_wr32(dis + 28 + 4 * i, g_rd32(RECT + 4 * i));
     for (uint32_t k = 0; k < 4; k++) {
-        g_wr32(W + WG_PICTURES + 20 * k + WB_INFO, INFO);
-        g_wr32(W + WG_PICTURES + 20 * k + WB_BITS, 0xb000 + k);
+        g_wr32(button_widget(W).plain_picture(k).info().address(), INFO);
+        g_wr32(button_widget(W).plain_picture(k).bits().address(), 0xb000 + k);
     }
     uint32_t state = 0, caption = 'O';
     log.answer = [&](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
@@ -332,15 +332,16 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
         state = k.state;
         caption = uint32_t(k.caption);
         g_wr32(dis + 16, k.item_state);
-        g_wr8(W + WG_PICTURE_FLAGS, uint8_t(k.flags));
+        g_wr8(button_widget(W).picture_flags().address(), uint8_t(k.flags));
         EXPECT_EQ(text_button_draw_item(&cb, W, dis), 1u);
         // The state slot is asked with the widget and its class table.
         EXPECT_EQ(log.starting(hex(SLOTS + WG_SLOT_DRAW_STATE)),
                   std::vector<std::string>{hex(SLOTS + WG_SLOT_DRAW_STATE) + "(2000000,2010000)"});
         std::vector<std::string> got;
+        const uint32_t first = button_widget(W).plain_picture(0).address();
         for (const std::string& l : log.lines) {
             if (l.rfind("4aa2d8(", 0) == 0)
-                got.push_back("k" + std::to_string((kit::call_words(l).at(0) - W - WG_PICTURES) / 20));
+                got.push_back("k" + std::to_string((kit::call_words(l).at(0) - first) / 20));
             else if (l.rfind("FrameRect", 0) == 0)
                 got.push_back("frame");
             else if (l.rfind(hex(SLOTS + WG_SLOT_DISABLED_DRAW), 0) == 0)

@@ -75,7 +75,7 @@ uint64_t end_at_once(const uint32_t* w, int n)
     const uint32_t d = rt_arg(w, n, 0), k = BUTTONS[2];
     call(0x4a3fa0, {k, 0});
     call(CREATE_BUTTON, {k, g_rd32(d + WO_HWND), DIALOG_BUTTON, 0, 0, 0, 0, 0, 0});
-    adopted_as_item = g_rd32(k + WG_DIALOG_ITEM);
+    adopted_as_item = g_rd32(widget(k).dialog_item().address());
     return call(DIALOG_END, {d, 42, 0, 0});
 }
 
@@ -294,7 +294,7 @@ TEST_F(WidgetScreen, AModelessDialogRoutesItsMessagesToItsClassAndItsControlsWid
     EXPECT_EQ(call(CREATE_BUTTON, {k, h, DIALOG_BUTTON, scratch.str("x"), 0, 0, 0, 0, 0}), 0u);
     const uint32_t button = g_rd32(k + WO_HWND);
     EXPECT_EQ(button, user("GetDlgItem", {h, DIALOG_BUTTON}));
-    EXPECT_EQ(g_rd32(k + WG_DIALOG_ITEM), 0u);
+    EXPECT_EQ(g_rd32(widget(k).dialog_item().address()), 0u);
     const uint32_t stray = user("CreateWindowExA", {0, scratch.str("Button"), 0, WS_CHILD | WS_VISIBLE, 0, 20, 40,
                                                     14, h, 1002, 0x400000, 0});
     ASSERT_NE(stray, 0u);
@@ -411,14 +411,14 @@ TEST_F(WidgetScreen, PictureButtonsDrawTheirBitmapResourcesAndRefuseBrokenOnes)
     for (const auto& l : loads) {
         g_fill(slot, 0, 20);
         EXPECT_EQ(call(BITMAP_LOAD, {slot, 0, l.id}), l.result) << l.id;
-        const uint32_t info = g_rd32(slot + WB_INFO);
+        const uint32_t info = g_rd32(picture_slot(slot).info().address());
         if (l.result) {
             EXPECT_EQ(info, 0u) << l.id;
             continue;
         }
-        EXPECT_EQ(g_rd32(slot + WB_COLOURS), l.colours) << l.id;
-        EXPECT_EQ(g_rd32(slot + WB_BITS), info + 40 + 4 * g_rd32(slot + WB_COLOURS)) << l.id;
-        EXPECT_NE(g_rd32(slot + WB_PALETTE), 0u) << l.id;
+        EXPECT_EQ(g_rd32(picture_slot(slot).colours().address()), l.colours) << l.id;
+        EXPECT_EQ(g_rd32(picture_slot(slot).bits().address()), info + 40 + 4 * g_rd32(picture_slot(slot).colours().address())) << l.id;
+        EXPECT_NE(g_rd32(picture_slot(slot).palette().address()), 0u) << l.id;
     }
 
     // A button of the engine's generic owner drawing, with a base picture and
@@ -427,9 +427,9 @@ TEST_F(WidgetScreen, PictureButtonsDrawTheirBitmapResourcesAndRefuseBrokenOnes)
     const uint32_t h = text_button(p, 30, "", X, Y);
     g_wr32(p + WO_CLASS, CONTROL_CLASS);
     call(SET_NAV_KEYS, {p, 201, 0, 0, 202});
-    EXPECT_EQ(g_rd16(p + WG_PICTURE_FLAGS), 0x009u);
+    EXPECT_EQ(g_rd16(button_widget(p).picture_flags().address()), 0x009u);
     call(SET_KEYS, {p, 0, 0x10000 + 203, 0});
-    EXPECT_EQ(g_rd16(p + WG_PICTURE_FLAGS), 0x009u) << "a picture that does not load sets no flag";
+    EXPECT_EQ(g_rd16(button_widget(p).picture_flags().address()), 0x009u) << "a picture that does not load sets no flag";
     user("SetFocus", {screen});
     const struct {
         bool enabled;

@@ -215,7 +215,7 @@ TEST_F(Widgets, ListEventsFireTheirOwnHandlers)
 TEST_F(Widgets, AThreeStateButtonCyclesItsStateOnEachClick)
 {
     button_set_style(&cb, A, 0x4000000c, 0); // bits 2 and 3
-    EXPECT_EQ(g_rd32(A + WG_STATE_COUNT), 3u);
+    EXPECT_EQ(g_rd32(button_widget(A).state_count().address()), 3u);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a4440(2000000,4000000b,0)"}));
     std::vector<uint32_t> seen;
     for (int i = 0; i < 4; i++) {
@@ -234,7 +234,7 @@ TEST_F(Widgets, AThreeStateButtonCyclesItsStateOnEachClick)
     EXPECT_EQ(en_wg_get_c4(&cb, B), 0u);
 
     // A record whose count was never set does not divide by zero.
-    g_wr8(C + WG_BUTTON_STYLE, 4);
+    g_wr8(button_widget(C).button_style().address(), 4);
     widget_cycle_input(&cb, C, 0, 9);
     EXPECT_EQ(en_wg_get_c4(&cb, C), 0u);
 }
@@ -282,10 +282,10 @@ TEST_F(Widgets, ACreatedControlIsSubclassedAndKeepsItsIdentifier)
         return n == "CreateWindowExA" ? 0x30050u : n == "GetWindowLongA" ? 0x3f00010u : 0u;
     };
     EXPECT_EQ(control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0x50000000, 1, 2, 3, 4), 0u);
-    EXPECT_EQ(g_rd32(A + WG_ID), 12u);
+    EXPECT_EQ(g_rd32(widget(A).id().address()), 12u);
     EXPECT_EQ(g_rd32(A + WO_HWND), 0x30050u);
     EXPECT_EQ(g_rd32(A + WO_PREV_PROC), 0x3f00010u);
-    EXPECT_EQ(g_rd32(A + WG_DIALOG_ITEM), 0u);
+    EXPECT_EQ(g_rd32(widget(A).dialog_item().address()), 0u);
     EXPECT_EQ(c.log, std::vector<std::string>({"GetDlgItem(30010,c)",
                                                "CreateWindowExA(0,4e1000,4e1010,50000000,1,2,3,4,30010,c,400000,0)",
                                                "GetWindowLongA(30050,fffffffc)",
@@ -299,12 +299,12 @@ TEST_F(Widgets, ACreatedControlIsSubclassedAndKeepsItsIdentifier)
 TEST_F(Widgets, AControlOfAModalDialogIsAdoptedAndLeftToTheDialog)
 {
     g_wr32(D + 84, 1); // the parent's object is a modal dialog
-    g_wr32(A + WG_BRUSH, 0x1100);
+    g_wr32(widget(A).brush().address(), 0x1100);
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) {
         return n == "GetDlgItem" ? 0x30060u : n == "GetPropA" ? D : 0u;
     };
     EXPECT_EQ(control_create(&cb, A, 0, 0x30010, 12, 0, 0, 0, 0, 0, 0), 0u);
-    EXPECT_EQ(g_rd32(A + WG_DIALOG_ITEM), 1u);
+    EXPECT_EQ(g_rd32(widget(A).dialog_item().address()), 1u);
     EXPECT_EQ(g_rd32(A + WO_HWND), 0x30060u);
 
     c.log.clear();
@@ -337,12 +337,12 @@ TEST_F(Widgets, TheBaseConstructorTakesTheSystemColours)
     c.answer = [](const std::string& n, const std::vector<uint32_t>& w) {
         return n == "GetSysColor" ? 0xc0c000u + w[0] : 0u;
     };
-    g_wr32(B + WG_BRUSH, 5);
+    g_wr32(widget(B).brush().address(), 5);
     EXPECT_EQ(widget_base_create(&cb, B, 0), B);
-    EXPECT_EQ(g_rd32(B + WG_TEXT_COLOUR), 0xc0c012u);
-    EXPECT_EQ(g_rd32(B + WG_FACE_COLOUR), 0xc0c00fu);
-    EXPECT_EQ(g_rd32(B + WG_BRUSH), 0u);
-    EXPECT_EQ(g_rd32(B + WG_BK_MODE), 2u);
+    EXPECT_EQ(g_rd32(widget(B).text_colour().address()), 0xc0c012u);
+    EXPECT_EQ(g_rd32(widget(B).face_colour().address()), 0xc0c00fu);
+    EXPECT_EQ(g_rd32(widget(B).brush().address()), 0u);
+    EXPECT_EQ(g_rd32(widget(B).bk_mode().address()), 2u);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a6ac8(2001000)", "GetSysColor(12)", "GetSysColor(f)",
                                                "401600(2001000,c0c00f)"}));
 }
@@ -365,7 +365,7 @@ TEST_F(Widgets, FocusShowAndEnabled)
 
     c.log.clear();
     EXPECT_EQ(widget_focus_on_activate(&cb, A), 2u);
-    g_wr32(A + WG_FOCUS_ON_ACTIVATE, 1);
+    g_wr32(widget(A).focus_on_activate().address(), 1);
     EXPECT_EQ(widget_focus_on_activate(&cb, A), 2u);
     EXPECT_EQ(c.log, std::vector<std::string>({"4a6f80(2000000)"}));
 }
@@ -386,23 +386,28 @@ TEST_F(Widgets, PagesEachReleasesEveryJoystickDevice)
 TEST_F(Widgets, NavigationLinksAreSetOnlyWhenOneIsGiven)
 {
     EXPECT_EQ(call(0x4a70ac, {A, B, 0, 0, 0, 0, C}), A);
-    EXPECT_EQ(g_rd32(A + WG_NAV_FLAG), 1u);
+    EXPECT_EQ(g_rd32(widget(A).nav_flag().address()), 1u);
     EXPECT_EQ(call(0x4a70fc, {A, 0}), B);
     EXPECT_EQ(call(0x4a70fc, {A, 5}), C);
     EXPECT_EQ(call(0x4a70fc, {A, 6}), 0u);
     EXPECT_EQ(call(0x4a70ac, {A}), A); // missing words are 0: no link
-    EXPECT_EQ(g_rd32(A + WG_NAV_FLAG), 0u);
+    EXPECT_EQ(g_rd32(widget(A).nav_flag().address()), 0u);
     EXPECT_EQ(call(0x4a70fc, {A, 5}), C); // the links stay
 }
 
 TEST_F(Widgets, HandlerSettersReturnTheThirdWordAndClearTheTarget)
 {
+    // Where each handler's words lie in the widget: a plain function, or a
+    // member handler {thunk, this offset, third word} with its target.
+    struct handler_words {
+        uint32_t plain, target, thunk, offset, third;
+    };
     struct Case {
         uint32_t member, plain;
-        wg_handler_fields at;
-    } cases[] = {{0x4a4458, 0x4a4478, WG_BUTTON_HANDLER},
-                 {0x4a593c, 0x4a595c, WG_LIST_EVENT1},
-                 {0x4a5968, 0x4a5988, WG_LIST_EVENT2}};
+        handler_words at;
+    } cases[] = {{0x4a4458, 0x4a4478, {88, 84, 92, 96, 100}},
+                 {0x4a593c, 0x4a595c, {84, 100, 88, 92, 96}},
+                 {0x4a5968, 0x4a5988, {104, 120, 108, 112, 116}}};
     for (const Case& k : cases) {
         EXPECT_EQ(call(k.member, {B, D, 0x401200, 8, 0x99}), 0x99u);
         EXPECT_EQ(g_rd32(B + k.at.target), D);
@@ -547,7 +552,7 @@ TEST_F(Widgets, EachMessageFunctionSendsItsOneMessage)
         EXPECT_EQ(r, uint32_t(std::stoul(c.log[0].substr(c.log[0].find(',') + 1), nullptr, 16)) + 0x10000)
             << "the message's answer: " << k.want;
     }
-    EXPECT_EQ(g_rd32(A + WG_STYLE), 0xbu) << "BM_SETSTYLE keeps the style";
+    EXPECT_EQ(g_rd32(button_widget(A).window_style().address()), 0xbu) << "BM_SETSTYLE keeps the style";
 }
 
 TEST_F(Widgets, ListItemsCarryTheirDataAndRefusedStringsGetNone)
@@ -616,19 +621,19 @@ TEST_F(Widgets, ATextButtonIsAnOwnerDrawnButtonWithItsColours)
     EXPECT_TRUE(created) << "the picture button's create-window slot, owner-drawn";
     EXPECT_TRUE(set_up);
     EXPECT_EQ(g_rd32(B + WO_CLASS), WG_TEXT_BUTTON_CLASS);
-    EXPECT_EQ(g_rd32(B + WG_BUTTON_STYLE), 0x12340008u);
-    EXPECT_EQ(g_rd32(B + WG_STATE), 0u);
-    EXPECT_EQ(g_rd32(B + WG_STATE_COUNT), 3u);
-    EXPECT_EQ(g_rd32(B + WG_PICTURE_FLAGS), 0u);
+    EXPECT_EQ(g_rd32(button_widget(B).button_style().address()), 0x12340008u);
+    EXPECT_EQ(g_rd32(button_widget(B).state().address()), 0u);
+    EXPECT_EQ(g_rd32(button_widget(B).state_count().address()), 3u);
+    EXPECT_EQ(g_rd32(button_widget(B).picture_flags().address()), 0u);
     const uint32_t colours[4] = {0x808000, 0xffff00, 0xffffff, 0x7f7f7f};
     for (uint32_t i = 0; i < 4; i++)
-        EXPECT_EQ(g_rd32(B + WG_TEXT_COLOURS + 4 * i), colours[i]);
+        EXPECT_EQ(g_rd32(button_widget(B).text_colours()[i].address()), colours[i]);
     for (uint32_t i = 0; i < 12; i++) {
-        EXPECT_EQ(g_rd32(B + WG_TEXT_PICTURES + 20 * i), 0u) << i;
-        EXPECT_EQ(g_rd32(B + WG_TEXT_PICTURES + 20 * i + 4), 0xeeeeeeeeu) << "the colour count is left";
+        EXPECT_EQ(g_rd32(button_widget(B).text_picture(i).address()), 0u) << i;
+        EXPECT_EQ(g_rd32(button_widget(B).text_picture(i).colours().address()), 0xeeeeeeeeu) << "the colour count is left";
     }
     for (uint32_t i = 0; i < 4; i++)
-        EXPECT_EQ(g_rd32(B + WG_PICTURES + 20 * i + 16), 0u) << i;
+        EXPECT_EQ(g_rd32(button_widget(B).plain_picture(i).resource().address()), 0u) << i;
 }
 
 // The sprite and image widgets: each takes its own class, then its class's

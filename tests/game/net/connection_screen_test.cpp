@@ -44,8 +44,8 @@ struct Connection : kit::netui_process {
         return r;
     }
     std::string text(uint32_t id) { return by_id(id) ? by_id(id)->text : "?"; }
-    std::string name_block() { return g_str(g_rd32(GN_PLAYER_LIST_AT) + NPL_LONG_NAME, 128); }
-    std::string callsign_block() { return g_str(g_rd32(GN_PLAYER_LIST_AT) + NPL_SHORT_NAME, 128); }
+    std::string name_block() { return g_str(gn_player_list() + NPL_LONG_NAME, 128); }
+    std::string callsign_block() { return g_str(gn_player_list() + NPL_SHORT_NAME, 128); }
 };
 
 TEST_F(Connection, ListsUsableConnectionsAndPreselectsTheLastOne)
@@ -60,7 +60,7 @@ TEST_F(Connection, ListsUsableConnectionsAndPreselectsTheLastOne)
     EXPECT_EQ(run(), NU_CANCEL_RESULT);
     EXPECT_EQ(list.items, (std::vector<std::pair<std::string, uint32_t>>{{"LAN", lan}, {"Modem", modem}}));
     EXPECT_EQ(list.selected, 1);
-    EXPECT_EQ(g_rd32(GN_SESSION + NU_CHOSEN), modem);
+    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), modem);
     // The enabled buttons are redrawn whole (no rectangle) with erase.
     const std::vector<std::string> redrawn = log.starting("4a6e2c(");
     EXPECT_FALSE(redrawn.empty());
@@ -202,7 +202,7 @@ TEST_P(ConnectionWayOut, GivesItsResult)
     EXPECT_EQ(reg_get("NetPlayerName"), onward ? "Ada" : "");
     EXPECT_EQ(reg_get("NetPlayerCallsign"), onward ? "ace" : "");
     EXPECT_EQ(g_rd32(GN_SESSION + NS_DPLAY3) != 0, onward);
-    EXPECT_EQ(g_rd32(GN_SESSION + NU_CHOSEN), lan);
+    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), lan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionWayOut,
@@ -225,7 +225,7 @@ TEST_P(ConnectionNames, StartFromTheRegistryElseTheListElseTheDefault)
 {
     const Names& c = GetParam();
     add_connection("LAN");
-    g_strput(g_rd32(GN_PLAYER_LIST_AT) + NPL_LONG_NAME, c.block, 128);
+    g_strput(gn_player_list() + NPL_LONG_NAME, c.block, 128);
     if (c.stored)
         reg_put("NetPlayerName", c.stored);
     std::string shown, sign;
@@ -249,12 +249,12 @@ TEST_F(Connection, TheWarnedConnectionStillConnects)
     modem = add_connection("Modem");
     first = [&] {
         by_id(LIST)->selected = 1;
-        call(by_id(LIST)->on_select.at(0), {g_rd32(GN_SESSION + NU_WIDGETS)});
+        call(by_id(LIST)->on_select.at(0), {connection_words(GN_SESSION).widgets()[NU_LIST].get()});
         press(HOST);
     };
     EXPECT_EQ(run(), NU_HOST_RESULT);
     EXPECT_EQ(boxes, std::vector<std::string>{"Warning|modem play is slow"});
-    EXPECT_EQ(g_rd32(GN_SESSION + NU_CHOSEN), modem);
+    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), modem);
     EXPECT_EQ(reg_get("NetConnection"), "Modem");
     EXPECT_NE(g_rd32(GN_SESSION + NS_DPLAY3), 0u);
 }
@@ -272,7 +272,7 @@ TEST_F(Connection, ASelectionPastTheGamesConnectionCountEnablesNothing)
         seen.watch(0x4ace88, "count");
         g_wr32(connections + 16, 1); // the engine's list now holds one
         by_id(LIST)->selected = 1;
-        call(by_id(LIST)->on_select.at(0), {g_rd32(GN_SESSION + NU_WIDGETS)});
+        call(by_id(LIST)->on_select.at(0), {connection_words(GN_SESSION).widgets()[NU_LIST].get()});
         join = by_id(JOIN)->enabled;
         host = by_id(HOST)->enabled;
         counted = seen.lines;
@@ -295,7 +295,7 @@ TEST_F(Connection, AButtonWithoutAChosenConnectionMakesNoObject)
     };
     EXPECT_EQ(run(), NU_JOIN_RESULT);
     EXPECT_EQ(g_rd32(GN_SESSION + NS_DPLAY3), 0u);
-    EXPECT_EQ(g_rd32(GN_SESSION + NU_CHOSEN), 0u);
+    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), 0u);
     EXPECT_EQ(reg_get("NetConnection"), "");
 }
 

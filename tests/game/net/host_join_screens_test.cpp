@@ -6,6 +6,7 @@
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/host_join_screens.h"
+#include "game/shell/game_setup.h"
 #include "game/shell/hooks.h"
 #include "host/runtime/loader.h"
 #include "kit/netui.h"
@@ -47,12 +48,12 @@ struct Host : kit::netui_process {
                 return host_result;
             }
             if (name == "next") {
-                g_wr8(ND_SETUP_ARENA, uint8_t(g_rd8(ND_SETUP_ARENA) + 1));
+                g_wr8(the_game_setup.level().address(), uint8_t(g_rd8(the_game_setup.level().address()) + 1));
                 return 0;
             }
             return widgets_answer(name, w);
         };
-        g_wr8(ND_SETUP_ARENA, 3);
+        g_wr8(the_game_setup.level().address(), 3);
         on_poll = [this] {
             if (polls == 1 && first)
                 first();
@@ -79,8 +80,8 @@ TEST_F(Host, StartHandsTheTypedTextsToTheHostRoutineAndRemembersThem)
     };
     EXPECT_EQ(run(), ND_HOSTED_RESULT);
     EXPECT_EQ(hosted, std::vector<std::string>{"Kennel|bone|3"});
-    EXPECT_EQ(g_rd8(ND_SETUP_TYPE), 6u);
-    EXPECT_EQ(g_rd8(ND_SETUP_ARENA), 3u);
+    EXPECT_EQ(g_rd8(the_game_setup.game_type().address()), 6u);
+    EXPECT_EQ(g_rd8(the_game_setup.level().address()), 3u);
     EXPECT_EQ(reg_get("NetSessionName"), "Kennel");
     EXPECT_EQ(reg_get_int("NetGameType"), 6);
     EXPECT_EQ(leaves(), 0u);
@@ -113,7 +114,7 @@ TEST_F(Host, TheTypeButtonsAndThePasswordLimitAreSetUp)
     EXPECT_EQ(run(), ND_TITLE_RESULT);
     EXPECT_EQ(pressed, (std::vector<uint32_t>{0, 0, 1}));
     EXPECT_EQ(limit, 10u);
-    EXPECT_EQ(g_rd32(GN_SESSION + ND_GAME_TYPE), 5u);
+    EXPECT_EQ(g_rd32(net_session.game_type().address()), 5u);
 }
 
 TEST_F(Host, AnEmptySessionNameKeepsTheScreen)
@@ -196,12 +197,12 @@ struct HostArena : Host, testing::WithParamInterface<Arena> {};
 
 TEST_P(HostArena, HiddenArenasNeedTheirCodes)
 {
-    g_wr8(ND_SETUP_ARENA, uint8_t(GetParam().stored));
+    g_wr8(the_game_setup.level().address(), uint8_t(GetParam().stored));
     unlocked = GetParam().unlocked;
     actions.insert(20);
     run();
-    EXPECT_EQ(g_rd32(GN_SESSION + ND_SHOWN_ARENA), GetParam().shown);
-    EXPECT_EQ(g_rd8(ND_SETUP_ARENA), GetParam().shown);
+    EXPECT_EQ(g_rd32(host_words(GN_SESSION).shown_arena().address()), GetParam().shown);
+    EXPECT_EQ(g_rd8(the_game_setup.level().address()), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostArena,
@@ -221,7 +222,7 @@ TEST_P(HostType, ARememberedTypeOutsideTheNetworkTypesLeavesSeven)
         reg_put_int("NetGameType", uint32_t(GetParam().stored));
     actions.insert(20);
     run();
-    EXPECT_EQ(g_rd32(GN_SESSION + ND_GAME_TYPE), GetParam().type);
+    EXPECT_EQ(g_rd32(net_session.game_type().address()), GetParam().type);
     EXPECT_EQ(g_rd32(worker + NW_USER1), GetParam().type);
 }
 
@@ -343,13 +344,13 @@ TEST_F(Join, TheChosenSessionShowsItsRowsAndPictureAndIsJoined)
     EXPECT_TRUE(join_enabled);
     EXPECT_EQ(joined, std::vector<uint32_t>{e});
     EXPECT_EQ(g_str(worker + NW_PASSWORD, 64), "bone");
-    EXPECT_EQ(g_rd8(ND_SETUP_TYPE), 6u);
-    EXPECT_EQ(g_rd8(ND_SETUP_ARENA), 3u);
+    EXPECT_EQ(g_rd8(the_game_setup.game_type().address()), 6u);
+    EXPECT_EQ(g_rd8(the_game_setup.level().address()), 3u);
     EXPECT_EQ(pictures, (std::vector<std::string>{"load JOIN0.PCX", "place 328,82", "release", "load JOIN3.PCX",
                                                   "place 328,82", "release"}));
     EXPECT_EQ(log.starting("sync(").size(), 3u) << "the chosen session's players, at the choice and each pass after";
     EXPECT_EQ(log.starting("start(").at(0), kit::call_line("start", {worker, g_rd32(GN_SESSION + NS_DPLAY3),
-                                                                 g_rd32(GN_SESSION + JN_SESSIONS), 0}));
+                                                                 g_rd32(join_words(GN_SESSION).session_list().address()), 0}));
     EXPECT_TRUE(log.starting("close(").empty());
     for (auto& [a, w] : widgets)
         EXPECT_TRUE(w.destroyed && w.shown) << w.id;

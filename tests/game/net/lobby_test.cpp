@@ -421,7 +421,7 @@ TEST_F(Lobby, AMemberThatBecomesHostGetsTheHostsDialogOnTheNextPass)
     EXPECT_EQ(run(), LB_START_RESULT);
     EXPECT_FALSE(host_buttons_before);
     EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Callsign", "Host sees", "#"}));
-    EXPECT_EQ(g_rd32(GN_SESSION + LB_HOST_MODE), 1u);
+    EXPECT_EQ(g_rd32(lobby_words(GN_SESSION).host_mode().address()), 1u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "bind/adapter.h"
 #include "game/net/guest_state.h"
 #include "game/net/players.h"
+#include "game/shell/game_setup.h"
 #include "kit/game_net.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(NetGuestState, TheGameWordsWhole)
     const std::pair<uint32_t, uint32_t> words[] = {
         {GN_CAR_TAKEN, 0x50f580},   {GN_CAR_OWNER, 0x50f5bc},   {GN_CAR_NAMES, 0x50f8f4},  {GN_CAR_NAME_SIZE, 12},
         {GN_STATS_ARRIVED, 0x50f8e0}, {GN_SPAWN_KNOWN, 0x50f8e8}, {GN_RESULTS, 0x624db8},  {GN_RESULT_SIZE, 12},
-        {GN_SETUP_CARS, 0x624ead},  {GN_HUMAN_CARS, 0x5030a8},  {GN_HUMAN_CAR_SIZE, 2200}, {GN_CAR_PLAYER_ID, 2196},
+        {the_game_setup.player_cars().address(), 0x624ead},  {GN_HUMAN_CARS, 0x5030a8},  {GN_HUMAN_CAR_SIZE, 2200}, {GN_CAR_PLAYER_ID, 2196},
         {GN_CAR_START, 520},        {GN_CAR_LEFT, 472},         {GN_MSG_BUFFER, 0x50f150}, {GN_SEQ_17, 0x4e7ad8},
         {GN_EPOCH_17, 0x50f560},    {GN_SEQ_34, 0x4e7ad0},      {GN_EPOCH_34, 0x50f550},   {GN_SYNC_READY, 0x50f5fc},
         {GN_SYNC_HELLO, 0x50f64c},  {GN_CUR_POINT, 0x50f8cc},   {GN_PREV_POINT, 0x50f8d0}, {GN_LAST_HELLO, 0x50f8d4},
@@ -265,8 +266,8 @@ TEST_F(Players, IdsAndCarsGoToTheCarRecordsAndTheSetUp)
     call(PLAYER_BYTES);
     for (uint32_t i = 0; i < 3; i++)
         EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * i + GN_CAR_PLAYER_ID), g_rd32(node(int(i)) + KN_KEY));
-    EXPECT_EQ(g_rd8(GN_SETUP_CARS + 2), 0x0bu);
-    EXPECT_EQ(g_rd8(GN_SETUP_CARS + 0), 0xffu);
+    EXPECT_EQ(the_game_setup.player_cars()[2].get(), 0x0bu);
+    EXPECT_EQ(the_game_setup.player_cars()[0].get(), 0xffu);
 }
 
 TEST_F(Players, MemberDataIsCopiedIntoThePlayersWithSlotsByIndex)

@@ -14,6 +14,7 @@
 #include "game/net/host_join_screens.h"
 #include "game/net/lobby.h"
 #include "game/net/lobby_screen.h"
+#include "game/shell/game_setup.h"
 #include "host/dx/dx_com.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_session.h"
@@ -62,7 +63,7 @@ struct ScreensLoopback : kit::netui_process {
         hosted = env.root.file("hosted");
         g_wr32(GN_SESSION + NS_GUID, kit::DPLAY_APP_GUID_AT);
         add_connection("Internet TCP/IP");
-        g_wr8(ND_SETUP_ARENA, 3);
+        g_wr8(the_game_setup.level().address(), 3);
         const std::pair<uint32_t, const char*> others[] = {
             {0x4a2ea0, "background"}, {0x4a2ffc, "draw"},    {0x495b14, "present"}, {0x4a2fdc, "release"},
             {0x474c1c, "short"},      {0x474b8c, "display"}, {0x485398, "redraw"},  {0x44ee0c, "reset_car"}};
@@ -298,8 +299,8 @@ TEST_F(ScreensLoopback, ConnectionHostJoinAndLobbyFromStartToRemovalAndHostLoss)
     EXPECT_EQ(asked, "HS|go|");
     EXPECT_EQ(next, LS_CAR_SELECT);
     EXPECT_EQ(g_rd8(SETUP_COUNT), 2u);
-    EXPECT_EQ(g_rd8(ND_SETUP_TYPE), 7u);
-    EXPECT_EQ(g_rd8(ND_SETUP_ARENA), 3u);
+    EXPECT_EQ(g_rd8(the_game_setup.game_type().address()), 7u);
+    EXPECT_EQ(g_rd8(the_game_setup.level().address()), 3u);
     EXPECT_EQ(other.line(PATIENCE_MS), "lobby 47baa0 players 2 waited 1 row HS|go|");
     EXPECT_EQ(other.line(PATIENCE_MS), "registry Hostess HS Kennel 7");
     EXPECT_EQ(reg_get("NetPlayerName"), "Bob");
