@@ -27,9 +27,11 @@ constexpr uint32_t EN_D3D_TEXTURE_SIZE = 24;
 struct d3d_texture : guest::record<d3d_texture, EN_D3D_TEXTURE_SIZE> {
     using record::record;
     auto handle() const { return field<uint32_t, 0>(); }
-    auto alpha_bits() const { return field<uint32_t, 4>(); }
+    // The number of alpha bits of the chosen format.
+    auto alpha_bits() const { return field<int32_t, 4>(); }
     // IDirect3DTexture2 of the texture surface.
     auto texture() const { return field<uint32_t, 8>(); }
+    // The surface the device uses: in video memory, or the system one itself.
     auto surface() const { return field<uint32_t, 12>(); }
     auto palette() const { return field<uint32_t, 16>(); }
     // 1 when a system-memory surface was loaded into a video-memory one.

@@ -246,11 +246,11 @@ uint32_t tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, uint
         r = en_call(cb, gf::dd_create_surface, dd, desc.address(), t.surface().address(), 0);
         if (r != 0)
             return failed(r);
-        t.loaded() = 1;
+        t.loaded_separately() = 1;
     } else {
         t.surface() = system;
         on(cb, gf::IDirectDrawSurface__AddRef, system);
-        t.loaded() = 0;
+        t.loaded_separately() = 0;
     }
     const uint32_t surface = t.surface();
     r = en_call(cb, gf::texels_convert, record, system, texels, clut, depth, bits, TEX_FORMAT.dwRBitMask(),

@@ -42,22 +42,6 @@ struct texture_format_choice : guest::record<texture_format_choice, 64> {
     auto format() const { return block<DDPIXELFORMAT, 32>(); }
 };
 
-// A Direct3D texture record (512 from 0xa2dc48, one per page).
-struct d3d_texture : guest::record<d3d_texture, 24> {
-    using record::record;
-    // As set with the texture-handle render state.
-    auto handle() const { return field<uint32_t, 0>(); }
-    // Of the chosen format.
-    auto alpha_bits() const { return field<int32_t, 4>(); }
-    // IDirect3DTexture2 of the texture surface.
-    auto texture() const { return field<uint32_t, 8>(); }
-    // The surface the device uses: in video memory, or the system one itself.
-    auto surface() const { return field<uint32_t, 12>(); }
-    auto palette() const { return field<uint32_t, 16>(); }
-    // 1 when a system-memory surface was loaded into a video-memory one.
-    auto loaded() const { return field<uint32_t, 20>(); }
-};
-inline d3d_texture d3d_texture_of(uint32_t page) { return guest::element<d3d_texture>(EN_D3D_TEXTURES, int32_t(page)); }
 
 // trunc(n / f) as an integer; 0x80000000 when that is not a number or does
 // not fit in 32 bits.
