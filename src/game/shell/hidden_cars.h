@@ -3,6 +3,7 @@
 // round, with Brindlewick's pictures and ending where he has none.
 #pragma once
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 #include <cstdint>
 
 constexpr uint8_t QC_BRINDLEWICK = 12, QC_BOSS = 14;
@@ -22,12 +23,20 @@ constexpr uint16_t QC_ITEM_IDS[] = {9005, 9006, 9007};
 constexpr uint32_t QC_INFO_PICTURES = 0x4e8024, QC_INFO_CAR = 0x4e8021;
 // The word an id of a new group node is made from.
 constexpr uint32_t QC_NODE_ID_BASE = 0x4e8448;
+constexpr guest::ref<uint16_t> node_id_base{QC_NODE_ID_BASE};
 // A group node: kind 12 with the relocated mark, id, child count, children.
 constexpr uint32_t GN_BYTES = 64, GN_KIND_WORD = 0xfe0c, GN_ID = 4, GN_COUNT = 6, GN_CHILDREN = 8;
 constexpr uint8_t GN_MAX_CHILDREN = 12;
 // A model node of kind 1: its child count and first child.
 constexpr uint32_t MN_CHILD_COUNT = 20, MN_FIRST_CHILD = 24;
 constexpr uint32_t QC_LEVEL_NODES = 8;
+// A loaded model file's container as the model hook reads it: the roots'
+// table lies at the distance of its roots word from its link base.
+struct model_container : guest::record<model_container, 24> {
+    using record::record;
+    auto link_base() const { return field<uint32_t, 12>(); }
+    auto roots() const { return field<uint32_t, 20>(); }
+};
 // The path of the file the model loader read last.
 constexpr uint32_t QC_LOADED_PATH = 0x9f6920;
 // Human car record words the boss hooks change.
