@@ -7,10 +7,7 @@
 
 #include <cstdint>
 
-// The turntable record.
-constexpr uint32_t TT_PART_VALUE = 4, TT_ENABLE = 12, TT_OWN_CAMERA = 14, TT_FIRST_WORD = 16, TT_DISTANCE = 20,
-                   TT_OBJECT = 24, TT_POSITION = 28, TT_ANGLE_Z = 40, TT_ANGLE_X = 44, TT_ANGLE_Y = 48, TT_MODEL = 80,
-                   TT_PART_SHOWN = 190, TT_PART_WORD = 192, TT_PART_STEP = 24, TT_PART_COUNT = 556;
+// The turntable record's part slots.
 constexpr uint32_t TT_PARTS = 16;
 
 // A part slot of the turntable record: visible or not, and its value.
