@@ -39,7 +39,7 @@ struct Actors : kit::shell_round {
     {
         set_event_type(2);
         g_wr8(NODE, NODE_ANIM);
-        for (uint32_t i = 0; i < REG_ACTOR_SLOTS; i++)
+        for (uint32_t i = 0; i < 7; i++)
             g_wr32(REG_ACTORS + 4 * i, 0x700000 + i);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "en2_cs_alloc")
