@@ -5,6 +5,7 @@
 #include "game/shell/context.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,11 +80,12 @@ BENCHMARK(BM_shell_indirect_call);
 void BM_shell_read_words(benchmark::State& state)
 {
     setup();
-    const ShellContext* c = sh_context();
+    // The shell's modules read guest records through their views.
+    const guest::array<uint32_t, WORDS> words{WORDS_AT};
     for (auto _ : state) {
         uint32_t sum = 0;
         for (uint32_t i = 0; i < WORDS; i++)
-            sum += sh_rd32(c, WORDS_AT + 4 * i);
+            sum += words[i];
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 4 * WORDS);

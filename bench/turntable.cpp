@@ -30,10 +30,11 @@ ShellContext turntable_context()
     ShellContext c = *sh_context();
     c.call = answer_at_once;
     g_fill(RECORD, 0, 600);
-    g_wr16(RECORD + TT_ENABLE, 1);
-    g_wr32(RECORD + TT_OBJECT, OBJECT);
-    g_wr8(RECORD + TT_PART_COUNT, 4);
-    g_wr32(RECORD + TT_DISTANCE, uint32_t(-2));
+    const turntable_record record{RECORD};
+    record.enable() = 1;
+    record.object() = OBJECT;
+    record.part_count() = 4;
+    record.camera_distance() = -2;
     return c;
 }
 
@@ -42,7 +43,7 @@ void BM_turntable_frame(benchmark::State& state)
     const ShellContext c = turntable_context();
     uint16_t angle = 0;
     for (auto _ : state) {
-        g_wr16(RECORD + TT_ANGLE_Y, angle += 16);
+        turntable_record{RECORD}.angle_y() = int16_t(angle += 16);
         sh_model_display_update(&c, RECORD, 0);
     }
 }

@@ -46,7 +46,8 @@ template <int I> struct words3 {
     static copy get(const uint32_t* w, int n)
     {
         const uint32_t a = rt_arg(w, n, I);
-        return {{g_rd32(a), g_rd32(a + 4), g_rd32(a + 8)}};
+        const guest::array<uint32_t, 3> v{a};
+        return {{v[0], v[1], v[2]}};
     }
 };
 

@@ -367,6 +367,7 @@ struct human_car : guest::record<human_car, 2200> {
     auto view_mode() const { return field<uint8_t, 262>(); }
     auto view_mode_return() const { return field<uint8_t, 263>(); }
     auto spawn_point() const { return field<int32_t, 520>(); }
+    auto boss_hook_word() const { return field<uint32_t, 1428>(); }
     auto combo() const { return block<combo_record, 2032>(); }
     auto net_player() const { return field<int32_t, 2196>(); }
     constexpr operator car_record() const { return {address(), true}; }

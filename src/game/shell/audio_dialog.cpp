@@ -4,13 +4,16 @@
 #include "host/runtime/game_functions.h"
 #include "game/engine/calls.h"
 #include "game/engine/mixer.h"
+#include "game/engine/widgets.h"
+#include "game/platform/cd_music.h"
+#include "game/shell/game_flow.h"
 #include "game/shell/audio_volumes.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/services.h"
 
 namespace {
 
-constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUND = 0x9f6cd8,
+constexpr uint32_t BACKGROUND = 0x9f6cd8,
                    T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
 constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;
 // Members of the audio record.
@@ -93,8 +96,8 @@ void copy_set(volume_set to, volume_set from)
 
 void cd_music(const rt_callbacks* cb, uint32_t method, uint32_t word)
 {
-    const uint32_t object = g_rd32(CD_MUSIC_PTR);
-    en_call_at(cb, g_rd32(g_rd32(object + 8) + 4 * method), {object, word});
+    const uint32_t object = shell_cd_music;
+    en_call_at(cb, method_table{music_cd{object}.methods()}[method], {object, word});
 }
 
 struct bar {
@@ -184,7 +187,7 @@ uint32_t audio_config_screen(const rt_callbacks* cb, uint32_t r)
     const uint32_t work = cb->frame;
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
     en_call(cb, gf::game_loop_run);
-    en_call(cb, gf::sound_mgr_stop, g_rd32(SOUND_BANK_PTR));
+    en_call(cb, gf::sound_mgr_stop, shell_sound_bank.get());
     cd_music(cb, 1, 5);
     en_call(cb, gf::file_build_path, work, T_BACKGROUND, 1);
     en_call(cb, gf::render_set_background, BACKGROUND, work, 0);
@@ -232,7 +235,7 @@ uint32_t run_audio_dialog(const rt_callbacks* cb, uint32_t r)
     const audio_record record{r};
     for (uint32_t pass = 0; record.dialog_done() == 0;) {
         en_call(cb, gf::input_poll);
-        if (en_call(cb, gf::first_key) == KEY_ENTER && en_win(cb, "GetFocus") != g_rd32(r + DEFAULTS))
+        if (en_call(cb, gf::first_key) == KEY_ENTER && en_win(cb, "GetFocus") != widget{r + DEFAULTS}.hwnd())
             dialog_ok(cb, r);
         for (uint32_t action : {ACTION_OK_A, ACTION_OK_B})
             if (en_call(cb, gf::input_check, action, 0) & 0xff) {
@@ -261,7 +264,7 @@ uint32_t set_audio_labels(const rt_callbacks* cb, uint32_t r)
         en_call(cb, gf::widget_highlight, r + at, 0);
     const uint32_t focus = audio_record{r}.focus();
     for (const auto& p : FOCUS_PAIRS)
-        if (g_rd32(r + p[0]) == focus) {
+        if (widget{r + p[0]}.hwnd() == focus) {
             en_call(cb, gf::widget_highlight, r + p[1], 1);
             break;
         }

@@ -98,7 +98,7 @@ void audio_read_settings(ShellContext52* c52, uint32_t at)
     const ShellContext* c = &c52->base;
     const audio_record record{at};
     const mixer_work_area area{uint32_t(c->frame)};
-    sh_fill(c, area.address(), 0, READ_AREA);
+    g_fill(area.address(), 0, READ_AREA);
     // The id comes from a file the player may edit: one naming no mixer present is taken as 0.
     const uint32_t failed = sh_call(c, gf::reg_read_int, record.key().address(), V_DEVICE_READ, record.device().address());
     const uint32_t id = record.device();
@@ -148,7 +148,7 @@ void apply_audio_volume(ShellContext52* c52, uint32_t at, uint32_t mode)
     const audio_record record{at};
     const mixer_work_area area{uint32_t(c->frame)};
     const volume_set set{area.address() + APPLY_AREA - volume_set::size};
-    sh_fill(c, area.address(), 0, APPLY_AREA);
+    g_fill(area.address(), 0, APPLY_AREA);
     const volume_set from = mode == AU_APPLY_STARTUP ? record.startup_set()
                             : mode == AU_APPLY_SAVED ? saved_set(record)
                                                      : record.dialog_set();

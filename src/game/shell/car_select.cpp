@@ -247,7 +247,7 @@ void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 {
     screen_put_items(c, frame, layout1_items);
     screen_put_label(c, frame + CS_LABEL, 6, FIRST_NAME, 320, 410);
-    sh_wr32(c, frame + CS_ACCEPT + IT_TARGET, next);
+    scene_item{frame + CS_ACCEPT}.target() = next;
 }
 
 void layout2(const ShellContext* c, uint32_t frame)
@@ -263,8 +263,9 @@ void layout3(const ShellContext* c, uint32_t frame)
     screen_put_sound(c, frame + 1668, 29, bank);
     screen_put_commands(c, frame, layout3_commands);
     const int32_t rectangle[4] = {90, 5, 640, 475};
+    const guest::array<int32_t, 4> redrawn{frame + RECTANGLE};
     for (uint32_t i = 0; i < 4; i++)
-        sh_wr32(c, frame + RECTANGLE + 4 * i, uint32_t(rectangle[i]));
+        redrawn[i] = rectangle[i];
     the_shell_scene.image() = frame;
 }
 
@@ -302,9 +303,9 @@ bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
 // run starts on the same car.
 void show_picture(const ShellContext* c, uint32_t frame)
 {
-    sh_wr8(c, SH_CAR_BEFORE_FIRST, uint8_t((car_choice(c, frame) + CARS - 1) % CARS));
+    car_before_first = uint8_t((car_choice(c, frame) + CARS - 1) % CARS);
     sh_call(c, gf::info_nop);
-    sh_call(c, gf::bg_tim_load, sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame)));
+    sh_call(c, gf::bg_tim_load, car_pictures[car_choice(c, frame)].get());
     sh_call(c, gf::bg_tim_draw);
     sh_call(c, gf::present_frame);
     sh_call(c, gf::timer_wait, 0, 30000000);
@@ -316,15 +317,17 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 {
     const int32_t accept[3] = {-1120, 0, 1440}, info[3] = {1120, 0, 1072};
     for (uint32_t i = 0; i < 3; i++) {
-        sh_wr32(c, frame + CS_ACCEPT + IT_POS + 4 * i, uint32_t(accept[i]));
-        sh_wr32(c, frame + CS_INFO + IT_POS + 4 * i, uint32_t(info[i]));
+        scene_item{frame + CS_ACCEPT}.position()[i] = accept[i];
+        scene_item{frame + CS_INFO}.position()[i] = info[i];
     }
     sh_call(c, gf::carsys_scene_choice_set, frame + CS_ACCEPT, 0);
     sh_call(c, gf::carsys_scene_choice_set, frame + CS_INFO, 0);
-    for (uint32_t field : {SC_DONE, SC_SELECTION, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
-        sh_wr32(c, SCENE_SHELL + field, 0);
-    sh_wr16(c, frame + CS_SHOWN_CAR + IT_SHOWN, 1);
-    sh_wr16(c, frame + CS_HIDDEN_CAR + IT_SHOWN, 0);
+    the_shell_scene.done() = 0;
+    the_shell_scene.selection() = 0;
+    the_shell_scene.active_count() = 0;
+    the_shell_scene.event_count() = 0;
+    scene_item{frame + CS_SHOWN_CAR}.shown() = 1;
+    scene_item{frame + CS_HIDDEN_CAR}.shown() = 0;
 }
 
 } // namespace
@@ -363,7 +366,7 @@ uint32_t run_car_select(const ShellContext* c, uint32_t frame)
     front_screen_set(front_screen::car_select);
 
     for (;;) {
-        sh_call(c, gf::carsys_scene_choice_set, frame + CS_CAR, sh_rd8(c, SH_CAR_BEFORE_FIRST));
+        sh_call(c, gf::carsys_scene_choice_set, frame + CS_CAR, car_before_first.get());
         const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
         if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
             return leave(c, frame, result);

@@ -4,6 +4,7 @@
 #pragma once
 #include "game/shell/context.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -14,6 +15,8 @@ constexpr uint32_t CS_LABEL = 608, CS_ACCEPT = 788, CS_INFO = 872, CS_SHOWN_CAR 
 // The counter numbers, the car the first run steps on from, and the
 // information pictures' names, one word per car.
 constexpr uint32_t SH_CAR_COUNTERS = 0x4e8064, SH_CAR_BEFORE_FIRST = 0x4e8021, SH_CAR_PICTURES = 0x4e8024;
+constexpr guest::ref<uint8_t> car_before_first{SH_CAR_BEFORE_FIRST};
+constexpr guest::array<uint32_t, 15> car_pictures{SH_CAR_PICTURES};
 // The network point every player reaches at the car select.
 constexpr uint32_t SH_SYNC_CAR_SELECT = 19;
 

@@ -1,6 +1,7 @@
 #include "game/shell/car_state_packet.h"
 
 #include "game/cars/car_record.h"
+#include "game/engine/player_lists.h"
 #include "host/runtime/game_functions.h"
 namespace {
 
@@ -119,7 +120,7 @@ void apply_message(const ShellContext* c, packet_message m, uint32_t k, human_ca
         const uint32_t x = sh_call(c, gf::player_slot_find, list, id);
         const human_car target{sh_call(c, gf::human_car_by_id, x)};
         target.spawn_point() = m.value_16();
-        if (id == sh_rd32(c, list + NET_OWN_ID))
+        if (id == net_player_list{list}.local().id())
             packet_own_spawn = 1;
         break;
     }
@@ -127,7 +128,7 @@ void apply_message(const ShellContext* c, packet_message m, uint32_t k, human_ca
         packet_marks[k] = 1;
         break;
     case 3: {
-        const uint32_t own = sh_rd32(c, list + NET_OWN_ID);
+        const uint32_t own = net_player_list{list}.local().id();
         if (m.value_32() == own)
             score_reply(c, own);
         break;
@@ -268,13 +269,13 @@ void net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32_t l
     motion.travel_heading() = int32_t(sh_call(c, gf::math_atan2, dx, dy));
     motion.x() = x;
     motion.y() = y;
-    int32_t highest = int32_t(sh_rd32(c, at + CAR_LIFT[0]));
-    for (uint32_t w : CAR_LIFT)
-        if (int32_t(sh_rd32(c, at + w)) > highest)
-            highest = int32_t(sh_rd32(c, at + w));
+    int32_t highest = car.wheel(0).z();
+    for (int w = 0; w < 4; w++)
+        if (car.wheel(w).z() > highest)
+            highest = car.wheel(w).z();
     if (highest < z)
-        for (uint32_t w : CAR_LIFT)
-            sh_wr32(c, at + w, uint32_t(z));
+        for (int w = 0; w < 4; w++)
+            car.wheel(w).z() = z;
 
     const uint16_t bits = r.control_bits();
     for (int j = 0; j < 12; j++)

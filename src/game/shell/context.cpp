@@ -90,8 +90,6 @@ uint64_t cb_snd_stop(void*, uint32_t a, uint32_t b, uint32_t c)
 void build()
 {
     base = {};
-    base.region_count = 1;
-    base.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
     base.cb_anim_step = cb_anim_step;
     base.cb_target_error = cb_target_error;
     base.cb_car_taken = cb_car_taken;
@@ -145,26 +143,4 @@ void sh_math_tables_first()
     }
     if (kx5_math_load_tables(sine, image) != 0)
         rt_stop("math tables (set KX5_DATA to the game's files)", 0);
-}
-
-uint8_t* sh_host_rest(const ShellContext* c, uint32_t a, uint32_t width)
-{
-    const int count = std::min(c->region_count, SH_REGIONS);
-    for (int i = 1; i < count; i++) {
-        const sh_region& r = c->regions[i];
-        if (a >= r.start && uint64_t(a) + width <= uint64_t(r.start) + r.size)
-            return r.host ? r.host + (a - r.start) : nullptr;
-    }
-    return nullptr;
-}
-
-void sh_fill(const ShellContext* c, uint32_t a, uint8_t value, uint32_t n)
-{
-    if (uint8_t* p = sh_host(c, a, n)) {
-        memset(p, value, n);
-        return;
-    }
-    // Byte by byte where no region serves the whole; nothing past 2^32 wraps to 0.
-    for (uint64_t x = a; x < uint64_t(a) + n && x <= UINT32_MAX; x++)
-        sh_wr8(c, uint32_t(x), value);
 }

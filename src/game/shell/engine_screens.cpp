@@ -1,5 +1,7 @@
 #include "game/shell/engine_screens.h"
 
+#include "game/engine/dialogs.h"
+#include "game/match/scene_commands.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
 #include "host/runtime/game_functions.h"
@@ -23,31 +25,33 @@ ShellContext context(const rt_callbacks* cb)
     return c;
 }
 
-void obj_init(const ShellContext* c, uint32_t a, int16_t id, uint32_t cls, int16_t w12, int16_t w14, int16_t w16,
+void obj_init(const ShellContext*, uint32_t a, int16_t id, uint32_t cls, int16_t w12, int16_t w14, int16_t w16,
               int32_t x, int32_t z)
 {
-    sh_wr16(c, a + IT_ID, uint16_t(id));
-    sh_wr32(c, a + IT_CHOICE, 0);
-    sh_wr32(c, a + IT_CLASS, cls);
-    sh_wr16(c, a + IT_SHOWN, uint16_t(w12));
-    sh_wr16(c, a + IT_DRAW_A, uint16_t(w14));
-    sh_wr16(c, a + IT_DRAW_B, uint16_t(w16));
-    sh_wr32(c, a + IT_ONE, 1);
-    sh_wr32(c, a + 24, 0);
-    sh_wr32(c, a + IT_POS, uint32_t(x));
-    sh_wr32(c, a + IT_POS + 4, 0);
-    sh_wr32(c, a + IT_POS + 8, uint32_t(z));
+    const scene_item item{a};
+    item.id() = id;
+    item.choice() = 0;
+    item.class_word() = cls;
+    item.shown() = w12;
+    item.draw_a() = w14;
+    item.draw_b() = w16;
+    item.one() = 1;
+    item.word_24() = 0;
+    item.position()[0] = x;
+    item.position()[1] = 0;
+    item.position()[2] = z;
     for (uint32_t k = 0; k < 3; k++)
-        sh_wr32(c, a + IT_ANGLES + 4 * k, 0);
-    sh_wr32(c, a + 76, 0);
+        item.angles()[k] = 0;
+    item.vertex_count() = 0;
 }
 
-void obj_hotspot(const ShellContext* c, uint32_t a, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void obj_hotspot(const ShellContext*, uint32_t a, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
+    const scene_item item{a};
     const int32_t hot[4] = {left, top, right, bottom};
     for (uint32_t k = 0; k < 4; k++)
-        sh_wr32(c, a + IT_HOT + 4 * k, uint32_t(hot[k]));
-    sh_wr32(c, a + IT_HOT_FLAG, 1);
+        item.hot()[k] = hot[k];
+    item.hot_flag() = 1;
 }
 
 void hot_area(const ShellContext* c, uint32_t a, int32_t left, int32_t right)
@@ -56,29 +60,32 @@ void hot_area(const ShellContext* c, uint32_t a, int32_t left, int32_t right)
     obj_hotspot(c, a, left, -210, right, -190);
 }
 
-void cmd_text(const ShellContext* c, uint32_t a, uint32_t sound, uint32_t bank)
+void cmd_text(const ShellContext*, uint32_t a, uint32_t sound, uint32_t bank)
 {
-    sh_wr32(c, a + CM_CLASS, CLS_SOUND);
-    sh_wr32(c, a + CM_OPERANDS, sound);
-    sh_wr32(c, a + CM_OPERANDS + 4, 0);
-    sh_wr32(c, a + CM_OPERANDS + 8, 0);
-    sh_wr32(c, a + CM_OPERANDS + 12, bank);
+    const scene_command command{a};
+    command.class_word() = CLS_SOUND;
+    command.operands()[0] = sound;
+    command.operands()[1] = 0;
+    command.operands()[2] = 0;
+    command.operands()[3] = bank;
 }
 
 void cmd_choice_step(const ShellContext* c, uint32_t a, uint32_t item, int32_t value)
 {
     screen_put_command(c, a, -1, CLS_CHOICE_STEP, item);
-    sh_wr8(c, a + CM_OPERANDS, 0);
-    sh_wr32(c, a + CM_OPERANDS + 4, uint32_t(value));
-    sh_wr32(c, a + CM_OPERANDS + 8, 0);
+    const choice_command command{a};
+    command.mode() = 0;
+    command.step() = value;
+    command.validator() = 0;
 }
 
 void cmd_move(const ShellContext* c, uint32_t a, uint32_t item, int32_t dx)
 {
     screen_put_command(c, a, 7, CLS_MOVE, item);
-    sh_wr32(c, a + CM_OPERANDS, uint32_t(dx));
-    sh_wr32(c, a + CM_OPERANDS + 4, 0);
-    sh_wr32(c, a + CM_OPERANDS + 8, 0);
+    const scene_command command{a};
+    command.operands()[0] = uint32_t(dx);
+    command.operands()[1] = 0;
+    command.operands()[2] = 0;
 }
 
 void cmd_plain(const ShellContext* c, uint32_t a, uint32_t cls, uint32_t target)
@@ -90,7 +97,7 @@ void label(const ShellContext* c, uint32_t record, uint32_t offset, uint32_t id,
            uint32_t y, uint32_t width, uint32_t picture1, uint32_t picture2, uint32_t handler)
 {
     const uint32_t w = record + offset;
-    sh_call(c, gf::widget_style_finalize, w, sh_rd32(c, record), id, text, kind, 27, y, width, 33);
+    sh_call(c, gf::widget_style_finalize, w, dialog_object{record}.hwnd().get(), id, text, kind, 27, y, width, 33);
     if (kind == 3) {
         sh_call(c, gf::widget_set_keys, w, picture1, picture2, picture2);
         sh_call(c, gf::widget_set_second_flag_pictures, w, picture1, picture2, picture2);

@@ -1,5 +1,7 @@
 #include "game/shell/game_flow.h"
 
+#include "game/net/guest_state.h"
+#include "game/platform/cd_music.h"
 #include "game/shell/game_setup.h"
 
 #include "game/shell/screen_frame.h"
@@ -54,10 +56,10 @@ void shut_down(const ShellContext* c)
     sh_call(c, gf::dinput_release);
     sh_call(c, gf::display_setup);
     sh_call(c, gf::ddraw_release, SH_DISPLAY, 1);
-    sh_wr32(c, SH_SHUT_DOWN, 1);
+    shut_down_done = 1;
 }
 
-void default_setup(const ShellContext* c)
+void default_setup()
 {
     const game_setup gs = the_game_setup;
     gs.level() = 1;
@@ -69,9 +71,9 @@ void default_setup(const ShellContext* c)
     gs.boss_game() = 0;
     gs.boss_second() = 0;
     gs.difficulty() = 1;
-    gs.music_volume() = uint8_t(sh_rd32(c, SH_SOUND_SETTING_A));
+    gs.music_volume() = uint8_t(music_volume_setting.get());
     gs.globe_shown() = 1;
-    gs.sound_volume() = uint8_t(sh_rd32(c, SH_SOUND_SETTING_B));
+    gs.sound_volume() = uint8_t(sound_volume_setting.get());
 }
 
 } // namespace
@@ -81,7 +83,7 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     const uint32_t bank = frame + GF_SOUND_BANK, music = frame + GF_CD_MUSIC, key = frame + GF_REG_KEY;
     sh_call(c, gf::audio_init_user_volume, SH_AUDIO_RECORD);
     sh_call(c, gf::sound_bank_construct, bank);
-    sh_wr32(c, bank + SB_METHODS, SB_METHOD_TABLE);
+    sound_bank_object{bank}.methods() = SB_METHOD_TABLE;
     shell_sound_bank = bank;
     sh_call(c, gf::music_cd_ctor, music);
     shell_cd_music = music;
@@ -107,15 +109,20 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::sound_init);
 
     const uint32_t cd = shell_cd_music.get();
-    const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
-    sh_call_at(c, sh_rd32(c, methods), {cd, methods, 5});
+    const uint32_t methods = music_cd{cd}.methods();
+    sh_call_at(c, method_table{methods}[0], {cd, methods, 5});
 
     sh_call(c, gf::font_init);
     sh_call(c, gf::file_build_path, frame + GF_BANK_PATH, T_SOUND_BANK, 5);
     sh_call(c, gf::sound_bank_load_thunk, shell_sound_bank.get(), frame + GF_BANK_PATH);
     sh_call_each<sh_scene_modules>(c);
-    default_setup(c);
-    sh_fill(c, SH_PLAYER_RESULTS, 0, SH_PLAYER_RESULTS_BYTES);
+    default_setup();
+    for (int32_t slot = 0; slot < int32_t(SH_PLAYER_RESULTS_BYTES / player_result::size); slot++) {
+        const player_result row = gn::result_of(slot);
+        row.rounds_won() = 0;
+        row.times_destroyed() = 0;
+        row.kills() = 0;
+    }
     sh_call(c, gf::movie_set_double_size, 1);
 
     bool skipped = false;
@@ -139,7 +146,7 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::audio_apply_volume, SH_AUDIO_RECORD, 1);
 
     sh_call(c, gf::game_flow_loop);
-    if (sh_rd32(c, SH_SHUT_DOWN) == 0)
+    if (shut_down_done == 0)
         shut_down(c);
     sh_call(c, gf::audio_commit_volume, SH_AUDIO_RECORD);
     sh_call(c, gf::sound_bank_destruct, bank, 1);
@@ -160,7 +167,7 @@ void shell_loop(ShellContext52* c)
         // The display goes to its GDI state so that the question can be seen.
         sh_call(ctx, gf::flip_to_gdi);
         const uint32_t hwnd = sh_call(ctx, gf::main_window_get);
-        const uint32_t message_box = sh_rd32(ctx, SH_MESSAGE_BOX_SLOT);
+        const uint32_t message_box = message_box_slot;
         if (sh_call_at(ctx, message_box, {hwnd, T_QUIT_TEXT, T_QUIT_CAPTION, SH_QUIT_STYLE}) == SH_IDYES)
             return;
     }
@@ -168,7 +175,7 @@ void shell_loop(ShellContext52* c)
 
 uint32_t sh_display_init_once(const ShellContext* c)
 {
-    if (sh_rd32(c, SH_SHUT_DOWN) == 0)
+    if (shut_down_done == 0)
         shut_down(c);
     return 0;
 }

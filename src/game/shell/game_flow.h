@@ -16,6 +16,12 @@ constexpr uint32_t SH_SOUND_BANK_PTR = 0x626010, SH_CD_MUSIC_PTR = 0x626014, SH_
 
 // The shell's sound bank object and CD-music object.
 constexpr guest::ref<uint32_t> shell_sound_bank{SH_SOUND_BANK_PTR}, shell_cd_music{SH_CD_MUSIC_PTR};
+// Non-zero once the shut-down steps have run; the message box function.
+constexpr guest::ref<uint32_t> shut_down_done{SH_SHUT_DOWN}, message_box_slot{SH_MESSAGE_BOX_SLOT};
+// The music's and the sound's volume settings, in percent.
+constexpr guest::ref<int32_t> music_volume_setting{SH_SOUND_SETTING_A}, sound_volume_setting{SH_SOUND_SETTING_B};
+// The music's lowest volume, in percent.
+constexpr guest::ref<int32_t> music_volume_floor{0xc8507c};
 
 // game_flow_init's frame.
 constexpr uint32_t SH_FLOW_FRAME = 948;
@@ -23,6 +29,12 @@ constexpr uint32_t GF_PICTURE_PATH = 0, GF_BANK_PATH = 300, GF_MOVIE_PATH = 600,
                    GF_CD_MUSIC = 932, GF_REG_KEY = 944;
 // The shell sound bank object: seven cleared words, then its method table.
 constexpr uint32_t SB_METHODS = 28, SB_METHOD_TABLE = 0x4e5700;
+struct sound_bank_object : guest::record<sound_bank_object, 32> {
+    using record::record;
+    auto methods() const { return field<uint32_t, 28>(); }
+};
+// An object's method table: the guest addresses of its methods in order.
+using method_table = guest::array<uint32_t, 4>;
 // The CD-music object's method table.
 constexpr uint32_t CD_METHODS = 8;
 

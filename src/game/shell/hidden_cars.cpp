@@ -1,9 +1,12 @@
 #include "game/shell/hidden_cars.h"
 
+#include "game/cars/car_record.h"
 #include "game/render/models.h"
+#include "game/shell/car_select.h"
 #include "game/shell/context.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/hooks.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/settings.h"
@@ -82,16 +85,33 @@ bool read_data(const char* name, std::vector<uint8_t>& out)
 // not a group of 1 to 12 children.
 bool group_node(uint32_t node, uint32_t root)
 {
-    const ShellContext* c = ctx();
-    const uint8_t count = sh_rd8(c, root + MN_CHILD_COUNT);
-    if (sh_rd8(c, root) != 1 || count < 1 || count > GN_MAX_CHILDREN)
+    const dpc_group r{root};
+    const uint8_t count = r.count();
+    if (dpc_node{root}.kind() != DK_GROUP || count < 1 || count > GN_MAX_CHILDREN)
         return false;
-    sh_wr32(c, node, GN_KIND_WORD);
-    sh_wr16(c, node + GN_ID, uint16_t(sh_rd16(c, QC_NODE_ID_BASE) + 2));
-    sh_wr16(c, node + GN_COUNT, count);
+    const dpc_scale n{node};
+    dpc_node{node}.kind() = DK_SCALE;
+    dpc_node{node}.mark() = DPC_MARK;
+    dpc_node{node}.id() = 0;
+    n.shift() = uint16_t(node_id_base + 2);
+    n.count() = count;
     for (uint32_t k = 0; k < count; k++)
-        sh_wr32(c, node + GN_CHILDREN + 4 * k, sh_rd32(c, root + MN_FIRST_CHILD + 4 * k));
+        n.children()[k] = r.children()[k];
     return true;
+}
+
+// Each entry of the Scene's three lists, up to the list's count and room,
+// until f says to stop; true when it did.
+template <class F> bool each_listed_item(F f)
+{
+    const scene s = the_shell_scene;
+    const auto list = [&](int32_t count, auto entries) {
+        for (uint32_t k = 0; k < uint32_t(count) && k < entries.size(); k++)
+            if (f(uint32_t(entries[k])))
+                return true;
+        return false;
+    };
+    return list(s.aux_count(), s.aux()) || list(s.decor_count(), s.decor()) || list(s.item_count(), s.items());
 }
 
 // The boss model for the car select's turntable: the files copied into guest
@@ -123,8 +143,8 @@ uint32_t car_select_node()
     dpc_header h;
     if (dpc_read_header(bytes.data(), bytes.size(), &h) != 0)
         return 0;
-    const uint32_t root = sh_rd32(c, dpc_reloc(h.roots, h.link_base, model_at) + 4);
-    if (sh_rd8(c, root) != 1)
+    const uint32_t root = guest::ref<uint32_t>(dpc_reloc(h.roots, h.link_base, model_at) + 4);
+    if (dpc_node{root}.kind() != DK_GROUP)
         return 0;
     sh_call(c, gf::dbscan_hierarchy, root, h.shift, F_SCAN_NOTHING);
     return group_node(nodes[QC_LEVEL_NODES], root) ? nodes[QC_LEVEL_NODES] : 0;
@@ -133,16 +153,7 @@ uint32_t car_select_node()
 // Whether an item of the Scene's lists shows the first extended choice object.
 bool extended_object_shown()
 {
-    const ShellContext* c = ctx();
-    for (const qc_list& l : QC_LISTS) {
-        const uint32_t count = sh_rd32(c, QC_SCENE + l.count_at);
-        for (uint32_t k = 0; k < count && k < l.capacity; k++) {
-            const uint32_t item = sh_rd32(c, QC_SCENE + l.count_at + 4 + 4 * k);
-            if (item != 0 && sh_rd32(c, item + 4) == store[0])
-                return true;
-        }
-    }
-    return false;
+    return each_listed_item([](uint32_t item) { return item != 0 && scene_item{item}.choice() == store[0]; });
 }
 
 } // namespace
@@ -172,7 +183,6 @@ void qolc_car_select_enter()
 
 void qolc_scene_loaded(uint32_t name)
 {
-    const ShellContext* c = ctx();
     if (!qol_play_morrowgast() || name == 0)
         return;
     const size_t n = strlen(CAR_SELECT_SCENE);
@@ -180,52 +190,49 @@ void qolc_scene_loaded(uint32_t name)
         return;
     uint32_t boss_node = 0;
     bool node_made = false;
-    for (const qc_list& l : QC_LISTS) {
-        const uint32_t count = sh_rd32(c, QC_SCENE + l.count_at);
-        for (uint32_t k = 0; k < count && k < l.capacity; k++) {
-            const uint32_t item = sh_rd32(c, QC_SCENE + l.count_at + 4 + 4 * k);
-            if (item == 0)
+    each_listed_item([&](uint32_t at) {
+        if (at == 0)
+            return false;
+        const scene_item item{at};
+        const choice_object h{item.choice()};
+        if (!h || h.kind() != CH_KIND_CHOICE || h.count() != CH_CARS)
+            return false;
+        for (int i = 0; i < 3; i++) {
+            if (uint16_t(item.id()) != QC_ITEM_IDS[i])
                 continue;
-            const uint32_t h = sh_rd32(c, item + 4);
-            if (h == 0 || sh_rd8(c, h + CH_KIND) != CH_KIND_CHOICE || sh_rd8(c, h + CH_VALUES) != CH_CARS)
-                continue;
-            for (int i = 0; i < 3; i++) {
-                if (sh_rd16(c, item) != QC_ITEM_IDS[i])
-                    continue;
-                uint32_t last;
-                if (i == 0) {
-                    if (!node_made) {
-                        node_made = true;
-                        boss_node = car_select_node();
-                    }
-                    if (boss_node == 0)
-                        return;
-                    last = boss_node;
-                } else {
-                    last = sh_rd32(c, h + CH_FIRST_VALUE + 4 * QC_BRINDLEWICK);
+            uint32_t last;
+            if (i == 0) {
+                if (!node_made) {
+                    node_made = true;
+                    boss_node = car_select_node();
                 }
-                const uint32_t m = heap_block(store[i], CH_EXTENDED_BYTES);
-                if (m == 0)
-                    continue;
-                g_move(m, h, CH_BYTES);
-                sh_wr32(c, m + CH_BYTES, last);
-                sh_wr8(c, m + CH_VALUES, CH_CARS_WITH_BOSS);
-                sh_wr32(c, item + 4, m);
+                if (boss_node == 0)
+                    return true;
+                last = boss_node;
+            } else {
+                last = h.values()[QC_BRINDLEWICK];
             }
+            const uint32_t m = heap_block(store[i], CH_EXTENDED_BYTES);
+            if (m == 0)
+                continue;
+            g_move(m, h.address(), CH_BYTES);
+            choice_object{m}.values()[CH_CARS] = last;
+            choice_object{m}.count() = CH_CARS_WITH_BOSS;
+            item.choice() = m;
         }
-    }
+        return false;
+    });
 }
 
 uint32_t qolc_info_tim(uint32_t name)
 {
-    const ShellContext* c = ctx();
     if (!qol_play_morrowgast() || store[0] == 0 || !extended_object_shown())
         return name;
     for (uint32_t car = 0; car < 15; car++)
-        if (sh_rd32(c, QC_INFO_PICTURES + 4 * car) == name) {
-            sh_wr8(c, QC_INFO_CAR, uint8_t((sh_rd8(c, store[0] + CH_CURRENT) + 14) % 15));
+        if (car_pictures[car] == name) {
+            car_before_first = uint8_t((choice_object{store[0]}.current() + 14) % 15);
             if (car == QC_BOSS)
-                return sh_rd32(c, QC_INFO_PICTURES + 4 * QC_BRINDLEWICK);
+                return car_pictures[QC_BRINDLEWICK];
             return name;
         }
     return name;
@@ -242,7 +249,6 @@ void qolc_level_load(int flag)
 
 void qolc_model_loaded(uint32_t container)
 {
-    const ShellContext* c = ctx();
     if (!level_loading || level_shrunk || !qol_play_morrowgast() || !a_player_drives_boss())
         return;
     const std::string path = g_str(QC_LOADED_PATH, 4096);
@@ -250,22 +256,25 @@ void qolc_model_loaded(uint32_t container)
     if (path.size() < end || path.compare(path.size() - end, end, BOSS_MODEL_END) != 0)
         return;
     level_shrunk = 1;
-    const int32_t d = int32_t(sh_rd32(c, container + 20) - sh_rd32(c, container + 12));
-    const uint32_t table = container + uint32_t(d - d % 4);
-    const uint32_t n = sh_rd32(c, table);
+    const model_container box{container};
+    const int32_t d = int32_t(box.roots() - box.link_base());
+    // The root count, then the roots.
+    const guest::array<uint32_t, 1 + QC_LEVEL_NODES> table{container + uint32_t(d - d % 4)};
+    const uint32_t n = table[0];
     for (uint32_t j = 0; j < n && j < QC_LEVEL_NODES; j++) {
-        const uint32_t root = sh_rd32(c, table + 4 + 4 * j);
+        const uint32_t root = table[1 + j];
         if (root == 0)
             break;
-        const uint8_t count = sh_rd8(c, root + MN_CHILD_COUNT);
-        if (sh_rd8(c, root) != 1 || count < 1 || count > GN_MAX_CHILDREN)
+        const dpc_group r{root};
+        const uint8_t count = r.count();
+        if (dpc_node{root}.kind() != DK_GROUP || count < 1 || count > GN_MAX_CHILDREN)
             continue;
         const uint32_t node = heap_block(nodes[j], GN_BYTES);
         if (node == 0)
             return;
         group_node(node, root);
-        sh_wr8(c, root + MN_CHILD_COUNT, 1);
-        sh_wr32(c, root + MN_FIRST_CHILD, node);
+        r.count() = 1;
+        r.children()[0] = node;
     }
 }
 
@@ -276,19 +285,22 @@ void qolc_stats_done(uint32_t stats, uint32_t type_id)
         return;
     bool found = false;
     for (uint32_t j = 0; j < players() && !found; j++)
-        found = sh_call(c, gf::carsys_human_get, j) + HC_STATS == stats;
+        found = car_record{sh_call(c, gf::carsys_human_get, j), true}.stats().address() == stats;
     if (!found)
         return;
-    for (uint32_t at : QC_SCALED_STATS)
-        sh_wr16(c, stats + at, uint16_t(int16_t(sh_rd16(c, stats + at)) / 4));
+    const stats_block s{stats};
+    for (const guest::ref<int16_t>& w : {s.climb_limit(), s.ride_height(), s.launch_height(), s.roof_height(),
+                                        s.track_width(), s.wheel_base(), s.front_axle(), s.rear_axle(),
+                                        s.launch_offsets()[0], s.launch_offsets()[1], s.launch_offsets()[2],
+                                        s.nose_offset()})
+        w = int16_t(w / 4);
 }
 
 void qolc_player_frame(uint32_t car)
 {
-    const ShellContext* c = ctx();
-    if (car != 0 && qol_play_morrowgast() && sh_rd16(c, car + HC_TYPE_ID) == QC_BOSS_TYPE_ID &&
-        sh_rd32(c, car + HC_BOSS_WORD) == QC_BOSS_WORD_FROM)
-        sh_wr32(c, car + HC_BOSS_WORD, QC_BOSS_WORD_TO);
+    const human_car h{car};
+    if (car != 0 && qol_play_morrowgast() && h.type() == QC_BOSS_TYPE_ID && h.boss_hook_word() == QC_BOSS_WORD_FROM)
+        h.boss_hook_word() = QC_BOSS_WORD_TO;
 }
 
 void qolc_ending(int flag)

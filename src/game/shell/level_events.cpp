@@ -1,5 +1,6 @@
 #include "game/shell/level_events.h"
 
+#include "game/shell/object_registries.h"
 #include "game/shell/round_services.h"
 #include "game/shell/target_pool.h"
 #include "host/gamelib/core_rt.h"
@@ -122,7 +123,7 @@ void sh_target_level_event_init(const ShellContext*)
     r.position()[0] = 16376;
 }
 
-uint32_t sh_target_player_event_init(const ShellContext* c, uint32_t object, uint32_t player)
+uint32_t sh_target_player_event_init(const ShellContext*, uint32_t object, uint32_t player)
 {
     // Two records only: any other player number would arm memory behind them.
     if (player != 1 && player != 2)
@@ -134,7 +135,7 @@ uint32_t sh_target_player_event_init(const ShellContext* c, uint32_t object, uin
     r.object() = object;
     r.done() = 0;
     r.ticks() = 0;
-    r.target_index() = int16_t(sh_rd16(c, object + 4));
+    r.target_index() = int16_t(registered_object{object}.index());
     const int32_t pos[2][3] = {{3952, -4088, 680}, {3904, 3816, 680}};
     const int32_t* p = pos[player - 1];
     r.position()[1] = p[1];
@@ -194,12 +195,13 @@ void event_special_fx(ShellContext52* c52)
     } else {
         const uint32_t first = word(r.first_target());
         const uint32_t o = sh_call(c, gf::target_get_level_object, first);
-        if (sh_rd8(c, o + 6) > 2) {
-            sh_wr8(c, o + 7, 2);
+        const dpc_step node{o};
+        if (node.count() > 2) {
+            node.step() = 2;
             sh_call(c, gf::debris_burst_at, o, target_entry_at(first).position().address(), scratch.address(), 0, 0,
                     0, 60, 180, 0);
         }
-        sh_wr8(c, o + 7, 1);
+        node.step() = 1;
         sh_call(c, gf::obj_registry_set_step, 519, first, 1);
         r.ticks() = 0;
         r.effect_rate() = 20;

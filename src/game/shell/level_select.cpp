@@ -135,7 +135,7 @@ void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 {
     screen_put_items(c, frame, layout1_items);
     screen_put_label(c, frame + LS_LABEL, 6, FIRST_NAME, 320, 410);
-    sh_wr32(c, frame + LS_BUTTON + IT_TARGET, next);
+    scene_item{frame + LS_BUTTON}.target() = next;
 }
 
 void layout3(const ShellContext* c, uint32_t frame)
@@ -188,7 +188,7 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
             the_game_setup.opponent_count() = opponents_for(n, the_game_setup.player_count());
         }
     } else if (kind == LEAVE_NONE) {
-        the_game_setup.level() = uint8_t(sh_rd8(c, events + CMD_FIRED) + SH_EXTRA_LEVELS);
+        the_game_setup.level() = uint8_t(button_events{events}.fired() + SH_EXTRA_LEVELS);
         sh_call(c, gf::gpu_frame_begin);
         sh_call(c, gf::font_print_centered_xy, 2, 319, 239, EXTRA_TEXT);
         sh_call(c, gf::present_frame);

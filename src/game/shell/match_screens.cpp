@@ -1,5 +1,7 @@
 #include "game/shell/match_screens.h"
 
+#include "game/net/guest_state.h"
+#include "game/platform/cd_music.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/level_loader.h"
@@ -58,10 +60,10 @@ uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uin
 void page_sound(const ShellContext* c)
 {
     const uint32_t bank = shell_sound_bank.get();
-    const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
-    sh_call_at(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
+    const method_table methods{sound_bank_object{bank}.methods()};
+    sh_call_at(c, methods[0], {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
     sh_call(c, gf::sfx_update_thunk, bank);
-    sh_call_at(c, sh_rd32(c, methods + 4), {bank});
+    sh_call_at(c, methods[1], {bank});
 }
 
 } // namespace
@@ -121,7 +123,7 @@ uint32_t sh_screen_ending(const ShellContext* c)
         const uint8_t car = the_game_setup.player_cars()[i];
         // A car past the last one has no ending of its own, only the common one.
         if (car < GS_CARS)
-            sh_call(c, gf::play_movie, 0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car));
+            sh_call(c, gf::play_movie, 0, guest::element<ending_movie>(SH_ENDING_MOVIES, car).name().get());
         if (car != SH_CAR_WITHOUT_COMMON_ENDING)
             sh_call(c, gf::play_movie, 0, T_ENDING_COMMON);
     }
@@ -135,7 +137,7 @@ uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
     uint32_t track;
     if (the_game_setup.game_type() == 0)
         track = TRACK_DEMO;
-    else if (sh_rd8(c, SH_BOSS_MUSIC) != 0)
+    else if (boss_music != 0)
         track = TRACK_BOSS;
     else if (level == 10)
         track = 8;
@@ -146,20 +148,24 @@ uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
     else
         track = level + 1u;
     const uint32_t cd = shell_cd_music.get();
-    sh_call_at(c, sh_rd32(c, sh_rd32(c, cd + CD_METHODS) + 4), {cd, track});
+    sh_call_at(c, method_table{music_cd{cd}.methods()}[1], {cd, track});
 
     const int32_t v = int32_t(sh_call(c, gf::get_music_volume));
-    sh_wr32(c, SH_CD_VOLUME, uint32_t(std::max(v, int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR)))));
+    music_volume_setting = std::max(v, music_volume_floor.get());
     const int64_t scaled = int64_t(v) * 65535;
     const uint32_t level16 = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
     sh_call(c, gf::cd_set_volume, SH_CD_AUDIO, level16 * 65537);
     return 0;
 }
 
-uint32_t results_clear(const ShellContext* c)
+uint32_t results_clear(const ShellContext*)
 {
-    for (uint32_t k = 0; k < SH_PLAYER_RESULTS_BYTES; k += 4)
-        sh_wr32(c, SH_PLAYER_RESULTS + k, 0);
+    for (int32_t slot = 0; slot < int32_t(SH_PLAYER_RESULTS_BYTES / player_result::size); slot++) {
+        const player_result row = gn::result_of(slot);
+        row.rounds_won() = 0;
+        row.times_destroyed() = 0;
+        row.kills() = 0;
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "game/shell/context.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -15,8 +16,14 @@ constexpr uint32_t T_END_EASY = 0x4e2abb, T_END_TYPE2 = 0x4e2acd;
 // Each car's ending movie: the first word of a 12-byte record per car; and the common one.
 constexpr uint32_t SH_ENDING_MOVIES = 0x4e81d0, SH_ENDING_RECORD = 12, T_ENDING_COMMON = 0x4e2ae0;
 constexpr uint8_t SH_CAR_WITHOUT_COMMON_ENDING = 4;
+struct ending_movie : guest::record<ending_movie, 12> {
+    using record::record;
+    // Guest address of the movie's name.
+    auto name() const { return field<uint32_t, 0>(); }
+};
 // The boss music byte: while set, every round plays the boss track.
 constexpr uint32_t SH_BOSS_MUSIC = 0x621181;
+constexpr guest::ref<uint8_t> boss_music{SH_BOSS_MUSIC};
 constexpr uint32_t TRACK_DEMO = 10, TRACK_BOSS = 11;
 constexpr uint32_t PAGE_LINE_US = 500000;
 

@@ -1,5 +1,8 @@
 #include "game/shell/network_car_wait.h"
 
+#include "game/match/scene_commands.h"
+#include "game/match/scene_operations.h"
+#include "game/shell/car_state_packet.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/scenes.h"
@@ -9,7 +12,7 @@
 namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2983, SCENE_FILES = 0x4e2998, LABEL_TEXT = 0x4e2997;
-constexpr uint32_t CLS_WAIT_PLAYERS = 0x4e572c, NET_PLAYER_LIST = 0x50f9dc, FONT_A = 0x9f693c, FONT_B = 0x9f6948;
+constexpr uint32_t CLS_WAIT_PLAYERS = 0x4e572c, FONT_A = 0x9f693c, FONT_B = 0x9f6948;
 constexpr uint32_t SCR_MATCH_END = 0x485100, WAIT_POINT = 16;
 constexpr uint32_t SOUND_ACCEPT = 29, SOUND_MOVE = 28;
 
@@ -53,11 +56,12 @@ void layout1(const ShellContext* c, uint32_t frame)
     const uint32_t bank = shell_sound_bank.get();
     screen_put_sound(c, frame + NW_SOUND_ACCEPT, SOUND_ACCEPT, bank);
     screen_put_sound(c, frame + NW_SOUND_MOVE, SOUND_MOVE, bank);
-    sh_wr8(c, frame + NW_LEAVE_HOME + CM_OPERANDS, LEAVE_HOME);
-    sh_wr8(c, frame + NW_LEAVE_BACK + CM_OPERANDS, LEAVE_BACK);
-    const uint32_t rect[4] = {90, 150, 550, 430};
+    scene_ops::select_command{frame + NW_LEAVE_HOME}.mode() = LEAVE_HOME;
+    scene_ops::select_command{frame + NW_LEAVE_BACK}.mode() = LEAVE_BACK;
+    const int32_t rect[4] = {90, 150, 550, 430};
+    const guest::array<int32_t, 4> redrawn{frame + NW_RECT};
     for (uint32_t k = 0; k < 4; k++)
-        sh_wr32(c, frame + NW_RECT + 4 * k, rect[k]);
+        redrawn[k] = rect[k];
     the_shell_scene.image() = frame;
 }
 
@@ -78,7 +82,7 @@ uint32_t net_wait(const ShellContext* c, uint32_t frame)
     sh_call(c, gf::scene_load_resources, SCENE_SHELL, SCENE_FILES);
     sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
-    sh_wr32(c, frame + NW_WAIT_INPUT + CM_OPERANDS, 1);
+    wait_input_command{frame + NW_WAIT_INPUT}.argument() = 1;
     sh_call(c, gf::carsys_scene_choice_set, frame + NW_CAR, the_game_setup.player_cars()[0].get());
     sh_call(c, gf::session_set_current, WAIT_POINT);
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
@@ -94,27 +98,30 @@ uint32_t net_wait(const ShellContext* c, uint32_t frame)
 void net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
 {
     const ShellContext* c = &c52->base;
-    if (sh_rd16(c, item + IT_SHOWN) == 0 || int8_t(the_game_setup.game_type()) < 4)
+    if (scene_item{item}.shown() == 0 || int8_t(the_game_setup.game_type()) < 4)
         return;
-    const uint32_t buffer = uint32_t(c->frame);
+    // The ordering table in use.
+    const guest::ref<uint32_t> table{w};
+    const guest::array<char, 256> buffer{uint32_t(c->frame)};
     for (uint32_t k = 0; k < sh_call(c, gf::session_player_count); k++) {
-        const uint32_t y = 40 + 20 * k, name = sh_call(c, gf::player_name, k);
+        const uint32_t y = 40 + 20 * k;
+        const guest::array<char, 256> name{sh_call(c, gf::player_name, k)};
         uint32_t n = 0;
         for (; n < 255; n++) {
-            const uint8_t ch = sh_rd8(c, name + n);
-            sh_wr8(c, buffer + n, ch);
+            const char ch = name[n];
+            buffer[n] = ch;
             if (ch == 0)
                 break;
         }
-        sh_wr8(c, buffer + n, 0);
+        buffer[n] = 0;
         // A long name is cut to eight characters and "...".
         if (n >= 12) {
             for (uint32_t i = 8; i < 11; i++)
-                sh_wr8(c, buffer + i, '.');
-            sh_wr8(c, buffer + 11, 0);
+                buffer[i] = '.';
+            buffer[11] = 0;
         }
-        print(c, 450, y, buffer, sh_rd32(c, w));
-        const uint32_t car = sh_call(c, gf::player_car_get, sh_rd32(c, NET_PLAYER_LIST), k);
-        print(c, 550, y, sh_call(c, gf::car_display_name, the_game_setup.address(), car), sh_rd32(c, w));
+        print(c, 450, y, buffer.address(), table);
+        const uint32_t car = sh_call(c, gf::player_car_get, player_list_word.get(), k);
+        print(c, 550, y, sh_call(c, gf::car_display_name, the_game_setup.address(), car), table);
     }
 }

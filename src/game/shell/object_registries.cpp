@@ -1,51 +1,55 @@
 #include "game/shell/object_registries.h"
 
+#include "game/render/scene_objects.h"
+
 namespace {
 
-void step(const ShellContext* c, uint32_t slot, uint32_t value)
+void step(const ShellContext* c, guest::ref<uint32_t> slot, uint32_t value)
 {
     if (c->cb_anim_step)
-        c->cb_anim_step(c->user, sh_rd32(c, slot), value);
+        c->cb_anim_step(c->user, slot, value);
 }
 
-// Slot i of a table of n, or 0 for an index outside it.
-uint32_t slot_of(uint32_t table, uint32_t n, int32_t i)
+// Steps slot i of a table, or nothing for an index outside it.
+template <size_t N> void step_slot(const ShellContext* c, guest::array<uint32_t, N> table, int32_t i, uint32_t value)
 {
-    return i >= 0 && uint32_t(i) < n ? table + 4 * uint32_t(i) : 0;
+    if (i >= 0 && uint32_t(i) < N)
+        step(c, table[size_t(i)], value);
 }
 
 // The frame sequence under a group: its first child, or that child's first child.
-uint32_t anim_node(const ShellContext* c, uint32_t node)
+uint32_t anim_node(uint32_t node)
 {
-    if (sh_rd8(c, node + NODE_TYPE) != NODE_GROUP)
+    if (dpc_node{node}.kind() != NODE_GROUP)
         return 0;
-    const uint32_t x = sh_rd32(c, node + GROUP_FIRST);
-    const uint8_t type = sh_rd8(c, x + NODE_TYPE);
+    const uint32_t x = dpc_group{node}.children()[0];
+    const uint8_t type = dpc_node{x}.kind();
     if (type == NODE_SEQUENCE)
         return x;
     if (type == NODE_GROUP) {
-        const uint32_t y = sh_rd32(c, x + GROUP_FIRST);
-        return sh_rd8(c, y + NODE_TYPE) == NODE_SEQUENCE ? y : 0;
+        const uint32_t y = dpc_group{x}.children()[0];
+        return dpc_node{y}.kind() == NODE_SEQUENCE ? y : 0;
     }
     return 0;
 }
 
 // A copy holds at most 21 children; one of a longer sequence says so in its counts.
-void copy_anim(const ShellContext* c, uint32_t record, uint32_t d, uint32_t s, uint8_t flag, uint32_t link)
+void copy_anim(car_choice_record record, dpc_anim d, dpc_anim s, uint8_t flag, guest::ref<uint32_t> link)
 {
+    const guest::array<uint32_t, 9> to{d.address()}, from{s.address()};
     for (uint32_t i = 0; i < 9; i++)
-        sh_wr32(c, d + 4 * i, sh_rd32(c, s + 4 * i));
-    sh_wr8(c, d + 19, flag);
-    uint32_t n = sh_rd8(c, s + SEQ_COUNT);
+        to[i] = from[i];
+    d.action() = flag;
+    uint32_t n = s.count();
     if (n > CC_SEQ_MAX) {
         n = CC_SEQ_MAX;
-        sh_wr8(c, d + SEQ_COUNT, uint8_t(n));
+        d.count() = uint8_t(n);
     }
-    sh_wr32(c, d + 28, record);
-    sh_wr8(c, d + 5, uint8_t(n - 1));
+    d.target() = record.address();
+    d.trigger_step() = uint8_t(n - 1);
     for (uint32_t i = 0; i < n; i++)
-        sh_wr32(c, d + SEQ_CHILDREN + 4 * i, sh_rd32(c, s + SEQ_CHILDREN + 4 * i));
-    sh_wr32(c, record + link, d);
+        d.children()[i] = s.children()[i];
+    link = d.address();
 }
 
 } // namespace
@@ -53,58 +57,54 @@ void copy_anim(const ShellContext* c, uint32_t record, uint32_t d, uint32_t s, u
 void sh_registry_set_step(const ShellContext* c, uint32_t kind_word, uint32_t index_word, uint32_t value)
 {
     const int32_t kind = int32_t(kind_word), index = int32_t(index_word);
+    const object_registry r = mt_registry;
     if (kind < 0)
         return;
     if (kind < 400) {
         if ((kind & 15) == 6)
-            if (const uint32_t s = slot_of(REG_KIND6, REG_KIND_SLOTS, kind >> 4))
-                step(c, s, value);
+            step_slot(c, r.nibble_6(), kind >> 4, value);
         if ((kind & 15) == 7)
-            if (const uint32_t s = slot_of(REG_KIND7, REG_KIND_SLOTS, kind >> 4))
-                step(c, s, value);
+            step_slot(c, r.nibble_7(), kind >> 4, value);
         if (kind == 12)
-            step(c, REG_12, value);
+            step(c, r.kind_12(), value);
         return;
     }
-    uint32_t s = 0;
     switch (kind) {
     case 500: case 501: case 502: case 503: case 504: case 505: case 506: case 507: case 508: case 509: case 510:
-    case 519: case 520: s = slot_of(REG_TARGETS, REG_LIST, index); break;
-    case 514: case 516: case 517: s = slot_of(REG_ACTORS, REG_ACTOR_SLOTS, index); break;
-    case 684: s = slot_of(REG_684, REG_FIVE, index); break;
-    case 686: s = slot_of(REG_686, REG_FIVE, index); break;
-    case 691: s = slot_of(REG_691, REG_FIVE, index); break;
-    case 3003: s = slot_of(REG_3003, REG_FIVE, index); break;
-    case 4000: s = slot_of(REG_4000, REG_FIVE, index); break;
-    case 4005: s = slot_of(REG_4005, REG_FIVE, index); break;
-    case 669: s = REG_669; break;
-    case 689: s = REG_689; break;
-    case 2324: s = REG_2324; break;
-    case 2325: s = REG_2325; break;
-    case 3004: s = REG_3004; break;
-    case 3005: s = REG_3005; break;
-    case 3101: s = REG_3101; break;
-    case 3103: s = REG_3103; break;
-    case 3200: s = REG_3200; break;
+    case 519: case 520: step_slot(c, r.list(), index, value); break;
+    case 514: case 516: case 517: step_slot(c, r.actors(), index, value); break;
+    case 684: step_slot(c, r.kind_684(), index, value); break;
+    case 686: step_slot(c, r.kind_686(), index, value); break;
+    case 691: step_slot(c, r.kind_691(), index, value); break;
+    case 3003: step_slot(c, r.kind_3003(), index, value); break;
+    case 4000: step_slot(c, r.kind_4000(), index, value); break;
+    case 4005: step_slot(c, r.kind_4005(), index, value); break;
+    case 669: step(c, r.kind_669(), value); break;
+    case 689: step(c, r.kind_689(), value); break;
+    case 2324: step(c, r.kind_2324(), value); break;
+    case 2325: step(c, r.kind_2325(), value); break;
+    case 3004: step(c, r.kind_3004(), value); break;
+    case 3005: step(c, r.kind_3005(), value); break;
+    case 3101: step(c, r.kind_3101(), value); break;
+    case 3103: step(c, r.kind_3103(), value); break;
+    case 3200: step(c, r.kind_3200(), value); break;
     default: break;
     }
-    if (s)
-        step(c, s, value);
 }
 
-void sh_registry_choice_register(const ShellContext* c, uint32_t object, uint32_t id)
+void sh_registry_choice_register(const ShellContext*, uint32_t object, uint32_t id)
 {
-    const uint32_t m = sh_rd32(c, object + 348);
-    if (!m || sh_rd8(c, m + NODE_TYPE) != NODE_GROUP)
+    const uint32_t m = scene_object{object}.model();
+    if (!m || dpc_node{m}.kind() != NODE_GROUP)
         return;
-    const uint32_t x = sh_rd32(c, m + GROUP_FIRST);
-    if (!x || sh_rd8(c, x + NODE_TYPE) != NODE_ANIM || int32_t(id) > 255 || int32_t(id) < 0)
+    const uint32_t x = dpc_group{m}.children()[0];
+    if (!x || dpc_node{x}.kind() != NODE_ANIM || int32_t(id) > 255 || int32_t(id) < 0)
         return;
-    sh_wr32(c, REG_CHOICE + 4 * (id >> 4), x);
-    sh_wr8(c, x + ANIM_STEP, 0);
+    choice_slots[id >> 4] = x;
+    dpc_step{x}.step() = 0;
 }
 
-void sh_registry_choice_state(const ShellContext* c, uint32_t id, uint32_t state)
+void sh_registry_choice_state(const ShellContext*, uint32_t id, uint32_t state)
 {
     if (state == 2)
         state = 1;
@@ -112,72 +112,90 @@ void sh_registry_choice_state(const ShellContext* c, uint32_t id, uint32_t state
         state = 2;
     if (int32_t(id) > 255 || int32_t(id) < 0)
         return;
-    const uint32_t x = sh_rd32(c, REG_CHOICE + 4 * (id >> 4));
-    if (x && state < sh_rd8(c, x + ANIM_STEPS))
-        sh_wr8(c, x + ANIM_STEP, uint8_t(state));
+    const dpc_step x{choice_slots[id >> 4]};
+    if (x && state < x.count())
+        x.step() = uint8_t(state);
 }
 
-void sh_registry_scene_choice_add(const ShellContext* c, uint32_t object)
+void sh_registry_scene_choice_add(const ShellContext*, uint32_t object)
 {
-    if (!object || sh_rd8(c, object + NODE_TYPE) != NODE_ANIM)
+    if (!object || dpc_node{object}.kind() != NODE_ANIM)
         return;
-    const uint32_t id = sh_rd16(c, object + NODE_ID), column = sh_rd16(c, object + NODE_WORD);
+    const uint32_t id = dpc_node{object}.id(), column = registered_object{object}.index();
     if (id > 255 || column < 1 || column > 3)
         return;
-    sh_wr32(c, REG_SCENE_CHOICE + 4 * (3 * (id >> 4) + column - 1), object);
+    scene_choice_rows[3 * (id >> 4) + column - 1] = object;
 }
 
-void sh_registry_pickup_add(const ShellContext* c, uint32_t object, uint32_t kind)
+void sh_registry_pickup_add(const ShellContext*, uint32_t object, uint32_t kind)
 {
     if (int32_t(kind) < 401 || int32_t(kind) > 430)
         return;
     uint32_t index;
-    switch (sh_rd8(c, object + NODE_TYPE)) {
-    case NODE_GROUP: index = sh_rd16(c, object + 22); break;
-    case NODE_OFFSET: index = sh_rd16(c, object + 16); break;
+    switch (dpc_node{object}.kind()) {
+    case NODE_GROUP: index = dpc_group{object}.collision_code(); break;
+    case NODE_OFFSET: index = dpc_offset{object}.collision_code(); break;
     default: return;
     }
     if (index < REG_LIST)
-        sh_wr32(c, REG_PICKUPS + 4 * index, object);
+        pickup_slots[index] = object;
 }
 
-void sh_registries_reset(const ShellContext* c)
+void sh_registries_reset(const ShellContext*)
 {
-    const struct {
-        uint32_t at, slots;
-    } cleared[] = {
-        {REG_KIND6, REG_KIND_SLOTS}, {REG_KIND7, REG_KIND_SLOTS}, {REG_CHOICE, REG_KIND_SLOTS},
-        {REG_SCENE_CHOICE, 3 * REG_SCENE_ROWS}, {REG_CAR_TEMPLATE, 1}, {REG_PICKUPS, REG_LIST},
-        {REG_SPARE, REG_LIST}, {REG_TARGETS, REG_LIST}, {REG_4005, REG_FIVE}, {REG_3003, REG_FIVE},
-        {REG_684, REG_FIVE}, {REG_691, REG_FIVE}, {REG_686, REG_FIVE}, {REG_4000, REG_FIVE}, {REG_3103, 1},
-        {REG_ACTORS, REG_ACTOR_SLOTS}, {REG_3005, 1}, {REG_689, 1}, {REG_3101, 1}, {REG_3200, 1},
-        {REG_SPARE_A, 1}, {REG_SPARE_B, 1}, {REG_12, 1}, {REG_TARGET_COUNT, 1}, {REG_SPARE_C, 1}, {REG_3004, 1},
+    const auto clear = [](auto slots) {
+        for (size_t i = 0; i < slots.size(); i++)
+            slots[i] = 0;
     };
-    for (const auto& t : cleared)
-        for (uint32_t i = 0; i < t.slots; i++)
-            sh_wr32(c, t.at + 4 * i, 0);
+    const object_registry r = mt_registry;
+    clear(r.nibble_6());
+    clear(r.nibble_7());
+    clear(choice_slots);
+    clear(scene_choice_rows);
+    car_template = 0;
+    clear(pickup_slots);
+    clear(spare_slots);
+    clear(r.list());
+    clear(r.kind_4005());
+    clear(r.kind_3003());
+    clear(r.kind_684());
+    clear(r.kind_691());
+    clear(r.kind_686());
+    clear(r.kind_4000());
+    r.kind_3103() = 0;
+    clear(r.actors());
+    r.kind_3005() = 0;
+    r.kind_689() = 0;
+    r.kind_3101() = 0;
+    r.kind_3200() = 0;
+    spare_a = 0;
+    spare_b = 0;
+    r.kind_12() = 0;
+    r.list_count() = 0;
+    spare_c = 0;
+    r.kind_3004() = 0;
 }
 
-void sh_registry_set_car_template(const ShellContext* c, uint32_t object)
+void sh_registry_set_car_template(const ShellContext*, uint32_t object)
 {
-    sh_wr32(c, REG_CAR_TEMPLATE, object);
+    car_template = object;
 }
 
-void sh_car_choice_build(const ShellContext* c, uint32_t kind, uint32_t model)
+void sh_car_choice_build(const ShellContext*, uint32_t kind, uint32_t model)
 {
     const int32_t row = int32_t(kind) >> 4;
     if (!model || row > 15 || row < 0)
         return;
-    const uint32_t t = sh_rd32(c, REG_CAR_TEMPLATE);
+    const car_template_object t{car_template};
     if (!t)
         return;
-    const uint32_t r = REG_CAR_CHOICE + CC_SIZE * uint32_t(row);
-    for (uint32_t i = 0; i < CC_HEAD; i += 4)
-        sh_wr32(c, r + i, sh_rd32(c, t + i));
-    sh_wr32(c, model + CC_MODEL_LINK, r);
-    if (const uint32_t a = anim_node(c, sh_rd32(c, t + 20)))
-        copy_anim(c, r, r + CC_SEQ_A, a, 1, CC_LINK_A);
-    sh_wr32(c, r + 24, sh_rd32(c, t + 24));
-    if (const uint32_t b = anim_node(c, sh_rd32(c, t + 28)))
-        copy_anim(c, r, r + CC_SEQ_B, b, 0, CC_LINK_B);
+    const car_choice_record r = car_choice_at(row);
+    for (uint32_t i = 0; i < 5; i++)
+        r.head()[i] = t.head()[i];
+    car_model_object{model}.choice_record() = r.address();
+    if (const uint32_t a = anim_node(t.group_a()))
+        copy_anim(r, r.copy_a(), dpc_anim{a}, 1, r.link_a());
+    r.word_24() = t.word_24();
+    if (const uint32_t b = anim_node(t.group_b()))
+        copy_anim(r, r.copy_b(), dpc_anim{b}, 0, r.link_b());
 }

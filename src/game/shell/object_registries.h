@@ -2,7 +2,10 @@
 // their animation steps and choices can be set later, and the car choice
 // records copied from the car template.
 #pragma once
+#include "game/match/object_registry.h"
+#include "game/render/models.h"
 #include "game/shell/context.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -15,18 +18,52 @@ constexpr uint32_t REG_CHOICE = 0x62119c, REG_SCENE_CHOICE = 0x6211dc, REG_KIND6
                    REG_3005 = 0x621620, REG_3101 = 0x621624, REG_3200 = 0x621628, REG_SPARE_A = 0x62162c,
                    REG_SPARE_B = 0x621630, REG_12 = 0x621634, REG_TARGET_COUNT = 0x621638, REG_SPARE_C = 0x62163c,
                    REG_CAR_CHOICE = 0x621640, REG_CAR_TEMPLATE = 0x6226c0;
-constexpr uint32_t REG_KIND_SLOTS = 16, REG_SCENE_ROWS = 16, REG_ACTOR_SLOTS = 7, REG_FIVE = 5, REG_LIST = 50;
+constexpr uint32_t REG_SCENE_ROWS = 16, REG_LIST = 50;
 
-// Model nodes: the type byte and the fields of an animation node.
-constexpr uint32_t NODE_TYPE = 0, NODE_ID = 2, NODE_WORD = 4, ANIM_STEPS = 6, ANIM_STEP = 7;
+// The block's tables that the match registry's view does not hold.
+constexpr guest::array<uint32_t, 16> choice_slots{REG_CHOICE};
+constexpr guest::array<uint32_t, 48> scene_choice_rows{REG_SCENE_CHOICE};
+constexpr guest::array<uint32_t, 50> pickup_slots{REG_PICKUPS}, spare_slots{REG_SPARE};
+constexpr guest::ref<uint32_t> spare_a{REG_SPARE_A}, spare_b{REG_SPARE_B}, spare_c{REG_SPARE_C};
+constexpr guest::ref<uint32_t> car_template{REG_CAR_TEMPLATE};
+
+// Model nodes: the node types the registries look for, and an animation
+// node's step count and current step (render's dpc_step).
+constexpr uint32_t ANIM_STEPS = 6, ANIM_STEP = 7;
 constexpr uint8_t NODE_GROUP = 1, NODE_SEQUENCE = 3, NODE_OFFSET = 4, NODE_ANIM = 9;
-constexpr uint32_t GROUP_FIRST = 24, SEQ_COUNT = 11, SEQ_CHILDREN = 32;
 
-// A car choice record: the template's head, then two private sequence copies.
-constexpr uint32_t CC_SIZE = 264, CC_HEAD = 20, CC_SEQ_A = 32, CC_SEQ_B = 148, CC_LINK_A = 20, CC_LINK_B = 28,
-                   CC_MODEL_LINK = 32;
 // A sequence copy holds its 32-byte head and at most this many children.
-constexpr uint32_t CC_SEQ_HEAD = 32, CC_SEQ_MAX = 21;
+constexpr uint32_t CC_SEQ_MAX = 21;
+
+// A car choice record: the template's 20 head bytes, the links to its two
+// sequence copies with the template's word between them, then the copies.
+struct car_choice_record : guest::record<car_choice_record, 264> {
+    using record::record;
+    auto head() const { return fields<uint32_t, 0, 5>(); }
+    auto link_a() const { return field<uint32_t, 20>(); }
+    auto word_24() const { return field<uint32_t, 24>(); }
+    auto link_b() const { return field<uint32_t, 28>(); }
+    // Each a frame sequence's 32-byte head and its child pointers.
+    auto copy_a() const { return block<dpc_anim, 32>(); }
+    auto copy_b() const { return block<dpc_anim, 148>(); }
+};
+constexpr car_choice_record car_choice_at(int32_t row) { return guest::element<car_choice_record>(REG_CAR_CHOICE, row); }
+
+// A car's model object keeps its car choice record.
+struct car_model_object : guest::record<car_model_object, 36> {
+    using record::record;
+    auto choice_record() const { return field<uint32_t, 32>(); }
+};
+
+// The car template object's three words after its 20 head bytes: the groups
+// over its two frame sequences and a word copied as it is.
+struct car_template_object : guest::record<car_template_object, 32> {
+    using record::record;
+    auto head() const { return fields<uint32_t, 0, 5>(); }
+    auto group_a() const { return field<uint32_t, 20>(); }
+    auto word_24() const { return field<uint32_t, 24>(); }
+    auto group_b() const { return field<uint32_t, 28>(); }
+};
 
 void sh_registry_set_step(const ShellContext* c, uint32_t kind, uint32_t index, uint32_t step);
 void sh_registry_choice_register(const ShellContext* c, uint32_t object, uint32_t id);

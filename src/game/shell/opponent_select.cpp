@@ -227,8 +227,9 @@ void layout2(const ShellContext* c, uint32_t frame)
     screen_put_sound(c, frame + SOUND_ACCEPT, 29, bank);
     screen_put_sound(c, frame + SOUND_MOVE, 28, bank);
     const int32_t rectangle[4] = {90, 150, 550, 430};
+    const guest::array<int32_t, 4> redrawn{frame + RECTANGLE};
     for (uint32_t i = 0; i < 4; i++)
-        sh_wr32(c, frame + RECTANGLE + 4 * i, uint32_t(rectangle[i]));
+        redrawn[i] = rectangle[i];
     the_shell_scene.image() = frame;
 }
 
@@ -240,7 +241,7 @@ uint32_t car_choice(const ShellContext* c, uint32_t frame)
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t result)
 {
     the_game_setup.picking_opponent() = 0;
-    sh_wr32(c, frame + AS_LABEL + IT_CLASS, CLS_LABEL);
+    label_item{frame + AS_LABEL}.class_word() = CLS_LABEL;
     sh_call(c, gf::font_color_byte_set, label_item{frame + AS_LABEL}.font_slot().get(), result);
     return result;
 }
@@ -249,10 +250,10 @@ uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t result)
 // of +1 comes back to this car.
 void show_picture(const ShellContext* c, uint32_t frame)
 {
-    sh_wr8(c, SH_OPPONENT_BEFORE_FIRST, uint8_t((car_choice(c, frame) + PICTURE_CARS - 1) % PICTURE_CARS));
+    opponent_before_first = uint8_t((car_choice(c, frame) + PICTURE_CARS - 1) % PICTURE_CARS);
     sh_call(c, gf::info_nop);
     sh_call(c, gf::info_page_nop, 0, 1);
-    sh_call(c, gf::bg_tim_load, sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame)), 0, 0, 0);
+    sh_call(c, gf::bg_tim_load, car_pictures[car_choice(c, frame)].get(), 0, 0, 0);
     sh_call(c, gf::bg_tim_draw, 0, 0);
     sh_call(c, gf::present_frame);
     sh_call(c, gf::timer_wait, 0, 30000000);
@@ -274,17 +275,17 @@ void none_taken(const ShellContext* c)
 void prepare_run(const ShellContext* c, uint32_t frame)
 {
     for (uint32_t i = 0; i < 3; i++) {
-        sh_wr32(c, frame + AS_TAKE + IT_POS + 4 * i, uint32_t(TAKE_AT[i]));
-        sh_wr32(c, frame + AS_INFO + IT_POS + 4 * i, uint32_t(INFO_AT[i]));
-        sh_wr32(c, frame + AS_DONE + IT_POS + 4 * i, uint32_t(DONE_AT[i]));
+        scene_item{frame + AS_TAKE}.position()[i] = TAKE_AT[i];
+        scene_item{frame + AS_INFO}.position()[i] = INFO_AT[i];
+        scene_item{frame + AS_DONE}.position()[i] = DONE_AT[i];
     }
     for (uint32_t button : {AS_TAKE, AS_INFO, AS_DONE})
         sh_call(c, gf::carsys_scene_choice_set, frame + button, 0);
-    sh_wr16(c, frame + AS_HIDDEN_CAR + IT_SHOWN, 0);
+    scene_item{frame + AS_HIDDEN_CAR}.shown() = 0;
     the_shell_scene.done() = 0;
     the_shell_scene.selection() = 0;
     the_shell_scene.active_count() = 0;
-    sh_wr16(c, frame + AS_SHOWN_CAR + IT_SHOWN, 1);
+    scene_item{frame + AS_SHOWN_CAR}.shown() = 1;
     the_shell_scene.event_count() = 0;
 }
 
@@ -313,7 +314,7 @@ uint32_t ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
 
     uint32_t result = first;
     while (the_game_setup.picking_opponent() < the_game_setup.opponent_count()) {
-        sh_call(c, gf::carsys_scene_choice_set, frame + AS_CAR, sh_rd8(c, SH_OPPONENT_BEFORE_FIRST));
+        sh_call(c, gf::carsys_scene_choice_set, frame + AS_CAR, opponent_before_first.get());
         result = sh_call(c, gf::scene_run, SCENE_SHELL);
         if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
             return leave(c, frame, result);

@@ -1,6 +1,8 @@
 // The options screen, with the two option values it keeps in the game set-up
 // block, and the history screen with the history movie and the credits.
 #include "host/runtime/game_functions.h"
+#include "game/match/scene_commands.h"
+#include "game/match/scene_operations.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
@@ -189,32 +191,32 @@ void button(const ShellContext* c, uint32_t frame, uint16_t at, int16_t id, int3
 {
     obj_init(c, frame + at, id, CLS_BUTTON, 1, 0, 0, x, z);
     obj_hotspot(c, frame + at, hot[0], hot[1], hot[2], hot[3]);
-    sh_wr32(c, frame + at + IT_TARGET, target);
+    scene_item{frame + at}.target() = target;
 }
 
 void value_item(const ShellContext* c, uint32_t frame, uint16_t at, int16_t id, int32_t z)
 {
     obj_init(c, frame + at, id, CLS_AREA, 1, 0, 0, -640, z);
-    sh_wr32(c, frame + at + IT_HOT_FLAG, 0);
+    scene_item{frame + at}.hot_flag() = 0;
 }
 
 void wait_input(const ShellContext* c, uint32_t at, uint32_t mode)
 {
     screen_put_command(c, at, 30, CLS_WAIT_INPUT, SCENE_SHELL);
-    sh_wr32(c, at + CM_OPERANDS, mode);
+    wait_input_command{at}.argument() = mode;
 }
 
 // A redraw of the whole screen: its operand word is 0.
 void redraw(const ShellContext* c, uint32_t at)
 {
     cmd_plain(c, at, CLS_REDRAW, SCENE_SHELL);
-    sh_wr32(c, at + CM_OPERANDS, 0);
+    scene_command{at}.operands()[0] = 0;
 }
 
 void leave(const ShellContext* c, uint32_t at, uint8_t kind)
 {
     cmd_plain(c, at, CLS_LEAVE, SCENE_SHELL);
-    sh_wr8(c, at + CM_OPERANDS, kind);
+    scene_ops::select_command{at}.mode() = kind;
 }
 
 void begin(const ShellContext* c, uint32_t back)

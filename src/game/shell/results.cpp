@@ -1,5 +1,6 @@
 #include "game/shell/results.h"
 
+#include "game/net/guest_state.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/level_loader.h"
@@ -16,10 +17,10 @@ uint32_t show_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uin
     sh_call(c, gf::display_lost_life, 0);
     sh_call(c, gf::font_print_centered_xy, 6, w, h, won ? T_RESULT_WON : T_RESULT_LOST);
     const uint32_t bank = shell_sound_bank.get();
-    const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
-    sh_call_at(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
+    const method_table methods{sound_bank_object{bank}.methods()};
+    sh_call_at(c, methods[0], {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
     sh_call(c, gf::sfx_update_thunk, bank);
-    sh_call_at(c, sh_rd32(c, methods + 4), {bank});
+    sh_call_at(c, methods[1], {bank});
     sh_call(c, gf::font_print_centered_xy, 0, w, h + 40, T_RESULT_LABEL);
     sh_call(c, gf::crt_sprintf, SH_RESULT_TEXT, T_RESULT_COUNTS, wins, losses);
     sh_call(c, gf::font_print_centered_xy, 0, w, h + 60, SH_RESULT_TEXT);
@@ -36,17 +37,17 @@ void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uin
     sh_call(c, gf::round_flag_set, 1, 0);
 }
 
-void sh_results_digits(const ShellContext* c, uint32_t frame, int32_t value)
+void sh_results_digits(const ShellContext*, uint32_t frame, int32_t value)
 {
     const int32_t v = value % 100;
-    const uint32_t at = session_frame{frame}.digits().address();
+    const auto digits = session_frame{frame}.digits();
     if (v < 10) {
-        sh_wr8(c, at, uint8_t('0' + v));
-        sh_wr8(c, at + 1, 0);
+        digits[0] = char('0' + v);
+        digits[1] = 0;
     } else {
-        sh_wr8(c, at, uint8_t('0' + v / 10));
-        sh_wr8(c, at + 1, uint8_t('0' + v % 10));
-        sh_wr8(c, at + 2, 0);
+        digits[0] = char('0' + v / 10);
+        digits[1] = char('0' + v % 10);
+        digits[2] = 0;
     }
 }
 
@@ -122,11 +123,6 @@ void arena8(const ShellContext* c, uint32_t frame, uint32_t setup)
     }
 }
 
-uint32_t results_row(uint32_t slot)
-{
-    return SH_PLAYER_RESULTS + slot * PR_ROW;
-}
-
 // Waits at a synchronisation point until every machine has reached it.
 void sync(const ShellContext* c, uint32_t point)
 {
@@ -148,15 +144,19 @@ void results_table(const ShellContext* c, uint32_t frame)
     for (uint32_t i = 0; i < sh_call(c, gf::session_player_count); i++, y += 15) {
         const uint32_t slot = sh_call(c, gf::player_slot, i);
         const uint32_t name = sh_call(c, gf::player_name, i);
-        const uint8_t kept = sh_rd8(c, name + PR_NAME_SHOWN);
-        sh_wr8(c, name + PR_NAME_SHOWN, 0);
+        // The name's text, cut for the table and mended after it.
+        const guest::ref<char> cut = guest::array<char, PR_NAME_SHOWN + 1>(name)[PR_NAME_SHOWN];
+        const char kept = cut;
+        cut = 0;
         sh_call(c, gf::font_print_centered_xy, 2, w - 120, y, name);
-        sh_wr8(c, name + PR_NAME_SHOWN, kept);
+        cut = kept;
         // A slot past the table has no row to show.
         if (slot >= PR_ROWS)
             continue;
+        const player_result row = gn::result_of(int32_t(slot));
+        const guest::ref<uint32_t> counts[3] = {row.rounds_won(), row.times_destroyed(), row.kills()};
         for (int k = 0; k < 3; k++) {
-            sh_results_digits(c, frame, int32_t(sh_rd32(c, results_row(slot) + uint32_t(k) * 4)));
+            sh_results_digits(c, frame, int32_t(counts[k].get()));
             sh_call(c, gf::font_print_centered_xy, 2, columns[k], y, session_frame{frame}.digits().address());
         }
     }
@@ -187,10 +187,10 @@ void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
 void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     const game_setup gs{setup};
-    const uint32_t row = results_row(0);
-    sh_wr32(c, row + PR_DESTROYED, sh_rd32(c, row + PR_DESTROYED) + sh_call(c, gf::destroyed_count_get, 0));
-    sh_wr32(c, row + PR_WON, sh_rd32(c, row + PR_WON) + (sh_call(c, gf::destroyed_count_get, 0) == 0 ? 1 : 0));
-    sh_wr32(c, row + PR_KILLS, sh_rd32(c, row + PR_KILLS) + sh_call(c, gf::kills_get, 0));
+    const player_result row = gn::result_of(0);
+    row.times_destroyed() += sh_call(c, gf::destroyed_count_get, 0);
+    row.rounds_won() += sh_call(c, gf::destroyed_count_get, 0) == 0 ? 1u : 0u;
+    row.kills() += sh_call(c, gf::kills_get, 0);
     sync(c, SH_SYNC_ROUND_END);
     sh_call(c, gf::net_ask_stats);
     results_table(c, frame);

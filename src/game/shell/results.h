@@ -23,8 +23,8 @@ constexpr uint32_t T_CAR13_PAGE[3] = {0x4e25cf, 0x4e259f, 0x4e2570}, T_AFTER_ARE
 // Column heads of the network results table.
 constexpr uint32_t T_RESULTS_HEADS[3] = {0x4e27ad, 0x4e27b2, 0x4e27b9};
 constexpr uint32_t SH_CAR13 = 13;
-// PlayerResults rows: rounds won, times destroyed, kills; one row per session slot.
-constexpr uint32_t PR_ROW = 12, PR_WON = 0, PR_DESTROYED = 4, PR_KILLS = 8, PR_ROWS = 8;
+// PlayerResults rows (the network's player_result), one per session slot.
+constexpr uint32_t PR_ROWS = 8;
 // A player name is cut to this many characters on the results table.
 constexpr uint32_t PR_NAME_SHOWN = 13;
 // The synchronisation point at the end of a network round.

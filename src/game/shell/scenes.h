@@ -122,6 +122,7 @@ struct scene_item : guest::record<scene_item, 84> {
     auto draw_a() const { return field<int16_t, 14>(); }
     auto draw_b() const { return field<int16_t, 16>(); }
     auto one() const { return field<uint32_t, 20>(); }
+    auto word_24() const { return field<uint32_t, 24>(); }
     auto position() const { return fields<int32_t, 28, 3>(); }
     auto angles() const { return fields<int32_t, 40, 3>(); }
     auto hot() const { return fields<int32_t, 52, 4>(); }
@@ -142,12 +143,14 @@ struct scene_command : guest::record<scene_command, 32> {
     auto operands() const { return fields<uint32_t, 16, 4>(); }
 };
 
-// A choice object: the kind byte, the number of values and the current one.
-struct choice_object : guest::record<choice_object, 8> {
+// A choice object: the kind byte, the number of values and the current one,
+// then one word per value (the car select's hold 14, an extended one 15).
+struct choice_object : guest::record<choice_object, 76> {
     using record::record;
     auto kind() const { return field<uint8_t, 0>(); }
     auto count() const { return field<uint8_t, 6>(); }
     auto current() const { return field<uint8_t, 7>(); }
+    auto values() const { return fields<uint32_t, 16, 15>(); }
 };
 
 // An image record: the picture's path, a value, the loaded flag.

@@ -2,6 +2,7 @@
 
 #include "game/cars/car_record.h"
 
+#include "game/platform/cd_music.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/level_loader.h"
 #include "host/runtime/front_screen.h"
@@ -104,10 +105,9 @@ void after_round(const ShellContext* c)
 void sh_session_music_stop(const ShellContext* c)
 {
     const uint32_t cd = shell_cd_music.get();
-    const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
-    sh_call_at(c, sh_rd32(c, methods + 8), {cd, 2});
-    const int32_t floor = int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR));
-    sh_wr32(c, SH_CD_VOLUME, uint32_t(floor > 0 ? floor : 0));
+    sh_call_at(c, method_table{music_cd{cd}.methods()}[2], {cd, 2});
+    const int32_t floor = music_volume_floor;
+    music_volume_setting = floor > 0 ? floor : 0;
     sh_call(c, gf::cd_set_volume, SH_CD_AUDIO, 0);
 }
 

@@ -20,23 +20,26 @@ void stop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key)
         c->cb_snd_stop(c->user, bank, program, key);
 }
 
-bool sound_on(const ShellContext* c)
+bool sound_on(const ShellContext*)
 {
-    return sh_rd32(c, SND_ON) != 0;
+    return sound_on_word != 0;
 }
 
-// The flag byte of a program that loops untracked by key, or 0.
-uint32_t loop_flag(uint32_t program)
+// Sets the flag byte of a program that loops untracked by key, if it has one.
+void set_loop_flag(uint32_t program, uint8_t value)
 {
     switch (program) {
     case 0:
-        return SND_LOOP_0;
+        loop_flag_0 = value;
+        break;
     case 9:
-        return SND_LOOP_9;
+        loop_flag_9 = value;
+        break;
     case 32:
-        return SND_LOOP_32;
+        loop_flag_32 = value;
+        break;
     default:
-        return 0;
+        break;
     }
 }
 
@@ -73,10 +76,10 @@ void sh_sound_play_loop(const ShellContext* c, uint32_t bank, uint32_t program, 
     if (key != 0) {
         if (program != KEYED_PROGRAM)
             return;
-        sh_wr8(c, SND_LOOP_GENERIC, 1);
+        loop_flag_generic = 1;
         program = KEYED_AS;
-    } else if (const uint32_t flag = loop_flag(program)) {
-        sh_wr8(c, flag, 1);
+    } else {
+        set_loop_flag(program, 1);
     }
     play(c, bank, program, key, volume, distance, lateral, 0);
 }
@@ -88,12 +91,11 @@ void sh_sound_stop_loop(const ShellContext* c, uint32_t bank, uint32_t program, 
     if (key != 0) {
         if (program != KEYED_PROGRAM)
             return;
-        sh_wr8(c, SND_LOOP_GENERIC, 0);
+        loop_flag_generic = 0;
         stop(c, bank, KEYED_AS, key);
         return;
     }
-    if (const uint32_t flag = loop_flag(program))
-        sh_wr8(c, flag, 0);
+    set_loop_flag(program, 0);
     stop(c, bank, program, 0);
 }
 
@@ -102,7 +104,7 @@ void sh_sound_play_generic(const ShellContext* c, uint32_t bank, uint32_t progra
 {
     if (!sound_on(c))
         return;
-    sh_wr8(c, SND_LOOP_GENERIC, 1);
+    loop_flag_generic = 1;
     play(c, bank, program == KEYED_PROGRAM ? KEYED_AS : program, key, volume, distance, lateral, 0);
 }
 
@@ -110,13 +112,13 @@ void sh_sound_stop_generic(const ShellContext* c, uint32_t bank, uint32_t progra
 {
     if (!sound_on(c))
         return;
-    sh_wr8(c, SND_LOOP_GENERIC, 0);
+    loop_flag_generic = 0;
     stop(c, bank, program == KEYED_PROGRAM ? KEYED_AS : program, key);
 }
 
 void sound_init(ShellContext52* c)
 {
-    sh_wr32(&c->base, SND_RANGE, SND_RANGE_UNITS);
+    sound_range = int32_t(SND_RANGE_UNITS);
     sh_call(&c->base, gf::sound_startup);
 }
 
@@ -134,10 +136,10 @@ uint32_t sound_update(ShellContext52* c, uint32_t v)
 void overlay_draw(ShellContext52* c, uint32_t sound)
 {
     const ShellContext* ctx = &c->base;
-    const uint32_t key = sh_rd32(ctx, SND_UI_COUNTER);
-    sh_wr32(ctx, SND_UI_COUNTER, key + 1);
+    const uint32_t key = ui_sound_counter;
+    ui_sound_counter = key + 1;
     const uint32_t bank = shell_sound_bank;
-    const uint32_t methods = sh_rd32(ctx, bank + SB_METHODS);
-    sh_call_at(ctx, sh_rd32(ctx, methods), {bank, sound, 0, 0, 99, key, 0});
+    const method_table methods{sound_bank_object{bank}.methods()};
+    sh_call_at(ctx, methods[0], {bank, sound, 0, 0, 99, key, 0});
     sh_call(ctx, gf::sfx_update_thunk, bank);
 }

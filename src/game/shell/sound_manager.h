@@ -4,6 +4,7 @@
 #pragma once
 #include "game/shell/context.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -11,6 +12,14 @@
 constexpr uint32_t SND_ON = 0xc850e0, SND_RANGE = 0xc85040, SND_LOOP_32 = 0x621182, SND_LOOP_0 = 0x621184,
                    SND_LOOP_9 = 0x621186, SND_LOOP_GENERIC = 0x621188, SND_UI_COUNTER = 0x9f6c18;
 constexpr uint32_t SND_RANGE_UNITS = 2250;
+// Non-zero while sound is on; the audible range; the loop flags of programs
+// 32, 0 and 9 and of the keyed and generic loops; the key of the next
+// user-interface sound.
+constexpr guest::ref<uint32_t> sound_on_word{SND_ON};
+constexpr guest::ref<int32_t> sound_range{SND_RANGE};
+constexpr guest::ref<uint8_t> loop_flag_32{SND_LOOP_32}, loop_flag_0{SND_LOOP_0}, loop_flag_9{SND_LOOP_9},
+                              loop_flag_generic{SND_LOOP_GENERIC};
+constexpr guest::ref<uint32_t> ui_sound_counter{SND_UI_COUNTER};
 
 void sh_sound_play_car(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
                        uint32_t volume, uint32_t key);

@@ -1,34 +1,15 @@
 // Target actors: up to six arena objects that stand or walk, are knocked
 // flying by cars and weapons, lie down and stand up again elsewhere.
 #pragma once
+#include "game/combat/projectile_hits.h"
 #include "game/shell/context.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// A target actor's state.
-struct target_actor : guest::record<target_actor, 76> {
-    using record::record;
-    // The route row a walker uses, or the place entry it was put at.
-    auto route() const { return field<uint8_t, 0>(); }
-    // Which point of the row is the current target.
-    auto route_end() const { return field<uint8_t, 1>(); }
-    auto state() const { return field<uint8_t, 2>(); }
-    // 514, 516 or 517; -1 when the slot is empty.
-    auto kind() const { return field<int16_t, 4>(); }
-    // The world object's slot in the registry of its kind.
-    auto slot() const { return field<int16_t, 6>(); }
-    // Frames spent flung, then frames spent down.
-    auto timer() const { return field<int16_t, 8>(); }
-    auto fling_speed() const { return field<int16_t, 10>(); }
-    // The point a walker heads for.
-    auto target() const { return fields<int32_t, 12, 3>(); }
-    // The flight's matrix, in its first nine words.
-    auto fling_matrix() const { return fields<int32_t, 24, 12>(); }
-    // Guest address of the actor's scene object.
-    auto object() const { return field<uint32_t, 72>(); }
-};
-
+// The actor records are combat's target_actor: its kind() is the actor's
+// state (standing, flung, down) and its id() the actor's kind code (514, 516
+// or 517; -1 for an empty slot).
 constexpr guest::ref<int32_t> target_actor_count{0x622b54};
 constexpr uint32_t TARGET_ACTOR_TABLE = 0x622b58, TA_MAX = 6;
 // Contacts of human cars with any actor since the last reset.
@@ -36,9 +17,6 @@ constexpr guest::ref<uint32_t> target_actor_human_hits{0x622d20};
 constexpr target_actor target_actor_at(int32_t i) { return guest::element<target_actor>(TARGET_ACTOR_TABLE, i); }
 
 constexpr uint8_t TA_STANDING = 0, TA_FLUNG = 1, TA_DOWN = 2;
-// Fields of the actor's scene object.
-constexpr uint32_t SO_SHOWN = 8, SO_WORD_12 = 12, SO_MATRIX = 176, SO_ANGLES = 224, SO_HEADING = 228,
-                   SO_POS = 232, SO_HIT_CODE = 344;
 constexpr uint32_t TA_HIT_CODE = 6000;
 
 // A point of the game's place and route tables: x, y and height.

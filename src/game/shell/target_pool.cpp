@@ -47,7 +47,7 @@ void raise(target_entry e, int32_t by)
 void destroy_500(const ShellContext* c, target_entry e, uint32_t j, uint32_t block)
 {
     const uint32_t p = e.position().address();
-    const int16_t object = e.object_index();
+    const int16_t object = e.kind();
     if (uint8_t(sh_call(c, gf::game_get_event_type)) != 12) {
         sh_sound_place(c, p);
         const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
@@ -60,11 +60,12 @@ void destroy_500(const ShellContext* c, target_entry e, uint32_t j, uint32_t blo
     }
     sh_call(c, gf::fx_smoke_b5, p, 0);
     const uint32_t o = sh_call(c, gf::target_get_level_object, uint32_t(int32_t(object)));
-    if (sh_rd8(c, o + ANIM_STEPS) > 2) {
-        sh_wr8(c, o + ANIM_STEP, 2);
+    const dpc_step node{o};
+    if (node.count() > 2) {
+        node.step() = 2;
         sh_call(c, gf::debris_burst_at, o, p, block, 0, 0, 0, 10, 60, 0);
     }
-    sh_wr8(c, o + ANIM_STEP, 1);
+    node.step() = 1;
 }
 
 void event_start(const ShellContext* c, int32_t kind, int16_t object)
@@ -133,8 +134,8 @@ void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, c
         return;
     }
     const target_entry e = target_entry_at(j);
-    e.kind() = int16_t(kind);
-    e.object_index() = int16_t(object);
+    e.object() = int16_t(kind);
+    e.kind() = int16_t(object);
     e.position()[0] = int32_t(position[0]);
     e.position()[1] = int32_t(position[1]);
     e.registered() = 0;
@@ -155,9 +156,9 @@ void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, c
         }
 }
 
-uint32_t sh_target_object(const ShellContext* c, uint32_t object)
+uint32_t sh_target_object(const ShellContext*, uint32_t object)
 {
-    return object < REG_LIST ? sh_rd32(c, REG_TARGETS + 4 * object) : 0;
+    return object < REG_LIST ? mt_registry.list()[object].get() : 0;
 }
 
 void sh_target_track_pos(const ShellContext*, uint32_t kind, const uint32_t* position)
@@ -186,7 +187,7 @@ uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uin
     uint32_t j = 0;
     for (uint32_t i = 0; i < TARGET_ENTRIES; i++) {
         const target_entry x = target_entry_at(i);
-        if (x.kind() == int32_t(kind) && x.object_index() == int32_t(object) && x.hit_points() > 0) {
+        if (x.object() == int32_t(kind) && x.kind() == int32_t(object) && x.hit_points() > 0) {
             e = x;
             j = i;
         }
@@ -200,8 +201,8 @@ uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uin
     }
     e.hit_points() = 0;
 
-    const int32_t k = e.kind();
-    const int16_t index = e.object_index();
+    const int32_t k = e.object();
+    const int16_t index = e.kind();
     if (e.registered())
         sh_call(c, gf::obj_registry_set_step, uint32_t(k), uint32_t(int32_t(index)), 1);
     else

@@ -1,24 +1,15 @@
 // The target pool: the arena's destructible world objects, their hit points
 // and what their destruction plays.
 #pragma once
+#include "game/combat/projectile_hits.h"
 #include "game/shell/context.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// An entry of the pool.
-struct target_entry : guest::record<target_entry, 20> {
-    using record::record;
-    auto kind() const { return field<int16_t, 0>(); }
-    // The world object's place in the target object list.
-    auto object_index() const { return field<int16_t, 2>(); }
-    // Above 0 living, 0 destroyed, below 0 a free entry.
-    auto hit_points() const { return field<int16_t, 4>(); }
-    // 1 once the entry's kind gave it hit points.
-    auto registered() const { return field<uint8_t, 6>(); }
-    auto position() const { return fields<int32_t, 8, 3>(); }
-};
-
+// The pool's entries are combat's target_entry. Its object() is the
+// entry's kind code (500..510, 519, 520) and its kind() the world object's
+// place in the target object list, the registration's second word.
 constexpr uint32_t TARGET_POOL = 0x6226c8, TARGET_ENTRIES = 50;
 constexpr target_entry target_entry_at(uint32_t j) { return guest::element<target_entry>(TARGET_POOL, int32_t(j)); }
 // Guest address of the last jittered position of a destruction.

@@ -1,5 +1,8 @@
 #include "game/shell/title.h"
 
+#include "game/match/scene_commands.h"
+#include "game/match/scene_operations.h"
+#include "game/platform/cd_music.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
@@ -64,13 +67,13 @@ static_assert(std::size(actions) == 38);
 void choice_step(const ShellContext* c, uint32_t frame, uint32_t at, uint32_t item, int32_t step)
 {
     screen_put_command(c, frame + at, -1, CLS_CHOICE_STEP, frame + item);
-    sh_wr32(c, frame + at + CM_OPERANDS + 4, uint32_t(step)); // mode 0 (step), no validator
+    choice_command{frame + at}.step() = step; // mode 0 (step), no validator
 }
 
 void move(const ShellContext* c, uint32_t frame, uint32_t at, uint32_t item, int32_t step_x)
 {
     screen_put_command(c, frame + at, MOVE_FRAMES, CLS_MOVE, frame + item);
-    sh_wr32(c, frame + at + CM_OPERANDS, uint32_t(step_x));
+    motion_command{frame + at}.operands()[0] = step_x;
 }
 
 void layout(const ShellContext* c, uint32_t frame)
@@ -107,41 +110,41 @@ void layout(const ShellContext* c, uint32_t frame)
 
     screen_put_command(c, frame + TF_REDRAW_ALL, -1, CLS_REDRAW, SCENE_SHELL);
     screen_put_command(c, frame + TF_REDRAW_RECT, -1, CLS_REDRAW, SCENE_SHELL);
-    sh_wr32(c, frame + TF_REDRAW_RECT + CM_OPERANDS, frame + TF_RECT);
+    scene_command{frame + TF_REDRAW_RECT}.operands()[0] = frame + TF_RECT;
     const struct {
         uint32_t at;
         uint8_t kind;
     } leaves[] = {{TF_LEAVE_TARGET, LEAVE_TARGET}, {TF_LEAVE_BACK, LEAVE_BACK}, {TF_LEAVE_IDLE, LEAVE_IDLE}};
     for (const auto& l : leaves) {
         screen_put_command(c, frame + l.at, -1, CLS_LEAVE, SCENE_SHELL);
-        sh_wr8(c, frame + l.at + CM_OPERANDS, l.kind);
+        scene_ops::select_command{frame + l.at}.mode() = l.kind;
     }
     screen_put_command(c, frame + TF_SELECT_PREVIOUS, -1, CLS_SELECT_PREVIOUS, SCENE_SHELL);
     screen_put_command(c, frame + TF_SELECT_NEXT, -1, CLS_SELECT_NEXT, SCENE_SHELL);
     const int32_t rect[4] = {200, 190, 440, 320};
+    const guest::array<int32_t, 4> redrawn{frame + TF_RECT};
     for (uint32_t k = 0; k < 4; k++)
-        sh_wr32(c, frame + TF_RECT + 4 * k, uint32_t(rect[k]));
+        redrawn[k] = rect[k];
     the_shell_scene.image() = frame;
 }
 
 // Calls method n of the CD-music object with (object, track).
 void cd_music(const ShellContext* c, uint32_t method, uint32_t track)
 {
-    const uint32_t object = sh_rd32(c, TITLE_CD_MUSIC_PTR);
-    const uint32_t table = sh_rd32(c, object + CD_METHODS);
-    sh_call_at(c, sh_rd32(c, table + 4 * method), {object, track});
+    const uint32_t object = shell_cd_music;
+    const method_table table{music_cd{object}.methods()};
+    sh_call_at(c, table[method], {object, track});
 }
 
 // The CD volume at v percent, the same on both sides; the current volume
 // word never goes below its floor.
 void cd_volume(const ShellContext* c, uint32_t frame, uint32_t at, int32_t v)
 {
-    const int32_t floor = int32_t(sh_rd32(c, TITLE_CD_FLOOR));
-    sh_wr32(c, TITLE_CD_VOLUME, uint32_t(std::max(v, floor)));
+    music_volume_setting = std::max(v, music_volume_floor.get());
     const int64_t scaled = int64_t(v) * 65535;
     const uint32_t level = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
     const uint32_t both = level * 65537;
-    sh_wr32(c, frame + at, both);
+    guest::ref<uint32_t>(frame + at) = both;
     sh_call(c, gf::cd_set_volume, TITLE_CD_AUDIO, both);
 }
 
@@ -164,7 +167,7 @@ uint32_t title(const ShellContext* c, uint32_t frame)
     cd_volume(c, frame, TF_VOLUME_BEFORE, int32_t(sh_call(c, gf::get_music_volume)));
     const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     if (the_shell_scene.leave_kind().get() == LEAVE_IDLE) {
-        sh_call(c, gf::audio_fade_out_music, sh_rd32(c, TITLE_CD_VOLUME));
+        sh_call(c, gf::audio_fade_out_music, uint32_t(music_volume_setting.get()));
     } else {
         sh_call(c, gf::sound_play, TITLE_SOUND_LEAVE, 0, 0, 99);
         sh_call(c, gf::sound_flush);

@@ -2,6 +2,7 @@
 // network screen and the options, over the title music; after 30 seconds
 // without input the attract demo takes over.
 #pragma once
+#include "host/runtime/guest_record.h"
 #include "game/shell/context.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ constexpr uint32_t TF_BUTTON_NETWORK = 608, TF_BUTTON_SINGLE = 692, TF_BUTTON_OP
 // current value (percent), and the CD audio object.
 constexpr uint32_t TITLE_CD_MUSIC_PTR = 0x626014, TITLE_CD_FLOOR = 0xc8507c, TITLE_CD_VOLUME = 0xc85098,
                    TITLE_CD_AUDIO = 0xc850bc;
+
 constexpr uint32_t TITLE_TRACK = 11;
 // Sounds: the selection moves, accept, and leaving without the attract demo.
 constexpr uint32_t TITLE_SOUND_MOVE = 28, TITLE_SOUND_ACCEPT = 29, TITLE_SOUND_LEAVE = 27;

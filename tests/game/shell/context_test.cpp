@@ -39,8 +39,7 @@ uint32_t probe_frame(ShellContext* c, uint32_t frame)
     seen_frame = frame;
     // Everything a module may write into its own copy.
     c->frame = 0x1234;
-    c->regions[1] = {0x100, 0x100, nullptr};
-    c->region_count = 2;
+    c->user = &seen;
     return probe_result;
 }
 
@@ -81,16 +80,9 @@ struct ShellContextTest : kit::guest_process {
     void TearDown() override { EXPECT_EQ(rt_frame_top(), top_before) << "an adapter left the frame top moved"; }
 };
 
-TEST_F(ShellContextTest, AModuleSeesOneRegionOverTheBlockAndTheGenericCall)
+TEST_F(ShellContextTest, AModuleSeesTheGenericCall)
 {
     adapt<probe, form{}>(nullptr, 0);
-    EXPECT_EQ(seen.region_count, 1);
-    EXPECT_EQ(seen.region_count_high, 0u);
-    EXPECT_EQ(seen.regions[0].start, 0u);
-    EXPECT_EQ(seen.regions[0].size, 0x4000000u);
-    EXPECT_EQ(seen.regions[0].host, g_span(0, 1).data());
-    for (int i = 1; i < SH_REGIONS; i++)
-        EXPECT_TRUE(seen.regions[i].start == 0 && seen.regions[i].size == 0 && !seen.regions[i].host) << i;
     EXPECT_EQ(seen.call, rt_call_n_cb);
     EXPECT_EQ(seen.user, nullptr);
     EXPECT_EQ(seen.frame, 0u);
@@ -140,83 +132,6 @@ TEST_F(ShellContextTest, EachCallbackCallsItsGameFunction)
     }
 }
 
-// Guest memory as a module sees it: only an access that lies wholly inside the
-// region is served, whatever 32-bit sum its address and width make.
-TEST_F(ShellContextTest, AnAccessOutsideTheRegionReadsZeroAndWritesNothing)
-{
-    const ShellContext* c = sh_context();
-    const uint32_t last = GUEST_SIZE - 16;
-    const auto mark = [&] {
-        for (uint32_t i = 0; i < 16; i++) {
-            g_wr8(i, uint8_t(0xa0 + i));
-            g_wr8(last + i, uint8_t(0xb0 + i));
-        }
-    };
-    const auto marks_kept = [&] {
-        for (uint32_t i = 0; i < 16; i++)
-            if (g_rd8(i) != 0xa0 + i || g_rd8(last + i) != 0xb0 + i)
-                return false;
-        return true;
-    };
-    const struct {
-        uint32_t address;
-        uint32_t width;
-        bool served;
-    } cases[] = {
-        {0, 4, true},           {GUEST_SIZE - 4, 4, true},  {GUEST_SIZE - 3, 4, false}, {GUEST_SIZE - 1, 2, false},
-        {GUEST_SIZE - 1, 1, true}, {GUEST_SIZE, 1, false},  {GUEST_SIZE, 4, false},     {0xfffffffe, 4, false},
-        {0xffffffff, 2, false}, {0xfffffffc, 4, false},     {0x3fffffe, 2, true},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << k.address << " width " << k.width);
-        mark();
-        uint32_t direct = 0;
-        g_read(k.address, &direct, k.width);
-        const uint32_t got = k.width == 1 ? sh_rd8(c, k.address)
-                             : k.width == 2 ? sh_rd16(c, k.address)
-                                            : sh_rd32(c, k.address);
-        EXPECT_EQ(got, k.served ? direct : 0u);
-        if (k.width == 1)
-            sh_wr8(c, k.address, 0x5a);
-        else if (k.width == 2)
-            sh_wr16(c, k.address, 0x5a5a);
-        else
-            sh_wr32(c, k.address, 0x5a5a5a5a);
-        EXPECT_EQ(marks_kept(), !k.served);
-    }
-    // A fill is a run of byte writes: what lies inside is written, nothing past 2^32.
-    mark();
-    sh_fill(c, GUEST_SIZE - 2, 0, 4);
-    EXPECT_EQ(g_rd16(GUEST_SIZE - 2), 0u);
-    EXPECT_EQ(g_rd8(0), 0xa0);
-    sh_fill(c, 0xfffffffe, 0, 4);
-    EXPECT_EQ(g_rd16(0), 0xa1a0);
-    // A second region that ends at 2^32 takes the fill's bytes up to its very last.
-    uint8_t top[16];
-    memset(top, 0x11, sizeof top);
-    ShellContext high = *c;
-    high.region_count = 2;
-    high.regions[1] = {0xfffffff0, 16, top};
-    sh_fill(&high, 0xfffffffd, 0x77, 8);
-    for (uint32_t i = 0; i < 16; i++)
-        EXPECT_EQ(top[i], i >= 13 ? 0x77 : 0x11) << i;
-    EXPECT_EQ(g_rd16(0), 0xa1a0);
-}
-
-TEST_F(ShellContextTest, ARegionWithoutHostMemoryServesNothing)
-{
-    g_wr32(0x1000, 0x11223344);
-    ShellContext c = *sh_context();
-    c.regions[0].host = nullptr;
-    EXPECT_EQ(sh_rd32(&c, 0x1000), 0u);
-    sh_wr32(&c, 0x1000, 0);
-    EXPECT_EQ(g_rd32(0x1000), 0x11223344u);
-    // A second region behind it: the first region that covers the access decides.
-    c.region_count = 2;
-    c.regions[1] = sh_context()->regions[0];
-    EXPECT_EQ(sh_rd32(&c, 0x1000), 0u);
-}
-
 // Whatever a module writes into its context stays with its own call.
 TEST_F(ShellContextTest, WritesIntoTheContextNeverReachTheNextCall)
 {
@@ -230,11 +145,10 @@ TEST_F(ShellContextTest, WritesIntoTheContextNeverReachTheNextCall)
         EXPECT_EQ(seen52.base.frame, 0u);
         with_frame(nullptr, 0);
         EXPECT_EQ(seen.frame, 0u);
-        EXPECT_EQ(seen.region_count, 1);
-        EXPECT_EQ(seen.regions[1].size, 0u);
+        EXPECT_EQ(seen.user, nullptr);
         with_slot47(nullptr, 0);
         EXPECT_EQ(seen.frame, top_before - 4096);
-        EXPECT_EQ(seen.region_count, 1);
+        EXPECT_EQ(seen.user, nullptr);
     }
     EXPECT_EQ(memcmp(&seen52.base, sh_context(), sizeof(ShellContext)), 0);
 }

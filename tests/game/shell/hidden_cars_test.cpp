@@ -3,7 +3,10 @@
 // and boss files; the level's boss model through the model loader's binding.
 #include "game/shell/hidden_cars.h"
 
+#include "game/cars/car_record.h"
 #include "game/render/models.h"
+#include "game/shell/car_select.h"
+#include "game/shell/scenes.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/hooks.h"
 #include "host/runtime/guest_mem.h"
@@ -29,6 +32,13 @@ void rt_bind_engine_scene();
 
 namespace hidden_cars_test {
 namespace {
+
+// The Scene, a choice object's fields, a group node's, a car's and the stats words the hooks divide,
+// as the tests write and read them.
+constexpr uint32_t QC_SCENE = 0x50fad8, CH_KIND = 0, CH_VALUES = 6, CH_CURRENT = 7, CH_FIRST_VALUE = 16, GN_ID = 4,
+                   GN_COUNT = 6, GN_CHILDREN = 8, MN_CHILD_COUNT = 20, MN_FIRST_CHILD = 24, HC_TYPE_ID = 144,
+                   HC_BOSS_WORD = 1428, QC_INFO_PICTURES = 0x4e8024, QC_INFO_CAR = 0x4e8021;
+constexpr uint32_t QC_SCALED_STATS[] = {62, 66, 68, 70, 72, 74, 78, 80, 212, 214, 216, 220};
 
 using kit::call_line;
 
@@ -108,20 +118,19 @@ struct BossCar : kit::guest_process {
 // car fields the hooks reach, pinned whole.
 TEST(HiddenCarLayout, TheNumbersWordsAndFieldsWhole)
 {
+    const choice_object choice{0x1000};
+    const model_container box{0x2000};
     const std::pair<int64_t, int64_t> fields[] = {
-        {QC_BRINDLEWICK, 12}, {QC_BOSS, 14}, {QC_BOSS_TYPE_ID, 240}, {QC_SCENE, 0x50fad8},
-        {QC_LISTS[0].count_at, 80}, {QC_LISTS[0].capacity, 8}, {QC_LISTS[1].count_at, 116}, {QC_LISTS[1].capacity, 16},
-        {QC_LISTS[2].count_at, 184}, {QC_LISTS[2].capacity, 32}, {CH_KIND, 0}, {CH_VALUES, 6}, {CH_CURRENT, 7},
-        {CH_FIRST_VALUE, 16}, {CH_KIND_CHOICE, 9}, {CH_CARS, 14}, {CH_CARS_WITH_BOSS, 15}, {CH_BYTES, 72},
+        {QC_BRINDLEWICK, 12}, {QC_BOSS, 14}, {QC_BOSS_TYPE_ID, 240}, {choice.kind().address(), 0x1000},
+        {choice.count().address(), 0x1000 + 6}, {choice.current().address(), 0x1000 + 7},
+        {choice.values()[0].address(), 0x1000 + 16}, {choice.values()[14].address(), 0x1000 + 72},
+        {choice_object::size, 76}, {CH_KIND_CHOICE, 9}, {CH_CARS, 14}, {CH_CARS_WITH_BOSS, 15}, {CH_BYTES, 72},
         {CH_EXTENDED_BYTES, 76}, {QC_ITEM_IDS[0], 9005}, {QC_ITEM_IDS[1], 9006}, {QC_ITEM_IDS[2], 9007},
-        {QC_INFO_PICTURES, 0x4e8024}, {QC_INFO_CAR, 0x4e8021}, {QC_NODE_ID_BASE, 0x4e8448}, {GN_BYTES, 64},
-        {GN_KIND_WORD, 0xfe0c}, {GN_MAX_CHILDREN, 12}, {MN_CHILD_COUNT, 20}, {MN_FIRST_CHILD, 24},
-        {QC_LEVEL_NODES, 8}, {QC_LOADED_PATH, 0x9f6920}, {HC_TYPE_ID, 144}, {HC_STATS, 312}, {HC_BOSS_WORD, 1428},
+        {car_pictures.address(), 0x4e8024}, {car_before_first.address(), 0x4e8021},
+        {node_id_base.address(), 0x4e8448}, {GN_BYTES, 64}, {GN_MAX_CHILDREN, 12},
+        {box.link_base().address(), 0x2000 + 12}, {box.roots().address(), 0x2000 + 20},
+        {QC_LEVEL_NODES, 8}, {QC_LOADED_PATH, 0x9f6920}, {human_car{0x3000}.boss_hook_word().address(), 0x3000 + 1428},
         {QC_BOSS_WORD_FROM, 160}, {QC_BOSS_WORD_TO, 40}, {F_SCAN_NOTHING, 0x452d28},
-        {QC_SCALED_STATS[0], 62}, {QC_SCALED_STATS[1], 66}, {QC_SCALED_STATS[2], 68}, {QC_SCALED_STATS[3], 70},
-        {QC_SCALED_STATS[4], 72}, {QC_SCALED_STATS[5], 74}, {QC_SCALED_STATS[6], 78}, {QC_SCALED_STATS[7], 80},
-        {QC_SCALED_STATS[8], 212}, {QC_SCALED_STATS[9], 214}, {QC_SCALED_STATS[10], 216}, {QC_SCALED_STATS[11], 220},
-        {std::size(QC_SCALED_STATS), 12},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

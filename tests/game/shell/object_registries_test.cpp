@@ -20,6 +20,9 @@ constexpr uint32_t SET_STEP = 0x470320, CHOICE_REGISTER = 0x470650, CHOICE_STATE
                    SCENE_CHOICE_ADD = 0x4706c4, PICKUP_ADD = 0x470770, RESET = 0x4707f8, SET_TEMPLATE = 0x470938,
                    CHOICE_BUILD = 0x470964;
 constexpr uint32_t BLOCK_END = REG_CAR_TEMPLATE + 4;
+// Model nodes' fields and the car choice record's, as the tests write and read them.
+constexpr uint32_t NODE_ID = 2, NODE_WORD = 4, SEQ_COUNT = 11, SEQ_CHILDREN = 32, CC_SIZE = 264, CC_SEQ_A = 32,
+                   CC_SEQ_B = 148, CC_LINK_A = 20, CC_LINK_B = 28, CC_MODEL_LINK = 32;
 constexpr uint32_t MODEL = 0x200000, SCENE_OBJECT = 0x9f0000;
 
 struct ObjRegistry : kit::shell_round {
@@ -47,6 +50,8 @@ struct ObjRegistry : kit::shell_round {
 // record, pinned whole.
 TEST(ObjRegistryLayout, TheBlockNodesAndCarChoiceRecordWhole)
 {
+    const car_choice_record r = car_choice_at(0);
+    const car_template_object t{0x1000};
     const std::pair<int64_t, int64_t> fields[] = {
         {REG_CHOICE, 0x62119c}, {REG_SCENE_CHOICE, 0x6211dc}, {REG_KIND6, 0x62129c}, {REG_KIND7, 0x6212dc},
         {REG_2324, 0x62131c}, {REG_2325, 0x621320}, {REG_ACTORS, 0x621324}, {REG_689, 0x621340}, {REG_3103, 0x621344},
@@ -54,13 +59,22 @@ TEST(ObjRegistryLayout, TheBlockNodesAndCarChoiceRecordWhole)
         {REG_TARGETS, 0x621450}, {REG_SPARE, 0x621518}, {REG_4000, 0x6215e0}, {REG_4005, 0x6215f4},
         {REG_3003, 0x621608}, {REG_3004, 0x62161c}, {REG_3005, 0x621620}, {REG_3101, 0x621624}, {REG_3200, 0x621628},
         {REG_SPARE_A, 0x62162c}, {REG_SPARE_B, 0x621630}, {REG_12, 0x621634}, {REG_TARGET_COUNT, 0x621638},
-        {REG_SPARE_C, 0x62163c}, {REG_CAR_CHOICE, 0x621640}, {REG_CAR_TEMPLATE, 0x6226c0}, {REG_KIND_SLOTS, 16},
-        {REG_SCENE_ROWS, 16}, {REG_ACTOR_SLOTS, 7}, {REG_FIVE, 5}, {REG_LIST, 50},
-        {NODE_TYPE, 0}, {NODE_ID, 2}, {NODE_WORD, 4}, {ANIM_STEPS, 6}, {ANIM_STEP, 7}, {NODE_GROUP, 1},
+        {REG_SPARE_C, 0x62163c}, {REG_CAR_CHOICE, 0x621640}, {REG_CAR_TEMPLATE, 0x6226c0},
+        {REG_SCENE_ROWS, 16}, {REG_LIST, 50},
+        {choice_slots.address(), 0x62119c}, {std::size(choice_slots), 16},
+        {scene_choice_rows.address(), 0x6211dc}, {std::size(scene_choice_rows), 48},
+        {pickup_slots.address(), 0x621388}, {spare_slots.address(), 0x621518}, {std::size(spare_slots), 50},
+        {spare_a.address(), 0x62162c}, {spare_b.address(), 0x621630}, {spare_c.address(), 0x62163c},
+        {car_template.address(), 0x6226c0},
+        {ANIM_STEPS, 6}, {ANIM_STEP, 7}, {NODE_GROUP, 1},
         {NODE_SEQUENCE, 3}, {NODE_OFFSET, 4}, {NODE_ANIM, 9},
-        {GROUP_FIRST, 24}, {SEQ_COUNT, 11}, {SEQ_CHILDREN, 32},
-        {CC_SIZE, 264}, {CC_HEAD, 20}, {CC_SEQ_A, 32}, {CC_SEQ_B, 148}, {CC_LINK_A, 20}, {CC_LINK_B, 28},
-        {CC_MODEL_LINK, 32}, {CC_SEQ_HEAD, 32}, {CC_SEQ_MAX, 21},
+        {car_choice_record::size, 264}, {car_choice_at(5).address(), 0x621640 + 264 * 5},
+        {r.head()[4].address(), 0x621640 + 16}, {r.link_a().address(), 0x621640 + 20},
+        {r.word_24().address(), 0x621640 + 24}, {r.link_b().address(), 0x621640 + 28},
+        {r.copy_a().address(), 0x621640 + 32}, {r.copy_b().address(), 0x621640 + 148},
+        {t.head()[4].address(), 0x1000 + 16}, {t.group_a().address(), 0x1000 + 20},
+        {t.word_24().address(), 0x1000 + 24}, {t.group_b().address(), 0x1000 + 28},
+        {car_model_object{0x2000}.choice_record().address(), 0x2000 + 32}, {CC_SEQ_MAX, 21},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -1,5 +1,6 @@
 #include "game/shell/target_actors.h"
 
+#include "game/render/scene_objects.h"
 #include "game/shell/object_registries.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/guest.h"
@@ -24,6 +25,8 @@ constexpr uint32_t TA_COUNT = 0x622b54, TA_TABLE = 0x622b58, TA_HUMAN_HITS = 0x6
                    TA_ROUTE_END = 1, TA_STATE = 2, TA_KIND = 4, TA_SLOT = 6, TA_TIMER = 8, TA_FLING_SPEED = 10,
                    TA_TARGET = 12, TA_FLING = 24, TA_OBJECT = 72;
 constexpr uint32_t NODE = 0x9f3000, OBJECTS = 0x9f8000, SO_SIZE = 368, DIRECTION = 0x9f1000, CAR_BODY = 0x9f6000;
+// The fields of an actor's scene object that the tests write and read.
+constexpr uint32_t SO_SHOWN = 8, SO_MATRIX = 176, SO_HEADING = 228, SO_POS = 232, SO_HIT_CODE = 344;
 constexpr int32_t X = 5000, Y = -3000, Z = 400, GROUND = 200;
 
 struct Actors : kit::shell_round {
@@ -36,7 +39,7 @@ struct Actors : kit::shell_round {
     {
         set_event_type(2);
         g_wr8(NODE, NODE_ANIM);
-        for (uint32_t i = 0; i < REG_ACTOR_SLOTS; i++)
+        for (uint32_t i = 0; i < 7; i++)
             g_wr32(REG_ACTORS + 4 * i, 0x700000 + i);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "en2_cs_alloc")
@@ -81,6 +84,7 @@ TEST(TargetActorLayout, TheTableRecordsAndFrameWhole)
 {
     const target_actor a = target_actor_at(2);
     const target_update_frame f{0x1000};
+    const scene_object o{0x3000};
     const std::pair<int64_t, int64_t> fields[] = {
         {target_actor_count.address(), 0x622b54},
         {target_actor_at(0).address(), 0x622b58},
@@ -90,8 +94,8 @@ TEST(TargetActorLayout, TheTableRecordsAndFrameWhole)
         {a.address(), 0x622b58 + 152},
         {a.route().address() - a.address(), 0},
         {a.route_end().address() - a.address(), 1},
-        {a.state().address() - a.address(), 2},
-        {a.kind().address() - a.address(), 4},
+        {a.kind().address() - a.address(), 2}, // the state
+        {a.id().address() - a.address(), 4},   // the kind code
         {a.slot().address() - a.address(), 6},
         {a.timer().address() - a.address(), 8},
         {a.fling_speed().address() - a.address(), 10},
@@ -101,13 +105,13 @@ TEST(TargetActorLayout, TheTableRecordsAndFrameWhole)
         {TA_STANDING, 0},
         {TA_FLUNG, 1},
         {TA_DOWN, 2},
-        {SO_SHOWN, 8},
-        {SO_WORD_12, 12},
-        {SO_MATRIX, 176},
-        {SO_ANGLES, 224},
-        {SO_HEADING, 228},
-        {SO_POS, 232},
-        {SO_HIT_CODE, 344},
+        {o.draw().address(), 0x3000 + 8},
+        {o.solid().address(), 0x3000 + 12},
+        {o.rotation()[0].address(), 0x3000 + 176},
+        {o.angles()[0].address(), 0x3000 + 224},
+        {o.angles()[2].address(), 0x3000 + 228},
+        {o.position()[0].address(), 0x3000 + 232},
+        {o.kind().address(), 0x3000 + 344},
         {TA_HIT_CODE, 6000},
         {target_update_frame::size, 40},
         {f.vector()[1].address(), 0x1004},

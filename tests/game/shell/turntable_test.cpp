@@ -23,6 +23,10 @@ namespace {
 using kit::call_line;
 
 constexpr uint32_t UPDATE = 0x47791c, RECORD = 0x1100000, OBJECT = 0x1101000, VIEW = 0x1102000, ENV = 0x4e7000;
+// The turntable record's fields, as the tests write and read them.
+constexpr uint32_t TT_PART_VALUE = 4, TT_ENABLE = 12, TT_OWN_CAMERA = 14, TT_FIRST_WORD = 16, TT_DISTANCE = 20,
+                   TT_OBJECT = 24, TT_POSITION = 28, TT_ANGLE_Z = 40, TT_ANGLE_X = 44, TT_ANGLE_Y = 48, TT_MODEL = 80,
+                   TT_PART_SHOWN = 190, TT_PART_WORD = 192, TT_PART_STEP = 24, TT_PART_COUNT = 556;
 
 struct Turntable : kit::guest_process {
     kit::call_log log;
@@ -56,22 +60,23 @@ struct Turntable : kit::guest_process {
 // The turntable record's fields and the engine calls it makes, pinned whole.
 TEST(TurntableLayout, TheRecordAndCallsWhole)
 {
+    const turntable_record t{0x1000};
     const std::pair<int64_t, int64_t> fields[] = {
-        {TT_PART_VALUE, 4},
-        {TT_ENABLE, 12},
-        {TT_OWN_CAMERA, 14},
-        {TT_FIRST_WORD, 16},
-        {TT_DISTANCE, 20},
-        {TT_OBJECT, 24},
-        {TT_POSITION, 28},
-        {TT_ANGLE_Z, 40},
-        {TT_ANGLE_X, 44},
-        {TT_ANGLE_Y, 48},
-        {TT_MODEL, 80},
-        {TT_PART_SHOWN, 190},
-        {TT_PART_WORD, 192},
-        {TT_PART_STEP, 24},
-        {TT_PART_COUNT, 556},
+        {t.part_value().address(), 0x1000 + 4},
+        {t.enable().address(), 0x1000 + 12},
+        {t.camera_mode().address(), 0x1000 + 14},
+        {t.first_word().address(), 0x1000 + 16},
+        {t.camera_distance().address(), 0x1000 + 20},
+        {t.object().address(), 0x1000 + 24},
+        {t.position()[2].address(), 0x1000 + 36},
+        {t.angle_z().address(), 0x1000 + 40},
+        {t.angle_x().address(), 0x1000 + 44},
+        {t.angle_y().address(), 0x1000 + 48},
+        {turntable_record::model_offset, 80},
+        {t.part(0).shown().address(), 0x1000 + 190},
+        {t.part(0).value().address(), 0x1000 + 192},
+        {t.part(15).shown().address(), 0x1000 + 190 + 24 * 15},
+        {t.part_count().address(), 0x1000 + 556},
         {TT_PARTS, 16},
         {uint32_t(gf::cs_alloc), 0x492d90},
         {uint32_t(gf::light_get_env), 0x495864},
