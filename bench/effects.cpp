@@ -62,11 +62,11 @@ void BM_ClutCycleAllSlots(benchmark::State& state)
         for (uint32_t c = 0; c < CLUT_COLOURS; c++)
             g_wr16(table + 2 * c, uint16_t(c == CLUT_COLOURS - 1 ? 0 : c + 1));
         g_wr32(EN_TEXTURE_PAGES + TPC_ENTRY_BYTES * i + 4 * TPE_CLUT, table);
-        const uint32_t def = en_clut_new_def(&ctx, i, 1);
-        g_wr16(def + CLUT_DEF_KEY1, uint16_t(i));
-        g_wr16(def + CLUT_DEF_KEY2, 1);
-        g_wr32(def + CLUT_DEF_COLOURS, CLUT_COLOURS);
-        g_wr32(def + CLUT_DEF_PAGE, i);
+        const clut_definition d{en_clut_new_def(&ctx, i, 1)};
+        d.key1() = uint16_t(i);
+        d.key2() = uint16_t(1);
+        d.colour_count() = int32_t(CLUT_COLOURS);
+        d.page() = i;
         en_clut_start_cycle(&ctx, i, 1, 0); // a step every update
     }
     std::vector<uint8_t> from(CLUT_SLOT_COUNT * 512, 1), to(from.size());
@@ -108,7 +108,7 @@ void BM_DebrisUpdateAllInFlight(benchmark::State& state)
     const uint32_t object = bench_alloc(nullptr);
     for (uint32_t i = 0; i < DB_BURST_COUNT; i++) {
         en_debris_start_burst(&ctx, object, 0, 0, 0, 8, 0x7fffffff, 1, 0);
-        g_wr32(DB_BURSTS + DB_BURST_SIZE * i + DBR_AGE, 1); // in the second phase
+        debris_burst{DB_BURSTS}.next(int32_t(i)).age() = 1; // in the second phase
     }
     // One call per record the update touches.
     void (*volatile call)(void*, uint32_t) = bench_object;

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t TREE = 0x1000000, STACK = 0x2000000, SLOTS = 0x2100000, FRAME = 0x2200000;
 constexpr uint32_t PER_OBJECT = 0x44f20c;
 constexpr uint32_t GUARD = 64;
-constexpr uint32_t STACK_ROOM = HE_SIZE * (HS_LAST + 1), SLOT_ROOM = HS_SLOT_SIZE * (HS_LAST + 1);
+constexpr uint32_t STACK_ROOM = scan_entry::size * (HS_LAST + 1), SLOT_ROOM = HS_SLOT_SIZE * (HS_LAST + 1);
 
 uint64_t nothing(const uint32_t*, int)
 {
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_write(TREE, data + 1, std::min<size_t>(size - 1, 0x10000));
     g_fill(STACK + STACK_ROOM, 0xcc, GUARD);
     g_fill(SLOTS + SLOT_ROOM, 0xcc, GUARD);
-    g_wr32(HS_STACK, STACK);
-    g_wr32(HS_SLOTS, SLOTS);
+    scan_stack = STACK;
+    scan_slots = SLOTS;
     const rt_callbacks cb = rt_callbacks_for(FRAME);
     dbscan_hierarchy(&cb, TREE, data[0] & 31, PER_OBJECT);
     if (!guarded(STACK + STACK_ROOM) || !guarded(SLOTS + SLOT_ROOM))

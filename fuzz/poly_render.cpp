@@ -10,6 +10,7 @@
 #include "game/render/lighting.h"
 #include "game/render/models.h"
 #include "game/render/polygons.h"
+#include "game/render/scene_objects.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>
@@ -45,15 +46,16 @@ void count_link(poly_ctx*, uint32_t, uint32_t)
 void burst(const uint8_t* data)
 {
     g_fill(DB_BURSTS, 0, DB_BURST_SIZE * DB_BURST_COUNT);
-    g_wr32(DB_BURSTS + DBR_ACTIVE, 1);
-    g_wr32(DB_BURSTS + DBR_MESHES, 1 + (data[13] >> 2 & 31)); // past the record's 16 at times
+    const debris_burst b{DB_BURSTS};
+    b.active() = 1;
+    b.meshes() = 1 + (data[13] >> 2 & 31); // past the record's 16 at times
     for (uint32_t i = 0; i < 9; i++)
-        g_wr32(DB_BURSTS + DBR_MATRIX + 4 * i, i % 4 == 0 ? 4096 : 0);
+        b.matrix()[i] = i % 4 == 0 ? 4096 : 0;
     for (uint32_t j = 0; j < DBR_PARTICLES; j++)
-        g_wr32(DB_BURSTS + DBR_RELATIVE + 12 * j + 8, uint32_t(int32_t(int8_t(data[8 + j])) * 16));
-    g_wr32(DB_BURSTS + DBR_CAPTURED + DCM_NODE, NODE);
-    g_wr32(DB_BURSTS + DBR_CAPTURED + DCM_POSITION + 8, uint32_t(int32_t(int16_t(u16(data + 14)))));
-    g_wr32(DB_BURSTS + DBR_CAPTURED + DCM_VALUE, data[13] & 3);
+        b.relative()[3 * j + 2] = int32_t(int8_t(data[8 + j])) * 16;
+    b.captured(0).node() = NODE;
+    b.captured(0).position()[2] = int32_t(int16_t(u16(data + 14)));
+    b.captured(0).value() = data[13] & 3u;
 }
 
 void setup_once()
@@ -135,9 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (flags & 0x80) {
         burst(data);
         g_fill(OWNER, 0, 0x60);
-        g_wr32(OWNER + DB_VIEWER_ROT, 4096);
-        g_wr32(OWNER + DB_VIEWER_ROT + 16, 4096);
-        g_wr32(OWNER + DB_VIEWER_ROT + 32, 4096);
+        const scene_object owner{OWNER};
+        owner.transform()[0] = 4096;
+        owner.transform()[4] = 4096;
+        owner.transform()[8] = 4096;
         en_poly_debris(c.get(), DB_BURSTS, OWNER);
     } else {
         en_poly_render(c.get(), INST, 1, MATS);

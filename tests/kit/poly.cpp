@@ -74,14 +74,14 @@ void poly_frame(float scale, float far)
 {
     rt_bind_weak(0x493038, still_clock, "test_en5_clock_us");
     g_wr32(PV_CURRENT, 0);
-    g_wr32(PV_RECORDS + VW_SCALE_X, uint32_t(int32_t(scale)));
-    g_wr32(PV_RECORDS + VW_SCALE_Y, uint32_t(int32_t(scale)));
+    view_record{PV_RECORDS}.scale_x() = int32_t(scale);
+    view_record{PV_RECORDS}.scale_y() = int32_t(scale);
     put_double(0x4e2d6c, 1.0); // projection factor
     put_double(0x4e2d74, 1.0); // fog factor
     const float proj[4] = {320 * 32 + 512, 240 * 32 + 512, 32 * scale, 32 * scale};
     for (uint32_t i = 0; i < 4; i++)
         g_wr32(PC_PROJ + 4 * i, bits32(proj[i]));
-    g_wr32(RC_BASE + RC_FAR, bits32(far));
+    RENDER_CONFIG.far_depth() = far;
     g_wr32(0x4e85fc, bits32(100.0f)); // fog unit
     g_wr8(0xa2dba5, 1);               // RGB565
     ot_clear_forward(POLY_R);

@@ -39,10 +39,10 @@ struct model_scan : kit::guest_process {
         rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
         rt_bind(gf::anim_register, nothing, "test_animRegister");
         rt_bind(gf::mesh_set_prim_quadrants, nothing, "test_meshSetPrimQuadrants");
-        g_wr32(HS_STACK, scratch.alloc(HE_SIZE * (HS_LAST + 1)));
-        g_wr32(HS_SLOTS, scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1)));
+        scan_stack = scratch.alloc(scan_entry::size * (HS_LAST + 1));
+        scan_slots = scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1));
         for (uint32_t i = 0; i < 12; i++)
-            g_wr32(HS_SLOT_ZERO + 4 * i, i % 4 == 0 && i < 9 ? 4096 : 0);
+            scan_slot_zero[i] = i % 4 == 0 && i < 9 ? 4096 : 0;
     }
 
     // The model relocated to BASE (in place, and so into guest memory) and

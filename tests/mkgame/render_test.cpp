@@ -20,6 +20,7 @@ namespace render_test {
 namespace {
 
 constexpr uint32_t REC = 0x1180400, PROJECTION_FACTOR = 0x4e2d6c;
+constexpr prim_record rec{REC};
 
 // The drawn packet's extent across the screen: its outline's largest x less
 // its smallest, in 1/32 pixel.
@@ -64,9 +65,9 @@ TEST_F(GameProjection, ASpriteIsAsWideAsItsSizeInTheWorld)
     g_fill(REC, 0, 0x80);
     en_prim_init(REC, 5);
     en_prim_set_corner_kind(REC, 0); // a billboard around corner 0
-    g_wr32(REC + FP_SIZE_A, 20);
-    g_wr32(REC + FP_SIZE_B, 20);
-    g_wr32(REC + PR_CORNERS + 8, 1000);
+    rec.size_a() = 20;
+    rec.size_b() = 20;
+    rec.corners()[2] = 1000;
     draw();
     ASSERT_EQ(g_rd8(kit::POLY_PACKETS + 7), 0x90);
     EXPECT_NEAR(drawn_width(0x48), 694, 2);
@@ -75,9 +76,9 @@ TEST_F(GameProjection, ASpriteIsAsWideAsItsSizeInTheWorld)
     en_prim_init(REC, 3); // a flat quad of four corners
     const int32_t corners[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
     for (uint32_t k = 0; k < 4; k++) {
-        g_wr32(REC + PR_CORNERS + 12 * k, uint32_t(corners[k][0]));
-        g_wr32(REC + PR_CORNERS + 12 * k + 4, uint32_t(corners[k][1]));
-        g_wr32(REC + PR_CORNERS + 12 * k + 8, 1000);
+        rec.corners()[3 * k] = corners[k][0];
+        rec.corners()[3 * k + 1] = corners[k][1];
+        rec.corners()[3 * k + 2] = 1000;
     }
     draw();
     ASSERT_EQ(g_rd8(kit::POLY_PACKETS + 7), 0xB0);

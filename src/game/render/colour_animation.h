@@ -58,8 +58,6 @@ struct clut_definition : guest::record<clut_definition, 24> {
 };
 static_assert(CLUT_DEFINITIONS + clut_definition::size * CLUT_DEFINITION_COUNT == CLUT_SLOTS);
 
-// The definition's offsets the effects benchmark fills its tables by.
-constexpr uint32_t CLUT_DEF_KEY1 = 0, CLUT_DEF_KEY2 = 2, CLUT_DEF_COLOURS = 16, CLUT_DEF_PAGE = 20;
 enum clut_mode : uint32_t { CLUT_CYCLE = 0, CLUT_SWEEP = 1, CLUT_FADE = 2, CLUT_SHORT_CYCLE = 3 };
 // Fade states.
 constexpr int32_t CLUT_FADING = 0, CLUT_FADED = 1, CLUT_RESTORING = 2;

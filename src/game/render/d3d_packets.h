@@ -12,8 +12,6 @@ constexpr uint32_t PF_PER_CORNER = 0x1000;
 // Packet kinds and sizes.
 constexpr uint8_t D3P_FLAT_LINE = 0x40, D3P_SHADED_LINE = 0x50, D3P_POLYGON = 0x80;
 constexpr uint32_t D3P_FLAT_LINE_SIZE = 16, D3P_SHADED_LINE_SIZE = 20, D3P_VERTICES = 0x14, D3P_VERTEX_SIZE = 32;
-// Polygon packet fields.
-constexpr uint32_t D3P_FLAGS = 4, D3P_COUNT = 6, D3P_COMMAND = 7, D3P_PAGE = 8, D3P_BLEND = 0xc;
 
 // A vertex of a polygon packet, transformed and lit (a D3DTLVERTEX).
 struct packet_vertex : guest::record<packet_vertex, 32> {
@@ -82,5 +80,3 @@ uint32_t en_corner_colour(const poly_vertex* v);
 
 // The game's own call of the writer on the polygon state block.
 constexpr uint32_t D3P_CMD_BUILD = 0x491018;    // display_cmd_build
-constexpr uint32_t D3P_LAST_50 = 0x9f7cf0, D3P_LAST_80 = 0x9f7cd8, D3P_LAST_40 = 0x9f7cd0;
-constexpr uint32_t D3P_PACKET_END = 0x9f7cd4;

@@ -21,16 +21,9 @@ static_assert(DB_BURSTS + DB_BURST_SIZE * DB_BURST_COUNT == DB_CURRENT);
 // Fields of a chunk.
 constexpr uint32_t DC_VELOCITY = 0, DC_SPIN = 12, DC_OBJECT = 20, DC_ACTIVE = 24, DC_AGE = 28, DC_LIFE = 32;
 
-// Fields of a burst (byte offsets).
-constexpr uint32_t DBR_ACTIVE = 0, DBR_MESHES = 4, DBR_AGE = 8, DBR_LIFE = 12, DBR_FIRST_PHASE = 16,
-                   DBR_VELOCITIES = 20, DBR_RELATIVE = 68, DBR_WORLD = 116, DBR_BURST_VELOCITY = 164,
-                   DBR_RANDOM_SPIN = 176, DBR_ANGLES = 184, DBR_FIRST_SPIN = 192, DBR_MATRIX = 200,
-                   DBR_CAPTURED = 248;
+// A burst's particles, and the meshes it can capture.
 constexpr uint32_t DBR_PARTICLES = 4;
 constexpr uint32_t DBR_CAPTURE_MAX = 16;
-// A captured mesh: node, world position, value word.
-constexpr uint32_t DCM_NODE = 0, DCM_POSITION = 4, DCM_VALUE = 16, DCM_SIZE = 20;
-static_assert(DBR_CAPTURED + DCM_SIZE * DBR_CAPTURE_MAX == DB_BURST_SIZE);
 
 // A chunk: one piece of a broken model flying on its own scene object.
 struct debris_chunk : guest::record<debris_chunk, 36> {
@@ -70,6 +63,7 @@ struct debris_burst : guest::record<debris_burst, 568> {
     auto matrix() const { return fields<int32_t, 200, 9>(); }
     auto captured(int32_t j) const { return block<captured_mesh, 248>().next(j); }
 };
+static_assert(248 + captured_mesh::size * DBR_CAPTURE_MAX == debris_burst::size);
 
 // The game functions debris uses, each reached through one callback.
 struct debris_ctx {

@@ -7,8 +7,6 @@
 
 constexpr uint32_t DB_ROOT_OBJECT = 0x9f7e38; // word holding the root scene object
 constexpr guest::ref<uint32_t> debris_root{DB_ROOT_OBJECT};
-// The root scene object's translation and transform, as the fuzz target sets them.
-constexpr uint32_t DB_VIEWER_POS = 0x14, DB_VIEWER_ROT = 0x20;
 
 // Draws the four bursts from `bursts` with the context filled by poly_in;
 // always as software packets, whatever the road.

@@ -12,8 +12,6 @@
 constexpr uint32_t FP_BILLBOARD = 0, FP_LINE_QUAD = 1, FP_LINE = 2, FP_TRIANGLE = 3, FP_QUAD = 4;
 // Draw-word bits.
 constexpr uint32_t FP_TWO_ENDS = 0x1, FP_FIXED_DEPTH = 0x40;
-// The quad sizes' offsets in the record, which the tests' fixtures fill.
-constexpr uint32_t FP_SIZE_A = 16, FP_SIZE_B = 20, FP_SIZE_C = 28;
 
 // The list addresses the entry points work on: the source here, the result
 // in the polygon state's current list.

@@ -209,7 +209,7 @@ uint32_t dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t shift,
         first.pos[k] = scan_start[k];
     s.put(0, first);
     s.count = 1;
-    g_move(s.slot_at(0), HS_SLOT_ZERO, HS_SLOT_SIZE);
+    g_move(s.slot_at(0), scan_slot_zero.address(), HS_SLOT_SIZE);
     std::unordered_set<uint32_t> seen;
     for (uint32_t visits = 0; s.count > 0; visits++) {
         if (visits >= std::max<uint64_t>(VISITS_AT_LEAST, VISITS_PER_NODE * uint64_t(seen.size()))) {

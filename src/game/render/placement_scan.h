@@ -9,17 +9,13 @@
 #include <cstdint>
 
 // Guest words the engine provides.
-constexpr uint32_t HS_STACK = 0xa81e34;   // the node stack (0: the scan does nothing)
-constexpr uint32_t HS_COUNT = 0xa81e38;   // entries on it
-constexpr uint32_t HS_SLOTS = 0xa81e3c;   // the matrix stack, 48-byte slots
-constexpr uint32_t HS_START = 0xa81e40;   // start position x, y, z
-constexpr uint32_t HS_SLOT_ZERO = 0x4e8450; // 12 words copied into slot 0
+constexpr guest::ref<uint32_t> scan_stack{0xa81e34}; // the node stack (0: the scan does nothing)
+constexpr guest::ref<uint32_t> scan_count{0xa81e38}; // entries on it
+constexpr guest::ref<uint32_t> scan_slots{0xa81e3c}; // the matrix stack, 48-byte slots
+constexpr guest::array<int32_t, 3> scan_start{0xa81e40}; // start position x, y, z
+constexpr guest::array<int32_t, 12> scan_slot_zero{0x4e8450}; // copied into slot 0
 constexpr uint32_t HS_SLOT_SIZE = 48;
 constexpr uint32_t HS_LAST = 1100; // pushes beyond it overwrite this entry
-constexpr guest::ref<uint32_t> scan_stack{HS_STACK};
-constexpr guest::ref<uint32_t> scan_count{HS_COUNT};
-constexpr guest::ref<uint32_t> scan_slots{HS_SLOTS};
-constexpr guest::array<int32_t, 3> scan_start{HS_START};
 
 // A node-stack entry.
 struct scan_entry : guest::record<scan_entry, 24> {
@@ -31,7 +27,6 @@ struct scan_entry : guest::record<scan_entry, 24> {
     // The coordinate shift.
     auto shift() const { return field<uint32_t, 20>(); }
 };
-constexpr uint32_t HE_SIZE = scan_entry::size;
 
 // The scratch vectors in the call's guest frame.
 struct scan_frame : guest::record<scan_frame, 0xa8> {

@@ -52,9 +52,6 @@ struct prim_record : guest::record<prim_record, 0x40> {
     guest::ref<uint16_t> texture_word() const { return pair(entries() & 0x7fu).u(); }
 };
 
-// The record's offsets the tests' fixtures fill it by.
-constexpr uint32_t PR_ENTRIES = 0x00, PR_COLOURS = 0x01, PR_WORDS = 0x02, PR_PACKET_WORDS = 0x03, PR_CORNERS = 0x04,
-                   PR_W = 0x34, PR_KIND_WORD = 0x36, PR_F = 0x38, PR_COLOUR0 = 0x3c;
 constexpr uint32_t PR_KINDS = 10;
 
 struct prim_template {
@@ -84,10 +81,7 @@ struct render_config : guest::record<render_config, 0x34> {
     // Draw the meshes of object id 700.
     constexpr auto draw_700() const { return field<uint32_t, 0x30>(); }
 };
-constexpr uint32_t RC_BASE = 0x4e829c;
-constexpr render_config RENDER_CONFIG{RC_BASE};
-// The far plane's offset, which the tests' fixtures set.
-constexpr uint32_t RC_FAR = 0x18;
+constexpr render_config RENDER_CONFIG{0x4e829c};
 // The render mode, 0..3.
 constexpr guest::ref<uint32_t> RENDER_MODE{0x4e8434};
 

@@ -26,11 +26,6 @@ constexpr uint32_t PV_TRIG_INT = 0xa0415c; // the same times S, truncated
 constexpr uint32_t PV_VIEWPORT = 0x9f7800; // the polygon path's projection target
 constexpr uint32_t PV_CONSTANTS = 0x4e2e90; // K1..K5 and S, six doubles
 
-// view_record fields.
-constexpr uint32_t VW_ANGLE = 0, VW_VANGLE = 4, VW_CX = 8, VW_CY = 12, VW_SW = 16, VW_SH = 20, VW_W = 24, VW_H = 28,
-                   VW_X = 32, VW_Y = 36, VW_FX = 40, VW_FY = 44, VW_FW = 48, VW_FH = 52, VW_SCALE_X = 56,
-                   VW_DEPTH = 60, VW_SCALE_Y = 64, VW_PLANES_A = 68, VW_PLANES_B = 104, VW_BORDER_X = 140,
-                   VW_BORDER_Y = 144;
 // The 3D viewport record.
 constexpr uint32_t VP_X = 0, VP_Y = 4, VP_W = 8, VP_H = 12, VP_FX = 16, VP_FY = 20, VP_FW = 24, VP_FH = 28;
 

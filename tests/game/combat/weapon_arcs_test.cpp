@@ -44,10 +44,11 @@ struct Arcs : kit::guest_process {
                 return ticks;
             if (name == "submit") {
                 EXPECT_EQ(w[0], OT_WORD);
+                const prim_record r{w[1]};
                 std::vector<int32_t> s;
                 for (uint32_t k = 0; k < 6; k++)
-                    s.push_back(g_s32(w[1] + PR_CORNERS + 4 * k));
-                s.push_back(int32_t(g_rd32(w[1] + PR_COLOUR0) & 0xffffff));
+                    s.push_back(r.corners()[k]);
+                s.push_back(int32_t(r.colour(0).word() & 0xffffff));
                 segments.push_back(s);
             }
             return 0;

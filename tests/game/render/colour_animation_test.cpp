@@ -38,7 +38,6 @@ TEST(ClutLayout, TheDefinitionsAndSlotsWhole)
         {CLUT_COLOURS, 256}, {CLUT_DEFINITIONS, 0xa3a5e0}, {clut_definition::size, 24},
         {CLUT_DEFINITION_COUNT, 25}, {def.key1().address(), 0}, {def.key2().address(), 2},
         {def.mode().address(), 4}, {def.colour_count().address(), 16}, {def.page().address(), 20},
-        {CLUT_DEF_KEY1, 0}, {CLUT_DEF_KEY2, 2}, {CLUT_DEF_COLOURS, 16}, {CLUT_DEF_PAGE, 20},
         {CLUT_FADING, 0}, {CLUT_FADED, 1}, {CLUT_RESTORING, 2}, {dpc_mesh{0}.clut_key().address(), 20},
         {CLUT_SWEEP_GREY, 0x1042}, {gf::debug_printf, 0x4a1f1e}, {CLUT_BAD_NODE_TEXT, 0x4e3088},
     };

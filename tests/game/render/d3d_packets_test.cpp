@@ -131,17 +131,17 @@ TEST_F(D3dPackets, EachKindGivesItsCommandSizeAndVertexColour)
             }
             continue;
         }
-        EXPECT_EQ(g_rd8(PACKETS + D3P_COUNT), 3) << k.name;
-        EXPECT_EQ(g_rd16(PACKETS + D3P_FLAGS), k.flags_out) << k.name;
-        EXPECT_EQ(g_rd32(PACKETS + D3P_BLEND), 2u) << k.name;
-        EXPECT_EQ(g_rd32(PACKETS + D3P_VERTICES + 0x10), k.colour0) << k.name;
-        EXPECT_EQ(g_rd32(PACKETS + D3P_VERTICES + 0x14), 0u) << k.name;
-        EXPECT_EQ(f32_at(PACKETS + D3P_VERTICES + 8), 100.0f) << k.name;
-        EXPECT_EQ(f32_at(PACKETS + D3P_VERTICES + 0xc), 0.01f) << k.name;
+        EXPECT_EQ(g_rd8(PACKETS + 6), 3) << k.name;
+        EXPECT_EQ(g_rd16(PACKETS + 4), k.flags_out) << k.name;
+        EXPECT_EQ(g_rd32(PACKETS + 0xc), 2u) << k.name;
+        EXPECT_EQ(g_rd32(PACKETS + 0x14 + 0x10), k.colour0) << k.name;
+        EXPECT_EQ(g_rd32(PACKETS + 0x14 + 0x14), 0u) << k.name;
+        EXPECT_EQ(f32_at(PACKETS + 0x14 + 8), 100.0f) << k.name;
+        EXPECT_EQ(f32_at(PACKETS + 0x14 + 0xc), 0.01f) << k.name;
         // Untextured packets leave the page and the texture coordinates unwritten.
         const bool textured = k.flags & PF_TEXTURED;
-        EXPECT_EQ(g_rd32(PACKETS + D3P_PAGE), textured ? 1u : 0xeeeeeeeeu) << k.name;
-        EXPECT_EQ(g_rd32(PACKETS + D3P_VERTICES + 0x18) == 0xeeeeeeeeu, !textured) << k.name;
+        EXPECT_EQ(g_rd32(PACKETS + 8), textured ? 1u : 0xeeeeeeeeu) << k.name;
+        EXPECT_EQ(g_rd32(PACKETS + 0x14 + 0x18) == 0xeeeeeeeeu, !textured) << k.name;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(D3dPackets, TextureCoordinatesSpanThePageOrStayHalfATexelInside)
         r.flags = PF_TEXTURED;
         r.tex_word = k.page << 16;
         ASSERT_EQ(en_split_prim(&r), 1) << k.name;
-        const uint32_t v1 = PACKETS + D3P_VERTICES + D3P_VERTEX_SIZE;
+        const uint32_t v1 = PACKETS + 0x14 + 32;
         EXPECT_EQ(f32_at(v1 + 0x18), k.u1) << k.name;
         EXPECT_EQ(f32_at(v1 + 0x1c), k.v1) << k.name;
     }
@@ -182,9 +182,9 @@ TEST_F(D3dPackets, NegativeScreenPositionsGoOutAsZeroAndAreKept)
     p.v[0].f[PV_SX] = -3.5f;
     split_rec r = record(&p.a);
     ASSERT_EQ(en_split_prim(&r), 1);
-    EXPECT_EQ(f32_at(PACKETS + D3P_VERTICES), 0.0f);
+    EXPECT_EQ(f32_at(PACKETS + 0x14), 0.0f);
     EXPECT_EQ(p.v[0].f[PV_SX], 0.0f);
-    EXPECT_EQ(f32_at(PACKETS + D3P_VERTICES + 4), 20.0f);
+    EXPECT_EQ(f32_at(PACKETS + 0x14 + 4), 20.0f);
 }
 
 TEST_F(D3dPackets, APacketPastTheBufferOrAMissingVertexIsNotWritten)
@@ -232,7 +232,7 @@ TEST_F(D3dPackets, AListOfSixteenCornersIsWrittenAndSeventeenRefused)
             EXPECT_EQ(g_rd32(PACKETS + 4), 0xeeeeeeeeu);
             continue;
         }
-        EXPECT_EQ(g_rd8(PACKETS + D3P_COUNT), 16);
+        EXPECT_EQ(g_rd8(PACKETS + 6), 16);
         EXPECT_EQ(r.packet, PACKETS + 0x14 + 16 * 32);
         const uint32_t last = PACKETS + 0x14 + 15 * 32;
         EXPECT_EQ(f32_at(last), 85.0f);
@@ -344,9 +344,9 @@ TEST_F(D3dPackets, TheBackEndDrawsWhatTheWriterLinksFarthestFirst)
     fans.clear();
     d3d_draw_ot(&c, table);
     ASSERT_EQ(fans.size(), 2u);
-    const uint32_t second = PACKETS + D3P_VERTICES + 3 * D3P_VERTEX_SIZE;
-    EXPECT_EQ(fans[0].at, second + D3P_VERTICES); // depth 900 first
-    EXPECT_EQ(fans[1].at, PACKETS + D3P_VERTICES);
+    const uint32_t second = PACKETS + 0x14 + 3 * 32;
+    EXPECT_EQ(fans[0].at, second + 0x14); // depth 900 first
+    EXPECT_EQ(fans[1].at, PACKETS + 0x14);
     for (const drawn_fan& f : fans) {
         EXPECT_EQ(f.type, uint32_t(D3DPT_TRIANGLEFAN));
         ASSERT_EQ(f.v.size(), 3u);

@@ -3,6 +3,7 @@
 #include "game/render/debris.h"
 #include "game/render/models.h"
 #include "game/render/ordering_table.h"
+#include "game/render/scene_objects.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/engine.h"
 #include "kit/host.h"
@@ -58,7 +59,7 @@ struct DebrisDraw : kit::guest_process {
                                [](int, int t) { return uint16_t(t); });
         g_fill(DB_BURSTS, 0, DB_BURST_SIZE * DB_BURST_COUNT);
         g_fill(ROOT, 0, 0x60);
-        put_identity(ROOT + DB_VIEWER_ROT);
+        put_identity(scene_object{ROOT}.transform().address());
         g_wr32(DB_ROOT_OBJECT, ROOT);
     }
     // A quad facing the camera as the mesh of a captured record, its polygon
@@ -90,14 +91,14 @@ struct DebrisDraw : kit::guest_process {
     // Burst i active with one captured mesh at (0, 0, z).
     void capture(uint32_t i, int32_t z, uint32_t shift = 0)
     {
-        const uint32_t D = burst(i);
-        g_wr32(D + DBR_ACTIVE, 1);
-        g_wr32(D + DBR_MESHES, 1);
-        put_identity(D + DBR_MATRIX);
-        const uint32_t E = D + DBR_CAPTURED;
-        g_wr32(E + DCM_NODE, node);
-        g_wr32(E + DCM_POSITION + 8, uint32_t(z));
-        g_wr32(E + DCM_VALUE, shift);
+        const debris_burst D{burst(i)};
+        D.active() = 1;
+        D.meshes() = 1;
+        put_identity(D.matrix().address());
+        const captured_mesh E = D.captured(0);
+        E.node() = node;
+        E.position()[2] = z;
+        E.value() = shift;
     }
     void run()
     {
@@ -131,7 +132,7 @@ TEST_F(DebrisDraw, CapturedMeshesDrawOrNotByTheirBurstAndParticle)
         g_fill(DB_BURSTS, 0, DB_BURST_SIZE * DB_BURST_COUNT);
         mesh(k.quadrant, k.textured);
         capture(2, 1000, k.shift);
-        g_wr32(burst(2) + DBR_RELATIVE + 12 + 8, uint32_t(k.particle_z));
+        debris_burst{burst(2)}.relative()[5] = k.particle_z;
         if (!k.active) { // an inactive burst reads nothing past its first word
             g_fill(burst(2), 0xff, DB_BURST_SIZE);
             g_wr32(burst(2), 0);
@@ -159,7 +160,7 @@ TEST_F(DebrisDraw, EachPolygonOfAMeshIsDrawnFromItsOwnRecord)
     triangle.corners = {0, 1, 2};
     mesh({triangle, quad(1, true)});
     capture(0, 1000);
-    g_wr32(burst(0) + DBR_RELATIVE + 12 + 8, uint32_t(-100));
+    debris_burst{burst(0)}.relative()[5] = -100;
     run();
     ASSERT_EQ(hangs.size(), 2u);
     EXPECT_EQ(hangs[0].entry, kit::POLY_ENTRIES + 4 * 1000u);

@@ -72,15 +72,20 @@ int32_t rd(uint32_t a)
 // guest functions debris calls, pinned whole.
 TEST(DebrisLayout, TheBlockAndRecordsWhole)
 {
+    const debris_burst b{0};
+    const captured_mesh m{0};
     const std::pair<uint32_t, uint32_t> words[] = {
         {DB_CHUNKS, 0x9f6d8c}, {DB_CHUNK_SIZE, 36}, {DB_CHUNK_COUNT, 8}, {DB_FIRST_OBJECT, 0x9f6eac},
         {DB_SECOND_OBJECT, 0x9f6eb0}, {DB_BURSTS, 0x9f6eb4}, {DB_BURST_SIZE, 568}, {DB_BURST_COUNT, 4},
         {DB_CURRENT, 0x9f7794}, {DC_VELOCITY, 0}, {DC_SPIN, 12}, {DC_OBJECT, 20}, {DC_ACTIVE, 24}, {DC_AGE, 28},
-        {DC_LIFE, 32}, {DBR_ACTIVE, 0}, {DBR_MESHES, 4}, {DBR_AGE, 8}, {DBR_LIFE, 12}, {DBR_FIRST_PHASE, 16},
-        {DBR_VELOCITIES, 20}, {DBR_RELATIVE, 68}, {DBR_WORLD, 116}, {DBR_BURST_VELOCITY, 164},
-        {DBR_RANDOM_SPIN, 176}, {DBR_ANGLES, 184}, {DBR_FIRST_SPIN, 192}, {DBR_MATRIX, 200}, {DBR_CAPTURED, 248},
-        {DBR_PARTICLES, 4}, {DBR_CAPTURE_MAX, 16}, {DCM_NODE, 0}, {DCM_POSITION, 4}, {DCM_VALUE, 16},
-        {DCM_SIZE, 20}, {gf::cs_alloc, 0x492d90}, {gf::cs_list_add, 0x492c4c}, {gf::cs_set_draw_enable, 0x492e50},
+        {DC_LIFE, 32}, {b.active().address(), 0}, {b.meshes().address(), 4}, {b.age().address(), 8},
+        {b.life().address(), 12}, {b.first_phase().address(), 16}, {b.velocities().address(), 20},
+        {b.relative().address(), 68}, {b.world().address(), 116}, {b.burst_velocity().address(), 164},
+        {b.random_spin().address(), 176}, {b.angles().address(), 184}, {b.first_spin().address(), 192},
+        {b.matrix().address(), 200}, {b.captured(0).address(), 248}, {b.captured(1).address(), 268},
+        {debris_burst::size, 568}, {DBR_PARTICLES, 4}, {DBR_CAPTURE_MAX, 16}, {m.node().address(), 0},
+        {m.position().address(), 4}, {m.value().address(), 16}, {captured_mesh::size, 20},
+        {gf::cs_alloc, 0x492d90}, {gf::cs_list_add, 0x492c4c}, {gf::cs_set_draw_enable, 0x492e50},
         {gf::cs_set_model, 0x492de4}, {gf::render_draw_object_unculled, 0x4a1194}, {gf::crt_rand, 0x4899c2},
         {gf::vec_normalize_4096, 0x48b5a0},
     };
@@ -225,28 +230,28 @@ TEST_F(Debris, ABurstTravelsStandsFliesAndEndsOnItsCounts)
     // The burst velocity is three words; the one after it is no part of the burst.
     const uint32_t burst_velocity = scratch.words({1, 2, 3, 0x00070009});
     call(START, {object, direction(4096, 0), scratch.words({0x00020001, 3}), 5, 8, 30, 0, burst_velocity});
-    const uint32_t b = burst(0);
-    ASSERT_EQ(rd(b + DBR_ACTIVE), 1);
+    const debris_burst b{burst(0)};
+    ASSERT_EQ(b.active().get(), 1);
     EXPECT_EQ(drawn_unculled, std::vector<uint32_t>{object});
-    EXPECT_EQ(rd(b + DBR_VELOCITIES), 8);
-    EXPECT_EQ(rd(b + DBR_VELOCITIES + 8), 1 + 8);       // random & 31, plus the speed
-    EXPECT_EQ(rd(b + DBR_VELOCITIES + 12 + 8), 1 + 5);  // the second particle rises slowly
+    EXPECT_EQ(b.velocities()[0].get(), 8);
+    EXPECT_EQ(b.velocities()[2].get(), 1 + 8);       // random & 31, plus the speed
+    EXPECT_EQ(b.velocities()[5].get(), 1 + 5);      // the second particle rises slowly
     // phase: 'w' whole, 's' still, 'f' flying.
     std::string phases;
     int updates = 0;
-    while (rd(b + DBR_ACTIVE) == 1 && updates < 100) {
-        const int32_t x0 = rd(b + DBR_RELATIVE), z0 = rd(b + DBR_RELATIVE + 8);
+    while (b.active().get() == 1 && updates < 100) {
+        const int32_t x0 = b.relative()[0].get(), z0 = b.relative()[2].get();
         call(UPDATE);
-        const int32_t dx = rd(b + DBR_RELATIVE) - x0, dz = rd(b + DBR_RELATIVE + 8) - z0;
+        const int32_t dx = b.relative()[0].get() - x0, dz = b.relative()[2].get() - z0;
         phases += dx == 1 && dz == 3 ? 'w' : dx == 0 && dz == 0 ? 's' : dx == 8 ? 'f' : '?';
         updates++;
     }
     EXPECT_EQ(phases, std::string(5, 'w') + "s" + std::string(26, 'f'));
-    EXPECT_EQ(rd(b + DBR_MESHES), 0);
+    EXPECT_EQ(b.meshes().get(), 0);
     // The first phase turns by its spins, five times.
-    EXPECT_EQ(g_rd16(b + DBR_ANGLES), 5u);
-    EXPECT_EQ(g_rd16(b + DBR_ANGLES + 2), 10u);
-    EXPECT_EQ(g_rd16(b + DBR_ANGLES + 4), 15u);
+    EXPECT_EQ(b.angles()[0].get(), 5);
+    EXPECT_EQ(b.angles()[1].get(), 10);
+    EXPECT_EQ(b.angles()[2].get(), 15);
 }
 
 TEST_F(Debris, AFifthBurstStartsNothingAndKeepsTheCurrentOne)
@@ -261,7 +266,7 @@ TEST_F(Debris, AFifthBurstStartsNothingAndKeepsTheCurrentOne)
     // A burst without an object stays inactive.
     call(CLEAR);
     call(START, {0, direction(0, 0), 0, 0, 1, 10, 0, 0});
-    EXPECT_EQ(rd(burst(0) + DBR_ACTIVE), 0);
+    EXPECT_EQ(debris_burst{burst(0)}.active().get(), 0);
 }
 
 TEST_F(Debris, ABurstAtAPositionStartsFromTheSecondObjectLessTheOffset)
@@ -294,24 +299,24 @@ TEST_F(Debris, CaptureFillsTheCurrentBurstAndNeverPassesSixteenRecords)
         g_wr32(e + 16, j);
         g_wr32(e + 24, 1);
     }
-    const uint32_t b = burst(0);
-    g_wr32(b + DB_BURST_SIZE, 0xdeadbeef); // the next burst's first word
+    const debris_burst b{burst(0)};
+    g_wr32(burst(1), 0xdeadbeef); // the next burst's first word
     call(CAPTURE, {entries, 3, matrices}); // the count is the second word
-    EXPECT_EQ(rd(b + DBR_MESHES), 3);
+    EXPECT_EQ(b.meshes().get(), 3);
     call(CAPTURE, {entries, 20, matrices});
-    EXPECT_EQ(rd(b + DBR_MESHES), 16);
-    const uint32_t last = b + DBR_CAPTURED + DCM_SIZE * 15;
-    EXPECT_EQ(g_rd32(last + DCM_NODE), 0x500fu);
-    EXPECT_EQ(rd(last + DCM_POSITION), 300);
-    EXPECT_EQ(rd(last + DCM_POSITION + 4), 7);
-    EXPECT_EQ(g_rd32(last + DCM_VALUE), 15u);
-    EXPECT_EQ(g_rd32(b + DB_BURST_SIZE), 0xdeadbeefu);
+    EXPECT_EQ(b.meshes().get(), 16);
+    const captured_mesh last = b.captured(15);
+    EXPECT_EQ(last.node().get(), 0x500fu);
+    EXPECT_EQ(last.position()[0].get(), 300);
+    EXPECT_EQ(last.position()[1].get(), 7);
+    EXPECT_EQ(last.value().get(), 15u);
+    EXPECT_EQ(g_rd32(burst(1)), 0xdeadbeefu);
     call(CAPTURE, {entries, 4, matrices});
-    EXPECT_EQ(rd(b + DBR_MESHES), 16);
+    EXPECT_EQ(b.meshes().get(), 16);
     // A current burst off a record boundary captures nothing.
-    g_wr32(DB_CURRENT, b + 4);
+    g_wr32(DB_CURRENT, burst(0) + 4);
     call(CAPTURE, {entries + 32, 1, matrices});
-    EXPECT_EQ(g_rd32(b + DBR_CAPTURED), 0x5000u);
+    EXPECT_EQ(b.captured(0).node().get(), 0x5000u);
 }
 
 } // namespace

@@ -83,16 +83,16 @@ struct ExtrasFrame : Raster {
         std::vector<uint8_t> file = b.file();
         ASSERT_EQ(dpc_relocate(file.data(), file.size(), MODEL, 0), 1);
         g_write(MODEL, file.data(), file.size());
-        const uint32_t D = DB_BURSTS;
-        g_wr32(D + DBR_ACTIVE, 1);
-        g_wr32(D + DBR_MESHES, 1);
+        const debris_burst D{DB_BURSTS};
+        D.active() = 1;
+        D.meshes() = 1;
         const int32_t turn[9] = {3547, 0, 2048, 1024, 3967, -1774, -1984, 1024, 3437};
         for (uint32_t i = 0; i < 9; i++)
-            g_wr32(D + DBR_MATRIX + 4 * i, uint32_t(turn[i]));
-        g_wr32(D + DBR_CAPTURED + DCM_NODE, MODEL + cube);
+            D.matrix()[i] = turn[i];
+        D.captured(0).node() = MODEL + cube;
         const int32_t at[3] = {-260, -40, 700};
         for (uint32_t i = 0; i < 3; i++)
-            g_wr32(D + DBR_CAPTURED + DCM_POSITION + 4 * i, uint32_t(at[i]));
+            D.captured(0).position()[i] = at[i];
         g_wr32(DB_ROOT_OBJECT, kit::SCENE_CAMERA);
         const uint32_t w = kit::POLY_R;
         rt_call(0x489d20, &w, 1);
@@ -103,18 +103,18 @@ struct ExtrasFrame : Raster {
     {
         g_fill(RECORD, 0, 0x80);
         en_prim_init(RECORD, kind);
+        const prim_record r{RECORD};
         uint32_t k = 0;
         for (const auto& c : corners) {
             for (uint32_t i = 0; i < 3; i++)
-                g_wr32(RECORD + PR_CORNERS + 12 * k + 4 * i, uint32_t(c[i]));
+                r.corners()[3 * k + i] = c[i];
             k++;
         }
         for (uint32_t i = 0; i < 4; i++)
-            g_wr32(RECORD + PR_COLOUR0 + 4 * i,
-                   (g_rd32(RECORD + PR_COLOUR0 + 4 * i) & 0xff000000u) |
-                       ((colour << 8 * i | colour >> (24 - 8 * i)) & 0xffffff));
-        const uint32_t E = RECORD + PR_COLOUR0 + 4 * (g_rd32(RECORD + PR_W) >> 28 & 7);
-        const uint32_t entries = g_rd8(RECORD + PR_ENTRIES) & 0x7f;
+            r.colour(i).word() = (r.colour(i).word() & 0xff000000u) |
+                                 ((colour << 8 * i | colour >> (24 - 8 * i)) & 0xffffff);
+        const uint32_t E = r.colour(r.flags() >> 28 & 7).address();
+        const uint32_t entries = r.entries() & 0x7fu;
         for (uint32_t e = 0; e < entries; e++)
             g_wr32(E + 4 * e, (e == 1 || e == 2 ? 63u : 0u) | (e >= 2 ? 63u : 0u) << 16);
         if (entries)

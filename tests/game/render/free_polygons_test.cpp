@@ -26,6 +26,7 @@ namespace free_polygons_test {
 namespace {
 
 constexpr uint32_t SETUP = 0x491698, REC = 0x1180400;
+constexpr prim_record rec{REC};
 constexpr int32_t Z = 1000;
 
 struct FreePoly : kit::guest_process {
@@ -47,15 +48,15 @@ struct FreePoly : kit::guest_process {
     {
         g_fill(REC, 0, 0x80);
         en_prim_init(REC, kind);
-        const uint32_t n = g_rd32(REC + PR_W) >> 16 & 7;
+        const uint32_t n = rec.flags() >> 16 & 7;
         const int32_t xy[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
         for (uint32_t k = 0; k < n; k++) {
             const int32_t c[3] = {xy[k][0], n == 2 ? 0 : xy[k][1], z};
             for (uint32_t i = 0; i < 3; i++)
-                g_wr32(REC + PR_CORNERS + 12 * k + 4 * i, uint32_t(c[i]));
+                rec.corners()[3 * k + i] = c[i];
         }
-        const uint32_t E = REC + PR_COLOUR0 + 4 * (g_rd32(REC + PR_W) >> 28 & 7);
-        const uint32_t entries = g_rd8(REC + PR_ENTRIES) & 0x7f;
+        const uint32_t E = rec.colour(rec.flags() >> 28 & 7).address();
+        const uint32_t entries = rec.entries() & 0x7fu;
         for (uint32_t k = 0; k < entries; k++)
             g_wr32(E + 4 * k, (k & 1 ? 15u : 0u) | (k & 2 ? 15u : 0u) << 16);
         if (entries)
@@ -116,7 +117,7 @@ TEST_F(FreePoly, EachTemplateKindPutsItsPacketOnTheTable)
 TEST_F(FreePoly, ARecordsFirstColourWordIsTheFlatColour)
 {
     record(2);
-    g_wr32(REC + PR_COLOUR0, 0xAB123456);
+    rec.colour(0).word() = 0xAB123456;
     draw();
     EXPECT_EQ(g_rd32(0x9f7d54), 0x123456u);
 }
@@ -141,7 +142,7 @@ TEST_F(FreePoly, RecordsDroppedOrPlacedByTheirWords)
     };
     for (const way_case& k : cases) {
         record(k.kind, k.z, k.page);
-        g_wr32(REC + PR_F, k.draw);
+        rec.draw_word() = k.draw;
         draw();
         const auto [entry, P] = first_hung();
         // The packet pointer goes back to the table whatever happened.
@@ -164,8 +165,8 @@ TEST_F(FreePoly, ALineLeftOneVertexByAnEdgePlaneIsStillDrawn)
     for (uint32_t road : {0u, 1u}) {
         g_wr32(D3D_FLAG, road);
         record(0);
-        g_wr32(REC + PR_CORNERS, uint32_t(Z));
-        g_wr32(REC + PR_CORNERS + 12, uint32_t(3 * Z));
+        rec.corners()[0] = Z;
+        rec.corners()[3] = 3 * Z;
         draw();
         const auto [entry, P] = first_hung();
         ASSERT_NE(P, 0u) << "road " << road;
@@ -192,12 +193,12 @@ TEST_F(FreePoly, QuadKindsAreBuiltAroundTheirFirstCorner)
     for (const quad_case& k : cases) {
         record(5);
         en_prim_set_corner_kind(REC, uint8_t(k.mode));
-        g_wr32(REC + FP_SIZE_A, 4);
-        g_wr32(REC + FP_SIZE_B, 60);
-        g_wr32(REC + PR_CORNERS + 12, 40);   // corner 1 (two-corner line quads): 140 right of corner 0
-        g_wr32(REC + PR_CORNERS + 20, uint32_t(Z));
-        g_wr32(REC + FP_SIZE_C, 3);
-        g_wr32(REC + PR_CORNERS, uint32_t(-100));
+        rec.size_a() = 4;
+        rec.size_b() = 60;
+        rec.corners()[3] = 40; // corner 1 (two-corner line quads): 140 right of corner 0
+        rec.corners()[5] = Z;
+        rec.size_c() = 3;
+        rec.corners()[0] = -100;
         draw();
         const auto [entry, P] = first_hung();
         ASSERT_NE(P, 0u) << k.name;

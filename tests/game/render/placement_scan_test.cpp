@@ -24,6 +24,12 @@ namespace {
 
 constexpr uint32_t SCAN = 0x4a15d4, LOAD_OBJECT = 0x44f20c;
 constexpr uint32_t LINK = 0x200000; // the file lies at its link base, so its pointers hold as written
+// The scan's words: the node stack, its count, the matrix stack, the start
+// position, and the 12 words slot 0 starts from.
+constexpr uint32_t STACK_WORD = 0xa81e34, COUNT_WORD = 0xa81e38, SLOTS_WORD = 0xa81e3c, START_WORD = 0xa81e40,
+                   SLOT_ZERO = 0x4e8450;
+// Room for entries 0..1100 (pushes beyond the last overwrite it): 24-byte entries, 48-byte slots.
+constexpr uint32_t STACK_ROOM = 24 * 1101, SLOTS_ROOM = 48 * 1101;
 
 struct report {
     uint32_t node, group;
@@ -104,14 +110,14 @@ struct Hierarchy : kit::guest_process {
         rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
         rt_bind(gf::anim_register, anim_register, "test_animRegister");
         rt_bind(gf::mesh_set_prim_quadrants, mesh_quadrants, "test_meshSetPrimQuadrants");
-        stack = scratch.alloc(HE_SIZE * (HS_LAST + 1));
-        slots = scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1));
-        g_wr32(HS_STACK, stack);
-        g_wr32(HS_SLOTS, slots);
-        g_wr32(HS_START, 100);
+        stack = scratch.alloc(STACK_ROOM);
+        slots = scratch.alloc(SLOTS_ROOM);
+        g_wr32(STACK_WORD, stack);
+        g_wr32(SLOTS_WORD, slots);
+        g_wr32(START_WORD, 100);
         // Slot 0 doubles every position.
         for (uint32_t i = 0; i < 12; i++)
-            g_wr32(HS_SLOT_ZERO + 4 * i, i % 4 == 0 && i < 9 ? 8192 : 0);
+            g_wr32(SLOT_ZERO + 4 * i, i % 4 == 0 && i < 9 ? 8192 : 0);
     }
     uint32_t scan(const tree& t)
     {
@@ -143,7 +149,7 @@ TEST_F(Hierarchy, EveryPlacedObjectIsReportedAtItsWorldPosition)
     EXPECT_EQ(reported.at(10).world, (std::array<int32_t, 3>{200, 0, 0}));
     EXPECT_EQ(reported.size(), 9u);
     EXPECT_EQ(quadrants, std::vector<uint32_t>{LINK + t.mesh});
-    EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
+    EXPECT_EQ(g_rd32(COUNT_WORD), 0xffffffffu);
 }
 
 TEST_F(Hierarchy, APingPongSwitchTurnsForwardAndRegistersWhenMarked)
@@ -156,12 +162,12 @@ TEST_F(Hierarchy, APingPongSwitchTurnsForwardAndRegistersWhenMarked)
 
 TEST_F(Hierarchy, WithoutANodeStackNothingIsScanned)
 {
-    g_wr32(HS_STACK, 0);
-    g_wr32(HS_COUNT, 5);
+    g_wr32(STACK_WORD, 0);
+    g_wr32(COUNT_WORD, 5);
     tree t;
     scan(t);
     EXPECT_TRUE(reported.empty());
-    EXPECT_EQ(g_rd32(HS_COUNT), 5u);
+    EXPECT_EQ(g_rd32(COUNT_WORD), 5u);
 }
 
 TEST_F(Hierarchy, ATreeThatLoopsEndsWithinItsStack)
@@ -177,11 +183,11 @@ TEST_F(Hierarchy, ATreeThatLoopsEndsWithinItsStack)
     b.roots.push_back(self);
     const std::vector<uint8_t> file = b.file();
     g_write(LINK, file.data(), file.size());
-    g_wr32(stack + HE_SIZE * (HS_LAST + 1), 0x5a5a5a5a); // just past the stack's room
+    g_wr32(stack + STACK_ROOM, 0x5a5a5a5a); // just past the stack's room
     const uint32_t w[3] = {LINK + self, 0, LOAD_OBJECT};
     rt_call(SCAN, w, 3);
-    EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
-    EXPECT_EQ(g_rd32(stack + HE_SIZE * (HS_LAST + 1)), 0x5a5a5a5au);
+    EXPECT_EQ(g_rd32(COUNT_WORD), 0xffffffffu);
+    EXPECT_EQ(g_rd32(stack + STACK_ROOM), 0x5a5a5a5au);
 }
 
 // The level loader relocates a container and scans each root, so an object
@@ -233,7 +239,7 @@ TEST_F(Hierarchy, ATreeThatRepeatsItselfIsCutShortWithOneLine)
     // Two nodes seen: 16384 visits, all but one in 1100 meshes.
     EXPECT_LE(quadrants.size(), 16384u);
     EXPECT_GE(quadrants.size(), 16384u - 16384u / 1100u - 1u);
-    EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
+    EXPECT_EQ(g_rd32(COUNT_WORD), 0xffffffffu);
 }
 
 // Children past the stack's room all land on its last entry (index 1100),

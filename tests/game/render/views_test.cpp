@@ -62,27 +62,27 @@ TEST(ViewLayout, TheWordsAndRecordsWhole)
         {gf::view_set_border, 0x49437c},
         {gf::cs_alloc, 0x492d90},
         {gf::d3d_set_background_color, 0x4b6428},
-        {VW_ANGLE, 0},
-        {VW_VANGLE, 4},
-        {VW_CX, 8},
-        {VW_CY, 12},
-        {VW_SW, 16},
-        {VW_SH, 20},
-        {VW_W, 24},
-        {VW_H, 28},
-        {VW_X, 32},
-        {VW_Y, 36},
-        {VW_FX, 40},
-        {VW_FY, 44},
-        {VW_FW, 48},
-        {VW_FH, 52},
-        {VW_SCALE_X, 56},
-        {VW_DEPTH, 60},
-        {VW_SCALE_Y, 64},
-        {VW_PLANES_A, 68},
-        {VW_PLANES_B, 104},
-        {VW_BORDER_X, 140},
-        {VW_BORDER_Y, 144},
+        {view_record{0}.angle().address(), 0},
+        {view_record{0}.vertical_angle().address(), 4},
+        {view_record{0}.centre_x().address(), 8},
+        {view_record{0}.centre_y().address(), 12},
+        {view_record{0}.screen_width().address(), 16},
+        {view_record{0}.screen_height().address(), 20},
+        {view_record{0}.width().address(), 24},
+        {view_record{0}.height().address(), 28},
+        {view_record{0}.left().address(), 32},
+        {view_record{0}.top().address(), 36},
+        {view_record{0}.left_fraction().address(), 40},
+        {view_record{0}.top_fraction().address(), 44},
+        {view_record{0}.width_fraction().address(), 48},
+        {view_record{0}.height_fraction().address(), 52},
+        {view_record{0}.scale_x().address(), 56},
+        {view_record{0}.depth_scale().address(), 60},
+        {view_record{0}.scale_y().address(), 64},
+        {view_record{0}.planes_a().address(), 68},
+        {view_record{0}.planes_b().address(), 104},
+        {view_record{0}.border_x().address(), 140},
+        {view_record{0}.border_y().address(), 144},
         {VP_X, 0},
         {VP_Y, 4},
         {VP_W, 8},
@@ -165,19 +165,20 @@ TEST_F(Views, ViewZeroOnTheWholeScreenSetsTheRasterizerViewport)
     screen(640, 480);
     create_full_view();
     const uint32_t r = PV_RECORDS;
+    const view_record v{r};
     EXPECT_EQ(gpu_calls, (std::vector<std::vector<uint32_t>>{{0, 640, 480, 0, 639, 0, 479}}));
-    EXPECT_EQ(g_rd32(r + VW_W), 640u);
-    EXPECT_EQ(g_rd32(r + VW_H), 480u);
-    EXPECT_EQ(g_rd32(r + VW_X), 0u);
-    EXPECT_EQ(g_rd32(r + VW_BORDER_X), 0u);
-    EXPECT_EQ(g_rd32(r + VW_CX), 320u);
-    EXPECT_EQ(g_rd32(r + VW_CY), 240u);
+    EXPECT_EQ(v.width().get(), 640);
+    EXPECT_EQ(v.height().get(), 480);
+    EXPECT_EQ(v.left().get(), 0);
+    EXPECT_EQ(v.border_x().get(), 0);
+    EXPECT_EQ(v.centre_x().get(), 320);
+    EXPECT_EQ(v.centre_y().get(), 240);
     // θ = 45 degrees, kept as a float; the scale is S / tan θ of that float, truncated.
     const double theta = float(512 * K[0]);
     EXPECT_EQ(g_rd32(PV_THETA), fbits(float(512 * K[0])));
-    EXPECT_EQ(int32_t(g_rd32(r + VW_SCALE_X)), int32_t(4096 / std::tan(theta)));
-    EXPECT_EQ(int32_t(g_rd32(r + VW_PLANES_A)), -int32_t(4096 * std::cos(theta)));
-    EXPECT_EQ(g_rd32(r + VW_DEPTH), 4095u);
+    EXPECT_EQ(v.scale_x().get(), int32_t(4096 / std::tan(theta)));
+    EXPECT_EQ(v.planes_a()[0].get(), -int32_t(4096 * std::cos(theta)));
+    EXPECT_EQ(v.depth_scale().get(), 4095);
     // The trig words: cos and sin of θ and of the kept φ, times S, truncated.
     float phi_kept;
     const uint32_t phi_bits = g_rd32(PV_PHI);
@@ -188,8 +189,8 @@ TEST_F(Views, ViewZeroOnTheWholeScreenSetsTheRasterizerViewport)
     for (uint32_t i = 0; i < 4; i++)
         EXPECT_EQ(int32_t(g_rd32(PV_TRIG_INT + 4 * i)), trig[i]) << i;
     // The near and far rows, and the side rows mirrored in their cosine term.
-    auto a = [&](int i) { return int32_t(g_rd32(r + VW_PLANES_A + 4 * i)); };
-    auto b = [&](int i) { return int32_t(g_rd32(r + VW_PLANES_B + 4 * i)); };
+    auto a = [&](int i) { return v.planes_a()[size_t(i)].get(); };
+    auto b = [&](int i) { return v.planes_b()[size_t(i)].get(); };
     EXPECT_EQ((std::vector<int32_t>{a(2), a(5), a(6), a(7), a(8)}), (std::vector<int32_t>{0, 0, 0, 4095, 0}));
     EXPECT_EQ((std::vector<int32_t>{b(0), b(3), b(6), b(7), b(8)}), (std::vector<int32_t>{0, 0, 0, -4095, 0}));
     EXPECT_EQ(a(3), -a(0));
@@ -200,7 +201,7 @@ TEST_F(Views, ViewZeroOnTheWholeScreenSetsTheRasterizerViewport)
     // The camera looks through the transposed planes at the default viewer.
     EXPECT_EQ(g_rd32(PV_CAM_ENTITY), CAM);
     EXPECT_EQ(g_rd32(CAM + 16), VIEWER);
-    EXPECT_EQ(g_rd32(CAM + 80 + 4), g_rd32(r + VW_PLANES_A + 12));
+    EXPECT_EQ(g_rd32(CAM + 80 + 4), uint32_t(v.planes_a()[3].get()));
     EXPECT_EQ(call(0x494c48, {5}), g_rd32(PV_VIEW_ENTITY)); // view_get_entity: index 5 is view 0
 }
 
@@ -214,7 +215,7 @@ TEST_F(Views, BordersAreClampedToMultiplesOfEightAndAHundredPixels)
         create_full_view();
         gpu_calls.clear();
         call(0x49437c, {0, uint32_t(c.border)});
-        EXPECT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_X)), c.kept) << c.border;
+        EXPECT_EQ(view_record{PV_RECORDS}.border_x().get(), c.kept) << c.border;
         const int32_t w = 640 + 2 * c.kept;
         ASSERT_EQ(gpu_calls.size(), 1u);
         EXPECT_EQ(int32_t(gpu_calls[0][4]), -c.kept + w - 1) << c.border; // right edge
@@ -237,10 +238,10 @@ TEST_F(Views, AScreenChangeScalesTheBorderWithTheWidth)
         screen(640, 480);
         create_full_view();
         call(0x49437c, {0, uint32_t(-32)});
-        ASSERT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_X)), -32);
+        ASSERT_EQ(view_record{PV_RECORDS}.border_x().get(), -32);
         call(0x4941f0, {k.w, k.h});
-        EXPECT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_X)), k.border_x) << k.w;
-        EXPECT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_Y)), k.border_y) << k.w;
+        EXPECT_EQ(view_record{PV_RECORDS}.border_x().get(), k.border_x) << k.w;
+        EXPECT_EQ(view_record{PV_RECORDS}.border_y().get(), k.border_y) << k.w;
     }
 }
 
@@ -279,11 +280,11 @@ TEST_F(Views, ViewProcTurnsCameraAndTargetIntoTheRenderTransform)
 {
     // View 1's index names record 0, which gives the projection; record 1 itself gives the viewport.
     g_wr32(PV_INDEX + 4, 0);
-    put(PV_RECORDS + VW_SCALE_X, {40000, 4095, 2000});
+    put(view_record{PV_RECORDS}.scale_x().address(), {40000, 4095, 2000});
     const uint32_t r1 = PV_RECORDS + PV_RECORD_SIZE;
-    put(r1 + VW_SCALE_X, {1111, 7, 2222});
-    put(r1 + VW_CX, {300, 200});
-    put(r1 + VW_W, {301, 201, 10, 20});
+    put(view_record{r1}.scale_x().address(), {1111, 7, 2222});
+    put(view_record{r1}.centre_x().address(), {300, 200});
+    put(view_record{r1}.width().address(), {301, 201, 10, 20});
     g_wr32(PV_CAM_ENTITY + 4, CAM);
     g_wr32(CAM + 16, VIEWER);
     // A quarter turn about x for the camera, about y for the target.
