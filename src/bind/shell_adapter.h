@@ -1,6 +1,5 @@
-// The shape of the shell's adapters: each copies the built context (48 slots,
-// or 52 with four zeroed scratch slots, as the module's first parameter
-// asks), unpacks the guest words, takes a guest frame where the row names one,
+// The shape of the shell's adapters: each copies the built context (with four
+// zeroed scratch words after it where the module's first parameter asks), unpacks the guest words, takes a guest frame where the row names one,
 // calls the module and gives the frame back. A module that takes no context
 // gets only its arguments.
 #pragma once
@@ -15,8 +14,8 @@
 namespace bind::shell {
 
 // Where the guest frame goes: nowhere, as the module's argument right after
-// the context, or into slot 47 of the context copy.
-enum class frame_at { none, argument, slot47 };
+// the context, or into the frame word of the context copy.
+enum class frame_at { none, argument, in_context };
 // What the adapter returns: the module's 32-bit result, its low 8 bits, or 0.
 enum class result { module, low8, zero };
 
@@ -45,16 +44,17 @@ template <int I> struct i16 {
 template <class F> struct module;
 template <class R, class... P> struct module<R (*)(P...)> {
     using ret = R;
-    // 48 or 52 by the first parameter's record; 0 for a module without a context.
-    static constexpr int slots = [] {
+    // The context the first parameter asks for: 1 the context, 2 the context
+    // with its scratch words, 0 none.
+    static constexpr int context = [] {
         if constexpr (sizeof...(P) == 0) {
             return 0;
         } else {
             using first = std::remove_cv_t<std::remove_pointer_t<std::tuple_element_t<0, std::tuple<P...>>>>;
             if constexpr (std::is_same_v<first, ShellContext>)
-                return 48;
+                return 1;
             else if constexpr (std::is_same_v<first, ShellContext52>)
-                return 52;
+                return 2;
             else
                 return 0;
         }
@@ -76,23 +76,23 @@ uint64_t adapt([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n)
         }
     };
     uint64_t r;
-    if constexpr (M::slots == 0) {
+    if constexpr (M::context == 0) {
         static_assert(S.frame == 0 && S.at == frame_at::none, "a module without a context takes no frame");
         r = run();
     } else {
         static_assert((S.frame == 0) == (S.at == frame_at::none));
         // The module works on a copy: nothing it writes into its context
         // outlives the call.
-        std::conditional_t<M::slots == 52, ShellContext52, ShellContext> local{};
+        std::conditional_t<M::context == 2, ShellContext52, ShellContext> local{};
         ShellContext& ctx = [&]() -> ShellContext& {
-            if constexpr (M::slots == 52)
+            if constexpr (M::context == 2)
                 return local.base;
             else
                 return local;
         }();
         ctx = *sh_context();
         const uint32_t frame = S.frame ? rt_frame_push(S.frame) : 0;
-        if constexpr (S.at == frame_at::slot47)
+        if constexpr (S.at == frame_at::in_context)
             ctx.frame = frame;
         if constexpr (S.at == frame_at::argument)
             r = run(&local, frame);
@@ -111,8 +111,8 @@ uint64_t adapt([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n)
 
 // A shell module as a row of the one adapter form (bind::call): the scope
 // copies the built context (CTX: ShellContext, or ShellContext52 with its four
-// scratch slots zeroed) and hands the copy to the module first; with FRAME, a
-// guest frame of that many bytes goes into slot 47 of the copy and is given
+// scratch words zeroed) and hands the copy to the module first; with FRAME, a
+// guest frame of that many bytes goes into the copy's frame word and is given
 // back when the module returns; with MATH, the math library's tables are
 // loaded before anything else.
 template <class CTX, uint32_t FRAME = 0, bool MATH = false>

@@ -118,7 +118,7 @@ uint64_t b_screen_car_select(const uint32_t* w, int n)
 }
 
 // Word 0 of the game's call never reaches the movie.
-constexpr rt_host_fn b_play_movie = adapt<sh_play_movie, form{4096, frame_at::slot47}, w32<1>>;
+constexpr rt_host_fn b_play_movie = adapt<sh_play_movie, form{4096, frame_at::in_context}, w32<1>>;
 
 } // namespace
 

@@ -25,7 +25,7 @@ struct player_slot : guest::record<player_slot, 152> {
     using record::record;
     // The guest address of the service provider's GUID.
     auto guid() const { return field<uint32_t, 0>(); }
-    auto name() const { return fields<char, 4, 136>(); }
+    auto name() const { return fields<char, 4, 128>(); }
     auto major_version() const { return field<uint32_t, 132>(); }
     auto minor_version() const { return field<uint32_t, 136>(); }
     auto active() const { return field<uint32_t, 140>(); }

@@ -43,7 +43,7 @@ uint32_t probe_frame(ShellContext* c, uint32_t frame)
     return probe_result;
 }
 
-uint32_t probe_slot47(ShellContext* c)
+uint32_t probe_in_context(ShellContext* c)
 {
     seen = *c;
     c->frame = 0x5678;
@@ -136,7 +136,7 @@ TEST_F(ShellContextTest, EachCallbackCallsItsGameFunction)
 TEST_F(ShellContextTest, WritesIntoTheContextNeverReachTheNextCall)
 {
     constexpr rt_host_fn with_frame = adapt<probe_frame, form{1448, frame_at::argument}>;
-    constexpr rt_host_fn with_slot47 = adapt<probe_slot47, form{4096, frame_at::slot47}>;
+    constexpr rt_host_fn with_in_context = adapt<probe_in_context, form{4096, frame_at::in_context}>;
     constexpr rt_host_fn with_scratch = adapt<probe52, form{}>;
     for (int round = 0; round < 2; round++) {
         with_scratch(nullptr, 0);
@@ -146,7 +146,7 @@ TEST_F(ShellContextTest, WritesIntoTheContextNeverReachTheNextCall)
         with_frame(nullptr, 0);
         EXPECT_EQ(seen.frame, 0u);
         EXPECT_EQ(seen.user, nullptr);
-        with_slot47(nullptr, 0);
+        with_in_context(nullptr, 0);
         EXPECT_EQ(seen.frame, top_before - 4096);
         EXPECT_EQ(seen.user, nullptr);
     }
