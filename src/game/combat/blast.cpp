@@ -64,12 +64,12 @@ void cb_area_damage(const area_env* e, uint32_t position, uint32_t attacker, uin
         const target_entry entry = guest::element<target_entry>(pool, t);
         if (entry.hit_points() <= 0 || dist(p, entry.position().address()) > cba::NEAR_RADIUS)
             continue;
-        call(e, gf::target_damage, uint32_t(int32_t(entry.object())), uint32_t(int32_t(entry.kind())), 25);
+        call(e, gf::target_damage, uint32_t(int32_t(entry.kind())), uint32_t(int32_t(entry.object_index())), 25);
     }
     const uint32_t actors = call(e, gf::carsys_target_actors);
     for (uint32_t a = 0; a < uint32_t(cba::ACTORS); a++) {
         const target_actor actor = guest::element<target_actor>(actors, int32_t(a));
-        if (actor.id() == -1 || dist(p, actor.object() + OBJ_POSITION) > cba::NEAR_RADIUS)
+        if (actor.kind() == -1 || dist(p, actor.object() + OBJ_POSITION) > cba::NEAR_RADIUS)
             continue;
         const guest::array<int32_t, 3> push(cba::HIT_VECTOR);
         const int32_t hit[3] = {push[0], push[1], push[2]};

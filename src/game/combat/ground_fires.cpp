@@ -45,7 +45,7 @@ void burn_near(const cb_env* e, const int32_t p[3])
     const uint32_t actors = cb_call(e, gf::carsys_target_actors);
     for (uint32_t a = 0; a < uint32_t(ACTORS); a++) {
         const target_actor actor = guest::element<target_actor>(actors, int32_t(a));
-        if (actor.id() == -1 || !within(p, scene_object(actor.object()).position().address(), REACH))
+        if (actor.kind() == -1 || !within(p, scene_object(actor.object()).position().address(), REACH))
             continue;
         const int32_t hit[3] = {hit_vector[0], hit_vector[1], hit_vector[2]};
         const guest_point copy(hit);

@@ -105,14 +105,14 @@ int32_t projectile_hit_test(const phit_callbacks* cb, uint32_t position, int32_t
         const uint32_t pool = cb->pool_get(cb->user);
         for (int i = 0; i < PHIT_TARGETS; i++) {
             const target_entry e = guest::element<target_entry>(pool, i);
-            if (e.hit_points() > 0 && e.object() != -owner && dist8(position, e.position().address()) < r)
+            if (e.hit_points() > 0 && e.kind() != -owner && dist8(position, e.position().address()) < r)
                 return PHIT_TARGET_BASE + i;
         }
     }
     const uint32_t actors = cb->actors_get(cb->user);
     for (int i = 0; i < PHIT_ACTORS; i++) {
         const target_actor a = guest::element<target_actor>(actors, i);
-        if (a.id() == -1 || a.kind() == 2)
+        if (a.kind() == -1 || a.state() == 2)
             continue;
         if (dist8(position, scene_object(a.object()).position().address()) < r)
             return PHIT_ACTOR_BASE + i;

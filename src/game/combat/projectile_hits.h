@@ -28,9 +28,10 @@ constexpr int PHIT_TARGETS = 50, PHIT_ACTORS = 6;
 // A registered target in the target pool.
 struct target_entry : guest::record<target_entry, 20> {
     using record::record;
-    // Its object, compared with the negated owner of a shot.
-    auto object() const { return field<int16_t, 0>(); }
-    auto kind() const { return field<int16_t, 2>(); }
+    // The world object's kind code (500..510, 519, 520).
+    auto kind() const { return field<int16_t, 0>(); }
+    // The world object's place in the target object list.
+    auto object_index() const { return field<int16_t, 2>(); }
     auto hit_points() const { return field<int16_t, 4>(); }
     auto registered() const { return field<uint8_t, 6>(); }
     auto position() const { return fields<int32_t, 8, 3>(); }
@@ -41,10 +42,10 @@ struct target_actor : guest::record<target_actor, 76> {
     using record::record;
     auto route() const { return field<uint8_t, 0>(); }
     auto route_end() const { return field<uint8_t, 1>(); }
-    // 2: not hittable.
-    auto kind() const { return field<uint8_t, 2>(); }
-    // -1: a free record.
-    auto id() const { return field<int16_t, 4>(); }
+    // 0 standing, 1 flung, 2 down (not hittable).
+    auto state() const { return field<uint8_t, 2>(); }
+    // 514, 516 or 517; -1: a free record.
+    auto kind() const { return field<int16_t, 4>(); }
     auto slot() const { return field<int16_t, 6>(); }
     auto timer() const { return field<int16_t, 8>(); }
     auto fling_speed() const { return field<int16_t, 10>(); }

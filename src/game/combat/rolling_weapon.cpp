@@ -215,7 +215,7 @@ void roller_update(const roller_context* c)
         const uint32_t actors = call(c, gf::carsys_target_actors);
         for (uint32_t k = 0; k < 6; k++) {
             const target_actor a = guest::element<target_actor>(actors, int32_t(k));
-            if (a.id() == -1 || chebyshev(w.position(), scene_object(a.object()).position().address()) >= ACTOR_REACH)
+            if (a.kind() == -1 || chebyshev(w.position(), scene_object(a.object()).position().address()) >= ACTOR_REACH)
                 continue;
             uint8_t push[12];
             g_read(c->push, push, 12);

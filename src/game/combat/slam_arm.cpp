@@ -109,13 +109,13 @@ struct move {
         for (int32_t i = 0; i < 50; i++) {
             const target_entry e = guest::element<target_entry>(pool, i);
             if (e.hit_points() > 0 && near_tip(e.position()))
-                cb->pool_hit(cb->user, e.object(), e.kind(), 25);
+                cb->pool_hit(cb->user, e.kind(), e.object_index(), 25);
         }
         const uint32_t actors = cb->actors_get(cb->user);
         static const int32_t up[3] = {0, 0, 4095};
         for (int32_t i = 0; i < 6; i++) {
             const target_actor a = guest::element<target_actor>(actors, i);
-            if (a.id() != -1 && near_tip(guest::array<int32_t, 3>(a.object() + OBJ_POSITION)))
+            if (a.kind() != -1 && near_tip(guest::array<int32_t, 3>(a.object() + OBJ_POSITION)))
                 cb->actor_hit(cb->user, i, up);
         }
     }

@@ -148,13 +148,13 @@ void tornado_update(const tornado_context* t)
         for (int32_t i = 0; i < 50; i++) {
             const target_entry e = guest::element<target_entry>(pool, i);
             if (e.hit_points() > 0 && chebyshev(op, e.position().address()) <= REACH)
-                call(t, gf::target_damage, uint32_t(int32_t(e.object())), uint32_t(int32_t(e.kind())), DAMAGE);
+                call(t, gf::target_damage, uint32_t(int32_t(e.kind())), uint32_t(int32_t(e.object_index())), DAMAGE);
         }
     }
     const uint32_t actors = call(t, gf::carsys_target_actors);
     for (uint32_t i = 0; i < 6; i++) {
         const target_actor a = guest::element<target_actor>(actors, int32_t(i));
-        if (a.id() == -1 || chebyshev(op, scene_object(a.object()).position().address()) > REACH)
+        if (a.kind() == -1 || chebyshev(op, scene_object(a.object()).position().address()) > REACH)
             continue;
         uint8_t push[12];
         g_read(t->push, push, 12);

@@ -30,7 +30,7 @@ void move(guest::ref<int32_t> w, int32_t by)
 
 void anim(const ShellContext* c, target_actor a, uint32_t step)
 {
-    sh_call(c, gf::obj_registry_set_step, uint32_t(int32_t(a.id())), uint32_t(int32_t(a.slot())), step);
+    sh_call(c, gf::obj_registry_set_step, uint32_t(int32_t(a.kind())), uint32_t(int32_t(a.slot())), step);
 }
 
 void crowd(const ShellContext* c)
@@ -102,7 +102,7 @@ uint32_t routes(uint8_t t)
 // A car touched standing actor a: it is flung along the car's own matrix.
 void flung_by(const ShellContext* c, target_actor a, scene_object s, car_record car, scene_object body)
 {
-    a.kind() = TA_FLUNG;
+    a.state() = TA_FLUNG;
     a.timer() = 0;
     a.fling_speed() = int16_t(car.motion().speed() / 32);
     for (uint32_t i = 0; i < 9; i++)
@@ -134,12 +134,12 @@ void tenth_contact(const ShellContext* c, uint32_t k)
 bool update_one(const ShellContext* c, target_update_frame f, target_actor a)
 {
     const scene_object s{a.object()};
-    const int16_t kind = a.id();
+    const int16_t kind = a.kind();
     const int32_t h = int32_t(sh_call(c, gf::grp_ground_height, s.position().address()));
     if (int64_t(s.position()[2]) - h > ABOVE_GROUND)
         anim(c, a, 0);
 
-    if (walker(kind) && a.kind() == TA_STANDING) {
+    if (walker(kind) && a.state() == TA_STANDING) {
         f.vector()[0] = 0;
         f.vector()[1] = 7;
         f.vector()[2] = 0;
@@ -169,7 +169,7 @@ bool update_one(const ShellContext* c, target_update_frame f, target_actor a)
         }
     }
 
-    if (a.kind() == TA_STANDING) {
+    if (a.state() == TA_STANDING) {
         f.human() = 0;
         while (int32_t(f.human().get()) < int32_t(sh_call(c, gf::carsys_human_count))) {
             const uint32_t i = f.human();
@@ -204,7 +204,7 @@ bool update_one(const ShellContext* c, target_update_frame f, target_actor a)
         }
     }
 
-    if (a.kind() == TA_FLUNG) {
+    if (a.state() == TA_FLUNG) {
         const bool still = uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && a.slot() == 1;
         if (still) {
             for (uint32_t i = 0; i < 3; i++)
@@ -222,15 +222,15 @@ bool update_one(const ShellContext* c, target_update_frame f, target_actor a)
             sh_call(c, gf::fx_splash_at, SPLASH_5, 0);
         a.timer() = int16_t(timer + 1);
         if (timer > 40)
-            a.kind() = TA_DOWN;
+            a.state() = TA_DOWN;
     }
 
-    if (a.kind() == TA_DOWN) {
+    if (a.state() == TA_DOWN) {
         const int16_t timer = a.timer();
         a.timer() = int16_t(timer + 1);
         if (timer > 300) {
             s.draw() = 1;
-            a.kind() = TA_STANDING;
+            a.state() = TA_STANDING;
             sh_call(c, gf::target_actor_place, a.address());
             anim(c, a, 1);
         }
@@ -243,7 +243,7 @@ bool update_one(const ShellContext* c, target_update_frame f, target_actor a)
 void sh_target_actors_reset(const ShellContext*)
 {
     for (uint32_t i = 0; i < TA_MAX; i++) {
-        target_actor_at(int32_t(i)).id() = -1;
+        target_actor_at(int32_t(i)).kind() = -1;
         target_actor_at(int32_t(i)).object() = 0;
     }
     target_actor_human_hits = 0;
@@ -261,7 +261,7 @@ void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, u
     if (!s)
         return;
     a.fling_speed() = 0;
-    a.id() = int16_t(kind);
+    a.kind() = int16_t(kind);
     a.slot() = slot;
     if (c->cb_entity_init)
         c->cb_entity_init(c->user, s.address(), node);
@@ -270,7 +270,7 @@ void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, u
     s.draw() = 1;
     s.solid() = 0;
     s.kind() = int32_t(TA_HIT_CODE + uint32_t(e));
-    a.kind() = TA_STANDING;
+    a.state() = TA_STANDING;
     if (c->cb_actor_place)
         c->cb_actor_place(c->user, a.address());
     sh_registry_set_step(c, kind, uint32_t(int32_t(slot)), 1);
@@ -282,7 +282,7 @@ void place_target_actor(ShellContext52* c52, uint32_t at)
     const ShellContext* c = &c52->base;
     const target_actor a{at};
     const uint8_t t = uint8_t(sh_call(c, gf::game_get_event_type));
-    const bool walks = walker(a.id());
+    const bool walks = walker(a.kind());
     uint32_t route = 0;
     switch (t) {
     case 1:
@@ -324,7 +324,7 @@ void place_target_actor(ShellContext52* c52, uint32_t at)
     }
     a.route_end() = 1;
     a.timer() = 0;
-    a.kind() = TA_STANDING;
+    a.state() = TA_STANDING;
     a.route() = uint8_t(route);
 }
 
@@ -349,7 +349,7 @@ void sh_target_actor_hit(const ShellContext* c, uint32_t index, uint32_t d)
     if (int32_t(index) < 0 || int32_t(index) >= target_actor_count || index >= TA_MAX)
         return;
     const target_actor a = target_actor_at(int32_t(index));
-    if (a.kind() != TA_STANDING)
+    if (a.state() != TA_STANDING)
         return;
     // The direction's x and y, as the weapon code passes them.
     const guest::array<int32_t, 2> direction{d};
@@ -357,11 +357,11 @@ void sh_target_actor_hit(const ShellContext* c, uint32_t index, uint32_t d)
         direction[1] = 1;
     const int32_t angle = kx5_atan2(direction[0], direction[1]);
     const scene_object s{a.object()};
-    if (a.id() != 517) {
+    if (a.kind() != 517) {
         sh_sound_place(c, s.position().address());
         crowd(c);
     }
-    a.kind() = TA_FLUNG;
+    a.state() = TA_FLUNG;
     a.timer() = 0;
     a.fling_speed() = 25;
     const kx5_angles angles = {{0, 0, int16_t(angle)}};
@@ -369,6 +369,6 @@ void sh_target_actor_hit(const ShellContext* c, uint32_t index, uint32_t d)
     kx5_build_matrix(&angles, &m);
     for (uint32_t i = 0; i < 9; i++)
         a.fling_matrix()[i] = m.m[i];
-    sh_registry_set_step(c, uint32_t(int32_t(a.id())), uint32_t(int32_t(a.slot())), 2);
+    sh_registry_set_step(c, uint32_t(int32_t(a.kind())), uint32_t(int32_t(a.slot())), 2);
     hit_effect(c, s);
 }

@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-// The actor records are combat's target_actor: its kind() is the actor's
-// state (standing, flung, down) and its id() the actor's kind code (514, 516
-// or 517; -1 for an empty slot).
+// The actor records (combat's target_actor, which the shots search too).
 constexpr guest::ref<int32_t> target_actor_count{0x622b54};
 constexpr uint32_t TARGET_ACTOR_TABLE = 0x622b58, TA_MAX = 6;
 // Contacts of human cars with any actor since the last reset.

@@ -47,7 +47,7 @@ void raise(target_entry e, int32_t by)
 void destroy_500(const ShellContext* c, target_entry e, uint32_t j, uint32_t block)
 {
     const uint32_t p = e.position().address();
-    const int16_t object = e.kind();
+    const int16_t object = e.object_index();
     if (uint8_t(sh_call(c, gf::game_get_event_type)) != 12) {
         sh_sound_place(c, p);
         const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
@@ -134,8 +134,8 @@ void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, c
         return;
     }
     const target_entry e = target_entry_at(j);
-    e.object() = int16_t(kind);
-    e.kind() = int16_t(object);
+    e.kind() = int16_t(kind);
+    e.object_index() = int16_t(object);
     e.position()[0] = int32_t(position[0]);
     e.position()[1] = int32_t(position[1]);
     e.registered() = 0;
@@ -187,7 +187,7 @@ uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uin
     uint32_t j = 0;
     for (uint32_t i = 0; i < TARGET_ENTRIES; i++) {
         const target_entry x = target_entry_at(i);
-        if (x.object() == int32_t(kind) && x.kind() == int32_t(object) && x.hit_points() > 0) {
+        if (x.kind() == int32_t(kind) && x.object_index() == int32_t(object) && x.hit_points() > 0) {
             e = x;
             j = i;
         }
@@ -201,8 +201,8 @@ uint32_t target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uin
     }
     e.hit_points() = 0;
 
-    const int32_t k = e.object();
-    const int16_t index = e.kind();
+    const int32_t k = e.kind();
+    const int16_t index = e.object_index();
     if (e.registered())
         sh_call(c, gf::obj_registry_set_step, uint32_t(k), uint32_t(int32_t(index)), 1);
     else

@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-// The pool's entries are combat's target_entry. Its object() is the
-// entry's kind code (500..510, 519, 520) and its kind() the world object's
-// place in the target object list, the registration's second word.
+// The pool's 50 entries (combat's target_entry, which the shots search too).
 constexpr uint32_t TARGET_POOL = 0x6226c8, TARGET_ENTRIES = 50;
 constexpr target_entry target_entry_at(uint32_t j) { return guest::element<target_entry>(TARGET_POOL, int32_t(j)); }
 // Guest address of the last jittered position of a destruction.

@@ -80,7 +80,7 @@ struct Fires : kit::guest_process {
             return 0;
         };
         for (uint32_t a = 0; a < uint32_t(ACTORS); a++)
-            target_actor(ACTOR_TABLE + 76 * a).id() = -1;
+            target_actor(ACTOR_TABLE + 76 * a).kind() = -1;
         for (uint32_t n = 1; n <= 3; n++)
             g_put32(MARKERS + 20 * n + cbf::MARKER_POS, -100000);
         object(true, 0, 100000);
@@ -119,7 +119,7 @@ TEST(FireLayout, TheRecordsReachesAndFieldsWhole)
         {ground_fire(0x4ff308).position().address(), 0x4ff308 + 8}, {ground_fire(0x4ff308).sprites().address(), 0x4ff308 + 20},
         {SPRITE_LIFE, 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
         {REACH, 279}, {BURN_TIME, 299}, {LOWEST_HEALTH, 5}, {target_actor::size, 76},
-        {target_actor(0x1000).id().address(), 0x1000 + 4}, {target_actor(0x1000).object().address(), 0x1000 + 72},
+        {target_actor(0x1000).kind().address(), 0x1000 + 4}, {target_actor(0x1000).object().address(), 0x1000 + 72},
         {OBJ_POS, 232}, {HIT_VECTOR, 0x4e6a5c}, {AI_IN_RANGE, 50},
     };
     for (size_t i = 0; i < std::size(fields); i++)

@@ -94,8 +94,8 @@ TEST(TargetActorLayout, TheTableRecordsAndFrameWhole)
         {a.address(), 0x622b58 + 152},
         {a.route().address() - a.address(), 0},
         {a.route_end().address() - a.address(), 1},
-        {a.kind().address() - a.address(), 2}, // the state
-        {a.id().address() - a.address(), 4},   // the kind code
+        {a.state().address() - a.address(), 2}, // the state
+        {a.kind().address() - a.address(), 4},   // the kind code
         {a.slot().address() - a.address(), 6},
         {a.timer().address() - a.address(), 8},
         {a.fling_speed().address() - a.address(), 10},

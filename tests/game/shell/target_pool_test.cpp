@@ -89,8 +89,8 @@ TEST(TargetPoolLayout, ThePoolEntriesAndWordsWhole)
         {TARGET_ENTRIES, 50},
         {target_entry::size, 20},
         {e.address(), 0x6226c8 + 60},
-        {e.object().address() - e.address(), 0}, // the entry's kind code
-        {e.kind().address() - e.address(), 2},   // the object index
+        {e.kind().address() - e.address(), 0}, // the entry's kind code
+        {e.object_index().address() - e.address(), 2},   // the object index
         {e.hit_points().address() - e.address(), 4},
         {e.registered().address() - e.address(), 6},
         {e.position()[1].address() - e.address(), 12},
