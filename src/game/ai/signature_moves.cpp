@@ -62,35 +62,34 @@ void type60_pick(const weapon_context* e, uint32_t motion, uint32_t obj, int32_t
     if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(mo.x()) < 3200 && gp_abs64(mo.y()) < 3200 &&
         weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
         return;
-    const leap_state leap{LEAP_STATE};
-    leap.found() = 1;
-    leap.ticks() = 0;
+    const leap_record leap{LEAP_STATE};
+    leap.active() = 1;
+    leap.flight() = 0;
     *best = d;
-    leap.target_code() = int16_t(code);
+    leap.victim() = int16_t(code);
 }
 
 void type60(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const leap_state s{LEAP_STATE};
+    const leap_record s{LEAP_STATE};
     const uint32_t car = c->car;
     const bool h = c->is_human;
     weapon_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
     const car_record rec = firing_car(c);
-    s.body_slot() = rec.object_slot();
-    s.speed() = rec.stats().top_speed_tick() / 32 * 2;
-    s.health_at() = rec.stats().health().address();
-    s.health() = rec.stats().health();
-    s.position_at() = rec.motion().position().address();
-    s.angles_at() = rec.motion().body_angles().address();
-    // Word 16 of the contact block, which has no view of its own yet.
-    s.contact() = rec.contact().address() + 16;
+    s.attacker() = rec.object_slot();
+    s.cruise() = rec.stats().top_speed_tick() / 32 * 2;
+    s.watched() = rec.stats().health().address();
+    s.watched_start() = rec.stats().health();
+    s.body_position() = rec.motion().position().address();
+    s.body_angles() = rec.motion().body_angles().address();
+    s.guard() = rec.contact().frames_since_hit().address();
     const int32_t humans = int32_t(weapon_call(e, gf::carsys_human_count)),
                   ais = int32_t(weapon_call(e, gf::carsys_ai_count));
     const int32_t own_code = weapon_rd32(m, own + OBJ_ID);
     for (size_t k = 0; k < 3; k++)
-        s.cleared()[k] = 0;
+        s.velocity()[k] = 0;
     int32_t best = 400;
     s.human() = h ? 1 : 0;
     for (int32_t i = 0; i < humans; i++) {
@@ -98,7 +97,7 @@ void type60(const weapon_context* e, const special_launch* c)
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            s.target_position_at() = human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)));
+            s.target_position() = human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)));
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
@@ -109,7 +108,7 @@ void type60(const weapon_context* e, const special_launch* c)
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            s.target_position_at() =
+            s.target_position() =
                 car_record{weapon_call(e, gf::carsys_ai_get, uint32_t(i)), false}.motion().position().address();
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
@@ -175,16 +174,16 @@ void special_flame(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
     const uint32_t own = own_object(e, c);
-    flame_slot slot{FLAME_SLOTS};
-    if (slot.timer() >= 1) {
+    flame_record slot{FLAME_SLOTS};
+    if (slot.life() >= 1) {
         slot = slot.next();
-        if (slot.timer() >= 1)
+        if (slot.life() >= 1)
             return;
     }
-    slot.owner_body() = own;
+    slot.object() = own;
     for (size_t k = 0; k < 3; k++)
         slot.direction()[k] = c->work[k];
-    slot.timer() = 180;
+    slot.life() = 180;
     for (uint32_t k = 0; k < 3; k++)
         slot.position()[k] = int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k)));
     launch_sound(e, c, 47, slot.position().address());
