@@ -18,7 +18,8 @@ constexpr int IN_ARMED = 30;
 constexpr uint32_t OBJ_ANGLES = 224, OBJ_ID = 344, OBJ_FLAG_12 = 12;
 constexpr int MSG_REAR = 12, MSG_SHOT = 8;
 
-struct car_view {
+// The firing car's blocks, looked up once per shot.
+struct shooter {
     uint32_t car;
     weapon_block wb;
     motion_block motion;
@@ -30,11 +31,11 @@ struct car_view {
     int16_t index, body_slot, type;
 };
 
-guest::ref<int16_t> count_at(const car_view& v, int slot) { return v.wb.slot_ammo()[size_t(slot)]; }
+guest::ref<int16_t> count_at(const shooter& v, int slot) { return v.wb.slot_ammo()[size_t(slot)]; }
 // Counts are kept for slots 0..8 only; a peer's replayed shot can name any byte.
 bool has_count(int slot) { return slot >= 0 && slot <= 8; }
 
-void drop_toggle(const weapon_context* c, const car_view& v, int slot)
+void drop_toggle(const weapon_context* c, const shooter& v, int slot)
 {
     if (v.wb.remote_drop() == 0) {
         v.wb.remote_drop() = 1;
@@ -49,7 +50,7 @@ void drop_toggle(const weapon_context* c, const car_view& v, int slot)
     v.wb.rear_fire() = 0;
 }
 
-void roller_launch(const weapon_context* c, const car_view& v)
+void roller_launch(const weapon_context* c, const shooter& v)
 {
     using namespace weapon_fire;
     for (uint32_t i = 0; i < roller::COUNT; i++) {
@@ -121,7 +122,7 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
 }
 
 // False when the strike is refused and no shot is taken.
-bool lightning(const weapon_context* c, const car_view& v)
+bool lightning(const weapon_context* c, const shooter& v)
 {
     const int32_t event = int32_t(weapon_call(c, gf::game_get_event_type));
     if (event == 2 && uint8_t(weapon_call(c, gf::carsys_event_byte)) == 1 && v.human) {
@@ -149,7 +150,7 @@ bool lightning(const weapon_context* c, const car_view& v)
 
 // The close-range special of a computer car: slot 0 whenever its target lies
 // near and ahead, and a shot at once when the cooldown has nearly run out.
-int close_range_aim(const weapon_context* c, const car_view& v, int32_t reload, int slot)
+int close_range_aim(const weapon_context* c, const shooter& v, int32_t reload, int slot)
 {
     if (uint8_t(weapon_call(c, gf::car_has_melee_special, uint32_t(int32_t(v.type)))) == 0)
         return slot;
@@ -180,7 +181,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
 {
     const bool h = human != 0;
     const car_record rec{car, h};
-    car_view v{car,        rec.weapons(), rec.motion(),       rec.controls(),          rec.inputs(), rec.stats(),
+    shooter v{car,        rec.weapons(), rec.motion(),       rec.controls(),          rec.inputs(), rec.stats(),
                0,          h,             rec.number(), rec.object_slot(), int16_t(rec.type())};
     int slot = int8_t(v.wb.selected_slot());
     const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : weapon_rd32(c, weapon_fire::AI_RELOAD);
