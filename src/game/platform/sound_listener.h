@@ -3,6 +3,7 @@
 // play; and the defaults of the listener and sound-settings blocks.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -16,3 +17,6 @@ uint32_t sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32
 uint32_t sound_settings_defaults(const rt_callbacks* cb);
 // The floor of the square root of v, exactly.
 uint32_t pf_isqrt(uint32_t v);
+
+// fixed globals read elsewhere
+constexpr guest::ref<int32_t> listener_distance{PF_LS_DISTANCE}, listener_lateral{PF_LS_LATERAL};

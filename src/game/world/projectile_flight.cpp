@@ -4,6 +4,8 @@
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
+#include "game/platform/sound_listener.h"
+#include "game/round_view/chase_camera.h"
 #include "game/render/scene_objects.h"
 #include "game/world/projectile_launch.h"
 #include "game/terrain/model_collide.h"
@@ -41,12 +43,13 @@ struct tick {
     template <class Effect> void fx_at_object(Effect effect) const { cb_call(e, effect, opos(), 0); }
     void impact_sound() const
     {
-        const bool variant = g_rd32(CAMERA_VARIANT) != 0;
+        const bool variant = camera_variant_word != 0;
         {
             guest_point p(tp);
             cb_call(e, gf::sound_listener_locate, p.at, variant ? uint32_t(-1) : 0);
         }
-        cb_call(e, gf::sound_play, 8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75);
+        cb_call(e, gf::sound_play, 8, uint32_t(listener_distance.get()), variant ? 0 : uint32_t(listener_lateral.get()),
+                75);
     }
     void boss_smoke() const
     {

@@ -5,6 +5,7 @@
 #include "game/guest/calls.h"
 #include "game/raster/packets.h"
 #include "game/render/scene_objects.h"
+#include "game/round_view/chase_camera.h"
 #include "game/terrain/car_contacts.h"
 #include "game/world/placed_effects.h"
 #include "host/gamelib/core_rt.h"
@@ -137,7 +138,7 @@ void screen_flash_start(int32_t duration, uint8_t red, uint8_t green, uint8_t bl
         for (uint32_t k = 0; k < 8; k++)
             corners[k] = CORNERS[k];
     }
-    flash_duration = int32_t(g_rd32(CAMERA_VARIANT) ? 2 * int64_t(duration) : duration);
+    flash_duration = int32_t(camera_variant_word ? 2 * int64_t(duration) : duration);
 }
 
 void pickup_respawn_tick(const cb_env* e)
