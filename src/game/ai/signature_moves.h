@@ -23,7 +23,15 @@ struct strike_state : guest::record<strike_state, 100> {
     auto armed() const { return field<int16_t, 4>(); }
     // In 60 Hz ticks.
     auto countdown() const { return field<int16_t, 6>(); }
+    // Speeds in the object's frame: sideways, forward (the step per tick) and vertical.
+    auto sideways_speed() const { return field<int32_t, 8>(); }
     auto step() const { return field<int32_t, 12>(); }
+    auto vertical_speed() const { return field<int32_t, 16>(); }
+    // This frame's velocity in world axes, and the object's position before the move.
+    auto velocity() const { return fields<int32_t, 20, 3>(); }
+    auto position_before() const { return fields<int32_t, 32, 3>(); }
+    // Four corner offsets (x, y, height each) in the object's frame, the ground probes.
+    auto corners() const { return fields<int32_t, 44, 12>(); }
     // Guest address of the owner's weapon block.
     auto owner_weapons() const { return field<uint32_t, 92>(); }
     // Guest address of the strike object, 0 when none is bound.
