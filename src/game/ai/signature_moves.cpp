@@ -1,13 +1,13 @@
 #include "game/ai/signature_moves.h"
 
 #include "game/cars/ai_car.h"
-#include "game/render/scene_objects.h"
 #include "game/combat/distances.h"
+#include "game/combat/slam_arm.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstring>
-#include <utility>
 
 namespace
 {
@@ -264,17 +264,19 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
     launch_sound(e, c, 55, position(c));
 }
 
-void special_slam(const weapon_context* e, const special_launch* c)
+void special_slam(const weapon_context*, const special_launch* c)
 {
-    const weapon_context* m = e;
-    const uint32_t s = firing_car(c).slam_state();
-    if (!s || weapon_rd8(m, s))
+    const slam_record s{firing_car(c).slam_state()};
+    if (!s || s.idle())
         return;
-    for (auto [f, v] : {std::pair{0u, 0}, std::pair{1u, 1}, std::pair{2u, 0}, std::pair{7u, 0}, std::pair{3u, 1}})
-        weapon_wr8(m, s + f, uint8_t(v));
-    weapon_wr16(m, s + 16, 0);
-    weapon_wr8(m, s + 11, 0);
-    weapon_wr8(m, s, 1);
+    s.idle() = 0;
+    s.swing() = 1;
+    s.grab() = 0;
+    s.held() = 0;
+    s.retract() = 1;
+    s.hold_ticks() = 0;
+    s.halved() = 0;
+    s.idle() = 1;
     if (!c->is_human)
         ai_car(c->car).chase_request() = 1;
 }
