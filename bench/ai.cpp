@@ -1,7 +1,9 @@
 // The computer drivers: one route choice through its binding (the environment
 // refilled from guest memory, the target found, the links weighed) and one
 // spin hit, beside an rt_call of a trivial function.
+#include "game/ai/driver_env.h"
 #include "game/ai/driver_frame.h"
+#include "game/cars/ai_car.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -21,7 +23,7 @@ namespace ai_bench {
 namespace {
 
 constexpr uint32_t CHOOSE_NEXT = 0x4334c8, SPIN_HIT = 0x421920, TRIVIAL = 0x4d0000;
-constexpr uint32_t AI_CAR = 0x50760c, HUMAN = 0x5030a8;
+constexpr uint32_t AI_CAR = 0x50760c;
 
 uint64_t nothing(const uint32_t*, int) { return 0; }
 uint64_t first_word(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
@@ -53,10 +55,10 @@ struct ai_bench {
         for (int i = 1; i <= 4; i++)
             nodes.push_back({1000 * i, 500 * i, 0, 0, {{0, 0}}});
         kit::write_route(nodes);
-        g_wr32(0x5075e0, 1);
-        g_wr32(HUMAN + 472, 100);
-        g_wr32(0x502fb4, uint32_t(-1));
-        g_wr8(AI_CAR + 1, 1);
+        human_car_count = 1;
+        car_record(human_car_at(0)).stats().health() = 100;
+        computer_targets[0] = -1;
+        ai_car_at(0).mode() = 1;
         rt_call(TRIVIAL, nullptr, 0); // the look-up is built before the timing
     }
 };
@@ -75,7 +77,7 @@ void BM_ai_spin_hit(benchmark::State& state)
     ai_bench b;
     const uint32_t words[4] = {AI_CAR, 0, 0, 0};
     for (auto _ : state) {
-        g_wr8(AI_CAR + 104 + 11, 0); // not yet spinning
+        car_record(ai_car_at(0)).controls().a_wheel_airborne() = 0; // not yet spinning
         benchmark::DoNotOptimize(rt_call(SPIN_HIT, words, 4));
     }
 }
@@ -104,20 +106,21 @@ struct frame_bench : ai_bench {
                            0x46cc54u, 0x46f980u, 0x46f974u, 0x448de4u, 0x449048u})
             if (!rt_fn(a))
                 rt_bind(a, counted, "empty");
-        g_wr32(0x50c2b0, 9);
-        for (uint32_t i = 0; i < 9; i++) {
-            const uint32_t car = AI_CAR + 2176 * i;
-            g_wr8(car, 1);
-            g_wr8(car + 1, 1);
-            g_wr16(car + 4, uint16_t(i));
-            g_wr32(0x502fb4 + 4 * i, uint32_t(-1));
-            g_wr32(car + 1832, 300 * i);
-            g_wr16(car + 1280, 60);
-            g_wr16(car + 1318, 100);
-            g_wr32(car + 1420, 100);
-            g_wr16(car + 1360, 100);
+        computer_car_count = 9;
+        for (int i = 0; i < 9; i++) {
+            const ai_car ai = ai_car_at(i);
+            const car_record car = ai;
+            ai.active() = 1;
+            ai.mode() = 1;
+            ai.index() = int16_t(i);
+            computer_targets[size_t(i)] = -1;
+            car.motion().x() = 300 * i;
+            car.stats().fps() = 60;
+            car.stats().health_base() = 100;
+            car.stats().health() = 100;
+            car.stats().lock() = 100;
         }
-        g_wr32(HUMAN + 1768, 3000);
+        car_record(human_car_at(0)).motion().y() = 3000;
         empty_calls = 0;
         run();
         calls = empty_calls;

@@ -2,7 +2,7 @@
 // the game functions it calls, here trivial ones) and one call through the HUD
 // bridge with a buffer, beside an rt_call of a trivial function.
 #include "bind/gameplay_bridge.h"
-#include "game/combat/car_record.h"
+#include "game/cars/car_record.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -18,13 +18,14 @@ namespace {
 
 constexpr uint32_t CAR_DAMAGE = 0x4210e4, ADD_PRIM = 0x4967f4, TRIVIAL = 0x4d0000;
 constexpr uint32_t AI_CAR = 0x50760c, AI_OBJECT = 0x600000;
+constexpr car_record computer{AI_CAR, false};
 
 uint64_t nothing(const uint32_t*, int) { return 0; }
 uint64_t first_word(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
 uint64_t find_ai0(const uint32_t* w, int n)
 {
-    g_wr8(rt_arg(w, n, 1), 0);
-    g_wr32(rt_arg(w, n, 2), 0);
+    guest::ref<uint8_t>(rt_arg(w, n, 1)) = 0;
+    guest::ref<int32_t>(rt_arg(w, n, 2)) = 0;
     return 1;
 }
 uint64_t ai_car(const uint32_t*, int) { return AI_CAR; }
@@ -55,8 +56,8 @@ struct gameplay_bench {
         rt_bind(ADD_PRIM, nothing, "AddPrim");
         rt_bind(TRIVIAL, first_word, "first_word");
         g_wr16(GAME_TICKS60, 1);
-        g_wr8(AI_CAR + AI_IN_RANGE, 1);
-        g_wr32(AI_CAR + COMBAT_AI.stats + ST_MORTAL, 1);
+        computer.heard() = 1;
+        computer.stats().health_top_up() = 1;
         rt_call(TRIVIAL, nullptr, 0); // the look-up is built before the timing
         rt_replace(0x421920, nothing); // the hit alone is timed
     }
@@ -68,7 +69,7 @@ void BM_gameplay_car_damage_hit(benchmark::State& state)
     // Computer against computer, 8 points: health, flicker, debris and a draw.
     const uint32_t words[5] = {50, 8, 0, 2, 9};
     for (auto _ : state) {
-        g_wr32(AI_CAR + COMBAT_AI.stats + ST_HEALTH, 100);
+        computer.stats().health() = 100;
         benchmark::DoNotOptimize(rt_call(CAR_DAMAGE, words, 5));
     }
 }

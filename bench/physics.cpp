@@ -1,6 +1,6 @@
 // One frame of a car's four wheel probes over a zone of eight ramp tiles
 // (update and finish for each), beside a copy of the same probe block.
-#include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/terrain.h"
@@ -13,7 +13,7 @@
 namespace physics_bench {
 namespace {
 
-constexpr uint32_t PROBES = 0x5030a8 + 1420;
+const probe_block PROBES = car_record(human_car_at(0)).probes();
 
 void arena()
 {
@@ -22,9 +22,9 @@ void arena()
     for (int i = 0; i < 8; i++)
         t.tile(i, kit::flat_tile(-4000 + 1000 * i, -4000, 1000, 8000, int16_t(10 * i)));
     t.tiles_of(0, 0, 7);
-    g_wr32(PROBES + 8, 48);
-    for (uint32_t i = 0; i < 4; i++)
-        g_wr32(PROBES + 24 + 72 * i + wheel::X, 100 * i);
+    PROBES.header().step_limit() = 48;
+    for (int i = 0; i < 4; i++)
+        PROBES.wheel(i).x() = 100 * i;
 }
 
 void BM_wheel_probes_frame(benchmark::State& state)
@@ -33,9 +33,9 @@ void BM_wheel_probes_frame(benchmark::State& state)
     arena();
     const terrain_ctx ctx = terrain_ctx_loaded();
     for (auto _ : state) {
-        for (uint32_t i = 0; i < 4; i++) {
-            const uint32_t probe = PROBES + 24 + 72 * i;
-            const int r = rmp_probe_update(&ctx, PROBES, probe);
+        for (int i = 0; i < 4; i++) {
+            const uint32_t probe = PROBES.wheel(i).address();
+            const int r = rmp_probe_update(&ctx, PROBES.address(), probe);
             rmp_probe_finish(704, 704, probe, r != 0);
         }
         benchmark::ClobberMemory();
@@ -46,7 +46,7 @@ BENCHMARK(BM_wheel_probes_frame);
 
 void BM_wheel_probes_baseline_copy(benchmark::State& state)
 {
-    std::vector<uint8_t> a(CAR_PROBES_SIZE, 1), b(CAR_PROBES_SIZE);
+    std::vector<uint8_t> a(probe_block::size, 1), b(probe_block::size);
     for (auto _ : state) {
         benchmark::DoNotOptimize(a.data());
         memcpy(b.data(), a.data(), a.size());

@@ -3,6 +3,7 @@
 // bytes the zone tables and the car's fields repeat, laid where the game keeps
 // them in guest memory.
 #include "game/ai/route_following.h"
+#include "game/cars/ai_car.h"
 #include "game/ai/targeting.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/guest_mem.h"
@@ -46,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             g_wr8(ZONES + 12 + i, rest[i % rest_size]);
     const auto byte = [&](size_t i) { return rest_size ? rest[i % rest_size] : uint8_t(0); };
 
-    guest_region_table mem{1, {{BASE, SIZE, g_span(BASE, SIZE).data()}}};
     ai_env env{};
-    env.mem = &mem;
     env.nodes = NODES;
     env.zones = ZONES;
     env.frame = byte(0);
@@ -67,26 +66,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     env.probes_clear = nothing_at;
     const int32_t nearest_human = -1;
     put(TARGETS, &nearest_human, 4);
-    const int16_t human_zone = int16_t(int8_t(byte(2)));
-    put(HUMANS + ai_human::ZONE, &human_zone, 2);
-    const int32_t health = 1;
-    put(HUMANS + ai_human::HEALTH, &health, 4);
+    const human_car human{HUMANS};
+    human.shared_zone() = int8_t(byte(2));
+    car_record(human).stats().health() = 1;
 
-    const uint32_t car = AIS;
-    const int16_t fields[][2] = {{int16_t(ai_field::ZONE), int8_t(byte(3))},
-                                 {int16_t(ai_field::CUR_NODE), int8_t(byte(4))},
-                                 {int16_t(ai_field::PREV_NODE), int8_t(byte(5))},
-                                 {int16_t(ai_field::FORCED_NODE), int8_t(byte(6))},
-                                 {int16_t(ai_field::CAR_TYPE), int16_t(byte(7) & 1 ? AI_BOSS_TYPE : 16)}};
-    for (const auto& f : fields)
-        put(car + uint32_t(f[0]), &f[1], 2);
-    g_wr8(car + ai_field::FORCED, byte(8) & 1);
+    const ai_car ai{AIS};
+    const uint32_t car = ai.address();
+    ai.wheel_zone() = int8_t(byte(3));
+    ai.current_node() = int8_t(byte(4));
+    ai.previous_node() = int8_t(byte(5));
+    ai.forced_node() = int8_t(byte(6));
+    ai.type() = uint16_t(byte(7) & 1 ? AI_BOSS_TYPE : 16);
+    ai.forced_route() = byte(8) & 1;
     kx5_srand(byte(9));
     for (uint8_t event : {uint8_t(0), uint8_t(8), uint8_t(5)}) {
         env.event = event;
         volatile int32_t sink = ai_nearest_node(car, &env);
         for (int8_t mode : {int8_t(0), int8_t(1), int8_t(2), int8_t(3)}) {
-            g_wr8(car + ai_field::MODE, uint8_t(mode));
+            ai.mode() = mode;
             sink = ai_choose_next_node(car, -1, &env);
             ai_set_segment_speed(car, true, &env);
         }

@@ -12,7 +12,11 @@
 #include "game/ai/weapon_choice.h"
 #include "game/ai/weapon_fire.h"
 #include "game/ai/weapon_handler.h"
-#include "game/cars/car.h"
+#include "game/cars/car_record.h"
+#include "game/cars/car_system.h"
+#include "game/engine/clock.h"
+#include "game/terrain/ground_probes.h"
+#include "game/world/car_services.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -70,21 +74,21 @@ const ai_env* env()
     s_env = {&s_mem,
              NODES,
              ZONES,
-             g_rd8(EVENT),
-             g_rd32(GAME_FRAME_COUNT),
-             int32_t(g_rd32(DIFFICULTY)),
+             game_event_type,
+             clock_words::frame_count,
+             computer_difficulty,
              CAR_AIS,
              CAR_HUMANS,
-             int32_t(g_rd32(CAR_HUMAN_COUNT)),
+             human_car_count,
              TARGETS,
              cb_warp,
              nullptr,
              g_rd32(NODE_COUNT),
-             int32_t(g_rd32(CAR_AI_COUNT)),
+             computer_car_count,
              cb_flash,
              cb_smoke,
              cb_drive,
-             int32_t(g_rd32(GAME_MODE)),
+             game_mode_word,
              g_rd8(FREE_CHASE),
              g_rd8(SHORT_CHASE),
              cb_derive,
@@ -352,7 +356,7 @@ ai_car_callbacks s_aic;
 
 uint64_t b_ai_car_update(const uint32_t* w, int n)
 {
-    s_aic.mem = sync();
+    sync();
     s_aic.zones = ai_guest::ZONES;
     s_aic.nodes = ai_guest::NODES;
     aic_fill(s_aic.slot, std::make_integer_sequence<int, AIC_SLOTS>());
@@ -377,7 +381,8 @@ uint64_t b_ai_fire(const uint32_t* w, int n)
 uint64_t b_boss(const uint32_t* w, int n)
 {
     static boss_callbacks rec;
-    rec = {sync(), 0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
+    sync();
+    rec = {0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
     boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
     return 0;
 }

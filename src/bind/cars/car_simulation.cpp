@@ -8,6 +8,7 @@
 #include "bind/gameplay_bridge.h"
 #include "game/cars/car.h"
 #include "game/cars/car_record.h"
+#include "game/cars/car_system.h"
 #include "game/cars/motion.h"
 #include "game/cars/player_car_frame.h"
 #include "game/cars/player_input.h"
@@ -15,12 +16,15 @@
 #include "game/cars/steering.h"
 #include "game/cars/suspension.h"
 #include "game/combat/spawn_points.h"
+#include "game/engine/clock.h"
 #include "game/round_view/chase_camera.h"
 #include "game/round_view/fonts.h"
 #include "game/shell/background.h"
 #include "game/shell/hooks.h"
 #include "game/shell/scenes.h"
 #include "game/terrain/ground_probes.h"
+#include "game/world/car_services.h"
+#include "game/world/weapon_pools.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
@@ -90,7 +94,7 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
         game_call(gf::rumble_play, 0, 0, 0, 99, v);
         break;
     case 14:
-        g_wr16(v + 12, 0);
+        fx_sprite_record(v).passes() = 0;
         break;
     case 15:
         game_call(gf::sound_play, v, 0, 0, 99);
@@ -106,9 +110,9 @@ game_fx_env game_fx = {fx_cb, nullptr, 0, 0, 0};
 
 void game_fx_refresh()
 {
-    game_fx.camera_variant = int32_t(g_rd32(0x520e90));
+    game_fx.camera_variant = camera_variant_word;
     game_fx.rumble_flags = int16_t(g_rd16(0x621184));
-    game_fx.difficulty = int32_t(g_rd32(0x502f98));
+    game_fx.difficulty = computer_difficulty;
 }
 
 } // namespace bind::car
@@ -116,8 +120,6 @@ void game_fx_refresh()
 namespace {
 
 using namespace bind::car;
-
-constexpr uint32_t GAME_MODE = 0x502fa4;
 
 template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
 {
@@ -189,7 +191,7 @@ uint64_t b_car_read_input(const uint32_t* w, int n)
                          watched_human_index,
                          watching_computer_car,
                          watched_computer_index,
-                         int32_t(g_rd32(GAME_MODE)),
+                         game_mode_word,
                          computer_car_count,
                          human_car_count,
                          watch_switching};
@@ -220,7 +222,7 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
                                int32_t(g_rd32(ROUTE_NODE_COUNT)),
                                SPAWN_TABLE,
                                g_rd8(SPAWN_TABLE + spawn_table::COUNT),
-                               int32_t(g_rd32(GAME_MODE)),
+                               game_mode_word,
                                TERRAIN_GRP,
                                TERRAIN_GRP + grp::GROUND_KIND,
                                &env,
@@ -486,10 +488,10 @@ uint64_t b_car_player_update(const uint32_t* w, int n)
 {
     const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
     bind::car::record(car, CAR_HUMAN_SIZE);
-    player_ops.event_type = g_rd8(0x624ec7);
+    player_ops.event_type = game_event_type;
     player_ops.net = int32_t(game_call(gf::net_is_multiplayer));
-    player_ops.camera_variant = int32_t(g_rd32(0x520e90));
-    player_ops.frame_counter = int32_t(g_rd32(0xa0364c));
+    player_ops.camera_variant = camera_variant_word;
+    player_ops.frame_counter = int32_t(clock_words::frame_count.get());
     bind::car::sync(bind::car::sync_file::game);
     if (qolc_player_frame)
         qolc_player_frame(n > 0 ? car : 0);

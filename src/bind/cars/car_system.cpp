@@ -8,13 +8,14 @@
 #include "game/cars/car_system.h"
 #include "game/cars/hits.h"
 #include "game/world/car_services.h"
+#include "game/world/services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {
 
-constexpr uint32_t BODY_OBJECTS = 0x502910, SLAM_ARM_ANGLE = 0x502e98, MOUSE_STATE = 0xa82164;
+constexpr uint32_t MOUSE_STATE = 0xa82164;
 
 void sync()
 {
@@ -117,7 +118,7 @@ uint64_t b_slam_carry_target(const uint32_t* w, int n)
 {
     rec_scope c;
     carsys_slam_carry_target(&c.r, int16_t(a(w, n, 0)), a(w, n, 1), a(w, n, 2), a(w, n, 3) != 0, a(w, n, 4) != 0,
-                             int32_t(g_rd32(SLAM_ARM_ANGLE)));
+                             slam_arm_angle);
     return 0;
 }
 
@@ -160,10 +161,10 @@ uint64_t b_body_pose_update(const uint32_t* w, int n)
 {
     sync();
     carsys_list bodies;
-    carsys_list_load(&bodies, BODY_OBJECTS, 15);
+    carsys_list_load(&bodies, car_body_objects.address(), 15);
     uint32_t guest[15];
     for (uint32_t i = 0; i < 15; i++)
-        guest[i] = g_rd32(BODY_OBJECTS + 4 * i);
+        guest[i] = car_body_objects[i];
     carsys_body_pose_update(a(w, n, 0), a(w, n, 1) != 0, guest);
     carsys_list_write_back(&bodies);
     return 0;
@@ -178,8 +179,8 @@ uint64_t b_boss_defeated(const uint32_t*, int)
 uint64_t b_ai_nearest_alive(const uint32_t* w, int n)
 {
     rec_scope c;
-    const uint32_t at = a(w, n, 0);
-    return uint32_t(carsys_ai_nearest_alive(&c.r, int32_t(g_rd32(at)), int32_t(g_rd32(at + 4))));
+    const guest::array<int32_t, 2> point{a(w, n, 0)};
+    return uint32_t(carsys_ai_nearest_alive(&c.r, point[0], point[1]));
 }
 
 uint64_t b_human_pos(const uint32_t* w, int n)
@@ -211,7 +212,7 @@ uint64_t b_human_angles(const uint32_t* w, int n)
 uint64_t b_hud_speed_reset(const uint32_t* w, int n)
 {
     rec_scope c;
-    g_wr32(c.r.hud_speeds + 4 * uint32_t(int32_t(int16_t(a(w, n, 0)))), 0);
+    hud_speeds[size_t(int32_t(int16_t(a(w, n, 0))))] = 0;
     return 0;
 }
 
@@ -233,7 +234,7 @@ uint64_t b_from_slot(const uint32_t* w, int n)
     uint8_t human = 0;
     const uint32_t car = carsys_from_slot(&c.r, s(w, n, 0), &human);
     if (car)
-        g_wr8(a(w, n, 1), human);
+        guest::ref<uint8_t>(a(w, n, 1)) = human;
     return car;
 }
 
@@ -257,8 +258,8 @@ uint64_t b_find_by_object(const uint32_t* w, int n)
     int32_t index = 0;
     if (!carsys_find_by_object(&c.r, a(w, n, 0), &human, &index))
         return 0;
-    g_wr8(a(w, n, 1), human);
-    g_wr32(a(w, n, 2), uint32_t(index));
+    guest::ref<uint8_t>(a(w, n, 1)) = human;
+    guest::ref<int32_t>(a(w, n, 2)) = index;
     return 1;
 }
 
@@ -269,9 +270,9 @@ uint64_t b_find_by_id(const uint32_t* w, int n)
     int32_t index = -1;
     const int found = carsys_find_by_id(&c.r, a(w, n, 0), &human, &index);
     if (index != -1)
-        g_wr32(a(w, n, 2), uint32_t(index));
+        guest::ref<int32_t>(a(w, n, 2)) = index;
     if (found)
-        g_wr8(a(w, n, 1), human);
+        guest::ref<uint8_t>(a(w, n, 1)) = human;
     return uint32_t(found);
 }
 
@@ -285,12 +286,12 @@ uint64_t b_ai_set_difficulty(const uint32_t* w, int n)
 uint64_t b_ai_difficulty(const uint32_t*, int)
 {
     rec_scope c;
-    return g_rd32(c.r.difficulty);
+    return uint32_t(computer_difficulty.get());
 }
 
 uint64_t b_event_byte(const uint32_t*, int)
 {
-    return g_rd8(carsys_world::EVENT_BYTE);
+    return world_event_byte;
 }
 
 uint64_t b_flame_marker(const uint32_t* w, int n)
@@ -300,27 +301,27 @@ uint64_t b_flame_marker(const uint32_t* w, int n)
 
 uint64_t b_slam_arm(const uint32_t*, int)
 {
-    return g_rd32(carsys_world::SLAM_ARM);
+    return uint32_t(slam_arm_angle.get());
 }
 
 uint64_t b_slam_claw(const uint32_t*, int)
 {
-    return g_rd32(carsys_world::SLAM_CLAW);
+    return uint32_t(claw_angle.get());
 }
 
 uint64_t b_game_mode(const uint32_t*, int)
 {
-    return g_rd32(carsys_world::GAME_MODE);
+    return uint32_t(game_mode_word.get());
 }
 
 uint64_t b_morrowgast_music(const uint32_t*, int)
 {
-    return g_rd8(carsys_world::BOSS_MUSIC);
+    return boss_music_flag;
 }
 
 uint64_t b_set_shared_loop(const uint32_t* w, int n)
 {
-    g_wr8(carsys_world::SHARED_LOOP, uint8_t(a(w, n, 0)));
+    shared_loop_byte = uint8_t(a(w, n, 0));
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "game/cars/object_hits.h"
 #include "game/cars/player_input.h"
 #include "game/cars/suspension.h"
+#include "game/render/scene_objects.h"
 #include "game/terrain/ground_probes.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -61,7 +62,7 @@ void r_wall_damage(void*, int32_t kind, int32_t code, int32_t param, int32_t amo
 }
 uint32_t r_entity_type(void*, uint32_t object)
 {
-    return g_rd32(object + 344);
+    return uint32_t(scene_object(object).kind());
 }
 
 // The object hit runs on the game's own working record in a guest frame.
@@ -104,10 +105,10 @@ void a_pass(void*, uint32_t target, uint32_t source)
 
 uint32_t c_car_by_slot(void*, int32_t slot, bool* is_human)
 {
-    const uint32_t out = rt_frame_push(4);
-    g_wr8(out, 0);
-    const uint32_t car = game_call(gf::carsys_from_slot, uint32_t(slot), out);
-    *is_human = g_rd8(out) != 0;
+    const guest::ref<uint8_t> out{rt_frame_push(4)};
+    out = 0;
+    const uint32_t car = game_call(gf::carsys_from_slot, uint32_t(slot), out.address());
+    *is_human = out != 0;
     rt_frame_pop(4);
     return car;
 }
@@ -116,7 +117,7 @@ const hit_contact_ops CONTACT = {c_car_by_slot, r_set_state, a_pass, nullptr};
 
 void a_contacts(void*, uint32_t car, int h)
 {
-    car_contacts(car, h != 0, int32_t(g_rd32(body_of(car, h != 0) + 244)), &CONTACT);
+    car_contacts(car, h != 0, scene_object(body_of(car, h != 0)).contact_count(), &CONTACT);
 }
 void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
 {
@@ -143,10 +144,10 @@ void a_crash_state(void*, uint32_t car, int32_t level, int h)
 }
 void a_sparks(void*, const int32_t* point)
 {
-    const uint32_t f = rt_frame_push(12);
+    const guest::array<int32_t, 3> f{rt_frame_push(12)};
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(f + 4 * i, uint32_t(point[i]));
-    game_call(gf::fx_bullet_spark, f, 0);
+        f[i] = point[i];
+    game_call(gf::fx_bullet_spark, f.address(), 0);
     rt_frame_pop(12);
 }
 
@@ -154,10 +155,10 @@ const hit_apply_ops APPLY = {a_pass, a_contacts, a_crash, a_damage, a_crash_stat
 
 int32_t r_ground(void*, const int32_t* position)
 {
-    const uint32_t f = rt_frame_push(12);
+    const guest::array<int32_t, 3> f{rt_frame_push(12)};
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(f + 4 * i, uint32_t(position[i]));
-    const int32_t g = int32_t(game_call(gf::grp_ground_height, f));
+        f[i] = position[i];
+    const int32_t g = int32_t(game_call(gf::grp_ground_height, f.address()));
     rt_frame_pop(12);
     return g;
 }
@@ -174,7 +175,7 @@ uint64_t b_car_hits_gather(const uint32_t* w, int n)
     sync();
     const uint32_t car = rt_arg(w, n, 0);
     const bool human = rt_arg(w, n, 1) != 0;
-    car_hits_gather(car, human, int32_t(g_rd32(body_of(car, human) + 244)), &APPLY);
+    car_hits_gather(car, human, scene_object(body_of(car, human)).contact_count(), &APPLY);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "game/cars/stats.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/model_collide.h"
+#include "game/world/car_services.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -73,7 +74,7 @@ template <void (*F)(car_input_env*, int32_t)> uint64_t b_watch(const uint32_t* w
                          watched_human_index,
                          watching_computer_car,
                          watched_computer_index,
-                         int32_t(g_rd32(0x502fa4)),
+                         game_mode_word,
                          computer_car_count,
                          human_car_count,
                          0};

@@ -2,12 +2,11 @@
 
 #include "game/ai/signature_moves.h"
 #include "game/cars/ai_car.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 
 namespace
 {
-
-constexpr uint32_t OBJ_ID = 344;
 
 // A launcher's missile record index: negative when all are in use.
 bool fired(uint32_t result) { return int16_t(result) >= 0; }
@@ -17,7 +16,7 @@ struct launcher {
     const special_launch* l;
 
     stats_block stats() const { return stats_block(l->stats); }
-    uint32_t hit_code() const { return uint32_t(weapon_rd32(c, l->body + OBJ_ID)); }
+    uint32_t hit_code() const { return uint32_t(scene_object(l->body).kind()); }
     uint32_t owner() const { return uint32_t(int32_t(l->owner)); }
     uint32_t point() const { return c->scratch + weapon_scratch::POINT; }
     void place(const int32_t* offset) const { mtv(c, l, offset, point()); }

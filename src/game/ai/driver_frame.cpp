@@ -4,6 +4,7 @@
 #include "game/ai/driver_env.h"
 #include "game/ai/route_following.h"
 #include "game/ai/targeting.h"
+#include "game/combat/slam_arm.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdlib>
@@ -36,7 +37,6 @@ struct update {
     weapon_block wb = rec.weapons();
 
     // The slam record.
-    const guest_region_table* mem() const { return cb->mem; }
     route_graph_node node(int32_t n) const { return guest::element<route_graph_node>(cb->nodes, n); }
     zone_routes zones() const { return zone_routes(cb->zones); }
 
@@ -948,17 +948,17 @@ void update::physics()
     }
     call<aic::PARTS_SPIN>(uint32_t(int32_t(ai.type())), uint32_t(int32_t(mo.speed())));
 
-    const uint32_t slam = uint32_t(rec.slam_state());
-    if (slam != 0) {
-        if (!gp_rd8(mem(), slam)) {
-            if (gp_rd8(mem(), slam + 7)) {
-                call<aic::SPIN_OUT_BY_ID>(uint32_t(int32_t(gp_rd16(mem(), slam + 14))), uint32_t(mo.heading()), 1);
-                gp_wr8(mem(), slam + 7, 0);
-                gp_wr16(mem(), slam + 14, -1);
+    const slam_record slam{rec.slam_state()};
+    if (slam) {
+        if (!slam.idle()) {
+            if (slam.held()) {
+                call<aic::SPIN_OUT_BY_ID>(uint32_t(int32_t(slam.target())), uint32_t(mo.heading()), 1);
+                slam.held() = 0;
+                slam.target() = -1;
             }
-        } else if (!gp_rd8(mem(), slam + 1)) {
-            if (!gp_rd8(mem(), slam + 2))
-                gp_wr8(mem(), slam, 0);
+        } else if (!slam.swing()) {
+            if (!slam.grab())
+                slam.idle() = 0;
             else
                 call<aic::SLAM_GRAB>(car, 0);
         } else {

@@ -2,7 +2,6 @@
 // route following, unsticking, the input bytes, then the car physics. Every
 // step it does not compute itself is a slot that runs one game function.
 #pragma once
-#include "game/guest/regions.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdint>
@@ -50,7 +49,6 @@ inline constexpr const uint32_t (&aic_guest)[AIC_SLOTS] = aic_callees::addresses
 using aic_fn = uint32_t (*)(void* user, const uint64_t* words, int count);
 
 struct ai_car_callbacks {
-    const guest_region_table* mem;
     uint32_t zones; // the ground-zone block
     uint32_t nodes; // route_node array
     aic_fn slot[AIC_SLOTS];

@@ -608,14 +608,16 @@ void ai_route_step(uint32_t car, int32_t node, const ai_env* env)
     ai_advance_route_node(car, env);
 }
 
-void probes_floor(const guest_region_table* mem, uint32_t probes, int32_t height)
+// The car's four wheels set on a floor height (the car start's own copy of
+// the car code's floor set-up).
+static void probes_floor(probe_block probes, int32_t height)
 {
-    for (uint32_t k = 0; k < 4; k++) {
-        const uint32_t p = probes + 72 * k;
-        gp_wr16(mem, p + 52, int16_t(height));
-        gp_wr16(mem, p + 60, int16_t(height));
-        gp_wr16(mem, p + 62, int16_t(height));
-        gp_wr32(mem, p + 92, height);
+    for (int k = 0; k < 4; k++) {
+        const wheel_probe w = probes.wheel(k);
+        w.floor_height() = int16_t(height);
+        w.ground() = int16_t(height);
+        w.default_ground() = int16_t(height);
+        w.z() = height;
     }
 }
 
@@ -655,8 +657,8 @@ void ai_place_on_route_node(uint32_t car, const ai_env* env)
     env->probes_clear(env->user, r.rec.probes().address());
     for (int w = 0; w < 4; w++)
         r.ai.probe_zone(w) = zone;
-    probes_floor(env->mem, r.rec.probes().address(), r.zone_floor(zone));
-    probes_floor(env->mem, r.rec.probes().address(), r.ny(n));
+    probes_floor(r.rec.probes(), r.zone_floor(zone));
+    probes_floor(r.rec.probes(), r.ny(n));
     env->drive(env->user, car);
 }
 

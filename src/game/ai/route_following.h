@@ -67,6 +67,5 @@ void ai_replan_route(uint32_t car, const ai_env* env);
 void ai_reroute_zone(int32_t zone, int32_t node, const ai_env* env);
 void ai_roll_take_route(uint32_t car, const ai_env* env);
 int ai_near_zone_edge(uint32_t car, const ai_env* env);
-void probes_floor(const guest_region_table* mem, uint32_t probes, int32_t height);
 // choose, stuck, segment speed and advance, with the given node.
 void ai_route_step(uint32_t car, int32_t node, const ai_env* env);

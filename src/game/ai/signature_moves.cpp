@@ -1,13 +1,13 @@
 #include "game/ai/signature_moves.h"
 
 #include "game/cars/ai_car.h"
-#include "game/combat/car_record.h"
 #include "game/combat/distances.h"
+#include "game/combat/slam_arm.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstring>
-#include <utility>
 
 namespace
 {
@@ -15,7 +15,6 @@ namespace
 using namespace fn;
 
 constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
-constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224;
 
 car_record firing_car(const special_launch* c) { return {c->car, c->is_human != 0}; }
 uint32_t position(const special_launch* c) { return motion_block(c->motion).position().address(); }
@@ -48,49 +47,47 @@ void type60_pick(const weapon_context* e, uint32_t motion, uint32_t obj, int32_t
 {
     const weapon_context* m = e;
     const motion_block mo{motion};
-    const int32_t d = dist_to(m, mo.position().address(), obj + OBJ_POSITION) >> 3;
-    int32_t dy = weapon_rd32(m, obj + OBJ_POSITION + 4) - mo.y();
+    const int32_t d = dist_to(m, mo.position().address(), scene_object(obj).position().address()) >> 3;
+    int32_t dy = scene_object(obj).position()[1] - mo.y();
     if (dy == 0)
         dy = 1;
-    const int32_t angle = kx5_atan2(weapon_rd32(m, obj + OBJ_POSITION) - mo.x(), dy);
-    const int32_t code = weapon_rd32(m, obj + OBJ_ID);
+    const int32_t angle = kx5_atan2(scene_object(obj).position()[0] - mo.x(), dy);
+    const int32_t code = scene_object(obj).kind();
     if (code == own || d >= 400 || d >= *best)
         return;
     // The heading difference is taken on the plain values, as the game does.
     if (gp_abs64(int64_t(mo.heading()) - angle) > 511)
         return;
     if (weapon_call(e, gf::game_get_event_type) == 8 && gp_abs64(mo.x()) < 3200 && gp_abs64(mo.y()) < 3200 &&
-        weapon_rd32(m, obj + OBJ_POSITION + 8) < 1065)
+        scene_object(obj).position()[2] < 1065)
         return;
-    const leap_state leap{LEAP_STATE};
-    leap.found() = 1;
-    leap.ticks() = 0;
+    const leap_record leap{LEAP_STATE};
+    leap.active() = 1;
+    leap.flight() = 0;
     *best = d;
-    leap.target_code() = int16_t(code);
+    leap.victim() = int16_t(code);
 }
 
 void type60(const weapon_context* e, const special_launch* c)
 {
-    const weapon_context* m = e;
-    const leap_state s{LEAP_STATE};
+    const leap_record s{LEAP_STATE};
     const uint32_t car = c->car;
     const bool h = c->is_human;
     weapon_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
     const car_record rec = firing_car(c);
-    s.body_slot() = rec.object_slot();
-    s.speed() = rec.stats().top_speed_tick() / 32 * 2;
-    s.health_at() = rec.stats().health().address();
-    s.health() = rec.stats().health();
-    s.position_at() = rec.motion().position().address();
-    s.angles_at() = rec.motion().body_angles().address();
-    // Word 16 of the contact block, which has no view of its own yet.
-    s.contact() = rec.contact().address() + 16;
+    s.attacker() = rec.object_slot();
+    s.cruise() = rec.stats().top_speed_tick() / 32 * 2;
+    s.watched() = rec.stats().health().address();
+    s.watched_start() = rec.stats().health();
+    s.body_position() = rec.motion().position().address();
+    s.body_angles() = rec.motion().body_angles().address();
+    s.guard() = rec.contact().frames_since_hit().address();
     const int32_t humans = int32_t(weapon_call(e, gf::carsys_human_count)),
                   ais = int32_t(weapon_call(e, gf::carsys_ai_count));
-    const int32_t own_code = weapon_rd32(m, own + OBJ_ID);
+    const int32_t own_code = scene_object(own).kind();
     for (size_t k = 0; k < 3; k++)
-        s.cleared()[k] = 0;
+        s.velocity()[k] = 0;
     int32_t best = 400;
     s.human() = h ? 1 : 0;
     for (int32_t i = 0; i < humans; i++) {
@@ -98,7 +95,7 @@ void type60(const weapon_context* e, const special_launch* c)
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            s.target_position_at() = human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)));
+            s.target_position() = human_position(weapon_call(e, gf::carsys_human_get, uint32_t(i)));
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
     }
@@ -109,7 +106,7 @@ void type60(const weapon_context* e, const special_launch* c)
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            s.target_position_at() =
+            s.target_position() =
                 car_record{weapon_call(e, gf::carsys_ai_get, uint32_t(i)), false}.motion().position().address();
             weapon_call(e, gf::light_flicker_start, own, 60);
         }
@@ -120,7 +117,7 @@ void type60(const weapon_context* e, const special_launch* c)
 void special_arc(const weapon_context* e, const special_launch* c)
 {
     const weapon_context* m = e;
-    const int32_t own_code = weapon_rd32(m, own_object(e, c) + OBJ_ID);
+    const int32_t own_code = scene_object(own_object(e, c)).kind();
     const int32_t k = link_find(e, c->owner);
     if (k < 0)
         return;
@@ -137,11 +134,11 @@ void special_arc(const weapon_context* e, const special_launch* c)
                 continue;
             const uint32_t obj = (humans ? weapon_call(e, gf::carsys_human_object, uint32_t(i))
                 : weapon_call(e, gf::ai_car_object, uint32_t(i)));
-            if (weapon_rd32(m, obj + OBJ_ID) == own_code)
+            if (scene_object(obj).kind() == own_code)
                 continue;
-            const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
+            const int32_t d = dist_to(m, source, scene_object(obj).position().address());
             if (d <= 639 && (d >> 3) < best) {
-                found = weapon_rd32(m, obj + OBJ_ID);
+                found = scene_object(obj).kind();
                 target = car_record{car, humans}.motion().position().address();
                 weapon_wr32(m, ARC_TARGET_CAR, int32_t(car));
                 target_human = humans ? 1 : 0;
@@ -173,48 +170,48 @@ void special_arc(const weapon_context* e, const special_launch* c)
 
 void special_flame(const weapon_context* e, const special_launch* c)
 {
-    const weapon_context* m = e;
     const uint32_t own = own_object(e, c);
-    flame_slot slot{FLAME_SLOTS};
-    if (slot.timer() >= 1) {
+    flame_record slot{FLAME_SLOTS};
+    if (slot.life() >= 1) {
         slot = slot.next();
-        if (slot.timer() >= 1)
+        if (slot.life() >= 1)
             return;
     }
-    slot.owner_body() = own;
+    slot.object() = own;
     for (size_t k = 0; k < 3; k++)
         slot.direction()[k] = c->work[k];
-    slot.timer() = 180;
+    slot.life() = 180;
     for (uint32_t k = 0; k < 3; k++)
-        slot.position()[k] = int32_t(uint32_t(c->work[k]) + uint32_t(weapon_rd32(m, own + OBJ_POSITION + 4 * k)));
+        slot.position()[k] = int32_t(uint32_t(c->work[k]) + uint32_t(scene_object(own).position()[k]));
     launch_sound(e, c, 47, slot.position().address());
     slot.steps() = 0;
 }
 
 void special_tornado(const weapon_context* e, const special_launch* c)
 {
-    const weapon_context* m = e;
     const tornado_state s{TORNADO_STATE_AT};
     if (s.timer() >= 1) {
         refund(e, c);
         return;
     }
-    weapon_wr32(m, c->body + OBJ_VISIBLE, 0);
+    scene_object(c->body).draw() = 0;
     // A level without a tornado object leaves the word 0: its fields are then left alone.
     const uint32_t funnel = s.funnel();
     if (funnel && weapon_block(c->weapons).invisible() == 0)
-        weapon_wr32(m, funnel + OBJ_VISIBLE, 1);
+        scene_object(funnel).draw() = 1;
     s.spin() = 2;
     s.owner_controls() = c->controls;
     s.owner_object() = c->body;
     s.owner_health() = stats_block(c->stats).health().address();
     if (funnel)
-        for (uint32_t k = 0; k < 12; k += 4)
-            weapon_wr32(m, funnel + OBJ_POSITION + k, weapon_rd32(m, c->body + OBJ_POSITION + k));
+        for (size_t k = 0; k < 3; k++)
+            scene_object(funnel).position()[k] = scene_object(c->body).position()[k];
     s.timer() = 300;
     if (funnel)
-        for (uint32_t k = 0; k < 8; k += 4)
-            weapon_wr32(m, funnel + OBJ_ANGLES + k, weapon_rd32(m, c->body + OBJ_ANGLES + k));
+        // The angles with the word after them, as two int32.
+        for (size_t k = 0; k < 2; k++)
+            guest::array<int32_t, 2>(scene_object(funnel).angles().address())[k] =
+                guest::array<int32_t, 2>(scene_object(c->body).angles().address())[k];
     weapon_call(e, gf::car_body_object_hide, 160);
     launch_sound(e, c, 53, position(c));
     chase_request(e, c);
@@ -244,7 +241,7 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
             continue;
         weapon_call(e, gf::fx_explosion16, pos, 0);
         weapon_call(e, gf::car_spin_hit, rec, human, 7, 1);
-        weapon_call(e, gf::car_damage, uint32_t(weapon_rd32(m, object + OBJ_ID)), 15, 0, 2,
+        weapon_call(e, gf::car_damage, uint32_t(scene_object(object).kind()), 15, 0, 2,
                     uint32_t(int32_t(c->body_slot)));
     }
     if (c->is_human) {
@@ -261,23 +258,25 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
         if (weapon_rd16(m, a + 4) == -1)
             continue;
         memmove(weapon_host_bytes(m, e->scratch + 32, 12), weapon_host_bytes(m, ACTOR_HIT_RECORD, 12), 12);
-        if (dist_to(m, position(c), uint32_t(weapon_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
+        if (dist_to(m, position(c), scene_object(uint32_t(weapon_rd32(m, a + 72))).position().address()) <= 799)
             weapon_call(e, gf::target_actor_hit, k, e->scratch + 32);
     }
     launch_sound(e, c, 55, position(c));
 }
 
-void special_slam(const weapon_context* e, const special_launch* c)
+void special_slam(const weapon_context*, const special_launch* c)
 {
-    const weapon_context* m = e;
-    const uint32_t s = firing_car(c).slam_state();
-    if (!s || weapon_rd8(m, s))
+    const slam_record s{firing_car(c).slam_state()};
+    if (!s || s.idle())
         return;
-    for (auto [f, v] : {std::pair{0u, 0}, std::pair{1u, 1}, std::pair{2u, 0}, std::pair{7u, 0}, std::pair{3u, 1}})
-        weapon_wr8(m, s + f, uint8_t(v));
-    weapon_wr16(m, s + 16, 0);
-    weapon_wr8(m, s + 11, 0);
-    weapon_wr8(m, s, 1);
+    s.idle() = 0;
+    s.swing() = 1;
+    s.grab() = 0;
+    s.held() = 0;
+    s.retract() = 1;
+    s.hold_ticks() = 0;
+    s.halved() = 0;
+    s.idle() = 1;
     if (!c->is_human)
         ai_car(c->car).chase_request() = 1;
 }
@@ -297,29 +296,29 @@ void special_strike(const weapon_context* e, const special_launch* c)
         s.countdown() = 240;
         weapon_call(e, gf::obj_registry_set_step, 2325, 0, 1);
         refund(e, c);
-        weapon_wr32(m, object + OBJ_VISIBLE, 1);
+        scene_object(object).draw() = 1;
         weapon_wr32(m, object + 12, 0);
         const motion_block mo{c->motion};
         const int32_t pitch = mo.body_angles()[0], roll = mo.body_angles()[1], heading = mo.heading();
         if (weapon_block(c->weapons).rear_fire() == 0) {
-            weapon_wr16(m, object + OBJ_ANGLES, int16_t(pitch));
-            weapon_wr16(m, object + OBJ_ANGLES + 2, int16_t(roll));
-            weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t(heading));
+            scene_object(object).angles()[0] = int16_t(pitch);
+            scene_object(object).angles()[1] = int16_t(roll);
+            scene_object(object).angles()[2] = int16_t(heading);
         } else {
-            weapon_wr16(m, object + OBJ_ANGLES, int16_t((pitch + 2048) & 4095));
-            weapon_wr16(m, object + OBJ_ANGLES + 2, 0);
-            weapon_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
+            scene_object(object).angles()[0] = int16_t((pitch + 2048) & 4095);
+            scene_object(object).angles()[1] = 0;
+            scene_object(object).angles()[2] = int16_t((heading + 2048) & 4095);
         }
         s.step() = 10;
         for (uint32_t k = 0; k < 3; k++)
-            weapon_wr32(m, object + OBJ_POSITION + 4 * k, mo.position()[k]);
+            scene_object(object).position()[k] = mo.position()[k];
         launch_sound(e, c, 59, position(c));
         return;
     }
     s.armed() = 0;
     s.countdown() = 0;
     weapon_call(e, gf::obj_registry_set_step, 2325, 0, 0);
-    weapon_wr32(m, object + OBJ_VISIBLE, 0);
-    weapon_call(e, gf::fx_explosion24, object + OBJ_POSITION, 0);
-    weapon_call(e, gf::area_damage, object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0);
+    scene_object(object).draw() = 0;
+    weapon_call(e, gf::fx_explosion24, scene_object(object).position().address(), 0);
+    weapon_call(e, gf::area_damage, scene_object(object).position().address(), uint32_t(int32_t(c->body_slot)), 0);
 }

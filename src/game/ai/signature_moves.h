@@ -3,6 +3,8 @@
 // (176), slam (192) and strike (208). Each runs once, at the moment of firing.
 #pragma once
 #include "game/ai/weapon_context.h"
+#include "game/combat/flame.h"
+#include "game/combat/homing_leap.h"
 #include "game/combat/tornado.h"
 #include "host/runtime/guest_record.h"
 
@@ -10,42 +12,6 @@
 
 constexpr uint32_t LEAP_STATE = 0x4ffe34, STRIKE_STATE = 0x4ffe70, TORNADO_STATE_AT = 0x4ffe1c,
                    FLAME_SLOTS = 0x4ff7b8, WEAPON_ARCS = weapon_arc::TABLE, ARC_TARGET_CAR = 0x4fef54;
-
-// The homing leap's record, at LEAP_STATE.
-struct leap_state : guest::record<leap_state, 56> {
-    using record::record;
-    // Set when a target is found.
-    auto found() const { return field<uint8_t, 0>(); }
-    auto human() const { return field<uint8_t, 1>(); }
-    // Guest address of word 16 of the firing car's contact block.
-    auto contact() const { return field<uint32_t, 4>(); }
-    auto body_slot() const { return field<int16_t, 12>(); }
-    auto ticks() const { return field<int16_t, 14>(); }
-    // Low 16 bits of the target's hit code.
-    auto target_code() const { return field<int16_t, 16>(); }
-    // Twice the firing car's per-tick top speed over 32.
-    auto speed() const { return field<int32_t, 20>(); }
-    // Guest address of the firing car's health, and the health at the launch.
-    auto health_at() const { return field<uint32_t, 24>(); }
-    auto health() const { return field<int32_t, 28>(); }
-    auto cleared() const { return fields<int32_t, 32, 3>(); }
-    // Guest addresses of the firing car's position and angles, and of the target's position.
-    auto position_at() const { return field<uint32_t, 44>(); }
-    auto angles_at() const { return field<uint32_t, 48>(); }
-    auto target_position_at() const { return field<uint32_t, 52>(); }
-};
-
-// A flame of the flame special: two slots from FLAME_SLOTS.
-struct flame_slot : guest::record<flame_slot, 32> {
-    using record::record;
-    // In 60 Hz ticks; the slot is free while it is below 1.
-    auto timer() const { return field<int16_t, 0>(); }
-    auto steps() const { return field<int16_t, 2>(); }
-    auto direction() const { return fields<int32_t, 4, 3>(); }
-    auto position() const { return fields<int32_t, 16, 3>(); }
-    // Guest address of the owner's body object.
-    auto owner_body() const { return field<uint32_t, 28>(); }
-};
 
 // The strike special's record, at STRIKE_STATE.
 struct strike_state : guest::record<strike_state, 100> {
@@ -57,7 +23,15 @@ struct strike_state : guest::record<strike_state, 100> {
     auto armed() const { return field<int16_t, 4>(); }
     // In 60 Hz ticks.
     auto countdown() const { return field<int16_t, 6>(); }
+    // Speeds in the object's frame: sideways, forward (the step per tick) and vertical.
+    auto sideways_speed() const { return field<int32_t, 8>(); }
     auto step() const { return field<int32_t, 12>(); }
+    auto vertical_speed() const { return field<int32_t, 16>(); }
+    // This frame's velocity in world axes, and the object's position before the move.
+    auto velocity() const { return fields<int32_t, 20, 3>(); }
+    auto position_before() const { return fields<int32_t, 32, 3>(); }
+    // Four corner offsets (x, y, height each) in the object's frame, the ground probes.
+    auto corners() const { return fields<int32_t, 44, 12>(); }
     // Guest address of the owner's weapon block.
     auto owner_weapons() const { return field<uint32_t, 92>(); }
     // Guest address of the strike object, 0 when none is bound.

@@ -1,6 +1,8 @@
 #include "game/ai/weapon_context.h"
 
 #include "game/cars/car_record.h"
+#include "game/combat/weapon_arcs.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -10,7 +12,6 @@ namespace
 {
 
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
-constexpr uint32_t OBJ_POSITION = 232, OBJ_ID = 344;
 
 alignas(8) uint8_t s_sink[WEAPON_SINK_SIZE];
 
@@ -35,33 +36,31 @@ int32_t dist_to(const weapon_context* c, uint32_t a, uint32_t b)
     return int32_t(std::min<int64_t>(d, INT32_MAX));
 }
 
-int32_t link_find(const weapon_context* c, int32_t key)
+int32_t link_find(const weapon_context*, int32_t key)
 {
-    using namespace weapon_arc;
-    for (uint32_t i = 0; i < COUNT; i++) {
-        const uint32_t arc = TABLE + SIZE * i;
-        if (weapon_rd16(c, arc + TIMER) <= 0)
-            return int32_t(i);
-        if (weapon_rd16(c, arc + KEY) == key)
+    for (int32_t i = 0; i < int32_t(weapon_arc::COUNT); i++) {
+        const arc_record arc = guest::element<arc_record>(weapon_arc::TABLE, i);
+        if (arc.life() <= 0)
+            return i;
+        if (arc.key() == key)
             return -1;
     }
     return -1;
 }
 
-void link_set(const weapon_context* c, int32_t index, int32_t target_code, uint32_t target, uint32_t source)
+void link_set(const weapon_context*, int32_t index, int32_t target_code, uint32_t target, uint32_t source)
 {
-    using namespace weapon_arc;
-    const uint32_t arc = TABLE + SIZE * uint32_t(index);
-    weapon_wr16(c, arc + TIMER, 120);
+    const arc_record arc = guest::element<arc_record>(weapon_arc::TABLE, index);
+    arc.life() = 120;
     if (target_code < 0) {
-        weapon_wr32(c, arc + TARGET, 0);
-        weapon_wr16(c, arc + TARGET_CODE, -1);
+        arc.end() = 0;
+        arc.victim() = -1;
     } else {
-        weapon_wr16(c, arc + TARGET_CODE, int16_t(target_code));
-        weapon_wr32(c, arc + TARGET, int32_t(target));
+        arc.victim() = int16_t(target_code);
+        arc.end() = target;
     }
-    weapon_wr32(c, arc + SOURCE, int32_t(source));
-    weapon_wr16(c, arc + COLOUR, 1);
+    arc.source() = source;
+    arc.colour() = 1;
 }
 
 void pick(const weapon_context* c, const special_launch* l)
@@ -131,7 +130,7 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
     const auto strike = [&](bool human, int32_t i) {
         const uint32_t obj = (human ? weapon_call(c, gf::carsys_human_object, uint32_t(i))
             : weapon_call(c, gf::ai_car_object, uint32_t(i)));
-        const int32_t code = weapon_rd32(c, obj + OBJ_ID);
+        const int32_t code = scene_object(obj).kind();
         const uint32_t car = (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
             : weapon_call(c, gf::carsys_ai_get, uint32_t(i)));
         const uint32_t position = car_record{car, human}.motion().position().address();
@@ -142,7 +141,7 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
         if (k < 0)
             return;
         link_set(c, k, code, position, RADIUS_CENTRE);
-        weapon_call(c, gf::fx_lightning, obj + OBJ_POSITION, 1);
+        weapon_call(c, gf::fx_lightning, scene_object(obj).position().address(), 1);
         weapon_call(c, gf::car_spin_hit, (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
             : weapon_call(c, gf::carsys_ai_get, uint32_t(i))),
                                    human ? 1u : 0u, 6, 0);

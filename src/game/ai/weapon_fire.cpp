@@ -2,8 +2,9 @@
 
 #include "game/ai/car_type_fire.h"
 #include "game/cars/car_record.h"
-#include "game/combat/car_record.h"
+#include "game/ai/driver_env.h"
 #include "game/combat/rolling_weapon.h"
+#include "game/render/scene_objects.h"
 #include "host/runtime/game_functions.h"
 
 namespace
@@ -15,10 +16,10 @@ constexpr uint32_t RADIUS_CAR = 0x4fef58;
 
 // Input byte: the fire request re-armed since the last shot.
 constexpr int IN_ARMED = 30;
-constexpr uint32_t OBJ_ANGLES = 224, OBJ_ID = 344, OBJ_FLAG_12 = 12;
 constexpr int MSG_REAR = 12, MSG_SHOT = 8;
 
-struct car_view {
+// The firing car's blocks, looked up once per shot.
+struct shooter {
     uint32_t car;
     weapon_block wb;
     motion_block motion;
@@ -30,11 +31,11 @@ struct car_view {
     int16_t index, body_slot, type;
 };
 
-guest::ref<int16_t> count_at(const car_view& v, int slot) { return v.wb.slot_ammo()[size_t(slot)]; }
+guest::ref<int16_t> count_at(const shooter& v, int slot) { return v.wb.slot_ammo()[size_t(slot)]; }
 // Counts are kept for slots 0..8 only; a peer's replayed shot can name any byte.
 bool has_count(int slot) { return slot >= 0 && slot <= 8; }
 
-void drop_toggle(const weapon_context* c, const car_view& v, int slot)
+void drop_toggle(const weapon_context* c, const shooter& v, int slot)
 {
     if (v.wb.remote_drop() == 0) {
         v.wb.remote_drop() = 1;
@@ -49,33 +50,34 @@ void drop_toggle(const weapon_context* c, const car_view& v, int slot)
     v.wb.rear_fire() = 0;
 }
 
-void roller_launch(const weapon_context* c, const car_view& v)
+void roller_launch(const weapon_context* c, const shooter& v)
 {
     using namespace weapon_fire;
     for (uint32_t i = 0; i < roller::COUNT; i++) {
         const uint32_t obj = uint32_t(weapon_rd32(c, ROLLER_OBJECTS + 4 * i));
-        if (weapon_rd32(c, obj + OBJ_VISIBLE) != 0)
+        if (scene_object(obj).draw() != 0)
             continue;
-        const uint32_t r = ROLLERS + roller::SIZE * i;
-        weapon_wr16(c, r + roller::OWNER, int16_t(weapon_rd32(c, v.body + OBJ_ID)));
-        weapon_wr32(c, obj + OBJ_MODEL,
-                 weapon_rd32(c, uint16_t(v.type) == BOSS_CAR_TYPE ? BOSS_ROLLER_MODEL : ROLLER_MODEL));
-        weapon_wr32(c, obj + OBJ_VISIBLE, 1);
-        weapon_wr32(c, obj + OBJ_FLAG_12, 0);
+        const roller_record r = guest::element<roller_record>(ROLLERS, int32_t(i));
+        r.owner() = int16_t(scene_object(v.body).kind());
+        const scene_object body{obj};
+        body.model() = uint32_t(weapon_rd32(c, v.type == AI_BOSS_TYPE ? BOSS_ROLLER_MODEL : ROLLER_MODEL));
+        body.draw() = 1;
+        body.solid() = 0;
         int16_t heading = int16_t(v.motion.heading());
         if (v.wb.rear_fire())
             heading = int16_t((heading + 2048) & 4095);
-        weapon_wr16(c, obj + OBJ_ANGLES, int16_t(v.motion.body_angles()[0]));
-        weapon_wr16(c, obj + OBJ_ANGLES + 2, 0);
-        weapon_wr16(c, obj + OBJ_ANGLES + 4, heading);
-        weapon_wr16(c, obj + OBJ_ANGLES + 6, int16_t(c->angle_pad));
+        body.angles()[0] = int16_t(v.motion.body_angles()[0]);
+        body.angles()[1] = 0;
+        body.angles()[2] = heading;
+        // The word after the three angles.
+        weapon_wr16(c, body.angles().address() + 6, int16_t(c->angle_pad));
         for (uint32_t k = 0; k < 3; k++)
-            weapon_wr32(c, obj + OBJ_POSITION + 4 * k, v.motion.position()[k]);
-        weapon_wr32(c, obj + OBJ_POSITION + 8, weapon_rd32(c, obj + OBJ_POSITION + 8) + 40);
-        weapon_wr16(c, r + roller::BOUNCES, 0);
-        weapon_wr32(c, r + roller::LOCAL_VELOCITY + 4, 100);
-        weapon_wr32(c, r + roller::OBJECT, int32_t(obj));
-        weapon_wr16(c, r + roller::LIFE, roller::LIFE_AT_LAUNCH);
+            scene_object(obj).position()[k] = v.motion.position()[k];
+        scene_object(obj).position()[2] += 40;
+        r.bounces() = 0;
+        r.local_velocity()[1] = 100;
+        r.object() = obj;
+        r.life() = roller::LIFE_AT_LAUNCH;
         snd_play(c, v.motion.position().address(), 18);
         return;
     }
@@ -87,15 +89,15 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
     const auto arcs = [&](bool human, int32_t i) {
         const uint32_t obj = (human ? weapon_call(c, gf::carsys_human_object, uint32_t(i))
             : weapon_call(c, gf::ai_car_object, uint32_t(i)));
-        const int32_t code = weapon_rd32(c, obj + OBJ_ID);
+        const int32_t code = scene_object(obj).kind();
         const car_record car{human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
                                    : weapon_call(c, gf::carsys_ai_get, uint32_t(i)),
                              human};
         const uint32_t position = car.motion().position().address();
         weapon_wr32(c, RADIUS_CAR, int32_t(position));
-        const int16_t zone = int16_t(weapon_call(c, gf::grp_find_zone, uint32_t(weapon_rd32(c, obj + OBJ_POSITION)),
-                                               uint32_t(weapon_rd32(c, obj + OBJ_POSITION + 4)),
-                                               uint32_t(weapon_rd32(c, obj + OBJ_POSITION + 8))));
+        const int16_t zone = int16_t(weapon_call(c, gf::grp_find_zone, uint32_t(scene_object(obj).position()[0]),
+                                               uint32_t(scene_object(obj).position()[1]),
+                                               uint32_t(scene_object(obj).position()[2])));
         for (uint32_t j = 1; j <= 4; j++) {
             if (weapon_rd16(c, weapon_call(c, gf::landmark_a_addr, j) + 12) != zone)
                 continue;
@@ -103,7 +105,7 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
             if (k < 0)
                 continue;
             link_set(c, k, code, position, weapon_fire::LANDMARK_SOURCE);
-            weapon_call(c, gf::fx_lightning, obj + OBJ_POSITION, 1);
+            weapon_call(c, gf::fx_lightning, scene_object(obj).position().address(), 1);
             if (!human) {
                 weapon_call(c, gf::car_spin_hit, weapon_call(c, gf::carsys_ai_get, uint32_t(i)), 0, 6, 0);
                 weapon_call(c, gf::fx_explosion16, position, 0);
@@ -121,7 +123,7 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
 }
 
 // False when the strike is refused and no shot is taken.
-bool lightning(const weapon_context* c, const car_view& v)
+bool lightning(const weapon_context* c, const shooter& v)
 {
     const int32_t event = int32_t(weapon_call(c, gf::game_get_event_type));
     if (event == 2 && uint8_t(weapon_call(c, gf::carsys_event_byte)) == 1 && v.human) {
@@ -149,7 +151,7 @@ bool lightning(const weapon_context* c, const car_view& v)
 
 // The close-range special of a computer car: slot 0 whenever its target lies
 // near and ahead, and a shot at once when the cooldown has nearly run out.
-int close_range_aim(const weapon_context* c, const car_view& v, int32_t reload, int slot)
+int close_range_aim(const weapon_context* c, const shooter& v, int32_t reload, int slot)
 {
     if (uint8_t(weapon_call(c, gf::car_has_melee_special, uint32_t(int32_t(v.type)))) == 0)
         return slot;
@@ -180,7 +182,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
 {
     const bool h = human != 0;
     const car_record rec{car, h};
-    car_view v{car,        rec.weapons(), rec.motion(),       rec.controls(),          rec.inputs(), rec.stats(),
+    shooter v{car,        rec.weapons(), rec.motion(),       rec.controls(),          rec.inputs(), rec.stats(),
                0,          h,             rec.number(), rec.object_slot(), int16_t(rec.type())};
     int slot = int8_t(v.wb.selected_slot());
     const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : weapon_rd32(c, weapon_fire::AI_RELOAD);

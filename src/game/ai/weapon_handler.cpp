@@ -2,6 +2,8 @@
 
 #include "game/cars/ai_car.h"
 #include "game/ai/driver_env.h"
+#include "game/render/scene_objects.h"
+#include "game/terrain/model_collide.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
@@ -13,8 +15,6 @@ namespace
 {
 
 constexpr uint32_t HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
-// The claw object (an object record of the scene, read here by offset).
-constexpr uint32_t CLAW_MATRIX = 176, CLAW_ANGLES = 224, CLAW_POS = 232, OBJECT_ID = 344;
 
 
 int32_t iabs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
@@ -34,7 +34,6 @@ struct handler {
     ai_car ai{self.address()};
     motion_block mo = self.motion();
 
-    const guest_region_table* mem() const { return cb->mem; }
     template <class F, class... W> uint64_t call(F f, W... words) const
     {
         return bridge_run(cb->call, cb->user, f, {}, words...);
@@ -221,17 +220,17 @@ void handler::boss() const
             call_with(gf::weapon_target_front, {.in = &t}, index, 0, 0, 0);
         const uint32_t o = uint32_t(call(gf::ai_car_object, index));
         int32_t launch[3] = {170, 0, (ai.target_bearing() + mo.heading()) & 0xfff};
-        call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)),
+        call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(scene_object(o).kind()),
                   uint32_t(t), 0, 0, 5);
     }
-    const uint32_t claw = boss_weapon_globals(cb->weapon_globals).claw();
+    const scene_object claw{boss_weapon_globals(cb->weapon_globals).claw()};
     for (uint32_t i = 0; i < 3; i++)
-        bs.idle_position()[i] = gp_rd32(mem(), claw + CLAW_POS + 4 * i);
-    const uint32_t claw_y = uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8));
+        bs.idle_position()[i] = claw.position()[i];
+    const uint32_t claw_y = uint32_t(claw.position()[2]);
     bs.rest_height() = call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24;
     const int32_t k = ct.claw_timer();
     const auto sound = [&](uint32_t number, int32_t divisor) {
-        call(gf::listener_locate, claw + CLAW_POS);
+        call(gf::listener_locate, claw.position().address());
         const uint32_t pan = uint32_t(call(gf::listener_pan));
         const uint32_t volume = uint32_t(int32_t(call(gf::listener_volume)) / divisor);
         call(gf::sound_play, number, volume, pan, 99);
@@ -261,18 +260,18 @@ void handler::claw_step() const
 {
     const boss_state bs{cb->state};
     const boss_counters ct{cb->counters};
-    const uint32_t claw = boss_weapon_globals(cb->weapon_globals).claw();
+    const scene_object claw{boss_weapon_globals(cb->weapon_globals).claw()};
+    const guest::array<int32_t, 3> claw_at = claw.position();
     const uint32_t victim = bs.victim_position();
     const guest::array<int32_t, 3> victim_at{victim};
-    const auto pos = [&](uint32_t base, uint32_t i) { return gp_rd32(mem(), base + 4 * i); };
     const auto set_matrix = [&] {
         kx5_angles a;
         for (uint32_t i = 0; i < 3; i++)
-            a.a[i] = gp_rd16(mem(), claw + CLAW_ANGLES + 2 * i);
+            a.a[i] = claw.angles()[i];
         kx5_matrix m;
         kx5_build_matrix(&a, &m);
         for (uint32_t i = 0; i < 9; i++)
-            gp_wr32(mem(), claw + CLAW_MATRIX + 4 * i, m.m[i]);
+            claw.rotation()[i] = m.m[i];
     };
     if (bs.claw_active() == 0) {
         kx5_matrix m;
@@ -283,39 +282,36 @@ void handler::claw_step() const
         kx5_mat_vec_mul_col(&m, &up, &off);
         for (uint32_t i = 0; i < 3; i++) {
             const int32_t rest = add(mo.position()[i], off.v[i]);
-            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), rest, 20));
+            claw_at[i] = kx5_angle_step(claw_at[i], rest, 20);
         }
         if (!controls.timed()) {
-            int32_t swing = gp_rd16(mem(), claw + CLAW_ANGLES + 2) + ct.claw_swing_step();
-            gp_wr16(mem(), claw + CLAW_ANGLES + 2, int16_t(swing));
+            int32_t swing = claw.angles()[1] + ct.claw_swing_step();
+            claw.angles()[1] = int16_t(swing);
             if (swing > 682)
                 ct.claw_swing_step() = -100;
             else if (swing < -682)
                 ct.claw_swing_step() = 100;
-            gp_wr16(mem(), claw + CLAW_ANGLES + 4,
-                    int16_t(gp_rd16(mem(), claw + CLAW_ANGLES + 4) + ct.claw_turn_step()));
+            claw.angles()[2] = int16_t(claw.angles()[2] + ct.claw_turn_step());
             set_matrix();
         }
     } else {
         for (uint32_t i = 0; i < 3; i++)
-            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), victim_at[i], 13));
+            claw_at[i] = kx5_angle_step(claw_at[i], victim_at[i], 13);
         const int32_t k = ct.claw_timer();
-        gp_wr32(mem(), claw + CLAW_POS + 8, add(pos(claw + CLAW_POS, 2), kx5_sin(k * 200) * 160 / 4095));
-        const int32_t b =
-            kx5_atan2(sub(pos(claw + CLAW_POS, 0), victim_at[0]), sub(pos(claw + CLAW_POS, 1), victim_at[1]));
-        gp_wr16(mem(), claw + CLAW_ANGLES + 4, int16_t(kx5_angle_interp(gp_rd16(mem(), claw + CLAW_ANGLES + 4), b, 3)));
+        claw_at[2] = add(claw_at[2], kx5_sin(k * 200) * 160 / 4095);
+        const int32_t b = kx5_atan2(sub(claw_at[0], victim_at[0]), sub(claw_at[1], victim_at[1]));
+        claw.angles()[2] = int16_t(kx5_angle_interp(claw.angles()[2], b, 3));
         set_matrix();
-        const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), victim_at[0]),
-                                          sub(pos(claw + CLAW_POS, 1), victim_at[1]),
-                                          sub(pos(claw + CLAW_POS, 2), victim_at[2]));
+        const int32_t dist = largest_axis(sub(claw_at[0], victim_at[0]), sub(claw_at[1], victim_at[1]),
+                                          sub(claw_at[2], victim_at[2]));
         if (dist < 160) {
-            call(gf::fx_explosion16, claw + CLAW_POS, 0);
-            bs.push()[0] = sub(pos(claw + CLAW_POS, 0), bs.idle_position()[0]);
-            bs.push()[1] = sub(pos(claw + CLAW_POS, 1), bs.idle_position()[1]);
+            call(gf::fx_explosion16, claw_at.address(), 0);
+            bs.push()[0] = sub(claw_at[0], bs.idle_position()[0]);
+            bs.push()[1] = sub(claw_at[1], bs.idle_position()[1]);
             bs.push()[2] = 0;
             const uint32_t n = uint32_t(int32_t(bs.victim()));
             const uint32_t obj = uint32_t(call(gf::carsys_human_object, n));
-            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, bs.push().address(), 0,
+            call(gf::car_damage, uint32_t(scene_object(obj).kind()), 7, bs.push().address(), 0,
                  uint32_t(int32_t(ai.object_slot())));
             // The victim is a human car; victim is the address of its position.
             const car_record v{victim - car_record{0, true}.motion().x().address(), true};
@@ -332,10 +328,9 @@ void handler::claw_step() const
         } else {
             int32_t hit[1] = {0};
             const uint32_t rec = uint32_t(call_with(gf::dpc_collide_entry, {.in = hit},
-                                                    uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1),
-                                                    claw + CLAW_POS, 0));
-            if (rec != 0 && gp_rd32(mem(), rec) != 0) {
-                call(gf::fx_explosion16, claw + CLAW_POS, 0);
+                                                    uint32_t(claw.kind()), uint32_t(-1), claw_at.address(), 0));
+            if (rec != 0 && collide_result_record(rec).inside() != 0) {
+                call(gf::fx_explosion16, claw_at.address(), 0);
                 bs.claw_active() = 0;
             }
         }

@@ -3,13 +3,11 @@
 // weapon and the guns; and the boss car's volleys and claw.
 #pragma once
 #include "game/guest/bridge_calls.h"
-#include "game/guest/regions.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 struct boss_callbacks {
-    const guest_region_table* mem;
     uint32_t counters;        // volley counter, claw timer, claw turn and swing steps
     uint32_t state;           // the boss's volley and claw state
     uint32_t weapon_globals;  // claw object, reload time

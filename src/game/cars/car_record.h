@@ -354,6 +354,7 @@ struct human_car : guest::record<human_car, 2200> {
     auto object_slot() const { return field<int16_t, 2>(); }
     // The chase camera's block: at spawn its state, heading and position.
     auto camera_state() const { return field<int32_t, 12>(); }
+    auto camera_angles() const { return fields<int16_t, 12, 3>(); }
     auto camera_heading() const { return field<int16_t, 16>(); }
     auto camera_position() const { return fields<int32_t, 20, 3>(); }
     auto speed_change() const { return field<int32_t, 140>(); }

@@ -3,7 +3,11 @@
 
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
+#include "game/cars/player_input.h"
 #include "game/cars/record_fields.h"
+#include "game/render/scene_objects.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -57,34 +61,26 @@ void carsys_list_load(carsys_list* l, uint32_t guest, int count)
     l->guest = guest;
     l->count = count;
     for (int i = 0; i < count; i++)
-        l->work[i] = l->snap[i] = host_of(g_rd32(guest + 4 * uint32_t(i)));
+        l->work[i] = l->snap[i] = host_of(::guest::array<uint32_t, 24>(guest)[size_t(i)]);
 }
 
 void carsys_list_write_back(const carsys_list* l)
 {
     for (int i = 0; i < l->count; i++)
         if (l->work[i] != l->snap[i])
-            g_wr32(l->guest + 4 * uint32_t(i), guest_of(l->work[i]));
+            ::guest::array<uint32_t, 24>(l->guest)[size_t(i)] = guest_of(l->work[i]);
 }
 
 void carsys_rec_load(carsys_rec* r)
 {
-    using namespace carsys_at;
-    r->humans = HUMANS;
-    r->ais = AIS;
-    r->human_count = g_s32(HUMAN_COUNT);
-    r->ai_count = g_s32(AI_COUNT);
-    r->watched = g_s32(WATCHED);
-    r->object_count = g_s32(OBJECT_COUNT);
-    carsys_list_load(&r->objects, OBJECTS, 24);
-    r->owner_ids = OWNER_IDS;
-    r->car_index = CAR_INDEX;
-    r->entry_kind = ENTRY_KIND;
-    r->human_entry = HUMAN_ENTRY;
-    r->ai_entry = AI_ENTRY;
-    r->difficulty = DIFFICULTY;
-    r->boss = g_rd8(BOSS);
-    r->hud_speeds = HUD_SPEEDS;
+    r->humans = CAR_HUMANS;
+    r->ais = CAR_AIS;
+    r->human_count = human_car_count;
+    r->ai_count = computer_car_count;
+    r->watched = watched_computer_index;
+    r->object_count = car_object_count;
+    carsys_list_load(&r->objects, object_list.address(), 24);
+    r->boss = boss_round_flag;
 }
 
 uint32_t carsys_human_get(const carsys_rec* r, int32_t i)
@@ -110,7 +106,7 @@ uint32_t carsys_human_object(const carsys_rec* r, int32_t i)
 uint32_t carsys_object_from_owner(const carsys_rec* r, int32_t owner)
 {
     for (int e = 0; e < in_use(r); e++)
-        if (g_s16(r->owner_ids + 2 * uint32_t(e)) == owner)
+        if (entry_car_types[size_t(e)] == owner)
             return guest_of(r->objects.work[e]);
     return 0;
 }
@@ -119,10 +115,10 @@ int carsys_find_by_object(const carsys_rec* r, uint32_t object, uint8_t* is_huma
 {
     const uint8_t* want = host_of(object);
     for (int e = 0; e < in_use(r); e++) {
-        const uint8_t kind = g_rd8(r->entry_kind + uint32_t(e));
+        const uint8_t kind = entry_kinds[size_t(e)];
         if (r->objects.work[e] == want && want && kind <= 1) {
             *is_human = kind == 0;
-            *index = g_s32(r->car_index + 4 * uint32_t(e));
+            *index = entry_car_indexes[size_t(e)];
             return 1;
         }
     }
@@ -133,10 +129,10 @@ int carsys_find_by_id(const carsys_rec* r, uint32_t id, uint8_t* is_human, int32
 {
     for (int e = 0; e < in_use(r); e++) {
         const uint8_t* o = r->objects.work[e];
-        if (!o || g_rd32(guest_of(o) + 344) != id)
+        if (!o || uint32_t(scene_object(guest_of(o)).kind()) != id)
             continue;
-        *index = g_s32(r->car_index + 4 * uint32_t(e));
-        const uint8_t kind = g_rd8(r->entry_kind + uint32_t(e));
+        *index = entry_car_indexes[size_t(e)];
+        const uint8_t kind = entry_kinds[size_t(e)];
         if (kind <= 1) {
             *is_human = kind == 0;
             return 1;
@@ -149,8 +145,8 @@ uint32_t carsys_from_slot(const carsys_rec* r, int32_t entry, uint8_t* is_human)
 {
     if (uint32_t(entry) >= 24)
         return 0;
-    const int32_t index = g_s32(r->car_index + 4 * uint32_t(entry));
-    const uint8_t kind = g_rd8(r->entry_kind + uint32_t(entry));
+    const int32_t index = entry_car_indexes[size_t(entry)];
+    const uint8_t kind = entry_kinds[size_t(entry)];
     if (index < 0 || kind > 1)
         return 0;
     *is_human = kind == 0;
@@ -159,9 +155,9 @@ uint32_t carsys_from_slot(const carsys_rec* r, int32_t entry, uint8_t* is_human)
 
 uint32_t carsys_object_id(const carsys_rec* r, int32_t index, bool is_human)
 {
-    const int32_t entry = g_s32((is_human ? r->human_entry : r->ai_entry) + 4 * uint32_t(index));
+    const int32_t entry = is_human ? human_entries[size_t(index)] : computer_entries[size_t(index)];
     const uint8_t* o = uint32_t(entry) < 24 ? r->objects.work[entry] : nullptr;
-    return o ? g_rd32(guest_of(o) + 344) : 0;
+    return o ? uint32_t(scene_object(guest_of(o)).kind()) : 0;
 }
 
 int32_t carsys_ai_nearest_alive(const carsys_rec* r, int32_t x, int32_t y)
@@ -198,16 +194,16 @@ int32_t carsys_ai_display_speed(const carsys_rec* r, int32_t i)
 int32_t carsys_hud_speed_smooth(const carsys_rec* r, int32_t i)
 {
     const int32_t e = shown_speed(car_record{carsys_human_get(r, i), true}.motion().speed());
-    const uint32_t at = r->hud_speeds + 4 * uint32_t(i);
-    const int32_t d = g_s32(at), s = std::abs(e - d);
+    const guest::ref<int32_t> shown = hud_speeds[size_t(i)];
+    const int32_t d = shown, s = std::abs(e - d);
     const int32_t v = kx5_angle_step(d, e, s > 15 ? 13 : s > 10 ? 9 : s >= 6 ? 5 : 3);
-    g_wr32(at, uint32_t(v));
+    shown = v;
     return v;
 }
 
 void carsys_ai_set_difficulty(const carsys_rec* r, int32_t difficulty, void (*derive)(uint32_t stats))
 {
-    g_wr32(r->difficulty, uint32_t(difficulty));
+    computer_difficulty = difficulty;
     const int16_t percent = difficulty == 0 ? 75 : difficulty == 2 ? 140 : 120;
     for (int32_t i = 0; i < r->ai_count && i < CAR_AIS_MAX; i++) {
         const stats_block sb = car_record{carsys_ai_get(r, i), false}.stats();
@@ -221,11 +217,11 @@ uint8_t carsys_input_device_type(uint32_t kind)
 {
     switch (kind) {
     case 1:
-        return g_rd8(carsys_at::DEVICE_KINDS);
+        return input_device_kinds[0];
     case 2:
-        return g_rd8(carsys_at::DEVICE_KINDS + 1);
+        return input_device_kinds[1];
     case 4:
-        return g_rd8(carsys_at::DEVICE_KINDS + 2);
+        return input_device_kinds[2];
     default:
         return 2;
     }
@@ -234,7 +230,7 @@ uint8_t carsys_input_device_type(uint32_t kind)
 uint32_t carsys_input_first_key()
 {
     for (uint32_t k = 0; k < 256; k++)
-        if (g_rd8(carsys_at::KEYS + k))
+        if (key_states[k])
             return k;
     return 0;
 }
@@ -345,35 +341,38 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
     if (s < 0 || s >= COUNT)
         return;
     const uint32_t u = uint32_t(s);
-    g_wr32(ZONES + 12 * u, 32000);
-    g_wr32(WORD_A + 4 * u, 0);
-    g_wr32(WORD_B + 4 * u, 0);
-    const int32_t tiles = g_s32(TILE_COUNT);
-    for (uint32_t t = g_rd8(FIRST_TILE + u); t <= g_rd8(LAST_TILE + u) && int32_t(t) < tiles && t < 225; t++) {
-        const uint32_t tile = TILES + 28 * t;
-        if (g_s16(tile + 2) != s)
+    const grp_data grp{TERRAIN_GRP};
+    grp.origin(s).floor_height() = 32000;
+    grp.widths()[u] = 0;
+    grp.depths()[u] = 0;
+    const int32_t tiles = terrain_tile_count;
+    for (uint32_t t = grp.first_tiles()[u]; t <= grp.last_tiles()[u] && int32_t(t) < tiles && t < 225; t++) {
+        const rmp_tile tile = guest::element<rmp_tile>(TILES, int32_t(t));
+        if (tile.zone() != s)
             continue;
-        g_wr32(tile + 4, 0);
+        tile.width() = 0;
+        tile.depth() = 0;
         for (uint32_t k = 0; k < 4; k++)
-            g_wr16(tile + 12 + 2 * k, 32000);
-        g_wr32(tile + 20, 32000);
-        g_wr32(tile + 24, 32000);
+            tile.heights()[k] = 32000;
+        tile.origin_x() = 32000;
+        tile.origin_y() = 32000;
     }
     const int32_t nodes = g_s32(NODE_COUNT);
     for (int32_t j = 0; j < nodes; j++) {
-        if (g_rd8(NODES + 24 * uint32_t(j) + 23) != u)
+        if (route_node_record(NODES).next(j).zone() != u)
             continue;
         for (int32_t n = 0; n < nodes; n++) {
-            const uint32_t node = NODES + 24 * uint32_t(n);
-            uint8_t count = g_rd8(node + 22);
+            const route_node_record node = route_node_record(NODES).next(n);
+            // The count byte is taken unsigned, and at most six links.
+            uint8_t count = uint8_t(node.link_count());
             if (count > 6)
                 count = 6;
             for (uint32_t l = 0; l < count;) {
-                if (g_s16(node + 10 + 2 * l) == j) {
+                if (node.links()[l] == j) {
                     for (uint32_t m = l; m + 1 < count; m++)
-                        g_wr16(node + 10 + 2 * m, g_rd16(node + 12 + 2 * m));
+                        node.links()[m] = node.links()[m + 1];
                     count--;
-                    g_wr8(node + 22, count);
+                    node.link_count() = int8_t(count);
                 } else {
                     l++;
                 }
@@ -381,7 +380,7 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
         }
         node_removed(fx->user, j);
     }
-    g_wr8(FLAGS + u, 0);
+    grp.final_zone()[u] = 0;
     for (int32_t i = 0; i < r->human_count && i < CAR_HUMANS_MAX; i++) {
         const uint32_t car = carsys_human_get(r, i);
         if (human_car(car).shared_zone() == s)
@@ -399,7 +398,7 @@ void carsys_stats_speed_percent(uint32_t stats, int32_t percent, void (*derive)(
 
 uint32_t carsys_input_mouse_button(int (*button)(void* user, int n), void* user)
 {
-    if (g_rd8(carsys_at::DEVICE_KINDS + 1) != 1)
+    if (input_device_kinds[1] != 1)
         return 0;
     for (int n = 0; n < 3; n++)
         if (button(user, n))
@@ -441,24 +440,27 @@ void carsys_slam_carry_target(const carsys_rec* r, int32_t owner, uint32_t claw,
         return;
     const car_record c{car, human != 0};
     const motion_block mb = c.motion();
+    // The slam car's stats block and motion block.
+    const stats_block holder{claw};
+    const motion_block arm_motion{arm};
     const int32_t s = kx5_sin(910 - arm_angle);
-    kx5_vector off = {{0, g_s16(claw + 78) + 120, 0}};
+    kx5_vector off = {{0, holder.front_axle() + 120, 0}};
     if (raised)
         off.v[1] += (side ? -1 : 1) * (s * 120 / 4095);
     kx5_matrix m;
     for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = g_s32(arm + 80 + 4 * i);
+        m.m[i] = arm_motion.body_matrix()[i];
     kx5_vector turned;
     kx5_mat_vec_mul_row(&m, &off, &turned);
     const int32_t rate = raised ? 20 : 13;
     for (size_t a = 0; a < 2; a++)
-        mb.position()[a] = kx5_angle_step(mb.position()[a], g_s32(arm + 32 + 4 * uint32_t(a)) + turned.v[a], rate);
-    const int32_t heading = mb.heading(), d = kx5_angle_wrapped(heading - g_s32(arm + 52));
-    const int32_t target = kx5_angle_wrapped(g_s32(arm + 52) + (d < 0 ? -1024 : 1024));
+        mb.position()[a] = kx5_angle_step(mb.position()[a], arm_motion.position()[a] + turned.v[a], rate);
+    const int32_t heading = mb.heading(), d = kx5_angle_wrapped(heading - arm_motion.heading());
+    const int32_t target = kx5_angle_wrapped(arm_motion.heading() + (d < 0 ? -1024 : 1024));
     mb.heading() = kx5_angle_interp(heading, target, 9);
     if (!raised)
         return;
-    const int32_t h1 = s * 120 / 4095, h2 = h1 + g_s16(claw + 72) / 2 * s / 4095;
+    const int32_t h1 = s * 120 / 4095, h2 = h1 + holder.track_width() / 2 * s / 4095;
     for (int j = 0; j < 4; j++) {
         const bool odd = j & 1;
         c.wheel(j).height_terms()[1] = int16_t((odd == (d >= 0)) ? h1 : h2);

@@ -2,6 +2,8 @@
 // they go, how hard the computer drivers are, which input device is used, and
 // what acts on one car's body, hits and world section.
 #pragma once
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 // A guest list of pointers as the services see it: each entry's host view
@@ -16,15 +18,13 @@ void carsys_list_load(carsys_list* l, uint32_t guest, int count);
 // Writes back the entries that differ from the snapshot, and only those.
 void carsys_list_write_back(const carsys_list* l);
 
-// The car records and the object list's tables.
+// The car records and the object list, with the counts as the game's
+// globals hold them at the call.
 struct carsys_rec {
     uint32_t humans, ais;
     int32_t human_count, ai_count, watched, object_count;
     carsys_list objects;
-    uint32_t owner_ids, car_index, entry_kind, human_entry, ai_entry;
-    uint32_t difficulty;
     uint8_t boss;
-    uint32_t hud_speeds;
 };
 // The record as the game's globals hold it now.
 void carsys_rec_load(carsys_rec* r);
@@ -36,6 +36,26 @@ constexpr uint32_t CAR_INDEX = 0x502fec, ENTRY_KIND = 0x502fdc, HUMAN_ENTRY = 0x
 constexpr uint32_t DIFFICULTY = 0x502f98, BOSS = 0x50c2c0, HUD_SPEEDS = 0x5075c0;
 constexpr uint32_t DEVICE_KINDS = 0xa03a78, KEYS = 0xa5d810;
 } // namespace carsys_at
+
+// The object list's tables, one entry per object-list entry: the car-type id
+// of the entry's car (its owner id), the record index of the car (negative
+// when none) and its kind (0 human car, 1 computer car, other values no car).
+constexpr guest::array<int16_t, 15> entry_car_types{carsys_at::OWNER_IDS};
+constexpr guest::array<int32_t, 15> entry_car_indexes{carsys_at::CAR_INDEX};
+constexpr guest::array<uint8_t, 16> entry_kinds{carsys_at::ENTRY_KIND};
+// The object-list entry of each human and each computer car.
+constexpr guest::array<int32_t, 8> human_entries{carsys_at::HUMAN_ENTRY};
+constexpr guest::array<int32_t, 9> computer_entries{carsys_at::AI_ENTRY};
+constexpr guest::ref<int32_t> car_object_count{carsys_at::OBJECT_COUNT};
+constexpr guest::array<uint32_t, 24> object_list{carsys_at::OBJECTS};
+constexpr guest::ref<int32_t> computer_difficulty{carsys_at::DIFFICULTY};
+constexpr guest::ref<uint8_t> boss_round_flag{carsys_at::BOSS};
+// The speed each human car's HUD shows, eased toward the car's speed.
+constexpr guest::array<int32_t, 8> hud_speeds{carsys_at::HUD_SPEEDS};
+// The input device kind of the keyboard, the joystick and the mouse, and the
+// keyboard's key states.
+constexpr guest::array<uint8_t, 3> input_device_kinds{carsys_at::DEVICE_KINDS};
+constexpr guest::array<uint8_t, 256> key_states{carsys_at::KEYS};
 
 uint32_t carsys_human_get(const carsys_rec* r, int32_t i);
 uint32_t carsys_ai_get(const carsys_rec* r, int32_t i);

@@ -5,6 +5,7 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
@@ -313,7 +314,7 @@ void car_collision_points(uint32_t car, bool is_human, uint32_t body)
     const int16_t w = int16_t(-sb.track_width() / 2), f = sb.front_axle(), r = sb.rear_axle();
     const int16_t b = int16_t(24 - sb.ride_height()), t = sb.roof_height();
     const int16_t points[6][3] = {{w, f, b}, {int16_t(-w), f, b}, {int16_t(-w), r, b}, {w, r, b}, {0, f, b}, {0, f, t}};
-    g_wr32(body + 244, 6);
+    scene_object(body).contact_count() = 6;
     for (uint32_t i = 0; i < 6; i++)
         for (uint32_t a = 0; a < 3; a++)
             g_wr16(body + 248 + 8 * i + 2 * a, uint16_t(points[i][a]));
@@ -648,10 +649,10 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
             int32_t x, y;
             if (soft) {
                 // The car-pair table's unit vector, row the knock-back's source, column this car.
-                const uint32_t e = ops->pair_vectors + 180 * uint32_t(int32_t(cb.knock_slot())) +
-                                   12 * uint32_t(int32_t(c.object_slot()));
-                x = g_s32(e);
-                y = g_s32(e + 4);
+                const guest::array<int32_t, 3> e{ops->pair_vectors + 180 * uint32_t(int32_t(cb.knock_slot())) +
+                                                 12 * uint32_t(int32_t(c.object_slot()))};
+                x = e[0];
+                y = e[1];
             } else {
                 x = g.push()[0];
                 y = g.push()[1];

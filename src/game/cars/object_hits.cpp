@@ -8,7 +8,10 @@
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/record_fields.h"
+#include "game/combat/slam_arm.h"
+#include "game/render/scene_objects.h"
 #include "game/terrain/car_contacts.h"
+#include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
@@ -118,14 +121,14 @@ void start_roll(const side& s, int32_t travel, bool turn_left)
 
 void platform(const rt_callbacks* cb, object_hit_frame frame, const side& own, uint32_t object, hit_record rec)
 {
-    const uint32_t kind = g_rd32(object + 344);
+    const uint32_t kind = uint32_t(scene_object(object).kind());
     if ((kind != 100 && kind != 101) || frame.ai_distance() > 4000) {
         frame.result() = 1;
         return;
     }
     const uint32_t k = kind - 100;
-    const uint32_t at = call(cb, gf::platform_target_pos, k);
-    const int32_t a = kx5_atan2(own.mb.x() - g_s32(at), own.mb.y() - g_s32(at + 4));
+    const guest::array<int32_t, 3> at{call(cb, gf::platform_target_pos, k)};
+    const int32_t a = kx5_atan2(own.mb.x() - at[0], own.mb.y() - at[1]);
     const int32_t hp = int32_t(call(cb, gf::platform_height, k));
     const int32_t d = kx5_angle_wrapped(hp - a);
     const int32_t ticks = int32_t(call(cb, gf::frame_ticks));
@@ -198,8 +201,8 @@ void fire_ram(const rt_callbacks* cb, const side& own, const side& other, uint32
     other.sb.burn_time() = 0;
     other.car.weapons().burn_sprite() = call(cb, gf::fx_flame5, other.position(), 1);
     own.ctl.burning() = 0;
-    if (const uint32_t r = weapon_block(special).burn_sprite())
-        g_wr16(r + 12, 0);
+    if (const fx_sprite_record r{weapon_block(special).burn_sprite()})
+        r.passes() = 0;
 }
 
 // The arm takes hold of the other car: it is held for a time (the boss's arm
@@ -233,7 +236,7 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
         const side& s = n < 4 ? own : other;
         s.car.wheel(n & 3).bounce_up() = int16_t(r * ticks);
     }
-    const uint32_t victim = g_rd32(other.body(cb) + 344);
+    const uint32_t victim = uint32_t(scene_object(other.body(cb)).kind());
     const uint32_t amount = call(cb, gf::level_entity_kinds, uint32_t(own.slot));
     const uint32_t direction = call(cb, gf::car_pair_vec, uint32_t(own.slot), uint32_t(other.slot));
     call(cb, gf::car_damage, victim, amount, direction, 0, uint32_t(own.slot));
@@ -268,12 +271,12 @@ bool held_by_arm(const rt_callbacks* cb, const side& own, const side& other, uin
 void slam_start(const rt_callbacks* cb, const side& own, uint32_t special, bool front, int32_t own_fwd)
 {
     // The slam record's address follows the weapon block.
-    const uint32_t slam = special ? guest::ref<uint32_t>(special + weapon_block::size).get() : 0;
+    const slam_record slam{special ? guest::ref<uint32_t>(special + weapon_block::size).get() : 0};
     if (int32_t(call(cb, gf::carsys_ai_difficulty)) < 1 && own.human && own.type == 192 && front && own_fwd > 0 &&
-        slam && g_rd8(slam) == 0) {
+        slam && slam.idle() == 0) {
         call(cb, gf::slam_state_init, special);
-        g_wr8(slam + 11, 1);
-        g_wr8(slam, 1);
+        slam.halved() = 1;
+        slam.idle() = 1;
     }
 }
 
@@ -416,11 +419,12 @@ bool knock(const meeting& m)
     const int32_t h_o = heading(m.own), h_x = heading(m.other);
     crash_sounds(m);
 
-    const uint32_t p1 = call(m.cb, gf::car_pair_vec, uint32_t(m.own.slot), uint32_t(m.other.slot));
-    const uint32_t p2 = call(m.cb, gf::car_pair_vec, uint32_t(m.other.slot), uint32_t(m.own.slot));
-    if (g_s32(p1 + 4) == 0)
-        g_wr32(p1 + 4, 1);
-    const int32_t a_o = kx5_atan2(g_s32(p1), g_s32(p1 + 4)), a_x = kx5_atan2(g_s32(p2), g_s32(p2 + 4));
+    // Unit vectors between the two cars, from the car-pair table.
+    const guest::array<int32_t, 3> p1{call(m.cb, gf::car_pair_vec, uint32_t(m.own.slot), uint32_t(m.other.slot))};
+    const guest::array<int32_t, 3> p2{call(m.cb, gf::car_pair_vec, uint32_t(m.other.slot), uint32_t(m.own.slot))};
+    if (p1[1] == 0)
+        p1[1] = 1;
+    const int32_t a_o = kx5_atan2(p1[0], p1[1]), a_x = kx5_atan2(p2[0], p2[1]);
     m.cro.direction() = int16_t(a_o);
     m.crx.direction() = int16_t(a_x);
     m.crx.other_slot() = m.own.slot;
@@ -477,15 +481,16 @@ void car_object_hit(const rt_callbacks* cb, uint32_t frame_at, uint32_t)
     rec.valid() = 0;
     rec.solid() = 0;
     const uint32_t object = slot.object();
-    const uint32_t outs = cb->frame;
-    g_wr32(outs, 0);
-    g_wr32(outs + 4, 0);
-    if (!call(cb, gf::carsys_find_by_object, object, outs, outs + 4)) {
+    // Two out-words in the call frame: the human flag and the car's number.
+    const guest::ref<uint32_t> human_out{cb->frame}, number_out{cb->frame + 4};
+    human_out = 0;
+    number_out = 0;
+    if (!call(cb, gf::carsys_find_by_object, object, human_out.address(), number_out.address())) {
         platform(cb, frame, own, object, rec);
         return;
     }
-    const bool other_human = g_rd8(outs) != 0;
-    const uint32_t number = g_rd32(outs + 4);
+    const bool other_human = guest::ref<uint8_t>(human_out.address()) != 0;
+    const uint32_t number = number_out;
     const side other(other_human ? call(cb, gf::carsys_human_get, number) : call(cb, gf::carsys_ai_get, number),
                      other_human);
     const bool front = point == 0 || point == 1 || point == 4;

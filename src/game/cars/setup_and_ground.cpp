@@ -4,8 +4,10 @@
 #include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
+#include "game/render/scene_objects.h"
 #include "game/round_view/car_camera.h"
 #include "game/terrain/ground_probes.h"
+#include "game/world/weapon_pools.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdlib>
@@ -37,7 +39,7 @@ void drop_surface_object(const car_record& c, uint32_t object)
 {
     if (!object)
         return;
-    g_put32(object + 8, 0);
+    scene_object(object).draw() = 0;
     c.surface_object() = 0;
 }
 
@@ -95,9 +97,9 @@ uint32_t player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type, ui
     for (uint32_t b : {9u, 10u, 11u, 12u, 1u})
         c.stats().byte_at(b) = 0;
     c.contact().round_flag() = 1;
-    if (const uint32_t b = call(cb, gf::carsys_human_object, slot)) {
-        g_put32(b + 8, 1);
-        g_put32(b + 4, call(cb, gf::light_get_env, 0));
+    if (const scene_object b{call(cb, gf::carsys_human_object, slot)}) {
+        b.draw() = 1;
+        b.light_env() = call(cb, gf::light_get_env, 0);
     }
     call(cb, gf::hud_msg_reset);
     return 0;
@@ -125,12 +127,12 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
                 call(cb, gf::fx_splash_at, position, uint32_t(int32_t(speed)));
             }
             if (body)
-                g_put32(body + 4, call(cb, gf::light_get_env, 2));
+                scene_object(body).light_env() = call(cb, gf::light_get_env, 2);
             st.burn_time() = 300;
         } else if (ctl.in_event_water()) {
             ctl.in_event_water() = 0;
             if (body)
-                g_put32(body + 4, call(cb, gf::light_get_env, 0));
+                scene_object(body).light_env() = call(cb, gf::light_get_env, 0);
         }
     }
     const int32_t zone = c.wheel(0).zone();
@@ -183,14 +185,15 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     if (kind == KIND_WATER)
         ctl.sinking() = 0;
     if (ctl.in_water() && O) {
-        g_put32(O + 232, m.x());
-        g_put32(O + 236, m.y());
-        g_put32(O + 240, int64_t(m.height()) - 16);
-        g_put16(O + 224, 0);
-        g_put16(O + 226, 0);
-        g_put16(O + 228, m.heading());
-        call(cb, gf::math_build_matrix, O + 224, O + 176);
-        g_put32(O + 8, 1);
+        const scene_object surface{O};
+        surface.position()[0] = m.x();
+        surface.position()[1] = m.y();
+        surface.position()[2] = int32_t(int64_t(m.height()) - 16);
+        surface.angles()[0] = 0;
+        surface.angles()[1] = 0;
+        surface.angles()[2] = int16_t(m.heading());
+        call(cb, gf::math_build_matrix, surface.angles().address(), surface.rotation().address());
+        surface.draw() = 1;
         if (health <= 0)
             drop_surface_object(c, O);
     } else if (!ctl.in_water() && !ctl.all_wheels_airborne()) {
@@ -204,8 +207,8 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     if ((ctl.burning() || st.burn_time() > 0) && c.wheel(0).ground_ticks_word() > 65535 &&
         c.wheel(3).ground_ticks_word() > 65535) {
         ctl.burning() = 0;
-        if (const uint32_t flame = c.weapons().burn_sprite())
-            g_put16(flame + 12, 0);
+        if (const fx_sprite_record flame{c.weapons().burn_sprite()})
+            flame.passes() = 0;
     }
     if (kind == KIND_SINK && !ctl.sinking()) {
         ctl.sinking() = 1;

@@ -4,7 +4,9 @@
 #include "game/cars/steering.h"
 #include "game/cars/suspension.h"
 #include "game/cars/wheels.h"
+#include "game/render/scene_objects.h"
 #include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 
@@ -18,9 +20,9 @@ constexpr uint8_t CLEARED_CONTROLS[] = {1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 
 // crowded arena must not keep it picking for ever.
 constexpr int PICKS_MAX = 1000;
 
-uint32_t node_at(const car_spawn_ctx* ctx, int32_t n)
+route_node_record node_at(const car_spawn_ctx* ctx, int32_t n)
 {
-    return ctx->nodes + uint32_t(int64_t(n) * ROUTE_NODE_SIZE);
+    return guest::element<route_node_record>(ctx->nodes, n);
 }
 
 void identity(guest::array<int32_t, 9> m)
@@ -29,12 +31,12 @@ void identity(guest::array<int32_t, 9> m)
         m[k] = k % 4 == 0 ? 4095 : 0;
 }
 
-bool crowded(const car_spawn_ctx* ctx, uint32_t node)
+bool crowded(const car_spawn_ctx* ctx, route_node_record node)
 {
     for (int i = 1; i < ctx->human_count && i < CAR_HUMANS_MAX; i++) {
         const motion_block m = car_record(human_car_at(i)).motion();
-        const int64_t dx = int64_t(m.x()) - g_s32(node + route_node::X);
-        const int64_t dy = int64_t(m.y()) - g_s32(node + route_node::Y);
+        const int64_t dx = int64_t(m.x()) - node.x();
+        const int64_t dy = int64_t(m.y()) - node.y();
         if (rmp_isqrt(i32(dx * dx + dy * dy)) < 400)
             return true;
     }
@@ -99,7 +101,7 @@ void car_probes_zone(uint32_t probes, int32_t zone, uint32_t grp)
 {
     for (int i = 0; i < 4; i++)
         probe_block(probes).wheel(i).zone() = int16_t(zone);
-    car_probes_floor(probes, grp_zone_valid(zone) ? g_s32(grp + grp::floor_at(zone)) : 0);
+    car_probes_floor(probes, grp_zone_valid(zone) ? int32_t(grp_data(grp).origin(zone).floor_height()) : 0);
 }
 
 void car_probe_step_height(uint32_t probes, int32_t type)
@@ -161,17 +163,17 @@ void car_spawn_player(uint32_t car, const car_spawn_ctx* ctx)
                 h.spawn_point() = n;
             }
     }
-    const uint32_t node = node_at(ctx, n);
-    const int32_t nx = g_s32(node + route_node::X), ny = g_s32(node + route_node::Y);
-    const int32_t nh = g_s16(node + route_node::HEIGHT);
+    const route_node_record node = node_at(ctx, n);
+    const int32_t nx = node.x(), ny = node.y();
+    const int32_t nh = node.floor_height();
     M.x() = nx;
     M.y() = ny;
     M.height() = i32(int64_t(st.ride_height()) + nh);
-    const int32_t links = g_s8(node + route_node::LINK_COUNT);
+    const int32_t links = node.link_count();
     const int32_t k = links > 0 ? kx5_rand() % links : 0;
-    const uint32_t next = node_at(ctx, g_s16(node + route_node::LINKS + 2 * uint32_t(k)));
-    const int32_t dy = i32(int64_t(g_s32(next + route_node::Y)) - ny);
-    M.heading() = kx5_atan2(i32(int64_t(g_s32(next + route_node::X)) - nx), dy == 0 ? 1 : dy);
+    const route_node_record next = node_at(ctx, node.links()[uint32_t(k)]);
+    const int32_t dy = i32(int64_t(next.y()) - ny);
+    M.heading() = kx5_atan2(i32(int64_t(next.x()) - nx), dy == 0 ? 1 : dy);
 
     M.rates()[2] = 0;
     for (size_t a = 0; a < 3; a++)
@@ -217,7 +219,7 @@ void car_spawn_player(uint32_t car, const car_spawn_ctx* ctx)
             const int32_t low = 24 - st.ride_height(), roof = st.roof_height();
             const int32_t points[6][3] = {{-half, front, low}, {half, front, low}, {half, rear, low},
                                           {-half, rear, low},  {0, front, low},    {0, front, roof}};
-            g_put32(e + 244, 6);
+            scene_object(e).contact_count() = 6;
             for (uint32_t p = 0; p < 6; p++) {
                 for (uint32_t a = 0; a < 3; a++)
                     g_put16(e + 248 + 8 * p + 2 * a, points[p][a]);
@@ -230,12 +232,11 @@ void car_spawn_player(uint32_t car, const car_spawn_ctx* ctx)
     int64_t best_d = INT64_MAX;
     const int count = ctx->node_count < 0 ? 0 : ctx->node_count > ROUTE_NODES_MAX ? ROUTE_NODES_MAX : ctx->node_count;
     for (int i = 0; i < count; i++) {
-        const uint32_t nd = node_at(ctx, i);
-        if (g_rd8(nd + route_node::ZONE) != shared)
+        const route_node_record nd = node_at(ctx, i);
+        if (nd.zone() != shared)
             continue;
-        const int64_t d = abs64(int64_t(g_s32(nd + route_node::X)) - M.x()) +
-                          abs64(int64_t(g_s32(nd + route_node::Y)) - M.y()) +
-                          abs64(int64_t(g_s16(nd + route_node::HEIGHT)) - M.height());
+        const int64_t d = abs64(int64_t(nd.x()) - M.x()) + abs64(int64_t(nd.y()) - M.y()) +
+                          abs64(int64_t(nd.floor_height()) - M.height());
         if (d < best_d) {
             best_d = d;
             best = i;

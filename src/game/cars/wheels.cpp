@@ -22,9 +22,9 @@ kx5_matrix matrix_of(guest::array<int32_t, 9> a)
 // A zone's floor where the crossing compares floors; no zone has none.
 int32_t zone_floor(uint32_t grp, int32_t zone)
 {
-    if (!grp_zone_valid(zone) || !g_rd8(grp + grp::FINAL + uint32_t(zone)))
+    if (!grp_zone_valid(zone) || !grp_data(grp).final_zone()[uint32_t(zone)])
         return 0;
-    return g_s32(grp + grp::floor_at(zone));
+    return grp_data(grp).origin(zone).floor_height();
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void car_zone_cross(uint32_t probe, int32_t z, int32_t climb_limit, bool shared,
     }
     int64_t diff = int64_t(f_new) - zone_floor(grp, old_zone);
     const int32_t tile = W.tile();
-    const bool out = tile < g_rd8(grp + grp::FIRST_TILE + uint32_t(z)) || tile > g_rd8(grp + grp::LAST_TILE + uint32_t(z));
+    const bool out = tile < grp_data(grp).first_tiles()[uint32_t(z)] || tile > grp_data(grp).last_tiles()[uint32_t(z)];
     const bool may_drop = grp_zone_valid(old_zone) && g_rd8(grp + grp::CROSS_FLAG + uint32_t(old_zone));
     if (!may_drop) {
         diff = diff < 0 ? 0 : diff;
@@ -211,10 +211,10 @@ void car_ground_contact(uint32_t car, bool human, const car_ground_ctx* ctx)
         if (!all_moving)
             s = -s;
         if (ctx->target) {
-            const uint32_t t = ctx->target(ctx->user, k);
+            const guest::array<int32_t, 3> t{ctx->target(ctx->user, k)};
             for (size_t a = 0; a < 2; a++) {
                 const int32_t p = m.position()[a];
-                m.position()[a] = i32(g_s32(t + 4 * uint32_t(a)) > p ? int64_t(p) + s : int64_t(p) - s);
+                m.position()[a] = i32(t[a] > p ? int64_t(p) + s : int64_t(p) - s);
             }
         }
     }

@@ -14,6 +14,8 @@ struct flame_record : guest::record<flame_record, 32> {
     auto life() const { return field<int16_t, 0>(); }
     // The low byte is the jet's length in particles.
     auto steps() const { return field<uint16_t, 2>(); }
+    auto direction() const { return fields<int32_t, 4, 3>(); }
+    auto position() const { return fields<int32_t, 16, 3>(); }
     // The firing car's scene object.
     auto object() const { return field<uint32_t, 28>(); }
 };

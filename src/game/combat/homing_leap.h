@@ -11,6 +11,7 @@
 struct leap_record : guest::record<leap_record, 56> {
     using record::record;
     auto active() const { return field<uint8_t, 0>(); }
+    auto human() const { return field<uint8_t, 1>(); }
     // Guest address of a guard word (int16): the leap ends when it is 1 or less.
     auto guard() const { return field<uint32_t, 4>(); }
     // Handed to the car damage.

@@ -10,6 +10,7 @@
 // One electric arc.
 struct arc_record : guest::record<arc_record, 20> {
     using record::record;
+    auto key() const { return field<int16_t, 0>(); }
     // Handed to the car damage as the attacker.
     auto attacker() const { return field<int16_t, 2>(); }
     // Ticks; live while above 0.

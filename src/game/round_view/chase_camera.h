@@ -2,6 +2,8 @@
 // computer car) from behind and above with smoothing, or rides mounted on a
 // car, and hands its angles and position to the engine's view.
 #pragma once
+#include "host/runtime/guest_record.h"
+
 #include <cstdint>
 
 struct camera_env {
@@ -27,3 +29,6 @@ constexpr uint32_t CAM_SMOOTHING = 4, CAM_PITCH = 12, CAM_ROLL = 14, CAM_YAW = 1
                    CAM_LOOK_AT = 56, CAM_OFFSET_2 = 68, CAM_OFFSET_3 = 80, CAM_OFFSET_1 = 92, CAM_VARIANT_1 = 104,
                    CAM_VARIANT_2 = 116, CAM_LOOK_OFFSET = 128, CAM_SLOW_FOLLOW = 160, CAM_STOP_A = 183,
                    CAM_STOP_B = 185, CAM_STOP_C = 186, CAM_FLOOR_OFF = 166, CAM_MODE = 262, CAM_SPEED_DIVISOR = 412;
+
+// fixed globals read elsewhere
+constexpr guest::ref<int32_t> camera_variant_word{0x520e90};

@@ -1,7 +1,11 @@
 #include "game/world/car_services.h"
 
+#include "game/cars/ai_car.h"
+#include "game/cars/car_system.h"
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
+#include "game/shell/game_setup.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/sprite_effects.h"
 #include "game/world/track_vehicles.h"
@@ -44,9 +48,9 @@ void carsys_fx_sprites_update(const cb_env* e)
 
 void carsys_bullets_update(const cb_env* e)
 {
-    g_put32(BULLET_TOGGLE, 1 - int64_t(g_s32(BULLET_TOGGLE)));
+    bullet_toggle = int32_t(1 - int64_t(bullet_toggle));
     cb_call(e, gf::bullets_move);
-    g_wr32(BULLET_OBJECT, cb_call(e, gf::carsys_human_object, 0));
+    bullet_object = cb_call(e, gf::carsys_human_object, 0);
 }
 
 void carsys_track_vehicle_place(int32_t which)
@@ -59,16 +63,18 @@ void carsys_track_vehicle_place(int32_t which)
     const uint32_t object = vehicle.object();
     if (!object)
         return;
+    const scene_object body{object};
     for (uint32_t k = 0; k < 3; k++)
-        g_put32(object + 232 + 4 * k, POSES[which][k]);
-    g_put32(object + 224, 0);
+        body.position()[k] = POSES[which][k];
+    body.angles()[0] = 0;
+    body.angles()[1] = 0;
     const int16_t heading = which == 1 ? 2048 : 0;
-    g_put16(object + 228, heading);
+    body.angles()[2] = heading;
     const kx5_angles a = {{0, 0, heading}};
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
     for (uint32_t k = 0; k < 9; k++)
-        g_put32(object + 176 + 4 * k, m.m[k]);
+        body.rotation()[k] = m.m[k];
     vehicle.segment() = 0;
 }
 
@@ -76,7 +82,7 @@ void carsys_pickup_set_visible(int32_t id, int32_t index, uint8_t value)
 {
     if (id < 401 || id > 430 || index < 0 || index > 49)
         return;
-    const uint32_t pickup = g_rd32(PICKUPS + 4 * uint32_t(index));
+    const uint32_t pickup = pickup_objects[size_t(index)];
     if (!pickup)
         return;
     const uint8_t kind = g_rd8(pickup);
@@ -88,44 +94,45 @@ void carsys_pickup_set_visible(int32_t id, int32_t index, uint8_t value)
 
 void carsys_player_one_reset(const cb_env* e)
 {
-    for (uint32_t k = 0; k < 32; k++)
-        g_wr8(PLAYER_ONE + k, 0);
-    const uint32_t car = car_human_at(0);
-    g_put32(car + 476, 1);
-    g_put32(car + 2120, 0);
-    g_put16(car + 2128, 0);
-    cb_call(e, gf::car_turbo_set, car, 0);
+    for (size_t k = 0; k < player_one_block.size(); k++)
+        player_one_block[k] = 0;
+    const car_record car = human_car_at(0);
+    car.stats().health_top_up() = 1;
+    car.weapons().full_weapons() = 0;
+    car.weapons().gun_variant() = 0;
+    car.weapons().missile_variant() = 0;
+    cb_call(e, gf::car_turbo_set, car.address(), 0);
 }
 
 void carsys_bind_ai_slot(const cb_env* e, int32_t i, int32_t p)
 {
     if (i < 0 || i >= CAR_AIS_MAX || p < 0 || p >= 24)
         return;
-    const uint32_t o = g_rd32(OBJECT_LIST + 4 * uint32_t(p));
-    g_put32(AI_ENTRIES + 4 * uint32_t(i), p);
-    g_put32(SLOT_CAR + 4 * uint32_t(p), i);
-    g_wr32(AI_OBJECTS + 4 * uint32_t(i), o);
-    const uint32_t car = car_ai_at(i);
-    g_put16(car + car_field::AI_OBJECT_SLOT, p);
-    g_put16(car + car_field::AI_INDEX, i);
-    cb_call(e, gf::ai_car_start, car, uint32_t(g_s16(0x503028 + 2 * uint32_t(p))), 1);
-    g_put16(car + car_field::AI_INDEX, i);
-    g_wr8(SLOT_KIND + uint32_t(p), 1);
-    g_put32(o + 344, i + 50);
+    const uint32_t o = object_list[size_t(p)];
+    computer_entries[size_t(i)] = p;
+    entry_car_indexes[size_t(p)] = i;
+    computer_car_objects[size_t(i)] = o;
+    const ai_car car = ai_car_at(i);
+    car.object_slot() = int16_t(p);
+    car.index() = int16_t(i);
+    cb_call(e, gf::ai_car_start, car.address(), uint32_t(int32_t(entry_car_types[size_t(p)])), 1);
+    car.index() = int16_t(i);
+    entry_kinds[size_t(p)] = 1;
+    scene_object(o).kind() = i + 50;
     cb_call(e, gf::cs_set_draw_enable, o, 1);
-    cb_call(e, gf::ai_car_setup_profile, car);
+    cb_call(e, gf::ai_car_setup_profile, car.address());
 }
 
 uint32_t carsys_car_is_selectable(uint8_t n)
 {
-    if ((n == 12 && !g_rd8(UNLOCKS)) || (n == 13 && !g_rd8(UNLOCKS + 1)))
+    if ((n == 12 && !car12_unlocked) || (n == 13 && !car13_unlocked))
         return 0;
-    const uint32_t g = GAME_SETUP;
-    for (uint32_t k = 0; k < g_rd8(g + 1); k++)
-        if (g_rd8(g + 5 + k) == n)
+    const game_setup g = the_game_setup;
+    for (uint32_t k = 0; k < g.player_count(); k++)
+        if (g.player_cars()[k] == n)
             return 0;
-    for (uint32_t k = 0; k < g_rd8(g + 2); k++)
-        if (g_rd8(g + 13 + k) == n)
+    for (uint32_t k = 0; k < g.opponent_count(); k++)
+        if (g.opponent_cars()[k] == n)
             return 0;
     return 1;
 }
@@ -134,7 +141,7 @@ void carsys_freeze_reset_all(const cb_env* e)
 {
     for (uint32_t k = 0; k < FREEZE_COUNT; k++) {
         cb_call(e, gf::anim_set_step, FREEZE_RECORDS + FREEZE_SIZE * k, 0);
-        cb_call(e, gf::anim_set_step, g_rd32(FREEZE_OBJECTS + 4 * k), 0);
+        cb_call(e, gf::anim_set_step, freeze_objects[k], 0);
     }
 }
 
@@ -148,10 +155,10 @@ void carsys_freeze_set_state(const cb_env* e, int32_t type, int32_t value)
 void carsys_world_teardown(const cb_env* e)
 {
     cb_call(e, gf::world_collapse_reset);
-    g_put32(0x50e0f4, 1);
-    g_put32(0x50e0f8, 0);
-    g_wr8(0x50e0fc, 1);
-    g_wr8(0x50e0fd, 0);
+    teardown_words[0] = 1;
+    teardown_words[1] = 0;
+    teardown_bytes[0] = 1;
+    teardown_bytes[1] = 0;
 }
 
 void carsys_landmark_tower_fallen_surfaces()
@@ -170,8 +177,8 @@ int32_t carsys_track_surface_index(int32_t i)
 
 uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b)
 {
-    g_put32(TEXT_POSITION, x);
-    g_put32(TEXT_POSITION + 4, y);
+    text_pen[0] = x;
+    text_pen[1] = y;
     return cb_call(e, gf::font_print, a, b);
 }
 
@@ -179,7 +186,7 @@ void carsys_body_object_register(int32_t type, uint32_t object)
 {
     const int32_t k = type / 16 - 1;
     if (object && g_rd8(object) == 5 && k >= 0 && k <= 14)
-        g_wr32(BODY_OBJECTS + 4 * uint32_t(k), object);
+        car_body_objects[size_t(k)] = object;
 }
 
 void carsys_scene_choice_set(uint32_t item, uint8_t value)
@@ -200,8 +207,8 @@ uint32_t carsys_obj_finish_if_8(const cb_env* e, uint32_t object)
 void carsys_world_model_add(uint32_t model)
 {
     for (uint32_t k = 0; k < WORLD_MODEL_SLOTS; k++)
-        if (g_rd32(WORLD_MODELS + 4 * k) == 0) {
-            g_wr32(WORLD_MODELS + 4 * k, model);
+        if (world_models[k] == 0) {
+            world_models[k] = model;
             return;
         }
 }
@@ -209,8 +216,8 @@ void carsys_world_model_add(uint32_t model)
 void carsys_world_model_remove(uint32_t model)
 {
     for (uint32_t k = 0; k < WORLD_MODEL_SLOTS; k++)
-        if (g_rd32(WORLD_MODELS + 4 * k) == model) {
-            g_wr32(WORLD_MODELS + 4 * k, 0);
+        if (world_models[k] == model) {
+            world_models[k] = 0;
             return;
         }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
@@ -20,6 +21,26 @@ constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGL
 constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
 // Guest functions the services reach.
 } // namespace carsys_world
+
+// The car system's words of the world.
+constexpr guest::ref<uint8_t> world_event_byte{carsys_world::EVENT_BYTE};
+constexpr guest::ref<int32_t> bullet_toggle{carsys_world::BULLET_TOGGLE};
+constexpr guest::ref<uint32_t> bullet_object{carsys_world::BULLET_OBJECT};
+// Where the font's next print starts: x and y.
+constexpr guest::array<int32_t, 2> text_pen{carsys_world::TEXT_POSITION};
+// One body object per car type.
+constexpr guest::array<uint32_t, 15> car_body_objects{carsys_world::BODY_OBJECTS};
+constexpr guest::ref<int32_t> slam_arm_angle{carsys_world::SLAM_ARM};
+constexpr guest::ref<int32_t> game_mode_word{carsys_world::GAME_MODE};
+constexpr guest::ref<uint8_t> boss_music_flag{carsys_world::BOSS_MUSIC}, shared_loop_byte{carsys_world::SHARED_LOOP};
+constexpr guest::array<uint32_t, 16> freeze_objects{carsys_world::FREEZE_OBJECTS};
+constexpr guest::array<uint32_t, 50> pickup_objects{carsys_world::PICKUPS};
+constexpr guest::array<uint32_t, 9> computer_car_objects{carsys_world::AI_OBJECTS};
+constexpr guest::array<uint32_t, 20> world_models{carsys_world::WORLD_MODELS};
+constexpr guest::array<uint8_t, 32> player_one_block{carsys_world::PLAYER_ONE};
+// The words and bytes the world's teardown sets.
+constexpr guest::array<int32_t, 2> teardown_words{0x50e0f4};
+constexpr guest::array<uint8_t, 2> teardown_bytes{0x50e0fc};
 
 void carsys_fx_sprites_update(const cb_env* e);
 void carsys_bullets_update(const cb_env* e);

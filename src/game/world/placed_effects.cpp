@@ -2,6 +2,9 @@
 
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
+#include "game/platform/sound_listener.h"
+#include "game/render/scene_objects.h"
+#include "game/round_view/chase_camera.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -33,12 +36,12 @@ void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed)
     place(object, position);
     cb_call(e, gf::obj_registry_set_step, uint32_t(KIND_SPLASH), uint32_t(i), 1);
     splash_counter = i + 1;
-    cb_call(e, gf::sound_listener_locate, position, g_rd32(CAMERA_VARIANT) ? uint32_t(-1) : 0);
-    const int32_t volume = g_s32(LISTENER_VOLUME);
+    cb_call(e, gf::sound_listener_locate, position, camera_variant_word ? uint32_t(-1) : 0);
+    const int32_t volume = listener_distance;
     if (std::abs(int64_t(volume)) > SPLASH_QUIET)
         return;
     const int32_t sound = std::abs(int64_t(speed)) > SPLASH_FAST ? SOUND_SPLASH_BIG : SOUND_SPLASH;
-    cb_call(e, gf::sound_play, uint32_t(sound), uint32_t(volume), g_rd32(LISTENER_PAN), uint32_t(PRIORITY));
+    cb_call(e, gf::sound_play, uint32_t(sound), uint32_t(volume), uint32_t(listener_lateral.get()), uint32_t(PRIORITY));
 }
 
 uint32_t fx_pooled_blast(const cb_env* e, uint32_t position)
@@ -64,7 +67,7 @@ void light_flicker_tick(const cb_env* e)
             continue;
         f.ticks() = ticks - 1;
         const uint32_t lit = ticks - 1 == 0 || kx5_rand() % 3 != 0 ? 0 : 1;
-        g_wr32(f.object() + LIT_ENV, cb_call(e, gf::light_get_env, lit));
+        scene_object(f.object()).light_env() = cb_call(e, gf::light_get_env, lit);
     }
 }
 

@@ -1,8 +1,12 @@
 #include "game/world/projectile_flight.h"
 
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
+#include "game/platform/sound_listener.h"
+#include "game/round_view/chase_camera.h"
+#include "game/render/scene_objects.h"
 #include "game/world/projectile_launch.h"
 #include "game/terrain/model_collide.h"
 #include "game/world/weapon_pools.h"
@@ -11,7 +15,6 @@
 namespace {
 
 using namespace proj_fn;
-namespace obj = missile_object;
 
 bool passes_through(int32_t code)
 {
@@ -29,7 +32,8 @@ struct tick {
     collide_result_record entry{};
     bool world_ran = false;
 
-    uint32_t opos() const { return o + obj::POSITION; }
+    scene_object body() const { return scene_object(o); }
+    uint32_t opos() const { return body().position().address(); }
     // An effect played at a point: the point and a follow flag of 0.
     template <class Effect> void fx_at_point(Effect effect) const
     {
@@ -39,12 +43,13 @@ struct tick {
     template <class Effect> void fx_at_object(Effect effect) const { cb_call(e, effect, opos(), 0); }
     void impact_sound() const
     {
-        const bool variant = g_rd32(CAMERA_VARIANT) != 0;
+        const bool variant = camera_variant_word != 0;
         {
             guest_point p(tp);
             cb_call(e, gf::sound_listener_locate, p.at, variant ? uint32_t(-1) : 0);
         }
-        cb_call(e, gf::sound_play, 8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75);
+        cb_call(e, gf::sound_play, 8, uint32_t(listener_distance.get()), variant ? 0 : uint32_t(listener_lateral.get()),
+                75);
     }
     void boss_smoke() const
     {
@@ -58,12 +63,12 @@ struct tick {
             cb_call(e, gf::fx_puff, j, 0);
         }
     }
-    void raise(int32_t by) const { g_put32(opos() + 8, int64_t(g_s32(opos() + 8)) + by); }
-    void to_ground() const { g_put32(opos() + 8, int32_t(cb_call(e, gf::grp_ground_height, opos()))); }
+    void raise(int32_t by) const { body().position()[2] = int32_t(int64_t(body().position()[2]) + by); }
+    void to_ground() const { body().position()[2] = int32_t(cb_call(e, gf::grp_ground_height, opos())); }
     void release() const
     {
         rec.life() = -1;
-        g_put32(o + obj::DRAW, 0);
+        body().draw() = 0;
     }
     void stop_sound(bool with_15) const
     {
@@ -129,9 +134,9 @@ struct tick {
 
     bool returning() const
     {
-        const uint32_t target = rec.target(), back = rec.return_object();
-        return target && g_rd32(target) == g_rd32(back + obj::POSITION) &&
-               g_rd32(target + 4) == g_rd32(back + obj::POSITION + 4);
+        const uint32_t target = rec.target();
+        const guest::array<int32_t, 3> back = scene_object(rec.return_object()).position(), at{target};
+        return target && at[0] == back[0] && at[1] == back[1];
     }
     void caught_back() const
     {
@@ -139,9 +144,9 @@ struct tick {
         const int32_t humans = int32_t(cb_call(e, gf::carsys_human_count));
         for (int32_t i = 0; i < humans; i++) {
             cb_call(e, gf::carsys_human_object, uint32_t(i));
-            const uint32_t car = cb_call(e, gf::carsys_human_get, uint32_t(i));
-            if (g_s16(car + 144) == 144) {
-                g_put16(car + 2134, g_s16(car + 2134) + 1);
+            const human_car car{cb_call(e, gf::carsys_human_get, uint32_t(i))};
+            if (car.type() == 144) {
+                car_record(car).weapons().slot_ammo()[0] += 1;
                 break;
             }
         }
@@ -156,7 +161,7 @@ struct tick {
         {
             guest_point p(tp);
             entry = collide_result_record(
-                cb_call(e, gf::dpc_collide_entry, uint32_t(owner), g_rd32(o + obj::ID), p.at, out));
+                cb_call(e, gf::dpc_collide_entry, uint32_t(owner), uint32_t(body().kind()), p.at, out));
         }
         world_ran = true;
         int32_t hit = found;
@@ -182,7 +187,7 @@ struct tick {
         if (kind == missile_kind::TYPE33 && hit == 9) {
             const uint32_t target = rec.target();
             if (target) {
-                if (g_rd32(target) == g_rd32(rec.return_object() + obj::POSITION)) {
+                if (guest::ref<int32_t>(target) == scene_object(rec.return_object()).position()[0]) {
                     rec.hit() = 0;
                     return 0;
                 }
@@ -200,8 +205,8 @@ struct tick {
 
     void run_out() const
     {
-        if (g_s32(opos() + 8) < 0)
-            g_put32(opos() + 8, 0);
+        if (body().position()[2] < 0)
+            body().position()[2] = 0;
         if (kind == missile_kind::FREEZE) {
             impact_sound();
             fx_at_point(gf::fx_freeze_burst);
@@ -225,26 +230,27 @@ struct tick {
 void turn_special(const tick& t)
 {
     const uint32_t o = t.o;
+    const guest::array<int16_t, 3> angles = t.body().angles();
     const missile_record rec = t.rec;
     if (t.kind == missile_kind::TYPE0F) {
-        int16_t pitch = int16_t(g_s16(o + obj::PITCH) + (t.owner == 3503 ? 12 : 32));
+        int16_t pitch = int16_t(angles[0] + (t.owner == 3503 ? 12 : 32));
         kx5_angle_wrap16(&pitch);
-        g_put16(o + obj::PITCH, pitch > 1024 ? 1024 : pitch);
+        angles[0] = pitch > 1024 ? int16_t(1024) : pitch;
         if (!rec.target())
             proj_obj_build_matrix(o);
     }
     if (t.kind == missile_kind::BOSS) {
-        g_put16(o + obj::ROLL, 0);
+        angles[1] = 0;
         const int32_t time = i32(int64_t(rec.life()) * 300);
         if (rec.turn_rate() == 99) {
-            g_put16(o + obj::PITCH, int64_t(-284) * kx5_sin(time) / 4095);
-            g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(-170) * kx5_sin(time) / 4095);
+            angles[0] = int16_t(int64_t(-284) * kx5_sin(time) / 4095);
+            angles[2] = int16_t(angles[2] + int64_t(-170) * kx5_sin(time) / 4095);
         } else {
-            g_put16(o + obj::PITCH, int64_t(284) * kx5_cos(2648 - time) / 4095);
+            angles[0] = int16_t(int64_t(284) * kx5_cos(2648 - time) / 4095);
             if (cb_call(t.e, gf::game_get_event_type) == 8) {
                 const uint32_t boss = cb_call(t.e, gf::carsys_object_from_owner, 240);
-                if (boss && g_s32(boss + obj::ID) == t.owner)
-                    g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(170) * kx5_sin(time) / 4095);
+                if (boss && scene_object(boss).kind() == t.owner)
+                    angles[2] = int16_t(angles[2] + int64_t(170) * kx5_sin(time) / 4095);
             }
         }
         proj_obj_build_matrix(o);
@@ -266,7 +272,7 @@ void steer_or_return(const tick& t)
         return;
     int64_t far = 0;
     for (uint32_t k = 0; k < 3; k++) {
-        const int64_t gap = abs64(int64_t(rec.launch()[k]) - g_s32(t.opos() + 4 * k));
+        const int64_t gap = abs64(int64_t(rec.launch()[k]) - t.body().position()[k]);
         far = gap > far ? gap : far;
     }
     if (far <= RETURN_RANGE)
@@ -275,7 +281,7 @@ void steer_or_return(const tick& t)
     rec.turn_rate() = 30;
     rec.zero_byte() = 0;
     rec.power() = rec.power() * 4;
-    rec.target() = rec.return_object() + obj::POSITION;
+    rec.target() = scene_object(rec.return_object()).position().address();
 }
 
 } // namespace
@@ -297,15 +303,15 @@ void proj_tick(const cb_env* e, uint32_t address)
     const int32_t step = fps ? i32(int64_t(speed) * 20 / fps) : 0;
     kx5_matrix m;
     for (uint32_t k = 0; k < 9; k++)
-        m.m[k] = g_s32(t.o + obj::MATRIX + 4 * k);
+        m.m[k] = t.body().rotation()[k];
     const kx5_vector ahead = {{0, step, 0}};
     kx5_vector d;
     kx5_mat_vec_mul_row(&m, &ahead, &d);
     int32_t pos[3];
     for (uint32_t k = 0; k < 3; k++) {
         t.d[k] = d.v[k];
-        pos[k] = i32(int64_t(g_s32(t.opos() + 4 * k)) + d.v[k]);
-        g_put32(t.opos() + 4 * k, pos[k]);
+        pos[k] = i32(int64_t(t.body().position()[k]) + d.v[k]);
+        t.body().position()[k] = pos[k];
     }
     rec.life() = rec.life() - 1;
     if (t.kind == missile_kind::BOSS && rec.speed() > 75)
@@ -318,7 +324,7 @@ void proj_tick(const cb_env* e, uint32_t address)
         pos[2] -= descent;
         rec.descent() = 0;
     }
-    g_put32(t.opos() + 8, pos[2]);
+    t.body().position()[2] = pos[2];
 
     const uint32_t radius = t.owner <= 49 ? 15 : 8;
     int32_t hit = 0;
@@ -356,9 +362,9 @@ void proj_update_all(const cb_env* e)
         const int32_t life = rec.life();
         if (life == 0) {
             rec.life() = -1;
-            g_put32(rec.object() + obj::DRAW, 0);
+            scene_object(rec.object()).draw() = 0;
         } else if (life < -11) {
-            g_put32(rec.trail_object() + obj::DRAW, 0);
+            scene_object(rec.trail_object()).draw() = 0;
             continue;
         }
         proj_tick(e, rec.address());

@@ -1,6 +1,7 @@
 #include "game/world/projectile_launch.h"
 
 #include "game/cars/record_fields.h"
+#include "game/render/scene_objects.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
@@ -28,7 +29,7 @@ kx5_matrix matrix_of(uint32_t object)
 {
     kx5_matrix m;
     for (uint32_t k = 0; k < 9; k++)
-        m.m[k] = g_s32(object + obj::MATRIX + 4 * k);
+        m.m[k] = scene_object(object).rotation()[k];
     return m;
 }
 
@@ -48,15 +49,16 @@ void trail_head(missile_record rec, int base)
         kx5_mat_vec_mul_row(&m, &p, &t);
         int32_t v[3];
         for (uint32_t k = 0; k < 3; k++)
-            v[k] = i32(int64_t(t.v[k]) + g_s32(o + obj::POSITION + 4 * k) - rec.launch()[k]);
+            v[k] = i32(int64_t(t.v[k]) + scene_object(o).position()[k] - rec.launch()[k]);
         store_vertex(rec, base + i, v);
     }
 }
 
 void show_object(uint32_t o)
 {
+    const scene_object body{o};
     g_wr8(o + obj::BYTE_11, 0);
-    g_put32(o + obj::DRAW, g_rd32(o + obj::MODEL) ? 1 : 0);
+    body.draw() = body.model() ? 1 : 0;
     g_put16(o + obj::WORD_9, 0);
 }
 
@@ -82,13 +84,14 @@ void proj_store_model(uint32_t model, int32_t type)
 
 void proj_obj_build_matrix(uint32_t object)
 {
+    const scene_object body{object};
     kx5_angles a;
     for (uint32_t k = 0; k < 3; k++)
-        a.a[k] = int16_t(g_rd16(object + obj::PITCH + 2 * k));
+        a.a[k] = body.angles()[k];
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
     for (uint32_t k = 0; k < 9; k++)
-        g_put32(object + obj::MATRIX + 4 * k, m.m[k]);
+        body.rotation()[k] = m.m[k];
 }
 
 void proj_object_init(uint32_t address, uint32_t angles, uint32_t position)
@@ -100,18 +103,21 @@ void proj_object_init(uint32_t address, uint32_t angles, uint32_t position)
     rec.trail_segments() = 6;
     rec.trail_countdown() = 1;
     const uint32_t o = object_of(rec);
-    int32_t pitch = int16_t(g_rd16(angles));
+    const scene_object body{o};
+    // The launch angles are three int32 of which the object takes the low halves.
+    const guest::array<int32_t, 3> from{angles}, at{position};
+    int32_t pitch = int16_t(from[0]);
     const int32_t kind = rec.kind();
     if (kind == missile_kind::TYPE0F)
         pitch -= 512;
     else if (kind == missile_kind::FREEZE)
         pitch -= 170;
-    g_put16(o + obj::PITCH, pitch);
-    g_wr16(o + obj::ROLL, g_rd16(angles + 4));
-    g_wr16(o + obj::YAW, g_rd16(angles + 8));
+    body.angles()[0] = int16_t(pitch);
+    body.angles()[1] = int16_t(from[1]);
+    body.angles()[2] = int16_t(from[2]);
     for (uint32_t k = 0; k < 3; k++) {
-        const uint32_t v = g_rd32(position + 4 * k);
-        g_wr32(o + obj::POSITION + 4 * k, v);
+        const int32_t v = at[k];
+        body.position()[k] = v;
         rec.launch()[k] = v;
     }
     show_object(o);
@@ -137,11 +143,11 @@ void proj_trail_start(int32_t slot)
     kx5_mat_vec_mul_row(&m, &back, &t);
     const uint32_t trail = rec.trail_object();
     for (uint32_t k = 0; k < 3; k++)
-        g_wr32(trail + obj::POSITION + 4 * k, g_rd32(o + obj::POSITION + 4 * k));
+        scene_object(trail).position()[k] = scene_object(o).position()[k];
     for (int ring = 0; ring <= segments && ring < missile_record::trail_rings; ring++)
         for (int i = 0; i < 3; i++)
             store_vertex(rec, 3 * ring + i, t.v);
-    g_put32(trail + obj::DRAW, 1);
+    scene_object(trail).draw() = 1;
 }
 
 void proj_trail_uvs(uint32_t address)
@@ -209,7 +215,7 @@ int32_t proj_fire(int32_t owner, uint32_t target, uint32_t angles, uint32_t posi
     rec.target() = target;
     rec.power() = power;
     rec.owner() = owner;
-    g_wr32(o + obj::MODEL, coloured ? projectile_models.colored() : projectile_models.homing());
+    scene_object(o).model() = coloured ? projectile_models.colored() : projectile_models.homing();
     proj_trail_start(slot);
     if (!coloured)
         proj_trail_uvs(rec.address());
@@ -236,7 +242,7 @@ int32_t proj_fire_freeze(int32_t owner, uint32_t target, uint32_t angles, uint32
     const missile_record rec = missile_record::at(slot);
     rec.turn_rate() = owner <= 49 ? 15 : 4;
     rec.speed() = 50;
-    g_wr32(object_of(rec) + obj::MODEL, projectile_models.freeze());
+    scene_object(object_of(rec)).model() = projectile_models.freeze();
     rec.kind() = missile_kind::FREEZE;
     return slot;
 }
@@ -251,7 +257,7 @@ int32_t proj_fire_morrowgast(int32_t owner, uint32_t target, uint32_t angles, ui
     rec.turn_rate() = (kx5_rand() & 1) ? 99 : 20;
     rec.speed() = 37;
     rec.life() = rec.life() * 5;
-    g_wr32(object_of(rec) + obj::MODEL, projectile_models.boss());
+    scene_object(object_of(rec)).model() = projectile_models.boss();
     return slot;
 }
 
@@ -267,7 +273,7 @@ int32_t proj_fire_ghost(int32_t owner, uint32_t target, uint32_t angles, uint32_
     rec.turn_rate() = 100;
     rec.zero_byte() = 0;
     if (const uint32_t m = projectile_models.ghost())
-        g_wr32(object_of(rec) + obj::MODEL, m);
+        scene_object(object_of(rec)).model() = m;
     return slot;
 }
 
@@ -278,7 +284,7 @@ void proj_spawn_plain(int32_t owner, uint32_t angles, uint32_t position, int32_t
         return;
     const missile_record rec = missile_record::at(slot);
     const uint32_t o = object_of(rec);
-    g_wr32(o + obj::MODEL, projectile_models.homing());
+    scene_object(o).model() = projectile_models.homing();
     rec.kind() = missile_kind::TYPE0A;
     proj_object_init(rec.address(), angles, position);
     rec.owner() = owner;
@@ -290,9 +296,9 @@ void proj_spawn_plain(int32_t owner, uint32_t angles, uint32_t position, int32_t
     proj_trail_uvs(rec.address());
     proj_trail_step(rec.address());
     if (const uint32_t m = projectile_models.plain())
-        g_wr32(o + obj::MODEL, m);
+        scene_object(o).model() = m;
     rec.trail_segments() = 1;
     rec.speed() = 150;
-    g_put32(rec.trail_object() + obj::DRAW, 0);
+    scene_object(rec.trail_object()).draw() = 0;
     rec.kind() = missile_kind::PLAIN;
 }

@@ -1,6 +1,8 @@
 #include "game/world/services.h"
 
-#include "game/cars/car.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_system.h"
+#include "game/cars/player_input.h"
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/render/scene_objects.h"
@@ -60,7 +62,7 @@ int32_t world_ai_route_speed_limit(int32_t row, int32_t column)
 
 int32_t world_ai_difficulty_speed_scale()
 {
-    const int32_t d = g_s32(DIFFICULTY);
+    const int32_t d = computer_difficulty;
     return d == 1 ? 120 : d == 2 ? 140 : 75;
 }
 
@@ -106,9 +108,10 @@ void world_missiles_create(const cb_env* e)
         const uint32_t object = cb_call(e, gf::cs_alloc);
         rec.object() = object;
         cb_call(e, gf::cs_list_add, object);
-        g_put32(object + SO_KIND, missile_object::PROJECTILE_ID);
-        g_put32(object + SO_DRAW, 0);
-        g_put32(object + SO_SOLID, 0);
+        const scene_object body{object};
+        body.kind() = missile_object::PROJECTILE_ID;
+        body.draw() = 0;
+        body.solid() = 0;
         rec.slot() = uint8_t(i);
         rec.life() = missile_record::life_created;
     }
@@ -170,19 +173,20 @@ void world_fx_target_hit_at(const cb_env* e, uint32_t point)
     const uint32_t marker = hit_marker;
     if (!marker)
         return;
-    for (uint32_t k = 0; k < 12; k += 4)
-        g_wr32(marker + SO_POSITION + k, g_rd32(point + k));
+    const guest::array<int32_t, 3> at{point};
+    for (size_t k = 0; k < 3; k++)
+        scene_object(marker).position()[k] = at[k];
     set_step(e, STEP_HIT_MARKER, 0, 1);
 }
 
 void world_player_car_reset(const cb_env* e, int32_t i)
 {
-    const uint32_t car = car_human_at(i);
-    const uint32_t type = g_rd16(car + car_type_at(true));
-    const uint32_t slot_byte = g_rd8(HUMAN_SLOT_BYTES + uint32_t(g_s16(car + car_field::SLOT)));
-    cb_call(e, gf::player_car_setup, car, type, slot_byte);
+    const human_car car = human_car_at(i);
+    const uint32_t type = car.type();
+    const uint32_t slot_byte = g_rd8(HUMAN_SLOT_BYTES + uint32_t(int32_t(car.slot())));
+    cb_call(e, gf::player_car_setup, car.address(), type, slot_byte);
     cb_call(e, gf::obj_registry_choice_state, type, 0);
-    g_wr8(car + CAR_RESET_BYTE, 0);
+    car_record(car).stats().state() = 0;
 }
 
 void world_scene_choice_step(uint32_t row, int32_t direction)
@@ -205,37 +209,37 @@ void world_scene_choice_step(uint32_t row, int32_t direction)
 
 void world_demo_watch_next(const cb_env* e)
 {
-    const uint32_t camera = car_human_at(0);
-    const uint32_t cm = car_block_at(camera, true, CAR_MOTION);
-    const int32_t next = demo_watched + 1;
-    const int32_t count = g_s32(CAR_AI_COUNT);
+    const human_car camera = human_car_at(0);
+    const motion_block cm = car_record(camera).motion();
+    const int32_t next = watched_computer_index + 1;
+    const int32_t count = computer_car_count;
     demo_cleared = 0;
     if (demo_mode == 0) {
         const int32_t watched = next >= count ? 0 : next;
-        demo_watched = watched;
-        const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
-        for (uint32_t k = 0; k < 3; k++) {
-            g_wr16(camera + car_field::CAMERA + 2 * k, g_rd16(m + car_motion::BODY_ANGLES + 4 * k));
-            g_wr32(camera + car_field::CAMERA + 8 + 4 * k, g_rd32(m + car_motion::POSITION + 4 * k));
+        watched_computer_index = watched;
+        const motion_block m = car_record(ai_car_at(watched)).motion();
+        for (size_t k = 0; k < 3; k++) {
+            camera.camera_angles()[k] = int16_t(m.body_angles()[k]);
+            camera.camera_position()[k] = m.position()[k];
         }
-        cb_call(e, gf::car_set_view_mode, camera, VIEW_RIDE_ALONG);
+        cb_call(e, gf::car_set_view_mode, camera.address(), VIEW_RIDE_ALONG);
         return;
     }
-    g_wr8(camera + car_field::VIEW_MODE, VIEW_AIMING);
+    camera.view_mode() = VIEW_AIMING;
     const int32_t hold = demo_hold;
     if (hold != 0)
         return;
     const int32_t watched = next >= count ? hold : next;
-    demo_watched = watched;
-    const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
-    const int64_t dx = int64_t(g_s32(m + car_motion::POSITION)) - g_s32(cm + car_motion::POSITION);
-    const int64_t dy = int64_t(g_s32(m + car_motion::POSITION + 4)) - g_s32(cm + car_motion::POSITION + 4);
-    const int32_t dh = g_s32(m + car_motion::POSITION + 8) - g_s32(cm + car_motion::POSITION + 8);
+    watched_computer_index = watched;
+    const motion_block m = car_record(ai_car_at(watched)).motion();
+    const int64_t dx = int64_t(m.x()) - cm.x();
+    const int64_t dy = int64_t(m.y()) - cm.y();
+    const int32_t dh = m.height() - cm.height();
     // In 64 bits: cars far apart would overflow the game's 32-bit sum.
     const int32_t ground = int32_t(kx5_isqrt64(uint64_t(dx * dx + dy * dy)));
-    g_put16(camera + car_field::CAMERA, -kx5_atan2(dh, ground));
-    g_put16(camera + car_field::CAMERA + 2, 0);
-    g_put16(camera + car_field::CAMERA + 4, kx5_atan2(int32_t(dx), int32_t(dy)));
+    camera.camera_angles()[0] = int16_t(-kx5_atan2(dh, ground));
+    camera.camera_angles()[1] = 0;
+    camera.camera_angles()[2] = int16_t(kx5_atan2(int32_t(dx), int32_t(dy)));
 }
 
 void world_services_reset()

@@ -31,11 +31,10 @@ constexpr guest::ref<uint32_t> claw_node{0x502e94};
 constexpr guest::ref<int32_t> claw_angle{0x502e9c};
 // The target-hit marker's scene object, or 0.
 constexpr guest::ref<uint32_t> hit_marker{0x502f60};
-// The demo camera: the computer car it watches, a word cleared on every step,
-// the hold (non-zero: no step while aiming) and the mode (0 ride along, else
-// aim).
-constexpr guest::ref<int32_t> demo_watched{0x502f90}, demo_cleared{0x502fac}, demo_hold{0x502fb0},
-    demo_mode{0x502fd8};
+// The demo camera (which watches the car system's watched computer car): a word
+// cleared on every step, the hold (non-zero: no step while aiming) and the mode
+// (0 ride along, else aim).
+constexpr guest::ref<int32_t> demo_cleared{0x502fac}, demo_hold{0x502fb0}, demo_mode{0x502fd8};
 
 int32_t world_ai_route_speed_limit(int32_t row, int32_t column);
 int32_t world_ai_difficulty_speed_scale();

@@ -1,7 +1,11 @@
 #include "game/world/weapon_hits.h"
 
+#include "game/cars/car_record.h"
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
+#include "game/raster/packets.h"
+#include "game/render/scene_objects.h"
+#include "game/round_view/chase_camera.h"
 #include "game/terrain/car_contacts.h"
 #include "game/world/placed_effects.h"
 #include "host/gamelib/core_rt.h"
@@ -14,17 +18,20 @@ using namespace weapon_hit;
 // The object slot of the owner's car, -1 when no car has that id.
 int32_t team_of(const cb_env* e, int32_t owner)
 {
+    // Two out-words on the guest stack: the human flag byte and the index.
     const uint32_t f = rt_frame_push(16);
-    g_wr8(f, 0);
-    g_put32(f + 4, 0);
-    const bool found = (cb_call(e, gf::carsys_find_by_id, uint32_t(owner), f, f + 4) & 0xff) != 0;
-    const bool human = g_rd8(f) != 0;
-    const uint32_t index = g_rd32(f + 4);
+    const guest::ref<uint8_t> human_out{f};
+    const guest::ref<uint32_t> index_out{f + 4};
+    human_out = 0;
+    index_out = 0;
+    const bool found = (cb_call(e, gf::carsys_find_by_id, uint32_t(owner), f, index_out.address()) & 0xff) != 0;
+    const bool human = human_out != 0;
+    const uint32_t index = index_out;
     rt_frame_pop(16);
     if (!found)
         return -1;
     const uint32_t car = (human ? cb_call(e, gf::carsys_human_get, index) : cb_call(e, gf::carsys_ai_get, index));
-    return g_s16(car + (human ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
+    return car_record{car, human}.object_slot();
 }
 
 bool damages_targets(int32_t code)
@@ -58,12 +65,12 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
     } else if (hit >= 1 && hit <= 99 && hit != 9) {
         int32_t v[3], unit[3];
         for (uint32_t k = 0; k < 3; k++)
-            v[k] = g_s32(velocity + 4 * k);
+            v[k] = guest::array<int32_t, 3>(velocity)[k];
         collide_normalize(v, unit);
-        const uint32_t f = rt_frame_push(16);
+        const guest::array<int32_t, 3> push{rt_frame_push(16)};
         for (uint32_t k = 0; k < 3; k++)
-            g_put32(f + 4 * k, unit[k]);
-        cb_call(e, gf::car_damage, uint32_t(hit), uint32_t(power), f, 1, uint32_t(team));
+            push[k] = unit[k];
+        cb_call(e, gf::car_damage, uint32_t(hit), uint32_t(power), push.address(), 1, uint32_t(team));
         rt_frame_pop(16);
         return 1;
     }
@@ -94,24 +101,25 @@ void shields_update()
         if (timer < 0)
             timer = 0;
         s.timer() = timer;
-        const uint32_t shield = s.shield_object(), car = s.car_object();
+        const scene_object shield{s.shield_object()}, car{s.car_object()};
         if (timer == 0) {
-            g_put32(shield + 8, 0);
-            g_wr8(car_human_at(s.car_index()) + CAR_SHIELDED, 0);
+            shield.draw() = 0;
+            car_record(human_car_at(s.car_index())).controls().shielded() = 0;
         }
-        g_wr32(shield + 232, g_rd32(car + 232));
-        g_wr32(shield + 236, g_rd32(car + 236));
-        g_put32(shield + 240, g_s32(car + 240) - 64);
+        shield.position()[0] = car.position()[0];
+        shield.position()[1] = car.position()[1];
+        shield.position()[2] = int32_t(int64_t(car.position()[2]) - 64);
         kx5_angles a;
         for (uint32_t k = 0; k < 3; k++) {
-            g_wr16(shield + 224 + 2 * k, g_rd16(car + 224 + 2 * k));
-            a.a[k] = int16_t(g_rd16(car + 224 + 2 * k));
+            shield.angles()[k] = car.angles()[k];
+            a.a[k] = car.angles()[k];
         }
-        g_wr16(shield + 230, g_rd16(car + 230));
+        // The word after the angles goes along with them.
+        g_wr16(shield.address() + 230, g_rd16(car.address() + 230));
         kx5_matrix m;
         kx5_build_matrix(&a, &m);
         for (uint32_t k = 0; k < 9; k++)
-            g_put32(shield + 176 + 4 * k, m.m[k]);
+            shield.rotation()[k] = m.m[k];
     }
 }
 
@@ -120,15 +128,17 @@ void screen_flash_start(int32_t duration, uint8_t red, uint8_t green, uint8_t bl
     static constexpr uint8_t COMMANDS[2] = {0x2a, 0x28};
     static constexpr int16_t CORNERS[8] = {0, 0, 320, 0, 0, 240, 320, 240};
     for (uint32_t p = 0; p < 2; p++) {
-        const uint32_t at = FLASH + FLASH_PACKET * p;
-        g_wr8(at + 4, red);
-        g_wr8(at + 5, green);
-        g_wr8(at + 6, blue);
-        g_wr8(at + 7, COMMANDS[p]);
+        const prim_packet packet{FLASH + FLASH_PACKET * p};
+        packet.red() = red;
+        packet.green() = green;
+        packet.blue() = blue;
+        packet.command() = COMMANDS[p];
+        // The four corners (x, y) follow the packet's header.
+        const guest::array<int16_t, 8> corners{packet.address() + prim_packet::size};
         for (uint32_t k = 0; k < 8; k++)
-            g_put16(at + 8 + 2 * k, CORNERS[k]);
+            corners[k] = CORNERS[k];
     }
-    flash_duration = int32_t(g_rd32(CAMERA_VARIANT) ? 2 * int64_t(duration) : duration);
+    flash_duration = int32_t(camera_variant_word ? 2 * int64_t(duration) : duration);
 }
 
 void pickup_respawn_tick(const cb_env* e)
@@ -163,15 +173,21 @@ void slam_state_init(uint32_t block)
     int32_t index = slam_next;
     if (index < 0 || index >= SLAM_CYCLE)
         index = 0;
-    if (g_rd32(block + 72) == 0) {
-        g_put32(block + 72, slam_state::at(index).address());
+    // The word after the weapon block holds the slam record's address.
+    const guest::ref<uint32_t> state{block + weapon_block::size};
+    if (state == 0) {
+        state = slam_state_at(index).address();
         index = index + 1 >= SLAM_CYCLE ? 0 : index + 1;
     }
-    const slam_state r{g_rd32(block + 72)};
-    r.first_word() = 0x1000100;
-    r.byte_7() = 0;
-    r.word_16() = 0;
-    r.byte_11() = 0;
+    // Bytes 0, 1, 0, 1 when handed out.
+    const slam_record r{state};
+    r.idle() = 0;
+    r.swing() = 1;
+    r.grab() = 0;
+    r.retract() = 1;
+    r.held() = 0;
+    r.hold_ticks() = 0;
+    r.halved() = 0;
     slam_next = index;
 }
 

@@ -3,6 +3,7 @@
 // respawn, the slam-move records and the pooled blasts' state.
 #pragma once
 #include "game/combat/round.h"
+#include "game/combat/slam_arm.h"
 #include "host/runtime/game_functions.h"
 
 #include "host/runtime/guest_record.h"
@@ -56,16 +57,8 @@ struct pickup_entry : guest::record<pickup_entry, 16> {
 };
 constexpr guest::ref<int32_t> pickup_counter{0x4fef6c}, pickup_interval{0x4e6a30}, pickup_count{0x4ff2dc};
 
-// A slam state, handed out to the cars in turn.
-struct slam_state : guest::record<slam_state, 18> {
-    using record::record;
-    static constexpr slam_state at(int i) { return guest::element<slam_state>(weapon_hit::SLAM_RECORDS, i); }
-    // Bytes 0, 1, 0, 1 when handed out.
-    auto first_word() const { return field<uint32_t, 0>(); }
-    auto byte_7() const { return field<uint8_t, 7>(); }
-    auto byte_11() const { return field<uint8_t, 11>(); }
-    auto word_16() const { return field<int16_t, 16>(); }
-};
+// The slam states, handed out to the cars in turn.
+constexpr slam_record slam_state_at(int i) { return guest::element<slam_record>(weapon_hit::SLAM_RECORDS, i); }
 // The index of the next slam state to hand out.
 constexpr guest::ref<int32_t> slam_next{0x4ff8a4};
 

@@ -3,6 +3,7 @@
 #include "game/world/services.h"
 
 #include "game/cars/car.h"
+#include "game/cars/player_input.h"
 #include "game/cars/record_fields.h"
 #include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
@@ -68,7 +69,7 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
         {CLAW_ANGLE_SET, 739},
         {hit_marker.address(), 0x502f60},
         {HUMAN_SLOT_BYTES, 0x502f80},
-        {demo_watched.address(), 0x502f90},
+        {watched_computer_index.address(), 0x502f90},
         {DIFFICULTY, 0x502f98},
         {demo_cleared.address(), 0x502fac},
         {demo_hold.address(), 0x502fb0},
@@ -224,10 +225,10 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
         g_wr32(m1 + car_motion::BODY_ANGLES + 4 * k, uint32_t(pose[k]));
         g_wr32(m1 + car_motion::POSITION + 4 * k, uint32_t(pose[3 + k]));
     }
-    demo_watched = 0;
+    watched_computer_index = 0;
     demo_cleared = 9;
     call(0x45c350);
-    EXPECT_EQ(demo_watched.get(), 1);
+    EXPECT_EQ(watched_computer_index.get(), 1);
     EXPECT_EQ(demo_cleared.get(), 0);
     EXPECT_EQ(g_rd16(camera + 12), 0x2345);
     EXPECT_EQ(int16_t(g_rd16(camera + 14)), -300);
@@ -236,24 +237,24 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     EXPECT_EQ(g_rd32(camera + 28), 50u);
     EXPECT_EQ(log.lines, lines{call_line("4225a0", {camera, 7})});
     call(0x45c350);
-    EXPECT_EQ(demo_watched.get(), 0);
+    EXPECT_EQ(watched_computer_index.get(), 0);
 
     // Aiming: from the camera car at (1000, 1300, 50) the watched car lies 700 ahead and 400 up.
     demo_mode = 1;
-    demo_watched = 0;
+    watched_computer_index = 0;
     g_wr32(cm + car_motion::POSITION, 1000);
     g_wr32(cm + car_motion::POSITION + 4, 1300);
     g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
     g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
-    EXPECT_EQ(demo_watched.get(), 1);
+    EXPECT_EQ(watched_computer_index.get(), 1);
     EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);
     EXPECT_EQ(int16_t(g_rd16(camera + 12)), int16_t(-kx5_atan2(400, 700)));
     EXPECT_EQ(g_rd16(camera + 14), 0);
     EXPECT_EQ(int16_t(g_rd16(camera + 16)), int16_t(kx5_atan2(0, 700)));
     demo_hold = 1;
     call(0x45c350);
-    EXPECT_EQ(demo_watched.get(), 1);
+    EXPECT_EQ(watched_computer_index.get(), 1);
 }
 
 TEST_F(WorldServices, ObjectsMarkersAndResets)

@@ -98,9 +98,9 @@ TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
         {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
         {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {pickup_count.address(), 0x4ff2dc},
         {pickup_entry::at(1).code().address(), 0x4fefbc + 16}, {pickup_entry::at(1).visible().address(), 0x4fefbc + 18},
-        {slam_state::at(1).address(), 0x4ff85c + 18}, {slam_state::size, 18}, {slam_next.address(), 0x4ff8a4},
-        {slam_state(0).byte_7().address(), 7}, {slam_state(0).byte_11().address(), 11},
-        {slam_state(0).word_16().address(), 16}, {blast_states.address(), 0x621370},
+        {slam_state_at(1).address(), 0x4ff85c + 18}, {slam_record::size, 18}, {slam_next.address(), 0x4ff8a4},
+        {slam_record(0).held().address(), 7}, {slam_record(0).halved().address(), 11},
+        {slam_record(0).hold_ticks().address(), 16}, {blast_states.address(), 0x621370},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -285,15 +285,15 @@ TEST_F(Hits, SlamRecordsCycleThroughTheFirstFour)
     EXPECT_EQ(got, (std::vector<uint32_t>{r0, r0 + 18, r0 + 36, r0 + 54, r0, r0 + 18}));
     // The index word is never handed out as a record.
     EXPECT_EQ(slam_next.get(), 2);
-    EXPECT_EQ(slam_state::at(1).first_word().get(), 0x1000100u);
+    EXPECT_EQ(g_rd32(0x4ff85c + 18), 0x1000100u);
     // A block with a record keeps it and the turn stays.
-    const slam_state first = slam_state::at(0);
-    first.byte_7() = 9;
-    first.word_16() = 9;
-    first.byte_11() = 9;
+    const slam_record first = slam_state_at(0);
+    first.held() = 9;
+    first.hold_ticks() = 9;
+    first.halved() = 9;
     call(SLAM_INIT, {BLOCKS});
     EXPECT_EQ(g_rd32(BLOCKS + 72), r0);
-    EXPECT_EQ(first.byte_7() + first.word_16() + first.byte_11(), 0);
+    EXPECT_EQ(first.held() + first.hold_ticks() + first.halved(), 0);
     EXPECT_EQ(slam_next.get(), 2);
     // An index word out of the cycle starts it again.
     slam_next = 4;
