@@ -2,7 +2,7 @@
 // every engine call answered by a function that only counts, beside the same
 // number of plain indirect calls. Counter "x_calls" is the time over the baseline's.
 #include "game/world/effects_draw.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>

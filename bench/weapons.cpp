@@ -2,7 +2,7 @@
 // with eight sub-step tests against trivial stand-ins, beside a memcpy of the
 // bullet pool and an rt_call of a trivial function.
 #include "game/world/bullets.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -18,21 +18,21 @@ set(sdl_files host/dx/dx_sdl host/dx/input_joy host/media/snd_mix host/win32/use
 # The folders of src/game from the bottom, and the folders each one may use.
 # A folder uses only folders below it, so no two folders use each other: what
 # both need lives in the lower one (guest/ holds what every folder shares).
-set(game_folders guest terrain engine raster render platform round_view cars shell combat world ai match net)
+set(game_folders guest terrain engine raster render platform cars round_view shell combat world ai match net)
 set(game_uses_guest)
 set(game_uses_terrain guest)
 set(game_uses_engine guest)
 set(game_uses_raster guest engine)
 set(game_uses_render guest engine raster terrain)
 set(game_uses_platform guest engine raster render)
-set(game_uses_shell guest engine render cars)
-set(game_uses_round_view guest platform render)
-set(game_uses_cars guest terrain round_view)
-set(game_uses_combat guest cars render round_view)
-set(game_uses_world guest terrain cars combat render round_view shell)
-set(game_uses_ai guest cars combat)
-set(game_uses_match guest engine shell cars)
-set(game_uses_net guest engine cars match)
+set(game_uses_shell guest engine render platform cars)
+set(game_uses_round_view guest engine raster render platform cars)
+set(game_uses_cars guest terrain render)
+set(game_uses_combat guest terrain render cars round_view shell)
+set(game_uses_world guest terrain raster render platform cars round_view shell combat)
+set(game_uses_ai guest terrain render cars combat)
+set(game_uses_match guest engine render platform cars shell combat world)
+set(game_uses_net guest engine cars shell match)
 # Game code reaches these host subsystems only through their service header,
 # host/<subsystem>/<subsystem>_service.h (os and win32 have none: the game
 # reaches Windows through its import slots); the runtime and the game's own

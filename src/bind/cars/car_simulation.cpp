@@ -24,7 +24,7 @@
 #include "game/shell/scenes.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/car_services.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"

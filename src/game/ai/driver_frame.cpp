@@ -950,7 +950,7 @@ void update::physics()
 
     const slam_record slam{rec.slam_state()};
     if (slam) {
-        if (!slam.idle()) {
+        if (!slam.active()) {
             if (slam.held()) {
                 call<aic::SPIN_OUT_BY_ID>(uint32_t(int32_t(slam.target())), uint32_t(mo.heading()), 1);
                 slam.held() = 0;
@@ -958,7 +958,7 @@ void update::physics()
             }
         } else if (!slam.swing()) {
             if (!slam.grab())
-                slam.idle() = 0;
+                slam.active() = 0;
             else
                 call<aic::SLAM_GRAB>(car, 0);
         } else {

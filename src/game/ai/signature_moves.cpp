@@ -267,16 +267,16 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
 void special_slam(const weapon_context*, const special_launch* c)
 {
     const slam_record s{firing_car(c).slam_state()};
-    if (!s || s.idle())
+    if (!s || s.active())
         return;
-    s.idle() = 0;
+    s.active() = 0;
     s.swing() = 1;
     s.grab() = 0;
     s.held() = 0;
     s.retract() = 1;
     s.hold_ticks() = 0;
     s.halved() = 0;
-    s.idle() = 1;
+    s.active() = 1;
     if (!c->is_human)
         ai_car(c->car).chase_request() = 1;
 }

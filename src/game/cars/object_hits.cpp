@@ -8,10 +8,10 @@
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/record_fields.h"
-#include "game/combat/slam_arm.h"
+#include "game/cars/slam_record.h"
 #include "game/render/scene_objects.h"
 #include "game/terrain/car_contacts.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
@@ -273,10 +273,10 @@ void slam_start(const rt_callbacks* cb, const side& own, uint32_t special, bool 
     // The slam record's address follows the weapon block.
     const slam_record slam{special ? guest::ref<uint32_t>(special + weapon_block::size).get() : 0};
     if (int32_t(call(cb, gf::carsys_ai_difficulty)) < 1 && own.human && own.type == 192 && front && own_fwd > 0 &&
-        slam && slam.idle() == 0) {
+        slam && slam.active() == 0) {
         call(cb, gf::slam_state_init, special);
         slam.halved() = 1;
-        slam.idle() = 1;
+        slam.active() = 1;
     }
 }
 

@@ -5,9 +5,9 @@
 #include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
 #include "game/render/scene_objects.h"
-#include "game/round_view/car_camera.h"
+#include "game/cars/car_camera.h"
 #include "game/terrain/ground_probes.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstdlib>

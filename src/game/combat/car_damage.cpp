@@ -3,7 +3,7 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/render/scene_objects.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
 

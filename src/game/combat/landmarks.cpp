@@ -3,7 +3,6 @@
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "game/render/models.h"
-#include "game/world/placed_effects.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 

@@ -143,3 +143,23 @@ constexpr debris_point debris_point_at(int32_t i) { return guest::element<debris
 constexpr guest::array<int32_t, 3> mount_point_now{MOUNT_POINT};
 constexpr guest::ref<uint32_t> mount_jittered{MOUNT_JITTERED};
 constexpr guest::ref<int32_t> trail_frames{TRAIL_FRAMES};
+
+// The landmark tower of the PARIS arena and the fall it starts.
+struct landmark_tower : guest::record<landmark_tower, 46> {
+    using record::record;
+    // 0 standing, 1 falling.
+    auto state() const { return field<uint8_t, 0>(); }
+    auto step() const { return field<uint8_t, 1>(); }
+    // Non-zero: the fall cannot start.
+    auto locked() const { return field<uint8_t, 2>(); }
+    // The fall's parameters at +4, +6, +8, +10.
+    auto fall() const { return fields<int16_t, 4, 4>(); }
+    // The tower's transform node, its 3 x 3 matrix at +4.
+    auto node() const { return field<uint32_t, 12>(); }
+    // x, y, z.
+    auto pivot() const { return fields<int32_t, 28, 3>(); }
+    // Pitch, roll, yaw.
+    auto angles() const { return fields<int16_t, 40, 3>(); }
+};
+
+constexpr landmark_tower tower{0x4f08e0};

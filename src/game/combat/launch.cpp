@@ -6,7 +6,7 @@
 #include "game/guest/calls.h"
 #include "game/guest/fields.h"
 #include "game/render/scene_objects.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "game/combat/round.h"
 
-#include "game/ai/signature_moves.h"
+#include "game/combat/level_objects.h"
+#include "game/combat/shadow_strike.h"
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
@@ -199,7 +200,7 @@ void cb_weapons_round_reset(const cb_env* e)
             r.shield() = 0;
         }
     }
-    const tornado_state tornado{TORNADO_STATE_AT};
+    const tornado_state tornado{cbw::TORNADO};
     const int16_t timer = tornado.timer();
     const leap_record leap{cbl::RECORD};
     leap.flight() = 0;
@@ -210,13 +211,13 @@ void cb_weapons_round_reset(const cb_env* e)
             scene_object(o).draw() = 0;
     }
     const int32_t n = slam::next_record;
-    const strike_state strike{STRIKE_STATE};
+    const strike_state strike{cbs::RECORD};
     strike.countdown() = 0;
     strike.armed() = 0;
     // The table holds four records before its count word; a larger count is not the game's.
     for (int32_t k = 0; k < n && k < SLAM_RECORDS_MAX; k++) {
         const slam_record r = guest::element<slam_record>(slam::RECORDS, k);
-        r.idle() = 0;
+        r.active() = 0;
         r.swing() = 1;
         r.grab() = 0;
         r.held() = 0;

@@ -1,6 +1,5 @@
 #include "game/combat/shadow_strike.h"
 
-#include "game/ai/signature_moves.h"
 #include "game/cars/weapon_block.h"
 #include "game/guest/calls.h"
 #include "game/guest/fields.h"

@@ -18,3 +18,28 @@ constexpr int32_t LAST_CAR_CODE = 500;
 
 // Once a frame: the shadow moves, tilts, hits and ends.
 void cb_strike_update(const cb_env* e);
+
+// The strike special's record, at STRIKE_STATE.
+struct strike_state : guest::record<strike_state, 100> {
+    using record::record;
+    // The car that last fired the strike is a human car.
+    auto human() const { return field<uint8_t, 0>(); }
+    auto owner() const { return field<int16_t, 2>(); }
+    // 1 while a strike is armed.
+    auto armed() const { return field<int16_t, 4>(); }
+    // In 60 Hz ticks.
+    auto countdown() const { return field<int16_t, 6>(); }
+    // Speeds in the object's frame: sideways, forward (the step per tick) and vertical.
+    auto sideways_speed() const { return field<int32_t, 8>(); }
+    auto step() const { return field<int32_t, 12>(); }
+    auto vertical_speed() const { return field<int32_t, 16>(); }
+    // This frame's velocity in world axes, and the object's position before the move.
+    auto velocity() const { return fields<int32_t, 20, 3>(); }
+    auto position_before() const { return fields<int32_t, 32, 3>(); }
+    // Four corner offsets (x, y, height each) in the object's frame, the ground probes.
+    auto corners() const { return fields<int32_t, 44, 12>(); }
+    // Guest address of the owner's weapon block.
+    auto owner_weapons() const { return field<uint32_t, 92>(); }
+    // Guest address of the strike object, 0 when none is bound.
+    auto object() const { return field<uint32_t, 96>(); }
+};

@@ -280,7 +280,7 @@ void slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, int16
         r.closing() = 1;
         r.grab() = 1;
     } else {
-        r.idle() = 0;
+        r.active() = 0;
         cb->release(cb->user, mv.target(), int16_t(c.mo().heading().get()), 0);
         r.target() = -1;
     }
@@ -379,6 +379,6 @@ void slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, int16_
     if (!r.lifted() && mv.open_up(true)) {
         mv.park();
         r.grab() = 0;
-        r.idle() = 0;
+        r.active() = 0;
     }
 }

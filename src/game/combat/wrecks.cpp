@@ -4,7 +4,7 @@
 #include "game/cars/car_record.h"
 #include "game/combat/distances.h"
 #include "game/render/scene_objects.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 
 #include <initializer_list>
 

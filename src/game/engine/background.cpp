@@ -3,7 +3,7 @@
 #include "game/engine/pcx.h"
 #include "game/engine/picture.h"
 #include "game/engine/win32_records.h"
-#include "game/platform/display.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/game_functions.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/win32_records.h"
-#include "game/shell/audio_volumes.h"
+#include "game/engine/audio_record.h"
 #include "host/runtime/game_functions.h"
 #include "host/win32/winmm/winmm_records.h"
 

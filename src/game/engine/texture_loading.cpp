@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/settings.h"
 

@@ -72,7 +72,11 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
         if (r != 0) {
             const slam_record slam{r};
             call(e, gf::carsys_spin_out_by_id, uint32_t(int32_t(slam.target().get())), heading);
-            slam_state{r}.first_word() = 0;
+            // The game clears the record's first four bytes as one word.
+            slam.active() = 0;
+            slam.swing() = 0;
+            slam.grab() = 0;
+            slam.retract() = 0;
             slam.target() = -1;
             slam.held() = 0;
         }

@@ -12,13 +12,6 @@
 namespace scene_ops {
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
 
-// The select command: the exit mode it leaves its Scene with.
-struct select_command : guest::record<select_command, 17> {
-    using record::record;
-    auto head() const { return block<command_head, 0>(); }
-    auto mode() const { return field<uint8_t, 16>(); }
-};
-
 // The flag command: the items whose choices it copies, from and to.
 struct flag_command : guest::record<flag_command, 24> {
     using record::record;

@@ -2,6 +2,7 @@
 // player list and its nodes, the car claims, names, results and the
 // synchronisation points, and the game functions the network layer calls.
 #pragma once
+#include "game/engine/player_results.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "host/runtime/game_functions.h"
@@ -15,7 +16,6 @@ constexpr uint32_t GN_SESSION = EN_NET_SESSION;
 constexpr int32_t GN_CARS = 15, GN_SLOTS = 8, GN_POINTS = 20, GN_KINDS = 6;
 constexpr uint32_t GN_CAR_TAKEN = 0x50f580, GN_CAR_OWNER = 0x50f5bc, GN_CAR_NAMES = 0x50f8f4, GN_CAR_NAME_SIZE = 12;
 constexpr uint32_t GN_STATS_ARRIVED = 0x50f8e0, GN_SPAWN_KNOWN = 0x50f8e8;
-constexpr uint32_t GN_RESULTS = 0x624db8, GN_RESULT_SIZE = 12;
 constexpr uint32_t GN_HUMAN_CARS = 0x5030a8, GN_HUMAN_CAR_SIZE = 2200, GN_CAR_PLAYER_ID = 2196, GN_CAR_START = 520,
                    GN_CAR_LEFT = 472;
 
@@ -68,14 +68,6 @@ struct game_message : guest::record<game_message, 1024> {
     auto payload() const { return fields<uint8_t, 12, 1012>(); }
 };
 
-// A player's row of the results, by slot.
-struct player_result : guest::record<player_result, 12> {
-    using record::record;
-    auto rounds_won() const { return field<uint32_t, 0>(); }
-    auto times_destroyed() const { return field<uint32_t, 4>(); }
-    auto kills() const { return field<uint32_t, 8>(); }
-};
-
 // A synchronisation point's hellos: one word per player slot, 1 once that
 // player reached the point.
 struct sync_hello : guest::record<sync_hello, 32> {
@@ -100,7 +92,6 @@ constexpr guest::ref<uint8_t> answer_starts{GN_ANSWER_STARTS};
 constexpr guest::array<uint32_t, GN_CARS> car_taken{GN_CAR_TAKEN};
 constexpr guest::array<int32_t, GN_CARS> car_owner{GN_CAR_OWNER};
 constexpr guest::array<uint8_t, GN_SLOTS> stats_arrived{GN_STATS_ARRIVED}, spawn_known{GN_SPAWN_KNOWN};
-inline player_result result_of(int32_t slot) { return guest::element<player_result>(GN_RESULTS, slot); }
 // The name of the player who drives car c, one entry per car.
 struct car_name : guest::record<car_name, GN_CAR_NAME_SIZE> {
     using record::record;

@@ -4,7 +4,7 @@
 #include "game/platform/d3d_texture_pages.h"
 #include "game/platform/display.h"
 #include "game/raster/packets.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"

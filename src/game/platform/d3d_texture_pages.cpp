@@ -3,7 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
 #include "game/platform/d3d_device.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "host/dx/dx_service.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/runtime/game_functions.h"

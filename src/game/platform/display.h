@@ -12,70 +12,6 @@
 
 #include <cstdint>
 
-// One entry of the display object's mode table.
-struct listed_mode : guest::record<listed_mode, 16> {
-    using record::record;
-    auto width() const { return field<uint32_t, 0>(); }
-    auto height() const { return field<uint32_t, 4>(); }
-    auto bits() const { return field<uint32_t, 8>(); }
-    auto refresh() const { return field<uint32_t, 12>(); }
-};
-constexpr uint32_t DISPLAY_MODES_MAX = 30;
-// The mode table: its count, then the modes in the order they were listed.
-struct mode_list : guest::record<mode_list, 4 + 16 * DISPLAY_MODES_MAX> {
-    using record::record;
-    auto count() const { return field<uint32_t, 0>(); }
-    listed_mode mode(uint32_t i) const { return guest::element<listed_mode>(address() + 4, int32_t(i)); }
-    // The count, cut to the table's room.
-    uint32_t listed() const { return count() < DISPLAY_MODES_MAX ? count().get() : DISPLAY_MODES_MAX; }
-};
-// The Direct3D device identifier the display keeps (a GUID).
-constexpr uint32_t DEVICE_ID_SIZE = 16;
-
-// The display object (EN_DISPLAY). d3d_flag chooses the road; the engine's
-// DISPLAY_TARGET and DISPLAY_PITCH tell the rasterizer where to draw.
-struct display_object : guest::record<display_object, 164 + 16 * DISPLAY_MODES_MAX> {
-    using record::record;
-    // -1 when the mode set last is not listed.
-    auto mode_index() const { return field<int32_t, 0>(); }
-    // IDirectDraw, released once IDirectDraw2 is had.
-    auto ddraw() const { return field<uint32_t, 4>(); }
-    auto ddraw2() const { return field<uint32_t, 8>(); }
-    auto primary() const { return field<uint32_t, 12>(); }
-    auto back() const { return field<uint32_t, 16>(); }
-    // The surface the game draws into.
-    auto draw() const { return field<uint32_t, 20>(); }
-    // Cleared by the constructor, not used after.
-    auto spare_24() const { return field<uint32_t, 24>(); }
-    auto clipper() const { return field<uint32_t, 32>(); }
-    auto d3d() const { return field<uint32_t, 36>(); }
-    auto device() const { return field<uint32_t, 40>(); }
-    auto viewport() const { return field<uint32_t, 44>(); }
-    // A further Direct3D interface.
-    auto extra() const { return field<uint32_t, 48>(); }
-    auto device_id() const { return fields<uint8_t, 52, DEVICE_ID_SIZE>(); }
-    auto background_material() const { return field<uint32_t, 68>(); }
-    auto white_material() const { return field<uint32_t, 72>(); }
-    auto white_handle() const { return field<uint32_t, 76>(); }
-    auto d3d_request() const { return field<uint32_t, 80>(); }
-    auto window() const { return field<uint32_t, 84>(); }
-    auto width() const { return field<uint32_t, 88>(); }
-    auto height() const { return field<uint32_t, 92>(); }
-    auto pitch() const { return field<uint32_t, 96>(); }
-    auto bits() const { return field<uint32_t, 100>(); }
-    auto refresh() const { return field<uint32_t, 104>(); }
-    auto flip_enable() const { return field<uint32_t, 108>(); }
-    auto full_screen() const { return field<uint32_t, 112>(); }
-    auto present_mode() const { return field<uint8_t, 116>(); }
-    // {left, top, right, bottom} on the screen.
-    auto client() const { return fields<int32_t, 120, 4>(); }
-    auto desktop_bits() const { return field<uint32_t, 136>(); }
-    // Cleared by the constructor.
-    auto spare_140() const { return field<uint32_t, 140>(); }
-    auto cursor_shown() const { return field<uint32_t, 144>(); }
-    auto modes() const { return block<mode_list, 160>(); }
-};
-constexpr display_object THE_DISPLAY{EN_DISPLAY};
 // A word past the display's blocks that its constructor clears.
 constexpr guest::ref<uint32_t> display_spare_word{0xc85000};
 
@@ -83,12 +19,9 @@ constexpr guest::ref<uint32_t> display_spare_word{0xc85000};
 enum : uint8_t { PRESENT_WINDOW = 0, PRESENT_BLIT = 1, PRESENT_NONE = 2, PRESENT_BLIT_FLIP = 3, PRESENT_FLIP = 4 };
 
 constexpr uint32_t PF_E_FAIL = 0x80004005;
-constexpr uint32_t DDERR_SURFACELOST = 0x887601c2;
-constexpr uint32_t DDBLT_WAIT = 0x1000000;
 constexpr uint32_t DDBLT_COLOURFILL = 0x400;
 constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
 constexpr uint32_t DDFLIP_WAIT = 1;
-
 
 // A host copy of the display object's fields for one operation.
 struct display_snapshot {

@@ -36,6 +36,3 @@ uint32_t sound_listener_locate(const rt_callbacks* cb, uint32_t position, uint32
 uint32_t sound_settings_defaults(const rt_callbacks* cb);
 // The floor of the square root of v, exactly.
 uint32_t pf_isqrt(uint32_t v);
-
-// fixed globals read elsewhere
-constexpr guest::ref<int32_t> listener_distance{PF_LS_DISTANCE}, listener_lateral{PF_LS_LATERAL};

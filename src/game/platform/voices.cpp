@@ -3,7 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
-#include "game/shell/scenes.h"
+#include "game/guest/scene_command.h"
 #include "host/runtime/game_functions.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The rasterizer context: one instance of the game's software rasterizer,
 // kept in step with the rasterizer's variables in guest memory.
 #pragma once
+#include "game/engine/display.h"
 #include "game/raster/tile_grid.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
@@ -16,17 +17,8 @@ constexpr uint32_t GPU_VIEWPORTS = 0xc7fa60;   // the viewport records; pointer 
 constexpr uint32_t GPU_REGS_COPY = 0xc84668;   // copied in on every sync
 constexpr uint32_t GPU_REGS_COPY_BYTES = 256;
 constexpr uint32_t GPU_EDGES = 0xbe5f10;       // nine 64-byte edge records
-constexpr uint32_t DISPLAY_TARGET = 0xa04674;  // guest address of the 16-bit surface drawn into
-constexpr uint32_t DISPLAY_PITCH = 0xa04670;   // its pitch in bytes
-constexpr uint32_t GPU_PIXEL_MODE = 0xa2dba5;  // 0 RGB555, 1 RGB565
-constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48;
-constexpr uint32_t TEXTURE_PAGE_TABLE_BYTES = 512 * 48;
-constexpr uint32_t GPU_LIGHTS = 0xc85c68;      // light radius of light record 0
-constexpr uint32_t GPU_LIGHTS_COUNT = 0x10000;
 constexpr uint32_t GPU_FOG_FILL_FLAG = 0x4e85f4;
 constexpr uint32_t GPU_LIT_FLAG = 0x4e82cc;
-constexpr guest::ref<uint32_t> display_target{DISPLAY_TARGET};
-constexpr guest::ref<int32_t> display_pitch{DISPLAY_PITCH};
 constexpr guest::ref<uint8_t> gpu_pixel_mode{GPU_PIXEL_MODE};
 constexpr guest::ref<int32_t> gpu_fog_fill_flag{GPU_FOG_FILL_FLAG};
 constexpr guest::ref<int32_t> gpu_lit_flag{GPU_LIT_FLAG};

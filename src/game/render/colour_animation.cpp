@@ -5,7 +5,7 @@
 #include "game/engine/texture_page_files.h"
 #include "game/engine/texture_pages.h"
 #include "game/render/models.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"

@@ -3,7 +3,7 @@
 #include "game/engine/texture_pages.h"
 #include "game/render/ordering_table.h"
 #include "game/render/submit.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 

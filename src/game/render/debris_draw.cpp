@@ -4,7 +4,7 @@
 #include "game/render/debris.h"
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "game/render/submit.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"

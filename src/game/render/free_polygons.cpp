@@ -7,7 +7,7 @@
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
 #include "game/render/submit.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "game/guest/ordering_table_record.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"

@@ -9,7 +9,7 @@
 #include "game/render/quads.h"
 #include "game/render/scene_objects.h"
 #include "game/render/submit.h"
-#include "game/render/texture_page.h"
+#include "game/engine/texture_page.h"
 #include "game/render/views.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_functions.h"
@@ -28,7 +28,6 @@ bool beyond_one(float z)
 {
     return int32_t(pl_float_bits(z)) > int32_t(pl_float_bits(1.0f));
 }
-
 
 struct mesh_state {
     uint32_t node, verts, word, owner;
@@ -454,7 +453,6 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
 }
 
 namespace {
-
 
 constexpr uint32_t POOL_END = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
 

@@ -1,7 +1,7 @@
 #include "game/round_view/hud.h"
 
 #include "game/cars/car_record.h"
-#include "game/shell/game_setup.h"
+#include "game/guest/game_setup_record.h"
 #include "host/runtime/game_functions.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "game/round_view/score_overlay.h"
 
 #include "game/cars/car_record.h"
-#include "game/net/guest_state.h"
+#include "game/engine/player_results.h"
 #include "game/round_view/hud.h"
-#include "game/shell/game_setup.h"
+#include "game/guest/game_setup_record.h"
 #include "host/runtime/game_functions.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "game/shell/engine_screens.h"
 
 #include "game/engine/dialogs.h"
-#include "game/match/scene_commands.h"
+#include "game/guest/scene_command.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
 #include "host/runtime/game_functions.h"

@@ -1,7 +1,7 @@
 // The world globe, which turns to the place of the level about to be played,
 // and the line-up, where the computer opponents' cars drop in before a match.
 #include "host/runtime/game_functions.h"
-#include "game/match/scene_operations.h"
+#include "game/guest/scene_command.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"

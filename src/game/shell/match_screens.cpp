@@ -1,6 +1,6 @@
 #include "game/shell/match_screens.h"
 
-#include "game/net/guest_state.h"
+#include "game/engine/player_results.h"
 #include "game/platform/cd_music.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"

@@ -1,7 +1,7 @@
 #include "game/shell/network_car_wait.h"
 
-#include "game/match/scene_commands.h"
-#include "game/match/scene_operations.h"
+#include "game/guest/scene_command.h"
+#include "game/guest/scene_command.h"
 #include "game/shell/car_state_packet.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"

@@ -1,8 +1,8 @@
 // The options screen, with the two option values it keeps in the game set-up
 // block, and the history screen with the history movie and the credits.
 #include "host/runtime/game_functions.h"
-#include "game/match/scene_commands.h"
-#include "game/match/scene_operations.h"
+#include "game/guest/scene_command.h"
+#include "game/guest/scene_command.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"

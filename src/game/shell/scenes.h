@@ -2,6 +2,7 @@
 // fills with items, decor and an action table from events to commands, and
 // whose queued events are dispatched through that table once a frame.
 #pragma once
+#include "game/guest/scene_command.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -131,16 +132,6 @@ struct scene_item : guest::record<scene_item, 84> {
     auto vertex_count() const { return field<int32_t, 76>(); }
     // The screen function that choosing the item leads to.
     auto target() const { return field<uint32_t, 80>(); }
-};
-
-// A command: its timing words, class, the record it works on and its operands.
-struct scene_command : guest::record<scene_command, 32> {
-    using record::record;
-    auto frames() const { return field<int32_t, 0>(); }
-    auto left() const { return field<int32_t, 4>(); }
-    auto class_word() const { return field<uint32_t, 8>(); }
-    auto target() const { return field<uint32_t, 12>(); }
-    auto operands() const { return fields<uint32_t, 16, 4>(); }
 };
 
 // A choice object: the kind byte, the number of values and the current one,

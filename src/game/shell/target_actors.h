@@ -1,7 +1,7 @@
 // Target actors: up to six arena objects that stand or walk, are knocked
 // flying by cars and weapons, lie down and stand up again elsewhere.
 #pragma once
-#include "game/combat/projectile_hits.h"
+#include "game/shell/target_records.h"
 #include "game/shell/context.h"
 #include "host/runtime/guest_record.h"
 

@@ -1,7 +1,7 @@
 // The target pool: the arena's destructible world objects, their hit points
 // and what their destruction plays.
 #pragma once
-#include "game/combat/projectile_hits.h"
+#include "game/shell/target_records.h"
 #include "game/shell/context.h"
 #include "host/runtime/guest_record.h"
 

@@ -1,7 +1,7 @@
 #include "game/shell/title.h"
 
-#include "game/match/scene_commands.h"
-#include "game/match/scene_operations.h"
+#include "game/guest/scene_command.h"
+#include "game/guest/scene_command.h"
 #include "game/platform/cd_music.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/scenes.h"

@@ -4,7 +4,7 @@
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "game/terrain/model_collide.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 
 namespace {

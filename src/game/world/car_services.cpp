@@ -9,7 +9,7 @@
 #include "game/terrain/ground_probes.h"
 #include "game/world/sprite_effects.h"
 #include "game/world/track_vehicles.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/round_view/fonts.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 
 #include <string>

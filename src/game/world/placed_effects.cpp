@@ -37,11 +37,11 @@ void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed)
     cb_call(e, gf::obj_registry_set_step, uint32_t(KIND_SPLASH), uint32_t(i), 1);
     splash_counter = i + 1;
     cb_call(e, gf::sound_listener_locate, position, camera_variant_word ? uint32_t(-1) : 0);
-    const int32_t volume = listener_distance;
+    const int32_t volume = THE_LISTENER.distance();
     if (std::abs(int64_t(volume)) > SPLASH_QUIET)
         return;
     const int32_t sound = std::abs(int64_t(speed)) > SPLASH_FAST ? SOUND_SPLASH_BIG : SOUND_SPLASH;
-    cb_call(e, gf::sound_play, uint32_t(sound), uint32_t(volume), uint32_t(listener_lateral.get()), uint32_t(PRIORITY));
+    cb_call(e, gf::sound_play, uint32_t(sound), uint32_t(volume), uint32_t(THE_LISTENER.lateral().get()), uint32_t(PRIORITY));
 }
 
 uint32_t fx_pooled_blast(const cb_env* e, uint32_t position)

@@ -2,6 +2,7 @@
 // pools of level objects, flickering lights, and the start of the landmark
 // tower's fall.
 #pragma once
+#include "game/combat/landmarks.h"
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
@@ -36,25 +37,6 @@ struct light_flicker : guest::record<light_flicker, 8> {
     auto ticks() const { return field<int32_t, 0>(); }
     auto object() const { return field<uint32_t, 4>(); }
 };
-
-// The landmark tower of the PARIS arena and the fall it starts.
-struct landmark_tower : guest::record<landmark_tower, 46> {
-    using record::record;
-    // 0 standing, 1 falling.
-    auto state() const { return field<uint8_t, 0>(); }
-    auto step() const { return field<uint8_t, 1>(); }
-    // Non-zero: the fall cannot start.
-    auto locked() const { return field<uint8_t, 2>(); }
-    // The fall's parameters at +4, +6, +8, +10.
-    auto fall() const { return fields<int16_t, 4, 4>(); }
-    // The tower's transform node, its 3 x 3 matrix at +4.
-    auto node() const { return field<uint32_t, 12>(); }
-    // x, y, z.
-    auto pivot() const { return fields<int32_t, 28, 3>(); }
-    // Pitch, roll, yaw.
-    auto angles() const { return fields<int16_t, 40, 3>(); }
-};
-constexpr landmark_tower tower{0x4f08e0};
 
 // Positions are guest addresses of three int32.
 void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed);

@@ -9,7 +9,7 @@
 #include "game/render/scene_objects.h"
 #include "game/world/projectile_launch.h"
 #include "game/terrain/model_collide.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {
@@ -48,7 +48,7 @@ struct tick {
             guest_point p(tp);
             cb_call(e, gf::sound_listener_locate, p.at, variant ? uint32_t(-1) : 0);
         }
-        cb_call(e, gf::sound_play, 8, uint32_t(listener_distance.get()), variant ? 0 : uint32_t(listener_lateral.get()),
+        cb_call(e, gf::sound_play, 8, uint32_t(THE_LISTENER.distance().get()), variant ? 0 : uint32_t(THE_LISTENER.lateral().get()),
                 75);
     }
     void boss_smoke() const

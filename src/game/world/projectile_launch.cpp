@@ -2,7 +2,7 @@
 
 #include "game/cars/record_fields.h"
 #include "game/render/scene_objects.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 

@@ -9,7 +9,7 @@
 #include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/route_node.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"

@@ -4,7 +4,7 @@
 #include "game/guest/calls.h"
 #include "game/platform/sound_listener.h"
 #include "game/round_view/chase_camera.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 
 namespace fx {
@@ -69,12 +69,12 @@ void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
     if (p.loudness == volume::none || effect_throttle <= THROTTLE_QUIET)
         return;
     cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
-    int32_t v = listener_distance;
+    int32_t v = THE_LISTENER.distance();
     if (p.loudness == volume::half)
         v >>= 1;
     else if (p.loudness == volume::tenth)
         v /= 10;
-    const uint32_t pan = camera_variant() ? 0 : uint32_t(listener_lateral.get());
+    const uint32_t pan = camera_variant() ? 0 : uint32_t(THE_LISTENER.lateral().get());
     cb_call(e, gf::sound_play, uint32_t(p.sound), uint32_t(v), pan, uint32_t(p.priority));
     effect_throttle = 0;
 }
@@ -212,7 +212,7 @@ void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
 {
     if (count > 2) {
         cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
-        cb_call(e, gf::sound_play, 6, uint32_t(listener_distance.get()), uint32_t(listener_lateral.get()),
+        cb_call(e, gf::sound_play, 6, uint32_t(THE_LISTENER.distance().get()), uint32_t(THE_LISTENER.lateral().get()),
                 count >= 7 ? 99u : 75u);
     }
     for (int32_t n = 0; n < count; n++) {

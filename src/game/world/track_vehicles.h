@@ -2,11 +2,11 @@
 // straights and four quarter arcs, sit on the terrain, and carry a moving
 // ramp tile (one of the last two tiles) while a human car is near.
 #pragma once
+#include "game/combat/track_vehicle_record.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-constexpr uint32_t TRACK_RECORDS_WORD = 0x502f18, TRACK_RECORDS_HOME = 0x502988;
 constexpr uint32_t TRACK_RECORD_BYTES = 56;
 constexpr uint32_t TRACK_TILES = 0x4fb17c, TRACK_TILE_COUNT = 0x4fb174, TRACK_TILE_BYTES = 28;
 
@@ -23,18 +23,6 @@ enum : uint32_t {
     OBJECT = 52,  // guest address of the scene object
 };
 }
-
-// A track vehicle's record where it lies in guest memory.
-struct track_vehicle_record : guest::record<track_vehicle_record, 56> {
-    using record::record;
-    auto segment() const { return field<int32_t, 0>(); }
-    // Nonzero: to be put back at the start.
-    auto request() const { return field<int32_t, 12>(); }
-    // Guest address of the scene object.
-    auto object() const { return field<uint32_t, 52>(); }
-};
-// The guest address of the two records, or 0.
-constexpr guest::ref<uint32_t> track_records{TRACK_RECORDS_WORD};
 
 struct track_ctx {
     uint8_t* records; // null when the records word is 0

@@ -181,7 +181,7 @@ void slam_state_init(uint32_t block)
     }
     // Bytes 0, 1, 0, 1 when handed out.
     const slam_record r{state};
-    r.idle() = 0;
+    r.active() = 0;
     r.swing() = 1;
     r.grab() = 0;
     r.retract() = 1;

@@ -1,4 +1,4 @@
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 
 int missile_first_free()
 {

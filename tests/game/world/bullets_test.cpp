@@ -3,7 +3,7 @@
 #include "game/world/bullets.h"
 
 #include "game/terrain/model_collide.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

@@ -6,7 +6,7 @@
 #include "game/render/clip.h"
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/engine.h"
 #include "kit/picture.h"

@@ -2,7 +2,7 @@
 // every engine setter a recording stand-in.
 #include "game/world/effects_draw.h"
 
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"

@@ -3,7 +3,7 @@
 #include "game/world/projectile_flight.h"
 
 #include "game/terrain/model_collide.h"
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

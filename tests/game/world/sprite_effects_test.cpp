@@ -2,7 +2,7 @@
 // throttled sounds, impact debris, and the per-frame sprite step.
 #include "game/world/sprite_effects.h"
 
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

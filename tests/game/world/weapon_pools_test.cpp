@@ -1,5 +1,5 @@
 // The first-free search of each pool of weapon traces.
-#include "game/world/weapon_pools.h"
+#include "game/cars/weapon_pools.h"
 
 #include "host/runtime/guest_mem.h"
 #include "kit/host.h"
