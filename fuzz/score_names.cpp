@@ -2,6 +2,7 @@
 // overlay's name table: every print stays within the name it was given room
 // for, and the cut never reaches before a name's start.
 #include "game/round_view/score_overlay.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,25 +13,15 @@
 namespace
 {
 
-constexpr uint32_t NAMES = 0x1000, NAME_ROOM = 0x2000, PLAYERS = 4;
-std::vector<uint8_t> memory(NAMES + NAME_ROOM * PLAYERS + 16);
+// The names lie in guest memory, as the peers' names do, each in its room.
+constexpr uint32_t NAMES = 0x1001000, NAME_ROOM = 0x2000, PLAYERS = 4;
 uint8_t mode = 1, widths = 1;
-uint8_t results[96];
 uint32_t player_list;
 uint8_t layout[12];
 
 // The game's own texts of the overlay, headers and ellipses among them.
 constexpr uint32_t GAME_TEXTS = 0x4e0000;
-uint8_t game_texts[0x40] = "\0\0\0\0...\0SCORES\0A\0B\0K\0D\0..\0\0NAME\0\0\0CAR";
-
-void* mem(void*, uint32_t address, uint32_t width)
-{
-    if (address >= GAME_TEXTS && uint64_t(address) + width <= GAME_TEXTS + sizeof game_texts)
-        return game_texts + (address - GAME_TEXTS);
-    if (uint64_t(address) + width > memory.size())
-        abort();
-    return memory.data() + address;
-}
+const uint8_t game_texts[0x40] = "\0\0\0\0...\0SCORES\0A\0B\0K\0D\0..\0\0NAME\0\0\0CAR";
 
 uint32_t call(void*, uint32_t function, uint32_t a, uint32_t)
 {
@@ -72,17 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     mode = uint8_t(1 + (data[0] & 1));
     widths = data[1];
-    std::fill(memory.begin(), memory.end(), 'n');
+    if (!rt_mem_reserved() && rt_mem_reserve() != 0)
+        abort();
+    g_write(GAME_TEXTS, game_texts, sizeof game_texts);
+    g_fill(NAMES, 'n', NAME_ROOM * PLAYERS);
     size_t at = 2;
     for (uint32_t p = 0; p < PLAYERS && at < size; p++) {
         const size_t n = std::min<size_t>(size - at, NAME_ROOM - 1);
-        memcpy(memory.data() + NAMES + NAME_ROOM * p, data + at, n);
-        memory[NAMES + NAME_ROOM * p + n] = 0;
+        g_write(NAMES + NAME_ROOM * p, data + at, n);
+        g_wr8(uint32_t(NAMES + NAME_ROOM * p + n), 0);
         at += n;
     }
     const float f[3] = {0.5f, 0.5f, 0.25f};
     memcpy(layout, f, sizeof f);
-    const score_env env{&mode, results, &player_list, layout, mem, call, draw, width, char_width, nullptr};
+    const score_env env{&mode, &player_list, layout, call, draw, width, char_width, nullptr};
     score_draw(&env);
     return 0;
 }

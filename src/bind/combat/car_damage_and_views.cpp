@@ -293,7 +293,7 @@ hud_env for_hud()
     return {mem_cb, hud_call, nullptr};
 }
 
-constexpr uint32_t PLAYER_RESULTS = 0x624db8, PLAYER_LIST = 0x50f9dc, SCORE_LAYOUT = 0x4e002a;
+constexpr uint32_t PLAYER_LIST = 0x50f9dc, SCORE_LAYOUT = 0x4e002a;
 
 // The two-word call the score overlay makes of the function it names.
 uint32_t sc_call(void*, uint32_t function, uint32_t a, uint32_t b) { return game_call_at(function, {a, b}); }
@@ -315,10 +315,8 @@ int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(game_call(gf::fon
 score_env for_score()
 {
     return {g_span(HUD_SCORE_MODE, 1).data(),
-            g_span(PLAYER_RESULTS, 96).data(),
             reinterpret_cast<const uint32_t*>(g_span(PLAYER_LIST, 4).data()),
             g_span(SCORE_LAYOUT, 12).data(),
-            mem_cb,
             sc_call,
             sc_draw,
             sc_width,

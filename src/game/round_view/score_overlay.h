@@ -7,10 +7,8 @@
 // The car-type names are read through mem by their index, which the game gives.
 struct score_env {
     uint8_t* mode;
-    const uint8_t* results;      // PlayerResults: eight 12-byte records
     const uint32_t* player_list; // guest address of the player list
     const uint8_t* layout;       // three floats, unaligned
-    void* (*mem)(void* user, uint32_t address, uint32_t width);
     uint32_t (*call)(void* user, uint32_t function, uint32_t a, uint32_t b);
     void (*draw)(void* user, int32_t font, int32_t x, int32_t y, const char* text);
     int32_t (*width)(void* user, int32_t font, const char* text);
