@@ -189,10 +189,10 @@ uint32_t fx_flame_pair(const cb_env* e, uint32_t position)
 void ground_fire_spawn(const cb_env* e, uint32_t position)
 {
     for (int i = 0; i < GROUND_FIRE_COUNT; i++) {
-        const ground_fire f = ground_fire::at(i);
-        if (f.in_use())
+        const ground_fire f = guest::element<ground_fire>(cbg::FIRES, i);
+        if (f.active())
             continue;
-        f.in_use() = 1;
+        f.active() = 1;
         f.age() = 0;
         const guest::array<int32_t, 3> at{position};
         for (uint32_t k = 0; k < 3; k++)
@@ -201,7 +201,7 @@ void ground_fire_spawn(const cb_env* e, uint32_t position)
         const preset& smoke = *preset_at(0x45109c);
         for (uint32_t k = 0; k < GROUND_FIRE_FLAMES; k++) {
             const uint32_t p = fx_jitter(position, 204, 204, 1365);
-            f.flames()[k] = fx_preset(e, flame, p, 0);
+            f.sprites()[k] = fx_preset(e, flame, p, 0);
             fx_preset(e, smoke, p, 0);
         }
         return;

@@ -5,6 +5,7 @@
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
+#include "game/combat/ground_fires.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -47,19 +48,6 @@ const preset* preset_at(uint32_t address);
 constexpr guest::ref<int32_t> effect_throttle{0x500030};
 // The point the jitter writes and hands back.
 constexpr guest::array<int32_t, 3> jitter_point{0x4fef70};
-
-// A ground fire: five flames and five smokes round a point.
-struct ground_fire : guest::record<ground_fire, 40> {
-    using record::record;
-    static constexpr uint32_t table = 0x4ff308;
-    static constexpr ground_fire at(int i) { return guest::element<ground_fire>(table, i); }
-    auto in_use() const { return field<uint8_t, 0>(); }
-    // In ticks, 0 at the start.
-    auto age() const { return field<int16_t, 4>(); }
-    auto position() const { return fields<int32_t, 8, 3>(); }
-    // Guest addresses of the flame sprites.
-    auto flames() const { return fields<uint32_t, 20, 5>(); }
-};
 
 uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t frames, uint32_t animation,
                          int8_t draw_mode, uint8_t follow);

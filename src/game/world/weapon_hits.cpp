@@ -54,8 +54,8 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
         if (hit - 500 >= TARGETS)
             return 0;
         const target_entry entry = guest::element<target_entry>(cb_call(e, gf::target_pool_get), hit - 500);
-        entry_code = entry.kind_code();
-        entry_word = entry.second_word();
+        entry_code = entry.kind();
+        entry_word = entry.object_index();
         hit = 9;
     } else if (hit == 3503) {
         cb_call(e, gf::target_event_nop, 0, uint32_t(power));
@@ -93,18 +93,18 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
 void shields_update()
 {
     for (int i = 0; i < SHIELD_COUNT; i++) {
-        const shield_entry s = shield_entry::at(i);
-        int32_t timer = s.timer();
+        const shield_entry s = guest::element<shield_entry>(cb_trigger::SHIELD_ENTRIES, i);
+        int32_t timer = s.life();
         if (timer <= 0)
             continue;
         timer -= int32_t(kx5_frame_ticks60());
         if (timer < 0)
             timer = 0;
-        s.timer() = timer;
-        const scene_object shield{s.shield_object()}, car{s.car_object()};
+        s.life() = timer;
+        const scene_object shield{s.shield()}, car{s.object()};
         if (timer == 0) {
             shield.draw() = 0;
-            car_record(human_car_at(s.car_index())).controls().shielded() = 0;
+            car_record(human_car_at(s.owner())).controls().shielded() = 0;
         }
         shield.position()[0] = car.position()[0];
         shield.position()[1] = car.position()[1];

@@ -6,6 +6,8 @@
 #include "game/combat/slam_arm.h"
 #include "host/runtime/game_functions.h"
 
+#include "game/combat/special_trigger.h"
+#include "game/shell/target_records.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -27,25 +29,6 @@ constexpr int32_t SLAM_CYCLE = 4;
 
 // The screen flash's duration in frames.
 constexpr guest::ref<int32_t> flash_duration{0x4f5df0};
-
-// An entry of the target pool.
-struct target_entry : guest::record<target_entry, 20> {
-    using record::record;
-    auto kind_code() const { return field<int16_t, 0>(); }
-    auto second_word() const { return field<int16_t, 2>(); }
-};
-
-// A human car's shield: active while its timer (60 Hz ticks) is above 0.
-struct shield_entry : guest::record<shield_entry, 12> {
-    using record::record;
-    static constexpr uint32_t table = 0x4ffac8;
-    static constexpr shield_entry at(int i) { return guest::element<shield_entry>(table, i); }
-    auto timer() const { return field<int16_t, 0>(); }
-    // The human car that carries it.
-    auto car_index() const { return field<int16_t, 2>(); }
-    auto car_object() const { return field<uint32_t, 4>(); }
-    auto shield_object() const { return field<uint32_t, 8>(); }
-};
 
 // A pickup that respawns.
 struct pickup_entry : guest::record<pickup_entry, 16> {

@@ -252,9 +252,9 @@ TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
         }
         kx5_srand(seed);
         call(0x44a4cc, {POS});
-        EXPECT_EQ(ground_fire::at(0).in_use().get(), 1);
+        EXPECT_EQ(guest::element<ground_fire>(0x4ff308, 0).active().get(), 1);
         for (uint32_t k = 0; k < 5; k++) {
-            const fx_sprite_record sprite{ground_fire::at(0).flames()[k]};
+            const fx_sprite_record sprite{guest::element<ground_fire>(0x4ff308, 0).sprites()[k]};
             ASSERT_NE(sprite.address(), 0u) << k;
             for (uint32_t a = 0; a < 3; a++)
                 EXPECT_EQ(int32_t(sprite.position()[a].get()), want[k][a]) << k << " " << a;

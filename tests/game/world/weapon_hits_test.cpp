@@ -90,11 +90,11 @@ struct Hits : kit::guest_process {
 TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {TARGETS, 50}, {target_entry::size, 20}, {target_entry(0x1000).second_word().address(), 0x1002},
-        {shield_entry::at(0).address(), 0x4ffac8}, {shield_entry::size, 12}, {SHIELD_COUNT, 4},
-        {shield_entry::at(1).timer().address(), 0x4ffac8 + 12}, {shield_entry::at(1).car_index().address(), 0x4ffac8 + 14},
-        {shield_entry::at(1).car_object().address(), 0x4ffac8 + 16},
-        {shield_entry::at(1).shield_object().address(), 0x4ffac8 + 20}, {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
+        {TARGETS, 50}, {target_entry::size, 20}, {target_entry(0x1000).object_index().address(), 0x1002},
+        {cb_trigger::SHIELD_ENTRIES, 0x4ffac8}, {shield_entry::size, 12}, {SHIELD_COUNT, 4},
+        {shield_entry(0x1000).life().address(), 0x1000}, {shield_entry(0x1000).owner().address(), 0x1002},
+        {shield_entry(0x1000).object().address(), 0x1004}, {shield_entry(0x1000).shield().address(), 0x1008},
+        {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
         {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
         {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {pickup_count.address(), 0x4ff2dc},
         {pickup_entry::at(1).code().address(), 0x4fefbc + 16}, {pickup_entry::at(1).visible().address(), 0x4fefbc + 18},
@@ -168,20 +168,20 @@ TEST_F(Hits, AShieldRunsOutPlacedOnceMore)
         uint32_t shield;
     } shields[] = {{3, 1, SHIELD_A}, {10, 2, SHIELD_B}};
     for (uint32_t i = 0; i < 2; i++) {
-        const shield_entry s = shield_entry::at(int(i));
-        s.timer() = shields[i].timer;
-        s.car_index() = shields[i].car;
-        s.car_object() = CAR_OBJ;
-        s.shield_object() = shields[i].shield;
+        const shield_entry s = guest::element<shield_entry>(0x4ffac8, int(i));
+        s.life() = shields[i].timer;
+        s.owner() = shields[i].car;
+        s.object() = CAR_OBJ;
+        s.shield() = shields[i].shield;
         g_wr32(shields[i].shield + 8, 1);
         g_wr8(car_human_at(shields[i].car) + CAR_SHIELDED, 1);
     }
     g_wr16(GAME_TICKS60, 4);
     call(SHIELDS_UPDATE, {});
-    EXPECT_EQ(shield_entry::at(0).timer().get(), 0);
+    EXPECT_EQ(guest::element<shield_entry>(0x4ffac8, 0).life().get(), 0);
     EXPECT_EQ(g_rd32(SHIELD_A + 8), 0u);
     EXPECT_EQ(g_rd8(car_human_at(1) + CAR_SHIELDED), 0);
-    EXPECT_EQ(shield_entry::at(1).timer().get(), 6);
+    EXPECT_EQ(guest::element<shield_entry>(0x4ffac8, 1).life().get(), 6);
     EXPECT_EQ(g_rd32(SHIELD_B + 8), 1u);
     EXPECT_EQ(g_rd8(car_human_at(2) + CAR_SHIELDED), 1);
     kx5_matrix m;
