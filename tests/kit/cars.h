@@ -33,4 +33,24 @@ inline uint32_t car_at_rest(int id, bool human)
     return car;
 }
 
+// The blocks of one car, by guest address, for tests that set and read its
+// fields at the offsets the car records' tables give.
+struct car_view {
+    uint32_t car;
+    bool human;
+    uint32_t M, S, ctl, inp, P, contact;
+    car_view(uint32_t car, bool human)
+        : car(car), human(human), M(car_block_at(car, human, CAR_MOTION)), S(car_block_at(car, human, CAR_STATS)),
+          ctl(car_block_at(car, human, CAR_CONTROLS)), inp(car_block_at(car, human, CAR_INPUTS)),
+          P(car_block_at(car, human, CAR_PROBES)), contact(car_block_at(car, human, CAR_CONTACT))
+    {
+    }
+    uint32_t W(int i) const { return P + 24 + 72 * uint32_t(i); }
+    uint32_t shake() const { return car + car_shake_at(human); }
+    uint32_t weapons() const { return car + car_weapons_at(human); }
+    bool on(uint32_t byte) const { return g_rd8(ctl + byte) != 0; }
+    void set(uint32_t byte, int v) const { g_wr8(ctl + byte, uint8_t(v)); }
+    bool pressed(uint32_t byte) const { return g_rd8(inp + byte) != 0; }
+};
+
 } // namespace kit

@@ -6,25 +6,6 @@
 
 #include <cstdint>
 
-// The blocks of one car, by guest address.
-struct car_view {
-    uint32_t car;
-    bool human;
-    uint32_t M, S, ctl, inp, P, contact;
-    car_view(uint32_t car, bool human)
-        : car(car), human(human), M(car_block_at(car, human, CAR_MOTION)), S(car_block_at(car, human, CAR_STATS)),
-          ctl(car_block_at(car, human, CAR_CONTROLS)), inp(car_block_at(car, human, CAR_INPUTS)),
-          P(car_block_at(car, human, CAR_PROBES)), contact(car_block_at(car, human, CAR_CONTACT))
-    {
-    }
-    uint32_t W(int i) const { return P + 24 + 72 * uint32_t(i); }
-    uint32_t shake() const { return car + car_shake_at(human); }
-    uint32_t weapons() const { return car + car_weapons_at(human); }
-    bool on(uint32_t byte) const { return g_rd8(ctl + byte) != 0; }
-    void set(uint32_t byte, int v) const { g_wr8(ctl + byte, uint8_t(v)); }
-    bool pressed(uint32_t byte) const { return g_rd8(inp + byte) != 0; }
-};
-
 // The effects the car code asks for: (user, effect id, guest address of a car
 // record or wheel probe, is_human, value).
 struct car_fx_sink {

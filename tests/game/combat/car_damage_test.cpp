@@ -1,5 +1,4 @@
 #include "game/combat/car_damage.h"
-#include "game/combat/car_record.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -20,6 +19,43 @@ void rt_bind_gameplay2();
 namespace car_damage_test {
 namespace
 {
+
+// The fields of the human and the computer car records that car damage
+// touches, at the human or the computer offset.
+struct combat_car_layout {
+    uint32_t type;    // 16-bit car-type id
+    uint32_t control; // control bytes
+    uint32_t link;    // 32-bit guest address of the attached record
+    uint32_t stats;   // car stats block
+    uint32_t motion;  // motion block
+    uint32_t weapon;  // weapon block
+};
+
+constexpr combat_car_layout COMBAT_HUMAN{144, 154, 200, 312, 1732, 2120};
+constexpr combat_car_layout COMBAT_AI{48, 104, 148, 1260, 1800, 2100};
+
+constexpr uint32_t HUMAN_CAR_SIZE = 2200;
+constexpr uint32_t AI_CAR_SIZE = 2176;
+// AI record byte: the car's target is within 12320 (the driver frame sets it
+// every frame). A car out of range takes no damage and is not heard; the
+// wreck sequence sets it so that its own blow-apart damage lands.
+constexpr uint32_t AI_IN_RANGE = 50;
+constexpr uint16_t BOSS_CAR_TYPE = 240;
+
+// Control bytes.
+constexpr uint32_t CTL_DOWN = 0, CTL_FROZEN = 13, CTL_SHIELD = 14, CTL_NO_SPIN = 21, CTL_BURNING = 26,
+                   CTL_EVENT6_EXEMPT = 31;
+
+// Car stats block.
+constexpr uint32_t ST_CHOICE = 4, ST_STATE = 5, ST_KILLER = 7, ST_LAST_ATTACKER = 8, ST_FREEZE = 26, ST_HALVES = 60,
+                   ST_WEIGHT = 122, ST_MOOD = 140, ST_HEALTH = 160, ST_MORTAL = 164;
+constexpr uint8_t STATE_BURNING = 3, STATE_BLOWN = 4;
+
+constexpr uint32_t MOTION_POSITION = 32;
+constexpr uint32_t FLAME_LIFE = 12;   // 16-bit word of the flame sprite
+
+// Scene object.
+constexpr uint32_t OBJ_VISIBLE = 8, OBJ_POSITION = 232, OBJ_MODEL = 348;
 
 constexpr uint32_t CAR_DAMAGE = 0x4210e4;
 constexpr uint32_t HUMANS = 0x5030a8, AIS = 0x50760c, OBJECTS = 0x600000, OBJECT_STRIDE = 0x200;
@@ -98,7 +134,7 @@ struct CarDamage : kit::guest_process {
             car(c, 100);
     }
 
-    static const combat_car_layout& at(car_ref c) { return combat_layout(c.human); }
+    static const combat_car_layout& at(car_ref c) { return c.human ? COMBAT_HUMAN : COMBAT_AI; }
     static uint32_t record(car_ref c)
     {
         return c.human ? HUMANS + HUMAN_CAR_SIZE * c.index : AIS + AI_CAR_SIZE * c.index;

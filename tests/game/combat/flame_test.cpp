@@ -3,6 +3,7 @@
 #include "game/combat/flame.h"
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"
+#include "kit/cars.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,13 @@
 
 void rt_bind_combat_a();
 
+using kit::car_view;
+
 namespace flame_test {
 namespace {
+
+// Control bytes the flame reads: the shield's no-fire byte and burning.
+constexpr uint32_t CTL_SHIELD = 14, CTL_BURNING = 26;
 
 using kit::call_line;
 using namespace cbf;
@@ -117,7 +123,7 @@ TEST(FlameLayout, TheRecordsMarkersAndCarFieldsWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {RECORDS, 0x4ff7b8}, {RECORD_SIZE, 32}, {COUNT, 2}, {MAX_PARTICLES, 15}, {LIFE, 0}, {STEPS, 2}, {OBJECT, 28},
         {OBJ_MATRIX, 176}, {OBJ_POS, 232}, {OBJ_HIT_ID, 344}, {MARKER_LIT, 0}, {MARKER_POS, 8}, {MARKER_REACH, 279},
-        {MARKER_SWEEP, 5100}, {CTL_SHIELD, 14}, {CTL_BURNING, 26}, {CTL_33, 33}, {CTL_35, 35}, {INP_3, 3},
+        {MARKER_SWEEP, 5100}, {control_bytes(0).shielded().address(), 14}, {control_bytes(0).burning().address(), 26}, {CTL_33, 33}, {CTL_35, 35}, {INP_3, 3},
         {ST_BURN_TIME, 34}, {RESERVE_FIREPROOF, 49},
     };
     for (size_t i = 0; i < std::size(fields); i++)

@@ -5,6 +5,7 @@
 #include "game/combat/projectile_hits.h"
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"
+#include "kit/cars.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,13 @@
 
 void rt_bind_combat_cb2();
 
+using kit::car_view;
+
 namespace ground_fires_test {
 namespace {
+
+// The burning control byte and the computer car's in-range byte.
+constexpr uint32_t CTL_BURNING = 26, AI_IN_RANGE = 50;
 
 using kit::call_line;
 using namespace cbg;
