@@ -14,7 +14,7 @@ uint32_t service(void*, int k, const uint32_t* words, int count)
     uint32_t address = k >= 0 && k < SS_COUNT ? SCENE_SERVICE_ADDRESSES[k] : 0;
     // The run and draw of an entry are the first and second words of its class.
     if (k == SS_RUN_COMMAND) {
-        address = scene_class{scene_command{w[0]}.class_word()}.run();
+        address = scene_class{scene_command{w[0]}.head().scene_class()}.run();
         count = 4;
     } else if (k == SS_DRAW_ENTRY) {
         address = scene_class{scene_item{w[0]}.class_word()}.draw();

@@ -5,16 +5,6 @@
 
 #include <cstdint>
 
-// A command: its timing words, class, the record it works on and its operands.
-struct scene_command : guest::record<scene_command, 32> {
-    using record::record;
-    auto frames() const { return field<int32_t, 0>(); }
-    auto left() const { return field<int32_t, 4>(); }
-    auto class_word() const { return field<uint32_t, 8>(); }
-    auto target() const { return field<uint32_t, 12>(); }
-    auto operands() const { return fields<uint32_t, 16, 4>(); }
-};
-
 // The head every command starts with: its start and remaining counts (the
 // waits keep their time-out in seconds in the first), its class and target.
 struct command_head : guest::record<command_head, 16> {
@@ -24,6 +14,14 @@ struct command_head : guest::record<command_head, 16> {
     auto scene_class() const { return field<uint32_t, 8>(); }
     // A SceneItem for the animation and choice commands, the Scene for the waits.
     auto target() const { return field<uint32_t, 12>(); }
+};
+
+// A command with four operand words after its head (the sound command, the
+// moves and the steps the screens set up).
+struct scene_command : guest::record<scene_command, 32> {
+    using record::record;
+    auto head() const { return block<command_head, 0>(); }
+    auto operands() const { return fields<uint32_t, 16, 4>(); }
 };
 
 // The animation commands: a position or angles, or a step of them a frame;

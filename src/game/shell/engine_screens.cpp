@@ -63,7 +63,7 @@ void hot_area(const ShellContext* c, uint32_t a, int32_t left, int32_t right)
 void cmd_text(const ShellContext*, uint32_t a, uint32_t sound, uint32_t bank)
 {
     const scene_command command{a};
-    command.class_word() = CLS_SOUND;
+    command.head().scene_class() = CLS_SOUND;
     command.operands()[0] = sound;
     command.operands()[1] = 0;
     command.operands()[2] = 0;

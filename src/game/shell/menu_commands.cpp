@@ -22,7 +22,7 @@ void sh_cmd_set_value(const ShellContext*, uint32_t command)
 
 uint32_t sh_cmd_step_back(const ShellContext*, uint32_t command)
 {
-    const scene sc{scene_command{command}.target()};
+    const scene sc{scene_command{command}.head().target()};
     const int32_t n = sc.item_count();
     const int32_t s = sc.selection();
     if (n == 0)
@@ -37,7 +37,7 @@ void sh_cmd_post_when_ready(const ShellContext* c, uint32_t command)
 {
     if (sh_call(c, gf::net_wait_ready, MENU_WAIT_POINT) == 0)
         return;
-    post(c, scene_command{command}.target(), EV_DONE, command);
+    post(c, scene_command{command}.head().target(), EV_DONE, command);
 }
 
 void sh_cmd_button_events(const ShellContext* c, uint32_t command)

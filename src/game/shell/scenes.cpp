@@ -157,6 +157,6 @@ uint32_t scene_dispatch_events(uint32_t at, scene_run_fn run, void* user)
 void scene_run_once(void*, uint32_t command)
 {
     // The first word of the command's method table is its run function.
-    const uint32_t run = guest::ref<uint32_t>(scene_command{command}.class_word().get());
+    const uint32_t run = guest::ref<uint32_t>(scene_command{command}.head().scene_class().get());
     rt_call(run, &command, 1);
 }

@@ -33,10 +33,10 @@ void screen_put_items(const ShellContext* c, uint32_t frame, std::span<const scr
 
 void screen_put_command(const ShellContext*, uint32_t at, int32_t frames, uint32_t cls, uint32_t target)
 {
-    const scene_command cm{at};
+    const command_head cm{at};
     cm.frames() = frames;
     cm.left() = frames;
-    cm.class_word() = cls;
+    cm.scene_class() = cls;
     cm.target() = target;
 }
 
@@ -54,7 +54,7 @@ void screen_put_commands(const ShellContext* c, uint32_t frame, std::span<const 
 void screen_put_sound(const ShellContext*, uint32_t at, uint32_t sound, uint32_t bank)
 {
     const scene_command cm{at};
-    cm.class_word() = CLS_SOUND;
+    cm.head().scene_class() = CLS_SOUND;
     cm.operands()[0] = sound;
     cm.operands()[3] = bank;
 }
