@@ -30,5 +30,5 @@ constexpr uint32_t CAM_SMOOTHING = 4, CAM_PITCH = 12, CAM_ROLL = 14, CAM_YAW = 1
                    CAM_VARIANT_2 = 116, CAM_LOOK_OFFSET = 128, CAM_SLOW_FOLLOW = 160, CAM_STOP_A = 183,
                    CAM_STOP_B = 185, CAM_STOP_C = 186, CAM_FLOOR_OFF = 166, CAM_MODE = 262, CAM_SPEED_DIVISOR = 412;
 
-// fixed globals read elsewhere
+// The camera variant flag, which the effects' sounds and flashes follow too.
 constexpr guest::ref<int32_t> camera_variant_word{0x520e90};
