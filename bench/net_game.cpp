@@ -29,9 +29,9 @@ struct net_bench : bench_program {
         g_wr32(DPLAY3, METHODS);
         g_wr32(METHODS + GN_DP_RECEIVE, RECEIVE);
         g_wr32(METHODS + GN_DP_SEND, SEND);
-        g_wr32(GN_SESSION + NS_DPLAY3, DPLAY3);
-        g_wr32(GN_SESSION + NS_PLAYERS, LIST);
-        g_wr8(MESSAGE + 1, 2);
+        net_session.dplay3() = DPLAY3;
+        net_session.players() = LIST;
+        game_message{MESSAGE}.sub_type() = 2;
         rt_call(TRIVIAL, nullptr, 0);
     }
 };

@@ -3,6 +3,7 @@
 // receive pump's handlers over a synthetic game state: nothing is written in
 // the game's data outside the network layer's own records.
 #include "bind/adapter.h"
+#include "game/cars/car_record.h"
 #include "game/engine/keyed_tables.h"
 #include "game/engine/player_lists.h"
 #include "game/net/guest_state.h"
@@ -61,7 +62,7 @@ uint64_t send(const uint32_t* w, int n)
 
 uint64_t set_data(const uint32_t* w, int n)
 {
-    if (rt_arg(w, n, 3) != KN_SIZE)
+    if (rt_arg(w, n, 3) != player_node::size)
         abort();
     return 0;
 }
@@ -83,13 +84,13 @@ uint64_t get_hosting(const uint32_t*, int) { return hosting; }
 uint64_t set_hosting(const uint32_t*, int) { hosting = 1; return 0; }
 uint64_t get_dplay3(const uint32_t*, int) { return DPLAY3; }
 uint64_t get_round(const uint32_t*, int) { return round_runs; }
-uint64_t car_by_id(const uint32_t* w, int n) { return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * (rt_arg(w, n, 0) & 7); }
+uint64_t car_by_id(const uint32_t* w, int n) { return human_car_at(int(rt_arg(w, n, 0) & 7)).address(); }
 uint64_t car_of_slot(const uint32_t* w, int n)
 {
     const uint32_t s = rt_arg(w, n, 0);
     if (s >= uint32_t(GN_SLOTS))
         abort(); // a slot is checked before its car is looked for
-    return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * s;
+    return human_car_at(int(s)).address();
 }
 
 void bind_all()
@@ -120,7 +121,7 @@ void bind_all()
 }
 
 // The game's data the layer may write: its records, and of each human car
-// only the start point and the left word.
+// only the start point and the health.
 bool may_change(uint32_t a)
 {
     struct range {
@@ -133,17 +134,19 @@ bool may_change(uint32_t a)
         {GN_EPOCH_17, GN_EPOCH_17 + 2},
         {GN_CAR_TAKEN, GN_CAR_OWNER + 4 * GN_CARS},
         {GN_SYNC_READY, GN_SPAWN_KNOWN + GN_SLOTS},
-        {GN_CAR_NAMES, GN_CAR_NAMES + GN_CAR_NAME_SIZE * GN_CARS},
+        {GN_CAR_NAMES, gn::car_name_of(GN_CARS).address()},
         {GN_SESSION, GN_SESSION + 0x40},
         {0x50e5bc, 0x50e5c4}, {0x50f9e4, 0x50f9ec}, {0x50fa0c, 0x50fa1c}, {0x50fa68, 0x50fa70}, {0x50faa0, 0x50faa8},
-        {GN_RESULTS, GN_RESULTS + GN_RESULT_SIZE * GN_SLOTS},
+        {GN_RESULTS, gn::result_of(GN_SLOTS).address()},
     };
     for (const range& r : ranges)
         if (a >= r.from && a < r.to)
             return true;
-    if (a >= GN_HUMAN_CARS && a < GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * GN_SLOTS) {
-        const uint32_t at = (a - GN_HUMAN_CARS) % GN_HUMAN_CAR_SIZE;
-        return (at >= GN_CAR_START && at < GN_CAR_START + 4) || (at >= GN_CAR_LEFT && at < GN_CAR_LEFT + 4);
+    for (int k = 0; k < GN_SLOTS; k++) {
+        const human_car car = human_car_at(k);
+        for (const uint32_t word : {car.spawn_point().address(), car_record(car).stats().health().address()})
+            if (a >= word && a < word + 4)
+                return true;
     }
     return false;
 }
@@ -156,19 +159,20 @@ void set_up_state(const uint8_t* flags)
     hosting = flags[0] & 1;
     round_runs = flags[0] >> 1 & 1;
     const uint32_t count = flags[1] % 9;
-    g_wr32(LIST + NPL_COUNT, count);
-    g_wr32(LIST + NPL_SLOTS, LIST + NPL_LOCAL);
+    const net_player_list list{LIST};
+    list.count() = int32_t(count);
+    list.nodes()[0] = list.local().address();
     for (uint32_t i = 1; i < NPL_SLOT_COUNT; i++)
-        g_wr32(LIST + NPL_SLOTS + 4 * i, NODES + KN_SIZE * i);
+        list.nodes()[i] = guest::element<player_node>(NODES, int32_t(i)).address();
     for (uint32_t i = 0; i < NPL_SLOT_COUNT; i++) {
-        const uint32_t node = g_rd32(LIST + NPL_SLOTS + 4 * i);
-        g_wr32(node + KN_KEY, IDS[i % 4] + (i / 4) * 0x10000);
-        g_wr32(node + KN_SLOT, i < count ? (flags[2] >> i & 1 ? i : i + 3) : 0xffffffff);
-        g_wr32(node + KN_WORDS, 0xffffffff);
+        const player_node node{list.nodes()[i]};
+        node.id() = IDS[i % 4] + (i / 4) * 0x10000;
+        node.slot() = i < count ? int32_t(flags[2] >> i & 1 ? i : i + 3) : -1;
+        node.car() = -1;
     }
-    g_wr32(GN_SESSION + NS_DPLAY3, DPLAY3);
-    g_wr32(GN_SESSION + NS_PLAYERS, LIST);
-    g_wr32(GN_SESSION + NS_JOINED, MEMBERS);
+    net_session.dplay3() = DPLAY3;
+    net_session.players() = LIST;
+    net_session.joined() = MEMBERS;
     g_wr32(DPLAY3, METHODS);
     g_wr32(METHODS + GN_DP_RECEIVE, RECEIVE);
     g_wr32(METHODS + GN_DP_SEND, SEND);

@@ -33,11 +33,11 @@ uint64_t calls(void*, uint32_t address, const uint32_t* w, int n)
         {
             const uint32_t block = free_nodes.back();
             free_nodes.pop_back();
-            g_fill(block, 0xcd, SN_SIZE);
+            g_fill(block, 0xcd, session_node::size);
             return block;
         }
     case F_DELETE:
-        if (a < NODES || a >= NODES + NODE_COUNT * SN_SIZE || (a - NODES) % SN_SIZE)
+        if (a < NODES || a >= NODES + NODE_COUNT * session_node::size || (a - NODES) % session_node::size)
             abort();
         free_nodes.push_back(a);
         return 0;
@@ -55,12 +55,13 @@ uint64_t calls(void*, uint32_t address, const uint32_t* w, int n)
 void check_list()
 {
     uint32_t last = 0, steps = 0;
-    for (uint32_t n = g_rd32(WORKER + NW_FIRST); n; n = g_rd32(n + SN_NEXT)) {
-        if (++steps > NODE_COUNT || g_strnlen(n + SN_NAME, SN_NAME_SIZE) >= SN_NAME_SIZE)
+    for (uint32_t n = game_net_worker{WORKER}.first(); n; n = session_node{n}.next()) {
+        const auto name = session_node{n}.name();
+        if (++steps > NODE_COUNT || g_strnlen(name.address(), name.size()) >= name.size())
             abort();
         last = n;
     }
-    if (g_rd32(WORKER + NW_LAST) != last)
+    if (game_net_worker{WORKER}.last() != last)
         abort();
 }
 
@@ -78,17 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     free_nodes.clear();
     for (uint32_t i = 0; i < NODE_COUNT; i++)
-        free_nodes.push_back(NODES + i * SN_SIZE);
-    g_fill(WORKER, 0, NW_SIZE);
+        free_nodes.push_back(guest::element<session_node>(NODES, int32_t(i)).address());
+    g_fill(WORKER, 0, game_net_worker::size);
     const rt_callbacks cb = {rt_mem_cb, calls, nullptr, FRAME};
     size_t at = 0;
     while (at < size) {
         const uint8_t op = data[at++];
         if (op >= 0xc0) {
             uint32_t i = 0;
-            for (uint32_t n = g_rd32(WORKER + NW_FIRST); n; n = g_rd32(n + SN_NEXT), i++)
+            for (uint32_t n = game_net_worker{WORKER}.first(); n; n = session_node{n}.next(), i++)
                 if (i < 6 && (op >> i & 1))
-                    g_wr32(n + SN_STALE, 1);
+                    session_node{n}.stale() = 1;
             purge_player_list(&cb, WORKER);
             check_list();
             continue;
@@ -96,10 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (size - at < 4)
             break;
         const uint32_t length = (uint32_t(data[at]) | uint32_t(data[at + 1]) << 8) % 1200;
-        g_fill(DESC, 0, SESSION_DESC_BYTES);
-        g_wr32(DESC + SESSION_DESC_INSTANCE, op & 7);
-        g_wr32(DESC + SESSION_DESC_MAX_PLAYERS, data[at + 2]);
-        g_wr32(DESC + SESSION_DESC_CURRENT_PLAYERS, data[at + 3]);
+        const dp_session_desc desc{DESC};
+        g_fill(DESC, 0, dp_session_desc::size);
+        guest::ref<uint32_t>(desc.guid_instance().address()) = op & 7;
+        desc.max_players() = data[at + 2];
+        desc.current_players() = data[at + 3];
         at += 4;
         const uint32_t take = uint32_t(std::min<size_t>(length, size - at));
         const uint32_t name = (op & 8) ? GUEST_SIZE - take : NAME;
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!(op & 8))
             g_wr8(name + take, 0);
         at += take;
-        g_wr32(DESC + SESSION_DESC_NAME, name);
+        desc.session_name() = name;
         enum_sessions_cb(&cb, DESC, 0, (op >> 6) & 1, WORKER);
         check_list();
     }

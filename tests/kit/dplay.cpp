@@ -372,20 +372,23 @@ void dplay_process::SetUp()
     } else {
         dp.install();
     }
-    worker = alloc(NW_SIZE);
-    g_wr32(worker + NW_GUID, DPLAY_APP_GUID_AT);
-    for (uint32_t at : {NW_LIST_MUTEX, NW_COMMAND_MUTEX, NW_THIRD_MUTEX})
-        g_wr32(worker + at, win("CreateMutexA", {0, 0, 0}));
+    worker = alloc(game_net_worker::size);
+    const game_net_worker w{worker};
+    w.application_guid() = DPLAY_APP_GUID_AT;
+    for (const guest::ref<uint32_t>& mutex : {w.list_mutex(), w.command_mutex(), w.third_mutex()})
+        mutex = win("CreateMutexA", {0, 0, 0});
     // Slot 0 is the record's own node of the local player.
-    players = alloc(NPL_LOCAL + KN_SIZE);
-    g_wr32(players + NPL_SLOTS, players + NPL_LOCAL);
+    players = alloc(net_player_list::size);
+    const net_player_list list{players};
+    list.nodes()[0] = list.local().address();
     for (uint32_t i = 1; i < NPL_SLOT_COUNT; i++)
-        g_wr32(players + NPL_SLOTS + 4 * i, alloc(KN_SIZE));
+        list.nodes()[i] = alloc(player_node::size);
     session = alloc(64);
-    g_wr32(session + NS_GUID, DPLAY_APP_GUID_AT);
-    g_wr32(session + NS_PROVIDER_COUNT, 1);
-    g_wr32(session + NS_WORKER, worker);
-    g_wr32(session + NS_PLAYERS, players);
+    const game_net_session s{session};
+    s.application_guid() = DPLAY_APP_GUID_AT;
+    s.provider_count() = 1;
+    s.worker() = worker;
+    s.players() = players;
     provider = scratch.word(emulated ? scratch.bytes(DPSPGUID_TCPIP, 16) : scratch.word(TCPIP_PROVIDER));
 }
 

@@ -1,5 +1,6 @@
 #include "kit/game_net.h"
 
+#include "game/cars/car_record.h"
 #include "game/engine/player_lists.h"
 #include "game/net/guest_state.h"
 #include "host/net/net_session.h"
@@ -45,20 +46,22 @@ void word(std::vector<uint8_t>& b, size_t at, uint32_t v)
 
 uint32_t human_car_by_player_word(uint32_t word)
 {
-    for (uint32_t k = 0; k < 8; k++)
-        if (g_rd32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k + GN_CAR_PLAYER_ID) == word)
-            return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k;
-    return GN_HUMAN_CARS;
+    for (int k = 0; k < 8; k++)
+        if (uint32_t(human_car_at(k).net_player()) == word)
+            return human_car_at(k).address();
+    return human_car_at(0).address();
 }
 
 std::vector<uint8_t> net_control(uint8_t sub_type, uint32_t w16, uint32_t w20, uint32_t w24, const std::string& text)
 {
-    std::vector<uint8_t> b(GN_CONTROL_SIZE, 0);
-    b[0] = GN_CLASS_CONTROL;
-    b[1] = sub_type;
-    word(b, GN_W16, w16);
-    word(b, GN_W20, w20);
-    word(b, GN_W24, w24);
+    control_message m;
+    m.message_class = GN_CLASS_CONTROL;
+    m.sub_type = sub_type;
+    m.w16 = w16;
+    m.w20 = w20;
+    m.w24 = w24;
+    std::vector<uint8_t> b(sizeof m);
+    memcpy(b.data(), &m, sizeof m);
     b.insert(b.end(), text.begin(), text.end());
     return b;
 }
@@ -97,15 +100,15 @@ void game_net_process::SetUp()
     current = this;
     rt_replace(gf::input_poll, input_poll);
     rt_replace(gf::input_check, input_check);
-    members = alloc(KL_HEADER_SIZE);
-    g_wr32(GN_SESSION + NS_NETWORK, 1);
-    g_wr32(GN_SESSION + NS_DPLAY3, emulated ? 0 : dp.make_dplay3());
-    g_wr32(GN_SESSION + NS_WORKER, worker);
-    g_wr32(GN_SESSION + NS_PLAYERS, players);
-    g_wr32(GN_SESSION + NS_JOINED, members);
-    g_wr32(GN_HOST_ID, 0xffffffff);
+    members = alloc(keyed_list::size);
+    net_session.network() = 1;
+    net_session.dplay3() = emulated ? 0 : dp.make_dplay3();
+    net_session.worker() = worker;
+    net_session.players() = players;
+    net_session.joined() = members;
+    gn::host_id = 0xffffffff;
     for (uint32_t c = 0; c < uint32_t(GN_CARS); c++)
-        g_wr32(GN_CAR_OWNER + 4 * c, 0xffffffff);
+        gn::car_owner[c] = -1;
     set_hosting(false);
 }
 
@@ -120,25 +123,26 @@ void game_net_process::set_hosting(bool host)
     nw_desc desc{};
     const net_addr other{0x7f000001u, 1, 0};
     ns_test_member(&other, 0x5e55, host ? 1 : 2, &desc);
-    g_wr32(GN_SESSION + NS_HOSTING, host ? 1 : 0);
+    net_session.hosting() = host ? 1 : 0;
 }
 
 uint32_t game_net_process::node(int i) const
 {
-    return g_rd32(players + NPL_SLOTS + 4 * uint32_t(i));
+    return net_player_list{players}.nodes()[uint32_t(i)];
 }
 
 uint32_t game_net_process::put_player(int i, uint32_t id, uint32_t slot, const std::string& name)
 {
-    const uint32_t n = node(i);
-    g_fill(n, 0, KN_SIZE);
-    g_wr32(n + KN_KEY, id);
-    g_wr32(n + KN_SLOT, slot);
-    g_wr32(n + KN_WORDS, 0xffffffff);
-    g_strput(n + KN_SHORT_NAME, name.c_str(), KN_NAME_SIZE);
-    if (g_rd32(players + NPL_COUNT) < uint32_t(i + 1))
-        g_wr32(players + NPL_COUNT, uint32_t(i + 1));
-    return n;
+    const player_node n{node(i)};
+    g_fill(n.address(), 0, player_node::size);
+    n.id() = id;
+    n.slot() = int32_t(slot);
+    n.car() = -1;
+    g_strput(n.short_name().address(), name.c_str(), n.short_name().size());
+    const net_player_list list{players};
+    if (list.count() < i + 1)
+        list.count() = i + 1;
+    return n.address();
 }
 
 void game_net_process::three_players()
@@ -164,10 +168,9 @@ std::vector<std::string> game_net_process::sent(uint8_t sub_type) const
     for (const dplay_message& m : dp.sent)
         if (m.bytes.size() >= GN_CONTROL_SIZE && m.bytes[0] == GN_CLASS_CONTROL && m.bytes[1] == sub_type) {
             char s[64];
-            uint32_t w16, w20;
-            memcpy(&w16, &m.bytes[GN_W16], 4);
-            memcpy(&w20, &m.bytes[GN_W20], 4);
-            snprintf(s, sizeof s, "%x:%x,%x", m.to, w16, w20);
+            control_message c;
+            memcpy(&c, m.bytes.data(), sizeof c);
+            snprintf(s, sizeof s, "%x:%x,%x", m.to, c.w16, c.w20);
             out.push_back(s);
         }
     return out;

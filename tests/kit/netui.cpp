@@ -85,9 +85,9 @@ void netui_process::SetUp()
         g_wr32(ARENA_PICTURES + 4 * a, scratch.str("ARENA" + std::to_string(a) + ".PCX"));
     for (uint32_t a = 0; a <= 12; a++)
         g_wr32(JOIN_PICTURES + 4 * a, scratch.str("JOIN" + std::to_string(a) + ".PCX"));
-    g_wr32(GN_SESSION + NS_PROVIDER_COUNT, 1);
+    net_session.provider_count() = 1;
     connections = alloc(32);
-    g_wr32(GN_SESSION + NS_PROVIDERS, connections);
+    net_session.player_slots() = connections;
     for (uint32_t at : {0x4e1406u, 0x4e1407u})
         g_wr8(at, 0);
     const std::pair<uint32_t, const char*> texts[] = {
@@ -273,18 +273,20 @@ void netui_process::SetUp()
 
 uint32_t netui_process::add_connection(const std::string& name, uint32_t usable)
 {
-    const uint32_t n = alloc(PSN_NEXT + 4);
-    g_wr32(n, g_rd32(provider));
-    g_strput(n + PSN_NAME, name.c_str(), 64);
-    g_wr32(n + PSN_ACTIVE, usable);
-    const uint32_t count = g_rd32(connections + PS_COUNT) + 1;
-    g_wr32(n + PSN_SLOT, count);
-    g_wr32(connections + PS_COUNT, count);
-    uint32_t at = connections + PS_FIRST;
-    while (g_rd32(at))
-        at = g_rd32(at) + PSN_NEXT;
-    g_wr32(at, n);
-    return n;
+    const player_slot n{alloc(player_slot::size)};
+    n.guid() = guest::ref<uint32_t>(provider);
+    g_strput(n.name().address(), name.c_str(), 64);
+    n.active() = usable;
+    const player_slots list{connections};
+    const int32_t count = list.count() + 1;
+    n.slot() = uint32_t(count);
+    list.count() = count;
+    // The new node goes at the list's end.
+    uint32_t at = list.first().address();
+    while (const uint32_t next = guest::ref<uint32_t>(at))
+        at = player_slot{next}.next().address();
+    guest::ref<uint32_t>{at} = n.address();
+    return n.address();
 }
 
 netui_widget* netui_process::by_id(uint32_t id)

@@ -39,16 +39,6 @@ struct dplay_error_record : guest::record<dplay_error_record, 132> {
     auto text() const { return fields<char, 4, 128>(); }
 };
 
-// Their words by offset, for the tests and the network layer outside the
-// engine that still read them so.
-constexpr uint32_t PS_FIRST = 0, PS_WORD = 4, PS_CURSOR = 8, PS_COUNT = 16;
-constexpr uint32_t PSN_NAME = 4, PSN_ACTIVE = 140, PSN_SLOT = 144, PSN_NEXT = 148;
-// The local player's names in the eight-slot player record; its id and the
-// data sent with it start at NPL_LOCAL.
-constexpr uint32_t NPL_SHORT_NAME = 68, NPL_LONG_NAME = 196, NPL_DATA_SIZE = 312;
-// An error record: the result code and its text.
-constexpr uint32_t ER_CODE = 0, ER_TEXT = 4, ER_TEXT_SIZE = 128;
-
 constexpr uint32_t DP_E_FAIL = 0x80004005;
 constexpr uint32_t DPOPEN_JOIN = 1, DPOPEN_CREATE = 2;
 constexpr uint32_t DPSESSION_MIGRATEHOST = 0x4, DPSESSION_KEEPALIVE = 0x40;

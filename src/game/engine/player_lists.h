@@ -64,16 +64,8 @@ struct dp_name : guest::record<dp_name, 16> {
     auto long_name() const { return field<uint32_t, 12>(); }
 };
 
-// The same records' words by offset, for the tests and the network layer
-// outside the engine that still read them so.
-constexpr uint32_t KL_FIRST = 0, KL_LAST = 4, KL_CURSOR = 8, KL_COUNT = 12, KL_ENUMERATED = 16, KL_ENUM_MODE = 20;
-constexpr uint32_t KL_HEADER_SIZE = 24, KL_MAX_NODES = 20;
-constexpr uint32_t KN_KEY = 0, KN_STALE = 4, KN_VALUE = 8, KN_MODE = 12, KN_WORD = 16, KN_SHORT_NAME = 20,
-                   KN_LONG_NAME = 148, KN_SLOT = 276, KN_KIND = 280, KN_WORDS = 284, KN_FLAG = 304, KN_NEXT = 308;
-constexpr uint32_t KN_SIZE = 312, KN_NAME_SIZE = 128, KN_WORD_COUNT = 5;
-// The game's eight-slot player record: the slots' nodes, the player count and
-// two words the reset sets.
-constexpr uint32_t NPL_SLOTS = 4, NPL_COUNT = 36, NPL_WORD_40 = 40, NPL_WORD_44 = 44, NPL_LOCAL = 48;
+// The most nodes a keyed list takes, and the slots of the eight-slot record.
+constexpr uint32_t KL_MAX_NODES = 20;
 constexpr uint32_t NPL_SLOT_COUNT = 8;
 
 constexpr uint32_t EN_ENUM_PLAYERS_CB = 0x4982d4;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t GN_RESULTS = 0x624db8, GN_RESULT_SIZE = 12;
+constexpr uint32_t GN_RESULTS = 0x624db8;
 
 // A player's row of the results, by slot.
 struct player_result : guest::record<player_result, 12> {

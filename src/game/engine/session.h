@@ -38,12 +38,8 @@ struct game_net_session : guest::record<game_net_session, 60> {
 };
 constexpr game_net_session net_session{0x50f9a8};
 
-// The same record's words by offset, for the platform's network session
-// code and the tests that still read them so.
+// The record's guest address, for the screens that pass it to the game's functions.
 constexpr uint32_t EN_NET_SESSION = 0x50f9a8;
-constexpr uint32_t NS_GUID = 0, NS_HOSTING = 12, NS_OPEN = 16, NS_NETWORK = 24, NS_GAME_TYPE = 28,
-                   NS_PROVIDER_COUNT = 32, NS_DPLAY3 = 36, NS_DPLAY = 40, NS_PROVIDERS = 44, NS_WORKER = 48,
-                   NS_PLAYERS = 52, NS_JOINED = 56;
 
 // Method offsets of IDirectPlay3A; EnableNewPlayers is IDirectPlay's.
 constexpr uint32_t DP_QUERY_INTERFACE = 0, DP_RELEASE = 8, DP_CLOSE = 16, DP_CREATE_PLAYER = 24,
@@ -63,11 +59,6 @@ struct dp_session_desc : guest::record<dp_session_desc, 80> {
     auto password() const { return field<uint32_t, 52>(); }
     auto user() const { return fields<uint32_t, 64, 4>(); }
 };
-// Its words by offset, for the fuzzer and the tests that build descriptions.
-constexpr uint32_t SESSION_DESC_SIZE = 0, SESSION_DESC_FLAGS = 4, SESSION_DESC_INSTANCE = 8,
-                   SESSION_DESC_APPLICATION = 24, SESSION_DESC_MAX_PLAYERS = 40, SESSION_DESC_CURRENT_PLAYERS = 44,
-                   SESSION_DESC_NAME = 48, SESSION_DESC_PASSWORD = 52, SESSION_DESC_USER = 64;
-constexpr uint32_t SESSION_DESC_BYTES = 80;
 
 // The game's import of DirectPlayCreate and the identifier of IDirectPlay3A.
 constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;

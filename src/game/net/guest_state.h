@@ -9,20 +9,19 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/guest_record.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t GN_SESSION = EN_NET_SESSION;
 
 constexpr int32_t GN_CARS = 15, GN_SLOTS = 8, GN_POINTS = 20, GN_KINDS = 6;
-constexpr uint32_t GN_CAR_TAKEN = 0x50f580, GN_CAR_OWNER = 0x50f5bc, GN_CAR_NAMES = 0x50f8f4, GN_CAR_NAME_SIZE = 12;
+constexpr uint32_t GN_CAR_TAKEN = 0x50f580, GN_CAR_OWNER = 0x50f5bc, GN_CAR_NAMES = 0x50f8f4;
 constexpr uint32_t GN_STATS_ARRIVED = 0x50f8e0, GN_SPAWN_KNOWN = 0x50f8e8;
-constexpr uint32_t GN_HUMAN_CARS = 0x5030a8, GN_HUMAN_CAR_SIZE = 2200, GN_CAR_PLAYER_ID = 2196, GN_CAR_START = 520,
-                   GN_CAR_LEFT = 472;
 
 // Messaging and synchronisation.
-constexpr uint32_t GN_MSG_BUFFER = 0x50f150, GN_MSG_SIZE = 1024, GN_HEADER = 12;
+constexpr uint32_t GN_MSG_BUFFER = 0x50f150, GN_MSG_SIZE = 1024;
 constexpr uint32_t GN_SEQ_17 = 0x4e7ad8, GN_EPOCH_17 = 0x50f560, GN_SEQ_34 = 0x4e7ad0, GN_EPOCH_34 = 0x50f550;
-constexpr uint32_t GN_SYNC_READY = 0x50f5fc, GN_SYNC_HELLO = 0x50f64c, GN_HELLO_SIZE = 32;
+constexpr uint32_t GN_SYNC_READY = 0x50f5fc, GN_SYNC_HELLO = 0x50f64c;
 constexpr uint32_t GN_CUR_POINT = 0x50f8cc, GN_PREV_POINT = 0x50f8d0, GN_LAST_HELLO = 0x50f8d4,
                    GN_HELLO_CLOCK = 0x50f8d8;
 constexpr uint32_t GN_HOST_ID = 0x4e7ae0;
@@ -30,7 +29,7 @@ constexpr uint32_t GN_HOST_ID = 0x4e7ae0;
 // the screens that read it.
 constexpr uint32_t GN_MESSAGE_FLAG = 0x50f8dc, GN_ANSWER_STARTS = 0x50f8f0;
 constexpr uint8_t GN_CLASS_CONTROL = 17, GN_CLASS_CAR_STATE = 34;
-constexpr uint32_t GN_CONTROL_SIZE = 32, GN_W16 = 16, GN_W20 = 20, GN_W24 = 24, GN_TEXT = 32;
+constexpr uint32_t GN_CONTROL_SIZE = 32;
 
 // DirectPlay as the layer uses it: method offsets of IDirectPlay3A and codes.
 constexpr uint32_t GN_DP_ENUM_PLAYERS = 0x30, GN_DP_RECEIVE = 0x64, GN_DP_SEND = 0x68, GN_DP_SET_PLAYER_DATA = 0x74;
@@ -58,15 +57,30 @@ struct game_msg_header : guest::record<game_msg_header, 12> {
 // its text from +32, a car-state packet follows the header.
 struct game_message : guest::record<game_message, 1024> {
     using record::record;
+    // Where chat text starts: a chat message's length counts from here.
+    static constexpr uint32_t text_at = 32;
     auto header() const { return block<game_msg_header, 0>(); }
     auto sub_type() const { return header().sub_type(); }
     auto w16() const { return field<uint32_t, 16>(); }
     auto w20() const { return field<uint32_t, 20>(); }
     auto w24() const { return field<uint32_t, 24>(); }
     auto w28() const { return field<uint32_t, 28>(); }
-    auto text() const { return fields<char, 32, 992>(); }
+    auto text() const { return fields<char, text_at, size - text_at>(); }
     auto payload() const { return fields<uint8_t, 12, 1012>(); }
 };
+
+// A control message as the game builds it in its own memory before handing
+// it to the send functions: the header's room (the caller sets only the
+// sub-type), then the four words.
+struct control_message {
+    uint8_t message_class = 0, sub_type = 0;
+    uint16_t epoch = 0;
+    uint32_t word_4 = 0, sequence = 0, word_12 = 0;
+    uint32_t w16 = 0, w20 = 0, w24 = 0, w28 = 0;
+};
+static_assert(sizeof(control_message) == GN_CONTROL_SIZE, "a control message is 32 bytes");
+static_assert(offsetof(control_message, w16) == 16 && offsetof(control_message, sequence) == 8,
+              "its words lie where the game's header and words lie");
 
 // A synchronisation point's hellos: one word per player slot, 1 once that
 // player reached the point.
@@ -93,9 +107,9 @@ constexpr guest::array<uint32_t, GN_CARS> car_taken{GN_CAR_TAKEN};
 constexpr guest::array<int32_t, GN_CARS> car_owner{GN_CAR_OWNER};
 constexpr guest::array<uint8_t, GN_SLOTS> stats_arrived{GN_STATS_ARRIVED}, spawn_known{GN_SPAWN_KNOWN};
 // The name of the player who drives car c, one entry per car.
-struct car_name : guest::record<car_name, GN_CAR_NAME_SIZE> {
+struct car_name : guest::record<car_name, 12> {
     using record::record;
-    auto text() const { return fields<char, 0, GN_CAR_NAME_SIZE>(); }
+    auto text() const { return fields<char, 0, 12>(); }
 };
 inline car_name car_name_of(int32_t car) { return guest::element<car_name>(GN_CAR_NAMES, car); }
 } // namespace gn

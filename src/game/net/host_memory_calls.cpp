@@ -2,6 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/guest_record.h"
 #include "host/runtime/loader.h"
 
 #include <algorithm>
@@ -69,9 +70,12 @@ uint32_t xcall_n(uint32_t function, const xarg* list, size_t size)
             continue;
         const uint32_t at = frame + uint32_t(reinterpret_cast<uintptr_t>(a.host) - lo);
         uint8_t* out = static_cast<uint8_t*>(a.host);
-        for (size_t k = 0; k < a.size; k++)
-            if (g_rd8(at + uint32_t(k)) != g_rd8(given + (at - frame) + uint32_t(k)))
-                out[k] = g_rd8(at + uint32_t(k));
+        // The callee's bytes and the copy it was given, byte by byte.
+        for (uint32_t k = 0; k < a.size; k++) {
+            const uint8_t now = guest::ref<uint8_t>(at + k), was = guest::ref<uint8_t>(given + (at - frame) + k);
+            if (now != was)
+                out[k] = now;
+        }
     }
     rt_frame_pop(2 * room);
     return r;

@@ -159,10 +159,10 @@ uint32_t chat_message(const rt_callbacks* cb, uint32_t edit, uint8_t sub_type)
     const game_message m{lobby_scratch(cb->frame).message().address()};
     edit_text(edit, text);
     const uint32_t length = uint32_t(g_strnlen(text, TEXT_SIZE - 1));
-    g_fill(m.address(), 0, GN_TEXT + TEXT_SIZE);
+    g_fill(m.address(), 0, game_message::text_at + TEXT_SIZE);
     m.sub_type() = sub_type;
     g_move(m.text().address(), text, length + 1);
-    return GN_TEXT + 1 + length;
+    return game_message::text_at + 1 + length;
 }
 
 uint32_t arena_name(const rt_callbacks* cb, uint32_t worker)
@@ -443,8 +443,8 @@ uint32_t lobby_start_button(const rt_callbacks*)
 namespace {
 
 // A control message in the caller's frame: its sub-type and the four words at +16.
-uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
-                         uint32_t v28)
+uint32_t put_control(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+                     uint32_t v28)
 {
     const game_message m{lobby_scratch(cb->frame).message().address()};
     g_fill(m.address(), 0, GN_CONTROL_SIZE);
@@ -461,7 +461,7 @@ uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16
 uint32_t net_msg_to_all(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
                       uint32_t v28)
 {
-    const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
+    const uint32_t m = put_control(cb, sub_type, v16, v20, v24, v28);
     call(gf::net_send, GN_CLASS_CONTROL, m, GN_CONTROL_SIZE);
     return 0;
 }
@@ -469,7 +469,7 @@ uint32_t net_msg_to_all(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16,
 uint32_t net_msg_to_player(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
                       uint32_t v24, uint32_t v28)
 {
-    const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
+    const uint32_t m = put_control(cb, sub_type, v16, v20, v24, v28);
     call(gf::net_send_to, player, sub_type, m, GN_CONTROL_SIZE);
     return 0;
 }

@@ -85,21 +85,21 @@ void claim(const rt_callbacks* cb, int32_t i, int32_t car, int32_t slot)
 // Replies are built on the handler's own stack and handed over through the bridge.
 void reply(uint32_t to, uint32_t sub, uint32_t w16, uint32_t w20 = 0, uint32_t w24 = 0)
 {
-    uint32_t msg[GN_CONTROL_SIZE / 4] = {};
-    msg[0] = sub << 8;
-    msg[4] = w16;
-    msg[5] = w20;
-    msg[6] = w24;
-    xcall(gf::net_send_to, xw(to), xw(sub), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
+    control_message msg;
+    msg.sub_type = uint8_t(sub);
+    msg.w16 = w16;
+    msg.w20 = w20;
+    msg.w24 = w24;
+    xcall(gf::net_send_to, xw(to), xw(sub), xp(&msg, sizeof msg), xw(GN_CONTROL_SIZE));
 }
 
 void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
 {
-    uint32_t msg[GN_CONTROL_SIZE / 4] = {};
-    msg[0] = sub << 8;
-    msg[4] = w16;
-    msg[5] = w20;
-    xcall(gf::net_send, xw(GN_CLASS_CONTROL), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
+    control_message msg;
+    msg.sub_type = uint8_t(sub);
+    msg.w16 = w16;
+    msg.w20 = w20;
+    xcall(gf::net_send, xw(GN_CLASS_CONTROL), xp(&msg, sizeof msg), xw(GN_CONTROL_SIZE));
 }
 
 void send_own_data(const rt_callbacks* cb)
@@ -136,8 +136,8 @@ template <class List> void chat(const rt_callbacks* cb, uint32_t sender, uint32_
     const uint32_t m = member_of(cb, sender);
     if (!m)
         return;
-    char text[GN_MSG_SIZE - GN_TEXT + 1] = {};
-    g_read(gn::msg_buffer.text().address(), text, std::min(length, GN_MSG_SIZE) - GN_TEXT);
+    char text[GN_MSG_SIZE - game_message::text_at + 1] = {};
+    g_read(gn::msg_buffer.text().address(), text, std::min(length, GN_MSG_SIZE) - game_message::text_at);
     xcall(to_list, xw(player_node{m}.short_name().address()), xp(text, strlen(text) + 1));
 }
 
@@ -451,9 +451,9 @@ uint32_t net_ask_stats(const rt_callbacks* cb)
             waits = 0;
         }
         if (i < int32_t(session_player_count(cb)) && gn_node(i)) {
-            uint32_t msg[GN_CONTROL_SIZE / 4] = {};
-            msg[0] = SUB_RESULTS_ASK << 8;
-            xcall(gf::net_send_to, xw(player_node{gn_node(i)}.id()), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
+            control_message msg;
+            msg.sub_type = SUB_RESULTS_ASK;
+            xcall(gf::net_send_to, xw(player_node{gn_node(i)}.id()), xw(SUB_RESULTS_ASK), xp(&msg, sizeof msg),
                   xw(GN_CONTROL_SIZE));
         }
     }

@@ -118,10 +118,10 @@ uint32_t net_send(const rt_callbacks* cb, uint32_t cls, uint32_t message, uint32
         g_move(GN_MSG_BUFFER, message, length);
         stamp(GN_CLASS_CONTROL);
         send_buffer(cb, 0, GN_DPSEND_GUARANTEED, length);
-    } else if (cls == GN_CLASS_CAR_STATE && length <= GN_MSG_SIZE - GN_HEADER) {
+    } else if (cls == GN_CLASS_CAR_STATE && length <= GN_MSG_SIZE - game_msg_header::size) {
         g_move(gn::msg_buffer.payload().address(), message, length);
         stamp(GN_CLASS_CAR_STATE);
-        send_buffer(cb, 0, 0, length + GN_HEADER);
+        send_buffer(cb, 0, 0, length + game_msg_header::size);
     }
     return 0;
 }

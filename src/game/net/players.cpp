@@ -162,13 +162,13 @@ uint32_t session_copy_names(const rt_callbacks*)
         const int32_t car = n.car();
         if (!car_ok(car)) // a node without a car has no entry to name
             continue;
-        char name[GN_CAR_NAME_SIZE] = {};
+        char name[gn::car_name::size] = {};
         const std::string s = g_str(n.short_name().address(), NAME_WHOLE + 1);
         if (s.size() <= NAME_WHOLE)
             memcpy(name, s.data(), s.size());
         else
             memcpy(name, (s.substr(0, NAME_WHOLE) + "...").data(), NAME_WHOLE + 3);
-        g_write(gn::car_name_of(car).address(), name, s.size() <= NAME_WHOLE ? s.size() + 1 : GN_CAR_NAME_SIZE);
+        g_write(gn::car_name_of(car).address(), name, s.size() <= NAME_WHOLE ? s.size() + 1 : gn::car_name::size);
     }
     return 0;
 }

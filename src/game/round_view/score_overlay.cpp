@@ -106,7 +106,7 @@ void scores(const score& s, int32_t w)
             second = int32_t(s.call(gf::kills_get, slot));
         } else if (slot < RESULTS) {
             // A slot beyond the results table has no scores.
-            const player_result result = guest::element<player_result>(GN_RESULTS, int32_t(slot));
+            const player_result result = gn::result_of(int32_t(slot));
             first = int32_t(result.times_destroyed().get());
             second = int32_t(result.rounds_won().get());
         }

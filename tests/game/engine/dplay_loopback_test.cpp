@@ -35,13 +35,13 @@ struct Loopback : kit::dplay_process {
         base = kit::dplay_net_begin(env, 4);
         emulated = true;
         ASSERT_NO_FATAL_FAILURE(dplay_process::SetUp());
-        g_strput(worker + NW_SESSION_NAME, "Arena", NW_NAME_SIZE);
-        for (uint32_t i = 4; i < KN_SIZE; i++)
-            g_wr8(players + NPL_LOCAL + i, uint8_t(i * 7));
-        g_strput(players + NPL_SHORT_NAME, "ace", KN_NAME_SIZE);
-        g_strput(players + NPL_LONG_NAME, "Ace Driver", KN_NAME_SIZE);
+        g_strput(worker + 92, "Arena", 128u);
+        for (uint32_t i = 4; i < 312u; i++)
+            g_wr8(players + 48 + i, uint8_t(i * 7));
+        g_strput(players + 68, "ace", 128u);
+        g_strput(players + 196, "Ace Driver", 128u);
         ASSERT_EQ(call(CREATE, {session, provider}), 0u);
-        three = g_rd32(session + NS_DPLAY3);
+        three = g_rd32(session + 36);
         ASSERT_NE(three, 0u);
         buf = scratch.alloc(1024);
         size = scratch.alloc(4);
@@ -56,8 +56,8 @@ struct Loopback : kit::dplay_process {
     }
     std::string own_player_line()
     {
-        const std::string d = kit::guest_bytes(players + NPL_LOCAL + 4, KN_SIZE - 4);
-        return "player ace " + std::to_string(KN_SIZE) + " " +
+        const std::string d = kit::guest_bytes(players + 48 + 4, 312u - 4);
+        return "player ace " + std::to_string(312) + " " +
                std::to_string(kit::dplay_data_sum(reinterpret_cast<const uint8_t*>(d.data()), d.size()));
     }
     // The other machine's player as the game receives it: a CREATEPLAYER
@@ -81,7 +81,7 @@ struct Loopback : kit::dplay_process {
     void say_goodbye(kit::dplay_peer& other)
     {
         const uint32_t bye = scratch.str("D");
-        EXPECT_EQ(kit::com_call(three, DP_SEND, {g_rd32(players + NPL_LOCAL), DPID_ALL, 1, bye, 1}), 0u);
+        EXPECT_EQ(kit::com_call(three, DP_SEND, {g_rd32(players + 48), DPID_ALL, 1, bye, 1}), 0u);
         EXPECT_EQ(other.line(PATIENCE_MS), "message 1 D");
         EXPECT_EQ(other.finish(PATIENCE_MS), 0);
     }
@@ -92,7 +92,7 @@ TEST_F(Loopback, ASessionHostedThroughTheEngineIsJoinedFromAnotherMachine)
     kit::dplay_peer other(false, {"KX5_NET_PORT=" + std::to_string(base + 2),
                                   "KX5_NET_JOIN=127.0.0.1:" + std::to_string(base)});
     ASSERT_EQ(call(HOST, {session}), 0u);
-    EXPECT_EQ(g_rd32(session + NS_OPEN), 1u);
+    EXPECT_EQ(g_rd32(session + 16), 1u);
     EXPECT_EQ(other.line(PATIENCE_MS), own_player_line()) << "the whole local node, with its size";
     ASSERT_NO_FATAL_FAILURE(expect_their_player());
     say_goodbye(other);
@@ -111,8 +111,8 @@ TEST_F(Loopback, TheBrowserFindsASessionHostedElsewhereAndTheEngineJoinsIt)
     uint32_t node = 0;
     EXPECT_TRUE(run_until(
         [&] {
-            for (uint32_t n = g_rd32(worker + NW_FIRST); n; n = g_rd32(n + SN_NEXT))
-                if (g_str(n + SN_NAME, SN_NAME_SIZE) == "Kennel")
+            for (uint32_t n = g_rd32(worker + 532); n; n = g_rd32(n + 460))
+                if (g_str(n + 32, 384u) == "Kennel")
                     node = n;
             return node != 0;
         },
@@ -120,7 +120,7 @@ TEST_F(Loopback, TheBrowserFindsASessionHostedElsewhereAndTheEngineJoinsIt)
     call(BROWSE_STOP, {worker});
     ASSERT_NE(node, 0u);
     ASSERT_EQ(call(JOIN, {session, node}), 0u);
-    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, NW_NAME_SIZE), "Kennel");
+    EXPECT_EQ(g_str(worker + 92, 128u), "Kennel");
     EXPECT_EQ(other.line(PATIENCE_MS), own_player_line());
     ASSERT_NO_FATAL_FAILURE(expect_their_player());
     say_goodbye(other);

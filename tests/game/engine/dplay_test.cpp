@@ -28,14 +28,14 @@ struct Dplay : kit::dplay_process {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(dplay_process::SetUp());
-        g_strput(worker + NW_SESSION_NAME, "Arena", NW_NAME_SIZE);
-        g_strput(worker + NW_PASSWORD, "pw", NW_PASSWORD_SIZE);
-        g_wr32(worker + NW_USER1, 7);
-        g_wr32(worker + NW_USER2, 9);
-        for (uint32_t i = 4; i < KN_SIZE; i++)
-            g_wr8(players + NPL_LOCAL + i, uint8_t(i));
-        g_strput(players + NPL_SHORT_NAME, "ace", KN_NAME_SIZE);
-        g_strput(players + NPL_LONG_NAME, "Ace Driver", KN_NAME_SIZE);
+        g_strput(worker + 92, "Arena", 128u);
+        g_strput(worker + 220, "pw", 128u);
+        g_wr32(worker + 88, 7);
+        g_wr32(worker + 476, 9);
+        for (uint32_t i = 4; i < 312u; i++)
+            g_wr8(players + 48 + i, uint8_t(i));
+        g_strput(players + 68, "ace", 128u);
+        g_strput(players + 196, "Ace Driver", 128u);
         ASSERT_EQ(call(CREATE, {session, provider}), 0u);
         dp.calls.clear();
     }
@@ -48,18 +48,18 @@ struct Dplay : kit::dplay_process {
     // A session node as the browser keeps one.
     uint32_t node(uint32_t instance, const std::string& name)
     {
-        const uint32_t n = alloc(SN_SIZE);
-        g_wr32(n + SN_INSTANCE, instance);
-        g_strput(n + SN_NAME, name.c_str(), SN_NAME_SIZE);
-        g_wr32(n + SN_USER, 0x11);
-        g_wr32(n + SN_USER + 4, 0x22);
+        const uint32_t n = alloc(464);
+        g_wr32(n + 4, instance);
+        g_strput(n + 32, name.c_str(), 384u);
+        g_wr32(n + 416, 0x11);
+        g_wr32(n + 416 + 4, 0x22);
         return n;
     }
     void expect_opened()
     {
-        EXPECT_EQ(word(NS_OPEN), 1u);
-        EXPECT_EQ(g_rd32(players + NPL_LOCAL), 0x1001u) << "the player's id";
-        const uint32_t list = word(NS_JOINED);
+        EXPECT_EQ(word(16), 1u);
+        EXPECT_EQ(g_rd32(players + 48), 0x1001u) << "the player's id";
+        const uint32_t list = word(56);
         ASSERT_NE(list, 0u);
         const uint32_t header[6] = {0, 0, 0, 0, 0, 1};
         for (uint32_t i = 0; i < 6; i++)
@@ -71,47 +71,47 @@ TEST_F(Dplay, HostingDescribesTheSessionAndSendsThePlayersData)
 {
     EXPECT_EQ(call(HOST, {session}), 0u);
     EXPECT_EQ(dp.calls, (strings{"Open(2)", "GetCaps", "CreatePlayer(1001,312)"}));
-    EXPECT_EQ(desc_word(SESSION_DESC_SIZE), 80u);
-    EXPECT_EQ(desc_word(SESSION_DESC_FLAGS), 0x44u);
-    EXPECT_EQ(desc_word(SESSION_DESC_APPLICATION), kit::DPLAY_APP_GUID);
-    EXPECT_EQ(desc_word(SESSION_DESC_INSTANCE), 0u);
-    EXPECT_EQ(desc_word(SESSION_DESC_MAX_PLAYERS), 8u);
+    EXPECT_EQ(desc_word(0), 80u);
+    EXPECT_EQ(desc_word(4), 0x44u);
+    EXPECT_EQ(desc_word(24), kit::DPLAY_APP_GUID);
+    EXPECT_EQ(desc_word(8), 0u);
+    EXPECT_EQ(desc_word(40), 8u);
     EXPECT_EQ(dp.desc_name, "Arena");
     EXPECT_EQ(dp.desc_password, "pw");
-    EXPECT_EQ(desc_word(SESSION_DESC_USER), 7u);
-    EXPECT_EQ(desc_word(SESSION_DESC_USER + 4), 9u);
-    EXPECT_EQ(desc_word(SESSION_DESC_USER + 8), 3u);
-    const uint32_t started = desc_word(SESSION_DESC_USER + 12);
+    EXPECT_EQ(desc_word(64), 7u);
+    EXPECT_EQ(desc_word(64u + 4), 9u);
+    EXPECT_EQ(desc_word(64u + 8), 3u);
+    const uint32_t started = desc_word(64u + 12);
     EXPECT_EQ(dp.player_short, "ace");
     EXPECT_EQ(dp.player_long, "Ace Driver");
     ASSERT_EQ(dp.player_data.size(), 312u) << "the whole local node goes with the player";
     EXPECT_EQ(std::string(dp.player_data.begin() + 4, dp.player_data.end()),
-              kit::guest_bytes(players + NPL_LOCAL + 4, KN_SIZE - 4));
-    EXPECT_EQ(dp.player_data.back(), uint8_t(KN_SIZE - 1));
-    EXPECT_EQ(word(NS_HOSTING), 1u);
+              kit::guest_bytes(players + 48 + 4, 312u - 4));
+    EXPECT_EQ(dp.player_data.back(), uint8_t(312u - 1));
+    EXPECT_EQ(word(12), 1u);
     ASSERT_NO_FATAL_FAILURE(expect_opened());
 
     // Every attempt carries the time it started.
     win("Sleep", {3});
     call(HOST, {session});
-    EXPECT_GT(desc_word(SESSION_DESC_USER + 12), started);
+    EXPECT_GT(desc_word(64u + 12), started);
 }
 
 TEST_F(Dplay, JoiningCopiesTheSessionIntoTheBrowsersRecordAndOpensIt)
 {
-    g_wr32(session + NS_HOSTING, 1);
+    g_wr32(session + 12, 1);
     const uint32_t n = node(0xabc, "Remote");
     EXPECT_EQ(call(JOIN, {session, n}), 0u);
     EXPECT_EQ(dp.calls, (strings{"Open(1)", "CreatePlayer(1001,312)"}));
-    EXPECT_EQ(desc_word(SESSION_DESC_SIZE), 80u);
-    EXPECT_EQ(desc_word(SESSION_DESC_FLAGS), 0u);
-    EXPECT_EQ(desc_word(SESSION_DESC_INSTANCE), 0xabcu);
-    EXPECT_EQ(desc_word(SESSION_DESC_APPLICATION), kit::DPLAY_APP_GUID);
+    EXPECT_EQ(desc_word(0), 80u);
+    EXPECT_EQ(desc_word(4), 0u);
+    EXPECT_EQ(desc_word(8), 0xabcu);
+    EXPECT_EQ(desc_word(24), kit::DPLAY_APP_GUID);
     EXPECT_EQ(dp.desc_password, "pw");
-    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, NW_NAME_SIZE), "Remote");
-    EXPECT_EQ(g_rd32(worker + NW_USER1), 0x11u);
-    EXPECT_EQ(g_rd32(worker + NW_USER2), 0x22u);
-    EXPECT_EQ(word(NS_HOSTING), 0u);
+    EXPECT_EQ(g_str(worker + 92, 128u), "Remote");
+    EXPECT_EQ(g_rd32(worker + 88), 0x11u);
+    EXPECT_EQ(g_rd32(worker + 476), 0x22u);
+    EXPECT_EQ(word(12), 0u);
     ASSERT_NO_FATAL_FAILURE(expect_opened());
 }
 
@@ -137,11 +137,11 @@ TEST_F(Dplay, AFailedHostOrJoinGivesUpTheSessionInterface)
         dp.create_player_result = c.create_player_result;
         EXPECT_EQ(call(c.function, {session, node(1, "s")}), c.result) << c.what;
         EXPECT_EQ(dp.calls, c.calls) << c.what;
-        EXPECT_EQ(word(NS_DPLAY3), 0u) << c.what;
-        EXPECT_EQ(word(NS_OPEN), 0u) << c.what;
-        EXPECT_EQ(word(NS_JOINED), 0u) << c.what;
-        EXPECT_EQ(word(NS_NETWORK), c.objects_after) << c.what;
-        g_wr32(session + NS_NETWORK, 0);
+        EXPECT_EQ(word(36), 0u) << c.what;
+        EXPECT_EQ(word(16), 0u) << c.what;
+        EXPECT_EQ(word(56), 0u) << c.what;
+        EXPECT_EQ(word(24), c.objects_after) << c.what;
+        g_wr32(session + 24, 0);
         // Without the objects both refuse at once.
         dp.calls.clear();
         EXPECT_EQ(call(c.function, {session, node(1, "s")}), DP_E_FAIL) << c.what;
@@ -155,15 +155,15 @@ TEST_F(Dplay, AFailedHostOrJoinGivesUpTheSessionInterface)
 TEST_F(Dplay, ASessionThatVanishesMidJoinIsRefusedAndItsLongNameWasCut)
 {
     const uint32_t n = node(5, std::string(300, 'n'));
-    dp.during_open = [&] { g_fill(n, 0xee, SN_SIZE); };
+    dp.during_open = [&] { g_fill(n, 0xee, 464u); };
     dp.open_result = DPERR_NOSESSIONS;
     EXPECT_EQ(call(JOIN, {session, n}), DPERR_NOSESSIONS);
     EXPECT_EQ(dp.calls, (strings{"Open(1)", "Close", "Release(3A)"}));
-    EXPECT_EQ(desc_word(SESSION_DESC_INSTANCE), 5u);
-    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, 500), std::string(127, 'n'));
-    EXPECT_EQ(g_str(worker + NW_PASSWORD, 500), "pw") << "the field after the name";
-    EXPECT_EQ(g_rd32(worker + NW_USER1), 0x11u);
-    EXPECT_EQ(g_rd32(worker + NW_USER2), 0x22u);
+    EXPECT_EQ(desc_word(8), 5u);
+    EXPECT_EQ(g_str(worker + 92, 500), std::string(127, 'n'));
+    EXPECT_EQ(g_str(worker + 220, 500), "pw") << "the field after the name";
+    EXPECT_EQ(g_rd32(worker + 88), 0x11u);
+    EXPECT_EQ(g_rd32(worker + 476), 0x22u);
 }
 
 TEST_F(Dplay, NewPlayersAreAllowedOrRefusedThroughTheFirstObject)
@@ -174,7 +174,7 @@ TEST_F(Dplay, NewPlayersAreAllowedOrRefusedThroughTheFirstObject)
         call(at, {session, 0});
         EXPECT_EQ(dp.calls, (strings{"EnableNewPlayers(1)", "EnableNewPlayers(0)"}));
     }
-    g_wr32(session + NS_DPLAY3, 0);
+    g_wr32(session + 36, 0);
     dp.calls.clear();
     call(REPORT_A, {session, 1});
     EXPECT_EQ(dp.calls, strings{});
@@ -197,28 +197,28 @@ TEST_F(Dplay, ResultCodesGetTheGamesTexts)
         {0x887700be, 0x4e33ff}, {0x887700c8, 0x4e33e7}, {0x887700d2, 0x4e33d7}, {0x887700f0, 0x4e33a6},
         {0x887700fa, 0x4e3394}, {0x8877010e, 0x4e34e1},
     };
-    const uint32_t record = scratch.alloc(4 + ER_TEXT_SIZE);
+    const uint32_t record = scratch.alloc(4 + 128);
     for (const auto& c : cases) {
         g_strput(c.text, ("text " + std::to_string(c.text)).c_str(), 16);
-        g_strput(record + ER_TEXT, "old", 4);
+        g_strput(record + 4, "old", 4);
         call(DPERR_NAME, {record, c.code});
         EXPECT_EQ(g_rd32(record), c.code);
-        EXPECT_EQ(g_str(record + ER_TEXT, 100), "text " + std::to_string(c.text));
+        EXPECT_EQ(g_str(record + 4, 100), "text " + std::to_string(c.text));
     }
-    g_strput(record + ER_TEXT, "old", 4);
+    g_strput(record + 4, "old", 4);
     call(DPERR_NAME, {record, 0});
     EXPECT_EQ(g_rd32(record), 0u);
-    EXPECT_EQ(g_str(record + ER_TEXT, 100), "old") << "code 0 writes only the code";
+    EXPECT_EQ(g_str(record + 4, 100), "old") << "code 0 writes only the code";
 }
 
 TEST_F(Dplay, AccessorsReachTheirFields)
 {
     const uint32_t text = scratch.str("secret");
     EXPECT_EQ(call(STRCPY_PASSWORD, {worker, text}), worker);
-    EXPECT_EQ(g_str(worker + NW_PASSWORD, 100), "secret");
+    EXPECT_EQ(g_str(worker + 220, 100), "secret");
     EXPECT_EQ(call(SET_GAME_TYPE, {session, 4}), worker);
-    EXPECT_EQ(g_rd32(session + NS_GAME_TYPE), 4u);
-    EXPECT_EQ(g_rd32(worker + NW_USER1), 4u);
+    EXPECT_EQ(g_rd32(session + 28), 4u);
+    EXPECT_EQ(g_rd32(worker + 88), 4u);
     const struct {
         uint32_t address, argument, result;
     } cases[] = {
@@ -227,19 +227,19 @@ TEST_F(Dplay, AccessorsReachTheirFields)
         {0x4ac06c, worker, worker + 220},    {0x4ac0b8, worker, 4},           {0x4ac0ac, worker, 9},
         {0x4988c8, players, players + 196},  {0x4988e0, players, players + 68},
     };
-    g_wr32(worker + NW_USER2, 9);
+    g_wr32(worker + 476, 9);
     for (const auto& c : cases)
         EXPECT_EQ(call(c.address, {c.argument}), c.result) << std::hex << c.address;
     EXPECT_EQ(call(0x4aaa60, {session}), session);
-    EXPECT_EQ(g_rd32(session + NS_HOSTING), 1u);
+    EXPECT_EQ(g_rd32(session + 12), 1u);
     EXPECT_EQ(call(0x4ab72c, {worker, 0x401234}), worker);
     EXPECT_EQ(call(0x4ab734, {worker, 0x405678}), worker);
-    EXPECT_EQ(g_rd32(worker + NW_ON_FAILURE), 0x401234u);
-    EXPECT_EQ(g_rd32(worker + NW_ON_SUCCESS), 0x405678u);
+    EXPECT_EQ(g_rd32(worker + 596), 0x401234u);
+    EXPECT_EQ(g_rd32(worker + 600), 0x405678u);
     call(0x4988b4, {players, scratch.str("Long Name")});
     call(0x4988d0, {players, scratch.str("short")});
-    EXPECT_EQ(g_str(players + NPL_LONG_NAME, 100), "Long Name");
-    EXPECT_EQ(g_str(players + NPL_SHORT_NAME, 100), "short");
+    EXPECT_EQ(g_str(players + 196, 100), "Long Name");
+    EXPECT_EQ(g_str(players + 68, 100), "short");
 }
 
 // The slot list's calls are answered here: the search through its own
@@ -251,10 +251,10 @@ struct PlayerSlots : Dplay {
     uint32_t slot_node(uint32_t slot, uint32_t active)
     {
         const uint32_t n = alloc(152);
-        g_wr32(n + PSN_SLOT, slot);
-        g_wr32(n + PSN_ACTIVE, active);
-        g_wr32(n + PSN_NEXT, g_rd32(list + PS_FIRST));
-        g_wr32(list + PS_FIRST, n);
+        g_wr32(n + 144, slot);
+        g_wr32(n + 140, active);
+        g_wr32(n + 148, g_rd32(list));
+        g_wr32(list, n);
         return n;
     }
     void SetUp() override
@@ -272,11 +272,11 @@ struct PlayerSlots : Dplay {
 TEST_F(PlayerSlots, ActiveSlotsAreListedAndAMissingOneIsReported)
 {
     const uint32_t third = slot_node(3, 1), second_inactive = slot_node(4, 0), first = slot_node(1, 1);
-    g_wr32(list + PS_COUNT, 4);
+    g_wr32(list + 16, 4);
     EXPECT_EQ(slots_each_active(&cb, list, 0x30abc), 4u);
     char add1[64], add3[64];
-    snprintf(add1, sizeof add1, "4a53c4(30abc,%x,%x)", first + PSN_NAME, first);
-    snprintf(add3, sizeof add3, "4a53c4(30abc,%x,%x)", third + PSN_NAME, third);
+    snprintf(add1, sizeof add1, "4a53c4(30abc,%x,%x)", first + 4, first);
+    snprintf(add3, sizeof add3, "4a53c4(30abc,%x,%x)", third + 4, third);
     EXPECT_EQ(log.starting("4bc660"), strings{"4bc660(1c,2)"}) << "slot 2 is missing";
     EXPECT_EQ(log.starting("4a53c4"), (strings{add1, add3}));
     EXPECT_EQ(find_session_player(&cb, list, 4), second_inactive);
@@ -289,16 +289,16 @@ TEST_F(PlayerSlots, ActiveSlotsAreListedAndAMissingOneIsReported)
 TEST_F(PlayerSlots, FreeingTheListFreesEveryNodeAndKeepsTheCount)
 {
     const uint32_t a = slot_node(2, 1), b = slot_node(1, 1);
-    g_wr32(list + PS_COUNT, 2);
-    g_wr32(list + PS_WORD, 0x77);
+    g_wr32(list + 16, 2);
+    g_wr32(list + 4, 0x77);
     EXPECT_EQ(node_list_free(&cb, list), list);
     char free_a[32], free_b[32];
     snprintf(free_a, sizeof free_a, "4aa39c(%x)", a);
     snprintf(free_b, sizeof free_b, "4aa39c(%x)", b);
     EXPECT_EQ(log.lines, (strings{free_b, free_a}));
-    EXPECT_EQ(g_rd32(list + PS_FIRST), 0u);
-    EXPECT_EQ(g_rd32(list + PS_WORD), 0u);
-    EXPECT_EQ(g_rd32(list + PS_COUNT), 2u);
+    EXPECT_EQ(g_rd32(list), 0u);
+    EXPECT_EQ(g_rd32(list + 4), 0u);
+    EXPECT_EQ(g_rd32(list + 16), 2u);
 }
 
 } // namespace

@@ -107,33 +107,40 @@ struct KeyedList : pf_test::Platform {
         rt_bind(ENUM_PLAYERS, enum_players, "test_enum_players");
         g_wr32(DPLAY, DPLAY_TABLE);
         g_wr32(DPLAY_TABLE + 48, ENUM_PLAYERS);
-        g_fill(LIST, 0, KL_HEADER_SIZE);
-        g_wr32(LIST + KL_ENUM_MODE, 1);
+        g_fill(LIST, 0, 24u);
+        g_wr32(LIST + 20, 1);
         players.clear();
         enum_result = 0;
         box.clear();
     }
-    uint32_t count() { return g_rd32(LIST + KL_COUNT); }
+    uint32_t count() { return g_rd32(LIST + 12); }
     std::vector<uint32_t> keys()
     {
         std::vector<uint32_t> k;
-        for (uint32_t n = g_rd32(LIST + KL_FIRST); n && k.size() < 30; n = g_rd32(n + KN_NEXT))
-            k.push_back(g_rd32(n + KN_KEY));
+        for (uint32_t n = g_rd32(LIST); n && k.size() < 30; n = g_rd32(n + 308))
+            k.push_back(g_rd32(n));
         return k;
     }
 };
 
-// The keyed list's header and node, which the network tests reach by these
-// names, pinned whole.
+// The keyed list's header, its node and the eight-slot record, pinned whole
+// through their views.
 TEST(KeyedListLayout, TheHeaderAndNodeWhole)
 {
+    const keyed_list l{0};
+    const player_node n{0};
+    const net_player_list r{0};
     const std::pair<uint32_t, uint32_t> fields[] = {
-        {KL_FIRST, 0},       {KL_LAST, 4},        {KL_CURSOR, 8},    {KL_COUNT, 12},   {KL_ENUMERATED, 16},
-        {KL_ENUM_MODE, 20},  {KL_HEADER_SIZE, 24}, {KL_MAX_NODES, 20}, {KN_KEY, 0},     {KN_STALE, 4},
-        {KN_VALUE, 8},       {KN_MODE, 12},       {KN_WORD, 16},     {KN_SHORT_NAME, 20}, {KN_LONG_NAME, 148},
-        {KN_SLOT, 276},      {KN_KIND, 280},      {KN_WORDS, 284},   {KN_FLAG, 304},   {KN_NEXT, 308},
-        {KN_SIZE, 312},      {KN_NAME_SIZE, 128}, {KN_WORD_COUNT, 5}, {NPL_SLOTS, 4},  {NPL_COUNT, 36},
-        {NPL_SLOT_COUNT, 8},
+        {l.first().address(), 0},        {l.last().address(), 4},          {l.cursor().address(), 8},
+        {l.count().address(), 12},       {l.enumerated().address(), 16},   {l.enum_mode().address(), 20},
+        {keyed_list::size, 24},          {KL_MAX_NODES, 20},               {n.id().address(), 0},
+        {n.stale().address(), 4},        {n.present().address(), 8},       {n.host_mode().address(), 12},
+        {n.word().address(), 16},        {n.short_name().address(), 20},   {n.long_name().address(), 148},
+        {n.slot().address(), 276},       {n.kind().address(), 280},        {n.car().address(), 284},
+        {n.member_words().address(), 288}, {n.claim().address(), 304},     {n.next().address(), 308},
+        {player_node::size, 312},        {uint32_t(n.short_name().size()), 128}, {r.nodes().address(), 4},
+        {r.count().address(), 36},       {r.added().address(), 40},        {r.next_slot().address(), 44},
+        {r.local().address(), 48},       {NPL_SLOT_COUNT, 8},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -143,15 +150,15 @@ TEST_F(KeyedList, NewNodesAreAppendedInitialisedAndFoundByTheirKey)
 {
     const uint32_t a = call(ADD, {LIST});
     ASSERT_NE(a, 0u);
-    EXPECT_EQ(g_rd32(a + KN_KEY), 0xffffffffu);
-    EXPECT_EQ(g_rd32(a + KN_SLOT), 0xffffffffu);
-    EXPECT_EQ(g_rd32(a + KN_WORDS + 16), 0xffffffffu);
-    EXPECT_EQ(g_rd32(a + KN_NEXT), 0u);
+    EXPECT_EQ(g_rd32(a), 0xffffffffu);
+    EXPECT_EQ(g_rd32(a + 276), 0xffffffffu);
+    EXPECT_EQ(g_rd32(a + 284 + 16), 0xffffffffu);
+    EXPECT_EQ(g_rd32(a + 308), 0u);
     const uint32_t b = call(SET, {LIST, 7, 100});
-    EXPECT_EQ(g_rd32(a + KN_NEXT), b);
-    EXPECT_EQ(g_rd32(LIST + KL_LAST), b);
+    EXPECT_EQ(g_rd32(a + 308), b);
+    EXPECT_EQ(g_rd32(LIST + 4), b);
     EXPECT_EQ(call(SET, {LIST, 7, 200}), b) << "a key set twice keeps its node";
-    EXPECT_EQ(g_rd32(b + KN_VALUE), 200u);
+    EXPECT_EQ(g_rd32(b + 8), 200u);
     EXPECT_EQ(count(), 2u);
 
     const struct {
@@ -161,25 +168,25 @@ TEST_F(KeyedList, NewNodesAreAppendedInitialisedAndFoundByTheirKey)
         {SET_MODE, 1, 4, 1, 1}, {SET_MODE, 3, 1, 0, 3},
     };
     for (const auto& c : cases) {
-        g_wr32(b + KN_VALUE, 200);
-        g_wr32(b + KN_MODE, 0);
+        g_wr32(b + 8, 200);
+        g_wr32(b + 12, 0);
         EXPECT_EQ(call(c.function, {LIST, 7, c.argument}), b);
-        EXPECT_EQ(g_rd32(b + KN_KIND), c.kind) << c.argument;
-        EXPECT_EQ(g_rd32(b + KN_VALUE), c.value) << c.argument;
-        EXPECT_EQ(g_rd32(b + KN_MODE), c.mode) << c.argument;
+        EXPECT_EQ(g_rd32(b + 280), c.kind) << c.argument;
+        EXPECT_EQ(g_rd32(b + 8), c.value) << c.argument;
+        EXPECT_EQ(g_rd32(b + 12), c.mode) << c.argument;
     }
     EXPECT_EQ(count(), 2u);
 }
 
 TEST_F(KeyedList, AListTakesTwentyNodes)
 {
-    for (uint32_t k = 0; k < KL_MAX_NODES; k++)
+    for (uint32_t k = 0; k < 20u; k++)
         ASSERT_NE(call(SET, {LIST, k, 1}), 0u);
     EXPECT_EQ(call(ADD, {LIST}), 0u);
     EXPECT_EQ(call(SET, {LIST, 99, 1}), 0u);
     EXPECT_EQ(call(SET_KIND, {LIST, 99, 1}), 0u);
     EXPECT_EQ(call(SET_MODE, {LIST, 99, 1}), 0u);
-    EXPECT_EQ(call(SET, {LIST, 19, 5}), g_rd32(LIST + KL_LAST)) << "a known key is still set";
+    EXPECT_EQ(call(SET, {LIST, 19, 5}), g_rd32(LIST + 4)) << "a known key is still set";
     EXPECT_EQ(count(), 20u);
     EXPECT_EQ(keys().size(), 20u);
 }
@@ -194,10 +201,10 @@ TEST_F(KeyedList, EnumerationsAddReportedPlayersAndDropVanishedOnes)
     EXPECT_EQ(enum_args[3], LIST);
     EXPECT_EQ(enum_args[4], 128u);
     EXPECT_EQ(keys(), (std::vector<uint32_t>{11, 22, 33}));
-    const uint32_t bob = g_rd32(g_rd32(LIST + KL_FIRST) + KN_NEXT);
-    EXPECT_EQ(g_str(bob + KN_SHORT_NAME, 128), "bob");
-    EXPECT_EQ(g_str(bob + KN_LONG_NAME, 128), "Bob B.");
-    EXPECT_EQ(g_rd32(bob + KN_STALE), 0u);
+    const uint32_t bob = g_rd32(g_rd32(LIST) + 308);
+    EXPECT_EQ(g_str(bob + 20, 128), "bob");
+    EXPECT_EQ(g_str(bob + 148, 128), "Bob B.");
+    EXPECT_EQ(g_rd32(bob + 4), 0u);
 
     // The first and the last leave: the list stays linked.
     players = {{22, "bob", "Bob B."}};
@@ -206,14 +213,14 @@ TEST_F(KeyedList, EnumerationsAddReportedPlayersAndDropVanishedOnes)
     EXPECT_EQ(enum_args[4], 32u);
     EXPECT_EQ(keys(), (std::vector<uint32_t>{22}));
     EXPECT_EQ(count(), 1u);
-    EXPECT_EQ(g_rd32(LIST + KL_ENUM_MODE), 2u);
+    EXPECT_EQ(g_rd32(LIST + 20), 2u);
 
     // A failing enumeration keeps every node, marked stale.
     players = {{44, "dee", "Dee D."}};
     enum_result = 0x80004005;
     EXPECT_EQ(call(SESSION_ENUM, {LIST, DPLAY, GUID, 1}), 1u);
     EXPECT_EQ(keys(), (std::vector<uint32_t>{22, 44}));
-    EXPECT_EQ(g_rd32(g_rd32(LIST + KL_FIRST) + KN_STALE), 1u);
+    EXPECT_EQ(g_rd32(g_rd32(LIST) + 4), 1u);
     // No object, or another mode: nothing asked, nothing removed.
     EXPECT_EQ(call(SESSION_ENUM, {LIST, 0, GUID, 1}), 0u);
     EXPECT_EQ(call(SESSION_ENUM, {LIST, DPLAY, GUID, 3}), 0u);
@@ -224,10 +231,10 @@ TEST_F(KeyedList, NamesFromOtherMachinesAreCutToTheirFields)
 {
     players = {{5, std::string(300, 's'), std::string(200, 'l')}};
     ASSERT_EQ(call(SESSION_ENUM, {LIST, DPLAY, GUID, 1}), 1u);
-    const uint32_t n = g_rd32(LIST + KL_FIRST);
-    EXPECT_EQ(g_str(n + KN_SHORT_NAME, 500), std::string(127, 's'));
-    EXPECT_EQ(g_str(n + KN_LONG_NAME, 500), std::string(127, 'l'));
-    EXPECT_EQ(g_rd32(n + KN_SLOT), 0xffffffffu) << "the field after the long name";
+    const uint32_t n = g_rd32(LIST);
+    EXPECT_EQ(g_str(n + 20, 500), std::string(127, 's'));
+    EXPECT_EQ(g_str(n + 148, 500), std::string(127, 'l'));
+    EXPECT_EQ(g_rd32(n + 276), 0xffffffffu) << "the field after the long name";
     // Players beyond the twentieth stop the enumeration.
     players.clear();
     for (uint32_t i = 0; i < 25; i++)
@@ -243,33 +250,33 @@ TEST_F(KeyedList, TheSlotRecordResetsFromItsFirstSlotAndFreesAllButSlotZero)
     for (uint32_t i = 0; i < 8; i++) {
         nodes[i] = call(ADD, {LIST});
         ASSERT_NE(nodes[i], 0u);
-        g_wr32(RECORD + NPL_SLOTS + 4 * i, nodes[i]);
-        g_wr32(nodes[i] + KN_KEY, 50 + i);
-        g_wr32(nodes[i] + KN_VALUE, 9);
-        g_wr32(nodes[i] + KN_KIND, 3);
-        g_strput(nodes[i] + KN_LONG_NAME, "someone", 128);
+        g_wr32(RECORD + 4 + 4 * i, nodes[i]);
+        g_wr32(nodes[i], 50 + i);
+        g_wr32(nodes[i] + 8, 9);
+        g_wr32(nodes[i] + 280, 3);
+        g_strput(nodes[i] + 148, "someone", 128);
     }
-    g_wr32(RECORD + NPL_COUNT, 8);
-    g_wr32(RECORD + NPL_WORD_40, 7);
+    g_wr32(RECORD + 36, 8);
+    g_wr32(RECORD + 40, 7);
     call(RECORDS_RESET, {RECORD, 1});
-    EXPECT_EQ(g_rd32(nodes[0] + KN_KEY), 50u);
-    EXPECT_EQ(g_str(nodes[0] + KN_LONG_NAME, 128), "someone");
+    EXPECT_EQ(g_rd32(nodes[0]), 50u);
+    EXPECT_EQ(g_str(nodes[0] + 148, 128), "someone");
     for (uint32_t i = 1; i < 8; i++) {
-        EXPECT_EQ(g_rd32(nodes[i] + KN_KEY), 0xffffffffu) << i;
-        EXPECT_EQ(g_rd32(nodes[i] + KN_VALUE), 0u) << i;
-        EXPECT_EQ(g_rd32(nodes[i] + KN_KIND), 0u) << i;
-        EXPECT_EQ(g_str(nodes[i] + KN_LONG_NAME, 128), "") << i;
+        EXPECT_EQ(g_rd32(nodes[i]), 0xffffffffu) << i;
+        EXPECT_EQ(g_rd32(nodes[i] + 8), 0u) << i;
+        EXPECT_EQ(g_rd32(nodes[i] + 280), 0u) << i;
+        EXPECT_EQ(g_str(nodes[i] + 148, 128), "") << i;
     }
-    EXPECT_EQ(g_rd32(RECORD + NPL_COUNT), 0u);
-    EXPECT_EQ(g_rd32(RECORD + NPL_WORD_40), 0u);
-    EXPECT_EQ(g_rd32(RECORD + NPL_WORD_44), 1u);
+    EXPECT_EQ(g_rd32(RECORD + 36), 0u);
+    EXPECT_EQ(g_rd32(RECORD + 40), 0u);
+    EXPECT_EQ(g_rd32(RECORD + 44), 1u);
 
     EXPECT_EQ(call(FREE_SLOTS, {RECORD}), RECORD);
-    EXPECT_EQ(g_rd32(nodes[0] + KN_KEY), 0xffffffffu);
+    EXPECT_EQ(g_rd32(nodes[0]), 0xffffffffu);
     // The game's heap hands the freed nodes out again, and slot 0's is not among them.
     std::vector<uint32_t> again;
     for (int i = 0; i < 7; i++)
-        again.push_back(call(OPERATOR_NEW, {KN_SIZE}));
+        again.push_back(call(OPERATOR_NEW, {312u}));
     std::sort(again.begin(), again.end());
     EXPECT_EQ(again, std::vector<uint32_t>(nodes + 1, nodes + 8));
 }
@@ -280,7 +287,7 @@ TEST_F(KeyedList, TheListBoxLosesLeftPlayersAndGainsNewOnesAtTheEnd)
     cb.call = box_calls;
     players = {{1, "a", "Ann"}, {2, "b", "Bob"}};
     call(SESSION_ENUM, {LIST, DPLAY, GUID, 1});
-    const uint32_t ann = g_rd32(LIST + KL_FIRST), bob = g_rd32(ann + KN_NEXT);
+    const uint32_t ann = g_rd32(LIST), bob = g_rd32(ann + 308);
     box = {{"gone", 0x1234}, {"* Bob", bob}, {"gone too", 0x5678}};
     EXPECT_EQ(session_listbox_sync(&cb, LIST, BOX), 0u);
     ASSERT_EQ(box.size(), 2u);

@@ -52,7 +52,7 @@ struct Browser : kit::dplay_process {
         box = alloc(64);
         g_wr32(box + WO_HWND, hwnd);
         dplay3 = dp.make_dplay3();
-        g_strput(worker + NW_PASSWORD, "pw", NW_PASSWORD_SIZE);
+        g_strput(worker + 220, "pw", 128u);
         dp.sessions = {{0xa1, "Alpha", 8, 2, {1, 2, 3, 4}, {{11, "ann", "Ann"}, {12, "abe", "Abe"}}},
                        {0xb2, "Bravo", 4, 1, {}, {{21, "bob", "Bob"}}},
                        {0xc3, "Charlie", 4, 1, {}, {}},
@@ -65,7 +65,7 @@ struct Browser : kit::dplay_process {
     words nodes()
     {
         words out;
-        for (uint32_t n = g_rd32(worker + NW_FIRST); n && out.size() < 50; n = g_rd32(n + SN_NEXT))
+        for (uint32_t n = g_rd32(worker + 532); n && out.size() < 50; n = g_rd32(n + 460))
             out.push_back(n);
         return out;
     }
@@ -73,7 +73,7 @@ struct Browser : kit::dplay_process {
     {
         words out;
         for (uint32_t n : nodes())
-            out.push_back(g_rd32(n + SN_INSTANCE));
+            out.push_back(g_rd32(n + 4));
         return out;
     }
     uint32_t send(uint32_t message, uint32_t wparam = 0, uint32_t lparam = 0)
@@ -90,10 +90,10 @@ struct Browser : kit::dplay_process {
     strings box_texts()
     {
         strings out;
-        const uint32_t text = scratch.alloc(SN_NAME_SIZE + 1);
+        const uint32_t text = scratch.alloc(384u + 1);
         for (uint32_t i = 0; i < send(LB_GETCOUNT); i++) {
             send(LB_GETTEXT, i, text);
-            out.push_back(g_str(text, SN_NAME_SIZE + 1));
+            out.push_back(g_str(text, 384u + 1));
         }
         return out;
     }
@@ -103,59 +103,59 @@ struct Browser : kit::dplay_process {
     {
         EXPECT_EQ(instances(), want);
         const words n = nodes();
-        EXPECT_EQ(g_rd32(worker + NW_LAST), n.empty() ? 0u : n.back());
+        EXPECT_EQ(g_rd32(worker + 536), n.empty() ? 0u : n.back());
         if (!n.empty()) {
-            EXPECT_EQ(g_rd32(n.back() + SN_NEXT), 0u);
+            EXPECT_EQ(g_rd32(n.back() + 460), 0u);
         }
         EXPECT_EQ(box_data(), n);
     }
     // One report of a session as DirectPlay gives it to the callback.
     uint32_t report(uint32_t instance, const std::string& name, uint32_t current = 1)
     {
-        const uint32_t desc = scratch.alloc(SESSION_DESC_BYTES);
-        g_wr32(desc, SESSION_DESC_BYTES);
-        g_wr32(desc + SESSION_DESC_INSTANCE, instance);
-        g_wr32(desc + SESSION_DESC_MAX_PLAYERS, 8);
-        g_wr32(desc + SESSION_DESC_CURRENT_PLAYERS, current);
-        g_wr32(desc + SESSION_DESC_NAME, scratch.str(name));
+        const uint32_t desc = scratch.alloc(80);
+        g_wr32(desc, 80u);
+        g_wr32(desc + 8, instance);
+        g_wr32(desc + 40, 8);
+        g_wr32(desc + 44, current);
+        g_wr32(desc + 48, scratch.str(name));
         for (uint32_t i = 0; i < 4; i++)
-            g_wr32(desc + SESSION_DESC_USER + 4 * i, 0x100 + i);
+            g_wr32(desc + 64 + 4 * i, 0x100 + i);
         return call(EN_ENUM_SESSIONS_CB, {desc, scratch.word(1000), 0, worker});
     }
     void stale(uint32_t instance)
     {
         for (uint32_t n : nodes())
-            if (g_rd32(n + SN_INSTANCE) == instance)
-                g_wr32(n + SN_STALE, 1);
+            if (g_rd32(n + 4) == instance)
+                g_wr32(n, 1);
     }
-    uint32_t thread() { return g_rd32(worker + NW_THREAD); }
+    uint32_t thread() { return g_rd32(worker + 496); }
 };
 
 TEST_F(Browser, TheThreadListsSessionsSweepsVanishedOnesAndStopsWithinItsBound)
 {
-    g_wr32(worker + NW_ENUM_FLAGS, 2);
+    g_wr32(worker + 528, 2);
     call(START, {worker, dplay3, box, 7});
-    EXPECT_EQ(g_rd32(worker + NW_WORD), 7u);
+    EXPECT_EQ(g_rd32(worker + 552), 7u);
     const uint32_t first_thread = thread();
     ASSERT_NE(first_thread, 0u);
     // Enumerated, then each session's players listed.
     ASSERT_TRUE(run_until([&] {
-        return instances() == words{0xa1, 0xb2, 0xc3, 0xd4} && g_rd32(nodes()[0] + SN_PLAYERS + KL_COUNT) == 2;
+        return instances() == words{0xa1, 0xb2, 0xc3, 0xd4} && g_rd32(nodes()[0] + 432 + 12) == 2;
     }));
     expect_linked({0xa1, 0xb2, 0xc3, 0xd4});
     EXPECT_EQ(box_texts(), (strings{"Alpha", "Bravo", "Charlie", "Delta"}));
     const uint32_t alpha = nodes()[0];
-    EXPECT_EQ(g_str(alpha + SN_NAME, 100), "Alpha");
-    EXPECT_EQ(g_rd32(alpha + SN_MAX_PLAYERS), 8u);
-    EXPECT_EQ(g_rd32(alpha + SN_CURRENT_PLAYERS), 2u);
-    EXPECT_EQ(g_rd32(alpha + SN_USER + 12), 4u);
-    const uint32_t ann = g_rd32(alpha + SN_PLAYERS + KL_FIRST);
-    EXPECT_EQ(g_rd32(ann + KN_KEY), 11u);
-    EXPECT_EQ(g_str(ann + KN_LONG_NAME, 100), "Ann");
+    EXPECT_EQ(g_str(alpha + 32, 100), "Alpha");
+    EXPECT_EQ(g_rd32(alpha + 20), 8u);
+    EXPECT_EQ(g_rd32(alpha + 24), 2u);
+    EXPECT_EQ(g_rd32(alpha + 416 + 12), 4u);
+    const uint32_t ann = g_rd32(alpha + 432);
+    EXPECT_EQ(g_rd32(ann), 11u);
+    EXPECT_EQ(g_str(ann + 148, 100), "Ann");
     EXPECT_EQ(dp.enum_flags, 2u);
-    EXPECT_EQ(dp.enum_timeout, NW_ENUM_TIMEOUT_MS);
+    EXPECT_EQ(dp.enum_timeout, 1000u);
     EXPECT_EQ(dp.desc_password, "pw");
-    EXPECT_EQ(dp.desc[SESSION_DESC_APPLICATION], uint8_t(kit::DPLAY_APP_GUID));
+    EXPECT_EQ(dp.desc[24], uint8_t(kit::DPLAY_APP_GUID));
 
     // Two neighbours vanish, then the last, then a new one comes.
     dp.sessions.erase(dp.sessions.begin() + 1, dp.sessions.begin() + 3);
@@ -167,17 +167,17 @@ TEST_F(Browser, TheThreadListsSessionsSweepsVanishedOnesAndStopsWithinItsBound)
     dp.sessions.push_back({0xe5, "Echo", 4, 1, {}, {}});
     ASSERT_TRUE(run_until([&] { return instances() == words{0xa1, 0xe5}; }));
     expect_linked({0xa1, 0xe5});
-    EXPECT_EQ(g_rd32(worker + NW_RUNNING), 1u) << "the running flag while it runs";
+    EXPECT_EQ(g_rd32(worker + 524), 1u) << "the running flag while it runs";
 
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(call(STOP, {worker}), 0u);
     const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, std::chrono::milliseconds(NW_STOP_WAIT_MS));
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
     EXPECT_EQ(w32_handle_type(first_thread), W32_FREE) << "it ended by itself and its handle was closed";
     EXPECT_EQ(thread(), 0u);
-    EXPECT_EQ(g_rd32(worker + NW_DPLAY), 0u);
-    EXPECT_EQ(g_rd32(worker + NW_LIST_BOX), 0u);
-    EXPECT_EQ(g_rd32(worker + NW_RUNNING), 0u);
+    EXPECT_EQ(g_rd32(worker), 0u);
+    EXPECT_EQ(g_rd32(worker + 548), 0u);
+    EXPECT_EQ(g_rd32(worker + 524), 0u);
 }
 
 // Without an object to browse with the thread only waits; a second start
@@ -187,31 +187,31 @@ TEST_F(Browser, TheThreadListsSessionsSweepsVanishedOnesAndStopsWithinItsBound)
 TEST_F(Browser, StartingAgainReplacesTheThreadAndTheDestroyClosesEverything)
 {
     call(START, {worker, 0, box, 0});
-    const uint32_t idle = g_rd32(worker + NW_THREAD_ID);
+    const uint32_t idle = g_rd32(worker + 512);
     EXPECT_EQ(dp.enumerations, 0);
     call(START, {worker, dplay3, box, 0});
-    EXPECT_NE(g_rd32(worker + NW_THREAD_ID), idle);
+    EXPECT_NE(g_rd32(worker + 512), idle);
     ASSERT_TRUE(run_until([&] { return nodes().size() == 4; }));
-    const uint32_t second = g_rd32(worker + NW_THREAD_ID);
+    const uint32_t second = g_rd32(worker + 512);
     // The lists are emptied before the new thread starts: a node left in the
     // second list goes as well.
-    g_wr32(worker + NW_LIST2, alloc(SN_SIZE));
-    g_wr32(worker + NW_LIST2 + 12, 3);
+    g_wr32(worker + 480, alloc(464));
+    g_wr32(worker + 480 + 12, 3);
     dp.sessions.resize(1);
     call(START, {worker, dplay3, 0, 0});
-    EXPECT_NE(g_rd32(worker + NW_THREAD_ID), second);
-    EXPECT_EQ(g_rd32(worker + NW_LIST2), 0u);
-    EXPECT_EQ(g_rd32(worker + NW_LIST2 + 12), 0u);
+    EXPECT_NE(g_rd32(worker + 512), second);
+    EXPECT_EQ(g_rd32(worker + 480), 0u);
+    EXPECT_EQ(g_rd32(worker + 480 + 12), 0u);
     ASSERT_TRUE(run_until([&] { return instances() == words{0xa1}; }));
 
     const uint32_t third = thread();
-    const uint32_t mutexes[3] = {g_rd32(worker + NW_LIST_MUTEX), g_rd32(worker + NW_COMMAND_MUTEX),
-                                 g_rd32(worker + NW_THIRD_MUTEX)};
+    const uint32_t mutexes[3] = {g_rd32(worker + 500), g_rd32(worker + 504),
+                                 g_rd32(worker + 508)};
     EXPECT_EQ(call(DESTROY, {worker}), worker);
     EXPECT_EQ(w32_handle_type(third), W32_FREE);
-    EXPECT_EQ(g_rd32(worker + NW_FIRST), 0u);
-    EXPECT_EQ(g_rd32(worker + NW_LAST), 0u);
-    EXPECT_EQ(g_rd32(worker + NW_COUNT), 0u);
+    EXPECT_EQ(g_rd32(worker + 532), 0u);
+    EXPECT_EQ(g_rd32(worker + 536), 0u);
+    EXPECT_EQ(g_rd32(worker + 544), 0u);
     for (uint32_t m : mutexes)
         EXPECT_EQ(w32_handle_type(m), W32_FREE);
 }
@@ -226,7 +226,7 @@ TEST_F(Browser, AThreadHeldPastTheBoundIsTerminated)
     ASSERT_EQ(dp.enumerations, 1) << "it waits inside EnumSessions";
     const auto t0 = std::chrono::steady_clock::now();
     call(STOP, {worker});
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(NW_STOP_WAIT_MS));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
     EXPECT_EQ(w32_handle_type(held), W32_THREAD) << "a terminated thread's handle is not closed";
     EXPECT_EQ(thread(), 0u);
     dp.hold_enum = false;
@@ -237,27 +237,27 @@ TEST_F(Browser, AThreadHeldPastTheBoundIsTerminated)
 
 TEST_F(Browser, AReportAddsANodeOnceAndRefreshesItAndALongNameIsCut)
 {
-    g_wr32(worker + NW_LIST_BOX, box);
+    g_wr32(worker + 548, box);
     EXPECT_EQ(report(0x77, "First"), 1u);
     EXPECT_EQ(report(0x77, "Renamed", 5), 1u);
     ASSERT_EQ(nodes().size(), 1u);
     const uint32_t n = nodes()[0];
-    EXPECT_EQ(g_rd32(worker + NW_COUNT), 1u);
-    EXPECT_EQ(g_rd32(n + SN_CURRENT_PLAYERS), 5u);
-    EXPECT_EQ(g_str(n + SN_NAME, 100), "Renamed");
+    EXPECT_EQ(g_rd32(worker + 544), 1u);
+    EXPECT_EQ(g_rd32(n + 24), 5u);
+    EXPECT_EQ(g_str(n + 32, 100), "Renamed");
     EXPECT_EQ(box_texts(), strings{"First"}) << "the list box keeps the name it was added with";
     const uint32_t header[6] = {0, 0, 0, 0, 0, 1};
     for (uint32_t i = 0; i < 6; i++)
-        EXPECT_EQ(g_rd32(n + SN_PLAYERS + 4 * i), header[i]);
+        EXPECT_EQ(g_rd32(n + 432 + 4 * i), header[i]);
 
     // A name from another machine longer than the node's field.
     EXPECT_EQ(report(0x78, std::string(1000, 'x')), 1u);
     const uint32_t long_one = nodes()[1];
-    EXPECT_EQ(g_str(long_one + SN_NAME, 2000), std::string(SN_NAME_SIZE - 1, 'x'));
-    EXPECT_EQ(box_texts().back(), std::string(SN_NAME_SIZE - 1, 'x')) << "the list box shows the cut name";
+    EXPECT_EQ(g_str(long_one + 32, 2000), std::string(384u - 1, 'x'));
+    EXPECT_EQ(box_texts().back(), std::string(384u - 1, 'x')) << "the list box shows the cut name";
     for (uint32_t i = 0; i < 4; i++)
-        EXPECT_EQ(g_rd32(long_one + SN_USER + 4 * i), 0x100 + i);
-    EXPECT_EQ(g_rd32(long_one + SN_PLAYERS + 20), 1u);
+        EXPECT_EQ(g_rd32(long_one + 416 + 4 * i), 0x100 + i);
+    EXPECT_EQ(g_rd32(long_one + 432 + 20), 1u);
 }
 
 TEST_F(Browser, TheTimeOutCallAndANodeThatCannotBeHadStopTheEnumeration)
@@ -273,7 +273,7 @@ TEST_F(Browser, TheTimeOutCallAndANodeThatCannotBeHadStopTheEnumeration)
     for (const auto& c : cases) {
         kit::call_log log; // operator new, like every call here, answers 0
         const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
-        const uint32_t desc = scratch.alloc(SESSION_DESC_BYTES);
+        const uint32_t desc = scratch.alloc(80);
         EXPECT_EQ(enum_sessions_cb(&cb, desc, 0, c.flags, worker), 0u) << c.what;
         rt_frame_pop(2048);
         strings calls;
@@ -288,7 +288,7 @@ TEST_F(Browser, TheTimeOutCallAndANodeThatCannotBeHadStopTheEnumeration)
 // each sweep leaves the list linked and its last word on the last node.
 TEST_F(Browser, TheSweepKeepsTheListLinked)
 {
-    g_wr32(worker + NW_LIST_BOX, box);
+    g_wr32(worker + 548, box);
     for (uint32_t i = 1; i <= 6; i++)
         report(i, "s" + std::to_string(i));
     const struct {
@@ -305,35 +305,35 @@ TEST_F(Browser, TheSweepKeepsTheListLinked)
         call(PURGE, {worker});
         expect_linked(s.left);
     }
-    EXPECT_EQ(g_rd32(worker + NW_COUNT), 0u);
+    EXPECT_EQ(g_rd32(worker + 544), 0u);
     // A report after the list emptied starts it afresh.
     report(9, "new");
     expect_linked({9});
-    EXPECT_EQ(g_rd32(worker + NW_FIRST), g_rd32(worker + NW_LAST));
+    EXPECT_EQ(g_rd32(worker + 532), g_rd32(worker + 536));
 }
 
 TEST_F(Browser, AnEnumerationTellsItsCallbacksHowItWent)
 {
-    g_wr32(worker + NW_DPLAY, dplay3);
-    g_wr32(worker + NW_ON_FAILURE, ON_FAILURE);
-    g_wr32(worker + NW_ON_SUCCESS, ON_SUCCESS);
-    g_wr32(worker + NW_COUNT, 9);
-    g_strput(worker + NW_SESSION_NAME, std::string(60, 'k').c_str(), NW_NAME_SIZE);
+    g_wr32(worker, dplay3);
+    g_wr32(worker + 596, ON_FAILURE);
+    g_wr32(worker + 600, ON_SUCCESS);
+    g_wr32(worker + 544, 9);
+    g_strput(worker + 92, std::string(60, 'k').c_str(), 128u);
     call(ENUMERATE, {worker});
     EXPECT_EQ(successes, words{0}) << "called with no words";
     EXPECT_EQ(failures, words{});
-    EXPECT_EQ(g_rd32(worker + NW_COUNT), 4u) << "counts what this enumeration added";
+    EXPECT_EQ(g_rd32(worker + 544), 4u) << "counts what this enumeration added";
     // The cleared description takes the first 40 bytes of the session name with it.
-    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, 100), "");
-    EXPECT_EQ(g_str(worker + NW_SESSION_NAME + 40, 100), std::string(20, 'k'));
+    EXPECT_EQ(g_str(worker + 92, 100), "");
+    EXPECT_EQ(g_str(worker + 92 + 40, 100), std::string(20, 'k'));
 
     dp.enum_sessions_result = 0x80004005;
     call(ENUMERATE, {worker});
     EXPECT_EQ(failures, words{0x80004005});
     EXPECT_EQ(successes.size(), 1u);
-    EXPECT_EQ(g_rd32(worker + NW_COUNT), 0u);
+    EXPECT_EQ(g_rd32(worker + 544), 0u);
     // Nothing to browse with: nothing asked, nobody told.
-    g_wr32(worker + NW_DPLAY, 0);
+    g_wr32(worker, 0);
     call(ENUMERATE, {worker});
     EXPECT_EQ(dp.enumerations, 2);
     EXPECT_EQ(failures.size() + successes.size(), 2u);
@@ -357,7 +357,7 @@ TEST_F(Browser, TheDestroyFreesEveryNodeOfTheSessionList)
         want.push_back(kit::call_line("delete", {node}));
     }
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(g_rd32(worker + NW_FIRST), 0u);
+    EXPECT_EQ(g_rd32(worker + 532), 0u);
 }
 
 // The start's calls with no thread to stop: the command set under its mutex
@@ -391,7 +391,7 @@ TEST_F(Browser, TheThreadDropsOtherMessagesAndEndsOnQuit)
     const std::string peek = kit::call_line("PeekMessageA", {frame, 0, 0, 0, 1}),
                       sleep = kit::call_line("Sleep", {50});
     EXPECT_EQ(log.lines, (strings{peek, sleep, peek, sleep}));
-    EXPECT_EQ(g_rd32(worker + NW_RUNNING), 0u);
+    EXPECT_EQ(g_rd32(worker + 524), 0u);
 }
 
 } // namespace

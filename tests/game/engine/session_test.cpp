@@ -41,8 +41,8 @@ struct Session : kit::dplay_process {
         dp.next_player_id = 0x1001;
         ASSERT_EQ(call(CREATE, {session, provider}), 0u);
         ASSERT_EQ(call(HOST, {session}), 0u);
-        call(KEYED_ADD, {word(NS_JOINED)});
-        call(KEYED_ADD, {word(NS_JOINED)});
+        call(KEYED_ADD, {word(56)});
+        call(KEYED_ADD, {word(56)});
         dp.calls.clear();
     }
 };
@@ -51,9 +51,9 @@ TEST_F(Session, MakingTheObjectsAsksForTheSessionInterface)
 {
     EXPECT_EQ(call(CREATE, {session, provider}), 0u);
     EXPECT_EQ(dp.calls, (strings{"DirectPlayCreate(36e95ee0)", "QueryInterface"}));
-    EXPECT_EQ(word(NS_DPLAY), dp.dplay);
-    EXPECT_EQ(word(NS_DPLAY3), dp.dplay3);
-    EXPECT_EQ(word(NS_NETWORK), 1u);
+    EXPECT_EQ(word(40), dp.dplay);
+    EXPECT_EQ(word(36), dp.dplay3);
+    EXPECT_EQ(word(24), 1u);
 }
 
 TEST_F(Session, WithoutAProviderOrObjectsNothingIsMade)
@@ -70,14 +70,14 @@ TEST_F(Session, WithoutAProviderOrObjectsNothingIsMade)
     for (const auto& c : cases) {
         dp.calls.clear();
         dp.create_result = c.create_result;
-        g_wr32(session + NS_PROVIDER_COUNT, c.providers);
-        g_wr32(session + NS_DPLAY3, 0);
-        g_wr32(session + NS_NETWORK, 0);
+        g_wr32(session + 32, c.providers);
+        g_wr32(session + 36, 0);
+        g_wr32(session + 24, 0);
         EXPECT_EQ(call(CREATE, {session, c.provider ? provider : 0}), 0xffffffffu) << c.what;
         EXPECT_EQ(dp.calls, c.calls) << c.what;
-        EXPECT_EQ(word(NS_DPLAY), 0u) << c.what;
-        EXPECT_EQ(word(NS_DPLAY3), 0u) << c.what;
-        EXPECT_EQ(word(NS_NETWORK), 0u) << c.what;
+        EXPECT_EQ(word(40), 0u) << c.what;
+        EXPECT_EQ(word(36), 0u) << c.what;
+        EXPECT_EQ(word(24), 0u) << c.what;
     }
 }
 
@@ -87,9 +87,9 @@ TEST_F(Session, MakingTheObjectsInASessionLeavesItFirst)
     EXPECT_EQ(call(CREATE, {session, provider}), 0u);
     EXPECT_EQ(dp.calls, (strings{"DestroyPlayer(1001)", "Close", "Release(3A)", "Release(dp)",
                                  "DirectPlayCreate(36e95ee0)", "QueryInterface"}));
-    EXPECT_EQ(word(NS_DPLAY3), dp.dplay3);
-    EXPECT_EQ(word(NS_OPEN), 0u);
-    EXPECT_EQ(word(NS_JOINED), 0u);
+    EXPECT_EQ(word(36), dp.dplay3);
+    EXPECT_EQ(word(16), 0u);
+    EXPECT_EQ(word(56), 0u);
 }
 
 TEST_F(Session, LeavingKeepsTheObjectsOrGivesThemUp)
@@ -107,42 +107,42 @@ TEST_F(Session, LeavingKeepsTheObjectsOrGivesThemUp)
         const uint32_t dplay = dp.dplay, dplay3 = dp.dplay3;
         EXPECT_EQ(call(c.function, {session}), 0u);
         EXPECT_EQ(dp.calls, c.calls);
-        EXPECT_EQ(word(NS_OPEN), 0u);
-        EXPECT_EQ(word(NS_JOINED), 0u);
-        EXPECT_EQ(word(NS_NETWORK), c.kept ? 1u : 0u);
-        EXPECT_EQ(word(NS_DPLAY3), c.kept ? dplay3 : 0u);
-        EXPECT_EQ(word(NS_DPLAY), c.kept ? dplay : 0u);
+        EXPECT_EQ(word(16), 0u);
+        EXPECT_EQ(word(56), 0u);
+        EXPECT_EQ(word(24), c.kept ? 1u : 0u);
+        EXPECT_EQ(word(36), c.kept ? dplay3 : 0u);
+        EXPECT_EQ(word(40), c.kept ? dplay : 0u);
         EXPECT_EQ(dp.alive(dplay3), c.kept);
         // Leaving again: only a kept session interface is asked again.
         dp.calls.clear();
         call(c.function, {session});
         EXPECT_EQ(dp.calls, (c.kept ? strings{"DestroyPlayer(1001)", "Close"} : strings{}));
         call(SOUND_FREE, {session});
-        g_wr32(session + NS_NETWORK, 0);
+        g_wr32(session + 24, 0);
     }
 }
 
 TEST_F(Session, LeavingWithoutASessionInterfaceLeavesTheObjectAlone)
 {
     ASSERT_EQ(call(CREATE, {session, provider}), 0u);
-    g_wr32(session + NS_DPLAY3, 0);
-    g_wr32(session + NS_OPEN, 1);
+    g_wr32(session + 36, 0);
+    g_wr32(session + 16, 1);
     dp.calls.clear();
     call(SOUND_FREE, {session});
     call(BUFFER_RELEASE, {session});
     EXPECT_EQ(dp.calls, strings{});
-    EXPECT_EQ(word(NS_DPLAY), dp.dplay);
-    EXPECT_EQ(word(NS_NETWORK), 1u);
-    EXPECT_EQ(word(NS_OPEN), 1u);
+    EXPECT_EQ(word(40), dp.dplay);
+    EXPECT_EQ(word(24), 1u);
+    EXPECT_EQ(word(16), 1u);
 }
 
 TEST_F(Session, FreeingTheObjectFreesItsListsThenClosesAndReleases)
 {
     ASSERT_NO_FATAL_FAILURE(hosted());
     const uint32_t slots = alloc(20);
-    g_wr32(session + NS_PROVIDERS, slots);
-    const uint32_t mutex = g_rd32(worker + NW_LIST_MUTEX);
-    const uint32_t joined = word(NS_JOINED), dplay = dp.dplay, dplay3 = dp.dplay3;
+    g_wr32(session + 44, slots);
+    const uint32_t mutex = g_rd32(worker + 500);
+    const uint32_t joined = word(56), dplay = dp.dplay, dplay3 = dp.dplay3;
     kit::call_log log;
     forwarding(log);
     const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
@@ -159,15 +159,15 @@ TEST_F(Session, FreeingTheObjectFreesItsListsThenClosesAndReleases)
     EXPECT_EQ(dp.calls, (strings{"Close", "Release(3A)", "Release(dp)"}));
     EXPECT_FALSE(dp.alive(dplay) || dp.alive(dplay3));
     EXPECT_EQ(w32_handle_type(mutex), W32_FREE) << "the browser's record was destroyed";
-    EXPECT_EQ(word(NS_JOINED), joined) << "the words keep their values";
-    EXPECT_EQ(word(NS_DPLAY3), 0u);
-    EXPECT_EQ(word(NS_DPLAY), 0u);
+    EXPECT_EQ(word(56), joined) << "the words keep their values";
+    EXPECT_EQ(word(36), 0u);
+    EXPECT_EQ(word(40), 0u);
 }
 
 TEST_F(Session, FreeingAnObjectWithoutListsOrObjectsCallsNothing)
 {
-    g_wr32(session + NS_WORKER, 0);
-    g_wr32(session + NS_PLAYERS, 0);
+    g_wr32(session + 48, 0);
+    g_wr32(session + 52, 0);
     kit::call_log log;
     forwarding(log);
     const rt_callbacks cb = log.callbacks(rt_frame_push(2048));

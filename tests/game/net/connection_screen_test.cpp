@@ -29,7 +29,7 @@ struct Connection : kit::netui_process {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
-        g_wr32(GN_SESSION + NS_DPLAY3, 0);
+        g_wr32(GN_SESSION + 36, 0);
         on_poll = [this] {
             if (polls == 1 && first)
                 first();
@@ -44,8 +44,8 @@ struct Connection : kit::netui_process {
         return r;
     }
     std::string text(uint32_t id) { return by_id(id) ? by_id(id)->text : "?"; }
-    std::string name_block() { return g_str(gn_player_list() + NPL_LONG_NAME, 128); }
-    std::string callsign_block() { return g_str(gn_player_list() + NPL_SHORT_NAME, 128); }
+    std::string name_block() { return g_str(gn_player_list() + 196, 128); }
+    std::string callsign_block() { return g_str(gn_player_list() + 68, 128); }
 };
 
 TEST_F(Connection, ListsUsableConnectionsAndPreselectsTheLastOne)
@@ -201,7 +201,7 @@ TEST_P(ConnectionWayOut, GivesItsResult)
     EXPECT_EQ(callsign_block(), onward ? "ace" : "");
     EXPECT_EQ(reg_get("NetPlayerName"), onward ? "Ada" : "");
     EXPECT_EQ(reg_get("NetPlayerCallsign"), onward ? "ace" : "");
-    EXPECT_EQ(g_rd32(GN_SESSION + NS_DPLAY3) != 0, onward);
+    EXPECT_EQ(g_rd32(GN_SESSION + 36) != 0, onward);
     EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), lan);
 }
 
@@ -225,7 +225,7 @@ TEST_P(ConnectionNames, StartFromTheRegistryElseTheListElseTheDefault)
 {
     const Names& c = GetParam();
     add_connection("LAN");
-    g_strput(gn_player_list() + NPL_LONG_NAME, c.block, 128);
+    g_strput(gn_player_list() + 196, c.block, 128);
     if (c.stored)
         reg_put("NetPlayerName", c.stored);
     std::string shown, sign;
@@ -256,7 +256,7 @@ TEST_F(Connection, TheWarnedConnectionStillConnects)
     EXPECT_EQ(boxes, std::vector<std::string>{"Warning|modem play is slow"});
     EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), modem);
     EXPECT_EQ(reg_get("NetConnection"), "Modem");
-    EXPECT_NE(g_rd32(GN_SESSION + NS_DPLAY3), 0u);
+    EXPECT_NE(g_rd32(GN_SESSION + 36), 0u);
 }
 
 // The selection is held against the count that the game's own function reads
@@ -294,7 +294,7 @@ TEST_F(Connection, AButtonWithoutAChosenConnectionMakesNoObject)
         inner();
     };
     EXPECT_EQ(run(), NU_JOIN_RESULT);
-    EXPECT_EQ(g_rd32(GN_SESSION + NS_DPLAY3), 0u);
+    EXPECT_EQ(g_rd32(GN_SESSION + 36), 0u);
     EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), 0u);
     EXPECT_EQ(reg_get("NetConnection"), "");
 }

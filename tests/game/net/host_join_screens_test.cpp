@@ -43,8 +43,8 @@ struct Host : kit::netui_process {
         auto widgets_answer = log.answer;
         log.answer = [this, widgets_answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "host") {
-                hosted.push_back(g_str(worker + NW_SESSION_NAME, 200) + "|" + g_str(worker + NW_PASSWORD, 200) + "|" +
-                                 std::to_string(g_rd32(worker + NW_USER2)));
+                hosted.push_back(g_str(worker + 92, 200) + "|" + g_str(worker + 220, 200) + "|" +
+                                 std::to_string(g_rd32(worker + 476)));
                 return host_result;
             }
             if (name == "next") {
@@ -154,11 +154,11 @@ TEST_F(Host, TitleAndBackLeaveTheSessionButKeepTheObject)
         const uint32_t button = c.button, result = c.result;
         polls = 0;
         log.lines.clear();
-        const uint32_t dplay3 = g_rd32(GN_SESSION + NS_DPLAY3);
+        const uint32_t dplay3 = g_rd32(GN_SESSION + 36);
         first = [this, button] { press(button); };
         EXPECT_EQ(run(), result);
         EXPECT_EQ(leaves(), 1u);
-        EXPECT_EQ(g_rd32(GN_SESSION + NS_DPLAY3), dplay3);
+        EXPECT_EQ(g_rd32(GN_SESSION + 36), dplay3);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(Host, ANewArenaIsShownAtTheNextPassAndHandedToTheWorkerEveryPass)
     std::vector<uint32_t> arenas;
     first = [&] { press(131); };
     on_poll = [this, inner = on_poll, &arenas] {
-        arenas.push_back(g_rd32(worker + NW_USER2));
+        arenas.push_back(g_rd32(worker + 476));
         inner();
         if (polls == 2)
             actions.insert(20);
@@ -223,7 +223,7 @@ TEST_P(HostType, ARememberedTypeOutsideTheNetworkTypesLeavesSeven)
     actions.insert(20);
     run();
     EXPECT_EQ(g_rd32(net_session.game_type().address()), GetParam().type);
-    EXPECT_EQ(g_rd32(worker + NW_USER1), GetParam().type);
+    EXPECT_EQ(g_rd32(worker + 88), GetParam().type);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostType,
@@ -257,8 +257,8 @@ struct Join : kit::netui_process {
         log.answer = [this, widgets_answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "join") {
                 joined.push_back(w[1]);
-                g_wr32(worker + NW_USER1, g_rd32(w[1] + SN_USER));
-                g_wr32(worker + NW_USER2, g_rd32(w[1] + SN_USER + 4));
+                g_wr32(worker + 88, g_rd32(w[1] + 416));
+                g_wr32(worker + 476, g_rd32(w[1] + 416 + 4));
                 return join_result;
             }
             if (name == "short")
@@ -274,12 +274,12 @@ struct Join : kit::netui_process {
     }
     uint32_t entry(const std::string& name, uint32_t type, uint32_t arena, uint32_t max = 8, uint32_t now = 2)
     {
-        const uint32_t e = alloc(SN_SIZE);
-        g_strput(e + SN_NAME, name.c_str(), SN_NAME_SIZE);
-        g_wr32(e + SN_USER, type);
-        g_wr32(e + SN_USER + 4, arena);
-        g_wr32(e + SN_MAX_PLAYERS, max);
-        g_wr32(e + SN_CURRENT_PLAYERS, now);
+        const uint32_t e = alloc(464);
+        g_strput(e + 32, name.c_str(), 384u);
+        g_wr32(e + 416, type);
+        g_wr32(e + 416 + 4, arena);
+        g_wr32(e + 20, max);
+        g_wr32(e + 24, now);
         return e;
     }
     // The network thread lists the entries; the player selects item i.
@@ -288,7 +288,7 @@ struct Join : kit::netui_process {
         kit::netui_widget* s = by_id(SESSIONS);
         s->items.clear();
         for (uint32_t e : entries)
-            s->items.push_back({g_str(e + SN_NAME, 64), e});
+            s->items.push_back({g_str(e + 32, 64), e});
         s->selected = s->items.empty() ? -1 : 0;
     }
     void choose(int32_t i)
@@ -343,13 +343,13 @@ TEST_F(Join, TheChosenSessionShowsItsRowsAndPictureAndIsJoined)
     EXPECT_EQ(shown, (std::vector<std::string>{"Kennel", "Arena3", "Free for all", "Most: 8", "Now: 2"}));
     EXPECT_TRUE(join_enabled);
     EXPECT_EQ(joined, std::vector<uint32_t>{e});
-    EXPECT_EQ(g_str(worker + NW_PASSWORD, 64), "bone");
+    EXPECT_EQ(g_str(worker + 220, 64), "bone");
     EXPECT_EQ(g_rd8(the_game_setup.game_type().address()), 6u);
     EXPECT_EQ(g_rd8(the_game_setup.level().address()), 3u);
     EXPECT_EQ(pictures, (std::vector<std::string>{"load JOIN0.PCX", "place 328,82", "release", "load JOIN3.PCX",
                                                   "place 328,82", "release"}));
     EXPECT_EQ(log.starting("sync(").size(), 3u) << "the chosen session's players, at the choice and each pass after";
-    EXPECT_EQ(log.starting("start(").at(0), kit::call_line("start", {worker, g_rd32(GN_SESSION + NS_DPLAY3),
+    EXPECT_EQ(log.starting("start(").at(0), kit::call_line("start", {worker, g_rd32(GN_SESSION + 36),
                                                                  g_rd32(join_words(GN_SESSION).session_list().address()), 0}));
     EXPECT_TRUE(log.starting("close(").empty());
     for (auto& [a, w] : widgets)
@@ -375,7 +375,7 @@ TEST_P(JoinPlaceholder, ShownAloneWithTheDefaultPicture)
                  es.push_back(entry("S" + std::to_string(i), 5, 4));
              kit::netui_widget* s = by_id(SESSIONS);
              for (uint32_t e : es)
-                 s->items.push_back({g_str(e + SN_NAME, 64), e});
+                 s->items.push_back({g_str(e + 32, 64), e});
              if (c.chosen)
                  choose(c.selected);
              s->selected = c.selected;
@@ -410,7 +410,7 @@ TEST_F(Join, OnlyRowsThatChangedAreWrittenAgain)
          },
          [&] {
              after_same = inserted;
-             g_wr32(e + SN_CURRENT_PLAYERS, 3);
+             g_wr32(e + 24, 3);
          },
          [&] {
              after_change = inserted;
@@ -481,7 +481,7 @@ TEST_F(Join, WaysOutStopTheThreadAndCloseTheSessionButAJoinKeepsIt)
         const uint32_t r = run({[&] { c.act(*this); }});
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(log.starting("close(").size(), c.closes);
-        EXPECT_EQ(g_rd32(worker + NW_ON_FAILURE), 0u);
+        EXPECT_EQ(g_rd32(worker + 596), 0u);
     }
 }
 

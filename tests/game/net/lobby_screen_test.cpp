@@ -85,7 +85,7 @@ TEST_F(ListView, ItemsReadBackTheirDataAndTextsAndColumnsAreInserted)
     // Two items through the control itself: one with data, one without.
     for (uint32_t i = 0; i < 2; i++) {
         const uint32_t item = alloc(40);
-        g_wr32(item + 0, i == 0 ? 5u : 1u); // LVIF_TEXT, with LVIF_PARAM for the first
+        g_wr32(item, i == 0 ? 5u : 1u); // LVIF_TEXT, with LVIF_PARAM for the first
         g_wr32(item + 4, i);
         g_wr32(item + 20, scratch.str(i == 0 ? "Ada" : "Bea"));
         g_wr32(item + 32, 0x1234);

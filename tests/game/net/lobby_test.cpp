@@ -33,14 +33,14 @@ struct Lobby : kit::netui_process {
         lobby_chat = true;
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
         three_players();
-        g_wr32(GN_SESSION + NS_DPLAY, dp.make_dplay());
-        g_strput(worker + NW_SESSION_NAME, "Kennel", 64);
-        g_wr32(worker + NW_USER1, 6);
-        g_wr32(worker + NW_USER2, 4);
+        g_wr32(GN_SESSION + 40, dp.make_dplay());
+        g_strput(worker + 92, "Kennel", 64);
+        g_wr32(worker + 88, 6);
+        g_wr32(worker + 476, 4);
         for (const auto& [id, name] : {std::pair{NET_LOCAL_ID, "local"}, std::pair{NET_HOST_ID, "hostess"},
                                        std::pair{NET_THIRD_ID, "third"}}) {
             const uint32_t n = call(gf::keyed_list_set_kind, {members, id, 1});
-            g_strput(n + KN_SHORT_NAME, name, KN_NAME_SIZE);
+            g_strput(n + 20, name, 128u);
         }
         dp.session_players = {{NET_LOCAL_ID, "local", ""}, {NET_HOST_ID, "hostess", ""}};
         // The members' refresh shows the member list in the player view, keeping each item's state.
@@ -52,7 +52,7 @@ struct Lobby : kit::netui_process {
             if (name == "refresh") {
                 kit::netui_view& v = views[w.at(1)];
                 std::vector<kit::netui_view::item> items;
-                for (uint32_t n = g_rd32(members + KL_FIRST); n; n = g_rd32(n + KN_NEXT)) {
+                for (uint32_t n = g_rd32(members); n; n = g_rd32(n + 308)) {
                     kit::netui_view::item it;
                     it.data = n;
                     for (const auto& old : v.items)
@@ -103,7 +103,7 @@ struct Lobby : kit::netui_process {
     void choose(uint32_t id)
     {
         for (auto& it : players_view().items)
-            if (g_rd32(it.data + KN_KEY) == id)
+            if (g_rd32(it.data) == id)
                 it.state = 2;
     }
     std::vector<std::string> chats_sent(uint8_t sub)
@@ -125,7 +125,7 @@ TEST_F(Lobby, TheHostsStartWaitsForEveryMemberAndSetsUpTheMatch)
     uint32_t local_state = 0;
     steps = {[&] {
                  enabled.push_back(by_id(READY)->enabled);
-                 local_state = g_rd32(players + NPL_LOCAL + KN_KIND);
+                 local_state = g_rd32(players + 48 + 280);
              },
              [&] {
                  enabled.push_back(by_id(READY)->enabled);
@@ -146,11 +146,11 @@ TEST_F(Lobby, TheHostsStartWaitsForEveryMemberAndSetsUpTheMatch)
     EXPECT_EQ(dp.calls_starting("EnableNewPlayers"), std::vector<std::string>{"EnableNewPlayers(0)"})
         << "newcomers are refused once the match starts";
     EXPECT_EQ(local_state, LB_IS_HOST);
-    EXPECT_EQ(g_rd32(member(NET_LOCAL_ID) + KN_KIND), LB_IS_HOST);
+    EXPECT_EQ(g_rd32(member(NET_LOCAL_ID) + 280), LB_IS_HOST);
     EXPECT_EQ(players_view().titles, (std::vector<std::string>{"Name", "Callsign", "Host sees", "#"}));
     ASSERT_EQ(dp.data_set.size(), 1u);
     EXPECT_EQ(dp.data_set[0].from, NET_LOCAL_ID);
-    EXPECT_EQ(dp.data_set[0].bytes.size(), size_t(KN_SIZE));
+    EXPECT_EQ(dp.data_set[0].bytes.size(), size_t(312));
     for (auto& [a, w] : widgets)
         EXPECT_TRUE(w.destroyed) << w.id;
 }
@@ -271,15 +271,15 @@ TEST_F(Lobby, AMemberIsReadyByItsPlayerDataAndUnreadyByTwoMessages)
     std::vector<std::string> pictures; // button 180's, after each press
     size_t data_after_ready = 0;
     steps = {[&] {
-                 states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+                 states.push_back(g_rd32(member(NET_LOCAL_ID) + 280));
                  log.lines.clear();
                  press(READY);
                  pictures.push_back(log.starting("4a4bdc(").back());
-                 states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+                 states.push_back(g_rd32(member(NET_LOCAL_ID) + 280));
                  data_after_ready = dp.data_set.size();
                  press(READY);
                  pictures.push_back(log.starting("4a4bdc(").back());
-                 states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+                 states.push_back(g_rd32(member(NET_LOCAL_ID) + 280));
              },
              [&] { actions.insert(20); }};
     EXPECT_EQ(run(), LB_BACK_RESULT);
@@ -289,10 +289,10 @@ TEST_F(Lobby, AMemberIsReadyByItsPlayerDataAndUnreadyByTwoMessages)
                                                   kit::call_line("4a4bdc", {ready, 148, 147, 0, 0})}));
     EXPECT_EQ(data_after_ready, 2u) << "the lobby's start, then the ready";
     ASSERT_EQ(dp.data_set.size(), 2u);
-    EXPECT_EQ(dp.data_set[1].bytes[KN_KIND], LB_IS_READY);
-    EXPECT_EQ(dp.data_set[1].bytes[KN_VALUE], 1);
+    EXPECT_EQ(dp.data_set[1].bytes[280], LB_IS_READY);
+    EXPECT_EQ(dp.data_set[1].bytes[8], 1);
     EXPECT_EQ(sent(LB_NOT_READY), (std::vector<std::string>{"0:0,0", "0:0,0"}));
-    EXPECT_EQ(g_rd32(member(NET_LOCAL_ID) + KN_VALUE), 0u);
+    EXPECT_EQ(g_rd32(member(NET_LOCAL_ID) + 8), 0u);
     EXPECT_EQ(players_view().titles, (std::vector<std::string>{"Player", "Callsign", "State", "n"}));
     EXPECT_EQ(log.starting("leave(").size(), 1u) << "leaving keeps the DirectPlay object";
 }

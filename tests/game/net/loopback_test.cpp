@@ -41,7 +41,7 @@ struct GameNetLoopback : kit::game_net_process {
         // Each player's human car is the one of its index in the player
         // list, numbered by slot as a round's car set-up numbers them.
         for (uint32_t k = 0; k < 8; k++)
-            g_wr32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k + GN_CAR_PLAYER_ID, k);
+            g_wr32(0x5030a8u + 2200 * k + 2196, k);
         log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             return name == "45b988" ? kit::human_car_by_player_word(w.at(0)) : 0;
         };
@@ -55,13 +55,13 @@ struct GameNetLoopback : kit::game_net_process {
     void make_dplay()
     {
         ASSERT_EQ(call(CREATE, {session, provider}), 0u);
-        g_wr32(GN_SESSION + NS_DPLAY3, g_rd32(session + NS_DPLAY3));
+        g_wr32(GN_SESSION + 36, g_rd32(session + 36));
     }
     void own_player(const char* name)
     {
         uint32_t id = 0;
         ASSERT_EQ(ns_create_player(name, name, nullptr, 0, 0, &id), 0);
-        g_wr32(node(0) + KN_KEY, id);
+        g_wr32(node(0), id);
     }
     bool until(const std::function<bool()>& done)
     {
@@ -78,7 +78,7 @@ struct GameNetLoopback : kit::game_net_process {
     {
         return until([&] {
             pump();
-            return call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + NS_DPLAY3)}) == 2;
+            return call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)}) == 2;
         });
     }
     // The other machine's next line, this machine answering its questions meanwhile.
@@ -156,7 +156,7 @@ int member(kit::net_child& self)
         return 13;
     call(RESTART);
     self.say("start points %d %d at %u %u", g_rd8(GN_SPAWN_KNOWN), g_rd8(GN_SPAWN_KNOWN + 1),
-             g_rd32(GN_HUMAN_CARS + GN_CAR_START), g_rd32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE + GN_CAR_START));
+             g_rd32(0x5030a8u + 520), g_rd32(0x5030a8u + 2200 + 520));
     if (!t.ready(3))
         return 14;
     self.say("ready 3");
@@ -181,11 +181,11 @@ TEST_F(GameNetLoopback, TwoMachinesSynchroniseClaimACarAndExchangeStartPointsAnd
     d.max_players = 8;
     snprintf(d.name, NW_NAME, "Kennel");
     ASSERT_EQ(ns_host(&d, nullptr), 0);
-    g_wr32(GN_SESSION + NS_HOSTING, 1);
+    g_wr32(GN_SESSION + 12, 1);
     ASSERT_NO_FATAL_FAILURE(make_dplay());
     ASSERT_NO_FATAL_FAILURE(own_player("hostess"));
     for (uint32_t i = 0; i < 2; i++)
-        g_wr32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * i + GN_CAR_START, 100 + i);
+        g_wr32(0x5030a8u + 2200 * i + 520, 100 + i);
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(GN_RESULTS + 4 * k, 11 * (k + 1));
     ASSERT_TRUE(both_listed());
@@ -199,14 +199,14 @@ TEST_F(GameNetLoopback, TwoMachinesSynchroniseClaimACarAndExchangeStartPointsAnd
     const std::string join = other.line(PATIENCE_MS);
     EXPECT_EQ(join.substr(0, join.rfind(' ')), "join 1 owner " + [&] {
         char s[16];
-        snprintf(s, sizeof s, "%x", g_rd32(node(0) + KN_KEY));
+        snprintf(s, sizeof s, "%x", g_rd32(node(0)));
         return std::string(s);
     }() + " requests");
     EXPECT_GE(std::stoi(join.substr(join.rfind(' ') + 1)), 3) << join;
     EXPECT_EQ(other.line(PATIENCE_MS), "least gap 300 ms or more");
     call(ASK_STATS);
     EXPECT_EQ(g_rd8(GN_STATS_ARRIVED + 1), 1u);
-    EXPECT_EQ(kit::guest_bytes(GN_RESULTS + GN_RESULT_SIZE, 12), std::string("\x2c\0\0\0\x37\0\0\0\x42\0\0\0", 12));
+    EXPECT_EQ(kit::guest_bytes(GN_RESULTS + 12, 12), std::string("\x2c\0\0\0\x37\0\0\0\x42\0\0\0", 12));
     EXPECT_EQ(line_while_pumping(other), "start points 1 1 at 101 100") << "each player's own car is its first";
     ASSERT_TRUE(ready(3));
     EXPECT_EQ(other.line(PATIENCE_MS), "ready 3");

@@ -24,7 +24,7 @@ struct MemberView : kit::netui_process {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
-        list = alloc(KL_HEADER_SIZE);
+        list = alloc(24);
         g_wr8(MV_EMPTY_TEXT, 0);
         for (uint32_t k = 0; k < uint32_t(GN_KINDS); k++)
             g_wr32(MV_STATE_NAMES + 4 * k, scratch.str(STATES[k]));
@@ -32,13 +32,13 @@ struct MemberView : kit::netui_process {
     // A member node at the end of the list.
     uint32_t member(const std::string& long_name, const std::string& short_name, uint32_t kind = 1)
     {
-        const uint32_t n = alloc(KN_SIZE);
-        g_strput(n + KN_LONG_NAME, long_name.c_str(), KN_NAME_SIZE);
-        g_strput(n + KN_SHORT_NAME, short_name.c_str(), KN_NAME_SIZE);
-        g_wr32(n + KN_KIND, kind);
-        uint32_t at = list + KL_FIRST;
+        const uint32_t n = alloc(312);
+        g_strput(n + 148, long_name.c_str(), 128u);
+        g_strput(n + 20, short_name.c_str(), 128u);
+        g_wr32(n + 280, kind);
+        uint32_t at = list;
         while (g_rd32(at))
-            at = g_rd32(at) + KN_NEXT;
+            at = g_rd32(at) + 308;
         g_wr32(at, n);
         return n;
     }
@@ -72,7 +72,7 @@ TEST_F(MemberView, TheFirstItemIsSelectedAndUnchangedTextsAreNotWrittenAgain)
     views[VIEW].texts_set = 0;
     sync();
     EXPECT_EQ(views[VIEW].texts_set, 0);
-    g_strput(b + KN_SHORT_NAME, "bea", KN_NAME_SIZE);
+    g_strput(b + 20, "bea", 128u);
     sync();
     EXPECT_EQ(views[VIEW].texts_set, 1);
     EXPECT_EQ(rows()[1], "Bea|bea|host");
@@ -91,16 +91,16 @@ TEST_F(MemberView, OnlyTheGamesKindsShowAStateName)
 TEST_F(MemberView, TheRefreshEnumeratesOnlyAnOpenSession)
 {
     log.stand_in_over(ENUM_MEMBERS, "enum");
-    g_wr32(GN_SESSION + NS_JOINED, list);
+    g_wr32(GN_SESSION + 56, list);
     member("Ada", "ace");
-    g_wr32(GN_SESSION + NS_OPEN, 0);
+    g_wr32(GN_SESSION + 16, 0);
     EXPECT_EQ(call(REFRESH, {GN_SESSION, VIEW, 0}), GN_SESSION);
     EXPECT_TRUE(log.starting("enum(").empty());
     EXPECT_TRUE(views[VIEW].items.empty());
-    g_wr32(GN_SESSION + NS_OPEN, 1);
+    g_wr32(GN_SESSION + 16, 1);
     call(REFRESH, {GN_SESSION, VIEW, 0});
     char line[64];
-    snprintf(line, sizeof line, "enum(%x,%x,0,2)", list, g_rd32(GN_SESSION + NS_DPLAY3));
+    snprintf(line, sizeof line, "enum(%x,%x,0,2)", list, g_rd32(GN_SESSION + 36));
     EXPECT_EQ(log.starting("enum("), std::vector<std::string>{line});
     EXPECT_EQ(rows(), std::vector<std::string>{"Ada|ace|waiting*"});
 }

@@ -29,7 +29,7 @@ struct Handlers : kit::game_net_process {
             if (name == "4670fc" || name == "467160")
                 texts.push_back(name + ":" + g_str(w.at(0), 200) + "|" + g_str(w.at(1), 2000));
             if (name == "45afbc") // the human car of a slot
-                return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * w.at(0);
+                return 0x5030a8u + 2200 * w.at(0);
             if (name == "45b988") // the human car whose player word matches, else the first
                 return kit::human_car_by_player_word(w.at(0));
             return 0;
@@ -50,8 +50,8 @@ TEST_F(Handlers, HellosMarkTheSendersSlotAndTheHostsReleasesThePoint)
     feed(NET_THIRD_ID, net_control(0, 4));
     feed(NET_STRANGER_ID, net_control(0, 5));
     feed(NET_THIRD_ID, net_control(0, 20)); // no such point
-    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + 4 * GN_HELLO_SIZE + 8), 1u);
-    EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 5 * GN_HELLO_SIZE, 32), std::string(32, '\0'));
+    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + 4 * 32 + 8), 1u);
+    EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 5 * 32, 32), std::string(32, '\0'));
     EXPECT_EQ(g_rd32(GN_CUR_POINT), 0u);
     feed(NET_THIRD_ID, net_control(1, 7)); // only the host releases
     EXPECT_EQ(g_rd32(GN_SYNC_READY + 4 * 7), 0u);
@@ -62,9 +62,9 @@ TEST_F(Handlers, HellosMarkTheSendersSlotAndTheHostsReleasesThePoint)
 TEST_F(Handlers, ChatTextEndsInsideTheMessage)
 {
     call(gf::keyed_list_set_kind, {members, NET_THIRD_ID, 1});
-    g_strput(member(NET_THIRD_ID) + KN_SHORT_NAME, "third", KN_NAME_SIZE);
+    g_strput(member(NET_THIRD_ID) + 20, "third", 128u);
     feed(NET_THIRD_ID, net_control(2, 0, 0, 0, "hi all"));
-    feed(NET_THIRD_ID, net_control(3, 0, 0, 0, std::string(GN_MSG_SIZE - GN_TEXT, 'x')));
+    feed(NET_THIRD_ID, net_control(3, 0, 0, 0, std::string(GN_MSG_SIZE - 32u, 'x')));
     feed(NET_STRANGER_ID, net_control(2, 0, 0, 0, "who"));
     // The buffer still holds the long text: a short one ends where it ends.
     feed(NET_THIRD_ID, net_control(2, 0, 0, 0, "ab"));
@@ -78,8 +78,8 @@ TEST_F(Handlers, CarRequestsAreGrantedOnceAndRefusedWithTheOwner)
     feed(NET_THIRD_ID, net_control(4, 3));
     EXPECT_EQ(taken(3), 1u);
     EXPECT_EQ(owner(3), 2u);
-    EXPECT_EQ(g_rd32(node(2) + KN_WORDS), 3u);
-    EXPECT_EQ(g_rd32(node(2) + KN_FLAG), 2u);
+    EXPECT_EQ(g_rd32(node(2) + 284), 3u);
+    EXPECT_EQ(g_rd32(node(2) + 304), 2u);
     feed(NET_HOST_ID, net_control(4, 3));
     feed(NET_STRANGER_ID, net_control(4, 5));
     EXPECT_EQ(sent(6), std::vector<std::string>{"301:3,0"});
@@ -93,20 +93,20 @@ TEST_F(Handlers, ClaimMessagesMoveACarBetweenFreeGrantedRefusedAndTaken)
     feed(NET_HOST_ID, net_control(6, 9));
     EXPECT_EQ(taken(9), 1u);
     EXPECT_EQ(owner(9), 0u);
-    EXPECT_EQ(g_rd32(node(0) + KN_WORDS), 9u);
-    EXPECT_EQ(g_rd32(node(0) + KN_FLAG), 2u);
+    EXPECT_EQ(g_rd32(node(0) + 284), 9u);
+    EXPECT_EQ(g_rd32(node(0) + 304), 2u);
     feed(NET_HOST_ID, net_control(5, 9, NET_LOCAL_ID));
     EXPECT_EQ(taken(9), 0u);
     EXPECT_EQ(owner(9), 0xffffffffu);
-    EXPECT_EQ(g_rd32(node(0) + KN_WORDS), 0xffffffffu);
-    EXPECT_EQ(g_rd32(node(0) + KN_FLAG), 0u);
+    EXPECT_EQ(g_rd32(node(0) + 284), 0xffffffffu);
+    EXPECT_EQ(g_rd32(node(0) + 304), 0u);
     feed(NET_HOST_ID, net_control(7, 4, NET_THIRD_ID));
-    EXPECT_EQ(g_rd32(node(0) + KN_FLAG), 1u);
+    EXPECT_EQ(g_rd32(node(0) + 304), 1u);
     EXPECT_EQ(owner(4), 2u);
-    EXPECT_EQ(g_rd32(node(2) + KN_WORDS), 4u);
+    EXPECT_EQ(g_rd32(node(2) + 284), 4u);
     feed(NET_THIRD_ID, net_control(8, 11, NET_HOST_ID));
     EXPECT_EQ(owner(11), 1u);
-    EXPECT_EQ(g_rd32(node(1) + KN_WORDS), 11u);
+    EXPECT_EQ(g_rd32(node(1) + 284), 11u);
 }
 
 TEST_F(Handlers, CarsAndSlotsOutsideTheirRangesWriteNothing)
@@ -115,13 +115,13 @@ TEST_F(Handlers, CarsAndSlotsOutsideTheirRangesWriteNothing)
     g_fill(GN_CAR_TAKEN - 8, 0x44, 8);
     g_fill(GN_CAR_OWNER + 4 * GN_CARS, 0x44, 8);
     const std::string before = kit::guest_bytes(GN_CAR_TAKEN - 8, 0x100);
-    const std::string nodes = kit::guest_bytes(node(0), KN_SIZE) + kit::guest_bytes(node(2), KN_SIZE);
+    const std::string nodes = kit::guest_bytes(node(0), 312u) + kit::guest_bytes(node(2), 312u);
     for (uint32_t car : {15u, 0xffffffffu, 0x80000000u})
         for (uint8_t sub : {4, 5, 6, 7, 8})
             feed(sub == 4 ? NET_THIRD_ID : NET_HOST_ID, net_control(sub, car, NET_THIRD_ID));
     feed(NET_HOST_ID, net_control(8, 2, NET_STRANGER_ID)); // a player without a slot
     EXPECT_EQ(kit::guest_bytes(GN_CAR_TAKEN - 8, 0x100), before);
-    EXPECT_EQ(kit::guest_bytes(node(0), KN_SIZE) + kit::guest_bytes(node(2), KN_SIZE), nodes);
+    EXPECT_EQ(kit::guest_bytes(node(0), 312u) + kit::guest_bytes(node(2), 312u), nodes);
     EXPECT_TRUE(dp.sent.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(Handlers, ResultsAreAnsweredAndKeptBySlot)
               (std::vector<uint8_t>{10, 0, 0, 0, 11, 0, 0, 0, 12, 0, 0, 0}));
     feed(NET_THIRD_ID, net_control(16, 7, 8, 9));
     feed(NET_STRANGER_ID, net_control(16, 1, 1, 1));
-    EXPECT_EQ(kit::guest_bytes(GN_RESULTS + 2 * GN_RESULT_SIZE, 12),
+    EXPECT_EQ(kit::guest_bytes(GN_RESULTS + 2 * 12, 12),
               std::string("\x07\0\0\0\x08\0\0\0\x09\0\0\0", 12));
     EXPECT_EQ(kit::guest_bytes(GN_STATS_ARRIVED, 8), std::string("\0\0\x01\0\0\0\0\0", 8));
 }
@@ -169,20 +169,20 @@ TEST_F(Handlers, ResultsAreAnsweredAndKeptBySlot)
 TEST_F(Handlers, StartPointsAreAnsweredOnlyWhileAskedForAndTakenOnlyFromTheHost)
 {
     for (uint32_t k = 0; k < 3; k++)
-        g_wr32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k + GN_CAR_PLAYER_ID, k);
-    const uint32_t third_car = GN_HUMAN_CARS + 2 * GN_HUMAN_CAR_SIZE;
-    g_wr32(GN_HUMAN_CARS + GN_CAR_START, 31);
-    g_wr32(third_car + GN_CAR_START, 77);
+        g_wr32(0x5030a8u + 2200 * k + 2196, k);
+    const uint32_t third_car = 0x5030a8u + 2 * 2200;
+    g_wr32(0x5030a8u + 520, 31);
+    g_wr32(third_car + 520, 77);
     feed(NET_HOST_ID, net_control(17, NET_THIRD_ID));
     EXPECT_TRUE(dp.sent.empty());
     g_wr8(GN_ANSWER_STARTS, 1);
     feed(NET_HOST_ID, net_control(17, NET_THIRD_ID));
     EXPECT_EQ(sent(18), std::vector<std::string>{"101:301,4d"});
     feed(NET_THIRD_ID, net_control(18, NET_THIRD_ID, 55));
-    EXPECT_EQ(g_rd32(third_car + GN_CAR_START), 77u);
+    EXPECT_EQ(g_rd32(third_car + 520), 77u);
     feed(NET_HOST_ID, net_control(18, NET_THIRD_ID, 55));
-    EXPECT_EQ(g_rd32(third_car + GN_CAR_START), 55u);
-    EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_CAR_START), 31u);
+    EXPECT_EQ(g_rd32(third_car + 520), 55u);
+    EXPECT_EQ(g_rd32(0x5030a8u + 520), 31u);
     EXPECT_EQ(kit::guest_bytes(GN_SPAWN_KNOWN, 8), std::string("\0\0\x01\0\0\0\0\0", 8));
     // A stranger has no slot and no car: it is not answered.
     feed(NET_HOST_ID, net_control(17, NET_STRANGER_ID));
@@ -193,21 +193,21 @@ TEST_F(Handlers, MembersGetTheirReadinessKindsAndHostMode)
 {
     feed(NET_THIRD_ID, net_control(19));
     ASSERT_NE(member(NET_THIRD_ID), 0u);
-    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + KN_VALUE), 1u);
-    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + KN_KIND), 2u);
+    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + 8), 1u);
+    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + 280), 2u);
     feed(NET_THIRD_ID, net_control(20));
-    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + KN_VALUE), 0u);
-    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + KN_KIND), 1u);
+    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + 8), 0u);
+    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + 280), 1u);
     feed(NET_HOST_ID, net_control(22, NET_THIRD_ID, 3));
     feed(NET_HOST_ID, net_control(22, NET_THIRD_ID, 6));
-    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + KN_KIND), 3u);
+    EXPECT_EQ(g_rd32(member(NET_THIRD_ID) + 280), 3u);
     feed(NET_THIRD_ID, net_control(23));
     EXPECT_EQ(g_rd32(GN_HOST_ID), 0xffffffffu);
     g_wr32(GN_CUR_POINT, 4);
     feed(NET_HOST_ID, net_control(23));
     EXPECT_EQ(g_rd32(GN_HOST_ID), NET_HOST_ID);
-    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + KN_MODE), 1u);
-    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + KN_KIND), 4u);
+    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + 12), 1u);
+    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + 280), 4u);
     EXPECT_EQ(g_rd32(GN_CUR_POINT), 19u);
     EXPECT_EQ(g_rd32(GN_PREV_POINT), 18u);
 }
@@ -252,10 +252,10 @@ TEST_F(Handlers, TheMachineNextInLineMaySpeakForTheHost)
 std::vector<uint8_t> player_image(const std::string& name, uint32_t mode, uint32_t slot)
 {
     std::vector<uint8_t> d(312, 'z');
-    memset(&d[KN_KEY], 0xee, 4); // a peer may claim any id: the member keeps its own
-    memcpy(&d[KN_MODE], &mode, 4);
-    memcpy(&d[KN_SLOT], &slot, 4);
-    memcpy(&d[KN_SHORT_NAME], name.c_str(), name.size() + 1);
+    memset(&d[0], 0xee, 4); // a peer may claim any id: the member keeps its own
+    memcpy(&d[12], &mode, 4);
+    memcpy(&d[276], &slot, 4);
+    memcpy(&d[20], name.c_str(), name.size() + 1);
     return d;
 }
 
@@ -264,20 +264,20 @@ TEST_F(Handlers, PlayerDataMakesTheMemberAndOnlyTheHostLineSaysItHosts)
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_THIRD_ID, 0, 312}, player_image("third", 1, 6)));
     const uint32_t m = member(NET_THIRD_ID);
     ASSERT_NE(m, 0u);
-    EXPECT_EQ(g_str(m + KN_SHORT_NAME, 200), "third");
-    EXPECT_EQ(g_strnlen(m + KN_LONG_NAME, 200), 127u) << "the long name ends inside its field";
-    EXPECT_NE(g_rd32(m + KN_SLOT), 6u) << "the member keeps its slot";
-    EXPECT_EQ(g_rd32(m + KN_KEY), NET_THIRD_ID);
-    EXPECT_EQ(g_rd32(m + KN_KIND), 1u) << "no kind 0x7a7a7a7a";
-    EXPECT_EQ(g_rd32(m + KN_MODE), 0u);
+    EXPECT_EQ(g_str(m + 20, 200), "third");
+    EXPECT_EQ(g_strnlen(m + 148, 200), 127u) << "the long name ends inside its field";
+    EXPECT_NE(g_rd32(m + 276), 6u) << "the member keeps its slot";
+    EXPECT_EQ(g_rd32(m), NET_THIRD_ID);
+    EXPECT_EQ(g_rd32(m + 280), 1u) << "no kind 0x7a7a7a7a";
+    EXPECT_EQ(g_rd32(m + 12), 0u);
     EXPECT_EQ(g_rd32(GN_HOST_ID), 0xffffffffu);
     std::vector<uint8_t> boss = player_image(std::string(128, 'b'), 1, 0);
-    boss[KN_KIND] = 3;
-    memset(&boss[KN_KIND + 1], 0, 3);
+    boss[280] = 3;
+    memset(&boss[280 + 1], 0, 3);
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_HOST_ID, 0, 312}, boss));
     EXPECT_EQ(g_rd32(GN_HOST_ID), NET_HOST_ID);
-    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + KN_KIND), 3u);
-    EXPECT_EQ(g_strnlen(member(NET_HOST_ID) + KN_SHORT_NAME, 200), 127u) << "the short name ends inside its field";
+    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + 280), 3u);
+    EXPECT_EQ(g_strnlen(member(NET_HOST_ID) + 20, 200), 127u) << "the short name ends inside its field";
     std::vector<uint8_t> shorter = player_image("short", 0, 0);
     shorter.resize(311);
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_STRANGER_ID, 0, 311}, shorter));
@@ -292,7 +292,7 @@ TEST_F(Handlers, CreatingAPlayerSendsOwnDataAndResetsThePoints)
     feed(0, kit::net_system({GN_SYS_CREATE, 1, NET_THIRD_ID, 3, 0, 0}));
     ASSERT_EQ(dp.data_set.size(), 1u);
     EXPECT_EQ(dp.data_set[0].from, NET_LOCAL_ID);
-    const std::string own = kit::guest_bytes(node(0), KN_SIZE);
+    const std::string own = kit::guest_bytes(node(0), 312u);
     EXPECT_EQ(dp.data_set[0].bytes, std::vector<uint8_t>(own.begin(), own.end()));
     EXPECT_EQ(dp.data_set[0].flags, 2u);
     EXPECT_EQ(g_rd32(GN_SYNC_READY + 4 * 3), 0u);
@@ -302,14 +302,14 @@ TEST_F(Handlers, CreatingAPlayerSendsOwnDataAndResetsThePoints)
 TEST_F(Handlers, APlayerWhoLeavesLosesHelloWordsAndNodeButTheLocalOneKeepsItsNode)
 {
     for (uint32_t n = 0; n < 20; n++)
-        g_fill(GN_SYNC_HELLO + GN_HELLO_SIZE * n, 1, 12);
+        g_fill(GN_SYNC_HELLO + 32 * n, 1, 12);
     feed(0, kit::net_system({GN_SYS_DESTROY, 1, NET_LOCAL_ID}));
-    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + GN_HELLO_SIZE * 7), 0u);
-    EXPECT_EQ(g_rd32(players + NPL_COUNT), 3u);
+    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + 32 * 7), 0u);
+    EXPECT_EQ(g_rd32(players + 36), 3u);
     feed(0, kit::net_system({GN_SYS_DESTROY, 1, NET_THIRD_ID}));
-    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + GN_HELLO_SIZE * 19 + 8) & 0xff, 0u);
-    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + GN_HELLO_SIZE * 19 + 4), 0x01010101u);
-    EXPECT_EQ(g_rd32(players + NPL_COUNT), 2u);
+    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + 32 * 19 + 8) & 0xff, 0u);
+    EXPECT_EQ(g_rd32(GN_SYNC_HELLO + 32 * 19 + 4), 0x01010101u);
+    EXPECT_EQ(g_rd32(players + 36), 2u);
 }
 
 // A system message too short to hold its player's id names nobody, whatever
@@ -318,7 +318,7 @@ TEST_F(Handlers, ALeaveTooShortForItsIdRemovesNobody)
 {
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_THIRD_ID, 0, 312}, player_image("third", 0, 0)));
     feed(0, kit::net_system({GN_SYS_DESTROY, 1}));
-    EXPECT_EQ(g_rd32(players + NPL_COUNT), 3u);
+    EXPECT_EQ(g_rd32(players + 36), 3u);
 }
 
 // The engine's microsecond clock a second further on at every reading, so
@@ -358,7 +358,7 @@ TEST_F(Exchanges, TheRestartAsksWhoHostsThenEachStartPointAndGivesUpOnNoAnswer)
     deliver(NET_HOST_ID, net_control(18, NET_LOCAL_ID, 40));
     call(RESTART);
     EXPECT_EQ(sent(24), std::vector<std::string>{"0:0,0"});
-    EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_CAR_START), 40u);
+    EXPECT_EQ(g_rd32(0x5030a8u + 520), 40u);
     EXPECT_EQ(log.starting("45ba64"), std::vector<std::string>{"45ba64(0)"});
     // Players 1 and 2 never get an answer: each is asked four times.
     std::vector<std::string> asked(4, "101:101,0");
@@ -434,7 +434,7 @@ TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
 {
     g_wr32(MT_IN_LOOP, 1); // a round runs
     feed(0, kit::net_system({GN_SYS_DESTROY, 1, NET_THIRD_ID}));
-    EXPECT_EQ(g_rd32(GN_HUMAN_CARS + 2 * GN_HUMAN_CAR_SIZE + GN_CAR_LEFT), 0xffffffffu);
+    EXPECT_EQ(g_rd32(0x5030a8u + 2 * 2200 + 472), 0xffffffffu);
     EXPECT_EQ(log.starting("45afbc"), std::vector<std::string>{"45afbc(2,3)"});
     EXPECT_EQ(log.starting("436040"), std::vector<std::string>{"436040(3b,3)"});
     EXPECT_EQ(log.starting("45edd0"), std::vector<std::string>{"45edd0(2)"});
@@ -445,13 +445,13 @@ TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
 // wait takes that car out, once, and no other.
 TEST_F(Handlers, APlayerWhoLeftBeforeTheRoundRunsLosesTheCarWhenItRuns)
 {
-    const auto health = [](uint32_t k) { return GN_HUMAN_CARS + 2200 * k + 472; };
+    const auto health = [](uint32_t k) { return 0x5030a8u + 2200 * k + 472; };
     g_wr32(0x5075e0, 3); // three human cars; the fourth record is not in the match
     for (uint32_t k = 0; k < 4; k++)
         g_wr32(health(k), 80 + 10 * k);
     feed(0, kit::net_system({GN_SYS_DESTROY, 1, NET_THIRD_ID}));
     call(0x4632f4, {14}); // the round start's own wait
-    EXPECT_EQ(g_rd32(players + NPL_COUNT), 2u);
+    EXPECT_EQ(g_rd32(players + 36), 2u);
     EXPECT_EQ(g_rd32(health(2)), 100u) << "no round runs yet";
     EXPECT_TRUE(log.starting("45edd0").empty());
 
@@ -469,7 +469,7 @@ TEST_F(Handlers, APlayerWhoLeftBeforeTheRoundRunsLosesTheCarWhenItRuns)
 TEST_F(Handlers, BecomingHostAnnouncesItself)
 {
     feed(0, kit::net_system({GN_SYS_HOST}));
-    EXPECT_EQ(g_rd32(GN_SESSION + NS_HOSTING), 1u);
+    EXPECT_EQ(g_rd32(GN_SESSION + 12), 1u);
     EXPECT_EQ(sent(23), std::vector<std::string>{"0:0,0"});
     EXPECT_EQ(dp.data_set.size(), 1u);
     EXPECT_EQ(g_rd32(GN_CUR_POINT), 19u);

@@ -101,7 +101,7 @@ TEST_F(Messaging, CarStateIsHandedOnOnlyFromRemotePlayersOfTheList)
         deliver(from, state);
     pump();
     EXPECT_EQ(log.starting("473714"),
-              std::vector<std::string>{kit::call_line("473714", {GN_MSG_BUFFER + GN_HEADER, 40, 2})});
+              std::vector<std::string>{kit::call_line("473714", {GN_MSG_BUFFER + 12, 40, 2})});
     EXPECT_TRUE(dp.inbox.empty());
 }
 
@@ -150,7 +150,7 @@ TEST_F(Messaging, ABusyDirectPlayIsAskedAgainButNotForEver)
 
 TEST_F(Messaging, WaitReadyInSinglePlayIsReadyWithoutPumping)
 {
-    g_wr32(GN_SESSION + NS_NETWORK, 0);
+    g_wr32(GN_SESSION + 24, 0);
     deliver(kit::NET_THIRD_ID, kit::net_control(9));
     EXPECT_EQ(call(WAIT_READY, {4}), 1u);
     EXPECT_EQ(dp.inbox.size(), 1u);
@@ -213,12 +213,12 @@ TEST_F(Messaging, MakingAPointCurrentClearsItsHellosAndReadyWord)
 TEST_F(Messaging, PointsOutsideTheTwentyAreLeftAlone)
 {
     g_fill(GN_SYNC_READY - 16, 0x33, 16);
-    g_fill(GN_SYNC_HELLO + 20 * GN_HELLO_SIZE, 0x33, 64);
+    g_fill(GN_SYNC_HELLO + 20 * 32, 0x33, 64);
     call(SET_CURRENT, {20});
     call(SET_CURRENT, {0xffffffff});
     EXPECT_EQ(call(WAIT_READY, {20}), 1u);
     EXPECT_EQ(kit::guest_bytes(GN_SYNC_READY - 16, 16), std::string(16, '\x33'));
-    EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 20 * GN_HELLO_SIZE, 64), std::string(64, '\x33'));
+    EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 20 * 32, 64), std::string(64, '\x33'));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // player list, renumbering, the car names, the claims' reset and queries and
 // the screens' state words.
 #include "bind/adapter.h"
+#include "game/cars/car_record.h"
 #include "game/net/guest_state.h"
 #include "game/net/players.h"
 #include "game/shell/game_setup.h"
@@ -34,10 +35,12 @@ std::vector<kit::dplay_player> listed(int count, int local_at)
 TEST(NetGuestState, TheGameWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {GN_CAR_TAKEN, 0x50f580},   {GN_CAR_OWNER, 0x50f5bc},   {GN_CAR_NAMES, 0x50f8f4},  {GN_CAR_NAME_SIZE, 12},
-        {GN_STATS_ARRIVED, 0x50f8e0}, {GN_SPAWN_KNOWN, 0x50f8e8}, {GN_RESULTS, 0x624db8},  {GN_RESULT_SIZE, 12},
-        {the_game_setup.player_cars().address(), 0x624ead},  {GN_HUMAN_CARS, 0x5030a8},  {GN_HUMAN_CAR_SIZE, 2200}, {GN_CAR_PLAYER_ID, 2196},
-        {GN_CAR_START, 520},        {GN_CAR_LEFT, 472},         {GN_MSG_BUFFER, 0x50f150}, {GN_SEQ_17, 0x4e7ad8},
+        {GN_CAR_TAKEN, 0x50f580},   {GN_CAR_OWNER, 0x50f5bc},   {GN_CAR_NAMES, 0x50f8f4},  {gn::car_name::size, 12},
+        {GN_STATS_ARRIVED, 0x50f8e0}, {GN_SPAWN_KNOWN, 0x50f8e8}, {GN_RESULTS, 0x624db8},  {player_result::size, 12},
+        {the_game_setup.player_cars().address(), 0x624ead},  {human_car_at(0).address(), 0x5030a8},
+        {human_car::size, 2200},    {human_car{0}.net_player().address(), 2196},
+        {human_car{0}.spawn_point().address(), 520}, {car_record(human_car{0}).stats().health().address(), 472},
+        {GN_MSG_BUFFER, 0x50f150}, {GN_SEQ_17, 0x4e7ad8},
         {GN_EPOCH_17, 0x50f560},    {GN_SEQ_34, 0x4e7ad0},      {GN_EPOCH_34, 0x50f550},   {GN_SYNC_READY, 0x50f5fc},
         {GN_SYNC_HELLO, 0x50f64c},  {GN_CUR_POINT, 0x50f8cc},   {GN_PREV_POINT, 0x50f8d0}, {GN_LAST_HELLO, 0x50f8d4},
         {GN_HELLO_CLOCK, 0x50f8d8}, {GN_HOST_ID, 0x4e7ae0},     {GN_MESSAGE_FLAG, 0x50f8dc}, {GN_ANSWER_STARTS, 0x50f8f0},
@@ -56,13 +59,18 @@ TEST(NetGuestState, TheMessagesDirectPlayAndGameFunctionsWhole)
         {uint32_t(GN_SLOTS), 8},
         {uint32_t(GN_POINTS), 20},
         {GN_MSG_SIZE, 1024},
-        {GN_HEADER, 12},
-        {GN_HELLO_SIZE, 32},
+        {game_msg_header::size, 12},
+        {sync_hello::size, 32},
         {GN_CLASS_CONTROL, 17},
         {GN_CLASS_CAR_STATE, 34},
         {GN_CONTROL_SIZE, 32},
-        {GN_W16, 16},
-        {GN_W20, 20},
+        {uint32_t(offsetof(control_message, w16)), 16},
+        {uint32_t(offsetof(control_message, w20)), 20},
+        {uint32_t(offsetof(control_message, w24)), 24},
+        {uint32_t(offsetof(control_message, w28)), 28},
+        {game_message{0}.w16().address(), 16},
+        {game_message{0}.w28().address(), 28},
+        {game_message::text_at, 32},
         {GN_DP_ENUM_PLAYERS, 0x30},
         {GN_DP_RECEIVE, 0x64},
         {GN_DP_SEND, 0x68},
@@ -131,39 +139,39 @@ TEST_F(Players, EnumerationGivesTheLocalPlayerSlotZeroAndStopsAtEight)
     };
     for (const auto& c : cases) {
         dp.session_players = listed(9, c.local_at);
-        g_wr32(players + NPL_LOCAL + KN_KEY, kit::NET_LOCAL_ID);
-        EXPECT_EQ(call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + NS_DPLAY3)}), 8u);
+        g_wr32(players + 48, kit::NET_LOCAL_ID);
+        EXPECT_EQ(call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)}), 8u);
         for (size_t k = 0; k < c.slots.size(); k++) {
             const uint32_t id = dp.session_players[k].id;
             uint32_t found = 0xffffffff;
             for (int i = 0; i < 8; i++)
-                if (g_rd32(node(i) + KN_KEY) == id)
-                    found = g_rd32(node(i) + KN_SLOT);
+                if (g_rd32(node(i)) == id)
+                    found = g_rd32(node(i) + 276);
             EXPECT_EQ(found, c.slots[k]) << "local at " << c.local_at << ", player " << k;
         }
-        EXPECT_EQ(g_str(node(1) + KN_SHORT_NAME, 200), "p0");
-        EXPECT_EQ(g_str(node(1) + KN_LONG_NAME, 200), "Player 0");
-        EXPECT_EQ(g_rd32(node(0) + KN_KIND), 5u);
-        EXPECT_EQ(g_rd32(node(0) + KN_FLAG), 0xffffffffu);
+        EXPECT_EQ(g_str(node(1) + 20, 200), "p0");
+        EXPECT_EQ(g_str(node(1) + 148, 200), "Player 0");
+        EXPECT_EQ(g_rd32(node(0) + 280), 5u);
+        EXPECT_EQ(g_rd32(node(0) + 304), 0xffffffffu);
     }
 }
 
 TEST_F(Players, EnumerationCutsNamesFromOtherMachinesToTheirFields)
 {
     dp.session_players = {{0x1101, std::string(300, 'n'), "long"}};
-    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + NS_DPLAY3)});
-    EXPECT_EQ(g_str(node(1) + KN_SHORT_NAME, 400), std::string(127, 'n'));
-    EXPECT_EQ(g_str(node(1) + KN_LONG_NAME, 400), "long");
+    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)});
+    EXPECT_EQ(g_str(node(1) + 20, 400), std::string(127, 'n'));
+    EXPECT_EQ(g_str(node(1) + 148, 400), "long");
 }
 
 // A listed player's node starts clean: no state left from its last player.
 TEST_F(Players, EnumerationClearsARemotePlayersWords)
 {
-    g_fill(node(1), 0x5a, KN_SIZE);
+    g_fill(node(1), 0x5a, 312u);
     dp.session_players = {{0x1101, "p", "Player"}};
-    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + NS_DPLAY3)});
+    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)});
     const std::pair<uint32_t, uint32_t> words[] = {
-        {KN_KEY, 0x1101}, {KN_STALE, 0}, {KN_VALUE, 0}, {KN_MODE, 0}, {KN_SLOT, 1}, {KN_KIND, 5},
+        {0u, 0x1101}, {4u, 0}, {8u, 0}, {12u, 0}, {276u, 1}, {280u, 5},
         {284, 0xffffffff}, {288, 0xffffffff}, {292, 0xffffffff}, {296, 0xffffffff}, {300, 0xffffffff},
         {304, 0xffffffff},
     };
@@ -177,41 +185,41 @@ TEST_F(Players, RenumberingMovesResultsDown)
     put_player(1, kit::NET_THIRD_ID, 2);
     put_player(2, 0x0401, 3);
     for (uint32_t r = 0; r < 4; r++)
-        g_wr32(GN_RESULTS + GN_RESULT_SIZE * r, 100 + r);
+        g_wr32(GN_RESULTS + 12 * r, 100 + r);
     EXPECT_EQ(call(RENUMBER), 1u);
     EXPECT_EQ(g_rd32(GN_RESULTS), 100u);
-    EXPECT_EQ(g_rd32(GN_RESULTS + GN_RESULT_SIZE), 102u);
-    EXPECT_EQ(g_rd32(GN_RESULTS + 2 * GN_RESULT_SIZE), 103u);
+    EXPECT_EQ(g_rd32(GN_RESULTS + 12), 102u);
+    EXPECT_EQ(g_rd32(GN_RESULTS + 2 * 12), 103u);
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(g_rd32(node(i) + KN_SLOT), uint32_t(i));
+        EXPECT_EQ(g_rd32(node(i) + 276), uint32_t(i));
 }
 
 TEST_F(Players, CarNamesKeepEightCharactersAndCutNine)
 {
-    g_fill(GN_CAR_NAMES - 16, 0x55, 15 * GN_CAR_NAME_SIZE + 32);
-    g_wr32(put_player(0, 1, 0, "abcdefgh") + KN_WORDS, 3);
-    g_wr32(put_player(1, 2, 1, "abcdefghi") + KN_WORDS, 14);
-    g_wr32(put_player(2, 3, 2, "nocar") + KN_WORDS, 0xffffffff);
-    g_wr32(put_player(3, 4, 3, "farcar") + KN_WORDS, 15);
+    g_fill(GN_CAR_NAMES - 16, 0x55, 15 * 12 + 32);
+    g_wr32(put_player(0, 1, 0, "abcdefgh") + 284, 3);
+    g_wr32(put_player(1, 2, 1, "abcdefghi") + 284, 14);
+    g_wr32(put_player(2, 3, 2, "nocar") + 284, 0xffffffff);
+    g_wr32(put_player(3, 4, 3, "farcar") + 284, 15);
     call(COPY_NAMES);
-    EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES + 3 * GN_CAR_NAME_SIZE, 10), std::string("abcdefgh\0\x55", 10));
-    EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES + 14 * GN_CAR_NAME_SIZE, 12), std::string("abcdefgh...\0", 12));
+    EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES + 3 * 12, 10), std::string("abcdefgh\0\x55", 10));
+    EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES + 14 * 12, 12), std::string("abcdefgh...\0", 12));
     // Nodes without a car 0..14 write nothing, before or after the table.
     EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES - 16, 16), std::string(16, '\x55'));
-    EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES + 15 * GN_CAR_NAME_SIZE, 16), std::string(16, '\x55'));
+    EXPECT_EQ(kit::guest_bytes(GN_CAR_NAMES + 15 * 12, 16), std::string(16, '\x55'));
 }
 
 TEST_F(Players, SlotsResetOnlyInANetworkGame)
 {
     for (uint32_t flag : {0u, 1u}) {
-        g_wr32(GN_SESSION + NS_NETWORK, flag);
-        g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + KN_FLAG, 2);
+        g_wr32(GN_SESSION + 24, flag);
+        g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + 304, 2);
         g_wr32(GN_CAR_TAKEN + 4 * 7, 1);
         g_wr32(GN_CAR_OWNER + 4 * 7, 0);
         call(SLOTS_RESET);
         EXPECT_EQ(g_rd32(GN_CAR_TAKEN + 4 * 7), flag ? 0u : 1u);
         EXPECT_EQ(g_rd32(GN_CAR_OWNER + 4 * 7), flag ? 0xffffffffu : 0u);
-        EXPECT_EQ(g_rd32(node(0) + KN_FLAG), flag ? 0u : 2u);
+        EXPECT_EQ(g_rd32(node(0) + 304), flag ? 0u : 2u);
     }
 }
 
@@ -232,9 +240,9 @@ TEST_F(Players, SlotQueriesAnswerMinusOneForNone)
 // A player's slot and chosen car by its place in the list; none past the list.
 TEST_F(Players, SlotAndCarByPlaceInTheList)
 {
-    g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + KN_WORDS, 7);
-    g_wr32(put_player(1, kit::NET_HOST_ID, 5) + KN_WORDS, 0);
-    g_wr32(put_player(2, kit::NET_THIRD_ID, 3) + KN_WORDS, 12);
+    g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + 284, 7);
+    g_wr32(put_player(1, kit::NET_HOST_ID, 5) + 284, 0);
+    g_wr32(put_player(2, kit::NET_THIRD_ID, 3) + 284, 12);
     const struct {
         uint32_t place, slot, car;
     } cases[] = {{0, 0, 7}, {1, 5, 0}, {2, 3, 12}, {3, 0xffffffff, 0xffffffff}, {0xffffffff, 0xffffffff, 0xffffffff}};
@@ -261,11 +269,11 @@ TEST_F(Players, TheHandlerCallsTheObjectsMethodAt200)
 TEST_F(Players, IdsAndCarsGoToTheCarRecordsAndTheSetUp)
 {
     three_players();
-    g_wr32(node(2) + KN_WORDS, 0x10b);
+    g_wr32(node(2) + 284, 0x10b);
     call(BIND_IDS);
     call(PLAYER_BYTES);
     for (uint32_t i = 0; i < 3; i++)
-        EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * i + GN_CAR_PLAYER_ID), g_rd32(node(int(i)) + KN_KEY));
+        EXPECT_EQ(g_rd32(0x5030a8u + 2200 * i + 2196), g_rd32(node(int(i))));
     EXPECT_EQ(the_game_setup.player_cars()[2].get(), 0x0bu);
     EXPECT_EQ(the_game_setup.player_cars()[0].get(), 0xffu);
 }
@@ -273,20 +281,20 @@ TEST_F(Players, IdsAndCarsGoToTheCarRecordsAndTheSetUp)
 TEST_F(Players, MemberDataIsCopiedIntoThePlayersWithSlotsByIndex)
 {
     three_players();
-    g_wr32(node(1) + KN_SLOT, 5);
-    g_wr32(node(1) + KN_WORDS, 3);
-    g_wr32(node(2) + KN_SLOT, 6);
+    g_wr32(node(1) + 276, 5);
+    g_wr32(node(1) + 284, 3);
+    g_wr32(node(2) + 276, 6);
     const uint32_t m = call(gf::keyed_list_set_mode, {members, kit::NET_HOST_ID, 1});
     ASSERT_NE(m, 0u);
     g_wr32(m + 288, 0x1234);
     const uint32_t w[1] = {GN_SESSION};
     EXPECT_EQ(uint32_t(bind::gen<unlisted_session_copy_players>(w, 1)), players);
-    EXPECT_EQ(g_rd32(node(1) + KN_MODE), 1u);
-    EXPECT_EQ(g_rd32(node(1) + KN_VALUE), 1u);
+    EXPECT_EQ(g_rd32(node(1) + 12), 1u);
+    EXPECT_EQ(g_rd32(node(1) + 8), 1u);
     EXPECT_EQ(g_rd32(node(1) + 288), 0x1234u);
-    EXPECT_EQ(g_rd32(node(1) + KN_SLOT), 1u);
-    EXPECT_EQ(g_rd32(node(1) + KN_WORDS), 0xffffffffu);
-    EXPECT_EQ(g_rd32(node(2) + KN_SLOT), 6u) << "a player without a member node is left as it is";
+    EXPECT_EQ(g_rd32(node(1) + 276), 1u);
+    EXPECT_EQ(g_rd32(node(1) + 284), 0xffffffffu);
+    EXPECT_EQ(g_rd32(node(2) + 276), 6u) << "a player without a member node is left as it is";
 }
 
 TEST_F(Players, ScreenSettersWriteTheirRecords)

@@ -61,7 +61,7 @@ struct ScreensLoopback : kit::netui_process {
         marker = env.root.file("locked");
         back = env.root.file("back");
         hosted = env.root.file("hosted");
-        g_wr32(GN_SESSION + NS_GUID, kit::DPLAY_APP_GUID_AT);
+        g_wr32(GN_SESSION, kit::DPLAY_APP_GUID_AT);
         add_connection("Internet TCP/IP");
         g_wr8(the_game_setup.level().address(), 3);
         const std::pair<uint32_t, const char*> others[] = {
@@ -161,9 +161,9 @@ struct ScreensLoopback : kit::netui_process {
     // Chooses the other machines' players in the player list, or nobody.
     void choose_others(bool on)
     {
-        const uint32_t me = g_rd32(players + NPL_LOCAL + KN_KEY);
+        const uint32_t me = g_rd32(players + 48);
         for (auto& it : player_view().items)
-            it.state = on && g_rd32(it.data + KN_KEY) != me ? 2 : 0;
+            it.state = on && g_rd32(it.data) != me ? 2 : 0;
     }
 };
 
