@@ -135,7 +135,7 @@ bool may_change(uint32_t a)
         {GN_CAR_TAKEN, GN_CAR_OWNER + 4 * GN_CARS},
         {GN_SYNC_READY, GN_SPAWN_KNOWN + GN_SLOTS},
         {GN_CAR_NAMES, gn::car_name_of(GN_CARS).address()},
-        {GN_SESSION, GN_SESSION + 0x40},
+        {net_session.address(), net_session.address() + 0x40},
         {0x50e5bc, 0x50e5c4}, {0x50f9e4, 0x50f9ec}, {0x50fa0c, 0x50fa1c}, {0x50fa68, 0x50fa70}, {0x50faa0, 0x50faa8},
         {GN_RESULTS, gn::result_of(GN_SLOTS).address()},
     };

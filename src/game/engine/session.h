@@ -38,8 +38,6 @@ struct game_net_session : guest::record<game_net_session, 60> {
 };
 constexpr game_net_session net_session{0x50f9a8};
 
-// The record's guest address, for the screens that pass it to the game's functions.
-constexpr uint32_t EN_NET_SESSION = 0x50f9a8;
 
 // Method offsets of IDirectPlay3A; EnableNewPlayers is IDirectPlay's.
 constexpr uint32_t DP_QUERY_INTERFACE = 0, DP_RELEASE = 8, DP_CLOSE = 16, DP_CREATE_PLAYER = 24,

@@ -10,7 +10,7 @@ namespace {
 
 using namespace netui;
 
-constexpr uint32_t S = EN_NET_SESSION;
+constexpr uint32_t S = net_session.address();
 
 // The screen's own functions, called at their guest addresses as handlers are.
 constexpr uint32_t F_LEAVE = 0x465cbc;

@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t GN_SESSION = EN_NET_SESSION;
-
 constexpr int32_t GN_CARS = 15, GN_SLOTS = 8, GN_POINTS = 20, GN_KINDS = 6;
 constexpr uint32_t GN_CAR_TAKEN = 0x50f580, GN_CAR_OWNER = 0x50f5bc, GN_CAR_NAMES = 0x50f8f4;
 constexpr uint32_t GN_STATS_ARRIVED = 0x50f8e0, GN_SPAWN_KNOWN = 0x50f8e8;

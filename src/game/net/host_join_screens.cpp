@@ -14,7 +14,7 @@ namespace {
 
 using namespace netui;
 
-constexpr uint32_t S = EN_NET_SESSION;
+constexpr uint32_t S = net_session.address();
 
 // The screen's own functions and the handlers of its buttons.
 constexpr uint32_t F_HOST_START = 0x4684ec;

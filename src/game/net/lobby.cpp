@@ -17,7 +17,7 @@ namespace {
 
 using namespace netui;
 
-constexpr uint32_t S = EN_NET_SESSION;
+constexpr uint32_t S = net_session.address();
 // The tries each player of a network match starts with.
 constexpr uint8_t NET_TRIES = 5;
 

@@ -65,7 +65,7 @@ uint32_t member_of(const rt_callbacks* cb, uint32_t id)
 
 bool hosting(const rt_callbacks* cb)
 {
-    return en_call(cb, gf::session_hosting, GN_SESSION) != 0;
+    return en_call(cb, gf::session_hosting, net_session.address()) != 0;
 }
 
 bool taken(int32_t car)
@@ -376,7 +376,7 @@ uint32_t net_system_msg(const rt_callbacks* cb, uint32_t message, uint32_t lengt
             player_left(cb, sm.id());
         break;
     case GN_SYS_HOST:
-        en_call(cb, gf::session_set_hosting, GN_SESSION);
+        en_call(cb, gf::session_set_hosting, net_session.address());
         tell_all(SUB_HOST_ANNOUNCE, 0);
         send_own_data(cb);
         gn_reset_points(cb);

@@ -43,7 +43,7 @@ void stamp(uint8_t cls)
 // stays held while it is asked.
 void send_buffer(const rt_callbacks* cb, uint32_t to, uint32_t flags, uint32_t length)
 {
-    const uint32_t dp = en_call(cb, gf::session_dplay_interface, GN_SESSION);
+    const uint32_t dp = en_call(cb, gf::session_dplay_interface, net_session.address());
     const uint32_t from = gn_players().local().id();
     if (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) != GN_DPERR_BUSY)
         return;
@@ -70,7 +70,7 @@ void send_control(const rt_callbacks* cb, bool all, uint32_t to, uint32_t sub_ty
 
 void send_hello(const rt_callbacks* cb, uint32_t point)
 {
-    send_control(cb, TO_ALL, 0, en_call(cb, gf::session_hosting, GN_SESSION) ? SUB_HOST_HELLO : SUB_HELLO, point);
+    send_control(cb, TO_ALL, 0, en_call(cb, gf::session_hosting, net_session.address()) ? SUB_HOST_HELLO : SUB_HELLO, point);
 }
 
 bool hello_due(const rt_callbacks* cb)
@@ -148,7 +148,7 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
     open_records[open_count++] = record;
     for (;;) {
         words[2] = GN_MSG_SIZE;
-        const uint32_t dp = en_call(cb, gf::session_dplay_interface, GN_SESSION);
+        const uint32_t dp = en_call(cb, gf::session_dplay_interface, net_session.address());
         const uint32_t r = en_method(cb, dp, GN_DP_RECEIVE, {from, to, GN_DPRECEIVE_ALL, GN_MSG_BUFFER, size});
         if (r != 0) {
             if (r != GN_DPERR_NOMESSAGES)
@@ -184,7 +184,7 @@ uint32_t session_set_current(const rt_callbacks* cb, uint32_t point)
     const sync_hello hello = gn::hello_of(point);
     gn::sync_ready[point] = 0;
     g_fill(hello.address(), 0, sync_hello::size);
-    if (en_call(cb, gf::session_hosting, GN_SESSION))
+    if (en_call(cb, gf::session_hosting, net_session.address()))
         hello.reached()[0] = 1;
     gn::last_hello_ms = gn_now_ms(cb);
     gn::previous_point = gn::current_point;
@@ -200,7 +200,7 @@ void gn_reset_points(const rt_callbacks* cb)
 
 uint32_t net_wait_ready(const rt_callbacks* cb, uint32_t point)
 {
-    if (!en_call(cb, gf::session_flag, GN_SESSION))
+    if (!en_call(cb, gf::session_flag, net_session.address()))
         return 1;
     // There are twenty points: a caller waiting at another would wait for ever.
     if (!point_ok(point))
@@ -212,7 +212,7 @@ uint32_t net_wait_ready(const rt_callbacks* cb, uint32_t point)
     gn_left_cars_out(cb);
     const auto ready = gn::sync_ready[point];
     const auto hello = gn::hello_of(point).reached();
-    if (!en_call(cb, gf::session_hosting, GN_SESSION)) {
+    if (!en_call(cb, gf::session_hosting, net_session.address())) {
         if (ready == 1)
             return 1;
         if (hello_due(cb))

@@ -86,7 +86,7 @@ uint32_t session_player_name(const rt_callbacks* cb, uint32_t i)
 uint32_t net_reset(const rt_callbacks* cb)
 {
     en_call(cb, gf::thread_stop, net_session.worker().get());
-    return en_call(cb, gf::session_close, GN_SESSION);
+    return en_call(cb, gf::session_close, net_session.address());
 }
 
 uint32_t session_bind_ids(const rt_callbacks*)

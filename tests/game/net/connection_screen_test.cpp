@@ -29,7 +29,7 @@ struct Connection : kit::netui_process {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
-        g_wr32(GN_SESSION + 36, 0);
+        g_wr32(0x50f9a8 + 36, 0);
         on_poll = [this] {
             if (polls == 1 && first)
                 first();
@@ -60,7 +60,7 @@ TEST_F(Connection, ListsUsableConnectionsAndPreselectsTheLastOne)
     EXPECT_EQ(run(), NU_CANCEL_RESULT);
     EXPECT_EQ(list.items, (std::vector<std::pair<std::string, uint32_t>>{{"LAN", lan}, {"Modem", modem}}));
     EXPECT_EQ(list.selected, 1);
-    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), modem);
+    EXPECT_EQ(g_rd32(connection_words(0x50f9a8).chosen().address()), modem);
     // The enabled buttons are redrawn whole (no rectangle) with erase.
     const std::vector<std::string> redrawn = log.starting("4a6e2c(");
     EXPECT_FALSE(redrawn.empty());
@@ -201,8 +201,8 @@ TEST_P(ConnectionWayOut, GivesItsResult)
     EXPECT_EQ(callsign_block(), onward ? "ace" : "");
     EXPECT_EQ(reg_get("NetPlayerName"), onward ? "Ada" : "");
     EXPECT_EQ(reg_get("NetPlayerCallsign"), onward ? "ace" : "");
-    EXPECT_EQ(g_rd32(GN_SESSION + 36) != 0, onward);
-    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), lan);
+    EXPECT_EQ(g_rd32(0x50f9a8 + 36) != 0, onward);
+    EXPECT_EQ(g_rd32(connection_words(0x50f9a8).chosen().address()), lan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionWayOut,
@@ -249,14 +249,14 @@ TEST_F(Connection, TheWarnedConnectionStillConnects)
     modem = add_connection("Modem");
     first = [&] {
         by_id(LIST)->selected = 1;
-        call(by_id(LIST)->on_select.at(0), {connection_words(GN_SESSION).widgets()[NU_LIST].get()});
+        call(by_id(LIST)->on_select.at(0), {connection_words(0x50f9a8).widgets()[NU_LIST].get()});
         press(HOST);
     };
     EXPECT_EQ(run(), NU_HOST_RESULT);
     EXPECT_EQ(boxes, std::vector<std::string>{"Warning|modem play is slow"});
-    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), modem);
+    EXPECT_EQ(g_rd32(connection_words(0x50f9a8).chosen().address()), modem);
     EXPECT_EQ(reg_get("NetConnection"), "Modem");
-    EXPECT_NE(g_rd32(GN_SESSION + 36), 0u);
+    EXPECT_NE(g_rd32(0x50f9a8 + 36), 0u);
 }
 
 // The selection is held against the count that the game's own function reads
@@ -272,7 +272,7 @@ TEST_F(Connection, ASelectionPastTheGamesConnectionCountEnablesNothing)
         seen.watch(0x4ace88, "count");
         g_wr32(connections + 16, 1); // the engine's list now holds one
         by_id(LIST)->selected = 1;
-        call(by_id(LIST)->on_select.at(0), {connection_words(GN_SESSION).widgets()[NU_LIST].get()});
+        call(by_id(LIST)->on_select.at(0), {connection_words(0x50f9a8).widgets()[NU_LIST].get()});
         join = by_id(JOIN)->enabled;
         host = by_id(HOST)->enabled;
         counted = seen.lines;
@@ -294,8 +294,8 @@ TEST_F(Connection, AButtonWithoutAChosenConnectionMakesNoObject)
         inner();
     };
     EXPECT_EQ(run(), NU_JOIN_RESULT);
-    EXPECT_EQ(g_rd32(GN_SESSION + 36), 0u);
-    EXPECT_EQ(g_rd32(connection_words(GN_SESSION).chosen().address()), 0u);
+    EXPECT_EQ(g_rd32(0x50f9a8 + 36), 0u);
+    EXPECT_EQ(g_rd32(connection_words(0x50f9a8).chosen().address()), 0u);
     EXPECT_EQ(reg_get("NetConnection"), "");
 }
 

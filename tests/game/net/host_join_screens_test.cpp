@@ -154,11 +154,11 @@ TEST_F(Host, TitleAndBackLeaveTheSessionButKeepTheObject)
         const uint32_t button = c.button, result = c.result;
         polls = 0;
         log.lines.clear();
-        const uint32_t dplay3 = g_rd32(GN_SESSION + 36);
+        const uint32_t dplay3 = g_rd32(0x50f9a8 + 36);
         first = [this, button] { press(button); };
         EXPECT_EQ(run(), result);
         EXPECT_EQ(leaves(), 1u);
-        EXPECT_EQ(g_rd32(GN_SESSION + 36), dplay3);
+        EXPECT_EQ(g_rd32(0x50f9a8 + 36), dplay3);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_P(HostArena, HiddenArenasNeedTheirCodes)
     unlocked = GetParam().unlocked;
     actions.insert(20);
     run();
-    EXPECT_EQ(g_rd32(host_words(GN_SESSION).shown_arena().address()), GetParam().shown);
+    EXPECT_EQ(g_rd32(host_words(0x50f9a8).shown_arena().address()), GetParam().shown);
     EXPECT_EQ(g_rd8(the_game_setup.level().address()), GetParam().shown);
 }
 
@@ -349,8 +349,8 @@ TEST_F(Join, TheChosenSessionShowsItsRowsAndPictureAndIsJoined)
     EXPECT_EQ(pictures, (std::vector<std::string>{"load JOIN0.PCX", "place 328,82", "release", "load JOIN3.PCX",
                                                   "place 328,82", "release"}));
     EXPECT_EQ(log.starting("sync(").size(), 3u) << "the chosen session's players, at the choice and each pass after";
-    EXPECT_EQ(log.starting("start(").at(0), kit::call_line("start", {worker, g_rd32(GN_SESSION + 36),
-                                                                 g_rd32(join_words(GN_SESSION).session_list().address()), 0}));
+    EXPECT_EQ(log.starting("start(").at(0), kit::call_line("start", {worker, g_rd32(0x50f9a8 + 36),
+                                                                 g_rd32(join_words(0x50f9a8).session_list().address()), 0}));
     EXPECT_TRUE(log.starting("close(").empty());
     for (auto& [a, w] : widgets)
         EXPECT_TRUE(w.destroyed && w.shown) << w.id;

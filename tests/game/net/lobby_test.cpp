@@ -33,7 +33,7 @@ struct Lobby : kit::netui_process {
         lobby_chat = true;
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
         three_players();
-        g_wr32(GN_SESSION + 40, dp.make_dplay());
+        g_wr32(0x50f9a8 + 40, dp.make_dplay());
         g_strput(worker + 92, "Kennel", 64);
         g_wr32(worker + 88, 6);
         g_wr32(worker + 476, 4);
@@ -421,7 +421,7 @@ TEST_F(Lobby, AMemberThatBecomesHostGetsTheHostsDialogOnTheNextPass)
     EXPECT_EQ(run(), LB_START_RESULT);
     EXPECT_FALSE(host_buttons_before);
     EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Callsign", "Host sees", "#"}));
-    EXPECT_EQ(g_rd32(lobby_words(GN_SESSION).host_mode().address()), 1u);
+    EXPECT_EQ(g_rd32(lobby_words(0x50f9a8).host_mode().address()), 1u);
 }
 
 } // namespace

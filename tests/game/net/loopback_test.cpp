@@ -55,7 +55,7 @@ struct GameNetLoopback : kit::game_net_process {
     void make_dplay()
     {
         ASSERT_EQ(call(CREATE, {session, provider}), 0u);
-        g_wr32(GN_SESSION + 36, g_rd32(session + 36));
+        g_wr32(0x50f9a8 + 36, g_rd32(session + 36));
     }
     void own_player(const char* name)
     {
@@ -78,7 +78,7 @@ struct GameNetLoopback : kit::game_net_process {
     {
         return until([&] {
             pump();
-            return call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)}) == 2;
+            return call(ENUM_PLAYERS, {players, g_rd32(0x50f9a8 + 36)}) == 2;
         });
     }
     // The other machine's next line, this machine answering its questions meanwhile.
@@ -181,7 +181,7 @@ TEST_F(GameNetLoopback, TwoMachinesSynchroniseClaimACarAndExchangeStartPointsAnd
     d.max_players = 8;
     snprintf(d.name, NW_NAME, "Kennel");
     ASSERT_EQ(ns_host(&d, nullptr), 0);
-    g_wr32(GN_SESSION + 12, 1);
+    g_wr32(0x50f9a8 + 12, 1);
     ASSERT_NO_FATAL_FAILURE(make_dplay());
     ASSERT_NO_FATAL_FAILURE(own_player("hostess"));
     for (uint32_t i = 0; i < 2; i++)

@@ -91,16 +91,16 @@ TEST_F(MemberView, OnlyTheGamesKindsShowAStateName)
 TEST_F(MemberView, TheRefreshEnumeratesOnlyAnOpenSession)
 {
     log.stand_in_over(ENUM_MEMBERS, "enum");
-    g_wr32(GN_SESSION + 56, list);
+    g_wr32(0x50f9a8 + 56, list);
     member("Ada", "ace");
-    g_wr32(GN_SESSION + 16, 0);
-    EXPECT_EQ(call(REFRESH, {GN_SESSION, VIEW, 0}), GN_SESSION);
+    g_wr32(0x50f9a8 + 16, 0);
+    EXPECT_EQ(call(REFRESH, {0x50f9a8u, VIEW, 0}), 0x50f9a8u);
     EXPECT_TRUE(log.starting("enum(").empty());
     EXPECT_TRUE(views[VIEW].items.empty());
-    g_wr32(GN_SESSION + 16, 1);
-    call(REFRESH, {GN_SESSION, VIEW, 0});
+    g_wr32(0x50f9a8 + 16, 1);
+    call(REFRESH, {0x50f9a8u, VIEW, 0});
     char line[64];
-    snprintf(line, sizeof line, "enum(%x,%x,0,2)", list, g_rd32(GN_SESSION + 36));
+    snprintf(line, sizeof line, "enum(%x,%x,0,2)", list, g_rd32(0x50f9a8 + 36));
     EXPECT_EQ(log.starting("enum("), std::vector<std::string>{line});
     EXPECT_EQ(rows(), std::vector<std::string>{"Ada|ace|waiting*"});
 }

@@ -4,6 +4,7 @@
 // announcements, and who may speak for the host.
 #include "game/match/event_queue.h"
 #include "game/net/guest_state.h"
+#include "host/runtime/loader.h"
 #include "kit/game_net.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,20 @@ TEST_F(Handlers, PlayerDataMakesTheMemberAndOnlyTheHostLineSaysItHosts)
     EXPECT_EQ(member(NET_STRANGER_ID), 0u);
 }
 
+// A system message shorter than its type word is dropped, and the handler
+// answers 0 for it as for every message.
+TEST_F(Handlers, ASystemMessageShorterThanItsTypeIsDropped)
+{
+    const uint32_t m = alloc(16);
+    g_wr32(m, GN_SYS_CREATE);
+    g_wr32(GN_CUR_POINT, 3);
+    for (uint32_t length : {0u, 3u}) {
+        EXPECT_EQ(call(0x464088, {m, length}), 0u) << length;
+        EXPECT_TRUE(dp.data_set.empty()) << length;
+        EXPECT_EQ(g_rd32(GN_CUR_POINT), 3u) << length;
+    }
+}
+
 TEST_F(Handlers, CreatingAPlayerSendsOwnDataAndResetsThePoints)
 {
     g_wr32(GN_CUR_POINT, 3);
@@ -402,6 +417,33 @@ TEST_F(Exchanges, AMemberWhoSeesTheCarTakenAsksNothing)
     EXPECT_EQ(owner(6), 2u);
 }
 
+// A member asks for its car again each time more than 300 ms of the game's
+// clock passed since its last request; the clock here moves 1 ms per poll.
+uint32_t fake_ms;
+uint64_t poll_clock(const uint32_t*, int) { return fake_ms; }
+
+TEST_F(Exchanges, AMemberAsksAgainOnceMoreThan300MsPassedSinceItsLastRequest)
+{
+    const struct {
+        int polls;
+        size_t requests;
+    } rows[] = {{301, 1}, {302, 2}, {602, 2}, {603, 3}};
+    const rt_host_fn real = rt_replace(rt_import_slot("timeGetTime"), poll_clock);
+    for (const auto& r : rows) {
+        dp.sent.clear();
+        polls = 0;
+        fake_ms = 0;
+        cancel = false;
+        on_poll = [this, &r] {
+            fake_ms = uint32_t(polls);
+            cancel = polls >= r.polls;
+        };
+        EXPECT_EQ(call(JOIN_CAR, {6}), 0xffffffffu) << r.polls;
+        EXPECT_EQ(sent(4).size(), r.requests) << r.polls;
+    }
+    rt_replace(rt_import_slot("timeGetTime"), real);
+}
+
 TEST_F(Exchanges, AMemberWaitsForTheHostsAnswer)
 {
     on_poll = [this] {
@@ -469,7 +511,7 @@ TEST_F(Handlers, APlayerWhoLeftBeforeTheRoundRunsLosesTheCarWhenItRuns)
 TEST_F(Handlers, BecomingHostAnnouncesItself)
 {
     feed(0, kit::net_system({GN_SYS_HOST}));
-    EXPECT_EQ(g_rd32(GN_SESSION + 12), 1u);
+    EXPECT_EQ(g_rd32(0x50f9a8 + 12), 1u);
     EXPECT_EQ(sent(23), std::vector<std::string>{"0:0,0"});
     EXPECT_EQ(dp.data_set.size(), 1u);
     EXPECT_EQ(g_rd32(GN_CUR_POINT), 19u);

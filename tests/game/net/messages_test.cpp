@@ -150,7 +150,7 @@ TEST_F(Messaging, ABusyDirectPlayIsAskedAgainButNotForEver)
 
 TEST_F(Messaging, WaitReadyInSinglePlayIsReadyWithoutPumping)
 {
-    g_wr32(GN_SESSION + 24, 0);
+    g_wr32(0x50f9a8 + 24, 0);
     deliver(kit::NET_THIRD_ID, kit::net_control(9));
     EXPECT_EQ(call(WAIT_READY, {4}), 1u);
     EXPECT_EQ(dp.inbox.size(), 1u);

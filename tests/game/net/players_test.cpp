@@ -44,7 +44,7 @@ TEST(NetGuestState, TheGameWordsWhole)
         {GN_EPOCH_17, 0x50f560},    {GN_SEQ_34, 0x4e7ad0},      {GN_EPOCH_34, 0x50f550},   {GN_SYNC_READY, 0x50f5fc},
         {GN_SYNC_HELLO, 0x50f64c},  {GN_CUR_POINT, 0x50f8cc},   {GN_PREV_POINT, 0x50f8d0}, {GN_LAST_HELLO, 0x50f8d4},
         {GN_HELLO_CLOCK, 0x50f8d8}, {GN_HOST_ID, 0x4e7ae0},     {GN_MESSAGE_FLAG, 0x50f8dc}, {GN_ANSWER_STARTS, 0x50f8f0},
-        {GN_SESSION, 0x50f9a8},
+        {net_session.address(), 0x50f9a8},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -140,7 +140,7 @@ TEST_F(Players, EnumerationGivesTheLocalPlayerSlotZeroAndStopsAtEight)
     for (const auto& c : cases) {
         dp.session_players = listed(9, c.local_at);
         g_wr32(players + 48, kit::NET_LOCAL_ID);
-        EXPECT_EQ(call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)}), 8u);
+        EXPECT_EQ(call(ENUM_PLAYERS, {players, g_rd32(0x50f9a8 + 36)}), 8u);
         for (size_t k = 0; k < c.slots.size(); k++) {
             const uint32_t id = dp.session_players[k].id;
             uint32_t found = 0xffffffff;
@@ -159,7 +159,7 @@ TEST_F(Players, EnumerationGivesTheLocalPlayerSlotZeroAndStopsAtEight)
 TEST_F(Players, EnumerationCutsNamesFromOtherMachinesToTheirFields)
 {
     dp.session_players = {{0x1101, std::string(300, 'n'), "long"}};
-    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)});
+    call(ENUM_PLAYERS, {players, g_rd32(0x50f9a8 + 36)});
     EXPECT_EQ(g_str(node(1) + 20, 400), std::string(127, 'n'));
     EXPECT_EQ(g_str(node(1) + 148, 400), "long");
 }
@@ -169,7 +169,7 @@ TEST_F(Players, EnumerationClearsARemotePlayersWords)
 {
     g_fill(node(1), 0x5a, 312u);
     dp.session_players = {{0x1101, "p", "Player"}};
-    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + 36)});
+    call(ENUM_PLAYERS, {players, g_rd32(0x50f9a8 + 36)});
     const std::pair<uint32_t, uint32_t> words[] = {
         {0u, 0x1101}, {4u, 0}, {8u, 0}, {12u, 0}, {276u, 1}, {280u, 5},
         {284, 0xffffffff}, {288, 0xffffffff}, {292, 0xffffffff}, {296, 0xffffffff}, {300, 0xffffffff},
@@ -212,7 +212,7 @@ TEST_F(Players, CarNamesKeepEightCharactersAndCutNine)
 TEST_F(Players, SlotsResetOnlyInANetworkGame)
 {
     for (uint32_t flag : {0u, 1u}) {
-        g_wr32(GN_SESSION + 24, flag);
+        g_wr32(0x50f9a8 + 24, flag);
         g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + 304, 2);
         g_wr32(GN_CAR_TAKEN + 4 * 7, 1);
         g_wr32(GN_CAR_OWNER + 4 * 7, 0);
@@ -287,7 +287,7 @@ TEST_F(Players, MemberDataIsCopiedIntoThePlayersWithSlotsByIndex)
     const uint32_t m = call(gf::keyed_list_set_mode, {members, kit::NET_HOST_ID, 1});
     ASSERT_NE(m, 0u);
     g_wr32(m + 288, 0x1234);
-    const uint32_t w[1] = {GN_SESSION};
+    const uint32_t w[1] = {0x50f9a8u};
     EXPECT_EQ(uint32_t(bind::gen<unlisted_session_copy_players>(w, 1)), players);
     EXPECT_EQ(g_rd32(node(1) + 12), 1u);
     EXPECT_EQ(g_rd32(node(1) + 8), 1u);

@@ -61,7 +61,7 @@ struct ScreensLoopback : kit::netui_process {
         marker = env.root.file("locked");
         back = env.root.file("back");
         hosted = env.root.file("hosted");
-        g_wr32(GN_SESSION, kit::DPLAY_APP_GUID_AT);
+        g_wr32(0x50f9a8u, kit::DPLAY_APP_GUID_AT);
         add_connection("Internet TCP/IP");
         g_wr8(the_game_setup.level().address(), 3);
         const std::pair<uint32_t, const char*> others[] = {
