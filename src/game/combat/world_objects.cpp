@@ -1,5 +1,6 @@
 #include "game/combat/world_objects.h"
 
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "host/runtime/game_functions.h"
 
@@ -20,28 +21,6 @@ struct loader {
         const auto w = game_args(f, words...);
         return env->call(env->user, A, w.data(), w.count);
     }
-    uint8_t* at(uint32_t a, uint32_t width) const { return static_cast<uint8_t*>(env->res(env->user, a, width)); }
-    uint8_t u8(uint32_t a) const { return *at(a, 1); }
-    int16_t s16(uint32_t a) const
-    {
-        int16_t v;
-        memcpy(&v, at(a, 2), 2);
-        return v;
-    }
-    void w16(uint32_t a, int32_t v) const
-    {
-        const int16_t w = int16_t(v);
-        memcpy(at(a, 2), &w, 2);
-    }
-    void w32(uint32_t a, uint32_t v) const { memcpy(at(a, 4), &v, 4); }
-    static uint32_t word(const uint8_t* p)
-    {
-        uint32_t v;
-        memcpy(&v, p, 4);
-        return v;
-    }
-    static void put(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-
     // A scene object on the draw list with the node's model; 0 when the pool is spent.
     uint32_t new_object(uint32_t node) const
     {
@@ -121,23 +100,19 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
 
 void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
 {
-    const uint8_t kind = l.u8(n);
-    uint32_t flag, field;
-    if (kind == 1) {
-        flag = n + 20;
-        field = n + 22;
-    } else if (kind == 4) {
-        flag = n + 18;
-        field = n + 16;
-    } else {
+    // A group keeps its child count and number at +20 and +22, an offset
+    // group at +18 and +16.
+    const uint8_t kind = dpc_node(n).kind();
+    if (kind != 1 && kind != 4)
         return;
-    }
+    const guest::ref<uint8_t> children = kind == 1 ? dpc_group(n).count() : dpc_offset(n).count();
+    const guest::ref<uint16_t> number = kind == 1 ? dpc_group(n).collision_code() : dpc_offset(n).collision_code();
     if (l.call(gf::carsys_game_mode) == 4 && t == 418) {
-        *l.at(flag, 1) = 0;
+        children = 0;
         return;
     }
     const uint32_t count = world_pickups;
-    l.w16(field, int32_t(count));
+    number = uint16_t(count);
     l.call(gf::level_entity_add, p, uint32_t(t), count);
     world_pickups = count + 1;
     l.call(gf::obj_registry_pickup_add, n, uint32_t(t));
@@ -145,10 +120,11 @@ void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
 
 void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
 {
-    const int16_t old = l.s16(n + 4);
-    l.w16(n + 4, int32_t(world_targets.get()));
+    const world_node node{n};
+    const int16_t old = node.number();
+    node.number() = int16_t(world_targets.get());
     l.registry(n, t);
-    l.call(gf::target_register, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
+    l.call(gf::target_register, uint32_t(t), node.number_word().get(), p);
     world_targets = world_targets + 1;
     if (t == 506 || t == 507) {
         if (const uint32_t object = l.new_object(n))
@@ -223,7 +199,7 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         target(l, t, n, p);
     } else if (t == 514 || t == 516 || t == 517) {
         l.registry(n, t);
-        l.call(gf::target_actor_spawn, uint32_t(t), uint32_t(int32_t(l.s16(n + 4))), n);
+        l.call(gf::target_actor_spawn, uint32_t(t), uint32_t(int32_t(world_node(n).number())), n);
     } else if (effect_store(l, t, n)) {
     } else if (t == 669) {
         if (const uint32_t object = l.new_object(n))
@@ -267,7 +243,7 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         l.registry(n, 2325);
     } else if (t == 3003) {
         l.registry(n, 3003);
-        l.call(gf::burn_point_set, p, uint32_t(int32_t(l.s16(n + 4))));
+        l.call(gf::burn_point_set, p, uint32_t(int32_t(world_node(n).number())));
     } else if (t == 3006) {
         l.call(gf::burn_set, n, p);
     } else if (t == 3100) {
@@ -293,8 +269,8 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         l.call(gf::clut_anim_register, n, t == 5000 ? 0 : 3);
     } else if (t == 5100) {
         l.call(gf::clut_anim_register, n, 1);
-        if (l.u8(n) == 0)
-            l.call(gf::debris_point_set, p, uint32_t(int32_t(l.s16(n + 20))));
+        if (dpc_node(n).kind() == 0)
+            l.call(gf::debris_point_set, p, uint32_t(dpc_mesh(n).clut_key()));
     }
 }
 

@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-// The node's fields are reached through res (the level's object tree has no view yet).
 struct world_object_env {
-    void* (*res)(void* user, uint32_t address, uint32_t width);
     // A game function with its words; the low 32 bits of its result.
     uint32_t (*call)(void* user, uint32_t function, const uint32_t* words, int count);
     void* user;
@@ -21,6 +19,16 @@ struct zone_env {
     uint8_t* tiles;
     const uint8_t* ground;
     uint8_t* nodes; // the node count, then the spawn table, then the route nodes
+};
+
+// What the world loader reads of a level tree node beside its kind byte
+// (the model tree's views give the rest): the number word at +4, which a
+// target's registration rewrites and then hands on whole, and which the
+// actors and burn points take signed.
+struct world_node : guest::record<world_node, 8> {
+    using record::record;
+    auto number() const { return field<int16_t, 4>(); }
+    auto number_word() const { return field<uint32_t, 4>(); }
 };
 
 void world_load_object(const world_object_env* env, int32_t type, uint32_t node, uint32_t position);

@@ -400,7 +400,7 @@ TEST_F(Moves, WreckLevelsTheRollTowardItsTarget)
     } rows[] = {{909, 1024}, {910, 910}, {1137, 1137}, {1138, 1024}, {1933, 2036}, {1536, 2036},
                 {-600, 1024}, {-400, 0}, {113, 113}, {114, 0}};
     for (const auto& r : rows) {
-        EXPECT_EQ(gp_wreck_level_target(r.roll), r.target) << r.roll;
+        EXPECT_EQ(wreck_level_target(r.roll), r.target) << r.roll;
         log.lines.clear();
         g_wr16(human(0) + HS + 38, 0);
         g_wr32(human(0) + HM + 48, uint32_t(r.roll));
