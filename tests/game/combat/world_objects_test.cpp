@@ -181,6 +181,7 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {1291, {L("hud_radar_arrows", 1291, N)}},
         {2209, {L("weapon_asset", N, 2209)}},
         {2326, {L("proj_store_model", N, 2326)}},
+        {2208, {L("proj_store_model", N, 2208)}},
         {2205, {}},
         {4005, {L("registry_add", N, 4005, 0)}},
         {2325, {L("weapon_asset", N, 2325), L("registry_add", N, 2325, 0)}},
@@ -190,7 +191,9 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {3103, object() + v{L("set_502f5c", OBJ), L("registry_add", N, 3103, 0), L("model_remove", N), L("model_add", N)}},
         {686, {L("registry_add", N, 686, 0), L("model_remove", N), L("model_add", N)}},
         {3201, {L("mount_set", N)}},
+        {3202, {L("mount_part_set", N, 0)}},
         {3204, {L("mount_part_set", N, 2)}},
+        {3503, object() + v{L("target_nop")}},
         {3504, object() + v{L("target_nop")}},
         {4003, {L("landmark_a_add", N, P, 3)}},
         {4009, {L("landmark_b_add", N, P, 4)}},
@@ -241,6 +244,9 @@ TEST_F(WorldObjects, PickupsCountAndGameMode4DisablesPickup418)
     EXPECT_EQ(load(401),
               (std::vector<std::string>{L("game_mode"), L("entity_add", P, 401, 6), L("pickup_add", N, 401)}));
     EXPECT_EQ(g_rd16(N + 16), 6);
+    // Each of the ten pickup kinds counts; the kinds beside them are not pickups.
+    for (const int32_t t : {403, 404, 406, 411, 413, 417, 419, 430, 402, 420})
+        EXPECT_EQ(load(t).size(), t == 402 || t == 420 ? 0u : 3u) << t;
     g_wr8(N, 2);
     EXPECT_TRUE(load(401).empty());
 }
