@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const cb_env e = {tree_call, nullptr};
     uint64_t beyond = 0;
     const uint64_t end = IMAGE + size;
-    if (!cb_level_objects_load(&e, IMAGE, g_rd32(IMAGE + 12), g_rd32(IMAGE + 16), end, &beyond) && beyond <= end)
+    const level_tree_head head{IMAGE};
+    if (!cb_level_objects_load(&e, IMAGE, head.file_base(), head.shift(), end, &beyond) && beyond <= end)
         abort();
     return 0;
 }

@@ -251,7 +251,7 @@ uint64_t b_streaks(const uint32_t* w, int n)
 uint64_t b_world_load(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
-    const world_object_env env{res_cb, bind_guest_call, nullptr};
+    const world_object_env env{bind_guest_call, nullptr};
     world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 3));
     return 0;
 }

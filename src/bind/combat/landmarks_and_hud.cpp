@@ -251,19 +251,10 @@ uint64_t b_debris_point(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t GROUND_ZONE_BLOCK = 0x4fca18;
-
-zone_env zones()
-{
-    return {host(RAMP_TILES, RAMP_TILE_SIZE * RAMP_TILE_COUNT), host(GROUND_ZONE_BLOCK, GRP_LAST_TILE + GRP_ZONES),
-            host(ROUTE_COUNT, ROUTE_NODES - ROUTE_COUNT + ROUTE_NODE_SIZE * 0x8000)};
-}
-
 // The row answers 0, not the count the service returns.
 uint64_t b_area_nodes_remove(const uint32_t* w, int n)
 {
-    const zone_env env = zones();
-    gp_area_nodes_remove(&env, int32_t(rt_arg(w, n, 0)));
+    gp_area_nodes_remove(int32_t(rt_arg(w, n, 0)));
     return 0;
 }
 
@@ -301,8 +292,8 @@ RT_BIND_TABLE(gameplay)
     rt_bind(0x42a018, bind::call<gp_car_bind_ai_slot_stub, bind::no_scope, bind::answer::first_word>,
             "car_bind_ai_slot_stub", 1);
     rt_bind(0x42f520, b_area_nodes_remove, "area_nodes_remove", 1);
-    rt_bind(0x42f7d0, bind::call<gp_zone_tiles_raise, fresh<zones>>, "zone_tiles_raise", 2);
-    rt_bind(0x42f850, bind::call<gp_zone_tiles_set, fresh<zones>>, "zone_tiles_set", 2);
+    rt_bind(0x42f7d0, bind::call<gp_zone_tiles_raise>, "zone_tiles_raise", 2);
+    rt_bind(0x42f850, bind::call<gp_zone_tiles_set>, "zone_tiles_set", 2);
     rt_bind(0x4327fc, bind::call<gp_cars_pick_spawns, fresh<cars>>, "cars_pick_spawns", 0);
     rt_bind(0x432838, b_spawn_events, "cars_spawn_events", 1);
     rt_bind(0x435934, b_hud_dash, "hud_dash_icons", 1);

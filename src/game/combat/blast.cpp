@@ -2,6 +2,7 @@
 
 #include "game/cars/car_record.h"
 #include "game/combat/projectile_hits.h"
+#include "game/render/scene_objects.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
@@ -28,9 +29,6 @@ int64_t dist(const int32_t a[3], uint32_t b)
     }
     return d >> 3;
 }
-
-// The scene object's position.
-constexpr uint32_t OBJ_POSITION = 232;
 
 } // namespace
 
@@ -69,7 +67,7 @@ void cb_area_damage(const area_env* e, uint32_t position, uint32_t attacker, uin
     const uint32_t actors = call(e, gf::carsys_target_actors);
     for (uint32_t a = 0; a < uint32_t(cba::ACTORS); a++) {
         const target_actor actor = guest::element<target_actor>(actors, int32_t(a));
-        if (actor.kind() == -1 || dist(p, actor.object() + OBJ_POSITION) > cba::NEAR_RADIUS)
+        if (actor.kind() == -1 || dist(p, scene_object(actor.object()).position().address()) > cba::NEAR_RADIUS)
             continue;
         const guest::array<int32_t, 3> push(cba::HIT_VECTOR);
         const int32_t hit[3] = {push[0], push[1], push[2]};

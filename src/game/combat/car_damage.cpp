@@ -115,8 +115,8 @@ void destroyed(const car_damage_callbacks* cb, const victim& v, int32_t& amount,
             v.stats().killer() = uint8_t(attacker);
         const uint32_t link = v.car.surface_object();
         if (link) {
-            // The attached record lets go of the car.
-            g_wr32(link + 8, 0);
+            // The surface object the car carries is hidden and let go.
+            scene_object(link).draw() = 0u;
             v.car.surface_object() = 0;
         }
         if (v.stats().health() > 0)

@@ -38,7 +38,6 @@ constexpr int32_t PLACE_MINE = 101, PLACE_REMOTE = 3;
 constexpr int16_t MINE_LIFE = 900, REMOTE_LIFE = 32767;
 // Below these lives the owner may set its own drop off.
 constexpr int16_t MINE_SAFE_UNTIL = 780, REMOTE_SAFE_UNTIL = 32647;
-constexpr uint32_t OBJ_SHOWN = 8, OBJ_POS = 232, OBJ_Z = 240;
 // The game's fixed three-word direction of a mine's hit.
 constexpr uint32_t MINE_DIRECTION = 0x4e6a38;
 } // namespace cbd

@@ -3,6 +3,7 @@
 #include "game/cars/car_record.h"
 #include "game/combat/level_entities.h"
 #include "game/guest/calls.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/combat/track_vehicle_record.h"
 #include "host/runtime/guest_mem.h"
@@ -16,10 +17,7 @@ using namespace cbfx;
 
 constexpr int16_t BOSS_TYPE = 240;
 constexpr int32_t WARP_SOUND = 23, PLACE_SOUND = 34, PRIORITY = 99, QUIET = 1500, POOL_STEP = 691;
-constexpr uint32_t W_ACTIVE = 0, W_HUMAN = 1, W_PAIRED = 2, W_FRAMES = 4, W_OWN = 8, W_CAR = 32, W_EFFECT = 36;
 constexpr int32_t FAR_AWAY = 24000;
-
-uint32_t warp_at(int32_t k) { return WARPS + WARP_BYTES * uint32_t(k); }
 
 // The listener placed at a point; its volume.
 int32_t locate(const cb_env* e, uint32_t point)
@@ -45,23 +43,23 @@ void cb_warp_start(const cb_env* e, int32_t a, uint32_t car, bool human)
     const car_record c{car, human};
     if (a == 0 && c.type() == BOSS_TYPE)
         return;
-    const uint32_t w = warp_at(a);
-    const uint8_t paired = g_rd8(w + W_PAIRED);
-    if (g_rd8(w + W_ACTIVE) || (paired < 3 && g_rd8(warp_at(paired) + W_ACTIVE)))
+    const warp_record w = warp_at(a);
+    const uint8_t paired = w.paired();
+    if (w.active() || (paired < 3 && warp_at(paired).active()))
         return;
-    g_wr16(w + W_FRAMES, 0);
-    g_wr8(w + W_ACTIVE, 1);
-    g_wr8(w + W_HUMAN, human);
-    g_wr32(w + W_CAR, car);
-    const uint32_t o = g_rd32(w + W_EFFECT);
+    w.frames() = 0;
+    w.active() = 1;
+    w.human() = human;
+    w.car() = car;
+    const uint32_t o = w.effect();
     if (o) {
         scene_object(o).draw() = 1u;
         for (size_t i = 0; i < 3; i++)
-            scene_object(o).position()[i] = int32_t(g_rd32(w + W_OWN + 4 * uint32_t(i)));
+            scene_object(o).position()[i] = w.own_position()[i];
     }
     if (!human && c.heard() == 0)
         return;
-    play(e, WARP_SOUND, locate(e, o ? scene_object(o).position().address() : w + W_OWN));
+    play(e, WARP_SOUND, locate(e, o ? scene_object(o).position().address() : w.own_position().address()));
 }
 
 void cb_obj4b_place(const cb_env* e, uint32_t p)
@@ -73,12 +71,12 @@ void cb_obj4b_place(const cb_env* e, uint32_t p)
     }
     if (n < 0)
         return;
-    const uint32_t o = cbl::pool(1)[size_t(n)];
+    const dpc_offset o{cbl::pool(1)[size_t(n)]};
     if (!o)
         return;
     const guest::array<int32_t, 3> point{p};
     for (size_t i = 0; i < 3; i++)
-        g_wr32(o + 4 + 4 * uint32_t(i), uint32_t(point[i]));
+        o.offset()[i] = point[i];
     cb_call(e, gf::obj_registry_set_step, POOL_STEP, uint32_t(n), 1);
     cbl::kind_b_cursor = n + 1;
     const int32_t v = locate(e, p);

@@ -30,12 +30,7 @@ struct flame_marker : guest::record<flame_marker, 20> {
 namespace cbf {
 constexpr uint32_t RECORDS = 0x4ff7b8, RECORD_SIZE = 32;
 constexpr int COUNT = 2, MAX_PARTICLES = 15;
-constexpr uint32_t LIFE = 0, STEPS = 2, OBJECT = 28;
-constexpr uint32_t OBJ_MATRIX = 176, OBJ_POS = 232, OBJ_HIT_ID = 344;
-// A burnable marker: lit flag, then its position at +8.
-constexpr uint32_t MARKER_LIT = 0, MARKER_POS = 8;
 constexpr int32_t MARKER_REACH = 279, MARKER_SWEEP = 5100;
-constexpr uint32_t CTL_33 = 33, CTL_35 = 35, INP_3 = 3, ST_BURN_TIME = 34;
 constexpr int16_t RESERVE_FIREPROOF = 49;
 } // namespace cbf
 

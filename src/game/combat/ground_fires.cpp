@@ -1,6 +1,7 @@
 #include "game/combat/ground_fires.h"
 
 #include "game/cars/ai_car.h"
+#include "game/cars/weapon_pools.h"
 #include "game/combat/flame.h"
 #include "game/combat/projectile_hits.h"
 #include "game/guest/fields.h"
@@ -24,7 +25,7 @@ bool within(const int32_t p[3], uint32_t b, int32_t reach)
 void end_sprite(uint32_t sprite)
 {
     if (sprite != 0)
-        guest::ref<int16_t>(sprite + SPRITE_LIFE) = 0;
+        fx_sprite_record(sprite).passes() = 0;
 }
 
 void burn_near(const cb_env* e, const int32_t p[3])

@@ -23,10 +23,8 @@ struct ground_fire : guest::record<ground_fire, 40> {
 namespace cbg {
 constexpr uint32_t FIRES = 0x4ff308;
 constexpr int COUNT = 30, SPRITES = 5, ACTORS = 6;
-constexpr uint32_t SPRITE_LIFE = 12;
 constexpr int32_t LIFE = 299, FRESH = 20, HUMAN_REACH = 199, AI_REACH = 279, REACH = 279, BURN_TIME = 299;
 constexpr int32_t LOWEST_HEALTH = 5;
-constexpr uint32_t OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
 // The push handed to an arena actor a fire hits.
 constexpr guest::array<int32_t, 3> hit_vector{HIT_VECTOR};

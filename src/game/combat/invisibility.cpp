@@ -11,7 +11,7 @@ namespace {
 
 void sparkle(const cb_env* e, uint32_t object)
 {
-    const uint32_t pos = object + OBJ_POS;
+    const uint32_t pos = scene_object(object).position().address();
     const uint32_t q = cb_call(e, gf::math_jitter_pos, pos, uint32_t(JITTER), uint32_t(JITTER), uint32_t(JITTER));
     if (cb_call(e, gf::camera_variant) != 0)
         cb_call(e, gf::listener_locate_with, pos, cb_word(-1));

@@ -9,7 +9,6 @@
 namespace cbi {
 constexpr int16_t START = 360, HIDDEN_FROM = 26, HIDDEN_UNTIL = 335, SHOW_AT = 25;
 constexpr int32_t JITTER = 819, SPARKLE_SOUND = 22, PRIORITY = 99;
-constexpr uint32_t OBJ_SHOWN = 8, OBJ_POS = 232;
 } // namespace cbi
 
 // Once a frame: every invisible human car counts down its invisibility.

@@ -1,8 +1,8 @@
 #include "game/combat/landmarks.h"
 
+#include "game/render/models.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
-#include "game/render/models.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
@@ -72,7 +72,7 @@ struct arena {
         env->place(env->user, object, position, direction, spin, offset, duration, a, 200, flag);
         // A piece without an object has nothing to hide.
         if (object)
-            g_wr8(object + 18, 0);
+            dpc_offset(object).count() = 0;
     }
     // The rate byte settles alternating 4 and 5.
     static int32_t rate_step(guest::ref<int8_t> rate)
@@ -163,9 +163,9 @@ void add_piece(uint32_t object, const int32_t* p, int32_t k)
         return;
     const landmark_record r = landmark_at(k);
     r.active() = 1;
-    const int32_t n = int16_t(g_rd16(object + 16));
+    const uint16_t n = dpc_offset(object).collision_code();
     // A piece number beyond the record's five is ignored.
-    if (n < 0 || n > 4)
+    if (n > 4)
         return;
     r.objects()[size_t(n)] = object;
     for (size_t i = 0; i < 3; i++)
@@ -481,7 +481,7 @@ void gp_mount_part_set(const landmark_env*, uint32_t object, int32_t part)
 {
     if (part < 0 || part > 2)
         return;
-    g_wr32(MOUNT + MO_PARTS + 4 * uint32_t(part), object);
+    tower.parts()[size_t(part)] = object;
 }
 
 void gp_trail_frames_set(const landmark_env*, int32_t count) { trail_frames = count; }
@@ -568,7 +568,7 @@ void gp_mount_update(const landmark_env* env)
         for (uint32_t k = 0; k < 4; k++)
             big_smoke(a, MOUNT_START_POINTS + 12 * k);
         for (uint32_t i = 0; i < 3; i++)
-            env->place(env->user, g_rd32(MOUNT + MO_PARTS + 4 * i), MOUNT_PART_POSITION,
+            env->place(env->user, tower.parts()[i], MOUNT_PART_POSITION,
                        MOUNT_PART_DIRECTIONS + 8 * i, MOUNT_PART_SPIN, MOUNT_PART_OFFSETS + 12 * i, kx5_rand() / 1024,
                        75, 200, 0);
     }

@@ -52,18 +52,6 @@ constexpr uint32_t LANDMARKS = 0x4f0000, LANDMARKS_SIZE = 0x900, LANDMARK_RECORD
                    LANDMARK_COUNT = 11, BURN_RECORD = 0x4f07f4, BURN_POINTS = 0x4f082c, DEBRIS_POINTS = 0x4f087c,
                    MOUNT = 0x4f08e0, MOUNT_POINT = 0x4f003c, MOUNT_JITTERED = 0x4f0048, TRAIL_FRAMES = 0x4f11d8,
                    GROUND_ZONES = 0x4fca18;
-// Landmark record fields.
-constexpr uint32_t LM_ACTIVE = 0, LM_BREAKING = 1, LM_END = 2, LM_RATE = 3, LM_DONE = 4, LM_LANDED = 6, LM_COUNTER = 10,
-                   LM_SECTION = 12, LM_START = 16, LM_DURATION = 26, LM_OBJECTS = 36, LM_POSITIONS = 56, LM_SPINS = 124,
-                   LM_DIRECTIONS = 164;
-// Burning object fields.
-constexpr uint32_t BO_BURNING = 0, BO_COUNTDOWN = 1, BO_END = 2, BO_RATE = 3, BO_DONE = 4, BO_LANDED = 5,
-                   BO_COUNTER = 6, BO_COLLAPSE = 8, BO_FALL = 10, BO_OBJECT = 12, BO_POSITION = 16, BO_SPIN = 28,
-                   BO_VELOCITY = 36, BO_DIRECTION = 48;
-// Mount fields.
-constexpr uint32_t MO_ACTIVE = 0, MO_RATE = 1, MO_FALLEN = 2, MO_TILT_STEP = 4, MO_LIFT = 6, MO_COUNTER = 8,
-                   MO_FALL_TIME = 10, MO_OBJECT = 12, MO_PARTS = 16, MO_OFFSET = 28, MO_TILT = 40, MO_SECOND = 42,
-                   MO_THIRD = 44;
 constexpr int32_t MOUNT_FALLEN_TILT = 1092;
 
 // A landmark that comes apart (kind a: pieces 1..3 in slots 0..2 and the top,
@@ -156,6 +144,8 @@ struct landmark_tower : guest::record<landmark_tower, 46> {
     auto fall() const { return fields<int16_t, 4, 4>(); }
     // The tower's transform node, its 3 x 3 matrix at +4.
     auto node() const { return field<uint32_t, 12>(); }
+    // The three part objects that fly off when it falls.
+    auto parts() const { return fields<uint32_t, 16, 3>(); }
     // x, y, z.
     auto pivot() const { return fields<int32_t, 28, 3>(); }
     // Pitch, roll, yaw.

@@ -8,8 +8,7 @@
 
 namespace cb_launch {
 constexpr int32_t PRIORITY = 99, KIND_FREEZE = 100, KIND_SPECIAL_F = 102, MSG_SPECIAL_F = 53;
-// Control byte 9 marks a launch; missile record +70 gets the car's stats +66 less this.
-constexpr uint32_t CTL_LAUNCHED = 9, MISSILE_REACH = 70;
+// A missile's reach is the car's ride height less this.
 constexpr int32_t REACH_CUT = 24;
 } // namespace cb_launch
 

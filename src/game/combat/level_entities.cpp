@@ -39,7 +39,7 @@ void rotate(const cb_env* e, guest::ref<uint32_t> object, guest::ref<int32_t> an
     for (size_t k = 0; k < 4; k++)
         angles[k] = 0;
     angles[0] = int16_t(angle);
-    cb_call(e, gf::math_build_matrix, at, o + cbl::OBJ_MATRIX);
+    cb_call(e, gf::math_build_matrix, at, dpc_transform(o).matrix().address());
     rt_frame_pop(8);
 }
 
@@ -113,7 +113,7 @@ void cb_obj5_register(int group, uint32_t o)
     if (group < 0 || group > 4 || !of_type(o, cbl::TYPE_PART))
         return;
     const cbl::part_group& g = cbl::PART_GROUPS[group];
-    const uint16_t p = g_rd16(o + cbl::OBJ_PART);
+    const uint16_t p = dpc_transform(o).collision_code();
     if (p >= 1 && p <= g.max)
         guest::array<uint32_t, 7>{g.base}[p] = o;
 }
@@ -122,7 +122,7 @@ void cb_obj4_register(int pool, uint32_t o)
 {
     if (pool < 0 || pool > 2 || !of_type(o, cbl::TYPE_EFFECT))
         return;
-    const uint16_t k = g_rd16(o + cbl::OBJ_POOL_INDEX);
+    const uint16_t k = dpc_offset(o).collision_code();
     if (k <= 4)
         cbl::pool(pool)[k] = o;
 }
@@ -182,7 +182,7 @@ void cb_slam_arm_register(const cb_env* e, uint32_t o)
         return;
     cbl::slam_arm = o;
     cbl::slam_arm_angle = cbl::SLAM_START_ANGLE;
-    cb_call(e, gf::x_rotation_matrix, uint32_t(cbl::SLAM_START_ANGLE), o + cbl::OBJ_MATRIX);
+    cb_call(e, gf::x_rotation_matrix, uint32_t(cbl::SLAM_START_ANGLE), dpc_transform(o).matrix().address());
 }
 
 void cb_slam_arm_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::slam_arm, cbl::slam_arm_angle, angle); }
@@ -210,8 +210,8 @@ uint32_t cb_platform_height(int32_t n)
 }
 
 uint32_t cb_platform_target_pos(int32_t n) { return scene_object(track_vehicle(n).object()).position().address(); }
-uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n).address() + 40; }
-uint32_t cb_platform_step_angle(int32_t n) { return g_rd32(track_vehicle(n).address() + 8); }
+uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n).movement().address(); }
+uint32_t cb_platform_step_angle(int32_t n) { return uint32_t(track_vehicle(n).heading_change().get()); }
 
 void collapse_marker_set(uint32_t v) { cbl::collapse_marker = int32_t(v); }
 void fresh_start_set(uint8_t v, int32_t slot) { cb::fresh_start[size_t(slot)] = v; }

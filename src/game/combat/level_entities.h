@@ -35,7 +35,6 @@ constexpr uint32_t POOLS[3] = {0x502f20, 0x502f34, 0x502f48};
 constexpr uint32_t TARGET_HIT = 0x502f60, POOLED = 0x502f64, FRESH_START = 0x502f80, FX_COUNTER = 0x500014;
 constexpr uint32_t CURSORS[3] = {0x4e7418, 0x4e741c, 0x4e7414};
 constexpr int32_t SLAM_START_ANGLE = -113, SLAM_CLEAR_ANGLE = 11, ENTITY_KINDS = 15;
-constexpr uint32_t OBJ_TYPE = 0, OBJ_MATRIX = 4, OBJ_DRAW = 8, OBJ_POOL_INDEX = 16, OBJ_PART = 52;
 constexpr uint8_t TYPE_CAR = 1, TYPE_EFFECT = 4, TYPE_PART = 5;
 
 // Car-part groups 0..4: part p of a group goes to base + 4 p.

@@ -2,6 +2,7 @@
 
 #include "game/combat/dropped_weapons.h"
 #include "game/combat/rolling_weapon.h"
+#include "game/combat/shadow_strike.h"
 #include "game/combat/special_trigger.h"
 #include "game/combat/tornado.h"
 #include "game/combat/world_objects.h"
@@ -65,9 +66,10 @@ void cb_level_init_weapons(const cb_env* e)
     // Told once the objects are loaded, which the game goes on with, whatever lies there.
     const bool whole = dpc_file_whole(b);
     cbw::level_image = b;
-    const uint32_t f = g_rd32(b + 12);
+    const level_tree_head head{b};
+    const uint32_t f = head.file_base();
     cbw::level_base = f;
-    const uint32_t w = g_rd32(b + 16);
+    const uint32_t w = head.shift();
     cbw::level_shift = w;
     cb_call(e, gf::scene_set_shift, w);
     world_pickups = 0u;
@@ -91,7 +93,7 @@ bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, 
         *beyond = reach;
         return reach > limit;
     };
-    const uint32_t list = rebase(b, f, g_rd32(b + 20));
+    const uint32_t list = rebase(b, f, level_tree_head(b).object_list());
     if (outside(uint64_t(list) + 4, end))
         return false;
     const int32_t n = guest::ref<int32_t>{list};
@@ -145,10 +147,10 @@ uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
             so.kind() = 2210;
             so.solid() = 1;
             so.contact_count() = 1;
-            g_wr16(o + cbw::OBJ_248, 0);
-            g_wr16(o + cbw::OBJ_250, 0);
+            so.contact_points()[0] = 0;
+            so.contact_points()[1] = 0;
             cbw::roller_model = m;
-            g_wr16(o + cbw::OBJ_252, 40);
+            so.contact_points()[2] = 40;
         }
         break;
     case 2212:
@@ -166,19 +168,20 @@ uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
         if (uint32_t o = c.make(cbw::strike_object)) {
             const scene_object so{o};
             // The strike's corners: (0, 40, 0), (0, -40, 0), (-40, 0, 0), (40, 0, 0).
-            for (uint32_t a : {0x4ffe9cu, 0x4ffea4u, 0x4ffea8u, 0x4ffeb0u, 0x4ffeb8u, 0x4ffebcu, 0x4ffec4u, 0x4ffec8u})
-                g_wr32(a, 0);
-            g_wr32(0x4ffeac, uint32_t(-40));
-            g_wr32(0x4ffeb4, uint32_t(-40));
-            g_wr32(0x4ffea0, 40);
-            g_wr32(0x4ffec0, 40);
+            const auto corners = strike_state(cbs::RECORD).corners();
+            for (size_t k : {0u, 2u, 3u, 5u, 7u, 8u, 10u, 11u})
+                corners[k] = 0;
+            corners[4] = -40;
+            corners[6] = -40;
+            corners[1] = 40;
+            corners[9] = 40;
             so.draw() = 0u;
             so.kind() = 2210;
             so.solid() = 1;
             so.contact_count() = 1;
-            g_wr16(o + cbw::OBJ_248, 0);
-            g_wr16(o + cbw::OBJ_250, 0);
-            g_wr16(o + cbw::OBJ_252, 80);
+            so.contact_points()[0] = 0;
+            so.contact_points()[1] = 0;
+            so.contact_points()[2] = 80;
         }
         break;
     default:

@@ -16,8 +16,6 @@ constexpr uint32_t SHIELDS = 0x4ffab8, STRIKE = 0x4ffed0, ROLLER_MODEL = 0x4ffab
 constexpr uint32_t WARP_OBJECTS[3] = {0x502ec4, 0x502eec, 0x502f14};
 constexpr uint32_t DROP_OBJECTS = 0x4ffaf8, DROP_SLOTS = 0x4ffb5c, ROLLER_RECORDS = 0x4ff8d4, SHIELD_ENTRIES = 0x4ffac8;
 constexpr int DROPS = 25, ROLLER_COUNT = 10, SHIELD_COUNT = 4, MINE_COUNT = 23;
-constexpr uint32_t OBJ_DRAW = 8, OBJ_12 = 12, OBJ_244 = 244, OBJ_248 = 248, OBJ_250 = 250, OBJ_252 = 252;
-constexpr uint32_t OBJ_TAG = 344, OBJ_MODEL = 348;
 // The loaded level image: its guest address, its file base and its shift word.
 // The words at LEVEL_WORD_20 and LEVEL_WORD_24 are the world loader's pickup and
 // target counts (world_objects.h).
@@ -28,6 +26,19 @@ constexpr guest::array<uint32_t, 10> roller_objects{ROLLERS};
 // The rolling weapon's model for every car but the boss car, and the boss car's.
 constexpr guest::ref<uint32_t> roller_model{ROLLER_MODEL}, boss_roller_model{MODEL_2214};
 } // namespace cbw
+
+// The head of a loaded level model image: the words are guest addresses as
+// the file was built.
+struct level_tree_head : guest::record<level_tree_head, 24> {
+    using record::record;
+    // The file's own base address.
+    auto file_base() const { return field<uint32_t, 12>(); }
+    // The texture-page shift word of the load.
+    auto shift() const { return field<uint32_t, 16>(); }
+    // File-relative address of the object list: an int32 count, then that
+    // many file-relative object addresses.
+    auto object_list() const { return field<uint32_t, 20>(); }
+};
 
 void cb_level_init_weapons(const cb_env* e);
 // Relocates the object list of the level image at b (file base f, shift word

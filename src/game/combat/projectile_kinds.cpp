@@ -12,8 +12,6 @@
 namespace
 {
 
-using namespace missile;
-
 constexpr int32_t KIND_WANDER = 41, KIND_GHOST = 49, KIND_RETURNING = 51;
 constexpr int32_t FAR_FROM_LAUNCH = 2407, HOME_REACH = 159, LOSE_TARGET = 341;
 

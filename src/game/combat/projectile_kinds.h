@@ -10,12 +10,6 @@ struct proj_steer_env {
     uint32_t models; // guest address of the projectile model record
 };
 
-namespace missile {
-constexpr uint32_t SLOT = 0, KIND = 2, LIFE = 4, PARAM = 6, TURN = 8, VALUE = 10, LAUNCH = 40, OBJECT = 52, TARGET = 56,
-                   OWNER_OBJECT = 60, OWNER_CODE = 66, MARK = 68, REACH = 70;
-constexpr uint32_t OBJ_PITCH = 224, OBJ_ROLL = 226, OBJ_YAW = 228, OBJ_MATRIX = 176;
-} // namespace missile
-
 // The projectile engine's launch services, reached directly by the launchers.
 struct proj_engine {
     int32_t (*fire_homing)(void* user, int32_t owner, uint32_t target, uint32_t angles, uint32_t position,

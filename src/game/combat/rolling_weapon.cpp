@@ -59,23 +59,20 @@ struct roll {
     scene_object body() const { return scene_object(object); }
     uint32_t position() const { return body().position().address(); }
 
-    void collide(uint8_t* contact) const
+    // The collision test fills the cleared hit slot.
+    void collide(hit_slot contact) const
     {
-        std::fill(contact, contact + CONTACT_SIZE, 0);
-        call_with(c, contact, CONTACT_SIZE, 1, gf::car_collide, object, 0, 1, body().rotation().address(),
-                  r.before().address());
+        g_fill(contact.address(), 0, hit_slot::size);
+        call(c, gf::car_collide, object, contact.address(), 1, body().rotation().address(), r.before().address());
     }
 
     int32_t velocity(size_t k) const { return r.velocity()[k]; }
 
-    void bounce(uint8_t* contact) const
+    void bounce(hit_slot contact) const
     {
         int32_t n[3], v[3] = {velocity(0), velocity(1), velocity(2)};
-        for (uint32_t k = 0; k < 3; k++) {
-            int32_t w;
-            memcpy(&w, contact + C_NORMAL + 4 * k, 4);
-            n[k] = w / 41;
-        }
+        for (size_t k = 0; k < 3; k++)
+            n[k] = contact.normal()[k] / 41;
         const int64_t d = int64_t(v[0]) * n[0] + int64_t(v[2]) * n[2] + int64_t(v[1]) * n[1];
         const int32_t vx = int32_t(v[0] - 2 * (n[0] * d / 10000));
         int32_t vy = int32_t(v[1] - 2 * (d * n[1] / 10000));
@@ -87,22 +84,14 @@ struct roll {
             r.damage() = int8_t(uint8_t(r.damage()) << 1);
             call(c, gf::light_flicker_start, object, 100, c->colour);
         }
-        int32_t depth;
-        memcpy(&depth, contact + C_DEPTH, 4);
-        const int64_t p = int64_t(depth) + 20;
+        const int64_t p = int64_t(contact.depth()) + 20;
         int32_t out[3];
-        for (uint32_t k = 0; k < 3; k++) {
-            int32_t w;
-            memcpy(&w, contact + C_NORMAL + 4 * k, 4);
-            out[k] = int32_t(w * p / 4095);
-        }
+        for (size_t k = 0; k < 3; k++)
+            out[k] = int32_t(contact.normal()[k] * p / 4095);
         add3(position(), out, -1);
         collide(contact);
-        int16_t code;
-        memcpy(&code, contact + C_CODE, 2);
-        int32_t hit;
-        memcpy(&hit, contact + C_HIT, 4);
-        if (code == 667 || code == 668 || !hit)
+        const int16_t code = contact.code();
+        if (code == 667 || code == 668 || !contact.state())
             return;
         add3(position(), v, -1);
         body().angles()[2] = int16_t(body().angles()[2] + 2048);
@@ -172,16 +161,13 @@ void roller_update(const roller_context* c)
             r.before()[k] = at[k];
         }
         add3(w.position(), world.v, 1);
-        uint8_t contact[CONTACT_SIZE];
+        const uint32_t frame = rt_frame_push(hit_slot::size);
+        const hit_slot contact{frame};
         w.collide(contact);
-        int16_t code;
-        memcpy(&code, contact + C_CODE, 2);
-        int32_t hit;
-        memcpy(&hit, contact + C_HIT, 4);
-        if (!ignored(code) && hit) {
+        const int16_t code = contact.code();
+        if (!ignored(code) && contact.state()) {
             if (r.owner() < 50 && code >= 500 && code <= 520) {
-                int16_t key;
-                memcpy(&key, contact + C_KEY, 2);
+                const int16_t key = contact.parameter();
                 call(c, gf::target_damage, uint32_t(int32_t(code)), uint32_t(int32_t(key)),
                      uint32_t(int32_t(r.damage())));
                 r.life() = 0;
@@ -189,6 +175,7 @@ void roller_update(const roller_context* c)
             }
             w.bounce(contact);
         }
+        rt_frame_pop(hit_slot::size);
         const int32_t ground = int32_t(call(c, gf::grp_ground_height, w.position())) + 16;
         const auto height = at[2];
         if (ground > height)

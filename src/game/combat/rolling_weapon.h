@@ -39,9 +39,7 @@ struct roller_record : guest::record<roller_record, 48> {
 namespace roller {
 // The ten records.
 constexpr uint32_t RECORDS = 0x4ff8d0;
-constexpr uint32_t DAMAGE = 0, OWNER = 2, LIFE = 4, BOUNCES = 6, LOCAL_VELOCITY = 8, VELOCITY = 20, BEFORE = 32,
-                   OBJECT = 44, SIZE = 48, COUNT = 10;
-constexpr uint32_t C_HIT = 4, C_NORMAL = 8, C_DEPTH = 20, C_KEY = 32, C_CODE = 34, CONTACT_SIZE = 36;
+constexpr uint32_t COUNT = 10;
 constexpr int16_t LIFE_AT_LAUNCH = 1200;
 } // namespace roller
 

@@ -12,8 +12,6 @@ using namespace cbs;
 
 namespace {
 
-// The strike's record; its speeds, velocity, position before the move and
-// corners are not in the view yet.
 constexpr strike_state strike{RECORD};
 
 kx5_matrix rebuild(scene_object o)
@@ -26,7 +24,12 @@ kx5_matrix rebuild(scene_object o)
     return m;
 }
 
-kx5_vector words(uint32_t a) { return {{g_s32(a), g_s32(a + 4), g_s32(a + 8)}}; }
+// Corner k's offsets in the object's frame.
+kx5_vector corner_at(uint32_t k)
+{
+    const auto c = strike.corners();
+    return {{c[3 * k], c[3 * k + 1], c[3 * k + 2]}};
+}
 
 void end()
 {
@@ -38,7 +41,6 @@ void end()
 
 void cb_strike_update(const cb_env* e)
 {
-    const uint32_t r = RECORD;
     if (strike.countdown() < 1)
         return;
     const scene_object object{strike.object()};
@@ -48,20 +50,20 @@ void cb_strike_update(const cb_env* e)
     strike.countdown() = int16_t(strike.countdown() - t);
     kx5_matrix m = rebuild(object);
     // The forward speed is scaled by the ticks here and again in the move below.
-    const kx5_vector v = {{g_s32(r + SIDEWAYS), i32(int64_t(t) * strike.step()), g_s32(r + VERTICAL)}};
+    const kx5_vector v = {{strike.sideways_speed(), i32(int64_t(t) * strike.step()), strike.vertical_speed()}};
     kx5_vector w;
     kx5_mat_vec_mul_row(&m, &v, &w);
-    for (uint32_t k = 0; k < 3; k++)
-        g_put32(r + VELOCITY + 4 * k, w.v[k]);
-    for (uint32_t k = 0; k < 3; k++)
-        g_wr32(r + BEFORE + 4 * k, uint32_t(position[k]));
+    for (size_t k = 0; k < 3; k++)
+        strike.velocity()[k] = w.v[k];
+    for (size_t k = 0; k < 3; k++)
+        strike.position_before()[k] = position[k];
     for (size_t k = 0; k < 3; k++) {
         const int64_t ticks = int32_t(cb_call(e, gf::frame_ticks));
         position[k] = int32_t(int64_t(position[k]) + ticks * w.v[k]);
     }
     int32_t g[4];
     for (uint32_t k = 0; k < 4; k++) {
-        const kx5_vector corner = words(r + CORNERS + 12 * k);
+        const kx5_vector corner = corner_at(k);
         kx5_vector turned;
         kx5_mat_vec_mul_row(&m, &corner, &turned);
         int32_t point[3];
@@ -80,7 +82,7 @@ void cb_strike_update(const cb_env* e)
         end();
         cb_call(e, gf::obj_registry_set_step, uint32_t(REGISTRY_ROW), 0, 0);
         cb_call(e, gf::fx_explosion16, pos, 0);
-        cb_call(e, gf::weapon_apply_hit, cb_word(hit), 0, 0, uint32_t(DAMAGE), r + VELOCITY, cb_word(owner));
+        cb_call(e, gf::weapon_apply_hit, cb_word(hit), 0, 0, uint32_t(DAMAGE), strike.velocity().address(), cb_word(owner));
     }
     if (strike.countdown() >= 1)
         return;

@@ -4,6 +4,7 @@
 #include "game/combat/distances.h"
 #include "game/combat/projectile_hits.h"
 #include "game/guest/fields.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace
 
 using namespace slam;
 
-// The scene object's position.
-constexpr uint32_t OBJ_POSITION = 232;
 constexpr int32_t SND_MOVE = 57, SND_MISS = 5, SND_TOP = 2;
 
 struct slam_car {
@@ -115,7 +114,7 @@ struct move {
         static const int32_t up[3] = {0, 0, 4095};
         for (int32_t i = 0; i < 6; i++) {
             const target_actor a = guest::element<target_actor>(actors, i);
-            if (a.kind() != -1 && near_tip(guest::array<int32_t, 3>(a.object() + OBJ_POSITION)))
+            if (a.kind() != -1 && near_tip(scene_object(a.object()).position()))
                 cb->actor_hit(cb->user, i, up);
         }
     }

@@ -16,8 +16,6 @@ constexpr guest::ref<int32_t> ai_cooldown{AI_COOLDOWN};
 constexpr guest::array<uint32_t, 4> shield_records{SHIELDS};
 constexpr uint32_t SALVO_COLOURS[3] = {0x4e6a18, 0x4e6a20, 0x4e6a10};
 constexpr int32_t HUMAN_COOLDOWN = 60, NET_SPECIAL = 13, PRIORITY = 99, SHIELD_LIFE = 540, INVISIBLE_TIME = 360;
-// Input byte 29 and the special's scene-object hit code word.
-constexpr uint32_t INPUT_TRIGGER = 29, OBJ_HIT_CODE = 344, AI_STATE = 1;
 } // namespace cb_trigger
 
 // A running shield: its life, its car and the shield record it shows.

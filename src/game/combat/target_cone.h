@@ -6,7 +6,6 @@
 #include <cstdint>
 
 namespace cbt {
-constexpr uint32_t OBJ_MATRIX = 176, OBJ_POSITION = 232;
 constexpr int32_t NEAR = 12, FAR = 8000, AI_HEIGHT = 400;
 } // namespace cbt
 

@@ -1,10 +1,13 @@
 #include "game/combat/world_objects.h"
 
+#include "game/cars/spawn.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "host/runtime/game_functions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 namespace
@@ -20,28 +23,6 @@ struct loader {
         const auto w = game_args(f, words...);
         return env->call(env->user, A, w.data(), w.count);
     }
-    uint8_t* at(uint32_t a, uint32_t width) const { return static_cast<uint8_t*>(env->res(env->user, a, width)); }
-    uint8_t u8(uint32_t a) const { return *at(a, 1); }
-    int16_t s16(uint32_t a) const
-    {
-        int16_t v;
-        memcpy(&v, at(a, 2), 2);
-        return v;
-    }
-    void w16(uint32_t a, int32_t v) const
-    {
-        const int16_t w = int16_t(v);
-        memcpy(at(a, 2), &w, 2);
-    }
-    void w32(uint32_t a, uint32_t v) const { memcpy(at(a, 4), &v, 4); }
-    static uint32_t word(const uint8_t* p)
-    {
-        uint32_t v;
-        memcpy(&v, p, 4);
-        return v;
-    }
-    static void put(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-
     // A scene object on the draw list with the node's model; 0 when the pool is spent.
     uint32_t new_object(uint32_t node) const
     {
@@ -121,23 +102,19 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
 
 void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
 {
-    const uint8_t kind = l.u8(n);
-    uint32_t flag, field;
-    if (kind == 1) {
-        flag = n + 20;
-        field = n + 22;
-    } else if (kind == 4) {
-        flag = n + 18;
-        field = n + 16;
-    } else {
+    // A group keeps its child count and number at +20 and +22, an offset
+    // group at +18 and +16.
+    const uint8_t kind = dpc_node(n).kind();
+    if (kind != 1 && kind != 4)
         return;
-    }
+    const guest::ref<uint8_t> children = kind == 1 ? dpc_group(n).count() : dpc_offset(n).count();
+    const guest::ref<uint16_t> number = kind == 1 ? dpc_group(n).collision_code() : dpc_offset(n).collision_code();
     if (l.call(gf::carsys_game_mode) == 4 && t == 418) {
-        *l.at(flag, 1) = 0;
+        children = 0;
         return;
     }
     const uint32_t count = world_pickups;
-    l.w16(field, int32_t(count));
+    number = uint16_t(count);
     l.call(gf::level_entity_add, p, uint32_t(t), count);
     world_pickups = count + 1;
     l.call(gf::obj_registry_pickup_add, n, uint32_t(t));
@@ -145,10 +122,11 @@ void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
 
 void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
 {
-    const int16_t old = l.s16(n + 4);
-    l.w16(n + 4, int32_t(world_targets.get()));
+    const world_node node{n};
+    const int16_t old = node.number();
+    node.number() = int16_t(world_targets.get());
     l.registry(n, t);
-    l.call(gf::target_register, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
+    l.call(gf::target_register, uint32_t(t), node.number_word().get(), p);
     world_targets = world_targets + 1;
     if (t == 506 || t == 507) {
         if (const uint32_t object = l.new_object(n))
@@ -223,7 +201,7 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         target(l, t, n, p);
     } else if (t == 514 || t == 516 || t == 517) {
         l.registry(n, t);
-        l.call(gf::target_actor_spawn, uint32_t(t), uint32_t(int32_t(l.s16(n + 4))), n);
+        l.call(gf::target_actor_spawn, uint32_t(t), uint32_t(int32_t(world_node(n).number())), n);
     } else if (effect_store(l, t, n)) {
     } else if (t == 669) {
         if (const uint32_t object = l.new_object(n))
@@ -267,7 +245,7 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         l.registry(n, 2325);
     } else if (t == 3003) {
         l.registry(n, 3003);
-        l.call(gf::burn_point_set, p, uint32_t(int32_t(l.s16(n + 4))));
+        l.call(gf::burn_point_set, p, uint32_t(int32_t(world_node(n).number())));
     } else if (t == 3006) {
         l.call(gf::burn_set, n, p);
     } else if (t == 3100) {
@@ -293,90 +271,92 @@ void world_load_object(const world_object_env* env, int32_t t, uint32_t n, uint3
         l.call(gf::clut_anim_register, n, t == 5000 ? 0 : 3);
     } else if (t == 5100) {
         l.call(gf::clut_anim_register, n, 1);
-        if (l.u8(n) == 0)
-            l.call(gf::debris_point_set, p, uint32_t(int32_t(l.s16(n + 20))));
+        if (dpc_node(n).kind() == 0)
+            l.call(gf::debris_point_set, p, uint32_t(dpc_mesh(n).clut_key()));
     }
 }
 
 namespace
 {
 
-int16_t rd16(const uint8_t* p)
-{
-    int16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void wr16(uint8_t* p, int32_t v)
-{
-    const int16_t w = int16_t(v);
-    memcpy(p, &w, 2);
-}
-
 // Each ramp tile of the zone, within the tile table, its corners changed by edit.
-template <class Edit> void zone_tiles(const zone_env* env, int32_t zone, Edit edit)
+template <class Edit> void zone_tiles(int32_t zone, Edit edit)
 {
-    if (zone < 0 || zone >= int32_t(GRP_ZONES))
+    if (zone < 0 || zone >= grp_data::zones)
         return;
-    const uint32_t first = env->ground[GRP_FIRST_TILE + uint32_t(zone)];
-    const uint32_t last = std::min<uint32_t>(env->ground[GRP_LAST_TILE + uint32_t(zone)], RAMP_TILE_COUNT - 1);
+    const grp_data ground{TERRAIN_GRP};
+    const uint32_t first = ground.first_tiles()[size_t(zone)];
+    const uint32_t last = std::min<uint32_t>(ground.last_tiles()[size_t(zone)], RMP_TILES_MAX - 1);
     for (uint32_t i = first; i <= last; i++) {
-        uint8_t* tile = env->tiles + RAMP_TILE_SIZE * i;
-        if (rd16(tile + 2) != zone)
+        const rmp_tile tile = guest::element<rmp_tile>(TERRAIN_TILES, int32_t(i));
+        if (tile.zone() != zone)
             continue;
-        for (uint32_t c = 0; c < 4; c++)
-            wr16(tile + 12 + 2 * c, edit(rd16(tile + 12 + 2 * c)));
+        for (size_t c = 0; c < 4; c++)
+            tile.heights()[c] = int16_t(edit(tile.heights()[c]));
     }
 }
 
-// A route-node index leaves the spawn list; an equal entry moved into its place is not looked at again.
-void spawn_list_remove(uint8_t* spawn, int32_t index)
+// A node's links and the spawn list's entries are packed. A count byte above
+// the most a list can hold, or one that reads negative, is taken as the most.
+constexpr uint32_t LINKS_MAX = 6, SPAWNS_MAX = 15;
+
+uint32_t packed(int8_t count, uint32_t most) { return std::min<uint32_t>(uint32_t(int32_t(count)), most); }
+
+// Entry j of a packed list of count leaves; the later ones move down.
+template <class List> void drop_entry(List list, uint32_t j, uint32_t count)
 {
-    uint32_t count = std::min<uint32_t>(spawn[SPAWN_COUNT], SPAWN_SLOTS);
+    for (uint32_t m = j; m + 1 < count; m++)
+        list[m] = list[m + 1];
+}
+
+// A route-node index leaves the spawn list; an equal entry moved into its place is not looked at again.
+void spawn_list_remove(int32_t index)
+{
+    const spawn_table_record spawns{SPAWN_TABLE};
+    const auto list = spawns.nodes();
+    uint32_t count = packed(spawns.count(), SPAWNS_MAX);
     for (uint32_t j = 0; j < count; j++) {
-        if (rd16(spawn + 2 * j) != index)
+        if (list[j] != index)
             continue;
-        memmove(spawn + 2 * j, spawn + 2 * j + 2, 2 * (count - j - 1));
+        drop_entry(list, j, count);
         count--;
-        spawn[SPAWN_COUNT] = uint8_t(count);
+        spawns.count() = int8_t(count);
     }
 }
 
 } // namespace
 
-void gp_zone_tiles_set(const zone_env* env, int32_t zone, int16_t height)
+void gp_zone_tiles_set(int32_t zone, int16_t height)
 {
-    zone_tiles(env, zone, [height](int32_t) { return int32_t(height); });
+    zone_tiles(zone, [height](int32_t) { return int32_t(height); });
 }
 
-void gp_zone_tiles_raise(const zone_env* env, int32_t zone, int16_t step)
+void gp_zone_tiles_raise(int32_t zone, int16_t step)
 {
-    zone_tiles(env, zone, [step](int32_t h) { return h + step; });
+    zone_tiles(zone, [step](int32_t h) { return h + step; });
 }
 
-int32_t gp_area_nodes_remove(const zone_env* env, int32_t area)
+int32_t gp_area_nodes_remove(int32_t area)
 {
-    int32_t stored;
-    memcpy(&stored, env->nodes, 4);
+    const int32_t stored = route_node_count;
     // Links are 16-bit node indexes: no more nodes than they can name.
     const int32_t count = std::clamp<int32_t>(stored, 0, 0x8000);
-    uint8_t* nodes = env->nodes + (ROUTE_NODES - ROUTE_COUNT);
     for (int32_t i = 0; i < count; i++) {
-        if (nodes[ROUTE_NODE_SIZE * uint32_t(i) + ROUTE_ZONE] != uint8_t(area))
+        if (route_node_record::at(i).zone() != uint8_t(area))
             continue;
         for (int32_t k = 0; k < count; k++) {
-            uint8_t* node = nodes + ROUTE_NODE_SIZE * uint32_t(k);
-            uint32_t links = std::min<uint32_t>(node[ROUTE_LINK_COUNT], ROUTE_LINK_MAX);
-            for (uint32_t j = 0; j < links; j++) {
-                if (rd16(node + ROUTE_LINKS + 2 * j) != i)
+            const route_node_record node = route_node_record::at(k);
+            const auto links = node.links();
+            uint32_t n = packed(node.link_count(), LINKS_MAX);
+            for (uint32_t j = 0; j < n; j++) {
+                if (links[j] != i)
                     continue;
-                memmove(node + ROUTE_LINKS + 2 * j, node + ROUTE_LINKS + 2 * j + 2, 2 * (links - j - 1));
-                links--;
-                node[ROUTE_LINK_COUNT] = uint8_t(links);
+                drop_entry(links, j, n);
+                n--;
+                node.link_count() = int8_t(n);
             }
         }
-        spawn_list_remove(env->nodes + (SPAWN_TABLE - ROUTE_COUNT), i);
+        spawn_list_remove(i);
     }
     return stored;
 }

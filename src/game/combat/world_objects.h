@@ -3,30 +3,33 @@
 // events (the ramp tiles of a ground zone raised or set) and the removal of an
 // area's route nodes from the route graph.
 #pragma once
-#include "game/cars/spawn.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
-// The node's fields are reached through res (the level's object tree has no view yet).
 struct world_object_env {
-    void* (*res)(void* user, uint32_t address, uint32_t width);
     // A game function with its words; the low 32 bits of its result.
     uint32_t (*call)(void* user, uint32_t function, const uint32_t* words, int count);
     void* user;
 };
 
-// Host copies of the arena's tables (the fuzz target hands its own).
-struct zone_env {
-    uint8_t* tiles;
-    const uint8_t* ground;
-    uint8_t* nodes; // the node count, then the spawn table, then the route nodes
+// What the world loader reads of a level tree node beside its kind byte
+// (the model tree's views give the rest): the number word at +4, which a
+// target's registration rewrites and then hands on whole, and which the
+// actors and burn points take signed.
+struct world_node : guest::record<world_node, 8> {
+    using record::record;
+    auto number() const { return field<int16_t, 4>(); }
+    auto number_word() const { return field<uint32_t, 4>(); }
 };
 
 void world_load_object(const world_object_env* env, int32_t type, uint32_t node, uint32_t position);
-void gp_zone_tiles_set(const zone_env* env, int32_t zone, int16_t height);
-void gp_zone_tiles_raise(const zone_env* env, int32_t zone, int16_t step);
-int32_t gp_area_nodes_remove(const zone_env* env, int32_t area);
+// The arena's ramp tiles of a ground zone, set to a height or raised by a step.
+void gp_zone_tiles_set(int32_t zone, int16_t height);
+void gp_zone_tiles_raise(int32_t zone, int16_t step);
+// The route nodes of the ground zone area leave the graph and the spawn list;
+// the node count.
+int32_t gp_area_nodes_remove(int32_t area);
 void gp_car_bind_human_slot_stub();
 void gp_car_bind_ai_slot_stub();
 
@@ -38,7 +41,3 @@ constexpr uint32_t WORLD_ROOT_LOADED = 0x500014, WORLD_LAST_CAR = 0x50001c, WORL
 constexpr guest::ref<uint8_t> world_root_loaded{WORLD_ROOT_LOADED};
 constexpr guest::ref<uint32_t> world_last_car{WORLD_LAST_CAR}, world_pickups{WORLD_PICKUPS},
     world_targets{WORLD_TARGETS};
-constexpr uint32_t RAMP_TILES = 0x4fb17c, RAMP_TILE_SIZE = 28, RAMP_TILE_COUNT = (0x4fca18 - RAMP_TILES) / 28;
-constexpr uint32_t GRP_FIRST_TILE = 5962, GRP_LAST_TILE = 5997, GRP_ZONES = GRP_LAST_TILE - GRP_FIRST_TILE;
-constexpr uint32_t ROUTE_COUNT = ROUTE_NODE_COUNT, ROUTE_LINKS = 10, ROUTE_LINK_MAX = 6, ROUTE_LINK_COUNT = 22, ROUTE_ZONE = 23;
-constexpr uint32_t SPAWN_SLOTS = 15, SPAWN_COUNT = 45;

@@ -131,7 +131,7 @@ struct wreck {
             return;
         }
         const auto roll = m.body_angles()[1];
-        const int32_t target = gp_wreck_level_target(roll);
+        const int32_t target = wreck_level_target(roll);
         if (target != roll)
             roll = cb->approach(cb->user, roll, target, 1);
     }
@@ -155,7 +155,7 @@ struct wreck {
 
 } // namespace
 
-int32_t gp_wreck_level_target(int32_t a)
+int32_t wreck_level_target(int32_t a)
 {
     if (a >= 114 && a <= 909)
         return a > 511 ? 1024 : 0;

@@ -31,6 +31,6 @@ struct wreck_callbacks {
 constexpr int32_t WRECK_NEAR = 12320, WRECK_SETTLED = -960, WRECK_LAST = -1200;
 
 // The roll a settling wreck is steered toward, or the angle itself when it is left alone.
-int32_t gp_wreck_level_target(int32_t roll);
+int32_t wreck_level_target(int32_t roll);
 
 void car_wreck_update(const wreck_callbacks* cb, uint32_t car, bool human, int16_t ticks60);

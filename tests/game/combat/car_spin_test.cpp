@@ -336,6 +336,18 @@ TEST_F(Spins, SpinOutSpinsItsOwnersCarAndScattersDebris)
     rt_call(SPIN_OUT, w, 3);
     EXPECT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(kit::draws_since(77), 0);
+    // A car high up: the debris point reaches the effect with every byte of its height.
+    no_record = false;
+    g_wr32(A.m + 40, 0x12345678);
+    kx5_srand(77);
+    kx5_rand();
+    kx5_rand();
+    const int dy = kx5_rand() & 31;
+    kx5_srand(77);
+    log.lines.clear();
+    rt_call(SPIN_OUT, w, 3);
+    ASSERT_GE(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[3].substr(log.lines[3].rfind(',') + 1), std::to_string(0x12345678 - 32 - dy));
 }
 
 struct shake_case {

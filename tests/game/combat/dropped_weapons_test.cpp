@@ -148,8 +148,8 @@ TEST_F(Drops, ATimedMineSparesItsOwnerFor120Ticks)
     EXPECT_EQ(slot(0).owner(), 1);
     EXPECT_EQ(slot(0).ground(), 100);
     EXPECT_EQ(slot(0).object(), object(0));
-    EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 1u);
-    EXPECT_EQ(g_s32(object(0) + OBJ_POS), 1000);
+    EXPECT_EQ(g_rd32(object(0) + 8), 1u);
+    EXPECT_EQ(g_s32(object(0) + 232), 1000);
     EXPECT_EQ(dropped(0), 1);
     // The ground height is asked 24 units above the car.
     EXPECT_EQ(ground_heights, std::vector<int32_t>{124});
@@ -189,7 +189,7 @@ TEST_F(Drops, AMineGoesOffOnACarButNeverOnTheArena)
     EXPECT_EQ(log.starting("apply_hit("), std::vector<std::string>{call_line("apply_hit", {0x23, 0, 0, 15, 0x4e6a38, 1})});
     EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {slot(0).position().address(), 0})});
     EXPECT_EQ(slot(0).life(), 0);
-    EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd32(object(0) + 8), 0u);
     EXPECT_EQ(slot(0).z(), 100 + 30); // raised for the blast
 }
 
@@ -210,7 +210,7 @@ TEST_F(Drops, ASecondRemotePressSetsTheOldestOff)
     EXPECT_EQ(slot(0).z(), 100 + 240);
     EXPECT_EQ(slot(0).life(), 0);
     EXPECT_EQ(slot(0).armed(), 0);
-    EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd32(object(REMOTE_A) + 8), 0u);
     EXPECT_EQ(slot(1).armed(), 1);
     EXPECT_EQ(slot(2).life(), 0);
     EXPECT_EQ(dropped(0), 1);
@@ -246,7 +246,7 @@ TEST_F(Drops, ARemoteDropRunIntoUsesUpItsOwnersAmmunition)
     EXPECT_EQ(wb.ammo_total(), 4);
     EXPECT_EQ(wb.slot_ammo()[3], 1);
     EXPECT_EQ(slot(0).armed(), 0);
-    EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd32(object(REMOTE_A) + 8), 0u);
 }
 
 TEST_F(Drops, TheEighthHumanCarsRemoteDropUsesItsAmmunitionToo)
@@ -273,14 +273,14 @@ TEST_F(Drops, ARemoteDropThatTimesOutStaysShownAndArmed)
     update();
     EXPECT_EQ(slot(0).life(), 0);
     EXPECT_EQ(slot(0).armed(), 1);
-    EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 1u);
+    EXPECT_EQ(g_rd32(object(REMOTE_A) + 8), 1u);
     // A timed-out mine is put away on the next frame.
     place(PLACE_MINE);
     EXPECT_EQ(slot(0).object(), object(0));
     slot(0).life() = 1;
     update();
     update();
-    EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd32(object(0) + 8), 0u);
     EXPECT_EQ(slot(0).object(), 0u);
 }
 

@@ -194,6 +194,7 @@ TEST_F(WorldFx, ADestroyedVehicleThrowsOffTheCarsOnItsSurface)
     g_wr8(off_surface + 1452, 1);
     g_wr16(off_surface + 1458, 2);
     g_wr16(airborne + 1458, 3);
+    g_wr8(airborne + 1740, 1); // where a fifth wheel's contact byte would lie: a car has four
     call(TRACK_DESTROY, {1});
     EXPECT_EQ(g_rd32(TRACK + 56 + 12), 1u);
     EXPECT_EQ(g_rd32(VEHICLE + 8), 0u);

@@ -97,21 +97,21 @@ struct Flame : kit::guest_process {
         };
         // An object facing +y: the jet runs 32 units a particle along y.
         for (uint32_t k = 0; k < 9; k++)
-            g_wr32(CAR_OBJECT + OBJ_MATRIX + 4 * k, k % 4 == 0 ? 4096 : 0);
-        g_put32(CAR_OBJECT + OBJ_POS, OX);
-        g_put32(CAR_OBJECT + OBJ_POS + 4, OY);
-        g_put32(CAR_OBJECT + OBJ_POS + 8, OZ);
-        g_put16(CAR_OBJECT + OBJ_HIT_ID, 3);
+            g_wr32(CAR_OBJECT + 176 + 4 * k, k % 4 == 0 ? 4096 : 0);
+        g_put32(CAR_OBJECT + 232, OX);
+        g_put32(CAR_OBJECT + 232 + 4, OY);
+        g_put32(CAR_OBJECT + 232 + 8, OZ);
+        g_put16(CAR_OBJECT + 344, 3);
         for (uint32_t n = 1; n <= 3; n++)
-            g_put32(MARKERS + 20 * n + MARKER_POS, -100000);
+            g_put32(MARKERS + 20 * n + 8, -100000);
         flame(0, 100, 15);
     }
     static void flame(int i, int16_t life, uint16_t steps)
     {
         const uint32_t r = RECORDS + RECORD_SIZE * uint32_t(i);
-        g_put16(r + LIFE, life);
-        g_wr16(r + STEPS, steps);
-        g_wr32(r + OBJECT, CAR_OBJECT);
+        g_put16(r, life);
+        g_wr16(r + 2, steps);
+        g_wr32(r + 28, CAR_OBJECT);
     }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
@@ -121,10 +121,13 @@ struct Flame : kit::guest_process {
 TEST(FlameLayout, TheRecordsMarkersAndCarFieldsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {RECORDS, 0x4ff7b8}, {RECORD_SIZE, 32}, {COUNT, 2}, {MAX_PARTICLES, 15}, {LIFE, 0}, {STEPS, 2}, {OBJECT, 28},
-        {OBJ_MATRIX, 176}, {OBJ_POS, 232}, {OBJ_HIT_ID, 344}, {MARKER_LIT, 0}, {MARKER_POS, 8}, {MARKER_REACH, 279},
-        {MARKER_SWEEP, 5100}, {control_bytes(0).shielded().address(), 14}, {control_bytes(0).burning().address(), 26}, {CTL_33, 33}, {CTL_35, 35}, {INP_3, 3},
-        {ST_BURN_TIME, 34}, {RESERVE_FIREPROOF, 49},
+        {RECORDS, 0x4ff7b8}, {RECORD_SIZE, 32}, {COUNT, 2}, {MAX_PARTICLES, 15}, {flame_record(0).life().address(), 0},
+        {flame_record(0).steps().address(), 2}, {flame_record(0).object().address(), 28},
+        {flame_marker(0).lit().address(), 0}, {flame_marker(0).position().address(), 8}, {MARKER_REACH, 279},
+        {MARKER_SWEEP, 5100}, {control_bytes(0).shielded().address(), 14}, {control_bytes(0).burning().address(), 26},
+        {control_bytes(0).in_water().address(), 33}, {control_bytes(0).in_event_water().address(), 35},
+        {input_bytes(0).burn_limit_switch().address(), 3}, {stats_block(0).burn_time().address(), 34},
+        {RESERVE_FIREPROOF, 49},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -135,8 +138,8 @@ TEST_F(Flame, OnlyParticles2And3Of4TestForHits)
     update();
     EXPECT_EQ(tested, (std::vector<int32_t>{2, 3, 6, 7, 10, 11, 14}));
     EXPECT_EQ(log.starting("flame_bit(").size(), 15u);
-    EXPECT_EQ(g_rd16(RECORDS + STEPS), 16);
-    EXPECT_EQ(g_s16(RECORDS + LIFE), 99);
+    EXPECT_EQ(g_rd16(RECORDS + 2), 16);
+    EXPECT_EQ(g_s16(RECORDS), 99);
 }
 
 // Each particle climbs one above the last; above a car off the ground the jet
@@ -148,7 +151,7 @@ TEST_F(Flame, TheParticlesClimbOneEachAndStayAt7OrAboveOverAnyHeight)
         std::vector<int32_t> heights;
     };
     for (const row& r : {row{0, {1, 2, 3, 4}}, row{1, {7, 8, 9, 10}}, row{50, {51, 52, 53, 54}}}) {
-        g_put32(CAR_OBJECT + OBJ_POS + 8, r.oz);
+        g_put32(CAR_OBJECT + 232 + 8, r.oz);
         flame(0, 100, 4);
         heights.clear();
         update();
@@ -162,8 +165,8 @@ TEST_F(Flame, TheSecondRecordRunsItsOwnFlame)
     flame(1, 100, 3);
     update();
     EXPECT_EQ(log.starting("flame_bit(").size(), 3u);
-    EXPECT_EQ(g_s16(RECORDS + 32 + LIFE), 99);
-    EXPECT_EQ(g_rd16(RECORDS + 32 + STEPS), 4);
+    EXPECT_EQ(g_s16(RECORDS + 32), 99);
+    EXPECT_EQ(g_rd16(RECORDS + 32 + 2), 4);
 }
 
 TEST_F(Flame, TheFirstHitOfAFrameEndsTheTests)
@@ -201,19 +204,19 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
         bool burns;
     } cases[] = {
         {true, 0, 0, 0, true},    {false, 0, 0, 0, true},   {true, CTL_BURNING, 0, 0, false},
-        {true, CTL_SHIELD, 0, 0, false}, {false, CTL_33, 0, 0, false}, {true, CTL_35, 0, 0, false},
+        {true, CTL_SHIELD, 0, 0, false}, {false, 33, 0, 0, false}, {true, 35, 0, 0, false},
         {true, 0, 1, 50, false},  {true, 0, 1, 49, true},   {false, 0, 1, 50, false},
     };
     for (const auto& c : cases) {
         const uint32_t car = c.human ? car_human_at(1) : car_ai_at(1);
         const car_view v(car, c.human);
-        for (uint32_t b : {CTL_SHIELD, CTL_BURNING, CTL_33, CTL_35})
+        for (uint32_t b : {CTL_SHIELD, CTL_BURNING, 33u, 35u})
             v.set(b, 0);
         if (c.ctl)
             v.set(c.ctl, 1);
-        g_wr8(v.inp + INP_3, c.input3);
+        g_wr8(v.inp + 3, c.input3);
         weapon_block(v.weapons()).reserve() = int16_t(c.reserve);
-        g_put16(v.S + ST_BURN_TIME, 77);
+        g_put16(v.S + 34, 77);
         weapon_block(v.weapons()).burn_sprite() = uint32_t(0x99);
         found_human = c.human;
         hit_at = 2;
@@ -224,12 +227,12 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
         const uint32_t pos = v.M + car_motion::POSITION;
         if (c.burns) {
             EXPECT_TRUE(v.on(CTL_BURNING));
-            EXPECT_EQ(g_s16(v.S + ST_BURN_TIME), 0);
+            EXPECT_EQ(g_s16(v.S + 34), 0);
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), 0x5151u);
             EXPECT_EQ(log.starting("flame5("), std::vector<std::string>{call_line("flame5", {pos, 1})});
             EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {pos, 0})});
         } else {
-            EXPECT_EQ(g_s16(v.S + ST_BURN_TIME), 77) << c.human << " " << c.ctl;
+            EXPECT_EQ(g_s16(v.S + 34), 77) << c.human << " " << c.ctl;
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), 0x99u);
             EXPECT_TRUE(log.starting("flame5(").empty());
         }
@@ -239,12 +242,12 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
 TEST_F(Flame, AJetLightsAMarkerWithinReachOnce)
 {
     // The last particle lies at y = OY + 64 + 32 * 15; marker 2 is 279 past it.
-    g_put32(MARKERS + 40 + MARKER_POS, OX);
-    g_put32(MARKERS + 40 + MARKER_POS + 4, OY + 64 + 32 * 15 + 279);
-    g_put32(MARKERS + 40 + MARKER_POS + 8, OZ + 15);
-    g_put32(MARKERS + 60 + MARKER_POS, OX + 280 - 1);
-    g_put32(MARKERS + 60 + MARKER_POS + 4, OY + 64 + 32 * 15 + 280);
-    g_put32(MARKERS + 60 + MARKER_POS + 8, OZ);
+    g_put32(MARKERS + 40 + 8, OX);
+    g_put32(MARKERS + 40 + 8 + 4, OY + 64 + 32 * 15 + 279);
+    g_put32(MARKERS + 40 + 8 + 8, OZ + 15);
+    g_put32(MARKERS + 60 + 8, OX + 280 - 1);
+    g_put32(MARKERS + 60 + 8 + 4, OY + 64 + 32 * 15 + 280);
+    g_put32(MARKERS + 60 + 8 + 8, OZ);
     event_type = 3;
     update();
     update();
@@ -259,9 +262,9 @@ TEST_F(Flame, AJetLightsAMarkerWithinReachOnce)
 TEST_F(Flame, EachOfTheThreeMarkersIsLitAndNoOther)
 {
     for (uint32_t n = 1; n <= 4; n++) {
-        g_put32(MARKERS + 20 * n + MARKER_POS, OX);
-        g_put32(MARKERS + 20 * n + MARKER_POS + 4, OY + 64 + 32 * 15);
-        g_put32(MARKERS + 20 * n + MARKER_POS + 8, OZ + 15);
+        g_put32(MARKERS + 20 * n + 8, OX);
+        g_put32(MARKERS + 20 * n + 8 + 4, OY + 64 + 32 * 15);
+        g_put32(MARKERS + 20 * n + 8 + 8, OZ + 15);
     }
     update();
     EXPECT_EQ(log.starting("sweep("), (std::vector<std::string>{call_line("sweep", {5100, 1, 2}),

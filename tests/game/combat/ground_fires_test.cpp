@@ -4,6 +4,7 @@
 #include "game/combat/ground_fires.h"
 #include "game/combat/projectile_hits.h"
 #include "game/cars/weapon_block.h"
+#include "game/cars/weapon_pools.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
 #include "kit/host.h"
@@ -88,7 +89,7 @@ struct Fires : kit::guest_process {
         for (uint32_t a = 0; a < uint32_t(ACTORS); a++)
             target_actor(ACTOR_TABLE + 76 * a).kind() = -1;
         for (uint32_t n = 1; n <= 3; n++)
-            g_put32(MARKERS + 20 * n + cbf::MARKER_POS, -100000);
+            g_put32(MARKERS + 20 * n + 8, -100000);
         object(true, 0, 100000);
         object(false, 0, 100000);
     }
@@ -107,9 +108,9 @@ struct Fires : kit::guest_process {
     static void object(bool human, int i, int32_t dx)
     {
         const uint32_t o = OBJECTS + (human ? 0 : 0x4000) + 0x400 * uint32_t(i);
-        g_put32(o + OBJ_POS, FX + dx);
-        g_put32(o + OBJ_POS + 4, FY);
-        g_put32(o + OBJ_POS + 8, FZ);
+        g_put32(o + 232, FX + dx);
+        g_put32(o + 232 + 4, FY);
+        g_put32(o + 232 + 8, FZ);
     }
     static bool burning(bool human) { return car_view(human ? car_human_at(0) : car_ai_at(0), human).on(CTL_BURNING); }
     static void update() { rt_call(UPDATE, nullptr, 0); }
@@ -123,10 +124,10 @@ TEST(FireLayout, TheRecordsReachesAndFieldsWhole)
         {FIRES, 0x4ff308}, {ground_fire::size, 40}, {COUNT, 30}, {SPRITES, 5}, {ACTORS, 6},
         {ground_fire(0x4ff308).active().address(), 0x4ff308}, {ground_fire(0x4ff308).age().address(), 0x4ff308 + 4},
         {ground_fire(0x4ff308).position().address(), 0x4ff308 + 8}, {ground_fire(0x4ff308).sprites().address(), 0x4ff308 + 20},
-        {SPRITE_LIFE, 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
+        {fx_sprite_record(0).passes().address(), 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
         {REACH, 279}, {BURN_TIME, 299}, {LOWEST_HEALTH, 5}, {target_actor::size, 76},
         {target_actor(0x1000).kind().address(), 0x1000 + 4}, {target_actor(0x1000).object().address(), 0x1000 + 72},
-        {OBJ_POS, 232}, {HIT_VECTOR, 0x4e6a5c}, {AI_IN_RANGE, 50},
+        {HIT_VECTOR, 0x4e6a5c}, {AI_IN_RANGE, 50},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -144,10 +145,10 @@ TEST_F(Fires, AFireLives300TicksAndBurnsNothingForItsFirst21)
     for (int tick = 22; tick <= 299; tick++)
         update();
     EXPECT_EQ(g_rd8(FIRES + 0), 1);
-    g_wr16(SPRITE_AT + 0x40 + SPRITE_LIFE, 9);
+    g_wr16(SPRITE_AT + 0x40 + 12, 9);
     update();
     EXPECT_EQ(g_rd8(FIRES + 0), 0);
-    EXPECT_EQ(g_rd16(SPRITE_AT + 0x40 + SPRITE_LIFE), 0);
+    EXPECT_EQ(g_rd16(SPRITE_AT + 0x40 + 12), 0);
 }
 
 TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
@@ -160,7 +161,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
     for (const auto& c : cases) {
         const car_view v(c.human ? car_human_at(0) : car_ai_at(0), c.human);
         v.set(CTL_BURNING, 0);
-        g_put16(v.S + cbf::ST_BURN_TIME, 50);
+        g_put16(v.S + 34, 50);
         object(true, 0, 100000);
         object(false, 0, 100000);
         object(c.human, 0, c.dx);
@@ -169,7 +170,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
         update();
         EXPECT_EQ(burning(c.human), c.burns) << c.human << " " << c.dx;
         if (c.burns) {
-            EXPECT_EQ(g_s16(v.S + cbf::ST_BURN_TIME), 1); // from 0, then one tick of burning
+            EXPECT_EQ(g_s16(v.S + 34), 1); // from 0, then one tick of burning
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), SPRITE_AT);
             EXPECT_EQ(log.starting("flame5("),
                       std::vector<std::string>{call_line("flame5", {v.M + car_motion::POSITION, 1})});
@@ -189,7 +190,7 @@ TEST_F(Fires, AFireReachesAsFarUpAsAcross)
         const car_view v(car_human_at(0), true);
         v.set(CTL_BURNING, 0);
         object(true, 0, 0);
-        g_put32(OBJECTS + OBJ_POS + 8, c.car_z);
+        g_put32(OBJECTS + 232 + 8, c.car_z);
         fire(0, 30);
         g_put32(FIRES + 8 + 8, 1000);
         update();
@@ -239,14 +240,14 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
     for (const car_view* v : {&h, &a}) {
         v->set(CTL_BURNING, 1);
-        g_put16(v->S + cbf::ST_BURN_TIME, 0);
+        g_put16(v->S + 34, 0);
         weapon_block(v->weapons()).burn_sprite() = uint32_t(SPRITE_AT);
     }
     g_put32(car_human_at(0) + 476, 1);
     g_put32(car_human_at(0) + 472, 8);
     g_put32(car_ai_at(0) + 1420, 7);
     g_wr8(car_ai_at(0) + AI_IN_RANGE, 1);
-    g_wr16(SPRITE_AT + SPRITE_LIFE, 40);
+    g_wr16(SPRITE_AT + 12, 40);
     // A fire under both cars does not start their burn time again.
     fire(0, 100);
     object(true, 0, 0);
@@ -260,7 +261,7 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     update();
     EXPECT_FALSE(burning(true));
     EXPECT_FALSE(burning(false));
-    EXPECT_EQ(g_rd16(SPRITE_AT + SPRITE_LIFE), 0);
+    EXPECT_EQ(g_rd16(SPRITE_AT + 12), 0);
     EXPECT_EQ(weapon_block(h.weapons()).burn_sprite().get(), SPRITE_AT);
 }
 
@@ -282,8 +283,8 @@ TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
         log.lines.clear();
         g_put32(car_human_at(0) + 476, c.human_burns);
         g_wr8(car_ai_at(0) + AI_IN_RANGE, c.ai_damageable);
-        g_put16(h.S + cbf::ST_BURN_TIME, 0);
-        g_put16(a.S + cbf::ST_BURN_TIME, 0);
+        g_put16(h.S + 34, 0);
+        g_put16(a.S + 34, 0);
         rand_value = c.rand;
         update();
         EXPECT_EQ(g_s32(car_human_at(0) + 472), c.human_health) << c.rand;
@@ -301,18 +302,18 @@ TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
         g_put16(ACTOR_TABLE + 76 * a + 4, 3);
         g_wr32(ACTOR_TABLE + 76 * a + 72, ACTOR_OBJECT_AT + 0x400 * a);
     }
-    g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS, FX + 279);
-    g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS + 4, FY);
-    g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS, FX);
-    g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS + 4, FY + 280);
+    g_put32(ACTOR_OBJECT_AT + 0x400 + 232, FX + 279);
+    g_put32(ACTOR_OBJECT_AT + 0x400 + 232 + 4, FY);
+    g_put32(ACTOR_OBJECT_AT + 0x1000 + 232, FX);
+    g_put32(ACTOR_OBJECT_AT + 0x1000 + 232 + 4, FY + 280);
     // The record just past the six actors is no actor, though it stands in the fire.
     g_put16(ACTOR_TABLE + 76 * 6 + 4, 3);
     g_wr32(ACTOR_TABLE + 76 * 6 + 72, ACTOR_OBJECT_AT + 0x1800);
-    g_put32(ACTOR_OBJECT_AT + 0x1800 + OBJ_POS, FX);
-    g_put32(ACTOR_OBJECT_AT + 0x1800 + OBJ_POS + 4, FY);
-    g_put32(MARKERS + 20 + cbf::MARKER_POS, FX);
-    g_put32(MARKERS + 20 + cbf::MARKER_POS + 4, FY - 279);
-    g_put32(MARKERS + 20 + cbf::MARKER_POS + 8, FZ);
+    g_put32(ACTOR_OBJECT_AT + 0x1800 + 232, FX);
+    g_put32(ACTOR_OBJECT_AT + 0x1800 + 232 + 4, FY);
+    g_put32(MARKERS + 20 + 8, FX);
+    g_put32(MARKERS + 20 + 8 + 4, FY - 279);
+    g_put32(MARKERS + 20 + 8 + 8, FZ);
     fire(0, 30);
     update();
     EXPECT_EQ(actor_hits, (std::vector<std::vector<int32_t>>{{1, 7, -8, 9}}));
@@ -331,19 +332,19 @@ TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
     const car_view h1(car_human_at(1), true), a1(car_ai_at(1), false);
     h1.set(CTL_BURNING, 0);
     a1.set(CTL_BURNING, 1);
-    g_put16(a1.S + cbf::ST_BURN_TIME, 7);
+    g_put16(a1.S + 34, 7);
     g_put32(HIT_VECTOR, 1);
     g_put32(HIT_VECTOR + 4, 2);
     g_put32(HIT_VECTOR + 8, 3);
     g_put16(ACTOR_TABLE + 4, 0);
     g_wr32(ACTOR_TABLE + 72, ACTOR_OBJECT_AT);
-    g_put32(ACTOR_OBJECT_AT + OBJ_POS, FX);
-    g_put32(ACTOR_OBJECT_AT + OBJ_POS + 4, FY);
-    g_put32(ACTOR_OBJECT_AT + OBJ_POS + 8, FZ);
+    g_put32(ACTOR_OBJECT_AT + 232, FX);
+    g_put32(ACTOR_OBJECT_AT + 232 + 4, FY);
+    g_put32(ACTOR_OBJECT_AT + 232 + 8, FZ);
     fire(0, 30);
     update();
     EXPECT_FALSE(h1.on(CTL_BURNING));
-    EXPECT_EQ(g_s16(a1.S + cbf::ST_BURN_TIME), 7);
+    EXPECT_EQ(g_s16(a1.S + 34), 7);
     EXPECT_EQ(actor_hits, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
 }
 

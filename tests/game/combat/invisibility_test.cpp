@@ -64,7 +64,7 @@ struct Invisibility : kit::guest_process {
             return 0;
         };
         g_put16(car_human_at(0) + car_type_at(true), 48);
-        g_wr32(OBJECT + OBJ_SHOWN, 1);
+        g_wr32(OBJECT + 8, 1);
         wb.invisible() = 1;
         wb.invisible_timer() = int16_t(START);
     }
@@ -79,14 +79,14 @@ TEST_F(Invisibility, HiddenWhileTheTimerLiesBetween26And335SparklingAtBothEnds)
         const int32_t after = before - 1;
         EXPECT_EQ(wb.invisible_timer().get(), after);
         const bool hidden = before >= 26 && before <= 335;
-        ASSERT_EQ(g_rd32(OBJECT + OBJ_SHOWN), hidden ? 0u : 1u) << before;
+        ASSERT_EQ(g_rd32(OBJECT + 8), hidden ? 0u : 1u) << before;
         const bool sparkles = after >= 335 || after <= 25;
         ASSERT_EQ(log.starting("spark(").size(), sparkles ? 1u : 0u) << before;
         if (sparkles) {
             EXPECT_EQ(log.starting("spark("), std::vector<std::string>{call_line("spark", {JITTERED, 1})});
             EXPECT_EQ(log.starting("play("), std::vector<std::string>{call_line("play", {22, 70, 5, 99})});
             EXPECT_EQ(log.starting("jitter("),
-                      std::vector<std::string>{call_line("jitter", {OBJECT + OBJ_POS, 819, 819, 819})});
+                      std::vector<std::string>{call_line("jitter", {OBJECT + 232, 819, 819, 819})});
         }
         ASSERT_EQ(wb.invisible().get(), after >= 1 ? 1 : 0) << before;
         ASSERT_EQ(log.starting("hide(").size(), before == START ? 1u : 0u) << before;
@@ -102,12 +102,12 @@ TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
     // Two ticks a frame step 26 to 24: the car shows again on the next frame.
     ticks = 2;
     wb.invisible_timer() = 26;
-    g_wr32(OBJECT + OBJ_SHOWN, 0);
+    g_wr32(OBJECT + 8, 0);
     update();
-    EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd32(OBJECT + 8), 0u);
     EXPECT_TRUE(log.starting("show(").empty());
     update();
-    EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 1u);
+    EXPECT_EQ(g_rd32(OBJECT + 8), 1u);
     EXPECT_EQ(log.starting("show("), std::vector<std::string>{call_line("show", {48})});
 }
 

@@ -22,7 +22,7 @@ namespace
 constexpr uint32_t JITTERED = 0x620000, BLAST = 0x620100, OBJECT = 0x630000, MOUNT_OBJECT = 0x631000;
 
 uint32_t record(uint32_t k) { return LANDMARK_RECORDS + LANDMARK_SIZE * k; }
-uint32_t piece(uint32_t k, uint32_t n) { return record(k) + LM_POSITIONS + 12 * n; }
+uint32_t piece(uint32_t k, uint32_t n) { return record(k) + 56 + 12 * n; }
 
 void point(uint32_t at, int32_t x, int32_t y, int32_t z)
 {
@@ -89,7 +89,7 @@ struct Landmarks : kit::guest_process {
             point(BLAST, 10000 * int32_t(k), 0, 0);
             call(0x4107f4, {OBJECT + 0x100 * k, BLAST, 1}); // pieces 1..4 of landmark 1
         }
-        g_wr16(record(1) + LM_SECTION, 5);
+        g_wr16(record(1) + 12, 5);
     }
     size_t count(const std::string& prefix) const { return log.starting(prefix).size(); }
 };
@@ -97,19 +97,27 @@ struct Landmarks : kit::guest_process {
 // The block's records and the fields the tests reach by name, pinned whole.
 TEST(LandmarkLayout, TheBlockRecordsAndFieldsWhole)
 {
+    const landmark_record l = landmark_at(0);
+    const burn_record b = burning_object;
+    const auto lm = [](auto f) { return int64_t(f.address()) - 0x4f004c; };
+    const auto bo = [](auto f) { return int64_t(f.address()) - 0x4f07f4; };
+    const auto mo = [](auto f) { return int64_t(f.address()) - 0x4f08e0; };
     const std::pair<int64_t, int64_t> fields[] = {
         {LANDMARKS, 0x4f0000}, {LANDMARK_RECORDS, 0x4f004c}, {LANDMARK_SIZE, 196}, {LANDMARK_COUNT, 11},
         {BURN_RECORD, 0x4f07f4}, {BURN_POINTS, 0x4f082c}, {DEBRIS_POINTS, 0x4f087c}, {MOUNT, 0x4f08e0},
         {MOUNT_POINT, 0x4f003c}, {MOUNT_JITTERED, 0x4f0048}, {TRAIL_FRAMES, 0x4f11d8}, {GROUND_ZONES, 0x4fca18},
-        {LM_ACTIVE, 0}, {LM_BREAKING, 1}, {LM_END, 2}, {LM_RATE, 3}, {LM_DONE, 4}, {LM_LANDED, 6},
-        {LM_COUNTER, 10}, {LM_SECTION, 12}, {LM_START, 16}, {LM_DURATION, 26}, {LM_OBJECTS, 36},
-        {LM_POSITIONS, 56}, {LM_SPINS, 124}, {LM_DIRECTIONS, 164},
-        {BO_BURNING, 0}, {BO_COUNTDOWN, 1}, {BO_END, 2}, {BO_RATE, 3}, {BO_DONE, 4}, {BO_LANDED, 5},
-        {BO_COUNTER, 6}, {BO_COLLAPSE, 8}, {BO_FALL, 10}, {BO_OBJECT, 12}, {BO_POSITION, 16}, {BO_SPIN, 28},
-        {BO_VELOCITY, 36}, {BO_DIRECTION, 48},
-        {MO_ACTIVE, 0}, {MO_RATE, 1}, {MO_FALLEN, 2}, {MO_TILT_STEP, 4}, {MO_LIFT, 6}, {MO_COUNTER, 8},
-        {MO_FALL_TIME, 10}, {MO_OBJECT, 12}, {MO_PARTS, 16}, {MO_OFFSET, 28}, {MO_TILT, 40}, {MO_SECOND, 42},
-        {MO_THIRD, 44}, {MOUNT_FALLEN_TILT, 1092},
+        {lm(l.active()), 0}, {lm(l.breaking()), 1}, {lm(l.end_time()), 2}, {lm(l.rate()), 3}, {lm(l.done()), 4},
+        {lm(l.landed()), 6}, {lm(l.counter()), 10}, {lm(l.section()), 12}, {lm(l.start_times()), 16},
+        {lm(l.durations()), 26}, {lm(l.objects()), 36}, {lm(l.position(0)), 56}, {lm(l.position(4)), 104},
+        {lm(l.spin(0)), 124}, {lm(l.spin(4)), 156}, {lm(l.direction(0)), 164}, {lm(l.direction(3)), 188},
+        {bo(b.burning()), 0}, {bo(b.countdown()), 1}, {bo(b.end_time()), 2}, {bo(b.rate()), 3}, {bo(b.done()), 4},
+        {bo(b.landed()), 5}, {bo(b.counter()), 6}, {bo(b.collapse_time()), 8}, {bo(b.fall_time()), 10},
+        {bo(b.object()), 12}, {bo(b.position()), 16}, {bo(b.spin()), 28}, {bo(b.velocity()), 36},
+        {bo(b.direction()), 48},
+        {mo(tower.state()), 0}, {mo(tower.step()), 1}, {mo(tower.locked()), 2}, {mo(tower.fall()[0]), 4},
+        {mo(tower.fall()[1]), 6}, {mo(tower.fall()[2]), 8}, {mo(tower.fall()[3]), 10}, {mo(tower.node()), 12},
+        {mo(tower.parts()), 16}, {mo(tower.pivot()), 28}, {mo(tower.angles()[0]), 40}, {mo(tower.angles()[1]), 42},
+        {mo(tower.angles()[2]), 44}, {MOUNT_FALLEN_TILT, 1092},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -123,11 +131,11 @@ TEST_F(Landmarks, EachKindALandmarkSpinsItsSlotsByItsOwnTriples)
                                     {{7, 0, 0}, {-7, 0, 0}, {15, 0, 0}, {20, 0, 0}},
                                     {{0, -7, 0}, {0, 7, 0}, {0, -15, 0}, {0, -20, 0}}};
     for (uint32_t k = 1; k <= 4; k++) {
-        g_wr8(record(k) + LM_ACTIVE, 1);
+        g_wr8(record(k), 1);
         call(0x410b34, {k});
         for (uint32_t j = 0; j < 4; j++)
             for (uint32_t i = 0; i < 3; i++)
-                EXPECT_EQ(int16_t(g_rd16(record(k) + LM_SPINS + 8 * j + 2 * i)), spins[k - 1][j][i])
+                EXPECT_EQ(int16_t(g_rd16(record(k) + 124 + 8 * j + 2 * i)), spins[k - 1][j][i])
                     << k << " " << j << " " << i;
     }
 }
@@ -142,13 +150,13 @@ TEST_F(Landmarks, ABlastWithin800OfAPieceBreaksItOnce)
                  {0, 0, -800, 99, false}, {5000, 0, 0, 5, true},  {-799, 0, 0, 99, true}};
     for (auto c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy) + "," + std::to_string(c.dz));
-        g_wr8(record(1) + LM_BREAKING, 0);
-        g_wr8(record(1) + LM_DONE, 0);
+        g_wr8(record(1) + 1, 0);
+        g_wr8(record(1) + 4, 0);
         zone = c.zone;
         point(BLAST, 30000 + c.dx, c.dy, c.dz); // near piece 3
         log.lines.clear();
         call(0x410890, {BLAST});
-        EXPECT_EQ(g_rd8(record(1) + LM_BREAKING), c.breaks ? 1 : 0);
+        EXPECT_EQ(g_rd8(record(1) + 1), c.breaks ? 1 : 0);
         EXPECT_EQ(count("carsys_world_section_disable(5)"), c.breaks ? 1u : 0u);
         // A second blast finds it breaking: nothing more.
         call(0x410890, {BLAST});
@@ -162,9 +170,9 @@ TEST_F(Landmarks, ABlastWithin800OfAPieceBreaksItOnce)
 TEST_F(Landmarks, ABreakDrawsItsSlotsTimesAndDirections)
 {
     const uint32_t r = record(1);
-    g_wr8(r + LM_ACTIVE, 1);
-    g_wr8(r + LM_BREAKING, 0);
-    g_wr8(r + LM_DONE, 0);
+    g_wr8(r, 1);
+    g_wr8(r + 1, 0);
+    g_wr8(r + 4, 0);
     kx5_srand(11);
     call(0x410b34, {1});
     kx5_srand(11);
@@ -174,13 +182,13 @@ TEST_F(Landmarks, ABreakDrawsItsSlotsTimesAndDirections)
         const int32_t duration = kx5_rand() > 10751 ? kx5_rand() >> 9 : 20;
         const int32_t dx = kx5_rand() / 8, dy = kx5_rand() / 8;
         start[j] = (kx5_rand() >> 9) + 40;
-        EXPECT_EQ(int16_t(g_rd16(r + LM_DURATION + 2 * j)), duration);
-        EXPECT_EQ(int16_t(g_rd16(r + LM_DIRECTIONS + 8 * j)), dx);
-        EXPECT_EQ(int16_t(g_rd16(r + LM_DIRECTIONS + 8 * j + 2)), dy);
-        EXPECT_EQ(int16_t(g_rd16(r + LM_DIRECTIONS + 8 * j + 4)), 4095);
+        EXPECT_EQ(int16_t(g_rd16(r + 26 + 2 * j)), duration);
+        EXPECT_EQ(int16_t(g_rd16(r + 164 + 8 * j)), dx);
+        EXPECT_EQ(int16_t(g_rd16(r + 164 + 8 * j + 2)), dy);
+        EXPECT_EQ(int16_t(g_rd16(r + 164 + 8 * j + 4)), 4095);
     }
     for (uint32_t j = 0; j < 3; j++)
-        EXPECT_EQ(int16_t(g_rd16(r + LM_START + 2 * j)), start[j]) << j;
+        EXPECT_EQ(int16_t(g_rd16(r + 16 + 2 * j)), start[j]) << j;
     EXPECT_EQ(int16_t(g_rd16(r + 22)), (kx5_rand() >> 9) + 60) << "the top, slot 3";
 }
 
@@ -189,11 +197,11 @@ TEST_F(Landmarks, BreakingOnlyAnActiveWholeLandmark)
     const struct {
         uint32_t offset;
         uint8_t value;
-    } blockers[] = {{LM_ACTIVE, 0}, {LM_BREAKING, 1}, {LM_DONE, 1}};
+    } blockers[] = {{0, 0}, {1, 1}, {4, 1}};
     for (auto b : blockers) {
-        g_wr8(record(1) + LM_ACTIVE, 1);
-        g_wr8(record(1) + LM_BREAKING, 0);
-        g_wr8(record(1) + LM_DONE, 0);
+        g_wr8(record(1), 1);
+        g_wr8(record(1) + 1, 0);
+        g_wr8(record(1) + 4, 0);
         g_wr8(record(1) + b.offset, b.value);
         log.lines.clear();
         call(0x410b34, {1});
@@ -212,7 +220,7 @@ TEST_F(Landmarks, BreakingOnlyAnActiveWholeLandmark)
     call(0x4107f4, {OBJECT + 0x700, BLAST, 2});
     call(0x4125a8, {OBJECT, 3});
     std::vector<uint8_t> after(g_span(LANDMARKS, LANDMARKS_SIZE).begin(), g_span(LANDMARKS, LANDMARKS_SIZE).end());
-    after[record(2) - LANDMARKS + LM_ACTIVE] = 0; // a piece number beyond five still marks its landmark active
+    after[record(2) - LANDMARKS] = 0; // a piece number beyond five still marks its landmark active
     EXPECT_EQ(after, before);
 }
 
@@ -237,13 +245,13 @@ TEST_F(Landmarks, CrashSoundsTakeVolumeAndPanInTheirPlaces)
     for (uint32_t variant : {0u, 1u}) {
         split = variant;
         const uint32_t r = record(1);
-        g_wr8(r + LM_BREAKING, 1);
-        g_wr8(r + LM_RATE, 30);
-        g_wr16(r + LM_COUNTER, 1);
+        g_wr8(r + 1, 1);
+        g_wr8(r + 3, 30);
+        g_wr16(r + 10, 1);
         for (uint32_t j = 0; j < 4; j++) {
-            g_wr16(r + LM_START + 2 * j, j < 3 ? 1 : 100);
-            g_wr16(r + LM_DURATION + 2 * j, 1);
-            g_wr8(r + LM_LANDED + j, 0);
+            g_wr16(r + 16 + 2 * j, j < 3 ? 1 : 100);
+            g_wr16(r + 26 + 2 * j, 1);
+            g_wr8(r + 6 + j, 0);
         }
         log.lines.clear();
         call(0x410df4);
@@ -255,59 +263,59 @@ TEST_F(Landmarks, CrashSoundsTakeVolumeAndPanInTheirPlaces)
             EXPECT_EQ(log.starting("music_call(")[0], kit::call_line("music_call", {piece(1, 1), 0xffffffff}));
         else
             EXPECT_EQ(log.starting("music_call0(")[0], kit::call_line("music_call0", {piece(1, 1)}));
-        EXPECT_EQ(g_rd8(r + LM_LANDED + 2), 1);
+        EXPECT_EQ(g_rd8(r + 6 + 2), 1);
         // All three down: the last blasts, the flash and the registry step, once.
         EXPECT_EQ(count("objRegistrySetStep(fa0,1,1,c8)"), 1u);
-        EXPECT_EQ(g_rd8(r + LM_DONE), 1);
-        g_wr8(r + LM_DONE, 0);
+        EXPECT_EQ(g_rd8(r + 4), 1);
+        g_wr8(r + 4, 0);
     }
 }
 
 TEST_F(Landmarks, TheTopComesDownEveryFrameAndTheEndByteWraps)
 {
     const uint32_t r = record(1);
-    g_wr8(r + LM_BREAKING, 1);
-    g_wr8(r + LM_RATE, 30);
-    g_wr8(r + LM_DONE, 1);
+    g_wr8(r + 1, 1);
+    g_wr8(r + 3, 30);
+    g_wr8(r + 4, 1);
     for (uint32_t j = 0; j < 4; j++) {
-        g_wr16(r + LM_START + 2 * j, j < 3 ? 1 : 5);
-        g_wr16(r + LM_DURATION + 2 * j, j < 3 ? 1 : 100);
-        g_wr8(r + LM_LANDED + j, j < 3);
+        g_wr16(r + 16 + 2 * j, j < 3 ? 1 : 5);
+        g_wr16(r + 26 + 2 * j, j < 3 ? 1 : 100);
+        g_wr8(r + 6 + j, j < 3);
     }
-    g_wr16(r + LM_COUNTER, 3);
+    g_wr16(r + 10, 3);
     for (int frame = 0; frame < 4; frame++)
         call(0x410df4);
     // Frames 5, 6 and 7 each burst the top (piece 4, slot 3, flag 0).
     const std::string top = kit::call_line(
-        "debrisBurstAt", {OBJECT + 0x400, piece(1, 4), r + LM_DIRECTIONS + 24, r + LM_SPINS + 24, 0, 100, 20, 200, 0});
+        "debrisBurstAt", {OBJECT + 0x400, piece(1, 4), r + 164 + 24, r + 124 + 24, 0, 100, 20, 200, 0});
     EXPECT_EQ(count(top), 3u);
     // All down at frame 109: the end byte 129 reads as -127, so breaking stops at once.
-    g_wr8(r + LM_LANDED + 3, 1);
-    g_wr16(r + LM_COUNTER, 108);
+    g_wr8(r + 6 + 3, 1);
+    g_wr16(r + 10, 108);
     call(0x410df4);
-    EXPECT_EQ(g_rd8(r + LM_END), 129);
-    EXPECT_EQ(g_rd8(r + LM_BREAKING), 0);
+    EXPECT_EQ(g_rd8(r + 2), 129);
+    EXPECT_EQ(g_rd8(r + 1), 0);
     // At frame 51 the end byte is 71: breaking goes on until then.
-    g_wr8(r + LM_BREAKING, 1);
-    g_wr8(r + LM_END, 0);
-    g_wr16(r + LM_COUNTER, 50);
+    g_wr8(r + 1, 1);
+    g_wr8(r + 2, 0);
+    g_wr16(r + 10, 50);
     call(0x410df4);
-    EXPECT_EQ(g_rd8(r + LM_END), 71);
-    EXPECT_EQ(g_rd8(r + LM_BREAKING), 1);
+    EXPECT_EQ(g_rd8(r + 2), 71);
+    EXPECT_EQ(g_rd8(r + 1), 1);
 }
 
 // A kind-b landmark's last blasts repeat every frame while both its pieces are down.
 TEST_F(Landmarks, KindBRepeatsItsLastBlastsUntilItsEnd)
 {
     const uint32_t r = record(6);
-    g_wr8(r + LM_BREAKING, 1);
-    g_wr8(r + LM_RATE, 30);
+    g_wr8(r + 1, 1);
+    g_wr8(r + 3, 30);
     for (uint32_t j = 0; j < 2; j++) {
-        g_wr16(r + LM_START + 2 * j, 1);
-        g_wr16(r + LM_DURATION + 2 * j, 1);
+        g_wr16(r + 16 + 2 * j, 1);
+        g_wr16(r + 26 + 2 * j, 1);
     }
     // Piece 1's object: its debris burst hides it by its byte +18 alone.
-    g_wr32(r + LM_OBJECTS + 4, OBJECT);
+    g_wr32(r + 36 + 4, OBJECT);
     g_wr8(OBJECT + 18, 1);
     g_wr8(OBJECT + 19, 0x5a);
     for (int frame = 0; frame < 3; frame++)
@@ -317,34 +325,34 @@ TEST_F(Landmarks, KindBRepeatsItsLastBlastsUntilItsEnd)
     // Down from frame 2: frames 2 and 3 each blast, and each crash again within the landing window.
     EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {4005, 1, 1, 200})), 2u);
     EXPECT_EQ(count("sound_play("), 8u);
-    EXPECT_EQ(g_rd8(r + LM_END), 22);
-    EXPECT_EQ(g_rd8(r + LM_DONE), 1);
-    g_wr16(r + LM_COUNTER, 21);
+    EXPECT_EQ(g_rd8(r + 2), 22);
+    EXPECT_EQ(g_rd8(r + 4), 1);
+    g_wr16(r + 10, 21);
     call(0x4116b0);
-    EXPECT_EQ(g_rd8(r + LM_BREAKING), 0);
+    EXPECT_EQ(g_rd8(r + 1), 0);
 }
 
 TEST_F(Landmarks, TheMountFallsPastTilt1092AndChangesTheArenaOnce)
 {
     call(0x412564, {MOUNT_OBJECT});
-    g_wr8(MOUNT + MO_ACTIVE, 1);
-    g_wr8(MOUNT + MO_RATE, 10);
-    g_wr16(MOUNT + MO_FALL_TIME, 5);
-    g_wr16(MOUNT + MO_COUNTER, 5);
-    g_wr16(MOUNT + MO_TILT, 992);
-    g_wr16(MOUNT + MO_TILT_STEP, 99);
+    g_wr8(MOUNT, 1);
+    g_wr8(MOUNT + 1, 10);
+    g_wr16(MOUNT + 10, 5);
+    g_wr16(MOUNT + 8, 5);
+    g_wr16(MOUNT + 40, 992);
+    g_wr16(MOUNT + 4, 99);
     log.lines.clear();
     call(0x411fcc); // t = 6: tilt 1091
-    EXPECT_EQ(g_rd16(MOUNT + MO_TILT), 1091);
-    EXPECT_EQ(g_rd8(MOUNT + MO_FALLEN), 0);
-    g_wr16(MOUNT + MO_TILT_STEP, 1);
+    EXPECT_EQ(g_rd16(MOUNT + 40), 1091);
+    EXPECT_EQ(g_rd8(MOUNT + 2), 0);
+    g_wr16(MOUNT + 4, 1);
     call(0x411fcc); // t = 7: 1092, not past it
-    EXPECT_EQ(g_rd8(MOUNT + MO_FALLEN), 0);
+    EXPECT_EQ(g_rd8(MOUNT + 2), 0);
     EXPECT_EQ(count("carsys_landmark_tower_fallen_surfaces("), 0u);
     call(0x411fcc); // t = 8: past it
-    EXPECT_EQ(g_rd16(MOUNT + MO_TILT), 1092);
-    EXPECT_EQ(g_rd8(MOUNT + MO_FALLEN), 1);
-    EXPECT_EQ(g_rd8(MOUNT + MO_ACTIVE), 0);
+    EXPECT_EQ(g_rd16(MOUNT + 40), 1092);
+    EXPECT_EQ(g_rd8(MOUNT + 2), 1);
+    EXPECT_EQ(g_rd8(MOUNT), 0);
     for (int i = 0; i < 5; i++)
         call(0x411fcc);
     EXPECT_EQ(count("carsys_landmark_tower_fallen_surfaces("), 1u);
@@ -353,7 +361,7 @@ TEST_F(Landmarks, TheMountFallsPastTilt1092AndChangesTheArenaOnce)
     EXPECT_EQ(log.starting("sound_play(")[0], kit::call_line("sound_play", {62, 0, uint32_t(-640), 99}));
     // The mount's matrix is tilted by 1092.
     kx5_matrix m;
-    const kx5_angles a = {{1092, 0, int16_t(g_rd16(MOUNT + MO_THIRD))}};
+    const kx5_angles a = {{1092, 0, int16_t(g_rd16(MOUNT + 44))}};
     kx5_build_matrix(&a, &m);
     for (uint32_t i = 0; i < 9; i++)
         EXPECT_EQ(int32_t(g_rd32(MOUNT_OBJECT + 4 + 4 * i)), m.m[i]) << i;
@@ -362,14 +370,14 @@ TEST_F(Landmarks, TheMountFallsPastTilt1092AndChangesTheArenaOnce)
 TEST_F(Landmarks, TheMountTiltsFasterEveryFifthFrame)
 {
     call(0x412564, {MOUNT_OBJECT});
-    g_wr8(MOUNT + MO_ACTIVE, 1);
-    g_wr8(MOUNT + MO_RATE, 10);
-    g_wr16(MOUNT + MO_FALL_TIME, 0);
-    g_wr16(MOUNT + MO_TILT_STEP, 1);
+    g_wr8(MOUNT, 1);
+    g_wr8(MOUNT + 1, 10);
+    g_wr16(MOUNT + 10, 0);
+    g_wr16(MOUNT + 4, 1);
     std::vector<int16_t> tilts;
     for (int i = 0; i < 11; i++) {
         call(0x411fcc);
-        tilts.push_back(int16_t(g_rd16(MOUNT + MO_TILT)));
+        tilts.push_back(int16_t(g_rd16(MOUNT + 40)));
     }
     EXPECT_EQ(tilts, (std::vector<int16_t>{1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 18}));
 }
@@ -379,9 +387,9 @@ TEST_F(Landmarks, TheMountTiltsFasterEveryFifthFrame)
 TEST_F(Landmarks, TheMountFlaresTwiceAnEffectFrameAndSmokesFourStartPoints)
 {
     call(0x412564, {MOUNT_OBJECT});
-    g_wr8(MOUNT + MO_ACTIVE, 1);
-    g_wr8(MOUNT + MO_RATE, 2);
-    g_wr16(MOUNT + MO_FALL_TIME, 40);
+    g_wr8(MOUNT, 1);
+    g_wr8(MOUNT + 1, 2);
+    g_wr16(MOUNT + 10, 40);
     log.lines.clear();
     for (int i = 0; i < 39; i++)
         call(0x411fcc);
@@ -402,31 +410,31 @@ TEST_F(Landmarks, TheMountFlaresTwiceAnEffectFrameAndSmokesFourStartPoints)
 TEST_F(Landmarks, TheBurningObjectIgnitesOnlyWithAnObject)
 {
     call(0x411b30, {1});
-    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
-    EXPECT_EQ(int8_t(g_rd8(BURN_RECORD + BO_COUNTDOWN)), -1);
+    EXPECT_EQ(g_rd8(BURN_RECORD), 0);
+    EXPECT_EQ(int8_t(g_rd8(BURN_RECORD + 1)), -1);
     point(BLAST, 1, 2, 3);
     call(0x4119e4, {OBJECT, BLAST});
-    EXPECT_EQ(g_rd8(BURN_RECORD + BO_COUNTDOWN), 1);
+    EXPECT_EQ(g_rd8(BURN_RECORD + 1), 1);
     call(0x411b30, {0x100}); // a byte: 0
-    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
+    EXPECT_EQ(g_rd8(BURN_RECORD), 0);
     call(0x411b30, {1});
-    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 1);
-    EXPECT_EQ(int32_t(g_rd32(BURN_RECORD + BO_VELOCITY + 8)), -6);
+    EXPECT_EQ(g_rd8(BURN_RECORD), 1);
+    EXPECT_EQ(int32_t(g_rd32(BURN_RECORD + 36 + 8)), -6);
     // It sinks from its collapse on.
-    g_wr16(BURN_RECORD + BO_COLLAPSE, 2);
-    g_wr16(BURN_RECORD + BO_FALL, 50);
+    g_wr16(BURN_RECORD + 8, 2);
+    g_wr16(BURN_RECORD + 10, 50);
     call(0x411b48);
-    EXPECT_EQ(g_rd32(BURN_RECORD + BO_POSITION + 8), 3u);
+    EXPECT_EQ(g_rd32(BURN_RECORD + 16 + 8), 3u);
     log.lines.clear();
     call(0x411b48);
-    EXPECT_EQ(g_rd32(BURN_RECORD + BO_POSITION + 8), uint32_t(3 - 6));
+    EXPECT_EQ(g_rd32(BURN_RECORD + 16 + 8), uint32_t(3 - 6));
     EXPECT_EQ(log.starting("debrisBurstAt(")[0],
               kit::call_line("debrisBurstAt", {OBJECT, 0x4f0804, 0x4f0824, 0x4f0810, 0x4f0818, 50, 20, 200, 0}));
     // Down at frame 52: its last blast and step once, and it stops burning.
-    g_wr16(BURN_RECORD + BO_COUNTER, 51);
+    g_wr16(BURN_RECORD + 6, 51);
     call(0x411b48);
-    EXPECT_EQ(g_rd8(BURN_RECORD + BO_LANDED), 1);
-    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
+    EXPECT_EQ(g_rd8(BURN_RECORD + 5), 1);
+    EXPECT_EQ(g_rd8(BURN_RECORD), 0);
     call(0x411b48);
     EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {3005, 0, 1, 200})), 1u);
 }

@@ -1,5 +1,6 @@
 #include "game/cars/car.h"
 #include "game/combat/level_entities.h"
+#include "game/combat/track_vehicle_record.h"
 #include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -81,8 +82,8 @@ TEST(LevelEntityLayout, TheTablesRecordsAndPartGroupsWhole)
         {cbl::POOLS[0], 0x502f20}, {cbl::POOLS[1], 0x502f34}, {cbl::POOLS[2], 0x502f48}, {cbl::TARGET_HIT, 0x502f60},
         {cbl::POOLED, 0x502f64}, {cbl::FRESH_START, 0x502f80}, {cbl::FX_COUNTER, 0x500014}, {cbl::CURSORS[0], 0x4e7418},
         {cbl::CURSORS[1], 0x4e741c}, {cbl::CURSORS[2], 0x4e7414}, {cbl::SLAM_START_ANGLE, -113},
-        {cbl::SLAM_CLEAR_ANGLE, 11}, {cbl::ENTITY_KINDS, 15}, {cbl::OBJ_TYPE, 0}, {cbl::OBJ_MATRIX, 4},
-        {cbl::OBJ_DRAW, 8}, {cbl::OBJ_POOL_INDEX, 16}, {cbl::OBJ_PART, 52}, {cbl::TYPE_CAR, 1}, {cbl::TYPE_EFFECT, 4},
+        {cbl::SLAM_CLEAR_ANGLE, 11}, {cbl::ENTITY_KINDS, 15}, {track_vehicle_record(0).heading_change().address(), 8},
+        {track_vehicle_record(0).movement().address(), 40}, {cbl::TYPE_CAR, 1}, {cbl::TYPE_EFFECT, 4},
         {cbl::TYPE_PART, 5}, {cbl::PART_GROUPS[0].base, 0x502830}, {cbl::PART_GROUPS[0].max, 4},
         {cbl::PART_GROUPS[1].base, 0x502858}, {cbl::PART_GROUPS[1].max, 6}, {cbl::PART_GROUPS[2].base, 0x502848},
         {cbl::PART_GROUPS[2].max, 4}, {cbl::PART_GROUPS[3].base, 0x502870}, {cbl::PART_GROUPS[3].max, 4},

@@ -67,8 +67,8 @@ struct WeaponObjects : kit::guest_process {
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
 
-// The weapon-object tables, the level globals and the object fields the
-// tests reach by name, pinned whole.
+// The weapon-object tables, the level globals and the level image's head,
+// pinned whole.
 TEST(WeaponObjectLayout, TheTablesAndObjectFieldsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
@@ -79,8 +79,8 @@ TEST(WeaponObjectLayout, TheTablesAndObjectFieldsWhole)
         {cbw::MODEL_2214, 0x4ffab0}, {cbw::WARP_OBJECTS[0], 0x502ec4}, {cbw::WARP_OBJECTS[1], 0x502eec},
         {cbw::WARP_OBJECTS[2], 0x502f14}, {cbw::DROP_OBJECTS, 0x4ffaf8}, {cbw::DROP_SLOTS, 0x4ffb5c},
         {cbw::ROLLER_RECORDS, 0x4ff8d4}, {cbw::SHIELD_ENTRIES, 0x4ffac8}, {cbw::DROPS, 25}, {cbw::ROLLER_COUNT, 10},
-        {cbw::SHIELD_COUNT, 4}, {cbw::MINE_COUNT, 23}, {cbw::OBJ_DRAW, 8}, {cbw::OBJ_12, 12}, {cbw::OBJ_244, 244},
-        {cbw::OBJ_248, 248}, {cbw::OBJ_250, 250}, {cbw::OBJ_252, 252}, {cbw::OBJ_TAG, 344}, {cbw::OBJ_MODEL, 348},
+        {cbw::SHIELD_COUNT, 4}, {cbw::MINE_COUNT, 23}, {level_tree_head(0).file_base().address(), 12},
+        {level_tree_head(0).shift().address(), 16}, {level_tree_head(0).object_list().address(), 20},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -229,26 +229,26 @@ TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)
         for (uint32_t k = 0; k < c.count; k++) {
             const uint32_t o = OBJECTS + 0x200 * (first + k);
             EXPECT_EQ(g_rd32(c.table + 4 * k), o) << c.kind;
-            EXPECT_EQ(g_rd32(o + cbw::OBJ_MODEL), MODEL) << c.kind;
-            EXPECT_EQ(g_rd32(o + cbw::OBJ_DRAW), c.draw) << c.kind;
+            EXPECT_EQ(g_rd32(o + 348), MODEL) << c.kind;
+            EXPECT_EQ(g_rd32(o + 8), c.draw) << c.kind;
         }
         EXPECT_EQ(of("list_add").size(), c.count) << c.kind;
     }
     EXPECT_EQ(g_rd32(cbw::MODEL_2214), MODEL);
     EXPECT_EQ(g_rd32(cbw::ROLLER_MODEL), MODEL);
     const uint32_t roller = g_rd32(cbw::ROLLERS + 36), strike = g_rd32(cbw::STRIKE);
-    EXPECT_EQ(g_rd32(roller + cbw::OBJ_TAG), 2210u);
-    EXPECT_EQ(g_rd16(roller + cbw::OBJ_252), 40);
-    EXPECT_EQ(g_rd32(strike + cbw::OBJ_TAG), 2210u);
-    EXPECT_EQ(g_rd16(strike + cbw::OBJ_252), 80);
+    EXPECT_EQ(g_rd32(roller + 344), 2210u);
+    EXPECT_EQ(g_rd16(roller + 252), 40);
+    EXPECT_EQ(g_rd32(strike + 344), 2210u);
+    EXPECT_EQ(g_rd16(strike + 252), 80);
     // The rolling weapon's and the strike's other fields, over the earlier bytes.
     for (const uint32_t o : {roller, strike}) {
-        EXPECT_EQ(g_rd32(o + cbw::OBJ_12), 1u);
-        EXPECT_EQ(g_rd32(o + cbw::OBJ_244), 1u);
-        EXPECT_EQ(g_rd16(o + cbw::OBJ_248), 0);
-        EXPECT_EQ(g_rd16(o + cbw::OBJ_250), 0);
+        EXPECT_EQ(g_rd32(o + 12), 1u);
+        EXPECT_EQ(g_rd32(o + 244), 1u);
+        EXPECT_EQ(g_rd16(o + 248), 0);
+        EXPECT_EQ(g_rd16(o + 250), 0);
     }
-    EXPECT_EQ(g_rd32(g_rd32(cbw::TORNADO) + cbw::OBJ_12), 0u);
+    EXPECT_EQ(g_rd32(g_rd32(cbw::TORNADO) + 12), 0u);
     // The strike's four corners (0, 40, 0), (0, -40, 0), (-40, 0, 0), (40, 0, 0), whole.
     const int32_t corners[12] = {0, 40, 0, 0, -40, 0, -40, 0, 0, 40, 0, 0};
     for (uint32_t k = 0; k < 12; k++)
@@ -269,7 +269,7 @@ TEST_F(WeaponObjects, AnEmptyPoolStopsTheCreation)
     EXPECT_EQ(call(WARPS, {MODEL}), OBJECTS + 0x200 * 7);
     for (uint32_t k = 0; k < 3; k++) {
         EXPECT_EQ(g_rd32(cbw::WARP_OBJECTS[k]), OBJECTS + 0x200 * (5 + k));
-        EXPECT_EQ(g_rd32(OBJECTS + 0x200 * (5 + k) + cbw::OBJ_MODEL), MODEL) << "the model is the first word";
+        EXPECT_EQ(g_rd32(OBJECTS + 0x200 * (5 + k) + 348), MODEL) << "the model is the first word";
     }
 }
 
@@ -278,16 +278,16 @@ TEST_F(WeaponObjects, DetachHidesAndResetForgets)
     call(ASSET_BIND, {MODEL, 2212});
     const uint32_t slot = cbw::DROP_SLOTS + 28 * 3, held = 0x950000;
     g_wr32(slot + 24, held);
-    g_wr32(held + cbw::OBJ_DRAW, 1);
+    g_wr32(held + 8, 1);
     g_wr16(slot + 8, 5);
     g_wr8(slot, 1);
-    g_wr32(g_rd32(cbw::MINES) + cbw::OBJ_DRAW, 1);
+    g_wr32(g_rd32(cbw::MINES) + 8, 1);
     call(DETACH);
     const std::string once = kit::guest_bytes(0x4ff800, 0x800);
-    EXPECT_EQ(g_rd32(held + cbw::OBJ_DRAW), 0u);
+    EXPECT_EQ(g_rd32(held + 8), 0u);
     EXPECT_EQ(g_rd32(slot + 24), 0u);
     EXPECT_EQ(g_rd16(slot + 8), 0);
-    EXPECT_EQ(g_rd32(g_rd32(cbw::MINES) + cbw::OBJ_DRAW), 0u);
+    EXPECT_EQ(g_rd32(g_rd32(cbw::MINES) + 8), 0u);
     EXPECT_NE(g_rd32(cbw::MINES), 0u);
     call(DETACH);
     EXPECT_EQ(kit::guest_bytes(0x4ff800, 0x800), once);

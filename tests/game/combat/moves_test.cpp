@@ -400,7 +400,7 @@ TEST_F(Moves, WreckLevelsTheRollTowardItsTarget)
     } rows[] = {{909, 1024}, {910, 910}, {1137, 1137}, {1138, 1024}, {1933, 2036}, {1536, 2036},
                 {-600, 1024}, {-400, 0}, {113, 113}, {114, 0}};
     for (const auto& r : rows) {
-        EXPECT_EQ(gp_wreck_level_target(r.roll), r.target) << r.roll;
+        EXPECT_EQ(wreck_level_target(r.roll), r.target) << r.roll;
         log.lines.clear();
         g_wr16(human(0) + HS + 38, 0);
         g_wr32(human(0) + HM + 48, uint32_t(r.roll));
@@ -1325,6 +1325,43 @@ TEST_F(Roller, AHumansWeaponBurstsOnALevelTargetAComputersBounces)
     EXPECT_EQ(log.starting("target_damage"), std::vector<std::string>{kit::call_line("target_damage", {510, 0, 15})});
     EXPECT_EQ(r16(REC + 4), 0);
     EXPECT_EQ(g_rd8(OBJ + 8), 0);
+}
+
+// An actor in use is hit from under 80 away, with the push in the second word;
+// the roller flickers for 100 as its life reaches 100.
+TEST_F(Roller, ActorsWithin80AreHitAndLife100Flickers)
+{
+    put3(POINT, 50000, 50000, 0); // no car near
+    g_wr16(actor(4) + 4, 0);
+    for (const auto& [dx, hit] : {std::pair{79, true}, std::pair{80, false}}) {
+        log.lines.clear();
+        launch(60, 101, POINT);
+        put3(actor_obj(4) + 232, 50000 + dx, 50000 + 159, 16);
+        frame_();
+        const std::vector<std::string> hits = log.starting("actor_hit(");
+        ASSERT_EQ(hits.size(), hit ? 1u : 0u) << dx;
+        if (hit)
+            EXPECT_EQ(hits[0].rfind("actor_hit(4,", 0), 0u) << hits[0];
+        EXPECT_EQ(log.starting("light_flicker("),
+                  std::vector<std::string>{kit::call_line("light_flicker", {0x660000, 100, 0x4e6a34})});
+    }
+}
+
+// A human car hit with the roller heading 513 to 1535 off its own (control byte 30, human +184) turns on landing.
+TEST_F(Roller, AHitFromTheSideMarksTheLandingTurn)
+{
+    put3(human(0) + 1764, 5000, 0, 0);
+    g_wr32(human(0) + 1784, 0);
+    for (const auto& [side, turns] : {std::pair{512, false}, std::pair{513, true}, std::pair{1535, true},
+                                      std::pair{1536, false}}) {
+        g_wr8(human(0) + 184, 0);
+        launch(60, 1200, human(0) + 1764);
+        g_wr16(OBJ + 228, uint16_t(side));
+        frame_();
+        ASSERT_EQ(count("weapon_apply_hit"), 1) << side;
+        EXPECT_EQ(g_rd8(human(0) + 184), turns ? 1 : 0) << side;
+        log.lines.clear();
+    }
 }
 
 // Only the three words of each position measure the reach: the words after them do not count.

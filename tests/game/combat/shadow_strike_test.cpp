@@ -44,30 +44,33 @@ struct Strike : kit::guest_process {
                 return hit;
             return 0;
         };
-        g_put16(RECORD + TIME, 100);
-        g_put16(RECORD + WORD_4, 1);
-        g_put16(RECORD + OWNER, 4);
-        g_put32(RECORD + SIDEWAYS, 3);
-        g_put32(RECORD + FORWARD, 10);
-        g_put32(RECORD + VERTICAL, -2);
-        g_wr32(RECORD + OBJECT, SHADOW);
-        g_wr32(RECORD + COUNTER_RECORD, LAUNCHER);
-        g_put16(LAUNCHER + COUNTER, 2);
-        g_wr32(SHADOW + OBJ_SHOWN, 1);
-        g_put32(SHADOW + OBJ_POS, 1000);
-        g_put32(SHADOW + OBJ_POS + 4, 2000);
-        g_put32(SHADOW + OBJ_POS + 8, 300);
+        g_put16(RECORD + 6, 100);
+        g_put16(RECORD + 4, 1);
+        g_put16(RECORD + 2, 4);
+        g_put32(RECORD + 8, 3);
+        g_put32(RECORD + 12, 10);
+        g_put32(RECORD + 16, -2);
+        g_wr32(RECORD + 96, SHADOW);
+        g_wr32(RECORD + 92, LAUNCHER);
+        g_put16(LAUNCHER + 14, 2);
+        g_wr32(SHADOW + 8, 1);
+        g_put32(SHADOW + 232, 1000);
+        g_put32(SHADOW + 232 + 4, 2000);
+        g_put32(SHADOW + 232 + 8, 300);
     }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
 
-// The strike record, its object's fields and its numbers, pinned whole.
+// The strike record's fields and its numbers, pinned whole.
 TEST(StrikeLayout, TheRecordAndNumbersWhole)
 {
+    const strike_state s{RECORD};
+    const auto at = [](auto f) { return int64_t(f.address()) - 0x4ffe70; };
     const std::pair<int64_t, int64_t> fields[] = {
-        {RECORD, 0x4ffe70}, {GUARD, 0}, {OWNER, 2}, {WORD_4, 4}, {TIME, 6}, {SIDEWAYS, 8}, {FORWARD, 12},
-        {VERTICAL, 16}, {VELOCITY, 20}, {BEFORE, 32}, {CORNERS, 44}, {COUNTER_RECORD, 92}, {OBJECT, 96},
-        {COUNTER, 14}, {OBJ_SHOWN, 8}, {OBJ_MATRIX, 176}, {OBJ_ANGLES, 224}, {OBJ_POS, 232}, {REGISTRY_ROW, 2325},
+        {RECORD, 0x4ffe70}, {at(s.human()), 0}, {at(s.owner()), 2}, {at(s.armed()), 4}, {at(s.countdown()), 6},
+        {at(s.sideways_speed()), 8}, {at(s.step()), 12}, {at(s.vertical_speed()), 16}, {at(s.velocity()), 20},
+        {at(s.position_before()), 32}, {at(s.corners()), 44}, {at(s.owner_weapons()), 92}, {at(s.object()), 96},
+        {strike_state::size, 100}, {REGISTRY_ROW, 2325},
         {HIT_RADIUS, 20}, {DAMAGE, 25}, {CORNER_SPAN, 80}, {END_RAISE, 80}, {LAST_CAR_CODE, 500},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -82,27 +85,27 @@ TEST_F(Strike, TheForwardSpeedIsScaledByTheTicksTwice)
     } cases[] = {{1, 3, 10, -2}, {2, 6, 40, -4}};
     for (const auto& c : cases) {
         ticks = c.ticks;
-        g_put32(SHADOW + OBJ_POS, 1000);
-        g_put32(SHADOW + OBJ_POS + 4, 2000);
-        g_put32(SHADOW + OBJ_POS + 8, 300);
+        g_put32(SHADOW + 232, 1000);
+        g_put32(SHADOW + 232 + 4, 2000);
+        g_put32(SHADOW + 232 + 8, 300);
         update();
-        EXPECT_EQ(g_s32(SHADOW + OBJ_POS), 1000 + c.dx) << c.ticks;
-        EXPECT_EQ(g_s32(SHADOW + OBJ_POS + 4), 2000 + c.dy) << c.ticks;
-        EXPECT_EQ(g_s32(SHADOW + OBJ_POS + 8), 300 + c.dz) << c.ticks;
-        EXPECT_EQ(g_s32(RECORD + BEFORE + 4), 2000);
+        EXPECT_EQ(g_s32(SHADOW + 232), 1000 + c.dx) << c.ticks;
+        EXPECT_EQ(g_s32(SHADOW + 232 + 4), 2000 + c.dy) << c.ticks;
+        EXPECT_EQ(g_s32(SHADOW + 232 + 8), 300 + c.dz) << c.ticks;
+        EXPECT_EQ(g_s32(RECORD + 32 + 4), 2000);
     }
-    EXPECT_EQ(g_s16(RECORD + TIME), 97);
+    EXPECT_EQ(g_s16(RECORD + 6), 97);
     EXPECT_TRUE(log.starting("expl16(").empty());
 }
 
 TEST_F(Strike, ThePositionBeforeTheMoveIsKeptWhole)
 {
     for (uint32_t k = 0; k < 3; k++)
-        g_put32(RECORD + BEFORE + 4 * k, 0x5555);
+        g_put32(RECORD + 32 + 4 * k, 0x5555);
     update();
-    EXPECT_EQ(g_s32(RECORD + BEFORE), 1000);
-    EXPECT_EQ(g_s32(RECORD + BEFORE + 4), 2000);
-    EXPECT_EQ(g_s32(RECORD + BEFORE + 8), 300);
+    EXPECT_EQ(g_s32(RECORD + 32), 1000);
+    EXPECT_EQ(g_s32(RECORD + 32 + 4), 2000);
+    EXPECT_EQ(g_s32(RECORD + 32 + 8), 300);
 }
 
 // With its angles at 0 the corners are not turned: the ground is asked at each
@@ -123,19 +126,19 @@ TEST_F(Strike, TheGroundIsAskedUnderEachCornerAndTiltsTheShadow)
     const int32_t corners[4][3] = {{-40, 60, 1}, {40, 61, 2}, {-41, -60, 3}, {41, -62, 4}};
     for (uint32_t k = 0; k < 4; k++)
         for (uint32_t j = 0; j < 3; j++)
-            g_put32(RECORD + CORNERS + 12 * k + 4 * j, corners[k][j]);
+            g_put32(RECORD + 44 + 12 * k + 4 * j, corners[k][j]);
     // Each pair of corners at one height leaves the shadow level, whatever the other pair's height.
     const std::vector<int32_t> rows[] = {{50, 50, 0, 0}, {0, 0, 50, 50}, {-7, -7, -7, -7}};
     for (const auto& row : rows) {
         asked.clear();
         heights = row;
-        g_put32(SHADOW + OBJ_POS, 1000);
-        g_put32(SHADOW + OBJ_POS + 4, 2000);
-        g_put32(SHADOW + OBJ_POS + 8, 300);
+        g_put32(SHADOW + 232, 1000);
+        g_put32(SHADOW + 232 + 4, 2000);
+        g_put32(SHADOW + 232 + 8, 300);
         update();
         EXPECT_EQ(asked, (std::vector<std::string>{"963 2070 299", "1043 2071 300", "962 1950 301", "1044 1948 302"}));
-        EXPECT_EQ(g_s16(SHADOW + OBJ_ANGLES), 0) << row[0];
-        EXPECT_EQ(g_s16(SHADOW + OBJ_ANGLES + 2), 0) << row[0];
+        EXPECT_EQ(g_s16(SHADOW + 224), 0) << row[0];
+        EXPECT_EQ(g_s16(SHADOW + 224 + 2), 0) << row[0];
     }
 }
 
@@ -143,17 +146,17 @@ TEST_F(Strike, AHitEndsTheStrikeWithBothBlastsAndOneCount)
 {
     hit = 501;
     update();
-    EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {SHADOW + OBJ_POS, 0})});
-    EXPECT_EQ(log.starting("expl24("), std::vector<std::string>{call_line("expl24", {SHADOW + OBJ_POS, 0})});
+    EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {SHADOW + 232, 0})});
+    EXPECT_EQ(log.starting("expl24("), std::vector<std::string>{call_line("expl24", {SHADOW + 232, 0})});
     EXPECT_EQ(log.starting("apply_hit("),
-              std::vector<std::string>{call_line("apply_hit", {501, 0, 0, 25, RECORD + VELOCITY, 4})});
-    EXPECT_EQ(g_s16(LAUNCHER + COUNTER), 1);
-    EXPECT_EQ(g_s16(RECORD + TIME), 0);
-    EXPECT_EQ(g_s16(RECORD + WORD_4), 0);
-    EXPECT_EQ(g_rd32(SHADOW + OBJ_SHOWN), 0u);
-    EXPECT_EQ(g_s32(SHADOW + OBJ_POS + 8), 300 - 2 + 80);
+              std::vector<std::string>{call_line("apply_hit", {501, 0, 0, 25, RECORD + 20, 4})});
+    EXPECT_EQ(g_s16(LAUNCHER + 14), 1);
+    EXPECT_EQ(g_s16(RECORD + 6), 0);
+    EXPECT_EQ(g_s16(RECORD + 4), 0);
+    EXPECT_EQ(g_rd32(SHADOW + 8), 0u);
+    EXPECT_EQ(g_s32(SHADOW + 232 + 8), 300 - 2 + 80);
     update(); // over: nothing more
-    EXPECT_EQ(g_s16(LAUNCHER + COUNTER), 1);
+    EXPECT_EQ(g_s16(LAUNCHER + 14), 1);
 }
 
 TEST_F(Strike, TheCarHitGuardLetsOnlyCodesAbove500Stop)
@@ -166,22 +169,22 @@ TEST_F(Strike, TheCarHitGuardLetsOnlyCodesAbove500Stop)
                  {1, 500, false}, {1, 501, true}, {1, 6000, true}};
     for (const auto& c : cases) {
         log.lines.clear();
-        g_put16(RECORD + TIME, 100);
-        g_wr8(RECORD + GUARD, c.guard);
+        g_put16(RECORD + 6, 100);
+        g_wr8(RECORD, c.guard);
         hit = c.code;
         update();
-        EXPECT_EQ(g_s16(RECORD + TIME) == 0, c.stops) << int(c.guard) << " " << c.code;
+        EXPECT_EQ(g_s16(RECORD + 6) == 0, c.stops) << int(c.guard) << " " << c.code;
         EXPECT_EQ(log.starting("apply_hit(").size(), c.stops ? 1u : 0u);
     }
 }
 
 TEST_F(Strike, TheShadowRunsOutOfTime)
 {
-    g_put16(RECORD + TIME, 1);
+    g_put16(RECORD + 6, 1);
     update();
     EXPECT_TRUE(log.starting("expl16(").empty());
     EXPECT_EQ(log.starting("expl24(").size(), 1u);
-    EXPECT_EQ(g_s16(LAUNCHER + COUNTER), 1);
+    EXPECT_EQ(g_s16(LAUNCHER + 14), 1);
     EXPECT_EQ(log.starting("set_step("), std::vector<std::string>{call_line("set_step", {2325, 0, 0})});
 }
 

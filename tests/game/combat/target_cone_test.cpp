@@ -64,10 +64,10 @@ struct TargetPicking : kit::guest_process {
     {
         const auto put = [](uint32_t o, const car_at& c) {
             for (uint32_t k = 0; k < 9; k++)
-                g_wr32(o + cbt::OBJ_MATRIX + 4 * k, k % 4 == 0 ? 4096 : 0);
-            g_wr32(o + cbt::OBJ_POSITION, uint32_t(c.x));
-            g_wr32(o + cbt::OBJ_POSITION + 4, uint32_t(c.y));
-            g_wr32(o + cbt::OBJ_POSITION + 8, uint32_t(c.z));
+                g_wr32(o + 176 + 4 * k, k % 4 == 0 ? 4096 : 0);
+            g_wr32(o + 232, uint32_t(c.x));
+            g_wr32(o + 232 + 4, uint32_t(c.y));
+            g_wr32(o + 232 + 8, uint32_t(c.z));
         };
         for (uint32_t i = 0; i < humans.size(); i++) {
             put(human_object(i), humans[i]);
@@ -87,8 +87,8 @@ struct TargetPicking : kit::guest_process {
     }
 };
 
-uint32_t H(uint32_t i) { return human_object(i) + cbt::OBJ_POSITION; }
-uint32_t A(uint32_t i) { return ai_object(i) + cbt::OBJ_POSITION; }
+uint32_t H(uint32_t i) { return human_object(i) + 232; }
+uint32_t A(uint32_t i) { return ai_object(i) + 232; }
 
 TEST_F(TargetPicking, TheNearestCarInTheConeIsPicked)
 {

@@ -127,15 +127,12 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-// The loader's counters, the tile, zone, route-node and start-point fields it
-// reaches, pinned whole.
+// The loader's counters and the node word it reaches, pinned whole.
 TEST(WorldObjectLayout, TheCountersTablesAndFieldsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
         {WORLD_ROOT_LOADED, 0x500014}, {WORLD_LAST_CAR, 0x50001c}, {WORLD_PICKUPS, 0x500020}, {WORLD_TARGETS, 0x500024},
-        {RAMP_TILES, 0x4fb17c}, {RAMP_TILE_SIZE, 28}, {RAMP_TILE_COUNT, 225}, {GRP_FIRST_TILE, 5962},
-        {GRP_LAST_TILE, 5997}, {GRP_ZONES, 35}, {ROUTE_COUNT, 0x4fe1b0}, {ROUTE_LINKS, 10}, {ROUTE_LINK_COUNT, 22},
-        {ROUTE_ZONE, 23}, {SPAWN_SLOTS, 15}, {SPAWN_COUNT, 45},
+        {world_node(0).number().address(), 4}, {world_node(0).number_word().address(), 4},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -184,6 +181,7 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {1291, {L("hud_radar_arrows", 1291, N)}},
         {2209, {L("weapon_asset", N, 2209)}},
         {2326, {L("proj_store_model", N, 2326)}},
+        {2208, {L("proj_store_model", N, 2208)}},
         {2205, {}},
         {4005, {L("registry_add", N, 4005, 0)}},
         {2325, {L("weapon_asset", N, 2325), L("registry_add", N, 2325, 0)}},
@@ -193,7 +191,9 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {3103, object() + v{L("set_502f5c", OBJ), L("registry_add", N, 3103, 0), L("model_remove", N), L("model_add", N)}},
         {686, {L("registry_add", N, 686, 0), L("model_remove", N), L("model_add", N)}},
         {3201, {L("mount_set", N)}},
+        {3202, {L("mount_part_set", N, 0)}},
         {3204, {L("mount_part_set", N, 2)}},
+        {3503, object() + v{L("target_nop")}},
         {3504, object() + v{L("target_nop")}},
         {4003, {L("landmark_a_add", N, P, 3)}},
         {4009, {L("landmark_b_add", N, P, 4)}},
@@ -244,6 +244,9 @@ TEST_F(WorldObjects, PickupsCountAndGameMode4DisablesPickup418)
     EXPECT_EQ(load(401),
               (std::vector<std::string>{L("game_mode"), L("entity_add", P, 401, 6), L("pickup_add", N, 401)}));
     EXPECT_EQ(g_rd16(N + 16), 6);
+    // Each of the ten pickup kinds counts; the kinds beside them are not pickups.
+    for (const int32_t t : {403, 404, 406, 411, 413, 417, 419, 430, 402, 420})
+        EXPECT_EQ(load(t).size(), t == 402 || t == 420 ? 0u : 3u) << t;
     g_wr8(N, 2);
     EXPECT_TRUE(load(401).empty());
 }
@@ -274,13 +277,20 @@ TEST_F(WorldObjects, DebrisPointOnlyForANodeMarkedZero)
 }
 
 // The zone edits and the route nodes through their bindings.
+// The ramp tiles (225 of 28 bytes), the ground block's first and last tile
+// per zone (+5962, +5997, 35 zones), the route-node count, the spawn table
+// (count at +45) and the route nodes (24 bytes: links from +10, link count
+// +22, zone +23).
+constexpr uint32_t RAMP_TILES = 0x4fb17c, RAMP_TILE_COUNT = 225, ROUTE_COUNT = 0x4fe1b0, SPAWN_TABLE = 0x4fe1b4,
+                   ROUTE_NODES = 0x4fe1e4;
+
 struct ZoneTiles : kit::guest_process {
     ZoneTiles() { bind({rt_bind_gameplay}); }
-    static uint32_t tile(uint32_t i) { return RAMP_TILES + RAMP_TILE_SIZE * i; }
+    static uint32_t tile(uint32_t i) { return RAMP_TILES + 28 * i; }
     static void zone_tiles(uint32_t zone, uint8_t first, uint8_t last)
     {
-        g_wr8(0x4fca18 + GRP_FIRST_TILE + zone, first);
-        g_wr8(0x4fca18 + GRP_LAST_TILE + zone, last);
+        g_wr8(0x4fca18 + 5962 + zone, first);
+        g_wr8(0x4fca18 + 5997 + zone, last);
     }
     static std::vector<int16_t> corners(uint32_t i)
     {
@@ -289,12 +299,12 @@ struct ZoneTiles : kit::guest_process {
             v.push_back(int16_t(g_rd16(tile(i) + 12 + 2 * c)));
         return v;
     }
-    static uint32_t node(uint32_t i) { return ROUTE_NODES + ROUTE_NODE_SIZE * i; }
+    static uint32_t node(uint32_t i) { return ROUTE_NODES + 24 * i; }
     static std::vector<int16_t> links(uint32_t i)
     {
         std::vector<int16_t> v;
-        for (uint32_t j = 0; j < g_rd8(node(i) + ROUTE_LINK_COUNT); j++)
-            v.push_back(int16_t(g_rd16(node(i) + ROUTE_LINKS + 2 * j)));
+        for (uint32_t j = 0; j < g_rd8(node(i) + 22); j++)
+            v.push_back(int16_t(g_rd16(node(i) + 10 + 2 * j)));
         return v;
     }
 };
@@ -323,7 +333,7 @@ TEST_F(ZoneTiles, RaiseAndSetTheZonesRampTiles)
     rt_call(0x42f850, set, 2);
     EXPECT_EQ(corners(RAMP_TILE_COUNT - 1), (std::vector<int16_t>{-2, -2, -2, -2}));
     EXPECT_EQ(g_rd32(tile(RAMP_TILE_COUNT) + 12), 0x5a5a5a5au);
-    const uint32_t far[2] = {GRP_ZONES, 5};
+    const uint32_t far[2] = {35, 5};
     rt_call(0x42f850, far, 2);
 }
 
@@ -333,14 +343,14 @@ TEST_F(ZoneTiles, AreaNodesLeaveTheLinksAndTheSpawnList)
     const uint8_t zones[4] = {1, 7, 1, 7};
     const std::vector<std::vector<int16_t>> before = {{1, 1, 2, 3}, {0, 2}, {3, 1}, {1, 0, 1}};
     for (uint32_t i = 0; i < 4; i++) {
-        g_wr8(node(i) + ROUTE_ZONE, zones[i]);
-        g_wr8(node(i) + ROUTE_LINK_COUNT, uint8_t(before[i].size()));
+        g_wr8(node(i) + 23, zones[i]);
+        g_wr8(node(i) + 22, uint8_t(before[i].size()));
         for (uint32_t j = 0; j < before[i].size(); j++)
-            g_wr16(node(i) + ROUTE_LINKS + 2 * j, uint16_t(before[i][j]));
+            g_wr16(node(i) + 10 + 2 * j, uint16_t(before[i][j]));
     }
     const int16_t spawns[4] = {3, 3, 0, 1};
     g_write(SPAWN_TABLE, spawns, sizeof spawns);
-    g_wr8(SPAWN_TABLE + SPAWN_COUNT, 4);
+    g_wr8(SPAWN_TABLE + 45, 4);
     const uint32_t area = 7;
     rt_call(0x42f520, &area, 1);
     // Nodes 1 and 3 go; of two equal links in a row the second stays.
@@ -348,7 +358,7 @@ TEST_F(ZoneTiles, AreaNodesLeaveTheLinksAndTheSpawnList)
     EXPECT_EQ(links(1), (std::vector<int16_t>{0, 2}));
     EXPECT_TRUE(links(2).empty());
     EXPECT_EQ(links(3), (std::vector<int16_t>{0}));
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + SPAWN_COUNT), 2);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 2);
     EXPECT_EQ((std::vector<int16_t>{int16_t(g_rd16(SPAWN_TABLE)), int16_t(g_rd16(SPAWN_TABLE + 2))}),
               (std::vector<int16_t>{3, 0}));
 }
