@@ -7,7 +7,6 @@
 #include <cstdint>
 
 // The sound device object.
-constexpr uint32_t SD_DSOUND = 0, SD_BUFFER = 4, SD_VOLUME = 16, SD_OPEN = 24;
 struct sound_device : guest::record<sound_device, 32> {
     using record::record;
     auto dsound() const { return field<uint32_t, 0>(); }
@@ -15,6 +14,8 @@ struct sound_device : guest::record<sound_device, 32> {
     auto word8() const { return field<uint32_t, 8>(); }
     auto word12() const { return field<uint32_t, 12>(); }
     auto volume() const { return field<uint32_t, 16>(); }
+    // 1 from the constructor; nothing else reads it.
+    auto word20() const { return field<uint32_t, 20>(); }
     auto open() const { return field<uint32_t, 24>(); }
     auto pan_reverse() const { return field<uint32_t, 28>(); }
 };
