@@ -271,13 +271,15 @@ uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uin
 uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item, uint32_t third)
 {
     const win32::drawitemstruct dis{item};
-    const uint32_t state = class_call(cb, w, widget_methods(w).draw_state(), {item, third, window_object{w}.class_table()});
+    // Each call reads the slot afresh, as the game does.
+    auto methods = [w] { return widget_methods(w); };
+    const uint32_t state = class_call(cb, w, methods().draw_state(), {item, third, window_object{w}.class_table()});
     const uint32_t dc = dis.hdc(), rect = dis.rc_item().address();
     const uint32_t item_state = dis.item_state();
-    class_call(cb, w, widget_methods(w).picture(), {dc, rect, state & 1, item_state & ODS_DISABLED, state & 4, state & 8});
+    class_call(cb, w, methods().picture(), {dc, rect, state & 1, item_state & ODS_DISABLED, state & 4, state & 8});
     if (window_text(cb, w) <= 0)
         return 1;
-    class_call(cb, w, widget_methods(w).caption(), {dc, rect, cb->frame + F_TEXT, state & 4, item_state & ODS_DISABLED});
+    class_call(cb, w, methods().caption(), {dc, rect, cb->frame + F_TEXT, state & 4, item_state & ODS_DISABLED});
     return 1;
 }
 

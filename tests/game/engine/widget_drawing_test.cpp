@@ -384,7 +384,7 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
 {
     constexpr uint32_t HWND = 0x30040;
     log.answer = [](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
-        if (n == hex(SLOTS + DLG_SLOT_QUERY_END))
+        if (n == hex(SLOTS + 16))
             return w[3]; // answers with the message's wParam
         return n == "4a7154" ? 0x66u : 0u;
     };
@@ -398,7 +398,7 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
 
     // A modal dialog forgets its window when destroyed; a modeless one keeps it.
     for (uint32_t modal : {1u, 0u}) {
-        g_wr32(D + DLG_MODAL, modal);
+        g_wr32(D + 84, modal);
         g_wr32(D + WO_HWND, HWND);
         EXPECT_EQ(dialog_proc(&cb, D, HWND, 0x2, 0, 0), 0u);
         EXPECT_EQ(g_rd32(D + WO_HWND), modal ? 0u : HWND);
@@ -453,7 +453,7 @@ TEST_F(Drawing, TheButtonFaceFillTakesItsContextAndRectangleFromWordsTwoAndThree
 TEST_F(Drawing, TheDialogsEndGivesTheFourthWordBackWhenModeless)
 {
     bind_all();
-    g_wr32(D + DLG_MODAL, 0);
+    g_wr32(D + 84, 0);
     const uint32_t end[4] = {D, 1, 2, 3};
     EXPECT_EQ(rt_call(0x4a9e4c, end, 4), 3u) << "a modeless dialog's end gives word 3 back";
 }

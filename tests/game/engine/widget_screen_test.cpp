@@ -138,8 +138,8 @@ struct WidgetScreen : kit::guest_process {
         g_wr32(CONTROL_CLASS + 228, DRAW_BITMAP);
         g_wr32(CONTROL_CLASS + CT_CONTROL_COMMAND, RECORD_FN);
         g_wr32(DLG_CLASS + 8, DIALOG_PROC);
-        g_wr32(DLG_CLASS + DLG_SLOT_INIT, RECORD_FN);
-        g_wr32(DLG_CLASS + DLG_SLOT_COMMAND, RECORD_FN);
+        g_wr32(DLG_CLASS + 204, RECORD_FN);
+        g_wr32(DLG_CLASS + 96, RECORD_FN);
         // The screen: a window object over a static covering the game window.
         call(WINDOW_OBJ_INIT, {SCREEN});
         g_wr32(SCREEN + WO_CLASS, SCREEN_CLASS);
@@ -346,7 +346,7 @@ TEST_F(WidgetScreen, AShowClearsTheResultAndAWindowNotMadeAnswersZero)
 TEST_F(WidgetScreen, AModalDialogRunsToItsEndAndReturnsItsResult)
 {
     ASSERT_NO_FATAL_FAILURE(open());
-    g_wr32(DLG_CLASS + DLG_SLOT_INIT, END_FN);
+    g_wr32(DLG_CLASS + 204, END_FN);
     adopted_as_item = 0xffffffff;
     call(DIALOG_CREATE, {DIALOG, 1});
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 42u);
