@@ -211,13 +211,13 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
     {
         const int run = scene_runs++;
         if (run == 2) {
-            g_wr32(scene_frame + CS_CAR + 4, car_choice);
+            g_wr32(scene_frame + 1196 + 4, car_choice);
             g_wr8(car_choice, CHOICE_KIND);
             g_wr8(car_choice + 7, 3);
             g_wr8(SCENE_SHELL + 68, LEAVE_TARGET);
-            g_wr32(SCENE_SHELL + 188, scene_frame + CS_ACCEPT);
+            g_wr32(SCENE_SHELL + 188, scene_frame + 788);
             g_wr32(SCENE_SHELL + 72, 0);
-            return g_rd32(scene_frame + CS_ACCEPT + 80);
+            return g_rd32(scene_frame + 788 + 80);
         }
         runner.reset({{run < 2 ? uint8_t(EV_ACCEPT) : uint8_t(EV_BACK)}});
         return runner.run();

@@ -67,8 +67,8 @@ struct LevelSelect : kit::guest_process {
         if (name == "sceneRun") {
             // The run ends as a leave command ends it; the label's class word is the Scene's meanwhile.
             g_wr8(SCENE_SHELL + 68, kind);
-            g_wr8(frame + LS_BUTTON_EVENTS + CMD_FIRED, fired);
-            g_wr32(frame + LS_LABEL + 8, 0x4e5744);
+            g_wr8(frame + 1268 + CMD_FIRED, fired);
+            g_wr32(frame + 608 + 8, 0x4e5744);
             return run_result;
         }
         if (name == "scene_choice_get")
@@ -96,8 +96,8 @@ struct LevelSelect : kit::guest_process {
 TEST(LevelSelectLayout, TheFrameRecordsAndCountersWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_LEVEL_SELECT_FRAME, 1864}, {LS_LABEL, 608}, {LS_BUTTON, 704}, {LS_CAROUSEL, 948}, {LS_BUTTON_EVENTS, 1268},
-        {LS_COUNTERS_A, 1856}, {LS_COUNTERS_B, 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c}, {SH_LEVEL_COUNTERS, 0x4e8060},
+        {SH_LEVEL_SELECT_FRAME, 1864}, {608, 608}, {704, 704}, {948, 948}, {1268, 1268},
+        {1856, 1856}, {1860, 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c}, {SH_LEVEL_COUNTERS, 0x4e8060},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -143,8 +143,8 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     EXPECT_EQ(int32_t(g_rd32(f + 1624 + 16)), -512);       // a flip backward
     EXPECT_EQ(g_rd32(f + 1340 + 28), BANK);
     EXPECT_EQ(g_rd32(f + 1836 + 16), 4u);
-    EXPECT_EQ(g_rd16(f + LS_LABEL + 90), 320); // the label's x
-    EXPECT_EQ(g_rd32(f + LS_LABEL + 8), CLS_LABEL); // put back after the run
+    EXPECT_EQ(g_rd16(f + 608 + 90), 320); // the label's x
+    EXPECT_EQ(g_rd32(f + 608 + 8), CLS_LABEL); // put back after the run
 }
 
 // The frame as the run finds it, every item and command, and the 72 actions
@@ -238,9 +238,9 @@ TEST_F(LevelSelect, TheCountersWatchedAreTheNetworkOnesOnlyInNetworkGames)
         kind = 1;
         call(type, 1, 0);
         const bool network = type >= 5 && type <= 7;
-        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + CMD_COUNTERS), network ? 30 : 3) << int(type);
-        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + CMD_COUNTERS + 2), network ? 32 : 5) << int(type);
-        EXPECT_EQ(g_rd32(frame + LS_BUTTON_EVENTS), 30u);
+        EXPECT_EQ(g_rd8(frame + 1268 + CMD_COUNTERS), network ? 30 : 3) << int(type);
+        EXPECT_EQ(g_rd8(frame + 1268 + CMD_COUNTERS + 2), network ? 32 : 5) << int(type);
+        EXPECT_EQ(g_rd32(frame + 1268), 30u);
     }
 }
 

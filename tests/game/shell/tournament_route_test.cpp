@@ -156,13 +156,13 @@ struct TournamentRoute : kit::guest_process {
             runner.reset({{EV_ACCEPT}});
             return runner.run();
         }
-        g_wr32(frame + CS_CAR + 4, CAR_CHOICE);
+        g_wr32(frame + 1196 + 4, CAR_CHOICE);
         g_wr8(CAR_CHOICE, CHOICE_KIND);
         g_wr8(CAR_CHOICE + 7, car);
         g_wr8(SCENE_SHELL + 68, LEAVE_TARGET);
-        g_wr32(SCENE_SHELL + 188, frame + CS_ACCEPT);
+        g_wr32(SCENE_SHELL + 188, frame + 788);
         g_wr32(SCENE_SHELL + 72, 0);
-        return g_rd32(frame + CS_ACCEPT + 80);
+        return g_rd32(frame + 788 + 80);
     }
     uint32_t selectable(uint32_t c)
     {
