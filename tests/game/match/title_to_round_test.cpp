@@ -166,9 +166,9 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
         g_wr32(GAME_FPS, 60);
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT);
         g_wr32(SH_SOUND_BANK_PTR, bank);
-        g_wr32(bank + SB_METHODS, scratch.words({0x4b9000, 0x4b9010}));
+        g_wr32(bank + 28, scratch.words({0x4b9000, 0x4b9010}));
         g_wr32(SH_CD_MUSIC_PTR, cd);
-        g_wr32(cd + CD_METHODS, scratch.words({0, 0x4b9334, 0x4b931c}));
+        g_wr32(cd + 8, scratch.words({0, 0x4b9334, 0x4b931c}));
         rt_frame_push(16);
     }
     void TearDown() override { win32_keys_reset(); }

@@ -57,10 +57,10 @@ struct MatchScreens : kit::guest_process {
         frame = rt_frame_push(4096);
         g_fill(SETUP, 0, 52);
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, BANK_METHOD_0);
         g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         for (uint32_t car = 0; car < 15; car++)

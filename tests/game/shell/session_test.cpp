@@ -89,11 +89,11 @@ struct SessionRun : kit::guest_process {
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16); // the frame stack as the game's thread has it
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, BANK_METHOD_0);
         g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         g_wr32(SH_CD_VOLUME_FLOOR, 30);

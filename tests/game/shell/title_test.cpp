@@ -75,7 +75,7 @@ struct Title : kit::guest_process {
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         runner.start(SOUND_BANK);
         g_wr32(TITLE_CD_MUSIC_PTR, CD_MUSIC);
-        g_wr32(CD_MUSIC + CD_METHODS, CD_TABLE);
+        g_wr32(CD_MUSIC + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, SOUND_BANK);

@@ -102,11 +102,11 @@ struct TournamentRoute : kit::guest_process {
         runner.start(BANK);
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, 0x4b9000);
         g_wr32(BANK_TABLE + 4, 0x4b9010);
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr8(0x9f6c1c, 0);
