@@ -156,9 +156,12 @@ struct CarSelect : kit::guest_process {
 // The screen's frame records and the game's words it reaches, pinned whole.
 TEST(CarSelectLayout, TheFrameRecordsAndWordsWhole)
 {
+    const car_select_frame f{0};
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_CAR_SELECT_FRAME, 2672}, {608, 608}, {788, 788}, {872, 872}, {1036, 1036},
-        {956, 956}, {1196, 1196}, {1596, 1596}, {SH_CAR_COUNTERS, 0x4e8064},
+        {SH_CAR_SELECT_FRAME, 2672}, {f.label().address(), 608}, {f.accept().address(), 788},
+        {f.info().address(), 872}, {f.shown_car().address(), 1036}, {f.hidden_car().address(), 956},
+        {f.car().address(), 1196}, {f.events().address(), 1596}, {f.events().counters().address(), 1632},
+        {f.counters().address(), 2668}, {SH_CAR_COUNTERS, 0x4e8064},
         {SH_CAR_BEFORE_FIRST, 0x4e8021}, {SH_CAR_PICTURES, 0x4e8024}, {SH_SYNC_CAR_SELECT, 19},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -218,7 +221,7 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     ASSERT_GE(rest.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 8), before_run);
     // The counters reach the button events; the car steps skip locked cars through their validator.
-    EXPECT_EQ(g_rd8(f + 1596 + CMD_COUNTERS + 2), 20u);
+    EXPECT_EQ(g_rd8(f + 1596 + 36 + 2), 20u);
     EXPECT_EQ(int32_t(g_rd32(f + 1596)), -1);
     for (uint32_t step : {2008u, 2064u, 2260u}) {
         EXPECT_EQ(g_rd32(f + step + 12), f + 1196) << step;

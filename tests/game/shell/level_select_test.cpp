@@ -67,7 +67,7 @@ struct LevelSelect : kit::guest_process {
         if (name == "sceneRun") {
             // The run ends as a leave command ends it; the label's class word is the Scene's meanwhile.
             g_wr8(SCENE_SHELL + 68, kind);
-            g_wr8(frame + 1268 + CMD_FIRED, fired);
+            g_wr8(frame + 1268 + 39, fired);
             g_wr32(frame + 608 + 8, 0x4e5744);
             return run_result;
         }
@@ -95,9 +95,12 @@ struct LevelSelect : kit::guest_process {
 // The screen's frame records and the counter numbers' words, pinned whole.
 TEST(LevelSelectLayout, TheFrameRecordsAndCountersWhole)
 {
+    const level_select_frame f{0};
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_LEVEL_SELECT_FRAME, 1864}, {608, 608}, {704, 704}, {948, 948}, {1268, 1268},
-        {1856, 1856}, {1860, 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c}, {SH_LEVEL_COUNTERS, 0x4e8060},
+        {SH_LEVEL_SELECT_FRAME, 1864}, {f.label().address(), 608}, {f.button().address(), 704},
+        {f.carousel().address(), 948}, {f.events().address(), 1268}, {f.events().fired().address(), 1307},
+        {f.counters().address(), 1856}, {f.net_counters().address(), 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c},
+        {SH_LEVEL_COUNTERS, 0x4e8060},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -238,8 +241,8 @@ TEST_F(LevelSelect, TheCountersWatchedAreTheNetworkOnesOnlyInNetworkGames)
         kind = 1;
         call(type, 1, 0);
         const bool network = type >= 5 && type <= 7;
-        EXPECT_EQ(g_rd8(frame + 1268 + CMD_COUNTERS), network ? 30 : 3) << int(type);
-        EXPECT_EQ(g_rd8(frame + 1268 + CMD_COUNTERS + 2), network ? 32 : 5) << int(type);
+        EXPECT_EQ(g_rd8(frame + 1268 + 36), network ? 30 : 3) << int(type);
+        EXPECT_EQ(g_rd8(frame + 1268 + 36 + 2), network ? 32 : 5) << int(type);
         EXPECT_EQ(g_rd32(frame + 1268), 30u);
     }
 }
