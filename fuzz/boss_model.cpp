@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     g_fill(CONTAINER, 0, MAX_BYTES);
     g_write(CONTAINER, data, size);
-    g_wr8(GS_BLOCK + GS_PLAYERS, 1);
-    g_wr8(GS_BLOCK + GS_PLAYER_CARS, QC_BOSS);
+    the_game_setup.player_count() = 1;
+    the_game_setup.player_cars()[0] = QC_BOSS;
     g_write(QC_LOADED_PATH, "CARSDB\\BB.DPC", 14);
     qolc_level_load(1);
     qolc_model_loaded(CONTAINER);

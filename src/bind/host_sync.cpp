@@ -1,8 +1,8 @@
 #include "bind/host_sync.h"
 
+#include "game/engine/clock.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/guest_mem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@ void host_sync(const char* stop_text)
         if (kx5_math_load_tables(sine, exe) != 0)
             rt_stop(stop_text, 0);
     }
-    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
-    kx5_set_frame_fps(int32_t(g_rd32(GAME_FPS)));
+    // The game reads the ticks' 16 bits as signed.
+    kx5_set_frame_ticks60(uint32_t(int16_t(clock_words::ticks60.get())));
+    kx5_set_frame_fps(int32_t(clock_words::fps.get()));
 }

@@ -77,10 +77,10 @@ std::vector<std::string> scene_action_lines(uint32_t scene, uint32_t frame, cons
 std::vector<std::string> scene_held_actions(uint32_t scene)
 {
     std::vector<std::string> calls;
-    for (uint32_t k = 0; k < g_rd32(scene + SC_ACTION_COUNT); k++) {
-        const uint32_t a = scene + SC_ACTIONS + SA_BYTES * k;
+    for (uint32_t k = 0; k < g_rd32(scene + 316); k++) {
+        const uint32_t a = scene + 320 + 16 * k;
         calls.push_back(call_line("scene_add_action",
-                                  {scene, g_rd8(a), g_rd32(a + SA_ITEM), g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND)}));
+                                  {scene, g_rd8(a), g_rd32(a + 4), g_rd8(a + 8), g_rd32(a + 12)}));
     }
     return calls;
 }

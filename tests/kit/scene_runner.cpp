@@ -22,19 +22,19 @@ uint32_t call(uint32_t address, std::vector<uint32_t> w)
 
 void deactivate(uint32_t c)
 {
-    const int32_t n = int32_t(g_rd32(S + SC_ACTIVE_COUNT));
+    const int32_t n = int32_t(g_rd32(S + 2720));
     for (int32_t k = 0; k < n; k++)
-        if (g_rd32(S + SC_ACTIVE + 4 * uint32_t(k)) == c) {
+        if (g_rd32(S + 2724 + 4 * uint32_t(k)) == c) {
             for (int32_t j = k; j + 1 < n; j++)
-                g_wr32(S + SC_ACTIVE + 4 * uint32_t(j), g_rd32(S + SC_ACTIVE + 4 * uint32_t(j + 1)));
-            g_wr32(S + SC_ACTIVE_COUNT, uint32_t(n - 1));
+                g_wr32(S + 2724 + 4 * uint32_t(j), g_rd32(S + 2724 + 4 * uint32_t(j + 1)));
+            g_wr32(S + 2720, uint32_t(n - 1));
             return;
         }
 }
 
 uint32_t selected_item()
 {
-    return g_rd32(S + SC_ITEMS + 4 * g_rd32(S + SC_SELECTION));
+    return g_rd32(S + 188 + 4 * g_rd32(S + 72));
 }
 
 } // namespace
@@ -73,55 +73,56 @@ void scene_runner::reset(std::vector<scene_input> inputs)
 
 void scene_runner::init(const std::vector<uint32_t>& w)
 {
-    for (uint32_t at : {SC_AUX_COUNT, SC_DECOR_COUNT, SC_ITEM_COUNT, SC_ACTION_COUNT, SC_ACTIVE_COUNT, SC_EVENT_COUNT,
-                        SC_DONE, SC_SELECTION})
+    // The counts of aux, decor, items, actions, active commands and events,
+    // the done flag and the selection.
+    for (uint32_t at : {80, 116, 184, 316, 2720, 2764, 64, 72})
         g_wr32(S + at, 0);
-    g_wr8(S + SC_LEAVE_KIND, 0);
-    g_wr32(S + SC_HOME, w[1]);
-    g_wr32(S + SC_BACK, w[2]);
-    g_wr32(S + SC_IDLE, w[3]);
+    g_wr8(S + 68, 0);
+    g_wr32(S + 3968, w[1]);
+    g_wr32(S + 3972, w[2]);
+    g_wr32(S + 3976, w[3]);
 }
 
 uint32_t scene_runner::run()
 {
     call(POST_EVENT, {S, EV_START, 0});
-    for (frames = 0; frames < 1000 && g_rd32(S + SC_DONE) == 0; frames++) {
+    for (frames = 0; frames < 1000 && g_rd32(S + 64) == 0; frames++) {
         std::vector<uint32_t> active;
-        for (int32_t k = 0; k < int32_t(g_rd32(S + SC_ACTIVE_COUNT)); k++)
-            active.push_back(g_rd32(S + SC_ACTIVE + 4 * uint32_t(k)));
+        for (int32_t k = 0; k < int32_t(g_rd32(S + 2720)); k++)
+            active.push_back(g_rd32(S + 2724 + 4 * uint32_t(k)));
         for (uint32_t c : active)
-            call(g_rd32(g_rd32(c + CM_CLASS)), {c, 0, 0, 0});
+            call(g_rd32(g_rd32(c + 8)), {c, 0, 0, 0});
         call(DISPATCH, {S});
     }
-    return g_rd32(S + SC_RESULT);
+    return g_rd32(S + 3988);
 }
 
 void scene_runner::run_command(const std::string& name, uint32_t c)
 {
-    const uint32_t target = g_rd32(c + CM_TARGET);
+    const uint32_t target = g_rd32(c + 12);
     if (name == "turn") { // a count of -1 turns for ever
-        const uint32_t left = g_rd32(c + CM_LEFT);
+        const uint32_t left = g_rd32(c + 4);
         if (left != 0) {
             for (uint32_t k = 0; k < 3; k++)
-                g_wr32(target + IT_ANGLES + 4 * k,
-                       (g_rd32(target + IT_ANGLES + 4 * k) + g_rd32(c + CM_OPERANDS + 4 * k)) % 4096);
+                g_wr32(target + 40 + 4 * k,
+                       (g_rd32(target + 40 + 4 * k) + g_rd32(c + 16 + 4 * k)) % 4096);
             if (left != 0xffffffff)
-                g_wr32(c + CM_LEFT, left - 1);
+                g_wr32(c + 4, left - 1);
         } else {
             call(POST_EVENT, {S, EV_DONE, c});
             deactivate(c);
-            g_wr32(c + CM_LEFT, g_rd32(c + CM_FRAMES));
+            g_wr32(c + 4, g_rd32(c));
         }
     } else if (name == "move") {
-        const uint32_t left = g_rd32(c + CM_LEFT);
+        const uint32_t left = g_rd32(c + 4);
         if (left != 0) {
             for (uint32_t k = 0; k < 3; k++)
-                g_wr32(target + IT_POS + 4 * k, g_rd32(target + IT_POS + 4 * k) + g_rd32(c + CM_OPERANDS + 4 * k));
-            g_wr32(c + CM_LEFT, left - 1);
+                g_wr32(target + 28 + 4 * k, g_rd32(target + 28 + 4 * k) + g_rd32(c + 16 + 4 * k));
+            g_wr32(c + 4, left - 1);
         } else {
             call(POST_EVENT, {S, EV_DONE, c});
             deactivate(c);
-            g_wr32(c + CM_LEFT, g_rd32(c + CM_FRAMES));
+            g_wr32(c + 4, g_rd32(c));
         }
     } else if (name == "wait_input") {
         if (next_input == script.size()) { // the idle limit
@@ -131,32 +132,32 @@ void scene_runner::run_command(const std::string& name, uint32_t c)
         }
         const scene_input in = script[next_input++];
         if (in.click >= 0)
-            g_wr32(S + SC_SELECTION, uint32_t(in.click));
-        const uint32_t value = in.decor >= 0 ? g_rd32(S + SC_DECOR + 4 * uint32_t(in.decor)) : selected_item();
+            g_wr32(S + 72, uint32_t(in.click));
+        const uint32_t value = in.decor >= 0 ? g_rd32(S + 120 + 4 * uint32_t(in.decor)) : selected_item();
         call(POST_EVENT, {target, in.event, value});
     } else if (name == "sound") {
-        EXPECT_EQ(g_rd32(c + CM_OPERANDS + 12), sound_bank);
-        sounds.push_back(g_rd32(c + CM_OPERANDS));
+        EXPECT_EQ(g_rd32(c + 16 + 12), sound_bank);
+        sounds.push_back(g_rd32(c + 16));
     } else if (name == "choice") {
-        const int32_t step = int32_t(g_rd32(c + CM_OPERANDS + 4));
-        choices.push_back(std::to_string(g_rd16(target + IT_ID)) + (step < 0 ? "" : "+") + std::to_string(step));
+        const int32_t step = int32_t(g_rd32(c + 16 + 4));
+        choices.push_back(std::to_string(g_rd16(target)) + (step < 0 ? "" : "+") + std::to_string(step));
     } else if (name == "redraw") {
-        call(REQUEST_REDRAW, {target, g_rd32(c + CM_OPERANDS)});
+        call(REQUEST_REDRAW, {target, g_rd32(c + 16)});
     } else if (name == "leave") {
-        const uint8_t kind = g_rd8(c + CM_OPERANDS);
-        g_wr32(target + SC_DONE, 1);
-        g_wr8(target + SC_LEAVE_KIND, kind);
-        uint32_t results[] = {0, g_rd32(target + SC_HOME), g_rd32(target + SC_BACK), g_rd32(target + SC_IDLE), 0};
-        const int32_t sel = int32_t(g_rd32(target + SC_SELECTION));
+        const uint8_t kind = g_rd8(c + 16);
+        g_wr32(target + 64, 1);
+        g_wr8(target + 68, kind);
+        uint32_t results[] = {0, g_rd32(target + 3968), g_rd32(target + 3972), g_rd32(target + 3976), 0};
+        const int32_t sel = int32_t(g_rd32(target + 72));
         if (kind == LEAVE_TARGET)
-            results[0] = sel >= 0 && sel < int32_t(g_rd32(target + SC_ITEM_COUNT))
-                             ? g_rd32(g_rd32(target + SC_ITEMS + 4 * uint32_t(sel)) + IT_TARGET)
+            results[0] = sel >= 0 && sel < int32_t(g_rd32(target + 184))
+                             ? g_rd32(g_rd32(target + 188 + 4 * uint32_t(sel)) + 80)
                              : 0;
         if (kind <= LEAVE_NONE)
-            g_wr32(target + SC_RESULT, results[kind]);
+            g_wr32(target + 3988, results[kind]);
     } else if (name == "select_next") {
-        const uint32_t n = g_rd32(target + SC_ITEM_COUNT);
-        g_wr32(target + SC_SELECTION, (g_rd32(target + SC_SELECTION) + 1) % n);
+        const uint32_t n = g_rd32(target + 184);
+        g_wr32(target + 72, (g_rd32(target + 72) + 1) % n);
     }
 }
 

@@ -77,7 +77,7 @@ std::vector<std::string> shell_round::of(std::initializer_list<const char*> name
 
 void shell_round::set_event_type(uint8_t type)
 {
-    g_wr8(GS_BLOCK + GS_LEVEL, type);
+    the_game_setup.level() = type;
 }
 
 size_t shell_round::count(const std::string& name) const

@@ -241,7 +241,7 @@ constexpr uint32_t LOAD_FRAME = 24;
 
 uint64_t b_scene_choice_get(const uint32_t* w, int n)
 {
-    return scene_choice_get(g_rd32(rt_arg(w, n, 0) + IT_CHOICE)) & 0xff;
+    return scene_choice_get(scene_item{rt_arg(w, n, 0)}.choice()) & 0xff;
 }
 
 uint64_t b_scene_dispatch_events(const uint32_t* w, int n)

@@ -30,6 +30,14 @@ struct audio_record : guest::record<audio_record, 4400> {
     auto method_table() const { return field<uint32_t, 52>(); }
     // The mixer's volumes when the record was constructed.
     auto startup_set() const { return block<volume_set, 56>(); }
+    // The audio screen's child objects: a list, five controls, eight labels.
+    uint32_t list_child() const { return address() + 156; }
+    uint32_t control_child(uint32_t i) const { return address() + 280 + 84 * i; }
+    uint32_t label_child(uint32_t i) const
+    {
+        constexpr uint32_t at[8] = {700, 1164, 1624, 2084, 2544, 3004, 3464, 3924};
+        return address() + at[i];
+    }
     // One set per mixer device id.
     auto saved_set(uint32_t id) const { return guest::element<volume_set>(address() + 76, int32_t(id)); }
     // The set the settings dialog edits.

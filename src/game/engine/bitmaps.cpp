@@ -1,11 +1,10 @@
 #include "game/engine/bitmaps.h"
 
+#include "host/runtime/bytes.h"
+
 namespace {
 
 constexpr uint32_t BI_RGB = 0, MAX_COLOURS = 256;
-
-uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 
 } // namespace
 
@@ -25,11 +24,11 @@ bool en_dib_check(const uint8_t* data, size_t size, en_dib_layout* out)
 {
     if (size < BIH_BYTES)
         return false;
-    const uint64_t header = rd32(data + BIH_SIZE);
-    const int64_t width = int32_t(rd32(data + BIH_WIDTH)), height = int32_t(rd32(data + BIH_HEIGHT));
-    const uint32_t bpp = rd16(data + BIH_BIT_COUNT);
-    const uint32_t colours = en_dib_colours(rd32(data + BIH_CLR_USED), bpp);
-    if (header < BIH_BYTES || width <= 0 || height == 0 || rd32(data + BIH_COMPRESSION) != BI_RGB ||
+    const uint64_t header = le32(data + BIH_SIZE);
+    const int64_t width = int32_t(le32(data + BIH_WIDTH)), height = int32_t(le32(data + BIH_HEIGHT));
+    const uint32_t bpp = le16(data + BIH_BIT_COUNT);
+    const uint32_t colours = en_dib_colours(le32(data + BIH_CLR_USED), bpp);
+    if (header < BIH_BYTES || width <= 0 || height == 0 || le32(data + BIH_COMPRESSION) != BI_RGB ||
         colours > MAX_COLOURS)
         return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)

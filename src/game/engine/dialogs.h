@@ -20,12 +20,15 @@ struct dialog_object : guest::record<dialog_object, 88> {
     // 1 modal, 0 modeless.
     auto modal() const { return field<uint32_t, 84>(); }
 };
-// Its words by offset, for the tests that build dialogs.
-constexpr uint32_t DLG_RESULT = 4, DLG_MODAL = 84;
 constexpr uint32_t DLG_CLASS = 0x4e60e8;
-// Class-table slots of a dialog: message 17, a command without a control,
-// and WM_INITDIALOG.
-constexpr uint32_t DLG_SLOT_QUERY_END = 16, DLG_SLOT_COMMAND = 96, DLG_SLOT_INIT = 204;
+// A dialog class's method table: the slots for message 17, a command
+// without a control, and WM_INITDIALOG.
+struct dialog_class : guest::record<dialog_class, 256> {
+    using record::record;
+    auto query_end() const { return field<uint32_t, 16>(); }
+    auto command() const { return field<uint32_t, 96>(); }
+    auto init() const { return field<uint32_t, 204>(); }
+};
 
 uint32_t dialog_create(const rt_callbacks* cb, uint32_t d, uint32_t modal);
 uint32_t dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name);

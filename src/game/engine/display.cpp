@@ -209,7 +209,7 @@ uint32_t game_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
     for (uint32_t i = 0;; i++) {
         if (i >= g_room(a) || i >= g_room(b))
             return 0;
-        const uint8_t x = g_rd8(a + i), y = g_rd8(b + i);
+        const uint8_t x = guest::ref<uint8_t>(a + i), y = guest::ref<uint8_t>(b + i);
         if (x < y)
             return uint32_t(-1);
         if (x > y)

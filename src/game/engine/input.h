@@ -46,10 +46,8 @@ constexpr uint32_t EN_JOY_INPUTS = 0xa824fc, EN_JOY_INPUT_COUNT = 50;
 // The game library's mouse object.
 constexpr uint32_t EN_MOUSE = 0xa82164;
 
-// Menus read the mouse and the joystick at most once per interval: the time
-// of the last read, now, the difference and the pause flag; the intervals
-// (milliseconds) are the game's.
-constexpr uint32_t RD_LAST = 0, RD_NOW = 4, RD_SINCE = 8, RD_PAUSED = 12;
+// Menus read the mouse and the joystick at most once per interval (read_timer
+// below); the intervals (milliseconds) are the game's.
 constexpr uint32_t EN_MOUSE_READ = 0xa82154, EN_MOUSE_INTERVAL = 0x4e8498;
 constexpr uint32_t EN_JOY_READ = 0xa82550, EN_JOY_INTERVAL = 0x4e84a8;
 
@@ -79,32 +77,8 @@ constexpr uint32_t EN_GUID_SYS_KEYBOARD = 0x4e53d4, EN_KEYBOARD_FORMAT = 0x4d10a
 constexpr uint32_t KEY_LCTRL = 0x1d, KEY_RCTRL = 0x9d, KEY_LSHIFT = 0x2a, KEY_RSHIFT = 0x36, KEY_LALT = 0x38,
                    KEY_RALT = 0xb8, KEY_CAPS = 0x3a, KEY_F10 = 0x44, KEY_PRINT = 0x54, KEY_GRAVE = 0x29;
 
-// The input-device object, keyboard form: its device, acquired flag and
-// modifier flags, the buffered-mode flag, the cooperative level, events asked
-// for per read, the key table and its copy, and the key queue with its five
-// words (put count, read index, a spare, write index, a spare).
-constexpr uint32_t ID_DEVICE = 4, ID_ACQUIRED = 636, ID_SHIFT = 644, ID_ALT = 648, ID_CTRL = 652,
-                   ID_CAPS_TOGGLE = 656, ID_CAPS_LATCH = 660;
-constexpr uint32_t ID_BUFFERED = 664, ID_COOP_LEVEL = 668, ID_EVENTS = 672;
-constexpr uint32_t ID_KEYS = 676, ID_KEY_COUNT = 256, ID_KEYS_COPY = 1188, ID_QUEUE = 1444;
-constexpr uint32_t ID_QUEUE_PUTS = 1700, ID_QUEUE_READ = 1704, ID_QUEUE_WRITE = 1712, ID_QUEUE_WORDS = 5;
-
-// The joystick form: the current device, its DIJOYSTATE (six axes, two
-// sliders, four POVs, 32 buttons), the acquired and opened flags, the
-// current index, the DirectInput object, every device's interface, the
-// device blocks and their number.
-constexpr uint32_t JOY_DEVICE = 0, JOY_STATE = 628, JOY_STATE_AXES = 628, JOY_STATE_POVS = 660,
-                   JOY_STATE_BUTTONS = 676;
-constexpr uint32_t JOY_STATE_BYTES = 80, JOY_AXIS_COUNT = 6, JOY_POV_COUNT = 4, JOY_BUTTON_COUNT = 32;
-constexpr uint32_t JOY_ACQUIRED = 708, JOY_OPENED = 712, JOY_CURRENT = 716, JOY_DINPUT = 728;
-constexpr uint32_t JOY_DEVICES = 732, JOY_BLOCKS = 796, JOY_COUNT = 330908, JOY_MAX_DEVICES = 16;
-// A device block: names, capabilities, which axes, POVs and buttons it has,
-// its object records, and whether it is attached and a game pad.
-constexpr uint32_t JB_SIZE = 20632, JB_INSTANCE_NAME = 0, JB_PRODUCT_NAME = 260, JB_NAME_BYTES = 260;
-constexpr uint32_t JB_FLAGS = 520, JB_DEV_TYPE = 524, JB_AXES = 528, JB_BUTTONS = 532, JB_POVS = 536;
-constexpr uint32_t JB_HAS_AXIS = 540, JB_HAS_POV = 572, JB_HAS_BUTTON = 588;
-constexpr uint32_t JB_OBJECTS = 620, JB_OBJECT_SIZE = 400, JB_MAX_OBJECTS = 50, JB_OBJECT_COUNT = 20620;
-constexpr uint32_t JB_ATTACHED = 20624, JB_GAMEPAD = 20628;
+// The joystick state's counts of axes, POVs and buttons.
+constexpr uint32_t JOY_AXIS_COUNT = 6, JOY_POV_COUNT = 4, JOY_BUTTON_COUNT = 32;
 
 // The engine's joystick object and what its open sums up of the device:
 // its block, more than 2 and 3 buttons, a POV, and the Z, Rx, Ry, Rz axes.

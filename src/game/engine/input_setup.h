@@ -10,7 +10,6 @@
 // The game's default bindings: {action, first key, mouse input, joystick
 // input, second key} records.
 constexpr uint32_t EN_DEFAULT_BINDINGS = 0x4e8310, EN_DEFAULT_COUNT = 34;
-constexpr uint32_t DB_ACTION = 0, DB_FIRST_KEY = 1, DB_MOUSE = 2, DB_JOYSTICK = 3, DB_SECOND_KEY = 4, DB_BYTES = 5;
 
 // Words pointing at the names of the stored values: the device bits, the
 // keyboard, joystick and mouse kinds, the joystick's capabilities, and the

@@ -10,14 +10,23 @@ namespace {
 
 constexpr uint32_t CD_READ_TEXT = 0x4e2d4e, CD_SET_TEXT = 0x4e2d51;
 constexpr uint32_t BY_COMPONENT = 3, ONE_BY_TYPE = 2, OBJECT_AUX = 0x50000000;
-// Where the mixer records lie in the work area: the line, its control, the
-// details, the line-controls request and the two channels' values.
-constexpr uint32_t AT_LINE = 0, AT_CONTROL = 168, AT_DETAILS = 316, AT_LINE_CONTROLS = 340, AT_VALUES = 364;
+// The mixer calls' work area in the frame: the line, its control, the
+// details, the line-controls request and the two channels' values (the
+// audio settings' tone probe lays the request and the details the other way).
+struct mixer_call_area : guest::record<mixer_call_area, 372> {
+    using record::record;
+    auto line() const { return block<MIXERLINE, 0>(); }
+    auto control() const { return block<MIXERCONTROL, 168>(); }
+    auto details() const { return block<MIXERCONTROLDETAILS, 316>(); }
+    auto line_controls() const { return block<MIXERLINECONTROLS, 340>(); }
+    auto values() const { return fields<uint32_t, 364, 2>(); }
+};
+mixer_call_area area(const rt_callbacks* cb) { return mixer_call_area{cb->frame}; }
 // The audio record's tone flag (cleared when the speakers line has no such
 // control); the record is the audio settings screen's.
 
-MIXERLINE line_at(const rt_callbacks* cb) { return MIXERLINE{cb->frame + AT_LINE}; }
-guest::array<uint32_t, 2> values_at(const rt_callbacks* cb) { return guest::array<uint32_t, 2>{cb->frame + AT_VALUES}; }
+MIXERLINE line_at(const rt_callbacks* cb) { return area(cb).line(); }
+guest::array<uint32_t, 2> values_at(const rt_callbacks* cb) { return area(cb).values(); }
 
 uint32_t line_info(const rt_callbacks* cb, uint32_t device, uint32_t component, uint32_t flags)
 {
@@ -45,13 +54,13 @@ void find_line(const rt_callbacks* cb, uint32_t device, uint32_t component, uint
 uint32_t line_control(const rt_callbacks* cb, uint32_t device, uint32_t type)
 {
     const MIXERLINE line = line_at(cb);
-    const MIXERLINECONTROLS lc{cb->frame + AT_LINE_CONTROLS};
+    const MIXERLINECONTROLS lc = area(cb).line_controls();
     lc.cbStruct() = MIXERLINECONTROLS::size;
     lc.dwLineID() = line.dwLineID();
     lc.dwControl() = type;
     lc.cControls() = line.cControls();
     lc.cbmxctrl() = MIXERCONTROL::size;
-    lc.pamxctrl() = cb->frame + AT_CONTROL;
+    lc.pamxctrl() = area(cb).control().address();
     return en_win(cb, "mixerGetLineControlsA", {device, lc.address(), ONE_BY_TYPE});
 }
 
@@ -62,9 +71,9 @@ uint32_t volume_control(const rt_callbacks* cb, uint32_t device)
 
 uint32_t details(const rt_callbacks* cb)
 {
-    const MIXERCONTROLDETAILS d{cb->frame + AT_DETAILS};
+    const MIXERCONTROLDETAILS d = area(cb).details();
     d.cbStruct() = MIXERCONTROLDETAILS::size;
-    d.dwControlID() = MIXERCONTROL{cb->frame + AT_CONTROL}.dwControlID();
+    d.dwControlID() = area(cb).control().dwControlID();
     d.cChannels() = line_at(cb).cChannels();
     d.cMultipleItems() = 0;
     d.cbDetails() = 4;

@@ -9,9 +9,6 @@
 // Mixer line component types and control types the game asks for.
 constexpr uint32_t MIX_SPEAKERS = 4, MIX_CD = 0x1005, MIX_WAVE = 0x1008;
 constexpr uint32_t MIX_VOLUME = 0x50030001, MIX_BASS = 0x50030002, MIX_TREBLE = 0x50030003;
-// The audio record's mixer device id, passed to every mixer call (for the
-// platform's audio screen; the engine reads it through audio_record).
-constexpr uint32_t AUDIO_DEVICE_ID = 4392;
 
 // The first channel's volume of the line of that component type; 0 when the
 // line has no volume control.

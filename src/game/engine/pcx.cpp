@@ -1,10 +1,10 @@
 #include "game/engine/pcx.h"
 
+#include "host/runtime/bytes.h"
+
 #include <algorithm>
 
 namespace {
-
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The longest run a byte can give.
 constexpr uint32_t LONGEST_RUN = 63;
@@ -23,10 +23,10 @@ bool pcx_read_header(const uint8_t* file, uint64_t size, pcx_info* out)
 {
     if (size < PCX_HEADER)
         return false;
-    out->width = int32_t(rd16(file + PCX_XMAX)) - int32_t(rd16(file + PCX_XMIN)) + 1;
-    out->height = int32_t(rd16(file + PCX_YMAX)) - int32_t(rd16(file + PCX_YMIN)) + 1;
+    out->width = int32_t(le16(file + PCX_XMAX)) - int32_t(le16(file + PCX_XMIN)) + 1;
+    out->height = int32_t(le16(file + PCX_YMAX)) - int32_t(le16(file + PCX_YMIN)) + 1;
     out->planes = file[PCX_PLANES];
-    out->bytes_per_line = rd16(file + PCX_BYTES_PER_LINE);
+    out->bytes_per_line = le16(file + PCX_BYTES_PER_LINE);
     return true;
 }
 

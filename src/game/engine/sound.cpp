@@ -25,7 +25,9 @@ uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::i
 uint32_t scaled(sound_device o, uint32_t k)
 {
     const uint32_t v = o.volume();
-    return v ? dsound_volume_mb(v, k + VS_FACTOR, k + VS_WEIGHT, k + VS_FLOOR) : uint32_t(EN_DSBVOLUME_MIN);
+    const volume_scale s{k};
+    return v ? dsound_volume_mb(v, s.factor().address(), s.weight().address(), s.floor().address())
+             : uint32_t(EN_DSBVOLUME_MIN);
 }
 
 void stop_release(const rt_callbacks* cb, sound_device o, int report)

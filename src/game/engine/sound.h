@@ -7,7 +7,6 @@
 #include <cstdint>
 
 // The sound device object.
-constexpr uint32_t SD_DSOUND = 0, SD_BUFFER = 4, SD_VOLUME = 16, SD_OPEN = 24;
 struct sound_device : guest::record<sound_device, 32> {
     using record::record;
     auto dsound() const { return field<uint32_t, 0>(); }
@@ -15,14 +14,21 @@ struct sound_device : guest::record<sound_device, 32> {
     auto word8() const { return field<uint32_t, 8>(); }
     auto word12() const { return field<uint32_t, 12>(); }
     auto volume() const { return field<uint32_t, 16>(); }
+    // 1 from the constructor; nothing else reads it.
+    auto word20() const { return field<uint32_t, 20>(); }
     auto open() const { return field<uint32_t, 24>(); }
     auto pan_reverse() const { return field<uint32_t, 28>(); }
 };
 constexpr uint32_t EN_DTOR_SCALE = 0x4e3710;  // three doubles
 constexpr uint32_t EN_CLOSE_SCALE = 0x4e3728; // three doubles
-// The doubles of a scale: the volume's factor, the logarithm's weight and
-// the floor below which the volume is silence.
-constexpr uint32_t VS_FACTOR = 0, VS_WEIGHT = 8, VS_FLOOR = 16;
+// A volume scale: the volume's factor, the logarithm's weight and the floor
+// below which the volume is silence.
+struct volume_scale : guest::record<volume_scale, 24> {
+    using record::record;
+    auto factor() const { return field<double, 0>(); }
+    auto weight() const { return field<double, 8>(); }
+    auto floor() const { return field<double, 16>(); }
+};
 constexpr uint32_t EN_E_FAIL = 0x80004005;
 constexpr int32_t EN_DSBVOLUME_MIN = -10000;
 

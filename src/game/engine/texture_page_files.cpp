@@ -1,17 +1,12 @@
 #include "game/engine/texture_page_files.h"
 
+#include "host/runtime/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Offsets here are checked against the length before any read.
-uint32_t rd32(const uint8_t* p, uint64_t at)
-{
-    uint32_t v;
-    memcpy(&v, p + at, 4);
-    return v;
-}
 
 uint32_t& header(tpc_table& t, uint32_t byte_offset)
 {
@@ -38,10 +33,10 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
         memset(t.entry, 0, size_t(used) * TPC_ENTRY_BYTES);
         memset(t.header, 0, sizeof t.header);
     }
-    if (length < TPC_RECORDS || rd32(data, 0) != TPC_MAGIC || rd32(data, TPC_VERSION_AT) != TPC_VERSION)
+    if (length < TPC_RECORDS || le32(data) != TPC_MAGIC || le32(data + TPC_VERSION_AT) != TPC_VERSION)
         return -1;
     // All bounds in 64 bits: no count, length or offset from the file can wrap.
-    const int64_t n = int32_t(rd32(data, TPC_COUNT_AT));
+    const int64_t n = int32_t(le32(data + TPC_COUNT_AT));
     const int64_t first = int32_t(header(t, TPH_NEXT_FREE));
     if (n < 0 || first < 0 || first + n > EN_TEXTURE_COUNT)
         return -2;
@@ -52,7 +47,7 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
         if (f + 28 > length)
             return -3;
         uint32_t* w = t.entry[i];
-        const uint32_t flags = rd32(data, f + TPR_FLAGS), link = rd32(data, f + TPR_LINK);
+        const uint32_t flags = le32(data + f + TPR_FLAGS), link = le32(data + f + TPR_LINK);
         uint32_t dimensions;
         w[TPE_DEPTH] = flags & TPF_DEPTH;
         if (flags & TPF_OWN_CLUT) {
@@ -61,7 +56,7 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
                 return -3;
             w[TPE_TEXELS] = guest + uint32_t(f + 24 + image);
             w[TPE_CLUT] = guest + uint32_t(f + TPR_CLUT);
-            dimensions = rd32(data, f + image + 20);
+            dimensions = le32(data + f + image + 20);
             w[TPE_OWNER] = uint32_t(i);
             w[TPE_OWN_CLUT] = 1;
         } else {
@@ -69,7 +64,7 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
             w[TPE_TEXELS] = guest + uint32_t(f + 24);
             w[TPE_CLUT] = 0;
             w[TPE_OWNER] = link + uint32_t(first);
-            dimensions = rd32(data, f + 24);
+            dimensions = le32(data + f + 24);
             w[TPE_OWN_CLUT] = 0;
         }
         w[TPE_WIDTH] = ((dimensions & 0xffff) * 2) & 0xffff;
@@ -80,7 +75,7 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
             header(t, TPH_KEPT)++;
         w[TPE_FLAG40] = flags & 0x40;
         w[TPE_FLAG80] = flags & 0x80;
-        f += 4 + (rd32(data, f + TPR_LENGTH) & ~3u);
+        f += 4 + (le32(data + f + TPR_LENGTH) & ~3u);
     }
     for (int64_t i = first; i < end; i++) {
         uint32_t* w = t.entry[i];
@@ -115,21 +110,21 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
         w[TPE_CLUT] = t.entry[w[TPE_OWNER]][TPE_CLUT];
     }
     header(t, TPH_NEXT_FREE) = uint32_t(end);
-    return append ? int32_t(first) : int32_t(rd32(data, TPC_RESULT_AT));
+    return append ? int32_t(first) : int32_t(le32(data + TPC_RESULT_AT));
 }
 
 bool tpc_whole(const uint8_t* data, uint64_t length)
 {
-    if (length < TPC_RECORDS || rd32(data, 0) != TPC_MAGIC || rd32(data, TPC_VERSION_AT) != TPC_VERSION)
+    if (length < TPC_RECORDS || le32(data) != TPC_MAGIC || le32(data + TPC_VERSION_AT) != TPC_VERSION)
         return false;
-    const int64_t n = int32_t(rd32(data, TPC_COUNT_AT));
+    const int64_t n = int32_t(le32(data + TPC_COUNT_AT));
     if (n < 0 || n > EN_TEXTURE_COUNT)
         return false;
     uint64_t f = TPC_RECORDS;
     for (int64_t i = 0; i < n; i++) {
         if (f + 4 > length)
             return false;
-        f += 4 + (rd32(data, f + TPR_LENGTH) & ~3u);
+        f += 4 + (le32(data + f + TPR_LENGTH) & ~3u);
     }
     return f <= length;
 }

@@ -32,9 +32,8 @@ enum : uint32_t { BASE = 0, DISABLED = 3, FIRST = 6, SECOND = 9 };
 constexpr uint32_t PLAIN = 0, PRESSED = 1, FOCUSED = 2, GREYED = 3;
 constexpr uint32_t FOCUS_SHADOW = 0x808000, FOCUS_COLOUR = 0xffff00;
 
-uint32_t class_call(const rt_callbacks* cb, uint32_t w, uint32_t n, std::initializer_list<uint32_t> words)
+uint32_t class_call(const rt_callbacks* cb, uint32_t w, uint32_t fn, std::initializer_list<uint32_t> words)
 {
-    const uint32_t fn = window_object{w}.class_slot(n);
     uint32_t a[8] = {w};
     int k = 1;
     for (uint32_t x : words)
@@ -242,7 +241,7 @@ uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uin
         if (loaded(w, base))
             draw(cb, text_slot(w, base), dc, rect);
     };
-    auto draw_default = [&] { class_call(cb, w, WG_SLOT_DEFAULT_PICTURE, {dc, rect, second}); };
+    auto draw_default = [&] { class_call(cb, w, widget_methods(w).default_picture(), {dc, rect, second}); };
     if (disabled) {
         if (own_state && loaded(w, DISABLED + state))
             draw(cb, text_slot(w, DISABLED + state), dc, rect);
@@ -272,20 +271,22 @@ uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uin
 uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item, uint32_t third)
 {
     const win32::drawitemstruct dis{item};
-    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {item, third, window_object{w}.class_table()});
+    // Each call reads the slot afresh, as the game does.
+    auto methods = [w] { return widget_methods(w); };
+    const uint32_t state = class_call(cb, w, methods().draw_state(), {item, third, window_object{w}.class_table()});
     const uint32_t dc = dis.hdc(), rect = dis.rc_item().address();
     const uint32_t item_state = dis.item_state();
-    class_call(cb, w, WG_SLOT_PICTURE, {dc, rect, state & 1, item_state & ODS_DISABLED, state & 4, state & 8});
+    class_call(cb, w, methods().picture(), {dc, rect, state & 1, item_state & ODS_DISABLED, state & 4, state & 8});
     if (window_text(cb, w) <= 0)
         return 1;
-    class_call(cb, w, WG_SLOT_CAPTION, {dc, rect, cb->frame + F_TEXT, state & 4, item_state & ODS_DISABLED});
+    class_call(cb, w, methods().caption(), {dc, rect, cb->frame + F_TEXT, state & 4, item_state & ODS_DISABLED});
     return 1;
 }
 
 uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item)
 {
     const win32::drawitemstruct dis{item};
-    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {window_object{w}.class_table()});
+    const uint32_t state = class_call(cb, w, widget_methods(w).draw_state(), {window_object{w}.class_table()});
     const uint32_t dc = dis.hdc();
     const win32::rect rect = dis.rc_item();
     if ((state & 1) && plain_loaded(w, PRESSED))
@@ -303,7 +304,7 @@ uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item
         if (plain_loaded(w, GREYED))
             draw(cb, plain_slot(w, GREYED), dc, rect.address());
         else
-            class_call(cb, w, WG_SLOT_DISABLED_DRAW, {dc, rect.address()});
+            class_call(cb, w, widget_methods(w).disabled_draw(), {dc, rect.address()});
     }
     // A caption of a single space means none.
     window_text(cb, w);

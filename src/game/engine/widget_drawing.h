@@ -9,9 +9,6 @@
 
 // A widget's picture slots and a text button's colours are the views of
 // widgets.h (picture_slot, button_widget).
-// Class-table slots the drawing calls.
-constexpr uint32_t WG_SLOT_DISABLED_DRAW = 172, WG_SLOT_DRAW_STATE = 204, WG_SLOT_PICTURE = 228,
-                   WG_SLOT_DEFAULT_PICTURE = 232, WG_SLOT_CAPTION = 236;
 // The global handle of the palette being built.
 constexpr uint32_t EN_PALETTE_MEMORY = 0xbdfb34;
 namespace engine_words {

@@ -11,7 +11,6 @@
 constexpr uint32_t WG_PICTURE_BUTTON_CLASS = 0x4e5e70, WG_TEXT_BUTTON_CLASS = 0x4e5d80, WG_LIST_CLASS = 0x4e5ca8,
                    WG_SPRITE_CLASS = 0x4e5b00, WG_IMAGE_CLASS = 0x4e50fc;
 // Class-table slots of the kinds: set up, and create the window.
-constexpr uint32_t WG_SLOT_SETUP = 192, WG_SLOT_CREATE = 196;
 namespace engine_words {
 // The create-window function of the image widget's class.
 constexpr guest::ref<uint32_t> image_create_slot{0x4e51c0};

@@ -44,9 +44,8 @@ uint32_t hwnd(uint32_t w)
     return widget{w}.hwnd();
 }
 
-uint32_t class_slot(const rt_callbacks* cb, uint32_t w, uint32_t n, std::initializer_list<uint32_t> words)
+uint32_t class_slot(const rt_callbacks* cb, uint32_t w, uint32_t fn, std::initializer_list<uint32_t> words)
 {
-    const uint32_t fn = window_object{w}.class_slot(n);
     uint32_t a[4] = {w};
     int k = 1;
     for (uint32_t x : words)
@@ -119,7 +118,7 @@ uint32_t widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
     g.text_colour() = en_win(cb, "GetSysColor", {COLOR_BTNTEXT});
     g.face_colour() = en_win(cb, "GetSysColor", {COLOR_BTNFACE});
     g.brush() = 0;
-    class_slot(cb, w, WG_SLOT_SET_FACE, {g.face_colour()});
+    class_slot(cb, w, widget_methods(w).set_face(), {g.face_colour()});
     g.bk_mode() = BK_OPAQUE;
     g.dialog_item() = 0;
     return w;
@@ -273,7 +272,7 @@ uint32_t navigate_widgets(const rt_callbacks* cb, uint32_t w, uint32_t key)
 uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y)
 {
     if (key == VK_RETURN) {
-        class_slot(cb, w, WG_SLOT_ENTER, {1});
+        class_slot(cb, w, widget_methods(w).enter(), {1});
         return 0;
     }
     if (key == VK_SPACE)
@@ -284,7 +283,7 @@ uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x
 uint32_t button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t)
 {
     if (key == VK_RETURN) {
-        class_slot(cb, w, WG_SLOT_ENTER, {0, widget{w}.class_table(), w});
+        class_slot(cb, w, widget_methods(w).enter(), {0, widget{w}.class_table(), w});
         en_win(cb, "SendMessageA", {hwnd(w), BM_CLICK, 0, 0});
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/registry.h"
+#include "game/engine/runtime_records.h"
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 #include "host/gamelib/watcom_crt.h"
@@ -69,8 +70,8 @@ uint32_t run_win_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint3
         en_call(cb, gf::reg_read_int, key, T_READ_Y, py.address());
         en_call(cb, gf::reg_flush, key);
         // The runtime's application record: the screen's size.
-        const int32_t x = on_screen(px, width, guest::ref<int32_t>{app + CRT_APP_SCREEN_W});
-        const int32_t y = on_screen(py, height, guest::ref<int32_t>{app + CRT_APP_SCREEN_H});
+        const int32_t x = on_screen(px, width, crt_app_record{app}.screen_width());
+        const int32_t y = on_screen(py, height, crt_app_record{app}.screen_height());
         px = x;
         py = y;
         en_call(cb, gf::register_class, T_CLASS, instance, 11, 0);
@@ -119,9 +120,9 @@ uint32_t exit_handlers_run(const rt_callbacks* cb)
     // The frame is an exception frame of the runtime for the record's unwind.
     const uint32_t f = cb->frame;
     bool ran = false;
-    // The runtime's exception frame: its words by the runtime's offsets.
-    const guest::ref<uint32_t> frame_prev{f + CRT_FRAME_PREV}, frame_table{f + CRT_FRAME_TABLE},
-        frame_state{f + CRT_FRAME_STATE}, frame_array{f + CRT_FRAME_ARRAY};
+    const crt_frame frame{f};
+    const auto frame_prev = frame.previous(), frame_table = frame.table(), frame_state = frame.state(),
+               frame_array = frame.array();
     while (const static_object_record b{engine_words::exit_chain}) {
         ran = true;
         engine_words::exit_chain = b.next();

@@ -1,6 +1,7 @@
 #include "game/platform/class_methods.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/lobby_words.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/widgets.h"
 #include "game/engine/win32_records.h"
@@ -16,12 +17,14 @@ namespace {
 constexpr uint32_t SOUND = 0xc850ec, TEXTURE_RECORDS_COUNT = 512, TEXTURE_DESCRIPTOR = 0x4e58a4;
 constexpr uint32_t LVM_DELETEITEM = 0x1008, LVM_GETITEMSTATE = 0x102c, LVM_SETITEMSTATE = 0x102b,
                    LVIS_ALL = 0x0f0f;
-constexpr uint32_t WIDGET_METHODS = 0x34;
-// The text button's method that its constructor calls last.
-constexpr uint32_t TEXT_BUTTON_SETUP = 0xc0;
-// The lobby's words in the game's network session object: its result, its
-// done flag and its chat edit widget.
-constexpr guest::ref<uint32_t> lobby_result{0x50fa14}, lobby_done{0x50fa10}, lobby_chat_edit{0x50fa3c};
+
+// A widget on the base widget's creation, with its class's method table.
+uint32_t widget_on_base(const rt_callbacks* cb, const uint32_t* w, uint32_t table)
+{
+    const uint32_t r = en_call(cb, gf::widget_base_create, w[0], w[1], w[2], w[3]);
+    window_object{r}.class_table() = table;
+    return r;
+}
 
 // The objects of the game's classes that these methods reach, as far as the
 // methods use them; their classes are fixed by the game's method tables.
@@ -120,14 +123,14 @@ uint32_t delete_dialog_with_pictures(const rt_callbacks* cb, uint32_t t, uint32_
 
 uint32_t ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_t table)
 {
-    const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, table);
+    const uint32_t r = widget_on_base(cb, w, table);
     en_call(cb, gf::init_common_controls);
     return r;
 }
 
 uint32_t widget_ctor_five_words_cleared(const rt_callbacks* cb, const uint32_t* w)
 {
-    const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
+    const uint32_t r = widget_on_base(cb, w, 0x4e5b00);
     // The five words of its one event, after the widget.
     const guest::array<uint32_t, 5> event{r + widget::size};
     for (size_t k : {0, 2, 3, 4, 1})
@@ -137,7 +140,7 @@ uint32_t widget_ctor_five_words_cleared(const rt_callbacks* cb, const uint32_t* 
 
 uint32_t combo_ctor(const rt_callbacks* cb, const uint32_t* w)
 {
-    const uint32_t r = ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5bd0);
+    const uint32_t r = widget_on_base(cb, w, 0x4e5bd0);
     // The ten words of its two events, after the widget.
     const guest::array<uint32_t, 10> events{r + widget::size};
     for (size_t k = 0; k < events.size(); k++)
@@ -161,7 +164,7 @@ uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* w)
     r.frame_shadow() = 0x808000;
     r.caption_colour() = 0x7f7f7f;
     r.caption_shadow() = 0xffffff;
-    en_call_at(cb, r.base().window().class_slot(TEXT_BUTTON_SETUP), {r.address(), 1});
+    en_call_at(cb, widget_methods(r.address()).setup(), {r.address(), 1});
     return r.address();
 }
 
@@ -288,21 +291,21 @@ uint32_t player_node_at(const rt_callbacks*, uint32_t t, uint32_t i)
 
 uint32_t lobby_done_accept(const rt_callbacks*, uint32_t t)
 {
-    lobby_result = 1;
-    lobby_done = 1;
+    session_lobby.result() = 1;
+    session_lobby.done() = 1;
     return t;
 }
 
 uint32_t lobby_done_cancel(const rt_callbacks*, uint32_t t)
 {
-    lobby_result = 0;
-    lobby_done = 1;
+    session_lobby.result() = 0;
+    session_lobby.done() = 1;
     return t;
 }
 
 uint32_t lobby_chat_send_all(const rt_callbacks* cb, uint32_t)
 {
-    const uint32_t edit = lobby_chat_edit;
+    const uint32_t edit = session_lobby.chat_edit();
     en_call(cb, gf::net_chat_send, edit);
     return en_call(cb, gf::widget_set_label, edit, 0x4e16d5);
 }

@@ -36,11 +36,6 @@ uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3
     return r;
 }
 
-// The packet kinds' own fields past the shared head: words, coordinates and
-// texels at the offsets of each kind.
-uint32_t rd(uint32_t a) { return g_rd32(a); }
-int16_t rds(uint32_t a) { return int16_t(g_rd16(a)); }
-
 render_state_block states(const d3d_draw_context* c) { return render_state_block(c->states); }
 guest::ref<uint32_t> texture_cache(const d3d_draw_context* c) { return guest::ref<uint32_t>(c->texture_cache); }
 d3d_texture texture(const d3d_draw_context* c, uint32_t page)
@@ -119,15 +114,16 @@ void blend_tex(d3d_draw_context* c, bool semi)
         blending_off(c);
 }
 
-uint32_t colour(uint32_t packet, uint32_t at, bool semi)
+uint32_t colour(uint8_t red, uint8_t green, uint8_t blue, bool semi)
 {
-    return (semi ? 0x80000000u : 0xff000000u) | uint32_t(g_rd8(packet + at)) << 16 |
-           uint32_t(g_rd8(packet + at + 1)) << 8 | g_rd8(packet + at + 2);
+    return (semi ? 0x80000000u : 0xff000000u) | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
 }
 
-d3d_vertex vertex(uint32_t packet, uint32_t at, uint32_t argb)
+uint32_t colour(prim_packet head, bool semi) { return colour(head.red(), head.green(), head.blue(), semi); }
+
+d3d_vertex vertex(packet_point at, uint32_t argb)
 {
-    return {float(rds(packet + at)), float(rds(packet + at + 2)), 0.1f, 10.0f, argb, 0, 0.0f, 0.0f};
+    return {float(at.x().get()), float(at.y().get()), 0.1f, 10.0f, argb, 0, 0.0f, 0.0f};
 }
 
 uint32_t draw(d3d_draw_context* c, uint32_t type, const d3d_vertex* v, uint32_t count, uint32_t at = 0)
@@ -135,14 +131,14 @@ uint32_t draw(d3d_draw_context* c, uint32_t type, const d3d_vertex* v, uint32_t 
     return c->be->draw(c->device, type, D3DVT_TLVERTEX, v, at, count, 0);
 }
 
-uint32_t sprite(d3d_draw_context* c, uint32_t p, bool semi, bool rect)
+uint32_t sprite(d3d_draw_context* c, sprite_packet p, bool semi, bool rect)
 {
     shade(c, SHADE_FLAT);
-    const uint32_t page = tex_set(c, rd(p + (rect ? 20 : 16)), true);
+    const uint32_t page = tex_set(c, rect ? p.page() : p.whole_page(), true);
     blend_tex(c, semi);
-    const float x = rds(p + 8), y = rds(p + 10), w = g_rd16(p + 12), h = g_rd16(p + 14);
-    const uint32_t ua = rect ? g_rd8(p + 16) : 0, va = rect ? g_rd8(p + 17) : 0;
-    const uint32_t ub = rect ? g_rd8(p + 18) : uint32_t(w), vb = rect ? g_rd8(p + 19) : uint32_t(h);
+    const float x = p.x(), y = p.y(), w = p.width(), h = p.height();
+    const uint32_t ua = rect ? p.u() : 0, va = rect ? p.v() : 0;
+    const uint32_t ub = rect ? p.u_end() : uint32_t(w), vb = rect ? p.v_end() : uint32_t(h);
     const double pw = double(int32_t(texture_page_at(page).width())),
                  ph = double(int32_t(texture_page_at(page).height()));
     float du = 0, dv = 0, ou = 0, ov = 0;
@@ -158,7 +154,7 @@ uint32_t sprite(d3d_draw_context* c, uint32_t p, bool semi, bool rect)
             ov = float(0.5 / ph);
         }
     }
-    const uint32_t argb = colour(p, 4, semi);
+    const uint32_t argb = colour(p.head(), semi);
     auto tx = [](uint32_t t, float d, float o) { return float(double(t) * d + o); };
     const d3d_vertex v[4] = {
         {x, y, 0.1f, 10.0f, argb, 0, tx(ua, du, ou), tx(va, dv, ov)},
@@ -169,41 +165,42 @@ uint32_t sprite(d3d_draw_context* c, uint32_t p, bool semi, bool rect)
     return draw(c, D3DPT_TRIANGLEFAN, v, 4);
 }
 
-uint32_t textured(d3d_draw_context* c, uint32_t p, bool semi, uint32_t n)
+uint32_t textured(d3d_draw_context* c, textured_packet p, bool semi, uint32_t n)
 {
     shade(c, SHADE_FLAT);
-    const uint32_t page = tex_set(c, rd(p + 8 + 8 * n), true);
+    const uint32_t page = tex_set(c, n == 3 ? p.triangle_page() : p.quad_page(), true);
     blend_tex(c, semi);
     const double pw = double(int32_t(texture_page_at(page).width())),
                  ph = double(int32_t(texture_page_at(page).height()));
     const float su = pw != 0 ? float(1 / pw) : 0, sv = ph != 0 ? float(1 / ph) : 0;
     d3d_vertex v[4];
     for (uint32_t i = 0; i < n; i++) {
-        v[i] = vertex(p, 8 + 8 * i, colour(p, 4, semi));
-        v[i].u = float(double(g_rd8(p + 12 + 8 * i)) * su);
-        v[i].v = float(double(g_rd8(p + 13 + 8 * i)) * sv);
+        const packet_texel_point corner = p.first_corner().next(int32_t(i));
+        v[i] = vertex(corner.point(), colour(p.head(), semi));
+        v[i].u = float(double(corner.u()) * su);
+        v[i].v = float(double(corner.v()) * sv);
     }
     return draw(c, D3DPT_TRIANGLEFAN, v, n);
 }
 
-uint32_t ready(d3d_draw_context* c, uint32_t p, bool semi)
+uint32_t ready(d3d_draw_context* c, ready_packet p, bool semi)
 {
-    const uint32_t flags = prim_packet(p).word(), count = prim_packet(p).count();
+    const uint32_t flags = p.head().word(), count = p.head().count();
     const bool tex = flags & 1;
     if (tex)
-        tex_set(c, rd(p + 8), false);
+        tex_set(c, p.page(), false);
     else
         texture_off(c);
     shade(c, flags & 0x1000 ? SHADE_GOURAUD : SHADE_FLAT);
     if (semi)
-        d3d_set_blend(c, rd(p + 12));
+        d3d_set_blend(c, p.blend_mode());
     else if (tex)
         blend_tex(c, false);
     else
         blending_off(c);
     d3d_vertex v[READY_MAX];
-    g_read(p + 20, v, sizeof(d3d_vertex) * count);
-    return draw(c, D3DPT_TRIANGLEFAN, v, count, p + 20);
+    g_read(p.vertices(), v, sizeof(d3d_vertex) * count);
+    return draw(c, D3DPT_TRIANGLEFAN, v, count, p.vertices());
 }
 
 } // namespace
@@ -272,9 +269,12 @@ uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t p)
         shade(c, SHADE_FLAT);
         texture_off(c);
         d3d_set_blend(c, semi ? 0 : MODE_OFF);
-        const uint32_t argb = colour(p, 4, semi);
+        const flat_packet f{p};
+        const uint32_t argb = colour(f.head(), semi);
+        const packet_point corner = f.first_corner();
         // The quadrilateral's corners come in strip order; the fan takes them 1, 2, 4, 3.
-        const d3d_vertex v[4] = {vertex(p, 8, argb), vertex(p, 12, argb), vertex(p, 20, argb), vertex(p, 16, argb)};
+        const d3d_vertex v[4] = {vertex(corner, argb), vertex(corner.next(1), argb), vertex(corner.next(3), argb),
+                                 vertex(corner.next(2), argb)};
         if ((command & ~2u) == 0x20) {
             const d3d_vertex t[3] = {v[0], v[1], v[3]};
             return draw(c, D3DPT_TRIANGLEFAN, t, 3);
@@ -282,9 +282,9 @@ uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t p)
         return draw(c, D3DPT_TRIANGLEFAN, v, 4);
     }
     case 0x24:
-        return textured(c, p, semi, 3);
+        return textured(c, textured_packet{p}, semi, 3);
     case 0x2c:
-        return textured(c, p, semi, 4);
+        return textured(c, textured_packet{p}, semi, 4);
     case 0x40:
     case 0xc0:
     case 0x50: {
@@ -292,16 +292,20 @@ uint32_t d3d_draw_prim(d3d_draw_context* c, uint32_t p)
         shade(c, gouraud ? SHADE_GOURAUD : SHADE_FLAT);
         d3d_set_blend(c, semi ? 0 : MODE_OFF);
         texture_off(c);
-        const d3d_vertex v[2] = {vertex(p, 8, colour(p, 4, semi)),
-                                 gouraud ? vertex(p, 16, colour(p, 12, semi)) : vertex(p, 12, colour(p, 4, semi))};
+        const gouraud_line_packet two{p};
+        const packet_point from = flat_packet{p}.first_corner();
+        const uint32_t first = colour(two.head(), semi);
+        const d3d_vertex v[2] = {vertex(from, first),
+                                 gouraud ? vertex(two.to(), colour(two.red2(), two.green2(), two.blue2(), semi))
+                                         : vertex(from.next(1), first)};
         return draw(c, D3DPT_LINESTRIP, v, 2);
     }
     case 0x74:
-        return sprite(c, p, semi, false);
+        return sprite(c, sprite_packet{p}, semi, false);
     case 0x7c:
-        return sprite(c, p, semi, true);
+        return sprite(c, sprite_packet{p}, semi, true);
     case 0x80:
-        return ready(c, p, semi);
+        return ready(c, ready_packet{p}, semi);
     default:
         return 0;
     }

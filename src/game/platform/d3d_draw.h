@@ -12,6 +12,7 @@
 constexpr uint32_t PF_D3D_STATES = PF_D3D_STATE_BLOCK;
 // The page whose texture handle is set, 0x7fff for none.
 constexpr uint32_t PF_D3D_TEXTURE_CACHE = 0x4e86b0, PF_D3D_NO_TEXTURE = 0x7fff;
+constexpr guest::ref<uint32_t> THE_TEXTURE_CACHE{PF_D3D_TEXTURE_CACHE};
 // The 512 Direct3D texture records, the texture-page table right behind them.
 constexpr uint32_t PF_D3D_TEXTURES = EN_D3D_TEXTURES, PF_D3D_PAGES = EN_TEXTURE_PAGES, PF_D3D_PAGE_SIZE = 48;
 // Where a page's size lies, for the tools that make pages (the drawing reads

@@ -1,19 +1,21 @@
 #include "game/platform/heap.h"
 
 #include "game/engine/calls.h"
+#include "game/engine/runtime_records.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t MALLOC_MAX = 0xFFFFFFD4;
-constexpr uint32_t DESC_CTOR = 1; // the element constructor, beside the kind byte
 // A walk of the region chain ends after this many regions, should the game
 // have linked one into itself.
 constexpr int CHAIN_BOUND = CRT_MAX_HEAPS + 1;
 
-uint32_t next_region(uint32_t r) { return g_rd32(r + CRT_HEAP_NEXT_AT); }
-uint32_t region_room(uint32_t r) { return g_rd32(r + CRT_HEAP_ROOM_AT); }
+constexpr guest::ref<uint32_t> first_region{CRT_HEAP_CHAIN};
+
+uint32_t next_region(uint32_t r) { return crt_heap_region{r}.next(); }
+uint32_t region_room(uint32_t r) { return crt_heap_region{r}.largest_free(); }
 
 } // namespace
 
@@ -31,7 +33,7 @@ uint32_t game_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
             r = heap_rover.get();
         } else {
             heap_hint.set(0);
-            r = g_rd32(CRT_HEAP_CHAIN);
+            r = first_region;
         }
         // Every region passed is asked, whatever its largest free size says.
         for (int i = 0; r && i < CHAIN_BOUND && !block; i++, r = next_region(r)) {
@@ -63,7 +65,7 @@ uint32_t game_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
     uint32_t r = heap_last_free.get();
     if (!(r != 0 && r <= p && p < next_region(r))) {
         // The region holding p, else the last one.
-        r = g_rd32(CRT_HEAP_CHAIN);
+        r = first_region;
         for (int i = 0; r && i < CHAIN_BOUND; i++) {
             const uint32_t next = next_region(r);
             if (next == 0 || (r <= p && p < next))
@@ -88,11 +90,13 @@ uint32_t array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uin
     // an unwind destroys only those.
     const uint32_t f = cb->frame;
     const uint32_t head = en_call(cb, gf::crt_eh_array_frame, a, f);
-    const uint32_t ctor = g_rd32(descriptor + DESC_CTOR), size = g_rd32(descriptor + CRT_DESC_SIZE);
-    for (uint32_t element = a; g_rd32(f + CRT_FRAME_STATE) < count; element += size) {
+    const crt_array_descriptor d{descriptor};
+    const crt_frame frame{f};
+    const uint32_t ctor = d.constructor(), size = d.element_size();
+    for (uint32_t element = a; frame.state() < count; element += size) {
         en_call_at(cb, ctor, {element});
-        g_wr32(f + CRT_FRAME_STATE, g_rd32(f + CRT_FRAME_STATE) + 1);
+        frame.state() += 1;
     }
-    g_wr32(head, g_rd32(f + CRT_FRAME_PREV));
-    return g_rd32(f + CRT_FRAME_ARRAY);
+    guest::ref<uint32_t>{head} = frame.previous().get();
+    return frame.array();
 }

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/win32_records.h"
+#include "game/platform/d3d_draw.h"
 #include "game/platform/display.h"
 #include "host/runtime/game_functions.h"
 
@@ -13,9 +14,8 @@ constexpr uint32_t LOCK_WAIT = 1;
 // The present's frame: its rectangle, then the description of the lock.
 constexpr uint32_t S_RECT = 0, S_DESC = 16;
 
-constexpr uint32_t RS_TEXTURE_HANDLE = 1, RS_SHADE_MODE = 9, SHADE_FLAT = 1, BLEND_MODE = 3;
-constexpr uint32_t TRIANGLE_FAN = 6, TL_VERTEX = 3, NO_PAGE = 0x7fff;
-constexpr uint32_t V_X = 0, V_Y = 4, V_Z = 8, V_COLOUR = 16, V_SIZE = 32, FAN_VERTICES = 4, SMALL_FANS = 10;
+constexpr uint32_t SHADE_FLAT = 1, BLEND_MODE = 3;
+constexpr uint32_t FAN_VERTICES = 4, SMALL_FANS = 10;
 constexpr float FAR_Z = 10000.0f, SMALL_SIDE = 2.0f;
 
 bool is_whole_screen(win32::rect r, uint32_t width, uint32_t height)
@@ -87,28 +87,23 @@ uint32_t d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
     const float w = float(margin + double(display_object(d).width())), h = float(margin + double(display_object(d).height()));
     const uint32_t colour = en_call(cb, gf::fog_get_color) | 0xff000000u;
     const uint32_t v = cb->frame, device = display_object(d).device();
-    g_fill(v, 0, V_SIZE * FAN_VERTICES);
     const float corners[FAN_VERTICES][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    for (uint32_t i = 0; i < FAN_VERTICES; i++) {
-        g_wrf(v + V_SIZE * i + V_X, corners[i][0]);
-        g_wrf(v + V_SIZE * i + V_Y, corners[i][1]);
-        g_wrf(v + V_SIZE * i + V_Z, FAR_Z);
-        g_wr32(v + V_SIZE * i + V_COLOUR, colour);
-    }
-    texture_cache = NO_PAGE;
-    en_call(cb, gf::dev_set_render_state, device, RS_TEXTURE_HANDLE, 0);
-    if (shade_mode_cache != SHADE_FLAT) {
-        shade_mode_cache = SHADE_FLAT;
-        en_call(cb, gf::dev_set_render_state, device, RS_SHADE_MODE, SHADE_FLAT);
+    d3d_vertex fan[FAN_VERTICES] = {};
+    for (uint32_t i = 0; i < FAN_VERTICES; i++)
+        fan[i] = {corners[i][0], corners[i][1], FAR_Z, 0.0f, colour, 0, 0.0f, 0.0f};
+    g_write(v, fan, sizeof fan);
+    THE_TEXTURE_CACHE = PF_D3D_NO_TEXTURE;
+    en_call(cb, gf::dev_set_render_state, device, D3DRS_TEXTUREHANDLE, 0);
+    if (THE_RENDER_STATES.shade() != SHADE_FLAT) {
+        THE_RENDER_STATES.shade() = SHADE_FLAT;
+        en_call(cb, gf::dev_set_render_state, device, D3DRS_SHADEMODE, SHADE_FLAT);
     }
     en_call(cb, gf::d3d_set_blend, d, BLEND_MODE);
-    uint32_t r = en_call(cb, gf::device_draw_primitive, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
+    uint32_t r = en_call(cb, gf::device_draw_primitive, device, D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, v, FAN_VERTICES, 0);
     // Then ten small fans in the corner, as the game draws them.
-    g_wrf(v + V_SIZE * 1 + V_X, SMALL_SIDE);
-    g_wrf(v + V_SIZE * 2 + V_X, SMALL_SIDE);
-    g_wrf(v + V_SIZE * 2 + V_Y, SMALL_SIDE);
-    g_wrf(v + V_SIZE * 3 + V_Y, SMALL_SIDE);
+    fan[1].x = fan[2].x = fan[2].y = fan[3].y = SMALL_SIDE;
+    g_write(v, fan, sizeof fan);
     for (uint32_t i = 0; i < SMALL_FANS; i++)
-        r = en_call(cb, gf::device_draw_primitive, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
+        r = en_call(cb, gf::device_draw_primitive, device, D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, v, FAN_VERTICES, 0);
     return r;
 }

@@ -7,10 +7,7 @@
 
 #include <cstdint>
 
-// The Direct3D road's caches of the shade mode and of the texture page last
-// set (0x7fff: none), and a margin added to the screen size.
-constexpr guest::ref<uint32_t> shade_mode_cache{0xc84f74};
-constexpr guest::ref<uint32_t> texture_cache{0x4e86b0};
+// A margin the Direct3D clear adds to the screen size.
 constexpr guest::ref<double> clear_margin{0x4e369d};
 
 uint32_t ddraw_present_rect(const rt_callbacks* cb, uint32_t display, uint32_t rect);

@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/game_files.h"
 #include "host/runtime/game_functions.h"
 
@@ -30,12 +31,6 @@ struct lock_outs : guest::record<lock_outs, 16> {
     auto p2() const { return field<uint32_t, 8>(); }
     auto l2() const { return field<uint32_t, 12>(); }
 };
-
-// A little-endian word of the file's bytes in host memory.
-uint32_t file_word(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 uint32_t read_word(const rt_callbacks* cb, uint32_t file, uint32_t at)
 {
@@ -77,10 +72,10 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
         *why = reason;
         return -1;
     };
-    if (size < HEADER_BYTES || file_word(file) != PF_BANK_MAGIC)
+    if (size < HEADER_BYTES || le32(file) != PF_BANK_MAGIC)
         return fail("no bank header");
-    const int32_t np = int32_t(file_word(file + 4)), nv = int32_t(file_word(file + 8)), ns = int32_t(file_word(file + 12)),
-                  nd = int32_t(file_word(file + 16));
+    const int32_t np = int32_t(le32(file + 4)), nv = int32_t(le32(file + 8)), ns = int32_t(le32(file + 12)),
+                  nd = int32_t(le32(file + 16));
     if (np < 0 || np > PF_BANK_MAX_PROGRAMS || nv < 0 || nv > PF_BANK_MAX_VOICES || ns < 0 ||
         ns > PF_BANK_MAX_SAMPLES || nd < 0 || nd > int32_t(PF_BANK_MAX_BLOCKS))
         return fail("a count beyond what a bank may hold");
@@ -89,15 +84,15 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
     for (int32_t j = 0; j < np; j++) {
         if (at + 4 + HEADER_BYTES > size)
             return fail("a program beyond the end of the file");
-        const int32_t v = int32_t(file_word(file + at));
-        const int32_t s = int32_t(file_word(file + at + 4 + VOICE_SAMPLE_COUNT));
+        const int32_t v = int32_t(le32(file + at));
+        const int32_t s = int32_t(le32(file + at + 4 + VOICE_SAMPLE_COUNT));
         at += 4 + HEADER_BYTES;
         if (v < 0 || v > PF_BANK_MAX_VOICES || s < 0 || s > PF_BANK_MAX_SAMPLES)
             return fail("a program with an impossible voice or sample count");
         if (at + uint64_t(s) * ENTRY_BYTES > size)
             return fail("a sample beyond the end of the file");
         for (int32_t i = 0; i < s; i++, at += ENTRY_BYTES) {
-            const int32_t block = int32_t(file_word(file + at));
+            const int32_t block = int32_t(le32(file + at));
             if (block < 0 || block >= nd)
                 return fail("a sample whose data block does not exist");
         }
@@ -118,7 +113,7 @@ int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const c
         if (w + BLOCK_HEADER > bytes)
             return fail("a data block header beyond the end of the file");
         out->block_at[k] = uint32_t(w);
-        w += BLOCK_HEADER + uint64_t(file_word(file + data + w + 24));
+        w += BLOCK_HEADER + uint64_t(le32(file + data + w + 24));
         if (w > bytes)
             return fail("a waveform beyond the end of the file");
     }

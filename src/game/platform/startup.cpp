@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
 #include "game/engine/picture.h"
+#include "game/engine/sound.h"
 #include "game/platform/cd_music.h"
 #include "game/platform/sound_effects.h"
 #include "game/platform/text.h"
@@ -148,9 +149,10 @@ uint32_t construct_cd_audio(const rt_callbacks*, uint32_t at)
 
 uint32_t construct_sound(const rt_callbacks*, uint32_t sound)
 {
-    g_wr32(sound + 0x10, uint32_t(-1)); // the device volume is not read yet
-    g_wr32(sound + 0x1c, 0);            // pan not reversed
-    g_wr32(sound + 0x14, 1);
+    const sound_device d{sound};
+    d.volume() = uint32_t(-1); // the device volume is not read yet
+    d.pan_reverse() = 0;
+    d.word20() = 1;
     return sound;
 }
 

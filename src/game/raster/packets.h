@@ -35,6 +35,66 @@ struct sprite_packet : guest::record<sprite_packet, 24> {
     auto v_end() const { return field<uint8_t, 19>(); }
     // 0x7C's page word.
     auto page() const { return field<uint32_t, 20>(); }
+    // 0x74's page word, where 0x7C keeps its texel rectangle.
+    auto whole_page() const { return field<uint32_t, 16>(); }
+};
+
+// A corner of the flat and line kinds: a signed 16-bit screen point.
+struct packet_point : guest::record<packet_point, 4> {
+    using record::record;
+    auto x() const { return field<int16_t, 0>(); }
+    auto y() const { return field<int16_t, 2>(); }
+};
+
+// A corner of the textured kinds: its point and its texel bytes.
+struct packet_texel_point : guest::record<packet_texel_point, 8> {
+    using record::record;
+    auto point() const { return block<packet_point, 0>(); }
+    auto u() const { return field<uint8_t, 4>(); }
+    auto v() const { return field<uint8_t, 5>(); }
+};
+
+// The flat triangle 0x20 (three corners), the flat quadrilateral 0x28 (four)
+// and the lines 0x40 and 0xC0 (two): the head's colour, corners from +8.
+struct flat_packet : guest::record<flat_packet, 24> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    // Corner i is first_corner().next(i).
+    auto first_corner() const { return block<packet_point, 8>(); }
+};
+
+// The textured triangle 0x24 and quadrilateral 0x2C: corners with texels from
+// +8, then the page word after the last corner.
+struct textured_packet : guest::record<textured_packet, 44> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    // Corner i is first_corner().next(i).
+    auto first_corner() const { return block<packet_texel_point, 8>(); }
+    auto triangle_page() const { return field<uint32_t, 32>(); }
+    auto quad_page() const { return field<uint32_t, 40>(); }
+};
+
+// The two-colour line 0x50: the head's colour at its first end, the second
+// colour beside the second end.
+struct gouraud_line_packet : guest::record<gouraud_line_packet, 20> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    auto from() const { return block<packet_point, 8>(); }
+    auto red2() const { return field<uint8_t, 12>(); }
+    auto green2() const { return field<uint8_t, 13>(); }
+    auto blue2() const { return field<uint8_t, 14>(); }
+    auto to() const { return block<packet_point, 16>(); }
+};
+
+// The Direct3D road's ready-vertices packet 0x80: the head's word holds the
+// flags (bit 0 textured, bit 12 Gouraud) and its count the vertices, which
+// follow the fixed part as 32-byte transformed-and-lit vertices.
+struct ready_packet : guest::record<ready_packet, 20> {
+    using record::record;
+    auto head() const { return block<prim_packet, 0>(); }
+    auto page() const { return field<uint32_t, 8>(); }
+    auto blend_mode() const { return field<uint32_t, 12>(); }
+    uint32_t vertices() const { return address() + size; }
 };
 
 // Packet kinds: command byte & 0xFD (bit 1 marks semi-transparency).

@@ -67,8 +67,8 @@ const screen_command layout3_commands[] = {
     {2316, CLS_CHOICE_STEP, -1, {872, 0, 1, 0}, 1},
     {2344, CLS_CHOICE_STEP, -1, {788, 0, M, 0}, 1},
     {2372, CLS_COPY_CHOICE, 0, {1036, 1196, 1036, 0}, 7},
-    {2396, CLS_SET_BYTE, 0, {SCENE_SHELL, GS_UNLOCK_CAR13, 1, 0}, 0},
-    {2420, CLS_SET_BYTE, 0, {SCENE_SHELL, GS_UNLOCK_CAR12, 1, 0}, 0},
+    {2396, CLS_SET_BYTE, 0, {SCENE_SHELL, car13_unlocked.address(), 1, 0}, 0},
+    {2420, CLS_SET_BYTE, 0, {SCENE_SHELL, car12_unlocked.address(), 1, 0}, 0},
     {2444, CLS_COPY_CHOICE, 0, {956, 1196, 956, 0}, 7},
     {2468, CLS_REDRAW, 0, {SCENE_SHELL, RECTANGLE, 0, 0}, 2},
     {2508, CLS_LEAVE, 0, {SCENE_SHELL, LEAVE_BACK, 0, 0}, 0},
@@ -246,8 +246,8 @@ uint32_t back_screen(uint8_t type)
 void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 {
     screen_put_items(c, frame, layout1_items);
-    screen_put_label(c, frame + CS_LABEL, 6, FIRST_NAME, 320, 410);
-    scene_item{frame + CS_ACCEPT}.target() = next;
+    screen_put_label(c, car_select_frame{frame}.label().address(), 6, FIRST_NAME, 320, 410);
+    car_select_frame{frame}.accept().target() = next;
 }
 
 void layout2(const ShellContext* c, uint32_t frame)
@@ -271,13 +271,13 @@ void layout3(const ShellContext* c, uint32_t frame)
 
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t next)
 {
-    screen_label_teardown(c, frame + CS_LABEL);
+    screen_label_teardown(c, car_select_frame{frame}.label().address());
     return next;
 }
 
 uint32_t car_choice(const ShellContext* c, uint32_t frame)
 {
-    return sh_call(c, gf::scene_choice_get, frame + CS_CAR);
+    return sh_call(c, gf::scene_choice_get, car_select_frame{frame}.car().address());
 }
 
 // Takes the chosen car; false when the network session refused it.
@@ -317,24 +317,24 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 {
     const int32_t accept[3] = {-1120, 0, 1440}, info[3] = {1120, 0, 1072};
     for (uint32_t i = 0; i < 3; i++) {
-        scene_item{frame + CS_ACCEPT}.position()[i] = accept[i];
-        scene_item{frame + CS_INFO}.position()[i] = info[i];
+        car_select_frame{frame}.accept().position()[i] = accept[i];
+        car_select_frame{frame}.info().position()[i] = info[i];
     }
-    sh_call(c, gf::carsys_scene_choice_set, frame + CS_ACCEPT, 0);
-    sh_call(c, gf::carsys_scene_choice_set, frame + CS_INFO, 0);
+    sh_call(c, gf::carsys_scene_choice_set, car_select_frame{frame}.accept().address(), 0);
+    sh_call(c, gf::carsys_scene_choice_set, car_select_frame{frame}.info().address(), 0);
     the_shell_scene.done() = 0;
     the_shell_scene.selection() = 0;
     the_shell_scene.active_count() = 0;
     the_shell_scene.event_count() = 0;
-    scene_item{frame + CS_SHOWN_CAR}.shown() = 1;
-    scene_item{frame + CS_HIDDEN_CAR}.shown() = 0;
+    car_select_frame{frame}.shown_car().shown() = 1;
+    car_select_frame{frame}.hidden_car().shown() = 0;
 }
 
 } // namespace
 
 uint32_t run_car_select(const ShellContext* c, uint32_t frame)
 {
-    screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
+    screen_copy_counters(c, car_select_frame{frame}.counters().address(), SH_CAR_COUNTERS);
     sh_call(c, gf::session_slots_reset);
     for (uint32_t i = the_game_setup.first_player_slot(); i < the_game_setup.player_count(); i++)
         the_game_setup.player_cars()[i] = 255;
@@ -346,7 +346,8 @@ uint32_t run_car_select(const ShellContext* c, uint32_t frame)
     layout1(c, frame, next_screen(type));
     sh_call(c, gf::game_set_palette_mode);
     layout2(c, frame);
-    screen_copy_counters(c, frame + CS_BUTTON_EVENTS + CMD_COUNTERS, frame + CS_COUNTERS);
+    const car_select_frame f{frame};
+    screen_copy_counters(c, f.events().counters().address(), f.counters().address());
     layout3(c, frame);
 
     screen_register(c, frame, items, decor, actions);
@@ -366,16 +367,16 @@ uint32_t run_car_select(const ShellContext* c, uint32_t frame)
     front_screen_set(front_screen::car_select);
 
     for (;;) {
-        sh_call(c, gf::carsys_scene_choice_set, frame + CS_CAR, car_before_first.get());
+        sh_call(c, gf::carsys_scene_choice_set, car_select_frame{frame}.car().address(), car_before_first.get());
         const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
         if (the_shell_scene.leave_kind().get() != LEAVE_TARGET)
             return leave(c, frame, result);
         const int32_t index = the_shell_scene.selection().get();
         const uint32_t selected =
             index >= 0 && index < SC_ITEM_MAX ? the_shell_scene.items()[uint32_t(index)].get() : 0;
-        if (selected == frame + CS_ACCEPT && take_car(c, frame, type))
+        if (selected == car_select_frame{frame}.accept().address() && take_car(c, frame, type))
             return leave(c, frame, result);
-        if (selected == frame + CS_INFO)
+        if (selected == car_select_frame{frame}.info().address())
             show_picture(c, frame);
         prepare_run(c, frame);
     }

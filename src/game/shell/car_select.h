@@ -3,15 +3,28 @@
 // session in a network game) into the game set-up.
 #pragma once
 #include "game/shell/context.h"
+#include "game/shell/menu_commands.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 constexpr uint32_t SH_CAR_SELECT_FRAME = 2672;
-// Frame records the screen's own work touches.
-constexpr uint32_t CS_LABEL = 608, CS_ACCEPT = 788, CS_INFO = 872, CS_SHOWN_CAR = 1036, CS_HIDDEN_CAR = 956,
-                   CS_CAR = 1196, CS_BUTTON_EVENTS = 1596, CS_COUNTERS = 2668;
+// The screen's frame: the records its own work touches.
+struct car_select_frame : guest::record<car_select_frame, SH_CAR_SELECT_FRAME> {
+    using record::record;
+    auto label() const { return block<label_item, 608>(); }
+    auto accept() const { return block<scene_item, 788>(); }
+    auto info() const { return block<scene_item, 872>(); }
+    auto hidden_car() const { return block<scene_item, 956>(); }
+    auto shown_car() const { return block<scene_item, 1036>(); }
+    // The cars' choice object.
+    auto car() const { return block<choice_object, 1196>(); }
+    auto events() const { return block<button_events, 1596>(); }
+    auto counters() const { return fields<int8_t, 2668, 3>(); }
+};
 // The counter numbers, the car the first run steps on from, and the
 // information pictures' names, one word per car.
 constexpr uint32_t SH_CAR_COUNTERS = 0x4e8064, SH_CAR_BEFORE_FIRST = 0x4e8021, SH_CAR_PICTURES = 0x4e8024;

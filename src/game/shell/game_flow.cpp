@@ -13,8 +13,9 @@ namespace {
 // control 22 or 20 skipped it. A skip seen in the pass that times out wins.
 uint32_t intro_picture(const ShellContext* c, uint32_t frame, uint32_t name)
 {
-    sh_call(c, gf::file_build_path, frame + GF_PICTURE_PATH, name, 1);
-    sh_call(c, gf::bg_tim_load, frame + GF_PICTURE_PATH);
+    const uint32_t path = flow_frame{frame}.picture_path().address();
+    sh_call(c, gf::file_build_path, path, name, 1);
+    sh_call(c, gf::bg_tim_load, path);
     sh_call(c, gf::bg_tim_draw);
     sh_call(c, gf::present_frame);
     const uint32_t t0 = sh_call(c, gf::clock_us);
@@ -80,7 +81,8 @@ void default_setup()
 
 uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
 {
-    const uint32_t bank = frame + GF_SOUND_BANK, music = frame + GF_CD_MUSIC, key = frame + GF_REG_KEY;
+    const flow_frame f{frame};
+    const uint32_t bank = f.sound_bank().address(), music = f.cd_music().address(), key = f.reg_key().address();
     sh_call(c, gf::audio_init_user_volume, SH_AUDIO_RECORD);
     sh_call(c, gf::sound_bank_construct, bank);
     sound_bank_object{bank}.methods() = SB_METHOD_TABLE;
@@ -113,8 +115,8 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     sh_call_at(c, method_table{methods}[0], {cd, methods, 5});
 
     sh_call(c, gf::font_init);
-    sh_call(c, gf::file_build_path, frame + GF_BANK_PATH, T_SOUND_BANK, 5);
-    sh_call(c, gf::sound_bank_load_thunk, shell_sound_bank.get(), frame + GF_BANK_PATH);
+    sh_call(c, gf::file_build_path, f.bank_path().address(), T_SOUND_BANK, 5);
+    sh_call(c, gf::sound_bank_load_thunk, shell_sound_bank.get(), f.bank_path().address());
     sh_call_each<sh_scene_modules>(c);
     default_setup();
     for (int32_t slot = 0; slot < int32_t(SH_PLAYER_RESULTS_BYTES / player_result::size); slot++) {
@@ -134,7 +136,7 @@ uint32_t run_game_flow(const ShellContext* c, uint32_t frame)
     // DirectSound is closed for the movie's own sound and opened again after
     // it, so the sound bank is loaded again.
     if (!skipped) {
-        const uint32_t path = frame + GF_MOVIE_PATH;
+        const uint32_t path = f.movie_path().address();
         sh_call(c, gf::file_build_path, path, T_INTRO_MOVIE, 6);
         sh_call(c, gf::dsound_close, SH_DSOUND);
         sh_call(c, gf::movie_play, path, ~0u, ~0u, ~0u, ~0u, 15);

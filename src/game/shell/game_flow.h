@@ -1,6 +1,8 @@
 // The game flow: start-up of sound, display, input, the engine's tables and
 // the intro, the front-end loop of screen functions, and the shut-down.
 #pragma once
+#include "game/platform/cd_music.h"
+#include "game/platform/sound_bank.h"
 #include "game/shell/context.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"
@@ -25,18 +27,21 @@ constexpr guest::ref<int32_t> music_volume_floor{0xc8507c};
 
 // game_flow_init's frame.
 constexpr uint32_t SH_FLOW_FRAME = 948;
-constexpr uint32_t GF_PICTURE_PATH = 0, GF_BANK_PATH = 300, GF_MOVIE_PATH = 600, GF_SOUND_BANK = 900,
-                   GF_CD_MUSIC = 932, GF_REG_KEY = 944;
-// The shell sound bank object: seven cleared words, then its method table.
-constexpr uint32_t SB_METHODS = 28, SB_METHOD_TABLE = 0x4e5700;
-struct sound_bank_object : guest::record<sound_bank_object, 32> {
+struct flow_frame : guest::record<flow_frame, SH_FLOW_FRAME> {
     using record::record;
-    auto methods() const { return field<uint32_t, 28>(); }
+    // Room for the paths of an intro picture, the sound bank and the movie.
+    auto picture_path() const { return fields<char, 0, 300>(); }
+    auto bank_path() const { return fields<char, 300, 300>(); }
+    auto movie_path() const { return fields<char, 600, 300>(); }
+    auto sound_bank() const { return block<sound_bank_object, 900>(); }
+    auto cd_music() const { return block<music_cd, 932>(); }
+    // The game's registry key object.
+    auto reg_key() const { return field<uint32_t, 944>(); }
 };
+// The shell sound bank's method table.
+constexpr uint32_t SB_METHOD_TABLE = 0x4e5700;
 // An object's method table: the guest addresses of its methods in order.
 using method_table = guest::array<uint32_t, 4>;
-// The CD-music object's method table.
-constexpr uint32_t CD_METHODS = 8;
 
 // Game texts passed by address: the sound banks (data kind 5), the intro
 // pictures (kind 1), the movie (kind 6) and the quit question with its caption.

@@ -10,19 +10,10 @@
 // Non-zero once cars 12 and 13 may be chosen.
 constexpr guest::ref<uint8_t> car12_unlocked{0x9f6c1c}, car13_unlocked{0x9f6c1d};
 
-// GameSetup: 52 bytes at 0x624ea8.
-constexpr uint32_t GS_BLOCK = 0x624ea8, GS_BYTES = 52;
-constexpr uint32_t GS_TYPE = 0, GS_PLAYERS = 1, GS_OPPONENTS = 2, GS_FIRST_SLOT = 3, GS_PICKING = 4,
-                   GS_PLAYER_CARS = 5, GS_OPPONENT_CARS = 13, GS_AFTER_OPPONENTS = 22, GS_TRIES = 23,
-                   GS_LEVEL = 31, GS_CAR13_ROUND = 32, GS_BOSS_GAME = 33, GS_BOSS_SECOND = 34, GS_DIFFICULTY = 40,
-                   GS_GLOBE = 41, GS_PLAYER_BYTES = 42, GS_MUSIC_VOLUME = 50, GS_SOUND_VOLUME = 51;
 // Game types of network games.
 constexpr uint8_t GS_NET_FIRST = 5, GS_NET_LAST = 7;
 constexpr uint8_t GS_CAR_NONE = 255, GS_BOSS_CAR = 14;
 constexpr int GS_CARS = 15, GS_LEVELS = 12;
-
-// Non-zero once cars 12 and 13 may be chosen.
-constexpr uint32_t GS_UNLOCK_CAR12 = 0x9f6c1c, GS_UNLOCK_CAR13 = 0x9f6c1d;
 
 // Game texts: a car's name when another network player holds it, the random
 // car, and what an unknown car or level shows.

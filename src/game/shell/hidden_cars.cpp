@@ -143,7 +143,9 @@ uint32_t car_select_node()
     dpc_header h;
     if (dpc_read_header(bytes.data(), bytes.size(), &h) != 0)
         return 0;
-    const uint32_t root = guest::ref<uint32_t>(dpc_reloc(h.roots, h.link_base, model_at) + 4);
+    // The roots' table: its count, then the roots; the car is the first.
+    const guest::array<uint32_t, 2> roots{dpc_reloc(h.roots, h.link_base, model_at)};
+    const uint32_t root = roots[1];
     if (dpc_node{root}.kind() != DK_GROUP)
         return 0;
     sh_call(c, gf::dbscan_hierarchy, root, h.shift, F_SCAN_NOTHING);

@@ -50,7 +50,7 @@ const screen_command layout3_commands[] = {
     {1836, CLS_LEAVE, 0, {SCENE_SHELL, LEAVE_NONE, 0, 0}, 0},
 };
 
-constexpr uint16_t items[] = {LS_BUTTON};
+constexpr uint16_t items[] = {704};
 constexpr uint16_t decor[] = {948, 788, 868, 608, 1108, 1028, 1188};
 
 // Two arrows flip the carousel a step either way; accepting, the counters,
@@ -134,8 +134,8 @@ static_assert(std::size(actions) == 72);
 void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 {
     screen_put_items(c, frame, layout1_items);
-    screen_put_label(c, frame + LS_LABEL, 6, FIRST_NAME, 320, 410);
-    scene_item{frame + LS_BUTTON}.target() = next;
+    screen_put_label(c, level_select_frame{frame}.label().address(), 6, FIRST_NAME, 320, 410);
+    level_select_frame{frame}.button().target() = next;
 }
 
 void layout3(const ShellContext* c, uint32_t frame)
@@ -157,8 +157,8 @@ uint8_t opponents_for(uint8_t level_opponents, uint8_t players)
 
 uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
 {
-    screen_copy_counters(c, frame + LS_COUNTERS_A, SH_LEVEL_COUNTERS);
-    screen_copy_counters(c, frame + LS_COUNTERS_B, SH_NET_LEVEL_COUNTERS);
+    screen_copy_counters(c, level_select_frame{frame}.counters().address(), SH_LEVEL_COUNTERS);
+    screen_copy_counters(c, level_select_frame{frame}.net_counters().address(), SH_NET_LEVEL_COUNTERS);
     const bool host = previous == SCR_NETWORK_HOST;
     screen_begin(c, host ? SCR_NETWORK_HOST : SCR_SINGLE_MENU, SCR_ATTRACT_DEMO, {0, -2800, 0}, {0, 0, 0});
     screen_background(c, frame, BACKGROUND);
@@ -168,9 +168,10 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
     sh_call(c, gf::game_set_palette_mode);
     const uint8_t type = the_game_setup.game_type();
     screen_put_items(c, frame, hot_areas);
-    const uint32_t events = frame + LS_BUTTON_EVENTS;
-    screen_put_command(c, events, 30, CLS_BUTTON_EVENTS, SCENE_SHELL);
-    screen_copy_counters(c, events + CMD_COUNTERS, frame + (type >= 5 && type <= 7 ? LS_COUNTERS_B : LS_COUNTERS_A));
+    const level_select_frame f{frame};
+    screen_put_command(c, f.events().address(), 30, CLS_BUTTON_EVENTS, SCENE_SHELL);
+    screen_copy_counters(c, f.events().counters().address(),
+                         (type >= 5 && type <= 7 ? f.net_counters() : f.counters()).address());
     layout3(c, frame);
 
     screen_register(c, frame, items, decor, actions);
@@ -180,7 +181,7 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
     uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     const uint8_t kind = the_shell_scene.leave_kind().get();
     if (kind == LEAVE_TARGET) {
-        const uint8_t level = uint8_t(sh_call(c, gf::scene_choice_get, frame + LS_CAROUSEL) + 1);
+        const uint8_t level = uint8_t(sh_call(c, gf::scene_choice_get, f.carousel().address()) + 1);
         the_game_setup.level() = level;
         if (the_game_setup.game_type() == 3) {
             const uint8_t n =
@@ -188,12 +189,12 @@ uint32_t level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
             the_game_setup.opponent_count() = opponents_for(n, the_game_setup.player_count());
         }
     } else if (kind == LEAVE_NONE) {
-        the_game_setup.level() = uint8_t(button_events{events}.fired() + SH_EXTRA_LEVELS);
+        the_game_setup.level() = uint8_t(f.events().fired() + SH_EXTRA_LEVELS);
         sh_call(c, gf::gpu_frame_begin);
         sh_call(c, gf::font_print_centered_xy, 2, 319, 239, EXTRA_TEXT);
         sh_call(c, gf::present_frame);
         result = next;
     }
-    screen_label_teardown(c, frame + LS_LABEL);
+    screen_label_teardown(c, level_select_frame{frame}.label().address());
     return result;
 }

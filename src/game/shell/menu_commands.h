@@ -22,7 +22,6 @@ struct button_events : guest::record<button_events, 40> {
     auto counters() const { return fields<int8_t, 36, 3>(); }
     auto fired() const { return field<uint8_t, 39>(); }
 };
-constexpr uint32_t CMD_VALUE = 16, CMD_COUNTERS = 36, CMD_FIRED = 39;
 // Game functions the commands call.
 constexpr uint32_t MENU_WAIT_POINT = 16;
 

@@ -10,18 +10,8 @@
 // The front-end screens' one Scene.
 constexpr uint32_t SCENE_SHELL = 0x50fad8;
 constexpr uint32_t SCENE_BYTES = 4000;
-// Scene fields.
-constexpr uint32_t SC_VIEW_POS = 16, SC_VIEW_ANGLES = 28, SC_REDRAW = 44, SC_REDRAW_RECT = 48, SC_DONE = 64,
-                   SC_LEAVE_KIND = 68, SC_SELECTION = 72, SC_IMAGE = 76, SC_AUX_COUNT = 80, SC_AUX = 84,
-                   SC_DECOR_COUNT = 116, SC_DECOR = 120, SC_ITEM_COUNT = 184, SC_ITEMS = 188,
-                   SC_ACTION_COUNT = 316, SC_ACTIONS = 320, SC_ACTIVE_COUNT = 2720, SC_ACTIVE = 2724,
-                   SC_EVENT_COUNT = 2764, SC_EVENTS = 2768, SC_HOME = 3968, SC_BACK = 3972, SC_IDLE = 3976,
-                   SC_RESULT = 3988;
 constexpr int32_t SC_AUX_MAX = 8, SC_DECOR_MAX = 16, SC_ITEM_MAX = 32, SC_ACTION_MAX = 150, SC_ACTIVE_MAX = 10,
                   SC_EVENT_MAX = 150;
-// A SceneAction {u8 event, u32 item at +4, u8 kind at +8, u32 command at +12};
-// a queued event {u8 code, u32 value at +4}.
-constexpr uint32_t SA_BYTES = 16, SA_ITEM = 4, SA_KIND = 8, SA_COMMAND = 12, SE_BYTES = 8, SE_VALUE = 4;
 enum : uint8_t { SA_ADD = 0, SA_REMOVE = 1, SA_RUN = 2 };
 // Scene events: up and down move through vertical menus, previous and next
 // through rows and carousels; the counters are a button-events command's.
@@ -42,17 +32,10 @@ enum : uint8_t {
     EV_COUNTER_1 = 19,
     EV_COUNTER_2 = 20,
 };
-// Item fields (the SceneItem's): id, choice object, class, the shown and
-// drawing words, position, angles, hot spot with its flag, a button's target screen.
-constexpr uint32_t IT_ID = 0, IT_CHOICE = 4, IT_CLASS = 8, IT_SHOWN = 12, IT_DRAW_A = 14, IT_DRAW_B = 16,
-                   IT_ONE = 20, IT_POS = 28, IT_ANGLES = 40, IT_HOT = 52, IT_HOT_FLAG = 68, IT_TARGET = 80;
-// Command fields: timing, class, target (the record it works on), operands.
-constexpr uint32_t CM_FRAMES = 0, CM_LEFT = 4, CM_CLASS = 8, CM_TARGET = 12, CM_OPERANDS = 16;
-// A choice object: first byte 9, +6 the number of values, +7 the current one.
+// A choice object's first byte.
 constexpr uint8_t CHOICE_KIND = 9;
-constexpr uint32_t CHOICE_COUNT = 6, CHOICE_CURRENT = 7;
-// An image record: the picture's path (300 bytes), a value, the loaded flag.
-constexpr uint32_t IMG_PATH_MAX = 300, IMG_VALUE = 300, IMG_LOADED = 304;
+// The room of an image record's picture path.
+constexpr uint32_t IMG_PATH_MAX = 300;
 
 // A queued event: its code and value.
 struct scene_event : guest::record<scene_event, 8> {

@@ -44,8 +44,7 @@ TEST(InputLayout, TheWordsTablesAndDeviceObjectWhole)
         {EN_KEY_PAIR_BYTES, 256}, {EN_MOUSE_INPUTS, 0xa8214c}, {EN_MOUSE_INPUT_COUNT, 8},
         {EN_JOY_INPUTS, 0xa824fc}, {EN_JOY_INPUT_COUNT, 50}, {EN_MOUSE, 0xa82164},
         {EN_MOUSE_READ, 0xa82154}, {EN_MOUSE_INTERVAL, 0x4e8498}, {EN_JOY_READ, 0xa82550},
-        {EN_JOY_INTERVAL, 0x4e84a8}, {EN_MOUSE_READ + RD_NOW, 0xa82158}, {EN_MOUSE_READ + RD_SINCE, 0xa8215c},
-        {EN_MOUSE_READ + RD_PAUSED, 0xa82160}, {EN_JOY_READ + RD_LAST, 0xa82550}, {EN_JOY_READ + RD_PAUSED, 0xa8255c},
+        {EN_JOY_INTERVAL, 0x4e84a8},
         {EN_KEYBOARD_MODE, 0x4e8434}, {EN_KEYBOARD_COOP, 0x4e8438}, {EN_KEYBOARD_EVENTS, 0x4e843c},
         {EN_DINPUT, 0xa5d374}, {EN_KEYBOARD, 0xa5d378}, {EN_KEYBOARD_CAPS, 0xa5d5c0},
         {EN_KEYBOARD_ACQUIRED, 0xa5d5f0}, {EN_KEYBOARD_READY, 0xa5d5f4}, {EN_SHIFT, 0xa5d5f8}, {EN_ALT, 0xa5d5fc},
@@ -56,23 +55,42 @@ TEST(InputLayout, TheWordsTablesAndDeviceObjectWhole)
         {EN_GUID_SYS_KEYBOARD, 0x4e53d4}, {EN_KEYBOARD_FORMAT, 0x4d10a0},
         {KEY_LCTRL, 0x1d}, {KEY_RCTRL, 0x9d}, {KEY_LSHIFT, 0x2a}, {KEY_RSHIFT, 0x36}, {KEY_LALT, 0x38},
         {KEY_RALT, 0xb8}, {KEY_CAPS, 0x3a}, {KEY_F10, 0x44}, {KEY_PRINT, 0x54}, {KEY_GRAVE, 0x29},
-        {ID_DEVICE, 4}, {ID_ACQUIRED, 636}, {ID_SHIFT, 644}, {ID_ALT, 648}, {ID_CTRL, 652}, {ID_CAPS_TOGGLE, 656},
-        {ID_CAPS_LATCH, 660}, {ID_BUFFERED, 664}, {ID_COOP_LEVEL, 668}, {ID_EVENTS, 672}, {ID_KEYS, 676},
-        {ID_KEY_COUNT, 256}, {ID_KEYS_COPY, 1188}, {ID_QUEUE, 1444}, {ID_QUEUE_PUTS, 1700},
-        {ID_QUEUE_READ, 1704}, {ID_QUEUE_WRITE, 1712}, {ID_QUEUE_WORDS, 5},
-        {JOY_DEVICE, 0}, {JOY_STATE, 628}, {JOY_STATE_AXES, 628}, {JOY_STATE_POVS, 660}, {JOY_STATE_BUTTONS, 676},
-        {JOY_STATE_BYTES, 80}, {JOY_AXIS_COUNT, 6}, {JOY_POV_COUNT, 4}, {JOY_BUTTON_COUNT, 32},
-        {JOY_ACQUIRED, 708}, {JOY_OPENED, 712}, {JOY_CURRENT, 716}, {JOY_DINPUT, 728}, {JOY_DEVICES, 732},
-        {JOY_BLOCKS, 796}, {JOY_COUNT, 330908}, {JOY_MAX_DEVICES, 16},
-        {JB_SIZE, 20632}, {JB_INSTANCE_NAME, 0}, {JB_PRODUCT_NAME, 260}, {JB_NAME_BYTES, 260}, {JB_FLAGS, 520},
-        {JB_DEV_TYPE, 524}, {JB_AXES, 528}, {JB_BUTTONS, 532}, {JB_POVS, 536}, {JB_HAS_AXIS, 540},
-        {JB_HAS_POV, 572}, {JB_HAS_BUTTON, 588}, {JB_OBJECTS, 620}, {JB_OBJECT_SIZE, 400}, {JB_MAX_OBJECTS, 50},
-        {JB_OBJECT_COUNT, 20620}, {JB_ATTACHED, 20624}, {JB_GAMEPAD, 20628},
+        {JOY_AXIS_COUNT, 6}, {JOY_POV_COUNT, 4}, {JOY_BUTTON_COUNT, 32},
         {EN_JOYSTICK, 0xa82560}, {EN_JOY_BLOCK, 0xa82530}, {EN_JOY_OVER_2_BUTTONS, 0xa82534},
         {EN_JOY_OVER_3_BUTTONS, 0xa82538}, {EN_JOY_HAS_POV, 0xa8253c}, {EN_JOY_HAS_Z, 0xa82540},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
+    // The device objects' and the read timers' views: each field's place.
+    const keyboard_device kd{0};
+    const joystick_device jd{0};
+    const joystick_block jb{0};
+    const read_timer mouse_read{0xa82154}, joy_read{0xa82550};
+    const std::pair<uint32_t, uint32_t> view[] = {
+        {mouse_read.now().address(), 0xa82158}, {mouse_read.since().address(), 0xa8215c},
+        {mouse_read.paused().address(), 0xa82160}, {joy_read.last().address(), 0xa82550},
+        {joy_read.paused().address(), 0xa8255c},
+        {kd.device().address(), 4}, {kd.acquired().address(), 636}, {kd.modifiers().shift().address(), 644},
+        {kd.modifiers().alt().address(), 648}, {kd.modifiers().ctrl().address(), 652},
+        {kd.modifiers().caps_toggle().address(), 656}, {kd.modifiers().caps_latch().address(), 660},
+        {kd.buffered().address(), 664}, {kd.coop_level().address(), 668}, {kd.events().address(), 672},
+        {kd.keys().address(), 676}, {kd.keys_copy().address(), 1188}, {kd.queue().address(), 1444},
+        {kd.queue().puts().address(), 1700}, {kd.queue().read().address(), 1704},
+        {kd.queue().write().address(), 1712},
+        {jd.device().address(), 0}, {jd.state().address(), 628}, {jd.state().povs().address(), 660},
+        {jd.state().buttons().address(), 676}, {dijoystate::size, 80}, {jd.acquired().address(), 708},
+        {jd.opened().address(), 712}, {jd.current().address(), 716}, {jd.dinput().address(), 728},
+        {jd.devices().address(), 732}, {jd.device_block(0).address(), 796}, {jd.count().address(), 330908},
+        {joystick_device::max_devices, 16},
+        {joystick_block::size, 20632}, {jb.instance_name().address(), 0}, {jb.product_name().address(), 260},
+        {jb.caps().address(), 520}, {jb.caps()[1].address(), 524}, {jb.axes().address(), 528},
+        {jb.buttons().address(), 532}, {jb.povs().address(), 536}, {jb.has_axis().address(), 540},
+        {jb.has_pov().address(), 572}, {jb.has_button().address(), 588}, {jb.objects().address(), 620},
+        {joystick_block::object_bytes, 400}, {joystick_block::max_objects, 50},
+        {jb.object_count().address(), 20620}, {jb.attached().address(), 20624}, {jb.gamepad().address(), 20628},
+    };
+    for (size_t i = 0; i < std::size(view); i++)
+        EXPECT_EQ(view[i].first, view[i].second) << i;
 }
 
 bytes guest(uint32_t at, size_t n)
@@ -180,7 +198,7 @@ struct StoredInput : input_process {
         reg_reset();
         g_fill(EN_ACTION_STATES, 0, EN_INPUT_SPARE + 4 - EN_ACTION_STATES);
         g_fill(EN_KEY_PAIRS, 0, EN_JOYSTICK - EN_KEY_PAIRS);
-        g_fill(EN_JOYSTICK, 0, JOY_COUNT + 4);
+        g_fill(EN_JOYSTICK, 0, 330908 + 4);
         g_fill(EN_LOADED_ALL, 0, 4);
     }
     std::vector<uint8_t> loaded_flags() { return guest(EN_LOADED_ALL, 4); }

@@ -22,7 +22,7 @@ using en_test::input_process;
 constexpr uint32_t SETUP = 0x493444, POLL = 0x493748, INPUT_MODE_SET = 0x49e0c0, SNAPSHOT = 0x4a28d0,
                    LEARN = 0x4a2828, DEVICE_ADD = 0x4a7dbc, ENUM_OBJECT = 0x4a8330, DEVICE_RELEASE = 0x4a7c94,
                    DEVICE_POLL = 0x4a8018;
-constexpr uint32_t J = EN_JOYSTICK, BLOCK = J + JOY_BLOCKS;
+constexpr uint32_t J = EN_JOYSTICK, BLOCK = J + 796;
 constexpr int GET_PROP = 0x14;
 
 std::string text(uint32_t a)
@@ -52,13 +52,13 @@ struct Joystick : input_process {
     std::pair<int32_t, int32_t> range(uint32_t offset)
     {
         const uint32_t p = scratch.words({24, 16, offset, 1, 0, 0});
-        EXPECT_EQ(kit::com_call(g_rd32(J + JOY_DEVICE), GET_PROP, {4, p}), 0u);
+        EXPECT_EQ(kit::com_call(g_rd32(J), GET_PROP, {4, p}), 0u);
         return {int32_t(g_rd32(p + 16)), int32_t(g_rd32(p + 20))};
     }
     uint32_t dead_zone(uint32_t offset)
     {
         const uint32_t p = scratch.words({20, 16, offset, 1, 0});
-        kit::com_call(g_rd32(J + JOY_DEVICE), GET_PROP, {5, p});
+        kit::com_call(g_rd32(J), GET_PROP, {5, p});
         return g_rd32(p + 16);
     }
     void play()
@@ -74,31 +74,31 @@ TEST_F(Joystick, TheVirtualPadOpensAsAGamePad)
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(call(SETUP), uint32_t(INPUT_KEYBOARD | INPUT_JOYSTICK));
     EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), 1);
-    EXPECT_EQ(g_rd32(J + JOY_COUNT), 1u);
-    EXPECT_EQ(g_rd32(J + JOY_OPENED), 1u);
-    EXPECT_EQ(g_rd32(J + JOY_ACQUIRED), 1u);
-    EXPECT_NE(g_rd32(J + JOY_DEVICE), 0u);
-    EXPECT_EQ(g_rd32(J + JOY_DEVICE), g_rd32(J + JOY_DEVICES));
+    EXPECT_EQ(g_rd32(J + 330908), 1u);
+    EXPECT_EQ(g_rd32(J + 712), 1u);
+    EXPECT_EQ(g_rd32(J + 708), 1u);
+    EXPECT_NE(g_rd32(J), 0u);
+    EXPECT_EQ(g_rd32(J), g_rd32(J + 732));
     EXPECT_EQ(g_rd32(EN_JOY_BLOCK), BLOCK);
 
-    EXPECT_EQ(text(BLOCK + JB_INSTANCE_NAME), joy_info(0)->instance_name);
-    EXPECT_EQ(text(BLOCK + JB_PRODUCT_NAME), joy_info(0)->name);
-    EXPECT_EQ(g_rd32(BLOCK + JB_FLAGS), 1u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_DEV_TYPE), 0x10404u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_AXES), 6u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_BUTTONS), 17u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_POVS), 1u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_ATTACHED), 1u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_GAMEPAD), 1u);
-    EXPECT_EQ(g_rd32(BLOCK + JB_OBJECT_COUNT), 24u);
+    EXPECT_EQ(text(BLOCK), joy_info(0)->instance_name);
+    EXPECT_EQ(text(BLOCK + 260), joy_info(0)->name);
+    EXPECT_EQ(g_rd32(BLOCK + 520), 1u);
+    EXPECT_EQ(g_rd32(BLOCK + 524), 0x10404u);
+    EXPECT_EQ(g_rd32(BLOCK + 528), 6u);
+    EXPECT_EQ(g_rd32(BLOCK + 532), 17u);
+    EXPECT_EQ(g_rd32(BLOCK + 536), 1u);
+    EXPECT_EQ(g_rd32(BLOCK + 20624), 1u);
+    EXPECT_EQ(g_rd32(BLOCK + 20628), 1u);
+    EXPECT_EQ(g_rd32(BLOCK + 20620), 24u);
     for (uint32_t a = 0; a < 6; a++)
-        EXPECT_EQ(g_rd32(BLOCK + JB_HAS_AXIS + 4 * a), 1u) << a;
+        EXPECT_EQ(g_rd32(BLOCK + 540 + 4 * a), 1u) << a;
     for (uint32_t p = 0; p < 4; p++)
-        EXPECT_EQ(g_rd32(BLOCK + JB_HAS_POV + 4 * p), p == 0 ? 1u : 0u) << p;
+        EXPECT_EQ(g_rd32(BLOCK + 572 + 4 * p), p == 0 ? 1u : 0u) << p;
     for (uint32_t b = 0; b < 32; b++)
-        EXPECT_EQ(g_rd8(BLOCK + JB_HAS_BUTTON + b), b < 17 ? 1 : 0) << b;
+        EXPECT_EQ(g_rd8(BLOCK + 588 + b), b < 17 ? 1 : 0) << b;
     // The first object record as enumerated, the rest of its 400 bytes clear.
-    const uint32_t x = BLOCK + JB_OBJECTS;
+    const uint32_t x = BLOCK + 620;
     EXPECT_EQ(g_rd32(x), 316u);
     EXPECT_EQ(g_rd8(x + 4), 0xE0);
     EXPECT_EQ(text(x + 32), "X Axis");
@@ -170,7 +170,7 @@ struct RawJoystick : Joystick {
 TEST_F(RawJoystick, AxisHalvesCountInLearningFrom76)
 {
     play();
-    EXPECT_EQ(g_rd32(BLOCK + JB_GAMEPAD), 0u);
+    EXPECT_EQ(g_rd32(BLOCK + 20628), 0u);
     EXPECT_EQ(range(0), std::make_pair(-127, 127));
     const struct {
         int16_t x;
@@ -244,12 +244,12 @@ TEST_F(RawJoystick, NothingIsWrittenPastTheObjectsRoom)
     const uint32_t instance = scratch.alloc(316);
     g_wr32(instance, 316);
     g_move(instance + 4, EN_GUID_BUTTON, 16);
-    const uint32_t n = g_rd32(J + JOY_COUNT), block = BLOCK + JB_SIZE * n;
+    const uint32_t n = g_rd32(J + 330908), block = BLOCK + 20632 * n;
     for (uint32_t i = 0; i < 60; i++)
         call(ENUM_OBJECT, {instance, J});
-    EXPECT_EQ(g_rd32(block + JB_OBJECT_COUNT), JB_MAX_OBJECTS);
-    g_fill(block + JB_OBJECTS, 0x55, 16);
-    g_fill(block + JB_HAS_BUTTON, 0x55, 32);
+    EXPECT_EQ(g_rd32(block + 20620), 50);
+    g_fill(block + 620, 0x55, 16);
+    g_fill(block + 588, 0x55, 32);
     for (uint32_t i : {32u, 40u, 0xffffu}) {
         g_wr32(instance + 24, i << 8 | 4);
         call(ENUM_OBJECT, {instance, J});
@@ -260,23 +260,23 @@ TEST_F(RawJoystick, NothingIsWrittenPastTheObjectsRoom)
         call(ENUM_OBJECT, {instance, J});
     }
     for (uint32_t i = 0; i < 16; i += 4)
-        EXPECT_EQ(g_rd32(block + JB_OBJECTS + i), 0x55555555u) << i;
+        EXPECT_EQ(g_rd32(block + 620 + i), 0x55555555u) << i;
     for (uint32_t b = 0; b < 32; b++)
-        EXPECT_EQ(g_rd8(block + JB_HAS_BUTTON + b), 0x55) << b;
+        EXPECT_EQ(g_rd8(block + 588 + b), 0x55) << b;
 
     // A seventeenth device: its interface word would lie over the first block.
     const std::string first = text(BLOCK);
-    g_wr32(J + JOY_COUNT, JOY_MAX_DEVICES);
-    EXPECT_EQ(call(DEVICE_ADD, {J, g_rd32(J + JOY_DEVICE), instance}), 0x8007000eu);
+    g_wr32(J + 330908, 16);
+    EXPECT_EQ(call(DEVICE_ADD, {J, g_rd32(J), instance}), 0x8007000eu);
     EXPECT_EQ(call(ENUM_OBJECT, {instance, J}), 1u);
-    EXPECT_EQ(g_rd32(J + JOY_COUNT), JOY_MAX_DEVICES);
+    EXPECT_EQ(g_rd32(J + 330908), 16);
     EXPECT_EQ(text(BLOCK), first);
 
     call(DEVICE_RELEASE, {J});
-    EXPECT_EQ(g_rd32(J + JOY_DEVICE), 0u);
-    EXPECT_EQ(g_rd32(J + JOY_DINPUT), 0u);
+    EXPECT_EQ(g_rd32(J), 0u);
+    EXPECT_EQ(g_rd32(J + 728), 0u);
     EXPECT_EQ(call(DEVICE_POLL, {J}), 0u);
-    g_wr32(J + JOY_OPENED, 0);
+    g_wr32(J + 712, 0);
     EXPECT_EQ(call(DEVICE_POLL, {J}), J);
 }
 
@@ -308,11 +308,11 @@ TEST_F(RawJoystick, ALostDeviceIsAcquiredAgainAndUnacquiredAtItsRelease)
         return name == "GetDeviceState" ? 0x8007001e : 0;
     };
     g_wr32(DEVICE, METHODS);
-    g_wr32(J + JOY_DEVICE, DEVICE);
-    g_wr32(J + JOY_DINPUT, 0);
-    g_wr32(J + JOY_OPENED, 1);
+    g_wr32(J, DEVICE);
+    g_wr32(J + 728, 0);
+    g_wr32(J + 712, 1);
     EXPECT_EQ(call(DEVICE_POLL, {J}), 0u);
-    EXPECT_EQ(g_rd32(J + JOY_ACQUIRED), 1u);
+    EXPECT_EQ(g_rd32(J + 708), 1u);
     call(DEVICE_RELEASE, {J});
     std::vector<std::string> calls;
     for (const std::string& l : log.lines)

@@ -98,9 +98,9 @@ struct Keyboard : input_process {
         call(SETUP);
         use_fake_keyboard();
         const uint32_t o = scratch.alloc(1720);
-        g_wr32(o + ID_DEVICE, g_rd32(EN_KEYBOARD));
-        g_wr32(o + ID_BUFFERED, 1);
-        g_wr32(o + ID_EVENTS, 10);
+        g_wr32(o + 4, g_rd32(EN_KEYBOARD));
+        g_wr32(o + 664, 1);
+        g_wr32(o + 672, 10);
         return o;
     }
 
@@ -357,7 +357,7 @@ TEST_F(Keyboard, WindowMessageKeysInTheirMode)
     EXPECT_EQ(queue(), std::vector<uint8_t>({0x1e, 0x2a, 0x2a}));
     // One word only: the virtual key reads as 0.
     EXPECT_EQ(call(KEY_EVENT, {object}), 1u);
-    EXPECT_EQ(g_rd8(EN_KEYS_BUFFERED + 0), 1);
+    EXPECT_EQ(g_rd8(EN_KEYS_BUFFERED), 1);
     // F10 not down: left Alt is marked pressed; the message goes on.
     ASSERT_EQ(w32_video_start(), 1);
     EXPECT_EQ(call(F10_KEY, {object, 0, 1}), 2u);
@@ -376,36 +376,36 @@ TEST_F(Keyboard, TheDeviceObjectQueuesHeldKeysEveryUpdate)
     for (int i = 0; i < 3; i++)
         call(KBDEV_UPDATE, {o});
     std::vector<uint8_t> q;
-    for (uint32_t i = 0; i < g_rd32(o + ID_QUEUE_WRITE); i++)
-        q.push_back(g_rd8(o + ID_QUEUE + i));
+    for (uint32_t i = 0; i < g_rd32(o + 1712); i++)
+        q.push_back(g_rd8(o + 1444 + i));
     EXPECT_EQ(q, std::vector<uint8_t>({0x1e, 0x2a, 0x30, 0x1e, 0x2a, 0x30, 0x1e, 0x2a, 0x30}));
-    EXPECT_EQ(g_rd32(o + ID_QUEUE_PUTS), 9u);
+    EXPECT_EQ(g_rd32(o + 1700), 9u);
     EXPECT_EQ(fired, std::vector<uint32_t>({5, 5, 5})); // every update feeds the sequences
-    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x1e), 0x80);
-    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x30), 1);
-    EXPECT_EQ(g_rd32(o + ID_SHIFT), 1u);
+    EXPECT_EQ(g_rd8(o + 1188 + 0x1e), 0x80);
+    EXPECT_EQ(g_rd8(o + 1188 + 0x30), 1);
+    EXPECT_EQ(g_rd32(o + 644), 1u);
 
-    g_wr32(o + ID_BUFFERED, 0);
+    g_wr32(o + 664, 0);
     memset(fake.state, 0, sizeof fake.state);
     fake.state[0x38] = 0x80;
     call(KBDEV_UPDATE, {o});
-    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x38), 0x80);
-    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x1e), 0);
-    EXPECT_EQ(g_rd32(o + ID_ALT), 1u);
-    EXPECT_EQ(g_rd32(o + ID_SHIFT), 0u);
+    EXPECT_EQ(g_rd8(o + 1188 + 0x38), 0x80);
+    EXPECT_EQ(g_rd8(o + 1188 + 0x1e), 0);
+    EXPECT_EQ(g_rd32(o + 648), 1u);
+    EXPECT_EQ(g_rd32(o + 644), 0u);
 }
 
 // The object's own queue, full, drops its oldest code as the global one does.
 TEST_F(Keyboard, TheDeviceObjectsFullQueueDropsItsOldestCode)
 {
     const uint32_t o = buffered_device_object();
-    g_wr32(o + ID_QUEUE_WRITE, 255);
-    g_wr32(o + ID_QUEUE_READ, 0);
+    g_wr32(o + 1712, 255);
+    g_wr32(o + 1704, 0);
     fake.events = {{0x1e, true}};
     call(KBDEV_UPDATE, {o});
-    EXPECT_EQ(g_rd8(o + ID_QUEUE + 255), 0x1e);
-    EXPECT_EQ(g_rd32(o + ID_QUEUE_WRITE), 0u);
-    EXPECT_EQ(g_rd32(o + ID_QUEUE_READ), 1u);
+    EXPECT_EQ(g_rd8(o + 1444 + 255), 0x1e);
+    EXPECT_EQ(g_rd32(o + 1712), 0u);
+    EXPECT_EQ(g_rd32(o + 1704), 1u);
 }
 
 TEST_F(Keyboard, InputModeSetsTheDisplayAndTheCursor)

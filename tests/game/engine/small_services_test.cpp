@@ -334,9 +334,9 @@ TEST_F(Engine, AClosedSoundDeviceClosesToNothing)
     const uint32_t dev = SCRATCH;
     EXPECT_EQ(call(0x4b9674, {dev}), 0u);
     EXPECT_EQ(call(0x4b93cc, {dev}), dev);
-    g_wr32(dev + SD_OPEN, 1); // open without DirectSound or buffer
+    g_wr32(dev + 24, 1); // open without DirectSound or buffer
     EXPECT_EQ(call(0x4b9674, {dev}), EN_E_FAIL);
-    EXPECT_EQ(g_rd32(dev + SD_OPEN), 0u);
+    EXPECT_EQ(g_rd32(dev + 24), 0u);
 }
 
 // An open device: the buffer's last volume on the scale of its own caller,

@@ -77,7 +77,7 @@ struct Drawing : kit::guest_process {
                 const uint32_t k = (w.at(0) - button_widget(W).text_picture(0).address()) / picture_slot::size;
                 EXPECT_EQ(w, (std::vector<uint32_t>{button_widget(W).text_picture(k).address(), DC, RECT, RECT}));
                 out.push_back("k" + std::to_string(k));
-            } else if (l.rfind(hex(SLOTS + WG_SLOT_DEFAULT_PICTURE), 0) == 0) {
+            } else if (l.rfind(hex(SLOTS + 232), 0) == 0) {
                 out.push_back("default");
             }
         }
@@ -121,8 +121,8 @@ TEST_F(Drawing, ThePictureFollowsTheStateAndFlags)
     log.lines.clear();
     pictures({0});
     widget_draw_bitmap(&cb, W, DC, RECT, 0, 0, 0, 7);
-    EXPECT_EQ(log.starting(hex(SLOTS + WG_SLOT_DEFAULT_PICTURE)),
-              std::vector<std::string>{hex(SLOTS + WG_SLOT_DEFAULT_PICTURE) + "(2000000,1100,2200000,7)"});
+    EXPECT_EQ(log.starting(hex(SLOTS + 232)),
+              std::vector<std::string>{hex(SLOTS + 232) + "(2000000,1100,2200000,7)"});
 }
 
 TEST_F(Drawing, ASlotIsDrawnWithItsRowsTurnedBottomUpAndItsPalette)
@@ -305,7 +305,7 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
     }
     uint32_t state = 0, caption = 'O';
     log.answer = [&](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
-        if (n == hex(SLOTS + WG_SLOT_DRAW_STATE))
+        if (n == hex(SLOTS + 204))
             return state;
         if (n == "4a6ef4") { // the window text
             g_wr8(w[1], uint8_t(caption));
@@ -335,8 +335,8 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
         g_wr8(button_widget(W).picture_flags().address(), uint8_t(k.flags));
         EXPECT_EQ(text_button_draw_item(&cb, W, dis), 1u);
         // The state slot is asked with the widget and its class table.
-        EXPECT_EQ(log.starting(hex(SLOTS + WG_SLOT_DRAW_STATE)),
-                  std::vector<std::string>{hex(SLOTS + WG_SLOT_DRAW_STATE) + "(2000000,2010000)"});
+        EXPECT_EQ(log.starting(hex(SLOTS + 204)),
+                  std::vector<std::string>{hex(SLOTS + 204) + "(2000000,2010000)"});
         std::vector<std::string> got;
         const uint32_t first = button_widget(W).plain_picture(0).address();
         for (const std::string& l : log.lines) {
@@ -344,7 +344,7 @@ TEST_F(Drawing, ATextButtonDrawsItsPicturesFrameAndCaptionByState)
                 got.push_back("k" + std::to_string((kit::call_words(l).at(0) - first) / 20));
             else if (l.rfind("FrameRect", 0) == 0)
                 got.push_back("frame");
-            else if (l.rfind(hex(SLOTS + WG_SLOT_DISABLED_DRAW), 0) == 0)
+            else if (l.rfind(hex(SLOTS + 172), 0) == 0)
                 got.push_back("disabled");
             else if (l.rfind("DrawTextA", 0) == 0)
                 got.push_back("text");
@@ -359,7 +359,7 @@ TEST_F(Drawing, TheGenericOwnerDrawingAsksTheClassForStatePictureAndCaption)
     g_wr32(dis + 16, 4 | 1);
     g_wr32(dis + 24, DC);
     log.answer = [](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
-        if (n == hex(SLOTS + WG_SLOT_DRAW_STATE))
+        if (n == hex(SLOTS + 204))
             return 0xf;
         if (n == "4a6ef4") {
             g_wr8(w[1], 'A');
@@ -384,7 +384,7 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
 {
     constexpr uint32_t HWND = 0x30040;
     log.answer = [](const std::string& n, const std::vector<uint32_t>& w) -> uint32_t {
-        if (n == hex(SLOTS + DLG_SLOT_QUERY_END))
+        if (n == hex(SLOTS + 16))
             return w[3]; // answers with the message's wParam
         return n == "4a7154" ? 0x66u : 0u;
     };
@@ -398,7 +398,7 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
 
     // A modal dialog forgets its window when destroyed; a modeless one keeps it.
     for (uint32_t modal : {1u, 0u}) {
-        g_wr32(D + DLG_MODAL, modal);
+        g_wr32(D + 84, modal);
         g_wr32(D + WO_HWND, HWND);
         EXPECT_EQ(dialog_proc(&cb, D, HWND, 0x2, 0, 0), 0u);
         EXPECT_EQ(g_rd32(D + WO_HWND), modal ? 0u : HWND);
@@ -453,7 +453,7 @@ TEST_F(Drawing, TheButtonFaceFillTakesItsContextAndRectangleFromWordsTwoAndThree
 TEST_F(Drawing, TheDialogsEndGivesTheFourthWordBackWhenModeless)
 {
     bind_all();
-    g_wr32(D + DLG_MODAL, 0);
+    g_wr32(D + 84, 0);
     const uint32_t end[4] = {D, 1, 2, 3};
     EXPECT_EQ(rt_call(0x4a9e4c, end, 4), 3u) << "a modeless dialog's end gives word 3 back";
 }

@@ -127,19 +127,19 @@ struct WidgetScreen : kit::guest_process {
                 g_wr32(table + n, PASS_FN);
             g_wr32(table + 8, WINDOW_DISPATCH);
         }
-        g_wr32(WG_BASE_CLASS + WG_SLOT_SET_FACE, BRUSH_SET);
-        g_wr32(WG_PICTURE_BUTTON_CLASS + WG_SLOT_CREATE, STYLE_FINALIZE);
+        g_wr32(WG_BASE_CLASS + 184, BRUSH_SET);
+        g_wr32(WG_PICTURE_BUTTON_CLASS + 196, STYLE_FINALIZE);
         g_wr32(WG_TEXT_BUTTON_CLASS + CT_KEY_DOWN, KEY_ACTIVATE);
         g_wr32(WG_TEXT_BUTTON_CLASS + CT_DRAW_ITEM, TEXT_DRAW_ITEM);
-        g_wr32(WG_TEXT_BUTTON_CLASS + WG_SLOT_DRAW_STATE, BUTTON_STATE);
-        g_wr32(WG_LIST_CLASS + WG_SLOT_CREATE, CREATE_LISTBOX);
+        g_wr32(WG_TEXT_BUTTON_CLASS + 204, BUTTON_STATE);
+        g_wr32(WG_LIST_CLASS + 196, CREATE_LISTBOX);
         g_wr32(CONTROL_CLASS + CT_DRAW_ITEM, DRAW_ITEM);
-        g_wr32(CONTROL_CLASS + WG_SLOT_DRAW_STATE, BUTTON_STATE);
-        g_wr32(CONTROL_CLASS + WG_SLOT_PICTURE, DRAW_BITMAP);
+        g_wr32(CONTROL_CLASS + 204, BUTTON_STATE);
+        g_wr32(CONTROL_CLASS + 228, DRAW_BITMAP);
         g_wr32(CONTROL_CLASS + CT_CONTROL_COMMAND, RECORD_FN);
         g_wr32(DLG_CLASS + 8, DIALOG_PROC);
-        g_wr32(DLG_CLASS + DLG_SLOT_INIT, RECORD_FN);
-        g_wr32(DLG_CLASS + DLG_SLOT_COMMAND, RECORD_FN);
+        g_wr32(DLG_CLASS + 204, RECORD_FN);
+        g_wr32(DLG_CLASS + 96, RECORD_FN);
         // The screen: a window object over a static covering the game window.
         call(WINDOW_OBJ_INIT, {SCREEN});
         g_wr32(SCREEN + WO_CLASS, SCREEN_CLASS);
@@ -346,7 +346,7 @@ TEST_F(WidgetScreen, AShowClearsTheResultAndAWindowNotMadeAnswersZero)
 TEST_F(WidgetScreen, AModalDialogRunsToItsEndAndReturnsItsResult)
 {
     ASSERT_NO_FATAL_FAILURE(open());
-    g_wr32(DLG_CLASS + DLG_SLOT_INIT, END_FN);
+    g_wr32(DLG_CLASS + 204, END_FN);
     adopted_as_item = 0xffffffff;
     call(DIALOG_CREATE, {DIALOG, 1});
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 42u);

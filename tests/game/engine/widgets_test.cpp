@@ -252,7 +252,7 @@ TEST_F(Widgets, StateRedrawAndButtonState)
 
 TEST_F(Widgets, ButtonKeys)
 {
-    g_wr32(CLASS + WG_SLOT_ENTER, 0x401500);
+    g_wr32(CLASS + 212, 0x401500);
     EXPECT_EQ(button_key(&cb, A, VK_RETURN, 0), 0u);
     EXPECT_EQ(c.log, std::vector<std::string>({"401500(2000000,0,2010000,2000000)", "SendMessageA(30000,f5,0,0)"}));
     EXPECT_EQ(button_key(&cb, A, ' ', 0), 0u);
@@ -333,7 +333,7 @@ TEST_F(Widgets, ArraysAreDestroyedThroughTheirBlockHeader)
 
 TEST_F(Widgets, TheBaseConstructorTakesTheSystemColours)
 {
-    g_wr32(WG_BASE_CLASS + WG_SLOT_SET_FACE, 0x401600); // the widget class's own table
+    g_wr32(WG_BASE_CLASS + 184, 0x401600); // the widget class's own table
     c.answer = [](const std::string& n, const std::vector<uint32_t>& w) {
         return n == "GetSysColor" ? 0xc0c000u + w[0] : 0u;
     };
@@ -608,8 +608,8 @@ TEST_F(Widgets, EachKindCreatesItsClassWithItsStyle)
 TEST_F(Widgets, ATextButtonIsAnOwnerDrawnButtonWithItsColours)
 {
     constexpr uint32_t PICTURE_CREATE = 0x41f200, TEXT_SETUP = 0x41f204;
-    g_wr32(WG_PICTURE_BUTTON_CLASS + WG_SLOT_CREATE, PICTURE_CREATE);
-    g_wr32(WG_TEXT_BUTTON_CLASS + WG_SLOT_SETUP, TEXT_SETUP);
+    g_wr32(WG_PICTURE_BUTTON_CLASS + 196, PICTURE_CREATE);
+    g_wr32(WG_TEXT_BUTTON_CLASS + 192, TEXT_SETUP);
     g_fill(B, 0xee, 0x200);
     c.log.clear();
     widget_create_text_button(&cb, B, 0x30100, 7, 0x500, 0x12340008, 1, 2, 3, 4);

@@ -31,9 +31,9 @@ uint32_t call(uint32_t a, std::vector<uint32_t> w) { return uint32_t(rt_call(a, 
 std::vector<std::string> posted()
 {
     std::vector<std::string> out;
-    for (uint32_t i = 0; i < g_rd32(SCENE + SC_EVENT_COUNT); i++)
-        out.push_back(kit::call_line(std::to_string(g_rd8(SCENE + SC_EVENTS + SE_BYTES * i)),
-                                     {g_rd32(SCENE + SC_EVENTS + SE_BYTES * i + SE_VALUE)}));
+    for (uint32_t i = 0; i < g_rd32(SCENE + 2764); i++)
+        out.push_back(kit::call_line(std::to_string(g_rd8(SCENE + 2768 + 8 * i)),
+                                     {g_rd32(SCENE + 2768 + 8 * i + 4)}));
     return out;
 }
 
@@ -55,15 +55,15 @@ struct ScreenScene : kit::guest_process {
             if (name == "ss" + std::to_string(SS_TICS_TO_RATE))
                 return 20;
             if (name == "run" && ++runs == done_after) {
-                g_wr32(SCENE + SC_DONE, 1);
-                g_wr32(SCENE + SC_RESULT, 0x401234);
+                g_wr32(SCENE + 64, 1);
+                g_wr32(SCENE + 3988, 0x401234);
             }
             return 0;
         };
         g_wr32(CLASS, RUN_FN);
-        g_wr32(COMMAND + CM_CLASS, CLASS);
-        g_wr32(COMMAND + CM_TARGET, ITEM);
-        g_wr32(ITEM + IT_CHOICE, CHOICE);
+        g_wr32(COMMAND + 8, CLASS);
+        g_wr32(COMMAND + 12, ITEM);
+        g_wr32(ITEM + 4, CHOICE);
     }
     int count(int k) const { return int(log.starting("ss" + std::to_string(k) + "(").size()); }
 };
@@ -72,10 +72,10 @@ TEST_F(ScreenScene, ARunEndsWhenACommandSetsTheDoneFlagAndReturnsTheNextScreen)
 {
     call(0x469f08, {SCENE, 0x401000, 0x401100, 0x401200, 5});
     EXPECT_EQ(g_rd32(SCENE + 3984), 60u);
-    EXPECT_EQ(g_rd32(SCENE + SC_BACK), 0x401100u);
-    EXPECT_EQ(g_rd32(SCENE + SC_REDRAW_RECT + 8), 639u);
-    g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
-    g_wr32(SCENE + SC_ACTIVE, COMMAND);
+    EXPECT_EQ(g_rd32(SCENE + 3972), 0x401100u);
+    EXPECT_EQ(g_rd32(SCENE + 48 + 8), 639u);
+    g_wr32(SCENE + 2720, 1);
+    g_wr32(SCENE + 2724, COMMAND);
     EXPECT_EQ(call(0x46a5fc, {SCENE}), 0x401234u);
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(count(SS_FLIP_FRAME), 3);
@@ -90,15 +90,15 @@ TEST_F(ScreenScene, ACapBelowSixtyWaitsOnVerticalBlanks)
 {
     call(0x469f08, {SCENE, 0, 0, 0, 0});
     g_wr32(SCENE + 3984, 10);
-    g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
-    g_wr32(SCENE + SC_ACTIVE, COMMAND);
+    g_wr32(SCENE + 2720, 1);
+    g_wr32(SCENE + 2724, COMMAND);
     done_after = 1;
     int rates = 0;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
         if (name == "ss" + std::to_string(SS_TICS_TO_RATE))
             return ++rates < 3 ? 30 : 10;
         if (name == "run")
-            g_wr32(SCENE + SC_DONE, 1);
+            g_wr32(SCENE + 64, 1);
         return 0;
     };
     call(0x46a5fc, {SCENE});
@@ -120,7 +120,7 @@ TEST_F(ScreenScene, TheCapWaitsJustBelowSixtyAndNeverAtIt)
         if (rates && name == "ss" + std::to_string(SS_TICS_TO_RATE))
             return (*rates)[std::min(measured++, rates->size() - 1)];
         if (name == "run")
-            g_wr32(SCENE + SC_DONE, 1);
+            g_wr32(SCENE + 64, 1);
         return base(name, w);
     };
     for (const auto& c : cases) {
@@ -128,8 +128,8 @@ TEST_F(ScreenScene, TheCapWaitsJustBelowSixtyAndNeverAtIt)
         rates = nullptr;
         call(0x469f08, {SCENE, 0, 0, 0, 0});
         g_wr32(SCENE + 3984, c.cap);
-        g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
-        g_wr32(SCENE + SC_ACTIVE, COMMAND);
+        g_wr32(SCENE + 2720, 1);
+        g_wr32(SCENE + 2724, COMMAND);
         rates = &c.rates;
         measured = 0;
         log.lines.clear();
@@ -165,7 +165,7 @@ TEST_F(ScreenScene, HitTestsMissTheRectanglesBorderAndTakeThePolygonsEdges)
 {
     const uint32_t RECT = 0x700500;
     const int32_t rect[5] = {10, 10, 20, 20, 1};
-    g_write(RECT + IT_HOT, rect, sizeof rect);
+    g_write(RECT + 52, rect, sizeof rect);
     const int32_t tri[6] = {0, 0, 10, 0, 0, 10};
     g_write(POLY, tri, sizeof tri);
     g_wr32(ITEM + 72, POLY);
@@ -184,24 +184,24 @@ TEST_F(ScreenScene, HitTestsMissTheRectanglesBorderAndTakeThePolygonsEdges)
 
 TEST_F(ScreenScene, ACountedMoveStepsNTimesAndFinishesOnItsNextRun)
 {
-    g_wr32(COMMAND + CM_FRAMES, 3);
-    g_wr32(COMMAND + CM_LEFT, 3);
-    g_wr32(COMMAND + CM_OPERANDS, uint32_t(-2));
-    g_wr32(COMMAND + CM_OPERANDS + 8, 5);
-    g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
-    g_wr32(SCENE + SC_ACTIVE, COMMAND);
-    g_wr32(SCENE + SC_ACTIVE + 4, 0x700900);
+    g_wr32(COMMAND, 3);
+    g_wr32(COMMAND + 4, 3);
+    g_wr32(COMMAND + 16, uint32_t(-2));
+    g_wr32(COMMAND + 16 + 8, 5);
+    g_wr32(SCENE + 2720, 2);
+    g_wr32(SCENE + 2724, COMMAND);
+    g_wr32(SCENE + 2724 + 4, 0x700900);
     for (int k = 0; k < 3; k++)
         EXPECT_EQ(call(0x46a760, {COMMAND}), 0u);
     EXPECT_TRUE(posted().empty());
-    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_POS)), -6);
-    EXPECT_EQ(g_rd32(ITEM + IT_POS + 8), 15u);
+    EXPECT_EQ(int32_t(g_rd32(ITEM + 28)), -6);
+    EXPECT_EQ(g_rd32(ITEM + 28 + 8), 15u);
     call(0x46a760, {COMMAND});
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {COMMAND})});
-    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_POS)), -6);
-    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE_COUNT), 1u);
-    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE), 0x700900u);
-    EXPECT_EQ(g_rd32(COMMAND + CM_LEFT), 3u);
+    EXPECT_EQ(int32_t(g_rd32(ITEM + 28)), -6);
+    EXPECT_EQ(g_rd32(SCENE + 2720), 1u);
+    EXPECT_EQ(g_rd32(SCENE + 2724), 0x700900u);
+    EXPECT_EQ(g_rd32(COMMAND + 4), 3u);
 }
 
 // Placing and orienting copy the command's three words, each whole, onto the
@@ -211,13 +211,13 @@ TEST_F(ScreenScene, PlaceAndOrientSetThreeWholeWordsOfTheItem)
     const struct {
         uint32_t command;
         uint32_t field;
-    } cases[] = {{0x46a728, IT_POS}, {0x46a744, IT_ANGLES}};
+    } cases[] = {{0x46a728, 28}, {0x46a744, 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        g_wr32(COMMAND + CM_OPERANDS, uint32_t(-5));
-        g_wr32(COMMAND + CM_OPERANDS + 4, 0x01020304);
-        g_wr32(COMMAND + CM_OPERANDS + 8, 0x7f000006);
-        g_wr32(COMMAND + CM_OPERANDS + 12, 0x11111111);
+        g_wr32(COMMAND + 16, uint32_t(-5));
+        g_wr32(COMMAND + 16 + 4, 0x01020304);
+        g_wr32(COMMAND + 16 + 8, 0x7f000006);
+        g_wr32(COMMAND + 16 + 12, 0x11111111);
         g_wr32(ITEM + c.field + 12, 0x22222222);
         call(c.command, {COMMAND});
         EXPECT_EQ(int32_t(g_rd32(ITEM + c.field)), -5);
@@ -231,7 +231,7 @@ TEST_F(ScreenScene, PlaceAndOrientSetThreeWholeWordsOfTheItem)
 // three to its angles, without keeping them within a turn.
 TEST_F(ScreenScene, MoveTurnStepsThePositionAndTheAnglesApart)
 {
-    g_wr32(COMMAND + CM_LEFT, uint32_t(-1));
+    g_wr32(COMMAND + 4, uint32_t(-1));
     const int32_t steps[6] = {-3, 4, 7, 5000, -9, 11};
     g_write(COMMAND + 16, steps, sizeof steps);
     const int32_t pos[3] = {100, 200, 300}, angles[3] = {10, 20, 30};
@@ -245,21 +245,21 @@ TEST_F(ScreenScene, MoveTurnStepsThePositionAndTheAnglesApart)
 
 TEST_F(ScreenScene, TurningKeepsAnglesWithinAWholeTurnWithTheSumsSign)
 {
-    g_wr32(COMMAND + CM_LEFT, uint32_t(-1));
-    g_wr32(COMMAND + CM_OPERANDS, uint32_t(-4000));
-    g_wr32(COMMAND + CM_OPERANDS + 4, 4000);
-    g_wr32(ITEM + IT_ANGLES, uint32_t(-97));
-    g_wr32(ITEM + IT_ANGLES + 4, 100);
+    g_wr32(COMMAND + 4, uint32_t(-1));
+    g_wr32(COMMAND + 16, uint32_t(-4000));
+    g_wr32(COMMAND + 16 + 4, 4000);
+    g_wr32(ITEM + 40, uint32_t(-97));
+    g_wr32(ITEM + 40 + 4, 100);
     call(0x46a878, {COMMAND});
-    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_ANGLES)), -1);
-    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_ANGLES + 4)), 4);
+    EXPECT_EQ(int32_t(g_rd32(ITEM + 40)), -1);
+    EXPECT_EQ(int32_t(g_rd32(ITEM + 40 + 4)), 4);
     EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
 {
     g_wr8(CHOICE, CHOICE_KIND);
-    g_wr8(CHOICE + CHOICE_COUNT, 4);
+    g_wr8(CHOICE + 6, 4);
     log.stand_in(VALIDATOR, "validator");
     struct row {
         uint8_t mode;
@@ -275,16 +275,16 @@ TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
         g_wr8(COMMAND + 16, r.mode);
         g_wr32(COMMAND + 20, uint32_t(r.value));
         g_wr32(COMMAND + 24, r.validator);
-        g_wr8(CHOICE + CHOICE_CURRENT, r.from);
+        g_wr8(CHOICE + 7, r.from);
         call(0x46ab34, {COMMAND});
-        EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), r.to);
+        EXPECT_EQ(g_rd8(CHOICE + 7), r.to);
         EXPECT_EQ(int(log.starting("validator").size()), r.validations);
     }
     // No values, or no choice object: nothing moves.
-    g_wr8(CHOICE + CHOICE_COUNT, 0);
+    g_wr8(CHOICE + 6, 0);
     g_wr8(COMMAND + 16, 0);
     EXPECT_EQ(call(0x46ab34, {COMMAND}), 0u);
-    EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 1);
+    EXPECT_EQ(g_rd8(CHOICE + 7), 1);
 }
 
 // A random choice is drawn again until its validator accepts, however many
@@ -292,7 +292,7 @@ TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
 TEST_F(ScreenScene, ARandomChoiceIsDrawnUntilTheValidatorAccepts)
 {
     g_wr8(CHOICE, CHOICE_KIND);
-    g_wr8(CHOICE + CHOICE_COUNT, 4);
+    g_wr8(CHOICE + 6, 4);
     log.stand_in(VALIDATOR, "validator");
     log.stand_in(gf::crt_rand, "rand");
     int draws = 0;
@@ -304,24 +304,24 @@ TEST_F(ScreenScene, ARandomChoiceIsDrawnUntilTheValidatorAccepts)
     };
     g_wr8(COMMAND + 16, 2);
     g_wr32(COMMAND + 24, VALIDATOR);
-    g_wr8(CHOICE + CHOICE_CURRENT, 1);
+    g_wr8(CHOICE + 7, 1);
     call(0x46ab34, {COMMAND});
-    EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 3);
+    EXPECT_EQ(g_rd8(CHOICE + 7), 3);
     EXPECT_EQ(draws, 6);
 
     accept = 9;
     draws = 0;
-    g_wr8(CHOICE + CHOICE_CURRENT, 2);
+    g_wr8(CHOICE + 7, 2);
     call(0x46ab34, {COMMAND});
-    EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 2);
+    EXPECT_EQ(g_rd8(CHOICE + 7), 2);
     EXPECT_GE(draws, 64);
 }
 
 TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
 {
     const uint32_t wait = 0x700600;
-    g_wr32(wait + CM_TARGET, SCENE);
-    g_wr32(wait + CM_FRAMES, uint32_t(-1));
+    g_wr32(wait + 12, SCENE);
+    g_wr32(wait, uint32_t(-1));
     kit::stand_in(log, {gf::mouse_init, gf::mouse_get_centered_pos, gf::key_from_pair});
     log.stand_in(gf::input_check, "check");
     log.stand_in(gf::mouse_primary_down, "down");
@@ -333,10 +333,10 @@ TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
             return button;
         return 1;
     };
-    g_wr32(SCENE + SC_ITEM_COUNT, 1);
-    g_wr32(SCENE + SC_ITEMS, ITEM);
+    g_wr32(SCENE + 184, 1);
+    g_wr32(SCENE + 188, ITEM);
     const int32_t rect[5] = {-10, -10, 10, 10, 1};
-    g_write(ITEM + IT_HOT, rect, sizeof rect);
+    g_write(ITEM + 52, rect, sizeof rect);
     EXPECT_EQ(call(0x46ace8, {wait}), 0u);
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("15", {ITEM})});
     EXPECT_EQ(log.starting("check").back(), "check(15,0)");
@@ -353,8 +353,8 @@ TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
 TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
 {
     const uint32_t wait = 0x700600, near_origin = 0x700a00;
-    g_wr32(wait + CM_TARGET, SCENE);
-    g_wr32(wait + CM_FRAMES, 2); // seconds
+    g_wr32(wait + 12, SCENE);
+    g_wr32(wait, 2); // seconds
     kit::stand_in(log, {gf::mouse_init, gf::key_from_pair, gf::input_check});
     log.stand_in(gf::mouse_get_centered_pos, "pos");
     log.stand_in(gf::mouse_primary_down, "down");
@@ -372,16 +372,16 @@ TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
         return name == clock ? now : 0;
     };
     const int32_t origin_rect[5] = {-10, -10, 10, 10, 1}, mouse_rect[5] = {110, -80, 130, -60, 1};
-    g_write(near_origin + IT_HOT, origin_rect, sizeof origin_rect);
-    g_write(ITEM + IT_HOT, mouse_rect, sizeof mouse_rect);
-    g_wr32(SCENE + SC_ITEM_COUNT, 2);
-    g_wr32(SCENE + SC_ITEMS, near_origin);
-    g_wr32(SCENE + SC_ITEMS + 4, ITEM);
-    g_wr32(SCENE + SC_SELECTION, 0);
+    g_write(near_origin + 52, origin_rect, sizeof origin_rect);
+    g_write(ITEM + 52, mouse_rect, sizeof mouse_rect);
+    g_wr32(SCENE + 184, 2);
+    g_wr32(SCENE + 188, near_origin);
+    g_wr32(SCENE + 188 + 4, ITEM);
+    g_wr32(SCENE + 72, 0);
     g_wr32(wait - 16, 0x5a5a); // a neighbour of the argument word, never passed
     button = 1;
     call(0x46ace8, {wait});
-    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 1u);
+    EXPECT_EQ(g_rd32(SCENE + 72), 1u);
     EXPECT_EQ(log.starting("493728("), std::vector<std::string>{kit::call_line("493728", {19, 0})});
     EXPECT_EQ(int32_t(g_rd32(scmd::LAST_MOUSE)), 120);
     EXPECT_EQ(int32_t(g_rd32(scmd::LAST_MOUSE + 4)), -70);
@@ -403,8 +403,8 @@ TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
 TEST_F(ScreenScene, AClickOnADecorationPostsItsEvent)
 {
     const uint32_t wait = 0x700600, off = 0x700a00, on = 0x700b00, past = 0x700c00;
-    g_wr32(wait + CM_TARGET, SCENE);
-    g_wr32(wait + CM_FRAMES, 2);
+    g_wr32(wait + 12, SCENE);
+    g_wr32(wait, 2);
     kit::stand_in(log, {gf::mouse_init, gf::key_from_pair, gf::input_check});
     log.stand_in(gf::mouse_get_centered_pos, "pos");
     log.stand_in(gf::mouse_primary_down, "down");
@@ -416,9 +416,9 @@ TEST_F(ScreenScene, AClickOnADecorationPostsItsEvent)
         return name == "pos" || name == "down" ? 1 : 0;
     };
     const int32_t origin_rect[5] = {-10, -10, 10, 10, 1}, mouse_rect[5] = {110, -80, 130, -60, 1};
-    g_write(off + IT_HOT, origin_rect, sizeof origin_rect);
-    g_write(on + IT_HOT, mouse_rect, sizeof mouse_rect);
-    g_write(past + IT_HOT, mouse_rect, sizeof mouse_rect);
+    g_write(off + 52, origin_rect, sizeof origin_rect);
+    g_write(on + 52, mouse_rect, sizeof mouse_rect);
+    g_write(past + 52, mouse_rect, sizeof mouse_rect);
     struct row {
         uint32_t count, second;
         std::vector<std::string> events;
@@ -426,12 +426,12 @@ TEST_F(ScreenScene, AClickOnADecorationPostsItsEvent)
     const std::vector<row> rows = {{2, on, {kit::call_line("17", {on})}}, {1, on, {}}, {2, off, {}}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.count << " " << std::hex << r.second);
-        g_wr32(SCENE + SC_EVENT_COUNT, 0);
+        g_wr32(SCENE + 2764, 0);
         g_wr32(scmd::BUTTON_LATCH, 0);
-        g_wr32(SCENE + SC_DECOR_COUNT, r.count);
-        g_wr32(SCENE + SC_DECOR, off);
-        g_wr32(SCENE + SC_DECOR + 4, r.second);
-        g_wr32(SCENE + SC_DECOR + 8, past);
+        g_wr32(SCENE + 116, r.count);
+        g_wr32(SCENE + 120, off);
+        g_wr32(SCENE + 120 + 4, r.second);
+        g_wr32(SCENE + 120 + 8, past);
         call(0x46ace8, {wait});
         EXPECT_EQ(posted(), r.events);
     }
@@ -445,14 +445,14 @@ TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
     const uint32_t keys[15][2] = {{3, 10},  {2, 9},   {0, 7},   {1, 8},   {17, 3},  {19, 14}, {20, 16}, {21, 15},
                                   {24, 13}, {25, 15}, {26, 16}, {32, 11}, {33, 5},  {28, 12}, {27, 6}};
     const uint32_t wait = 0x700600;
-    g_wr32(wait + CM_TARGET, SCENE);
-    g_wr32(wait + CM_FRAMES, uint32_t(-1));
+    g_wr32(wait + 12, SCENE);
+    g_wr32(wait, uint32_t(-1));
     kit::stand_in(log, {gf::mouse_init, gf::mouse_get_centered_pos, gf::key_from_pair, gf::mouse_primary_down});
     log.stand_in(gf::input_check, "check");
-    g_wr32(SCENE + SC_ITEM_COUNT, 2);
-    g_wr32(SCENE + SC_ITEMS, 0x700900);
-    g_wr32(SCENE + SC_ITEMS + 4, ITEM);
-    g_wr32(SCENE + SC_SELECTION, 1);
+    g_wr32(SCENE + 184, 2);
+    g_wr32(SCENE + 188, 0x700900);
+    g_wr32(SCENE + 188 + 4, ITEM);
+    g_wr32(SCENE + 72, 1);
     g_wr32(wait + 16, 0x7f000000); // the checks' argument, cleared every frame
     size_t first = 15;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
@@ -469,7 +469,7 @@ TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
     EXPECT_EQ(g_rd32(wait + 16), 0u);
     for (first = 0; first < 15; first++) {
         SCOPED_TRACE(keys[first][0]);
-        g_wr32(SCENE + SC_EVENT_COUNT, 0);
+        g_wr32(SCENE + 2764, 0);
         call(0x46ace8, {wait});
         EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line(std::to_string(keys[first][1]), {ITEM})});
         EXPECT_EQ(g_rd8(wait + 20), keys[first][1]);
@@ -482,15 +482,15 @@ TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
 TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
 {
     const uint32_t wait = 0x700600;
-    g_wr32(wait + CM_TARGET, SCENE);
-    g_wr32(wait + CM_FRAMES, 1); // second
+    g_wr32(wait + 12, SCENE);
+    g_wr32(wait, 1); // second
     g_wr32(wait + 16, 0x77);
-    g_wr32(SCENE + SC_ITEM_COUNT, 1);
-    g_wr32(SCENE + SC_ITEMS, ITEM);
-    g_wr32(SCENE + SC_SELECTION, 0);
-    g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
-    g_wr32(SCENE + SC_ACTIVE, 0x700900);
-    g_wr32(SCENE + SC_ACTIVE + 4, wait);
+    g_wr32(SCENE + 184, 1);
+    g_wr32(SCENE + 188, ITEM);
+    g_wr32(SCENE + 72, 0);
+    g_wr32(SCENE + 2720, 2);
+    g_wr32(SCENE + 2724, 0x700900);
+    g_wr32(SCENE + 2724 + 4, wait);
     log.stand_in(gf::any_input_present, "timer");
     const std::string clock = "ss" + std::to_string(SS_CLOCK);
     uint32_t input = 0, now = 1000000;
@@ -511,9 +511,9 @@ TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
     call(0x46b15c, {wait});
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {wait})});
 
-    g_wr32(SCENE + SC_EVENT_COUNT, 0);
-    g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
-    g_wr32(SCENE + SC_ACTIVE + 4, wait);
+    g_wr32(SCENE + 2764, 0);
+    g_wr32(SCENE + 2720, 2);
+    g_wr32(SCENE + 2724 + 4, wait);
     g_wr32(wait + 20, 0); // not started
     input = 0x100; // only the low byte of the answer counts
     now = 3000000;
@@ -523,8 +523,8 @@ TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
     now = 3500000;
     call(0x46b15c, {wait});
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("3", {ITEM})});
-    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE_COUNT), 1u);
-    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE), 0x700900u);
+    EXPECT_EQ(g_rd32(SCENE + 2720), 1u);
+    EXPECT_EQ(g_rd32(SCENE + 2724), 0x700900u);
     EXPECT_EQ(g_rd32(wait + 20), 3500000u);
 }
 
@@ -535,12 +535,12 @@ TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
     g_wr16(message + 2, 7);
     g_wr16(ITEM, 7);
     g_wr16(decor, 7);
-    g_wr32(ITEM + IT_CLASS, CLASS);
-    g_wr32(decor + IT_CLASS, CLASS);
-    g_wr32(SCENE + SC_ITEM_COUNT, 1);
-    g_wr32(SCENE + SC_ITEMS, ITEM);
-    g_wr32(SCENE + SC_DECOR_COUNT, 1);
-    g_wr32(SCENE + SC_DECOR, decor);
+    g_wr32(ITEM + 8, CLASS);
+    g_wr32(decor + 8, CLASS);
+    g_wr32(SCENE + 184, 1);
+    g_wr32(SCENE + 188, ITEM);
+    g_wr32(SCENE + 116, 1);
+    g_wr32(SCENE + 120, decor);
     g_wr32(ui_scene::FALLBACK, 0x55);
     g_wr32(ui_scene::FALLBACK + 4, RUN_FN + 0x20);
     call(0x469b60, {message});
@@ -625,16 +625,16 @@ TEST_F(ScreenScene, AModelItemPlacesTurnsAndDrawsItsOneSceneObject)
 
 TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
 {
-    g_wr32(COMMAND + CM_TARGET, SCENE);
-    g_wr32(SCENE + SC_HOME, 0x401000);
-    g_wr32(SCENE + SC_BACK, 0x401100);
-    g_wr32(SCENE + SC_IDLE, 0x401200);
-    g_wr32(ITEM + IT_TARGET, 0x401300);
+    g_wr32(COMMAND + 12, SCENE);
+    g_wr32(SCENE + 3968, 0x401000);
+    g_wr32(SCENE + 3972, 0x401100);
+    g_wr32(SCENE + 3976, 0x401200);
+    g_wr32(ITEM + 80, 0x401300);
     // A second item, and one in the word past the 32-word list, each with a
     // screen of its own.
     const uint32_t second = 0x700900, past = 0x700a00;
-    g_wr32(second + IT_TARGET, 0x401400);
-    g_wr32(past + IT_TARGET, 0x401500);
+    g_wr32(second + 80, 0x401400);
+    g_wr32(past + 80, 0x401500);
     struct row {
         uint8_t mode;
         int32_t items, focus;
@@ -644,18 +644,18 @@ TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
                          row{0, 33, 32, 0}, row{1, 1, 0, 0x401000}, row{2, 1, 0, 0x401100},
                          row{3, 1, 0, 0x401200}, row{4, 1, 0, 0}, row{5, 1, 0, 0x77}}) {
         SCOPED_TRACE(testing::Message() << int(r.mode) << " " << r.items << " " << r.focus);
-        g_wr32(SCENE + SC_DONE, 0);
-        g_wr32(SCENE + SC_RESULT, 0x77);
-        g_wr32(SCENE + SC_ITEM_COUNT, uint32_t(r.items));
-        g_wr32(SCENE + SC_ITEMS, ITEM);
+        g_wr32(SCENE + 64, 0);
+        g_wr32(SCENE + 3988, 0x77);
+        g_wr32(SCENE + 184, uint32_t(r.items));
+        g_wr32(SCENE + 188, ITEM);
         g_wr32(SCENE + 188 + 4, second);
         g_wr32(SCENE + 188 + 4 * 32, past);
-        g_wr32(SCENE + SC_SELECTION, uint32_t(r.focus));
+        g_wr32(SCENE + 72, uint32_t(r.focus));
         g_wr8(COMMAND + 16, r.mode);
         EXPECT_EQ(call(0x46ac4c, {COMMAND}), 0u);
-        EXPECT_EQ(g_rd32(SCENE + SC_DONE), 1u);
-        EXPECT_EQ(g_rd8(SCENE + SC_LEAVE_KIND), r.mode);
-        EXPECT_EQ(g_rd32(SCENE + SC_RESULT), r.result);
+        EXPECT_EQ(g_rd32(SCENE + 64), 1u);
+        EXPECT_EQ(g_rd8(SCENE + 68), r.mode);
+        EXPECT_EQ(g_rd32(SCENE + 3988), r.result);
     }
 }
 
@@ -717,15 +717,15 @@ TEST_F(ScreenScene, TheAudioScreensWidgetTakesItsClassAndClearsTenWords)
 
 TEST_F(ScreenScene, TheNextCommandWrapsTheFocusAndAnEmptySceneKeepsIt)
 {
-    g_wr32(COMMAND + CM_TARGET, SCENE);
-    g_wr32(SCENE + SC_ITEM_COUNT, 3);
-    g_wr32(SCENE + SC_SELECTION, 1);
+    g_wr32(COMMAND + 12, SCENE);
+    g_wr32(SCENE + 184, 3);
+    g_wr32(SCENE + 72, 1);
     EXPECT_EQ(call(0x4858d0, {COMMAND}), 0u);
     EXPECT_EQ(call(0x4858d0, {COMMAND}), 1u);
-    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 0u);
-    g_wr32(SCENE + SC_ITEM_COUNT, 0);
+    EXPECT_EQ(g_rd32(SCENE + 72), 0u);
+    g_wr32(SCENE + 184, 0);
     EXPECT_EQ(call(0x4858d0, {COMMAND}), 0u);
-    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 0u);
+    EXPECT_EQ(g_rd32(SCENE + 72), 0u);
 }
 
 } // namespace

@@ -92,26 +92,26 @@ TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
     g_write(PV_CONSTANTS, view_constants, sizeof view_constants);
     call(VIEW_RESIZE_ALL, {W, H});
     call(SCENE_INIT, {SCENE, 0, 0, 0, 0});
-    call(VIEW_SET_CAM_POS, {SCENE + SC_VIEW_POS, 0});
-    call(VIEW_SET_CAM_ANGLES, {SCENE + SC_VIEW_ANGLES, 0});
+    call(VIEW_SET_CAM_POS, {SCENE + 16, 0});
+    call(VIEW_SET_CAM_ANGLES, {SCENE + 28, 0});
     ASSERT_EQ(call(SCENE_IMAGE_INIT, {IMAGE, NAME, 0}), IMAGE);
     call(SCENE_IMAGE_LOAD, {IMAGE});
-    g_wr32(SCENE + SC_IMAGE, IMAGE);
+    g_wr32(SCENE + 76, IMAGE);
 
     // A free-camera model item: the cube ahead of the view (forward is +y), turned.
     g_wr32(CLASS + 4, SCENE_MODEL_ITEM);
-    g_wr32(ITEM + IT_CLASS, CLASS);
+    g_wr32(ITEM + 8, CLASS);
     g_wr32(ITEM + MI_MODEL, root);
     g_wr16(ITEM + MI_SHOWN, 1);
     g_wr16(ITEM + MI_FREE_CAMERA, 1);
     g_wr32(ITEM + MI_OBJECT_WORD, 0xffffffff);
     const int32_t position[3] = {0, 350, 0}, angles[3] = {0, 200, 300};
-    g_write(ITEM + IT_POS, position, 12);
-    g_write(ITEM + IT_ANGLES, angles, 12);
+    g_write(ITEM + 28, position, 12);
+    g_write(ITEM + 40, angles, 12);
     call(SCENE_ADD_ITEM, {SCENE, ITEM});
 
     call(SCENE_REDRAW, {SCENE, g_rd32(SCENE + 4)});
-    EXPECT_EQ(g_rd32(SCENE + SC_REDRAW), 0u);
+    EXPECT_EQ(g_rd32(SCENE + 44), 0u);
 
     const std::string shot = env.root.file("shot.bmp");
     ASSERT_EQ(dx_sdl_screenshot(shot.c_str()), 0);

@@ -81,7 +81,7 @@ struct TitleOnScenes : kit::guest_process {
         for (uint32_t cls : {CLS_BUTTON, CLS_AREA, CLS_LABEL})
             g_wr32(cls + 4, DRAW);
         g_wr32(TITLE_CD_MUSIC_PTR, CD_MUSIC);
-        g_wr32(CD_MUSIC + CD_METHODS, CD_TABLE);
+        g_wr32(CD_MUSIC + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, 0x4b9334);
         g_wr32(CD_TABLE + 8, 0x4b931c);
         g_wr32(SH_SOUND_BANK_PTR, SOUND_BANK);

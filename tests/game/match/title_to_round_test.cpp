@@ -166,9 +166,9 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
         g_wr32(GAME_FPS, 60);
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT);
         g_wr32(SH_SOUND_BANK_PTR, bank);
-        g_wr32(bank + SB_METHODS, scratch.words({0x4b9000, 0x4b9010}));
+        g_wr32(bank + 28, scratch.words({0x4b9000, 0x4b9010}));
         g_wr32(SH_CD_MUSIC_PTR, cd);
-        g_wr32(cd + CD_METHODS, scratch.words({0, 0x4b9334, 0x4b931c}));
+        g_wr32(cd + 8, scratch.words({0, 0x4b9334, 0x4b931c}));
         rt_frame_push(16);
     }
     void TearDown() override { win32_keys_reset(); }
@@ -211,13 +211,13 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
     {
         const int run = scene_runs++;
         if (run == 2) {
-            g_wr32(scene_frame + CS_CAR + IT_CHOICE, car_choice);
+            g_wr32(scene_frame + 1196 + 4, car_choice);
             g_wr8(car_choice, CHOICE_KIND);
-            g_wr8(car_choice + CHOICE_CURRENT, 3);
-            g_wr8(SCENE_SHELL + SC_LEAVE_KIND, LEAVE_TARGET);
-            g_wr32(SCENE_SHELL + SC_ITEMS, scene_frame + CS_ACCEPT);
-            g_wr32(SCENE_SHELL + SC_SELECTION, 0);
-            return g_rd32(scene_frame + CS_ACCEPT + IT_TARGET);
+            g_wr8(car_choice + 7, 3);
+            g_wr8(SCENE_SHELL + 68, LEAVE_TARGET);
+            g_wr32(SCENE_SHELL + 188, scene_frame + 788);
+            g_wr32(SCENE_SHELL + 72, 0);
+            return g_rd32(scene_frame + 788 + 80);
         }
         runner.reset({{run < 2 ? uint8_t(EV_ACCEPT) : uint8_t(EV_BACK)}});
         return runner.run();
@@ -265,8 +265,8 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
         hashes.clear();
         path.clear();
         log.lines.clear();
-        g_fill(SETUP, 0, GS_BYTES);
-        g_wr8(GS_UNLOCK_CAR12, 0);
+        g_fill(SETUP, 0, 52);
+        g_wr8(0x9f6c1c, 0);
         kx5_srand(7);
         const uint32_t top = rt_frame_top();
         call(SHELL_LOOP);
@@ -303,7 +303,7 @@ TEST_F(TitleToRound, ScriptedKeysDriveFirePauseAndLeaveBackToTheTitleTheSameWayT
                              kit::call_line("rtMainLoop"), kit::call_line("screenTitle", {MATCH_END, t}),
                              kit::call_line("MessageBoxA", {kit::GAME_HWND, T_QUIT_TEXT, T_QUIT_CAPTION,
                                                             SH_QUIT_STYLE})}));
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 3u);
+    EXPECT_EQ(g_rd8(SETUP + 5), 3u);
     ASSERT_GE(first.size(), 30u);
     ASSERT_LT(first.size(), size_t(MOST_FRAMES)) << "the menu ended the round";
     EXPECT_GT(path[16][4], 0) << "the throttle drove it";

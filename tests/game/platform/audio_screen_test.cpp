@@ -117,6 +117,20 @@ TEST_F(AudioScreen, ToneControlsAreReadOnlyWhileTheFlagIsSet)
         EXPECT_EQ(log.starting("mixerGetLineControlsA(0,"),
                   (lines{kit::call_line("mixerGetLineControlsA", {0, FRAME + 1216, 2}),
                          kit::call_line("mixerGetLineControlsA", {0, FRAME + 1192, 2})}));
+        // Each read's records at its own places in the frame: the line, the
+        // control the request points at, the details and their value.
+        EXPECT_EQ(log.starting("mixerGetLineInfoA(0,"),
+                  (lines{kit::call_line("mixerGetLineInfoA", {0, FRAME + 512, 3}),
+                         kit::call_line("mixerGetLineInfoA", {0, FRAME + 680, 3})}));
+        EXPECT_EQ(g_rd32(FRAME + 1216 + 20), FRAME + 996);
+        EXPECT_EQ(g_rd32(FRAME + 1192 + 20), FRAME + 848);
+        if (r.has_tone) {
+            EXPECT_EQ(log.starting("mixerGetControlDetailsA(0,"),
+                      (lines{kit::call_line("mixerGetControlDetailsA", {0, FRAME + 1144, 0}),
+                             kit::call_line("mixerGetControlDetailsA", {0, FRAME + 1168, 0})}));
+            EXPECT_EQ(g_rd32(FRAME + 1144 + 20), FRAME + 1240);
+            EXPECT_EQ(g_rd32(FRAME + 1168 + 20), FRAME + 1248);
+        }
     }
 }
 

@@ -126,6 +126,8 @@ TEST_F(D3dDraw, SpriteTexelsMapOntoTexelCentresOnABilinearPage)
     EXPECT_EQ(v[3].x, 5.0f);
     EXPECT_EQ(v[0].z, 0.1f);
     EXPECT_EQ(v[0].rhw, 10.0f);
+    for (const d3d_vertex& corner : v)
+        EXPECT_EQ(corner.specular, 0u);
     // On a point-sampled page the texels map straight, and the filter follows.
     page(4, 256, 128, true);
     draw(packet(0x7c, cat({0, 0, 0, 0}, cat(xy({0, 0, 16, 8}), {0, 0, 16, 8, 4, 0, 0, 0}))));
@@ -148,6 +150,16 @@ TEST_F(D3dDraw, SemiTransparencyTurnsBlendingOnAndTheNextOpaquePacketOff)
     draw(packet(0x76, sprite));
     EXPECT_EQ(sent, (lines{"19=5", "20=6", "draw 6 of 4"}));
     EXPECT_EQ(drawn[0][0].colour, 0x800a141eu);
+    // An opaque sprite on a page with transparent texels and a texture with
+    // alpha bits blends by the texture's alpha; without alpha bits it turns
+    // blending off.
+    g_wr32(0xa30c48 + 48 * 3 + 16, 0x10);    // page 3's transparent flag
+    g_wr32(PF_D3D_TEXTURES + 24 * 3 + 4, 1); // its texture's alpha bits
+    draw(packet(0x74, sprite));
+    EXPECT_EQ(sent, (lines{"19=5", "20=6", "draw 6 of 4"}));
+    g_wr32(PF_D3D_TEXTURES + 24 * 3 + 4, 0);
+    draw(packet(0x74, sprite));
+    EXPECT_EQ(sent, (lines{"27=0", "draw 6 of 4"}));
 }
 
 TEST_F(D3dDraw, BlendModesAndFilters)
@@ -179,7 +191,9 @@ TEST_F(D3dDraw, QuadrilateralsAndLinesTakeTheirCornersInOrder)
 {
     draw(packet(0x28, cat({9, 9, 9, 0}, xy({1, 1, 2, 2, 3, 3, 4, 4}))));
     ASSERT_EQ(drawn[0].size(), 4u);
-    EXPECT_EQ(drawn[0][2].x, 4.0f) << "the fan is 1, 2, 4, 3";
+    EXPECT_EQ(drawn[0][0].x, 1.0f) << "the fan is 1, 2, 4, 3";
+    EXPECT_EQ(drawn[0][1].x, 2.0f);
+    EXPECT_EQ(drawn[0][2].x, 4.0f);
     EXPECT_EQ(drawn[0][3].x, 3.0f);
     page(3, 64, 32, false);
     draw(packet(0x2c, cat({9, 9, 9, 0}, {1, 0, 1, 0, 32, 16, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 3, 0, 3, 0, 0, 0, 0, 0,

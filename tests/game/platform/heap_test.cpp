@@ -92,7 +92,7 @@ TEST_F(Heap, AFreeInTheFirstRegionLeavesTheLastFreeWordThere)
     // size; a free in the rover's own region leaves it.
     ASSERT_EQ(g_rd32(ROVER), second);
     g_wr32(HINT, 0);
-    call(FREE, {late});
+    EXPECT_EQ(call(FREE, {late}), 0u) << "free's result is 0";
     EXPECT_EQ(g_rd32(LAST_FREE), second);
     EXPECT_EQ(g_rd32(HINT), 0u);
     call(FREE, {small});
@@ -106,8 +106,8 @@ TEST_F(Heap, AFreeInTheFirstRegionLeavesTheLastFreeWordThere)
 
 // The search starts at the rover only while the hint is below the size
 // needed, n rounded up to 4: with the hint 17, 16 bytes (need 16) search from
-// the first region and 17 (need 20) from the rover. A block found leaves the
-// hint as it was.
+// the first region and 17 (need 20) from the rover; a hint equal to the need
+// searches from the first region. A block found leaves the hint as it was.
 TEST_F(Heap, TheSearchStartsAtTheRoverOnlyWhileTheHintIsBelowTheNeed)
 {
     ASSERT_NE(call(MALLOC, {64}), 0u);
@@ -118,13 +118,13 @@ TEST_F(Heap, TheSearchStartsAtTheRoverOnlyWhileTheHintIsBelowTheNeed)
     ASSERT_NE(second, 0u);
     ASSERT_GT(g_rd32(first + ROOM_AT), 20u);
     const struct {
-        uint32_t n;
+        uint32_t n, hint;
         bool from_rover;
         uint32_t hint_after;
-    } rows[] = {{16, false, 0}, {17, true, 17}};
+    } rows[] = {{16, 17, false, 0}, {17, 17, true, 17}, {20, 20, false, 0}};
     for (const auto& r : rows) {
         g_wr32(ROVER, second);
-        g_wr32(HINT, 17);
+        g_wr32(HINT, r.hint);
         const uint32_t block = call(MALLOC, {r.n});
         ASSERT_NE(block, 0u) << r.n;
         EXPECT_EQ(block >= second, r.from_rover) << r.n;

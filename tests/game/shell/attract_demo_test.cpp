@@ -40,12 +40,12 @@ struct AttractDemo : kit::guest_process {
                 during();
             if (name != "carsys_car_is_selectable")
                 return 0;
-            if (w[0] == 12 && g_rd8(GS_UNLOCK_CAR12) == 0)
+            if (w[0] == 12 && g_rd8(0x9f6c1c) == 0)
                 return 0;
-            if (w[0] == 13 || g_rd8(SETUP + GS_PLAYER_CARS) == w[0])
+            if (w[0] == 13 || g_rd8(SETUP + 5) == w[0])
                 return 0;
-            for (uint32_t i = 0; i < g_rd8(SETUP + GS_OPPONENTS); i++)
-                if (g_rd8(SETUP + GS_OPPONENT_CARS + i) == w[0])
+            for (uint32_t i = 0; i < g_rd8(SETUP + 2); i++)
+                if (g_rd8(SETUP + 13 + i) == w[0])
                     return 0;
             return 1;
         };
@@ -65,25 +65,25 @@ TEST_F(AttractDemo, ADemoPlaysFourDistinctOpponentsAndPutsTheSetUpBack)
     uint8_t before[52];
     for (uint32_t i = 0; i < 52; i++)
         before[i] = uint8_t(0x20 + i);
-    before[GS_TYPE] = 1;
-    before[GS_PLAYERS] = 1;
-    before[GS_OPPONENTS] = 6;
-    before[GS_BOSS_GAME] = 0;
+    before[0] = 1;
+    before[1] = 1;
+    before[2] = 6;
+    before[33] = 0;
     g_write(SETUP, before, 52);
-    g_wr8(GS_UNLOCK_CAR12, 0);
+    g_wr8(0x9f6c1c, 0);
     g_wr8(DEMO_LEVEL, 3);
     std::set<uint32_t> cars;
     during = [&cars] {
-        EXPECT_EQ(g_rd8(SETUP + GS_TYPE), 0u);
-        EXPECT_EQ(g_rd8(SETUP + GS_PLAYERS), 1u);
-        EXPECT_EQ(g_rd8(SETUP + GS_FIRST_SLOT), 1u);
-        EXPECT_EQ(g_rd8(SETUP + GS_LEVEL), 3u);
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), 4u);
-        cars = {g_rd8(SETUP + GS_PLAYER_CARS)};
+        EXPECT_EQ(g_rd8(SETUP + 0), 0u);
+        EXPECT_EQ(g_rd8(SETUP + 1), 1u);
+        EXPECT_EQ(g_rd8(SETUP + 3), 1u);
+        EXPECT_EQ(g_rd8(SETUP + 31), 3u);
+        EXPECT_EQ(g_rd8(SETUP + 2), 4u);
+        cars = {g_rd8(SETUP + 5)};
         for (uint32_t j = 0; j < 4; j++)
-            cars.insert(g_rd8(SETUP + GS_OPPONENT_CARS + j));
+            cars.insert(g_rd8(SETUP + 13 + j));
         for (uint32_t j = 4; j < 13; j++)
-            EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS + j), 255u) << j;
+            EXPECT_EQ(g_rd8(SETUP + 13 + j), 255u) << j;
     };
     EXPECT_EQ(demo(), IDLE);
     EXPECT_EQ(cars.size(), 5u);
@@ -96,7 +96,7 @@ TEST_F(AttractDemo, ADemoPlaysFourDistinctOpponentsAndPutsTheSetUpBack)
         EXPECT_EQ(g_rd8(SETUP + at), before[at]) << at;
     for (uint32_t at : {19u, 20u, 21u, 22u, 24u, 25u})
         EXPECT_EQ(g_rd8(SETUP + at), 255u) << at;
-    EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), 0u);
+    EXPECT_EQ(g_rd8(0x9f6c1c), 0u);
     EXPECT_EQ(g_rd8(DEMO_LEVEL), 4u);
 }
 
@@ -149,13 +149,13 @@ TEST_F(AttractDemo, ABossGameHasTheBossAloneAndTheDemoLevelGoesRound)
     } steps[] = {{3, 4}, {7, 8}, {8, 1}, {127, 1}, {0, 1}, {0x80, 0x81}, {0xff, 0}};
     for (const auto& s : steps) {
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_BOSS_GAME, 1);
+        g_wr8(SETUP + 33, 1);
         g_wr8(DEMO_LEVEL, s.level);
         during = [] {
-            EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS), 14u);
+            EXPECT_EQ(g_rd8(SETUP + 13), 14u);
             for (uint32_t j = 1; j < 4; j++)
-                EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS + j), 255u);
-            EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), 4u);
+                EXPECT_EQ(g_rd8(SETUP + 13 + j), 255u);
+            EXPECT_EQ(g_rd8(SETUP + 2), 4u);
         };
         EXPECT_EQ(demo(0x4780fc), 0x4780fcu);
         EXPECT_EQ(g_rd8(DEMO_LEVEL), s.next) << int(s.level);

@@ -86,7 +86,7 @@ struct Dialog : pf_test::Platform {
                 g_wr32(table + n, PASS_FN);
             g_wr32(table + 8, WINDOW_DISPATCH);
         }
-        g_wr32(WG_BASE_CLASS + WG_SLOT_SET_FACE, BRUSH_SET);
+        g_wr32(WG_BASE_CLASS + 184, BRUSH_SET);
         for (uint32_t table : {0x4e5970u, 0x4e5bd0u}) // the sliders and the combo box follow the links
             g_wr32(table + CT_KEY_DOWN, WIDGET_NAVIGATE);
         g_wr32(EN_WINDOW_INSTANCE, 0x400000);

@@ -98,26 +98,26 @@ struct CarSelect : kit::guest_process {
         if (name == "sceneRun") {
             if (runs.empty()) {
                 ADD_FAILURE() << "more runs than scripted";
-                g_wr8(SCENE_SHELL + SC_LEAVE_KIND, 1);
+                g_wr8(SCENE_SHELL + 68, 1);
                 return 0x4780fc;
             }
             current = runs.front();
             runs.pop_front();
-            found.push_back({int32_t(g_rd32(frame + CS_ACCEPT + IT_POS)), int32_t(g_rd32(frame + CS_INFO + IT_POS)),
-                             g_rd16(frame + CS_SHOWN_CAR + IT_SHOWN), g_rd16(frame + CS_HIDDEN_CAR + IT_SHOWN),
-                             int32_t(g_rd32(SCENE_SHELL + SC_DONE)), int32_t(g_rd32(SCENE_SHELL + SC_SELECTION)),
-                             int32_t(g_rd32(SCENE_SHELL + SC_ACTIVE_COUNT)),
-                             int32_t(g_rd32(SCENE_SHELL + SC_EVENT_COUNT))});
-            g_wr8(SCENE_SHELL + SC_LEAVE_KIND, current.kind);
+            found.push_back({int32_t(g_rd32(frame + 788 + 28)), int32_t(g_rd32(frame + 872 + 28)),
+                             g_rd16(frame + 1036 + 12), g_rd16(frame + 956 + 12),
+                             int32_t(g_rd32(SCENE_SHELL + 64)), int32_t(g_rd32(SCENE_SHELL + 72)),
+                             int32_t(g_rd32(SCENE_SHELL + 2720)),
+                             int32_t(g_rd32(SCENE_SHELL + 2764))});
+            g_wr8(SCENE_SHELL + 68, current.kind);
             // The Scene's item list holds the two buttons; the run leaves its state behind.
-            g_wr32(SCENE_SHELL + SC_ITEMS, frame + CS_ACCEPT);
-            g_wr32(SCENE_SHELL + SC_ITEMS + 4, frame + CS_INFO);
-            g_wr32(SCENE_SHELL + SC_SELECTION, current.selected == CS_INFO ? 1 : 0);
-            for (uint32_t field : {SC_DONE, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
+            g_wr32(SCENE_SHELL + 188, frame + 788);
+            g_wr32(SCENE_SHELL + 188 + 4, frame + 872);
+            g_wr32(SCENE_SHELL + 72, current.selected == 872 ? 1 : 0);
+            for (uint32_t field : {64, 2720, 2764})
                 g_wr32(SCENE_SHELL + field, 3);
-            g_wr32(frame + CS_ACCEPT + IT_POS, 0);
-            g_wr16(frame + CS_SHOWN_CAR + IT_SHOWN, 0);
-            g_wr16(frame + CS_HIDDEN_CAR + IT_SHOWN, 1);
+            g_wr32(frame + 788 + 28, 0);
+            g_wr16(frame + 1036 + 12, 0);
+            g_wr16(frame + 956 + 12, 1);
             return current.result;
         }
         if (name == "scene_choice_get")
@@ -134,9 +134,9 @@ struct CarSelect : kit::guest_process {
     uint32_t call(uint8_t type, uint8_t players = 1, uint8_t first = 0)
     {
         g_fill(SETUP, 7, 52);
-        g_wr8(SETUP + GS_TYPE, type);
-        g_wr8(SETUP + GS_PLAYERS, players);
-        g_wr8(SETUP + GS_FIRST_SLOT, first);
+        g_wr8(SETUP, type);
+        g_wr8(SETUP + 1, players);
+        g_wr8(SETUP + 3, first);
         log.lines.clear();
         const uint32_t top = rt_frame_top();
         const uint32_t r = uint32_t(rt_call(CAR_SELECT, nullptr, 0));
@@ -156,9 +156,12 @@ struct CarSelect : kit::guest_process {
 // The screen's frame records and the game's words it reaches, pinned whole.
 TEST(CarSelectLayout, TheFrameRecordsAndWordsWhole)
 {
+    const car_select_frame f{0};
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_CAR_SELECT_FRAME, 2672}, {CS_LABEL, 608}, {CS_ACCEPT, 788}, {CS_INFO, 872}, {CS_SHOWN_CAR, 1036},
-        {CS_HIDDEN_CAR, 956}, {CS_CAR, 1196}, {CS_BUTTON_EVENTS, 1596}, {SH_CAR_COUNTERS, 0x4e8064},
+        {SH_CAR_SELECT_FRAME, 2672}, {f.label().address(), 608}, {f.accept().address(), 788},
+        {f.info().address(), 872}, {f.shown_car().address(), 1036}, {f.hidden_car().address(), 956},
+        {f.car().address(), 1196}, {f.events().address(), 1596}, {f.events().counters().address(), 1632},
+        {f.counters().address(), 2668}, {SH_CAR_COUNTERS, 0x4e8064},
         {SH_CAR_BEFORE_FIRST, 0x4e8021}, {SH_CAR_PICTURES, 0x4e8024}, {SH_SYNC_CAR_SELECT, 19},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -176,7 +179,7 @@ TEST_F(CarSelect, TheNextAndBackScreensFollowTheGameType)
     for (const auto& c : cases) {
         runs = {{1, 0, 0, 0, 0x4780fc}};
         call(c.type);
-        EXPECT_EQ(g_rd32(frame + CS_ACCEPT + IT_TARGET), c.next) << int(c.type);
+        EXPECT_EQ(g_rd32(frame + 788 + 80), c.next) << int(c.type);
         EXPECT_EQ(calls_of("sceneInit")[0], call_line("sceneInit", {SCENE_SHELL, 0x4780fc, c.back, 0, 0}))
             << int(c.type);
     }
@@ -195,7 +198,7 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
         runs = {{2, 0, 0, 0, 0x478edc}};
         EXPECT_EQ(call(1, c.players, c.first), 0x478edcu);
         std::vector<uint8_t> cars(8);
-        g_read(SETUP + GS_PLAYER_CARS, cars.data(), 8);
+        g_read(SETUP + 5, cars.data(), 8);
         EXPECT_EQ(cars, c.cars) << int(c.players) << " " << int(c.first);
     }
     const uint32_t f = frame;
@@ -218,10 +221,10 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     ASSERT_GE(rest.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 8), before_run);
     // The counters reach the button events; the car steps skip locked cars through their validator.
-    EXPECT_EQ(g_rd8(f + CS_BUTTON_EVENTS + CMD_COUNTERS + 2), 20u);
-    EXPECT_EQ(int32_t(g_rd32(f + CS_BUTTON_EVENTS)), -1);
+    EXPECT_EQ(g_rd8(f + 1596 + 36 + 2), 20u);
+    EXPECT_EQ(int32_t(g_rd32(f + 1596)), -1);
     for (uint32_t step : {2008u, 2064u, 2260u}) {
-        EXPECT_EQ(g_rd32(f + step + 12), f + CS_CAR) << step;
+        EXPECT_EQ(g_rd32(f + step + 12), f + 1196) << step;
         EXPECT_EQ(g_rd32(f + step + 24), 0x47770cu) << step;
     }
     EXPECT_EQ(g_rd32(f + 2064 + 16), 2u);                  // random
@@ -230,8 +233,8 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     EXPECT_EQ(g_rd32(f + 2468 + 16), f + 2636);            // a redraw of the rectangle
     EXPECT_EQ(g_rd32(f + 2636 + 8), 640u);
     EXPECT_EQ(g_rd32(f + 1668 + 28), BANK);
-    EXPECT_EQ(g_rd32(SCENE_SHELL + SC_IMAGE), f);
-    EXPECT_EQ(g_rd32(f + CS_LABEL + IT_CLASS), CLS_LABEL);
+    EXPECT_EQ(g_rd32(SCENE_SHELL + 76), f);
+    EXPECT_EQ(g_rd32(f + 608 + 8), CLS_LABEL);
     EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
 }
 
@@ -355,19 +358,19 @@ TEST_F(CarSelect, EachCommandKeepsToItsOwnRecordAndTheFrameToItself)
     EXPECT_EQ(g_rd32(above), 0x5a5a5a5au);
     EXPECT_EQ(g_rd32(above + 4), 0xa5a5a5a5u);
     // The show command's short record ends where the down key's begins.
-    EXPECT_EQ(g_rd32(frame + 2604 + CM_CLASS), CLS_SELECT_NEXT);
-    EXPECT_EQ(g_rd32(frame + 2620 + CM_CLASS), CLS_SELECT_PREVIOUS);
-    EXPECT_EQ(g_rd32(frame + 2588 + CM_TARGET), frame + CS_HIDDEN_CAR);
+    EXPECT_EQ(g_rd32(frame + 2604 + 8), CLS_SELECT_NEXT);
+    EXPECT_EQ(g_rd32(frame + 2620 + 8), CLS_SELECT_PREVIOUS);
+    EXPECT_EQ(g_rd32(frame + 2588 + 12), frame + 956);
 }
 
 TEST_F(CarSelect, ASinglePlayerTakesTheCarOnAccept)
 {
     for (uint8_t type : {1, 3}) {
-        runs = {{0, CS_ACCEPT, 9, 0, 0x480c08}};
+        runs = {{0, 788, 9, 0, 0x480c08}};
         EXPECT_EQ(call(type), 0x480c08u);
-        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 9u);
+        EXPECT_EQ(g_rd8(SETUP + 5), 9u);
         EXPECT_TRUE(calls_of("net_join").empty());
-        const std::vector<std::string> tail = {call_line("scene_choice_get", {frame + CS_CAR}),
+        const std::vector<std::string> tail = {call_line("scene_choice_get", {frame + 1196}),
                                                call_line("timer_wait", {500000, 500000}),
                                                call_line("fontColorByteSet", {6})};
         EXPECT_EQ(std::vector<std::string>(log.lines.end() - 3, log.lines.end()), tail);
@@ -376,9 +379,9 @@ TEST_F(CarSelect, ASinglePlayerTakesTheCarOnAccept)
 
 TEST_F(CarSelect, ANetworkClaimRefusedRunsTheSceneAgainUntilTheCarIsGranted)
 {
-    runs = {{0, CS_ACCEPT, 3, 1}, {0, CS_ACCEPT, 4, 0}, {0, CS_ACCEPT, 5, 2, 0x47e010}};
+    runs = {{0, 788, 3, 1}, {0, 788, 4, 0}, {0, 788, 5, 2, 0x47e010}};
     EXPECT_EQ(call(5), 0x47e010u);
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 5u);
+    EXPECT_EQ(g_rd8(SETUP + 5), 5u);
     EXPECT_EQ(calls_of("net_join"), (std::vector<std::string>{call_line("net_join", {3}), call_line("net_join", {4}),
                                                               call_line("net_join", {5})}));
     // A car another player holds shows the message for one to two seconds.
@@ -391,30 +394,30 @@ TEST_F(CarSelect, ANetworkClaimRefusedRunsTheSceneAgainUntilTheCarIsGranted)
 
 TEST_F(CarSelect, ARunAfterARefusalStartsAfresh)
 {
-    runs = {{0, CS_ACCEPT, 3, 0}, {1, CS_ACCEPT, 3, 0, 0x4780fc}};
+    runs = {{0, 788, 3, 0}, {1, 788, 3, 0, 0x4780fc}};
     EXPECT_EQ(call(6), 0x4780fcu);
     const uint32_t f = frame;
-    const std::vector<std::string> between = {call_line("carsys_scene_choice_set", {f + CS_ACCEPT, 0}),
-                                              call_line("carsys_scene_choice_set", {f + CS_INFO, 0}),
-                                              call_line("carsys_scene_choice_set", {f + CS_CAR, 4}),
+    const std::vector<std::string> between = {call_line("carsys_scene_choice_set", {f + 788, 0}),
+                                              call_line("carsys_scene_choice_set", {f + 872, 0}),
+                                              call_line("carsys_scene_choice_set", {f + 1196, 4}),
                                               call_line("sceneRun", {SCENE_SHELL})};
     const std::vector<std::string> rest = after(call_line("net_join", {3}));
     EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 4), between);
     // The frame and the Scene as the second run found them.
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[1], (std::vector<int32_t>{-1120, 1120, 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(g_rd32(f + CS_INFO + IT_POS + 8), 1072u);
+    EXPECT_EQ(g_rd32(f + 872 + 28 + 8), 1072u);
 }
 
 TEST_F(CarSelect, TheInformationPictureShowsAndTheNextRunStartsOnTheSameCar)
 {
     for (uint8_t car : {0, 6}) {
-        runs = {{0, CS_INFO, car}, {2, CS_ACCEPT, car, 0, 0x478edc}};
+        runs = {{0, 872, car}, {2, 788, car, 0, 0x478edc}};
         EXPECT_EQ(call(1), 0x478edcu);
         const uint8_t before = uint8_t((car + 13) % 14);
         EXPECT_EQ(g_rd8(SH_CAR_BEFORE_FIRST), before);
         const std::vector<std::string> rest = after(call_line("nop_46f780"));
-        const std::vector<std::string> want = {call_line("scene_choice_get", {frame + CS_CAR}),
+        const std::vector<std::string> want = {call_line("scene_choice_get", {frame + 1196}),
                                                call_line("bg_tim_load", {0x4e9000u + car}),
                                                call_line("bg_tim_draw"),
                                                call_line("en2_display_495b14"),
@@ -422,8 +425,8 @@ TEST_F(CarSelect, TheInformationPictureShowsAndTheNextRunStartsOnTheSameCar)
                                                call_line("scene_image_load", {frame})};
         EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 6), want);
         EXPECT_EQ(calls_of("carsys_scene_choice_set").back(),
-                  call_line("carsys_scene_choice_set", {frame + CS_CAR, before}));
-        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 255u); // no car taken
+                  call_line("carsys_scene_choice_set", {frame + 1196, before}));
+        EXPECT_EQ(g_rd8(SETUP + 5), 255u); // no car taken
         g_wr8(SH_CAR_BEFORE_FIRST, 4);
     }
 }
@@ -436,7 +439,7 @@ TEST_F(CarSelect, ControlsTwentyAndTwentyOneLeaveTheNetworkWaitToTheBackScreen)
         EXPECT_EQ(call(5), 0x47a18cu);
         EXPECT_TRUE(calls_of("sceneRun").empty());
         EXPECT_EQ(calls_of("net_wait_ready").size(), 1u);
-        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 255u);
+        EXPECT_EQ(g_rd8(SETUP + 5), 255u);
         EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
     }
     // Without a key it waits until every player is there.

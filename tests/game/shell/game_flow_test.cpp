@@ -146,7 +146,7 @@ struct ShellFlow : kit::guest_process {
     uint32_t answer(const std::string& name, const std::vector<uint32_t>& w)
     {
         if (name == "pf2_music_cd_ctor")
-            g_wr32(w[0] + CD_METHODS, CD_METHOD_TABLE);
+            g_wr32(w[0] + 8, CD_METHOD_TABLE);
         if (name == "pf3_ddraw_init")
             return ddraw_init;
         if (name == "pf3_ddraw_set_mode")
@@ -183,7 +183,7 @@ struct ShellFlow : kit::guest_process {
     uint32_t frame() const
     {
         const std::vector<std::string> l = log.starting("pf2_sound_bank_construct(");
-        return l.empty() ? 0 : uint32_t(std::stoul(l[0].substr(25), nullptr, 16)) - GF_SOUND_BANK;
+        return l.empty() ? 0 : uint32_t(std::stoul(l[0].substr(25), nullptr, 16)) - 900;
     }
     size_t count(const std::string& prefix) const { return log.starting(prefix).size(); }
     // The log with each run of the title, from its network reset to its last
@@ -235,9 +235,11 @@ TEST(ShellFlowLayout, TheWordsFrameTextsAndListsWhole)
         {SH_AUDIO_RECORD, 0x624edc}, {SH_GAME_SETUP, 0x624ea8}, {SH_PLAYER_RESULTS, 0x624db8},
         {SH_PLAYER_RESULTS_BYTES, 96}, {SH_DISPLAY, 0xc84840}, {SH_CD_AUDIO, 0xc850bc}, {SH_DSOUND, 0xc850ec},
         {SH_SOUND_SETTING_A, 0xc85098}, {SH_SOUND_SETTING_B, 0xc8508c}, {SH_MESSAGE_BOX_SLOT, 0xc90524},
-        {SH_PICTURE_RECORD, 0x9f6c20}, {SH_FLOW_FRAME, 948}, {GF_PICTURE_PATH, 0}, {GF_BANK_PATH, 300},
-        {GF_MOVIE_PATH, 600}, {GF_SOUND_BANK, 900}, {GF_CD_MUSIC, 932}, {GF_REG_KEY, 944}, {SB_METHODS, 28},
-        {SB_METHOD_TABLE, 0x4e5700}, {CD_METHODS, 8}, {T_SOUND_BANK, 0x4e21f8}, {T_SOUND_BANK_AFTER_MOVIE, 0x4e2559},
+        {SH_PICTURE_RECORD, 0x9f6c20}, {SH_FLOW_FRAME, 948}, {flow_frame{0}.picture_path().address(), 0},
+        {flow_frame{0}.bank_path().address(), 300}, {flow_frame{0}.movie_path().address(), 600},
+        {flow_frame{0}.sound_bank().address(), 900}, {flow_frame{0}.cd_music().address(), 932},
+        {flow_frame{0}.reg_key().address(), 944}, {sound_bank_object{0}.methods().address(), 28},
+        {SB_METHOD_TABLE, 0x4e5700}, {music_cd{0}.methods().address(), 8}, {T_SOUND_BANK, 0x4e21f8}, {T_SOUND_BANK_AFTER_MOVIE, 0x4e2559},
         {T_INTRO_1, 0x4e27bf}, {T_INTRO_2, 0x4e27d3}, {T_INTRO_3, 0x4e27e7}, {T_INTRO_MOVIE, 0x4e27fa},
         {T_QUIT_TEXT, 0x4e2b02}, {T_QUIT_CAPTION, 0x4e2af2}, {SH_SCREEN_TITLE, 0x4780fc}, {SH_QUIT_STYLE, 0x134},
         {SH_IDYES, 6}, {SH_INTRO_US, 1999999}, {SH_HKLM, 0x80000002},

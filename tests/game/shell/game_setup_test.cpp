@@ -33,8 +33,8 @@ struct ShellSetup : kit::guest_process {
 
 TEST_F(ShellSetup, GettersReadTheirByteOfTheBlock)
 {
-    for (uint32_t k = 0; k < GS_BYTES; k++)
-        g_wr8(GS_BLOCK + k, uint8_t(0x80 + k));
+    for (uint32_t k = 0; k < 52; k++)
+        g_wr8(0x624ea8 + k, uint8_t(0x80 + k));
     EXPECT_EQ(call(GAME_GET_TYPE, {}), 0x80u);
     EXPECT_EQ(call(GAME_GET_EVENT_TYPE, {}), 0x80u + 31);
     for (uint32_t i = 0; i < 8; i++) {
@@ -105,12 +105,8 @@ TEST_F(ShellSetup, TheNameTablesWhole)
 TEST(GameSetupLayout, TheBlocksFieldsWhole)
 {
     const std::pair<uint32_t, uint32_t> fields[] = {
-        {GS_BLOCK, 0x624ea8},     {GS_BYTES, 52},          {GS_TYPE, 0},          {GS_PLAYERS, 1},
-        {GS_OPPONENTS, 2},        {GS_FIRST_SLOT, 3},      {GS_PICKING, 4},       {GS_PLAYER_CARS, 5},
-        {GS_OPPONENT_CARS, 13},   {GS_AFTER_OPPONENTS, 22}, {GS_TRIES, 23},       {GS_LEVEL, 31},
-        {GS_CAR13_ROUND, 32},     {GS_BOSS_GAME, 33},      {GS_BOSS_SECOND, 34},  {GS_DIFFICULTY, 40},
-        {GS_GLOBE, 41},           {GS_PLAYER_BYTES, 42},   {GS_MUSIC_VOLUME, 50}, {GS_SOUND_VOLUME, 51},
-        {GS_CAR_NONE, 255},       {GS_BOSS_CAR, 14},       {GS_UNLOCK_CAR12, 0x9f6c1c}, {GS_UNLOCK_CAR13, 0x9f6c1d},
+        {GS_CAR_NONE, 255},
+        {GS_BOSS_CAR, 14},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -149,10 +145,10 @@ TEST_F(ShellSetup, CarsTwelveAndThirteenWaitForTheirUnlockByte)
     for (uint32_t car = 0; car <= 14; car++) {
         EXPECT_EQ(call(CAR_UNLOCKED, {car}), car == 12 || car == 13 ? 0u : 1u) << car;
     }
-    g_wr8(GS_UNLOCK_CAR12, 0x80);
+    g_wr8(0x9f6c1c, 0x80);
     EXPECT_EQ(call(CAR_UNLOCKED, {12}), 1u);
     EXPECT_EQ(call(CAR_UNLOCKED, {13}), 0u);
-    g_wr8(GS_UNLOCK_CAR13, 1);
+    g_wr8(0x9f6c1d, 1);
     EXPECT_EQ(call(CAR_UNLOCKED, {13}), 1u);
     EXPECT_EQ(call(CAR_UNLOCKED, {12 + 0x100}), 1u) << "the whole word names the car";
 }
@@ -175,13 +171,13 @@ TEST_F(ShellSetup, InANetworkGameATakenCarShowsTheTakenText)
         {8, 1, 0x4e24b3, false},
     };
     for (const taken_case& k : cases) {
-        g_wr8(GS_BLOCK + GS_TYPE, k.type);
+        g_wr8(0x624ea8, k.type);
         slot = k.slot;
         log.lines.clear();
         EXPECT_EQ(call(MENU_CAR_NAME, {2}), k.text) << int(k.type) << " " << k.slot;
         EXPECT_EQ(log.lines, k.asked ? std::vector<std::string>{"session_slot_value(2)"} : std::vector<std::string>{});
     }
-    g_wr8(GS_BLOCK + GS_TYPE, 1);
+    g_wr8(0x624ea8, 1);
     EXPECT_EQ(call(MENU_CAR_NAME, {0x10e}), 0x4e251a) << "the name of the car's low byte";
 }
 

@@ -99,18 +99,18 @@ struct Globe : kit::guest_process {
     }
     void setup(uint8_t type, uint8_t opponents, int8_t level, uint8_t globe)
     {
-        g_wr8(GS_BLOCK + GS_TYPE, type);
-        g_wr8(GS_BLOCK + GS_OPPONENTS, opponents);
-        g_wr8(GS_BLOCK + GS_LEVEL, uint8_t(level));
-        g_wr8(GS_BLOCK + GS_GLOBE, globe);
+        g_wr8(0x624ea8, type);
+        g_wr8(0x624ea8 + 2, opponents);
+        g_wr8(0x624ea8 + 31, uint8_t(level));
+        g_wr8(0x624ea8 + 41, globe);
     }
     // The Scene's actions as {event, item, kind, command} with frame offsets (item 0: any).
     std::vector<std::vector<uint32_t>> actions() const
     {
         std::vector<std::vector<uint32_t>> out;
-        for (uint32_t k = 0; k < g_rd32(S + SC_ACTION_COUNT); k++) {
-            const uint32_t a = S + SC_ACTIONS + SA_BYTES * k, item = g_rd32(a + SA_ITEM);
-            out.push_back({g_rd8(a), item ? item - frame : 0, g_rd8(a + SA_KIND), g_rd32(a + SA_COMMAND) - frame});
+        for (uint32_t k = 0; k < g_rd32(S + 316); k++) {
+            const uint32_t a = S + 320 + 16 * k, item = g_rd32(a + 4);
+            out.push_back({g_rd8(a), item ? item - frame : 0, g_rd8(a + 8), g_rd32(a + 12) - frame});
         }
         return out;
     }
@@ -140,7 +140,7 @@ TEST_F(Globe, TheLineUpPlacesTheOpponentsAndDropsThemInOneAfterAnother)
     setup(1, 3, 4, 1);
     const uint8_t cars[3] = {4, 0, 9};
     for (uint32_t i = 0; i < 3; i++)
-        g_wr8(GS_BLOCK + GS_OPPONENT_CARS + i, cars[i]);
+        g_wr8(0x624ea8 + 13 + i, cars[i]);
     rand_values = {0, 9, 5};
     EXPECT_EQ(screen(LINEUP), MATCH_END);
     EXPECT_EQ(log.starting("sprintf"), (lines{kit::call_line("sprintf", {frame + 308, 0x4e2a29, 0x4e2a1f, 0x4e2a17, 4})}));
@@ -148,20 +148,20 @@ TEST_F(Globe, TheLineUpPlacesTheOpponentsAndDropsThemInOneAfterAnother)
     for (uint32_t i = 0; i < 9; i++) {
         SCOPED_TRACE(i);
         const uint32_t car = frame + CAR_AT[i];
-        EXPECT_EQ(g_rd16(car + IT_SHOWN), i < 3 ? 1u : 0u);
+        EXPECT_EQ(g_rd16(car + 12), i < 3 ? 1u : 0u);
         EXPECT_EQ(g_rd32(frame + 1688 + 4 * i), car);
-        EXPECT_EQ(g_rd32(frame + DROP_AT[i] + CM_OPERANDS + 4), 80u);
-        EXPECT_EQ(g_rd32(frame + DROP_AT[i] + CM_TARGET), car);
+        EXPECT_EQ(g_rd32(frame + DROP_AT[i] + 16 + 4), 80u);
+        EXPECT_EQ(g_rd32(frame + DROP_AT[i] + 12), car);
         if (i >= 3) {
-            EXPECT_EQ(g_rd16(car + IT_ID), 9001u);
+            EXPECT_EQ(g_rd16(car), 9001u);
             continue;
         }
-        EXPECT_EQ(g_rd16(car + IT_ID), 9001u + cars[i]);
-        EXPECT_EQ(int32_t(g_rd32(car + IT_POS)), int32_t(30 + i) * 8);
-        EXPECT_EQ(int32_t(g_rd32(car + IT_POS + 8)), -int32_t(30 + i) * 8);
-        EXPECT_EQ(int32_t(g_rd32(car + IT_ANGLES + 8)), angles[i]);
+        EXPECT_EQ(g_rd16(car), 9001u + cars[i]);
+        EXPECT_EQ(int32_t(g_rd32(car + 28)), int32_t(30 + i) * 8);
+        EXPECT_EQ(int32_t(g_rd32(car + 28 + 8)), -int32_t(30 + i) * 8);
+        EXPECT_EQ(int32_t(g_rd32(car + 40 + 8)), angles[i]);
     }
-    EXPECT_EQ(g_rd32(S + SC_DECOR_COUNT), 3u);
+    EXPECT_EQ(g_rd32(S + 116), 3u);
     std::vector<std::vector<uint32_t>> want = {
         {2, 0, 2, 1724}, {0, 0, 0, 1808}, {0, 0, 0, 1756}, {0, 0, 0, 1608},
         {2, 1608, 0, 1328}, {2, 1328, 0, 1408}, // drops 0 to 2 in turn
@@ -193,7 +193,7 @@ TEST_F(Globe, NineOpponentsChainEveryDropAndTheLastLeaves)
         EXPECT_EQ(rows[3 + i], (std::vector<uint32_t>{2, DROP_AT[i - 1], 0, DROP_AT[i]})) << i;
     EXPECT_EQ(rows[12], (std::vector<uint32_t>{2, DROP_AT[8], 1, 1756}));
     EXPECT_EQ(rows[13], (std::vector<uint32_t>{2, DROP_AT[8], 0, 1788}));
-    EXPECT_EQ(g_rd32(frame + DROP_AT[0] + CM_OPERANDS + 4), 200u);
+    EXPECT_EQ(g_rd32(frame + DROP_AT[0] + 16 + 4), 200u);
 }
 
 TEST_F(Globe, TheGlobeTurnsToTheLevelAndMarksTheLevelsPlayed)
@@ -216,18 +216,18 @@ TEST_F(Globe, TheGlobeTurnsToTheLevelAndMarksTheLevelsPlayed)
         EXPECT_EQ(screen(GLOBE), LINEUP);
         const uint32_t f = frame;
         EXPECT_EQ(g_rd32(f + 1044), k.frames);
-        EXPECT_EQ(int32_t(g_rd32(f + 1044 + CM_OPERANDS)), k.step);
-        EXPECT_EQ(g_rd32(f + 1044 + CM_TARGET), f + 704);
-        EXPECT_EQ(int32_t(g_rd32(f + 704 + IT_ANGLES)), (30 + 10 * k.level) * 4096 / 360);
-        EXPECT_EQ(int32_t(g_rd32(f + 788 + IT_POS + 8)), int32_t(100 * (k.level + 1) * 0.5 * 3.0));
-        EXPECT_EQ(g_rd32(f + 948 + CM_OPERANDS), k.wait_mode);
-        EXPECT_EQ(g_rd32(f + 608 + 84), uint32_t(rt_call(0x474b8c, std::vector<uint32_t>{GS_BLOCK, uint32_t(k.level)}.data(), 2)));
+        EXPECT_EQ(int32_t(g_rd32(f + 1044 + 16)), k.step);
+        EXPECT_EQ(g_rd32(f + 1044 + 12), f + 704);
+        EXPECT_EQ(int32_t(g_rd32(f + 704 + 40)), (30 + 10 * k.level) * 4096 / 360);
+        EXPECT_EQ(int32_t(g_rd32(f + 788 + 28 + 8)), int32_t(100 * (k.level + 1) * 0.5 * 3.0));
+        EXPECT_EQ(g_rd32(f + 948 + 16), k.wait_mode);
+        EXPECT_EQ(g_rd32(f + 608 + 84), uint32_t(rt_call(0x474b8c, std::vector<uint32_t>{0x624ea8, uint32_t(k.level)}.data(), 2)));
         lines marked;
         const uint32_t aux[2] = {1160, 1136};
         for (uint32_t m = 0; m < k.marked; m++)
             marked.push_back(kit::call_line("choice_set", {f + aux[m], 1}));
         EXPECT_EQ(log.starting("choice_set"), marked);
-        EXPECT_EQ(g_rd32(S + SC_AUX_COUNT), 8u);
+        EXPECT_EQ(g_rd32(S + 80), 8u);
         EXPECT_EQ(log.starting("bank_"), (lines{kit::call_line("bank_play", {BANK, 27, 0, 0, 99, 0xffffffff, 0}),
                                                 kit::call_line("bank_second", {BANK})}));
         EXPECT_EQ(log.lines.back(), kit::call_line("font_colour_set", {6}));
@@ -259,7 +259,7 @@ TEST_F(Globe, TheGlobesItemsCommandsMarkersAndActionsWhole)
         {868, AREA, 9001, 1, 1, -1, {0, 32000, 0}, {0, 0, 0}, {0, 0, 0, 0}, false, 0},
     };
     kit::expect_scene_items(built, items, BUTTON);
-    const uint32_t name = uint32_t(rt_call(0x474b8c, std::vector<uint32_t>{GS_BLOCK, 3}.data(), 2));
+    const uint32_t name = uint32_t(rt_call(0x474b8c, std::vector<uint32_t>{0x624ea8, 3}.data(), 2));
     EXPECT_EQ((std::vector<int32_t>{rd(688, 1), rd(692, 4), rd(696, 1), rd(698, 2), rd(700, 2)}),
               (std::vector<int32_t>{6, int32_t(name), 1, 320, 450}));
     constexpr int64_t F = kit::FRAME_AT, U = kit::UNUSED;
@@ -278,7 +278,7 @@ TEST_F(Globe, TheGlobesItemsCommandsMarkersAndActionsWhole)
         EXPECT_EQ((std::vector<int32_t>{rd(at[k], 2), rd(at[k] + 4, 4), rd(at[k] + 8, 4)}),
                   (std::vector<int32_t>{id[k], 0, 0x4e57a8}));
     }
-    EXPECT_EQ(g_rd32(S + SC_IMAGE), f);
+    EXPECT_EQ(g_rd32(S + 76), f);
     EXPECT_EQ(actions(), (std::vector<std::vector<uint32_t>>{{0, 0, 0, 1092},
                                                              {0, 0, 0, 948},
                                                              {0, 0, 0, 1044},
@@ -294,7 +294,7 @@ TEST_F(Globe, AnEarlierPlaceTurnsTheGlobeBack)
     g_wr16(0x4e8064 + 4 * 6, 10); // level 5's own place at 10 degrees, from 80
     EXPECT_EQ(screen(GLOBE), LINEUP);
     EXPECT_EQ(g_rd32(frame + 1044), 70u);
-    EXPECT_EQ(int32_t(g_rd32(frame + 1044 + CM_OPERANDS)), -11);
+    EXPECT_EQ(int32_t(g_rd32(frame + 1044 + 16)), -11);
 }
 
 } // namespace

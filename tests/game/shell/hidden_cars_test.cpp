@@ -63,10 +63,10 @@ struct BossCar : kit::guest_process {
             return 0;
         };
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_TYPE, 1);
-        g_wr8(SETUP + GS_PLAYERS, 2);
-        g_wr8(SETUP + GS_PLAYER_CARS, 3);
-        g_wr8(SETUP + GS_PLAYER_CARS + 1, 14);
+        g_wr8(SETUP + 0, 1);
+        g_wr8(SETUP + 1, 2);
+        g_wr8(SETUP + 5, 3);
+        g_wr8(SETUP + 5 + 1, 14);
         g_wr16(QC_NODE_ID_BASE, 700);
         qol_play_morrowgast(); // the settings read, and their first-run line said, before any test looks
     }
@@ -140,12 +140,12 @@ TEST_F(BossCar, EveryHookLeavesTheGameAloneWhileItsSettingIsOff)
 {
     boss_files();
     car_select_scene();
-    g_wr8(SETUP + GS_LEVEL, 8);
+    g_wr8(SETUP + 31, 8);
     g_wr16(CAR + HC_TYPE_ID, 240);
     g_wr32(CAR + HC_BOSS_WORD, 160);
     g_wr16(STATS + 62, uint16_t(-6));
     const std::string before = kit::guest_bytes(0x1000000, 0x300000) + kit::guest_bytes(SETUP, 52) +
-                               kit::guest_bytes(QC_SCENE, 0x200) + kit::guest_bytes(GS_UNLOCK_CAR12, 2);
+                               kit::guest_bytes(QC_SCENE, 0x200) + kit::guest_bytes(0x9f6c1c, 2);
     testing::internal::CaptureStderr();
     qolc_car_select_enter();
     qolc_scene_loaded(NAME);
@@ -158,7 +158,7 @@ TEST_F(BossCar, EveryHookLeavesTheGameAloneWhileItsSettingIsOff)
     qolc_ending(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(kit::guest_bytes(0x1000000, 0x300000) + kit::guest_bytes(SETUP, 52) +
-                  kit::guest_bytes(QC_SCENE, 0x200) + kit::guest_bytes(GS_UNLOCK_CAR12, 2),
+                  kit::guest_bytes(QC_SCENE, 0x200) + kit::guest_bytes(0x9f6c1c, 2),
               before);
     EXPECT_TRUE(log.lines.empty());
 }
@@ -167,22 +167,22 @@ TEST_F(BossCar, TheHiddenCarsOpenOnEnteringTheCarSelect)
 {
     env.set("KX5_UNLOCK_HIDDEN_CARS", "1");
     settings_reset();
-    g_wr16(GS_UNLOCK_CAR12, 0);
+    g_wr16(0x9f6c1c, 0);
     qolc_car_select_enter();
-    EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), 1u);
-    EXPECT_EQ(g_rd8(GS_UNLOCK_CAR13), 1u);
+    EXPECT_EQ(g_rd8(0x9f6c1c), 1u);
+    EXPECT_EQ(g_rd8(0x9f6c1d), 1u);
 }
 
 // Only with the boss option off does a loaded save lose its boss car.
 TEST_F(BossCar, ASavedBossCarBecomesBrindlewickOnlyWhileTheOptionIsOff)
 {
-    g_wr8(SETUP + GS_PLAYER_CARS, 14);
+    g_wr8(SETUP + 5, 14);
     qolc_save_loaded();
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 12u);
+    EXPECT_EQ(g_rd8(SETUP + 5), 12u);
     boss_on();
-    g_wr8(SETUP + GS_PLAYER_CARS, 14);
+    g_wr8(SETUP + 5, 14);
     qolc_save_loaded();
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 14u);
+    EXPECT_EQ(g_rd8(SETUP + 5), 14u);
 }
 
 TEST_F(BossCar, DuringTheEndingTheBossShowsAsBrindlewickAndComesBackAfter)
@@ -194,7 +194,7 @@ TEST_F(BossCar, DuringTheEndingTheBossShowsAsBrindlewickAndComesBackAfter)
     std::vector<uint32_t> during;
     log.answer = [&during](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
         if (name == "en4_display_flip_n")
-            during = {g_rd8(SETUP + GS_PLAYER_CARS), g_rd8(SETUP + GS_PLAYER_CARS + 1)};
+            during = {g_rd8(SETUP + 5), g_rd8(SETUP + 5 + 1)};
         return 0;
     };
     for (uint32_t car = 0; car < 15; car++)
@@ -204,8 +204,8 @@ TEST_F(BossCar, DuringTheEndingTheBossShowsAsBrindlewickAndComesBackAfter)
     EXPECT_EQ(rt_call(0x485290, words, 2), 0x485040u);
     EXPECT_EQ(during, (std::vector<uint32_t>{3, 12}));
     EXPECT_EQ(log.starting("screenClearScreen(0,4e300c)").size(), 1u); // Brindlewick's ending
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 3u);
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS + 1), 14u);
+    EXPECT_EQ(g_rd8(SETUP + 5), 3u);
+    EXPECT_EQ(g_rd8(SETUP + 5 + 1), 14u);
 }
 
 TEST_F(BossCar, TheBossLevelOfATournamentBecomesABossGameWhenAPlayerDrivesTheBoss)
@@ -216,13 +216,13 @@ TEST_F(BossCar, TheBossLevelOfATournamentBecomesABossGameWhenAPlayerDrivesTheBos
         uint8_t boss_game;
     } cases[] = {{1, 8, 14, 1}, {2, 8, 14, 0}, {1, 7, 14, 0}, {1, 8, 13, 0}};
     for (const auto& c : cases) {
-        g_wr8(SETUP + GS_TYPE, c.type);
-        g_wr8(SETUP + GS_LEVEL, c.level);
-        g_wr8(SETUP + GS_PLAYER_CARS + 1, c.car);
-        g_wr8(SETUP + GS_BOSS_GAME, 0);
+        g_wr8(SETUP + 0, c.type);
+        g_wr8(SETUP + 31, c.level);
+        g_wr8(SETUP + 5 + 1, c.car);
+        g_wr8(SETUP + 33, 0);
         qolc_level_load(1);
         qolc_level_load(0);
-        EXPECT_EQ(g_rd8(SETUP + GS_BOSS_GAME), c.boss_game) << int(c.type) << " " << int(c.level);
+        EXPECT_EQ(g_rd8(SETUP + 33), c.boss_game) << int(c.type) << " " << int(c.level);
     }
 }
 
@@ -384,7 +384,7 @@ TEST_F(BossCar, TheLevelsBossModelIsGatheredUnderAGroupNodeOncePerLevel)
                  {"DATA\\CARSDB\\BB.DPC", false, true, false}, {"DATA\\CARSDB\\BB.DPC", true, false, false},
                  {"BB.DPC", true, true, true},                 {"B.DPC", true, true, false}};
     for (const auto& c : cases) {
-        g_wr8(SETUP + GS_PLAYER_CARS + 1, c.drives ? 14 : 2);
+        g_wr8(SETUP + 5 + 1, c.drives ? 14 : 2);
         qolc_level_load(c.level ? 1 : 0);
         load(c.path);
         const uint32_t root = g_rd32(table + 4);

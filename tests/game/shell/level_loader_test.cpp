@@ -130,13 +130,13 @@ struct LevelCalls : kit::guest_process {
     void setup(uint8_t level, std::vector<uint8_t> players, std::vector<uint8_t> opponents, int count = -1)
     {
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_LEVEL, level);
-        g_wr8(SETUP + GS_PLAYERS, uint8_t(players.size()));
-        g_wr8(SETUP + GS_OPPONENTS, uint8_t(count >= 0 ? count : int(opponents.size())));
+        g_wr8(SETUP + 31, level);
+        g_wr8(SETUP + 1, uint8_t(players.size()));
+        g_wr8(SETUP + 2, uint8_t(count >= 0 ? count : int(opponents.size())));
         for (size_t i = 0; i < players.size(); i++)
-            g_wr8(SETUP + GS_PLAYER_CARS + uint32_t(i), players[i]);
+            g_wr8(SETUP + 5 + uint32_t(i), players[i]);
         for (size_t j = 0; j < opponents.size(); j++)
-            g_wr8(SETUP + GS_OPPONENT_CARS + uint32_t(j), opponents[j]);
+            g_wr8(SETUP + 13 + uint32_t(j), opponents[j]);
     }
     uint32_t call(uint32_t address, uint32_t word)
     {
@@ -512,11 +512,11 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
     data.write("CARSDB/AB.TPC", std::string(files[4].begin(), files[4].end()));
     data.write("CARSDB/AB.DPC", std::string(files[5].begin(), files[5].end()));
     g_fill(SETUP, 0, 52);
-    g_wr8(SETUP + GS_LEVEL, 3);
-    g_wr8(SETUP + GS_PLAYERS, 1);
-    g_wr8(SETUP + GS_OPPONENTS, 1);
-    g_wr8(SETUP + GS_PLAYER_CARS, 0);
-    g_wr8(SETUP + GS_OPPONENT_CARS, 1);
+    g_wr8(SETUP + 31, 3);
+    g_wr8(SETUP + 1, 1);
+    g_wr8(SETUP + 2, 1);
+    g_wr8(SETUP + 5, 0);
+    g_wr8(SETUP + 13, 1);
     const uint32_t w = SETUP;
     rt_call(LEVEL_LOAD, &w, 1);
 

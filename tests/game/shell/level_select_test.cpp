@@ -66,9 +66,9 @@ struct LevelSelect : kit::guest_process {
             frame = w[0];
         if (name == "sceneRun") {
             // The run ends as a leave command ends it; the label's class word is the Scene's meanwhile.
-            g_wr8(SCENE_SHELL + SC_LEAVE_KIND, kind);
-            g_wr8(frame + LS_BUTTON_EVENTS + CMD_FIRED, fired);
-            g_wr32(frame + LS_LABEL + IT_CLASS, 0x4e5744);
+            g_wr8(SCENE_SHELL + 68, kind);
+            g_wr8(frame + 1268 + 39, fired);
+            g_wr32(frame + 608 + 8, 0x4e5744);
             return run_result;
         }
         if (name == "scene_choice_get")
@@ -79,10 +79,10 @@ struct LevelSelect : kit::guest_process {
     uint32_t call(uint8_t type, uint8_t players, uint32_t previous)
     {
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_TYPE, type);
-        g_wr8(SETUP + GS_PLAYERS, players);
-        g_wr8(SETUP + GS_LEVEL, 1);
-        g_wr8(SETUP + GS_OPPONENTS, 77);
+        g_wr8(SETUP, type);
+        g_wr8(SETUP + 1, players);
+        g_wr8(SETUP + 31, 1);
+        g_wr8(SETUP + 2, 77);
         log.lines.clear();
         const uint32_t top = rt_frame_top();
         const uint32_t r = uint32_t(rt_call(LEVEL_SELECT, &previous, 1));
@@ -95,9 +95,12 @@ struct LevelSelect : kit::guest_process {
 // The screen's frame records and the counter numbers' words, pinned whole.
 TEST(LevelSelectLayout, TheFrameRecordsAndCountersWhole)
 {
+    const level_select_frame f{0};
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_LEVEL_SELECT_FRAME, 1864}, {LS_LABEL, 608}, {LS_BUTTON, 704}, {LS_CAROUSEL, 948}, {LS_BUTTON_EVENTS, 1268},
-        {LS_COUNTERS_A, 1856}, {LS_COUNTERS_B, 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c}, {SH_LEVEL_COUNTERS, 0x4e8060},
+        {SH_LEVEL_SELECT_FRAME, 1864}, {f.label().address(), 608}, {f.button().address(), 704},
+        {f.carousel().address(), 948}, {f.events().address(), 1268}, {f.events().fired().address(), 1307},
+        {f.counters().address(), 1856}, {f.net_counters().address(), 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c},
+        {SH_LEVEL_COUNTERS, 0x4e8060},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -133,9 +136,9 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     EXPECT_EQ(std::vector<std::string>(log.lines.end() - 4, log.lines.end()), end);
 
     // The view, the Scene's image record and some records the commands work on.
-    EXPECT_EQ(int32_t(g_rd32(SCENE_SHELL + SC_VIEW_POS + 4)), -2800);
-    EXPECT_EQ(g_rd32(SCENE_SHELL + SC_IMAGE), f);
-    EXPECT_EQ(g_rd32(f + 704 + IT_TARGET), 0x47baa0u);
+    EXPECT_EQ(int32_t(g_rd32(SCENE_SHELL + 16 + 4)), -2800);
+    EXPECT_EQ(g_rd32(SCENE_SHELL + 76), f);
+    EXPECT_EQ(g_rd32(f + 704 + 80), 0x47baa0u);
     EXPECT_EQ(int32_t(g_rd32(f + 868 + 48)), 2048);        // the right arrow is the left one turned
     EXPECT_EQ(int32_t(g_rd32(f + 1108 + 52)), -300);       // the accept area's left edge
     EXPECT_EQ(g_rd32(f + 1708 + 24), 0x477b74u);          // the level name's text function
@@ -143,8 +146,8 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     EXPECT_EQ(int32_t(g_rd32(f + 1624 + 16)), -512);       // a flip backward
     EXPECT_EQ(g_rd32(f + 1340 + 28), BANK);
     EXPECT_EQ(g_rd32(f + 1836 + 16), 4u);
-    EXPECT_EQ(g_rd16(f + LS_LABEL + 90), 320); // the label's x
-    EXPECT_EQ(g_rd32(f + LS_LABEL + IT_CLASS), CLS_LABEL); // put back after the run
+    EXPECT_EQ(g_rd16(f + 608 + 90), 320); // the label's x
+    EXPECT_EQ(g_rd32(f + 608 + 8), CLS_LABEL); // put back after the run
 }
 
 // The frame as the run finds it, every item and command, and the 72 actions
@@ -238,9 +241,9 @@ TEST_F(LevelSelect, TheCountersWatchedAreTheNetworkOnesOnlyInNetworkGames)
         kind = 1;
         call(type, 1, 0);
         const bool network = type >= 5 && type <= 7;
-        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + CMD_COUNTERS), network ? 30 : 3) << int(type);
-        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + CMD_COUNTERS + 2), network ? 32 : 5) << int(type);
-        EXPECT_EQ(g_rd32(frame + LS_BUTTON_EVENTS), 30u);
+        EXPECT_EQ(g_rd8(frame + 1268 + 36), network ? 30 : 3) << int(type);
+        EXPECT_EQ(g_rd8(frame + 1268 + 36 + 2), network ? 32 : 5) << int(type);
+        EXPECT_EQ(g_rd32(frame + 1268), 30u);
     }
 }
 
@@ -272,9 +275,9 @@ TEST_F(LevelSelect, EachWayOutStoresItsBytesAndReturnsItsScreen)
         fired = c.fired;
         run_result = c.run_result;
         EXPECT_EQ(call(c.type, c.players, c.previous), c.result) << c.what;
-        EXPECT_EQ(g_rd8(SETUP + GS_LEVEL), c.level) << c.what;
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), c.opponents) << c.what;
-        EXPECT_EQ(g_rd32(frame + 704 + IT_TARGET), c.previous == 0x47a274 ? 0x47a274u : 0x47baa0u) << c.what;
+        EXPECT_EQ(g_rd8(SETUP + 31), c.level) << c.what;
+        EXPECT_EQ(g_rd8(SETUP + 2), c.opponents) << c.what;
+        EXPECT_EQ(g_rd32(frame + 704 + 80), c.previous == 0x47a274 ? 0x47a274u : 0x47baa0u) << c.what;
         // The extra level's message is drawn once, at once.
         const std::vector<std::string> message = {call_line("gpu_frame_begin"),
                                                   call_line("fontPrintCenteredXY", {2, 319, 239, 0x4e2930}),

@@ -57,10 +57,10 @@ struct MatchScreens : kit::guest_process {
         frame = rt_frame_push(4096);
         g_fill(SETUP, 0, 52);
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, BANK_METHOD_0);
         g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         for (uint32_t car = 0; car < 15; car++)
@@ -71,13 +71,13 @@ struct MatchScreens : kit::guest_process {
     // already among the players or the counted opponent entries is refused.
     uint32_t selectable(uint32_t car)
     {
-        if ((car == 12 && g_rd8(GS_UNLOCK_CAR12) == 0) || (car == 13 && g_rd8(GS_UNLOCK_CAR13) == 0))
+        if ((car == 12 && g_rd8(0x9f6c1c) == 0) || (car == 13 && g_rd8(0x9f6c1d) == 0))
             return 0;
-        for (uint32_t i = 0; i < g_rd8(SETUP + GS_PLAYERS); i++)
-            if (g_rd8(SETUP + GS_PLAYER_CARS + i) == car)
+        for (uint32_t i = 0; i < g_rd8(SETUP + 1); i++)
+            if (g_rd8(SETUP + 5 + i) == car)
                 return 0;
-        for (uint32_t i = 0; i < g_rd8(SETUP + GS_OPPONENTS); i++)
-            if (g_rd8(SETUP + GS_OPPONENT_CARS + i) == car)
+        for (uint32_t i = 0; i < g_rd8(SETUP + 2); i++)
+            if (g_rd8(SETUP + 13 + i) == car)
                 return 0;
         return 1;
     }
@@ -128,15 +128,15 @@ TEST_F(MatchScreens, TheMatchEndMovesTheTournamentOnOrBackToTheTitle)
     for (const auto& c : cases) {
         log.lines.clear();
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_TYPE, c.type);
-        g_wr8(SETUP + GS_LEVEL, c.level);
-        g_wr8(SETUP + GS_DIFFICULTY, c.difficulty);
-        g_wr8(SETUP + GS_PLAYERS, c.players);
+        g_wr8(SETUP + 0, c.type);
+        g_wr8(SETUP + 31, c.level);
+        g_wr8(SETUP + 40, c.difficulty);
+        g_wr8(SETUP + 1, c.players);
         session_result = c.result;
         const int type = c.type, level = c.level;
         EXPECT_EQ(sh_screen_match_end(context()), c.next) << type << " " << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_LEVEL), c.level_after) << type << " " << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), c.opponents_after) << type << " " << level;
+        EXPECT_EQ(g_rd8(SETUP + 31), c.level_after) << type << " " << level;
+        EXPECT_EQ(g_rd8(SETUP + 2), c.opponents_after) << type << " " << level;
         const std::vector<std::string> first = {call_line("en4_display_flip_n", {0}), call_line("sessionRun", {SETUP})};
         EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + 2), first);
         std::vector<std::string> rest(log.lines.begin() + 2, log.lines.end());
@@ -166,19 +166,19 @@ TEST_F(MatchScreens, TheTournamentStartPicksDistinctOpponentsAndGoesToTheSaveOrT
     for (int round = 0; round < 20; round++)
         for (const auto& s : screens) {
             g_fill(SETUP, 0, 52);
-            g_wr8(SETUP + GS_TYPE, s.type);
-            g_wr8(SETUP + GS_LEVEL, s.level);
-            g_wr8(SETUP + GS_PLAYERS, 1);
-            g_wr8(SETUP + GS_PLAYER_CARS, 5);
-            g_wr8(SETUP + GS_OPPONENTS, 6);
+            g_wr8(SETUP + 0, s.type);
+            g_wr8(SETUP + 31, s.level);
+            g_wr8(SETUP + 1, 1);
+            g_wr8(SETUP + 5, 5);
+            g_wr8(SETUP + 2, 6);
             // Entries the previous set-up left: opponent j never takes one of j .. 5.
             const uint8_t stale[6] = {0, 1, 2, 3, 4, 6};
-            g_write(SETUP + GS_OPPONENT_CARS, stale, 6);
-            g_wr8(GS_UNLOCK_CAR12, 0);
+            g_write(SETUP + 13, stale, 6);
+            g_wr8(0x9f6c1c, 0);
             EXPECT_EQ(sh_match_tournament_start(context()), s.next);
             std::set<uint32_t> cars;
             for (uint32_t j = 0; j < 6; j++) {
-                const uint32_t car = g_rd8(SETUP + GS_OPPONENT_CARS + j);
+                const uint32_t car = g_rd8(SETUP + 13 + j);
                 EXPECT_LT(car, 13u);
                 EXPECT_NE(car, 5u);
                 for (uint32_t k = j + 1; k < 6; k++)
@@ -187,17 +187,17 @@ TEST_F(MatchScreens, TheTournamentStartPicksDistinctOpponentsAndGoesToTheSaveOrT
                 drawn.insert(car);
             }
             EXPECT_EQ(cars.size(), 6u);
-            EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), 0u); // put back after the pick
+            EXPECT_EQ(g_rd8(0x9f6c1c), 0u); // put back after the pick
         }
     EXPECT_TRUE(drawn.count(12)); // car 12 may be drawn while the pick runs
     // A boss game: the boss alone, nothing drawn.
     g_fill(SETUP, 0, 52);
-    g_wr8(SETUP + GS_BOSS_GAME, 1);
-    g_wr8(SETUP + GS_OPPONENTS, 4);
+    g_wr8(SETUP + 33, 1);
+    g_wr8(SETUP + 2, 4);
     selectable_calls = 0;
     sh_pick_opponents(context());
-    EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS), 14u);
-    EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS + 1), 0u);
+    EXPECT_EQ(g_rd8(SETUP + 13), 14u);
+    EXPECT_EQ(g_rd8(SETUP + 13 + 1), 0u);
     EXPECT_EQ(selectable_calls, 0);
 }
 
@@ -211,25 +211,25 @@ TEST_F(MatchScreens, APickForMoreCarsThanAreLeftTakesThoseThatAre)
     } cases[] = {{1, 13, 0, 12}, {2, 12, 0, 11}, {1, 200, 1, 12}, {1, 12, 1, 12}};
     for (const auto& c : cases) {
         g_fill(SETUP, 0, 52);
-        g_fill(SETUP + GS_OPPONENT_CARS, 0xff, 9);
-        g_wr8(SETUP + GS_PLAYERS, c.players);
-        g_wr8(SETUP + GS_PLAYER_CARS, 0);
-        g_wr8(SETUP + GS_PLAYER_CARS + 1, 1);
-        g_wr8(SETUP + GS_OPPONENTS, c.opponents);
-        g_wr8(GS_UNLOCK_CAR12, c.unlock);
+        g_fill(SETUP + 13, 0xff, 9);
+        g_wr8(SETUP + 1, c.players);
+        g_wr8(SETUP + 5, 0);
+        g_wr8(SETUP + 5 + 1, 1);
+        g_wr8(SETUP + 2, c.opponents);
+        g_wr8(0x9f6c1c, c.unlock);
         sh_pick_opponents(context());
         const int opponents = c.opponents;
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), c.picked) << opponents;
-        EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), c.unlock) << opponents;
+        EXPECT_EQ(g_rd8(SETUP + 2), c.picked) << opponents;
+        EXPECT_EQ(g_rd8(0x9f6c1c), c.unlock) << opponents;
     }
 }
 
 TEST_F(MatchScreens, TheEndingPlaysEachPlayersMovieAndTheCommonOneThenTheCredits)
 {
-    g_wr8(SETUP + GS_PLAYERS, 3);
-    g_wr8(SETUP + GS_PLAYER_CARS, 4);
-    g_wr8(SETUP + GS_PLAYER_CARS + 1, 9);
-    g_wr8(SETUP + GS_PLAYER_CARS + 2, 15); // no record of its own
+    g_wr8(SETUP + 1, 3);
+    g_wr8(SETUP + 5, 4);
+    g_wr8(SETUP + 5 + 1, 9);
+    g_wr8(SETUP + 5 + 2, 15); // no record of its own
     EXPECT_EQ(sh_screen_ending(context()), 0x485040u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("screenClearScreen", {0, 0x4e3004}),
                                                    call_line("screenClearScreen", {0, 0x4e3009}),
@@ -251,7 +251,7 @@ TEST_F(MatchScreens, TheRoundsMusicFollowsTheLevelAndTheVolumeGoesToBothHalves)
     };
     for (const auto& c : cases) {
         log.lines.clear();
-        g_wr8(SETUP + GS_TYPE, c.type);
+        g_wr8(SETUP + 0, c.type);
         g_wr8(SH_BOSS_MUSIC, c.boss);
         g_wr32(SH_CD_VOLUME_FLOOR, 30);
         music_volume = c.volume;

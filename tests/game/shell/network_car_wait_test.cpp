@@ -113,7 +113,7 @@ TEST_F(NetWait, ItLeavesForTheMatchOnceEveryMachineIsReadyOrBackOrHome)
         {"back", {{EV_BACK}}, -1, 0x47a18c, {29}, 2},
         {"home", {{EV_HOME}}, -1, 0x4780fc, {29}, 2},
     };
-    g_wr8(GS_BLOCK + GS_PLAYER_CARS, 7);
+    g_wr8(0x624ea8 + 5, 7);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         polls_until_ready = k.ready_after;
@@ -121,12 +121,12 @@ TEST_F(NetWait, ItLeavesForTheMatchOnceEveryMachineIsReadyOrBackOrHome)
         EXPECT_EQ(runner.sounds, k.sounds);
         // The start event comes at the end of the first frame; from then on the car turns every frame.
         EXPECT_EQ(runner.frames, k.turns + 1);
-        EXPECT_EQ(g_rd32(frame + 488 + IT_ANGLES), uint32_t(20 * k.turns));
+        EXPECT_EQ(g_rd32(frame + 488 + 40), uint32_t(20 * k.turns));
         EXPECT_EQ(log.starting("choice_set"), lines{kit::call_line("choice_set", {frame + 488, 7})});
         EXPECT_EQ(log.starting("session_"), (lines{kit::call_line("session_set_current", {16}),
                                                    kit::call_line("session_player_bytes")}));
         EXPECT_EQ(log.lines.back(), kit::call_line("font_colour_set", {6}));
-        EXPECT_EQ(g_rd32(frame + 308 + IT_CLASS), CLS_LABEL);
+        EXPECT_EQ(g_rd32(frame + 308 + 8), CLS_LABEL);
     }
 }
 
@@ -209,8 +209,8 @@ TEST_F(NetWait, ThePlayersListCutsLongNamesAndShowsEachCar)
         size_t rows;
     } cases[] = {{5, 1, 3}, {4, 1, 3}, {3, 1, 0}, {5, 0, 0}};
     for (const auto& k : cases) {
-        g_wr8(GS_BLOCK + GS_TYPE, k.type);
-        g_wr16(item + IT_SHOWN, k.shown);
+        g_wr8(0x624ea8, k.type);
+        g_wr16(item + 12, k.shown);
         printed.clear();
         const uint32_t w[2] = {item, table};
         rt_call(NAMES, w, 2);
@@ -221,7 +221,7 @@ TEST_F(NetWait, ThePlayersListCutsLongNamesAndShowsEachCar)
         EXPECT_EQ(printed[2], "450,60 Elevenchars");
         EXPECT_EQ(printed[4], "450,80 Twelve_c...");
         for (uint32_t r = 0; r < 3; r++) {
-            const uint32_t words[2] = {GS_BLOCK, r + 2};
+            const uint32_t words[2] = {0x624ea8, r + 2};
             EXPECT_EQ(printed[2 * r + 1], "550," + std::to_string(40 + 20 * r) + " " +
                                               g_str(uint32_t(rt_call(0x474d68, words, 2)), 64));
         }

@@ -84,29 +84,29 @@ struct AiSelect : kit::guest_process {
         if (name == "sceneRun") {
             if (runs.empty()) {
                 ADD_FAILURE() << "more runs than scripted";
-                g_wr8(S + SC_LEAVE_KIND, LEAVE_HOME);
+                g_wr8(S + 68, LEAVE_HOME);
                 return SCR_TITLE;
             }
             current = runs.front();
             runs.pop_front();
-            found.push_back({int32_t(g_rd32(frame + AS_TAKE + IT_POS)), int32_t(g_rd32(frame + AS_INFO + IT_POS)),
-                             int32_t(g_rd32(frame + AS_DONE + IT_POS)), g_rd16(frame + AS_SHOWN_CAR + IT_SHOWN),
-                             g_rd16(frame + AS_HIDDEN_CAR + IT_SHOWN), int32_t(g_rd32(S + SC_DONE)),
-                             int32_t(g_rd32(S + SC_SELECTION)), int32_t(g_rd32(S + SC_ACTIVE_COUNT)),
-                             int32_t(g_rd32(S + SC_EVENT_COUNT))});
-            g_wr8(S + SC_LEAVE_KIND, current.kind);
+            found.push_back({int32_t(g_rd32(frame + AS_TAKE + 28)), int32_t(g_rd32(frame + AS_INFO + 28)),
+                             int32_t(g_rd32(frame + AS_DONE + 28)), g_rd16(frame + AS_SHOWN_CAR + 12),
+                             g_rd16(frame + AS_HIDDEN_CAR + 12), int32_t(g_rd32(S + 64)),
+                             int32_t(g_rd32(S + 72)), int32_t(g_rd32(S + 2720)),
+                             int32_t(g_rd32(S + 2764))});
+            g_wr8(S + 68, current.kind);
             const uint32_t buttons[] = {AS_TAKE, AS_INFO, AS_DONE};
             for (uint32_t k = 0; k < 3; k++) {
-                g_wr32(S + SC_ITEMS + 4 * k, frame + buttons[k]);
+                g_wr32(S + 188 + 4 * k, frame + buttons[k]);
                 if (buttons[k] == current.selected)
-                    g_wr32(S + SC_SELECTION, k);
+                    g_wr32(S + 72, k);
             }
             // The run leaves its state behind.
-            for (uint32_t field : {SC_DONE, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
+            for (uint32_t field : {64, 2720, 2764})
                 g_wr32(S + field, 3);
-            g_wr32(frame + AS_TAKE + IT_POS, 0);
-            g_wr16(frame + AS_SHOWN_CAR + IT_SHOWN, 0);
-            g_wr16(frame + AS_HIDDEN_CAR + IT_SHOWN, 1);
+            g_wr32(frame + AS_TAKE + 28, 0);
+            g_wr16(frame + AS_SHOWN_CAR + 12, 0);
+            g_wr16(frame + AS_HIDDEN_CAR + 12, 1);
             return current.result;
         }
         if (name == "scene_choice_get")
@@ -117,9 +117,9 @@ struct AiSelect : kit::guest_process {
     // wanted, taken: the set-up block's opponent count and chosen count on entry.
     uint32_t call(uint8_t wanted, uint8_t taken = 0)
     {
-        g_fill(GS_BLOCK, 7, GS_BYTES);
-        g_wr8(GS_BLOCK + GS_OPPONENTS, wanted);
-        g_wr8(GS_BLOCK + GS_PICKING, taken);
+        g_fill(0x624ea8, 7, 52);
+        g_wr8(0x624ea8 + 2, wanted);
+        g_wr8(0x624ea8 + 4, taken);
         g_wr8(SH_OPPONENT_BEFORE_FIRST, 4);
         log.lines.clear();
         found.clear();
@@ -129,7 +129,7 @@ struct AiSelect : kit::guest_process {
         return r;
     }
     std::vector<std::string> calls_of(const std::string& name) const { return log.starting(name + "("); }
-    std::string slots() const { return kit::guest_bytes(GS_BLOCK + GS_OPPONENT_CARS, 10); }
+    std::string slots() const { return kit::guest_bytes(0x624ea8 + 13, 10); }
 };
 
 std::string bytes(std::initializer_list<int> v)
@@ -295,12 +295,12 @@ TEST_F(AiSelect, EachRunTakesACarEndsTheChoosingOrLeaves)
         runs.assign(c.script.begin(), c.script.end());
         EXPECT_EQ(call(c.wanted, c.taken), c.result) << c.what;
         EXPECT_TRUE(runs.empty()) << c.what;
-        EXPECT_EQ(g_rd8(GS_BLOCK + GS_PICKING), 0) << c.what;
-        EXPECT_EQ(g_rd8(GS_BLOCK + GS_OPPONENTS), c.wanted_after) << c.what;
+        EXPECT_EQ(g_rd8(0x624ea8 + 4), 0) << c.what;
+        EXPECT_EQ(g_rd8(0x624ea8 + 2), c.wanted_after) << c.what;
         EXPECT_EQ(slots(), c.slots) << c.what;
         EXPECT_EQ(calls_of("fontPrintCenteredXY").size(), c.messages) << c.what;
         EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6, c.result})) << c.what;
-        EXPECT_EQ(g_rd32(frame + AS_LABEL + IT_CLASS), CLS_LABEL) << c.what;
+        EXPECT_EQ(g_rd32(frame + AS_LABEL + 8), CLS_LABEL) << c.what;
     }
 }
 
@@ -330,8 +330,8 @@ TEST_F(AiSelect, BetweenRunsTheSceneStartsAfreshAndAPictureMovesTheFirstCar)
         } buttons[] = {{AS_TAKE, 1440}, {AS_INFO, 1072}, {AS_DONE, 704}};
         for (const auto& b : buttons) {
             EXPECT_EQ(g_rd32(frame + b.button + 20), 1u) << b.button;
-            EXPECT_EQ(g_rd32(frame + b.button + IT_POS + 4), 0u) << b.button;
-            EXPECT_EQ(int32_t(g_rd32(frame + b.button + IT_POS + 8)), b.z) << b.button;
+            EXPECT_EQ(g_rd32(frame + b.button + 28 + 4), 0u) << b.button;
+            EXPECT_EQ(int32_t(g_rd32(frame + b.button + 28 + 8)), b.z) << b.button;
         }
     }
     const std::vector<std::string> picture = {
@@ -390,22 +390,22 @@ TEST_F(AiSelect, TheSceneIsBuiltInItsOrderAndDoneWithNoneShowsTheMessage)
     EXPECT_EQ(std::vector<std::string>(at, at + long(message.size())), message);
 
     // The view, the records the commands work on and the redraw's rectangle.
-    EXPECT_EQ(g_rd32(S + SC_VIEW_POS + 8), 80u);
-    EXPECT_EQ(g_rd16(S + SC_VIEW_ANGLES), 170);
-    EXPECT_EQ(g_rd32(S + SC_IMAGE), f);
-    EXPECT_EQ(g_rd32(f + AS_TAKE + IT_TARGET), GLOBE);
-    EXPECT_EQ(g_rd32(f + AS_DONE + IT_TARGET), GLOBE);
-    EXPECT_EQ(g_rd32(f + AS_INFO + IT_TARGET), 0u);
-    EXPECT_EQ(int32_t(g_rd32(f + 1136 + IT_ANGLES + 8)), 2048);
-    EXPECT_EQ(g_rd32(f + 1844 + CM_OPERANDS + 8), 0x47766cu);   // the validator
-    EXPECT_EQ(g_rd8(f + 1844 + CM_OPERANDS), 2);                  // random
-    EXPECT_EQ(g_rd32(f + 2152 + CM_OPERANDS), f + AS_CAR);         // copied from the car
-    EXPECT_EQ(g_rd32(f + 2300 + CM_OPERANDS), f + 2336);
+    EXPECT_EQ(g_rd32(S + 16 + 8), 80u);
+    EXPECT_EQ(g_rd16(S + 28), 170);
+    EXPECT_EQ(g_rd32(S + 76), f);
+    EXPECT_EQ(g_rd32(f + AS_TAKE + 80), GLOBE);
+    EXPECT_EQ(g_rd32(f + AS_DONE + 80), GLOBE);
+    EXPECT_EQ(g_rd32(f + AS_INFO + 80), 0u);
+    EXPECT_EQ(int32_t(g_rd32(f + 1136 + 40 + 8)), 2048);
+    EXPECT_EQ(g_rd32(f + 1844 + 16 + 8), 0x47766cu);   // the validator
+    EXPECT_EQ(g_rd8(f + 1844 + 16), 2);                  // random
+    EXPECT_EQ(g_rd32(f + 2152 + 16), f + AS_CAR);         // copied from the car
+    EXPECT_EQ(g_rd32(f + 2300 + 16), f + 2336);
     EXPECT_EQ(kit::guest_bytes(f + 2336, 16),
               kit::guest_bytes(kit::guest_scratch(0x2100000).words({90, 150, 550, 430}), 16));
-    EXPECT_EQ(g_rd32(f + 1332 + CM_OPERANDS), 29u);
-    EXPECT_EQ(g_rd32(f + 1364 + CM_OPERANDS + 12), BANK);
-    EXPECT_EQ(int32_t(g_rd32(f + 2124 + CM_FRAMES)), -1); // spins for ever
+    EXPECT_EQ(g_rd32(f + 1332 + 16), 29u);
+    EXPECT_EQ(g_rd32(f + 1364 + 16 + 12), BANK);
+    EXPECT_EQ(int32_t(g_rd32(f + 2124)), -1); // spins for ever
 }
 
 } // namespace

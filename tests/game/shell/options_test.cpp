@@ -73,10 +73,10 @@ struct Options : kit::guest_process {
         if (name == "scene_load_resources" && w[1] == 0x4e2a58 && choice_objects)
             for (uint32_t k = 0; k < 2; k++) {
                 g_wr8(CHOICES + 8 * k, 9);
-                g_wr32(frame + (k ? SECOND_VALUE : FIRST_VALUE) + IT_CHOICE, CHOICES + 8 * k);
+                g_wr32(frame + (k ? SECOND_VALUE : FIRST_VALUE) + 4, CHOICES + 8 * k);
             }
-        if (name == "choice_set" && g_rd32(w[0] + IT_CHOICE) != 0)
-            g_wr8(g_rd32(w[0] + IT_CHOICE) + 7, uint8_t(w[1]));
+        if (name == "choice_set" && g_rd32(w[0] + 4) != 0)
+            g_wr8(g_rd32(w[0] + 4) + 7, uint8_t(w[1]));
         if (name == "sceneRun") {
             if (while_running)
                 while_running();
@@ -124,13 +124,13 @@ TEST_F(Options, EveryWayOutLeadsToItsScreenAndKeepsTheOptionValues)
     uint8_t first = 1, second = 0;
     for (const leave_case& k : cases) {
         SCOPED_TRACE(k.what);
-        g_wr8(GS_BLOCK + GS_DIFFICULTY, first);
-        g_wr8(GS_BLOCK + GS_GLOBE, second);
+        g_wr8(0x624ea8 + 40, first);
+        g_wr8(0x624ea8 + 41, second);
         EXPECT_EQ(screen(OPTIONS, k.script), k.next);
-        EXPECT_EQ(g_rd8(GS_BLOCK + GS_DIFFICULTY), uint8_t(first + 1));
-        EXPECT_EQ(g_rd8(GS_BLOCK + GS_GLOBE), uint8_t(second + 2));
-        first = g_rd8(GS_BLOCK + GS_DIFFICULTY);
-        second = g_rd8(GS_BLOCK + GS_GLOBE);
+        EXPECT_EQ(g_rd8(0x624ea8 + 40), uint8_t(first + 1));
+        EXPECT_EQ(g_rd8(0x624ea8 + 41), uint8_t(second + 2));
+        first = g_rd8(0x624ea8 + 40);
+        second = g_rd8(0x624ea8 + 41);
     }
     EXPECT_EQ(log.starting("sound_play"), (std::vector<std::string>{"sound_play(1b,0,0,63)"}));
     EXPECT_EQ(log.starting("choice_set"),
@@ -142,11 +142,11 @@ TEST_F(Options, EveryWayOutLeadsToItsScreenAndKeepsTheOptionValues)
 TEST_F(Options, AValueItemWithoutAChoiceStores255)
 {
     choice_objects = false;
-    g_wr8(GS_BLOCK + GS_DIFFICULTY, 2);
-    g_wr8(GS_BLOCK + GS_GLOBE, 1);
+    g_wr8(0x624ea8 + 40, 2);
+    g_wr8(0x624ea8 + 41, 1);
     EXPECT_EQ(screen(OPTIONS, {{EV_HOME}}), 0x4780fcu);
-    EXPECT_EQ(g_rd8(GS_BLOCK + GS_DIFFICULTY), 255u);
-    EXPECT_EQ(g_rd8(GS_BLOCK + GS_GLOBE), 255u);
+    EXPECT_EQ(g_rd8(0x624ea8 + 40), 255u);
+    EXPECT_EQ(g_rd8(0x624ea8 + 41), 255u);
 }
 
 // The options screen's commands reach F+2208: its frame holds them all, so
@@ -174,11 +174,11 @@ TEST_F(Options, TheHighlightFollowsTheSelectionAndLeftAndRightStepTheValue)
     EXPECT_EQ(screen(OPTIONS, {{EV_UP}, {EV_DOWN}, {EV_DOWN}, {EV_NEXT}, {EV_PREVIOUS}, {EV_HOME}}), 0x4780fcu);
     EXPECT_EQ(runner.choices, (std::vector<std::string>{"9001+1", "9001-1", "9005+1", "9005-1", "9001+1", "9001-1",
                                                         "9002+1", "9007+1", "9007-1"}));
-    EXPECT_EQ(g_rd32(S + SC_SELECTION), 1u);
+    EXPECT_EQ(g_rd32(S + 72), 1u);
     EXPECT_EQ(runner.sounds, (std::vector<uint32_t>{28, 28, 28, 28, 28, 28, 29}));
     // The buttons slid in to x -2368 from both sides.
     for (uint32_t at : {608u, 692u, 776u, 860u, 944u})
-        EXPECT_EQ(int32_t(g_rd32(frame + at + IT_POS)), -2368) << at;
+        EXPECT_EQ(int32_t(g_rd32(frame + at + 28)), -2368) << at;
 }
 
 TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
@@ -199,7 +199,7 @@ TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
     EXPECT_TRUE(log.starting("sound_play").empty());
     EXPECT_EQ(log.starting("sceneInit"), (std::vector<std::string>{"sceneInit(50fad8,4780fc,4824c8,477b90,0)"}));
     // The back hot area starts at x 170 here, at 130 on the options screen.
-    EXPECT_EQ(int32_t(g_rd32(frame + 936 + IT_HOT)), 170);
+    EXPECT_EQ(int32_t(g_rd32(frame + 936 + 52)), 170);
     // The three hot areas whole: accept, title, back.
     const struct {
         uint32_t at;
@@ -207,7 +207,7 @@ TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
     } areas[] = {{776, {-300, -210, -170, -190}}, {856, {-100, -210, 100, -190}}, {936, {170, -210, 300, -190}}};
     for (const auto& a : areas)
         for (uint32_t h = 0; h < 4; h++)
-            EXPECT_EQ(int32_t(g_rd32(frame + a.at + IT_HOT + 4 * h)), a.hot[h]) << a.at << " " << h;
+            EXPECT_EQ(int32_t(g_rd32(frame + a.at + 52 + 4 * h)), a.hot[h]) << a.at << " " << h;
 }
 
 // Every way out by the player plays sound 29 (accept) once, after the sound

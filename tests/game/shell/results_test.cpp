@@ -55,10 +55,10 @@ struct Results : kit::guest_process {
         };
         rt_frame_push(16);
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, BANK_METHOD_0);
         g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         g_wr32(SH_CD_VOLUME_FLOOR, uint32_t(-5));
@@ -193,8 +193,8 @@ struct RoundEnd : kit::guest_process {
     }
     void network(uint8_t type, uint8_t level)
     {
-        g_wr8(SETUP + GS_TYPE, type);
-        g_wr8(SETUP + GS_LEVEL, level);
+        g_wr8(SETUP + 0, type);
+        g_wr8(SETUP + 31, level);
         network_round_end(sh_context(), frame, SETUP);
     }
 };
@@ -232,9 +232,9 @@ TEST_F(RoundEnd, ATournamentArenaEndsTheSessionOrStagesItsExtraRounds)
         log.lines.clear();
         g_fill(SETUP, 0, 52);
         g_wr32(frame + SF_OVER, 0);
-        const uint8_t bytes[][2] = {{GS_LEVEL, c.level},     {GS_PLAYERS, c.players},    {GS_PLAYER_CARS, c.car0},
-                                    {GS_PLAYER_CARS + 1, c.car1}, {GS_DIFFICULTY, c.difficulty},
-                                    {GS_CAR13_ROUND, c.car13}, {GS_BOSS_GAME, c.boss1}, {GS_BOSS_SECOND, c.boss2}};
+        const uint8_t bytes[][2] = {{31, c.level},     {1, c.players},    {5, c.car0},
+                                    {5 + 1, c.car1}, {40, c.difficulty},
+                                    {32, c.car13}, {33, c.boss1}, {34, c.boss2}};
         for (const auto& b : bytes)
             g_wr8(SETUP + b[0], b[1]);
         tournament_next(sh_context(), frame, SETUP);
@@ -245,11 +245,11 @@ TEST_F(RoundEnd, ATournamentArenaEndsTheSessionOrStagesItsExtraRounds)
         const int level = c.level;
         EXPECT_EQ(log.starting("hud_show_message("), pages) << level;
         EXPECT_EQ(g_rd32(frame + SF_OVER), c.over) << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS), c.opponent) << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), c.opponents) << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_CAR13_ROUND), c.car13_after) << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_BOSS_GAME), c.boss1_after) << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_BOSS_SECOND), c.boss2_after) << level;
+        EXPECT_EQ(g_rd8(SETUP + 13), c.opponent) << level;
+        EXPECT_EQ(g_rd8(SETUP + 2), c.opponents) << level;
+        EXPECT_EQ(g_rd8(SETUP + 32), c.car13_after) << level;
+        EXPECT_EQ(g_rd8(SETUP + 33), c.boss1_after) << level;
+        EXPECT_EQ(g_rd8(SETUP + 34), c.boss2_after) << level;
         EXPECT_EQ(log.starting("level_load_assets(").size(), c.reloads) << level;
         EXPECT_EQ(log.starting("car_models_load(").size(), c.reloads) << level;
         EXPECT_EQ(log.starting("flag81_set(").size(), c.boss_music) << level;
@@ -360,15 +360,15 @@ TEST_F(RoundEnd, ANetworkRoundTakesThePlayersAsTheyAreNowAndMovesToTheNextArena)
         cars = {4, 5, 6};
         network(c.type, c.level);
         const int type = c.type, level = c.level;
-        EXPECT_EQ(g_rd8(SETUP + GS_LEVEL), c.level_after) << type << " " << level;
+        EXPECT_EQ(g_rd8(SETUP + 31), c.level_after) << type << " " << level;
         EXPECT_EQ(log.starting("level_load_assets(").size(), c.reloads) << type << " " << level;
         EXPECT_EQ(log.starting("car_models_load(").size(), c.reloads) << type << " " << level;
         EXPECT_EQ(log.starting("worldSet502f80(").size(), c.reloads) << type << " " << level;
         EXPECT_EQ(g_rd32(frame + SF_OVER), c.over) << type << " " << level;
-        EXPECT_EQ(g_rd8(SETUP + GS_PLAYERS), c.players);
-        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS + 1), 4u); // each player's car at its slot
+        EXPECT_EQ(g_rd8(SETUP + 1), c.players);
+        EXPECT_EQ(g_rd8(SETUP + 5 + 1), 4u); // each player's car at its slot
         if (c.players > 1) {
-            EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 5u);
+            EXPECT_EQ(g_rd8(SETUP + 5), 5u);
         }
     }
 }
@@ -377,7 +377,7 @@ TEST_F(RoundEnd, ANetworkRoundTakesThePlayersAsTheyAreNowAndMovesToTheNextArena)
 // it would land on the computer opponents' cars) nor shown from the table.
 TEST_F(RoundEnd, ANetworkSlotPastTheEighthRowIsLeftAlone)
 {
-    g_fill(SETUP + GS_OPPONENT_CARS, 0xee, 9);
+    g_fill(SETUP + 13, 0xee, 9);
     g_fill(RESULTS, 0, 96);
     g_write(NAMES, "near", 5);
     g_write(NAMES + 32, "far", 4);
@@ -385,9 +385,9 @@ TEST_F(RoundEnd, ANetworkSlotPastTheEighthRowIsLeftAlone)
     slots = {0, 9};
     cars = {3, 7};
     network(7, 3);
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 3u);
+    EXPECT_EQ(g_rd8(SETUP + 5), 3u);
     for (uint32_t i = 0; i < 9; i++)
-        EXPECT_EQ(g_rd8(SETUP + GS_OPPONENT_CARS + i), 0xeeu) << i;
+        EXPECT_EQ(g_rd8(SETUP + 13 + i), 0xeeu) << i;
     EXPECT_EQ(printed, (std::vector<std::string>{"", "", "", "near", "1", "0", "0", "far"}));
 }
 

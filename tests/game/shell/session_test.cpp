@@ -89,11 +89,11 @@ struct SessionRun : kit::guest_process {
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16); // the frame stack as the game's thread has it
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, BANK_METHOD_0);
         g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         g_wr32(SH_CD_VOLUME_FLOOR, 30);
@@ -143,12 +143,12 @@ struct SessionRun : kit::guest_process {
     uint32_t run(uint8_t tries = 3, uint8_t level = 5, uint8_t staged = 1)
     {
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_TYPE, type);
-        g_wr8(SETUP + GS_PLAYERS, 1);
-        g_wr8(SETUP + GS_TRIES, tries);
-        g_wr8(SETUP + GS_LEVEL, level);
-        g_wr8(SETUP + GS_DIFFICULTY, 2);
-        for (uint32_t at : {GS_CAR13_ROUND, GS_BOSS_GAME, GS_BOSS_SECOND})
+        g_wr8(SETUP + 0, type);
+        g_wr8(SETUP + 1, 1);
+        g_wr8(SETUP + 23, tries);
+        g_wr8(SETUP + 31, level);
+        g_wr8(SETUP + 40, 2);
+        for (uint32_t at : {32, 33, 34})
             g_wr8(SETUP + at, staged);
         frame = rt_frame_push(SH_SESSION_FRAME);
         g_fill(frame, 0xee, SH_SESSION_FRAME);
@@ -188,8 +188,8 @@ struct SessionRun : kit::guest_process {
     uint32_t run_bound()
     {
         g_fill(SETUP, 0, 52);
-        g_wr8(SETUP + GS_TYPE, 1);
-        g_wr8(SETUP + GS_TRIES, 1);
+        g_wr8(SETUP + 0, 1);
+        g_wr8(SETUP + 23, 1);
         const uint32_t top = rt_frame_top();
         const uint32_t r = uint32_t(rt_call(0x475d34, &SETUP, 1));
         EXPECT_EQ(rt_frame_top(), top);
@@ -304,7 +304,7 @@ TEST_F(SessionRun, ASingleArenaReloadsItsCarsAfterEveryRoundAndCountsWinsAndLoss
     EXPECT_EQ(log.lines, want);
     EXPECT_EQ(g_rd8(frame + SF_CODE), 2u);
     // The staged extra rounds are forgotten; the CD volume is at its floor.
-    for (uint32_t at : {GS_CAR13_ROUND, GS_BOSS_GAME, GS_BOSS_SECOND})
+    for (uint32_t at : {32, 33, 34})
         EXPECT_EQ(g_rd8(SETUP + at), 0u) << at;
     EXPECT_EQ(g_rd32(SH_CD_VOLUME), 30u);
 }
@@ -316,7 +316,7 @@ TEST_F(SessionRun, ATournamentEndsWhenItsTriesRunOut)
     codes = {1, 1, 1};
     EXPECT_EQ(run(3), 1u);
     EXPECT_EQ(log.starting("rtMainLoop(").size(), 3u);
-    EXPECT_EQ(g_rd8(SETUP + GS_TRIES), 0u);
+    EXPECT_EQ(g_rd8(SETUP + 23), 0u);
     // The last loss shows the page of 0x4e2566 at the screen's centre and waits.
     const std::vector<std::string> pages = log.starting("hud_show_message(");
     EXPECT_EQ(pages, std::vector<std::string>{call_line("hud_show_message",
@@ -354,7 +354,7 @@ TEST_F(SessionRun, ATournamentRoundEndsByCodeAndTheTriesWrap)
         health = c.health;
         codes = c.codes;
         EXPECT_EQ(run(c.tries, c.level, c.staged), c.result);
-        EXPECT_EQ(g_rd8(SETUP + GS_TRIES), c.tries_after);
+        EXPECT_EQ(g_rd8(SETUP + 23), c.tries_after);
         EXPECT_EQ(log.starting("hud_show_message(").size(), c.pages);
         EXPECT_EQ(count(call_line("worldSet502f80", {1, 1})), c.flag1_calls);
     }
@@ -394,7 +394,7 @@ TEST_F(SessionRun, ANetworkGameTakesTheSessionsPlayersAndResetsEveryCarAtTheEnd)
     network = true;
     codes = {1, 8, 2};
     EXPECT_EQ(run(), 2u);
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYERS), 4u);
+    EXPECT_EQ(g_rd8(SETUP + 1), 4u);
     const std::vector<std::string> start = {call_line("en4_input_check", {7, 0}), call_line("game_set_mode", {5}),
                                             call_line("net_is_multiplayer"),      call_line("session_renumber"),
                                             call_line("session_bind_ids"),        call_line("session_player_count"),

@@ -65,9 +65,9 @@ struct SingleMenu : kit::guest_process {
     {
         runner.reset(std::move(script));
         log.lines.clear();
-        for (uint32_t k = 0; k < GS_BYTES; k++)
-            g_wr8(GS_BLOCK + k, uint8_t(0x40 + k));
-        before = kit::guest_bytes(GS_BLOCK, GS_BYTES);
+        for (uint32_t k = 0; k < 52; k++)
+            g_wr8(0x624ea8 + k, uint8_t(0x40 + k));
+        before = kit::guest_bytes(0x624ea8, 52);
         const uint32_t top = rt_frame_top();
         const uint32_t r = uint32_t(rt_call(SCR_SINGLE_MENU, nullptr, 0));
         EXPECT_EQ(rt_frame_top(), top);
@@ -110,20 +110,20 @@ TEST_F(SingleMenu, EachWayOutGivesItsScreenAndItsGameSetUp)
         std::vector<std::string> choices = {"9001+1"};
         choices.insert(choices.end(), c.choices.begin(), c.choices.end());
         EXPECT_EQ(runner.choices, choices) << c.what;
-        const std::string after = kit::guest_bytes(GS_BLOCK, GS_BYTES);
+        const std::string after = kit::guest_bytes(0x624ea8, 52);
         if (c.next == SCR_TITLE) {
             EXPECT_EQ(after, before) << c.what;
             continue;
         }
         std::string want = before;
-        want[GS_PLAYERS] = 1;
-        want[GS_FIRST_SLOT] = want[GS_PICKING] = 0;
-        for (uint32_t k = GS_PLAYER_CARS; k <= 25; k++)
+        want[1] = 1;
+        want[3] = want[4] = 0;
+        for (uint32_t k = 5; k <= 25; k++)
             want[k] = char(255);
         const struct {
             uint32_t at;
             int value;
-        } set[] = {{GS_TYPE, c.type}, {GS_OPPONENTS, c.opponents}, {GS_LEVEL, c.level}, {GS_TRIES, c.tries}};
+        } set[] = {{0, c.type}, {2, c.opponents}, {31, c.level}, {23, c.tries}};
         for (const auto& s : set)
             if (s.value != KEEP)
                 want[s.at] = char(s.value);
@@ -138,7 +138,7 @@ TEST_F(SingleMenu, InputWaitsForTheSlideAndSelectionMovesSound)
     EXPECT_EQ(menu({{EV_DOWN}, {EV_UP}, {EV_ACCEPT}}), SCR_CAR_SELECT);
     EXPECT_EQ(runner.sounds, (std::vector<uint32_t>{28, 28, 28, 29}));
     for (uint32_t at : {SM_TOURNAMENT, SM_ARENA, SM_PASSWORD}) {
-        EXPECT_EQ(int32_t(g_rd32(frame + at + IT_POS)), -2368) << at;
+        EXPECT_EQ(int32_t(g_rd32(frame + at + 28)), -2368) << at;
     }
     EXPECT_GE(runner.frames, 8);
 }
@@ -152,25 +152,25 @@ TEST_F(SingleMenu, TheSceneIsBuiltFromTheFrameRecords)
                              call_line("en7_file_build_path", {F + 308, 0x4e2863, 1}),
                              call_line("scene_load_resources", {S, 0x4e2877}), call_line("scene_image_load", {F}),
                              call_line("sceneRun", {S})}));
-    EXPECT_EQ(int32_t(g_rd32(S + SC_VIEW_POS + 4)), -1200);
-    EXPECT_EQ(g_rd32(S + SC_IMAGE), F);
-    EXPECT_EQ(g_rd32(F + IMG_VALUE), 190000u);
-    EXPECT_EQ(kit::guest_bytes(S + SC_ITEM_COUNT, 16),
+    EXPECT_EQ(int32_t(g_rd32(S + 16 + 4)), -1200);
+    EXPECT_EQ(g_rd32(S + 76), F);
+    EXPECT_EQ(g_rd32(F + 300), 190000u);
+    EXPECT_EQ(kit::guest_bytes(S + 184, 16),
               kit::guest_bytes(kit::guest_scratch(0x2100000).words({3, F + 776, F + 608, F + 692}), 16));
-    EXPECT_EQ(kit::guest_bytes(S + SC_DECOR_COUNT, 16),
+    EXPECT_EQ(kit::guest_bytes(S + 116, 16),
               kit::guest_bytes(kit::guest_scratch(0x2100100).words({3, F + 1020, F + 860, F + 940}), 16));
-    ASSERT_EQ(g_rd32(S + SC_ACTION_COUNT), 54u);
+    ASSERT_EQ(g_rd32(S + 316), 54u);
     const struct {
         uint32_t index;
         uint16_t event, item, kind, command;
     } rows[] = {{0, 7, 0, 2, 1136}, {7, 3, 0, 0, 1552}, {12, 17, 1020, 2, 1168}, {27, 0, 0, 0, 1512},
                 {34, 2, 1256, 1, 1512}, {35, 7, 776, 2, 1492}, {53, 2, 1100, 2, 1532}};
     for (const auto& r : rows) {
-        const uint32_t a = S + SC_ACTIONS + SA_BYTES * r.index;
+        const uint32_t a = S + 320 + 16 * r.index;
         EXPECT_EQ(g_rd8(a), r.event) << r.index;
-        EXPECT_EQ(g_rd32(a + SA_ITEM), r.item ? F + r.item : 0) << r.index;
-        EXPECT_EQ(g_rd8(a + SA_KIND), r.kind) << r.index;
-        EXPECT_EQ(g_rd32(a + SA_COMMAND), F + r.command) << r.index;
+        EXPECT_EQ(g_rd32(a + 4), r.item ? F + r.item : 0) << r.index;
+        EXPECT_EQ(g_rd8(a + 8), r.kind) << r.index;
+        EXPECT_EQ(g_rd32(a + 12), F + r.command) << r.index;
     }
     const struct {
         uint32_t at;
@@ -179,11 +179,11 @@ TEST_F(SingleMenu, TheSceneIsBuiltFromTheFrameRecords)
                {1020, {-300, -210, -170, -190}}, {860, {-100, -210, 100, -190}}, {940, {170, -210, 300, -190}}};
     for (const auto& h : hot)
         for (uint32_t k = 0; k < 4; k++) {
-            EXPECT_EQ(int32_t(g_rd32(F + h.at + IT_HOT + 4 * k)), h.hot[k]) << h.at;
+            EXPECT_EQ(int32_t(g_rd32(F + h.at + 52 + 4 * k)), h.hot[k]) << h.at;
         }
-    EXPECT_EQ(int32_t(g_rd32(F + 692 + IT_POS + 8)), -16);
-    EXPECT_EQ(g_rd32(F + 1100 + CM_FRAMES), 30u);
-    EXPECT_EQ(int32_t(g_rd32(F + 1472 + CM_FRAMES)), -1);
+    EXPECT_EQ(int32_t(g_rd32(F + 692 + 28 + 8)), -16);
+    EXPECT_EQ(g_rd32(F + 1100), 30u);
+    EXPECT_EQ(int32_t(g_rd32(F + 1472)), -1);
 }
 
 // Every item and command record as the layout leaves them for the run: the

@@ -161,8 +161,8 @@ TEST_F(Small, ThePasswordEntryPicksTheOpponentsOfALoadedGame)
         SCOPED_TRACE(k.result);
         answers["load_screen"] = k.result;
         g_fill(SH_GAME_SETUP, 0, 52);
-        g_wr8(SH_GAME_SETUP + GS_OPPONENTS, 1);
-        g_wr8(SH_GAME_SETUP + GS_OPPONENT_CARS, 0xff);
+        g_wr8(SH_GAME_SETUP + 2, 1);
+        g_wr8(SH_GAME_SETUP + 13, 0xff);
         EXPECT_EQ(call(0x47a0a4), k.next);
         lines want = {call_line("build_path", {frame, 0x4e289c, 1}), call_line("bg_load", {0x9f6c20, frame, 0}),
                       call_line("bg_blit", {0x9f6c20, 0, 0, 0}), call_line("present"),
@@ -171,7 +171,7 @@ TEST_F(Small, ThePasswordEntryPicksTheOpponentsOfALoadedGame)
             want.push_back(log.starting("car_selectable(").at(0));
         want.push_back(call_line("bg_release", {0x9f6c20}));
         EXPECT_EQ(log.lines, want);
-        EXPECT_EQ(g_rd8(SH_GAME_SETUP + GS_OPPONENT_CARS) < 13, k.picked);
+        EXPECT_EQ(g_rd8(SH_GAME_SETUP + 13) < 13, k.picked);
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(ShellSound, StopAllAsksTheLevelFirstAndTheUpdateHandsItsResultBack)
 TEST_F(ShellSound, InterfaceSoundsTakeConsecutiveKeys)
 {
     g_wr32(SH_SOUND_BANK_PTR, UI_BANK);
-    g_wr32(UI_BANK + SB_METHODS, UI_METHODS);
+    g_wr32(UI_BANK + 28, UI_METHODS);
     g_wr32(UI_METHODS, UI_PLAY);
     g_wr32(SND_UI_COUNTER, 0xffffffff);
     g_wr32(SND_ON, 0);

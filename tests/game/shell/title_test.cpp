@@ -75,7 +75,7 @@ struct Title : kit::guest_process {
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         runner.start(SOUND_BANK);
         g_wr32(TITLE_CD_MUSIC_PTR, CD_MUSIC);
-        g_wr32(CD_MUSIC + CD_METHODS, CD_TABLE);
+        g_wr32(CD_MUSIC + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, SOUND_BANK);
@@ -178,7 +178,7 @@ TEST_F(Title, EachWayOfLeavingLeadsToItsScreen)
         sounds.clear();
         log.lines.clear();
         EXPECT_EQ(title(), k.next) << k.what;
-        EXPECT_EQ(g_rd8(S + SC_LEAVE_KIND), k.kind) << k.what;
+        EXPECT_EQ(g_rd8(S + 68), k.kind) << k.what;
         EXPECT_EQ(sounds, k.sounds) << k.what;
         const bool idle = k.kind == LEAVE_IDLE;
         EXPECT_EQ(log.starting("audioFadeOutMusic(").size(), idle ? 1u : 0u) << k.what;
@@ -200,10 +200,10 @@ TEST_F(Title, ItsCallsComeInOrderAndTheMusicVolumeIsSetAndRestored)
                              "pf2_cd_set_volume(c850bc,cccccccc)", "sceneRun(50fad8)", "sound_play(1b,0,0,63)",
                              "sound_flush()", "sound_method1()",
                              "cd_music_method_2(2000000,b)", "pf2_cd_set_volume(c850bc,0)"}));
-    EXPECT_EQ(g_rd32(S + SC_VIEW_POS + 4), uint32_t(-1200));
+    EXPECT_EQ(g_rd32(S + 16 + 4), uint32_t(-1200));
     EXPECT_EQ(g_str(frame, 300), PATH);
-    EXPECT_EQ(g_rd32(frame + IMG_VALUE), 190000u);
-    EXPECT_EQ(g_rd32(S + SC_IMAGE), frame);
+    EXPECT_EQ(g_rd32(frame + 300), 190000u);
+    EXPECT_EQ(g_rd32(S + 76), frame);
 }
 
 struct volume_case {
@@ -245,10 +245,10 @@ TEST_F(Title, TheHighlightFollowsTheSelectionRoundTheRing)
     const uint32_t buttons[] = {frame + TF_BUTTON_SINGLE, frame + TF_BUTTON_NETWORK, frame + TF_BUTTON_OPTIONS};
     const int32_t x[] = {-1680, 0, 1680};
     for (int k = 0; k < 3; k++) {
-        EXPECT_EQ(int32_t(g_rd32(buttons[k] + IT_POS)), x[k]) << k;
+        EXPECT_EQ(int32_t(g_rd32(buttons[k] + 28)), x[k]) << k;
     }
     // The rectangle's redraw stays active to the end; the whole screen's stopped after the slide.
-    EXPECT_EQ(kit::guest_bytes(S + SC_REDRAW_RECT, 16), kit::guest_bytes(frame + TF_RECT, 16));
+    EXPECT_EQ(kit::guest_bytes(S + 48, 16), kit::guest_bytes(frame + TF_RECT, 16));
 }
 
 struct item_case {
@@ -265,10 +265,10 @@ TEST_F(Title, ItRegistersItsRecordsAtTheirOffsets)
 {
     title();
     const uint32_t F = frame;
-    EXPECT_EQ(kit::guest_bytes(S + SC_ITEM_COUNT, 16),
+    EXPECT_EQ(kit::guest_bytes(S + 184, 16),
               kit::guest_bytes(kit::guest_scratch(0x2100000).words({3, F + 692, F + 608, F + 776}), 16));
-    EXPECT_EQ(g_rd32(S + SC_DECOR_COUNT), 1u);
-    EXPECT_EQ(g_rd32(S + SC_DECOR), F + 860);
+    EXPECT_EQ(g_rd32(S + 116), 1u);
+    EXPECT_EQ(g_rd32(S + 120), F + 860);
     const uint16_t rows[38][4] = {
         {9, 0, 2, 976},     {9, 0, 2, 1392},    {9, 0, 2, 1292},    {10, 0, 2, 976},    {10, 0, 2, 1408},
         {10, 0, 2, 1292},   {3, 0, 2, 1008},    {3, 0, 2, 1292},    {3, 0, 1, 940},     {3, 0, 0, 1312},
@@ -279,13 +279,13 @@ TEST_F(Title, ItRegistersItsRecordsAtTheirOffsets)
         {9, 608, 2, 1040},  {10, 608, 2, 1068}, {10, 608, 2, 1208}, {9, 776, 2, 1124},  {9, 776, 2, 1152},
         {10, 776, 2, 1124}, {10, 776, 2, 1040}, {2, 940, 2, 1372},
     };
-    ASSERT_EQ(g_rd32(S + SC_ACTION_COUNT), 38u);
+    ASSERT_EQ(g_rd32(S + 316), 38u);
     for (uint32_t k = 0; k < 38; k++) {
-        const uint32_t a = S + SC_ACTIONS + SA_BYTES * k;
+        const uint32_t a = S + 320 + 16 * k;
         EXPECT_EQ(g_rd8(a), rows[k][0]) << k;
-        EXPECT_EQ(g_rd32(a + SA_ITEM), rows[k][1] ? F + rows[k][1] : 0) << k;
-        EXPECT_EQ(g_rd8(a + SA_KIND), rows[k][2]) << k;
-        EXPECT_EQ(g_rd32(a + SA_COMMAND), F + rows[k][3]) << k;
+        EXPECT_EQ(g_rd32(a + 4), rows[k][1] ? F + rows[k][1] : 0) << k;
+        EXPECT_EQ(g_rd8(a + 8), rows[k][2]) << k;
+        EXPECT_EQ(g_rd32(a + 12), F + rows[k][3]) << k;
     }
     const item_case items[] = {
         {692, CLS_BUTTON, 9001, -2800, -1360, {-320, -185, -100, -155}, SCR_SINGLE_MENU},
@@ -295,17 +295,17 @@ TEST_F(Title, ItRegistersItsRecordsAtTheirOffsets)
     };
     for (const item_case& k : items) {
         const uint32_t at = F + k.at;
-        EXPECT_EQ(int16_t(g_rd16(at + IT_ID)), k.id);
-        EXPECT_EQ(g_rd32(at + IT_CLASS), k.cls) << k.id;
-        EXPECT_EQ(kit::guest_bytes(at + IT_SHOWN, 6), std::string("\1\0\0\0\0\0", 6)) << k.id;
-        EXPECT_EQ(g_rd32(at + IT_ONE), 1u) << k.id;
-        EXPECT_EQ(int32_t(g_rd32(at + IT_POS + 8)), k.z) << k.id;
-        EXPECT_EQ(g_rd32(at + IT_HOT_FLAG), k.hot.empty() ? 0u : 1u) << k.id;
+        EXPECT_EQ(int16_t(g_rd16(at)), k.id);
+        EXPECT_EQ(g_rd32(at + 8), k.cls) << k.id;
+        EXPECT_EQ(kit::guest_bytes(at + 12, 6), std::string("\1\0\0\0\0\0", 6)) << k.id;
+        EXPECT_EQ(g_rd32(at + 20), 1u) << k.id;
+        EXPECT_EQ(int32_t(g_rd32(at + 28 + 8)), k.z) << k.id;
+        EXPECT_EQ(g_rd32(at + 68), k.hot.empty() ? 0u : 1u) << k.id;
         for (uint32_t h = 0; h < k.hot.size(); h++) {
-            EXPECT_EQ(int32_t(g_rd32(at + IT_HOT + 4 * h)), k.hot[h]) << k.id;
+            EXPECT_EQ(int32_t(g_rd32(at + 52 + 4 * h)), k.hot[h]) << k.id;
         }
         if (k.cls == CLS_BUTTON) { // an area item ends before +80
-            EXPECT_EQ(g_rd32(at + IT_TARGET), k.target) << k.id;
+            EXPECT_EQ(g_rd32(at + 80), k.target) << k.id;
         }
     }
     // Timing, class and target of every command; the Scene unless an item is named.
@@ -323,17 +323,17 @@ TEST_F(Title, ItRegistersItsRecordsAtTheirOffsets)
         {1408, -1, CLS_SELECT_NEXT, S},
     };
     for (const auto& k : commands) {
-        EXPECT_EQ(int32_t(g_rd32(F + k.at + CM_FRAMES)), k.frames) << k.at;
-        EXPECT_EQ(g_rd32(F + k.at + CM_CLASS), k.cls) << k.at;
-        EXPECT_EQ(g_rd32(F + k.at + CM_TARGET), k.target == S ? S : F + k.target) << k.at;
+        EXPECT_EQ(int32_t(g_rd32(F + k.at)), k.frames) << k.at;
+        EXPECT_EQ(g_rd32(F + k.at + 8), k.cls) << k.at;
+        EXPECT_EQ(g_rd32(F + k.at + 12), k.target == S ? S : F + k.target) << k.at;
     }
-    EXPECT_EQ(g_rd32(F + 1332 + CM_OPERANDS), F + 1424);
-    EXPECT_EQ(g_rd32(F + 1292 + CM_OPERANDS), 0u);
-    EXPECT_EQ(g_rd8(F + 1352 + CM_OPERANDS), LEAVE_BACK);
-    EXPECT_EQ(g_rd8(F + 1372 + CM_OPERANDS), LEAVE_IDLE);
-    EXPECT_EQ(int32_t(g_rd32(F + 1264 + CM_OPERANDS)), -160);
-    EXPECT_EQ(g_rd32(F + 1008 + CM_OPERANDS), 29u);
-    EXPECT_EQ(g_rd32(F + 1068 + CM_OPERANDS + 4), uint32_t(-1));
+    EXPECT_EQ(g_rd32(F + 1332 + 16), F + 1424);
+    EXPECT_EQ(g_rd32(F + 1292 + 16), 0u);
+    EXPECT_EQ(g_rd8(F + 1352 + 16), LEAVE_BACK);
+    EXPECT_EQ(g_rd8(F + 1372 + 16), LEAVE_IDLE);
+    EXPECT_EQ(int32_t(g_rd32(F + 1264 + 16)), -160);
+    EXPECT_EQ(g_rd32(F + 1008 + 16), 29u);
+    EXPECT_EQ(g_rd32(F + 1068 + 16 + 4), uint32_t(-1));
 }
 
 } // namespace

@@ -102,15 +102,15 @@ struct TournamentRoute : kit::guest_process {
         runner.start(BANK);
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
-        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK + 28, BANK_TABLE);
         g_wr32(BANK_TABLE, 0x4b9000);
         g_wr32(BANK_TABLE + 4, 0x4b9010);
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
-        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_OBJECT + 8, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
-        g_wr8(GS_UNLOCK_CAR12, 0);
-        g_fill(SETUP, 0, GS_BYTES);
+        g_wr8(0x9f6c1c, 0);
+        g_fill(SETUP, 0, 52);
         rt_frame_push(16);
     }
 
@@ -156,23 +156,23 @@ struct TournamentRoute : kit::guest_process {
             runner.reset({{EV_ACCEPT}});
             return runner.run();
         }
-        g_wr32(frame + CS_CAR + IT_CHOICE, CAR_CHOICE);
+        g_wr32(frame + 1196 + 4, CAR_CHOICE);
         g_wr8(CAR_CHOICE, CHOICE_KIND);
-        g_wr8(CAR_CHOICE + CHOICE_CURRENT, car);
-        g_wr8(SCENE_SHELL + SC_LEAVE_KIND, LEAVE_TARGET);
-        g_wr32(SCENE_SHELL + SC_ITEMS, frame + CS_ACCEPT);
-        g_wr32(SCENE_SHELL + SC_SELECTION, 0);
-        return g_rd32(frame + CS_ACCEPT + IT_TARGET);
+        g_wr8(CAR_CHOICE + 7, car);
+        g_wr8(SCENE_SHELL + 68, LEAVE_TARGET);
+        g_wr32(SCENE_SHELL + 188, frame + 788);
+        g_wr32(SCENE_SHELL + 72, 0);
+        return g_rd32(frame + 788 + 80);
     }
     uint32_t selectable(uint32_t c)
     {
-        if (c == 12 && g_rd8(GS_UNLOCK_CAR12) == 0)
+        if (c == 12 && g_rd8(0x9f6c1c) == 0)
             return 0;
-        for (uint32_t i = 0; i < g_rd8(SETUP + GS_PLAYERS); i++)
-            if (g_rd8(SETUP + GS_PLAYER_CARS + i) == c)
+        for (uint32_t i = 0; i < g_rd8(SETUP + 1); i++)
+            if (g_rd8(SETUP + 5 + i) == c)
                 return 0;
-        for (uint32_t i = 0; i < g_rd8(SETUP + GS_OPPONENTS); i++)
-            if (g_rd8(SETUP + GS_OPPONENT_CARS + i) == c)
+        for (uint32_t i = 0; i < g_rd8(SETUP + 2); i++)
+            if (g_rd8(SETUP + 13 + i) == c)
                 return 0;
         return 1;
     }
@@ -205,17 +205,17 @@ TEST_F(TournamentRoute, AWonRoundLeadsToTheNextLevelAndYesEndsTheLoop)
                          call_line("MessageBoxA", {kit::GAME_HWND, 0x4e2b02, 0x4e2af2, 0x134})}));
     // The tournament of one player with the car taken goes on at level 2
     // against its six opponents less the player, drawn afresh.
-    EXPECT_EQ(g_rd8(SETUP + GS_TYPE), 1u);
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYERS), 1u);
-    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), car);
-    EXPECT_EQ(g_rd8(SETUP + GS_LEVEL), 2u);
-    EXPECT_EQ(g_rd8(SETUP + GS_OPPONENTS), 5u);
+    EXPECT_EQ(g_rd8(SETUP), 1u);
+    EXPECT_EQ(g_rd8(SETUP + 1), 1u);
+    EXPECT_EQ(g_rd8(SETUP + 5), car);
+    EXPECT_EQ(g_rd8(SETUP + 31), 2u);
+    EXPECT_EQ(g_rd8(SETUP + 2), 5u);
     std::set<uint32_t> cars = {car};
     for (uint32_t j = 0; j < 5; j++)
-        cars.insert(g_rd8(SETUP + GS_OPPONENT_CARS + j));
+        cars.insert(g_rd8(SETUP + 13 + j));
     EXPECT_EQ(cars.size(), 6u);
     EXPECT_LT(*cars.rbegin(), 13u);
-    EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), 0u);
+    EXPECT_EQ(g_rd8(0x9f6c1c), 0u);
     // The won arena's page named the next arena.
     EXPECT_EQ(log.starting("fontPrintCenteredXY(2,140,104,4e2328)").size(), 1u);
 }
