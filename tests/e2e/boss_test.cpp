@@ -61,7 +61,7 @@ std::string boss_keys()
     k += ",248:Q:5,262:Q:5,276:Q:5"
          ",280:A:340,290:RIGHT:32,600:LEFT:32,640:Z:100,280:F:5200,1260:A:1100,1260:RIGHT:40,1440:LEFT:85"
          ",3230:A:40,3230:LEFT:120,3280:Z:40,4720:LEFT:120";
-    for (const auto& [from, to] : {std::pair{300, 2250}, {3230, 3720}, {3820, 5620}})
+    for (const auto& [from, to] : {std::pair{300, 2250}, {3270, 3720}, {3820, 5400}})
         for (int g = from; g <= to; g += 20)
             k += "," + std::to_string(g) + ":G:4";
     k += ",2520:shot,3300:shot,4920:shot,5910:shot,6720:shot,6770:RETURN:10"
