@@ -613,12 +613,12 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
     } pictures[] = {
         {"FWY", "FWY", 0xba83e0611c51f862},     {"FWY", "FWY-blast", 0x9d803a52e8d869b3},
         {"DISH", "DISH", 0xba30713bbb293169},
-        {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x36b595f29132f5d6},
+        {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x0a148706a6833d77},
         {"ROOF", "ROOF", 0x9251a1c817dd3763},   {"ICE", "ICE-blasts", 0x6d6a675c45557f9c},
-        {"ICE", "ICE", 0x793b022128ec16a9},     {"DEN", "DEN", 0x045ba64e6d6bebb5},
-        {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0x678d5103519f6ec4},
-        {"SWAMP", "SWAMP", 0xf943a39f23f15705}, {"CYB", "CYB", 0x729f498ac53aaaf3},
-        {"SROOF", "SROOF", 0x22ff345d2a07ef55}, {"SROOF", "SROOF-fire", 0x51c33e1e7db5e638},
+        {"ICE", "ICE", 0x793b022128ec16a9},     {"DEN", "DEN", 0x0913732df687cae9},
+        {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0x0afa386b9d029f7f},
+        {"SWAMP", "SWAMP", 0xf943a39f23f15705}, {"CYB", "CYB", 0x42646ce2a0064ec1},
+        {"SROOF", "SROOF", 0x7279caf8d52fb962}, {"SROOF", "SROOF-fire", 0x51c33e1e7db5e638},
         {"SROOF", "SROOF-marker", 0xf1bf16cee47347d5},
     };
     std::vector<std::pair<const char*, uint64_t>> out;

@@ -61,10 +61,10 @@ std::string boss_keys()
     k += ",248:Q:5,262:Q:5,276:Q:5"
          ",280:A:340,290:RIGHT:32,600:LEFT:32,640:Z:100,280:F:5200,1260:A:1100,1260:RIGHT:40,1440:LEFT:85"
          ",3230:A:40,3230:LEFT:120,3280:Z:40,4720:LEFT:120";
-    for (const auto& [from, to] : {std::pair{300, 2250}, {3230, 3720}, {3820, 5620}})
+    for (const auto& [from, to] : {std::pair{300, 2250}, {3270, 3720}, {3820, 5400}})
         for (int g = from; g <= to; g += 20)
             k += "," + std::to_string(g) + ":G:4";
-    k += ",2520:shot,3300:shot,4920:shot,5910:shot,6720:shot,6770:RETURN:10"
+    k += ",2520:shot,3300:shot,4550:shot,5610:shot,6720:shot,6770:RETURN:10"
          ",5740:wait/screen/title:6000,100:ESCAPE:20";
     return k;
 }
@@ -101,14 +101,14 @@ bool reached(const std::string& calls, const char* name)
 // - the first boss round: the car skidding in its turn, its target's name
 //   "VORRHAL" under the health bars, a yellow wall to its left, white gun
 //   tracers ahead and a small magenta shape on the far horizon;
-// - the second boss round: the car from behind, standing, sparks and debris
-//   on its back, "VORRHAL" with its bar two thirds full, a magenta shape on
-//   the horizon and a fireball by the yellow wall beyond;
+// - the second boss round: the car from behind, standing, sparks on its
+//   back, "VORRHAL" with its bar two thirds full, the boss's magenta shape in
+//   its leap above the horizon and a small fireball by the yellow walls beyond;
 // - the car ending movie's picture, 32 x 32 in the middle of a black screen;
 // - the second credits picture, small ("C2"), in the top left corner.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"all_rivals_down", 0x1dc012bfdaa80c7d}, {"boss_round", 0xbaf7d8b8f10c8506},
-    {"second_boss_round", 0x9863ef0526bc0dd1}, {"ending_movie", 0x87e9d56eaaae4d8d},
+    {"all_rivals_down", 0x1dc012bfdaa80c7d}, {"boss_round", 0xc6d2f2e0995248b9},
+    {"second_boss_round", 0xb358a5731b1af38d}, {"ending_movie", 0xc0271159277501e9},
     {"credits", 0x83a542f5a08ae494}};
 
 TEST(BossRound, ALevel8SaveLeadsThroughTheBossToTheEnding)

@@ -198,11 +198,11 @@ std::string keys_for(const car_run& r)
 uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
-        {0, 0x77578050b2dd55f3}, {1, 0xde99786ed7a1bc0a}, {2, 0x3bb643ebfa87e618},
-        {3, 0x981f8a65963c73fe}, {4, 0x901108419132c3fc}, {5, 0xfb3aa4eca6512dcd},
-        {6, 0xecd8192aa3d1ff0f}, {7, 0x502e1096261429f8}, {8, 0x16facd744da8b4bc},
-        {9, 0x0ba6ba07ebdc0417}, {10, 0xd878d6d824a0589a}, {11, 0xbd3fb01772d70c3e},
-        {12, 0x863f9d24dd851bb0}, {13, 0x37905b9986dd7cd9},
+        {0, 0x77578050b2dd55f3}, {1, 0x6a8d090e2435cc25}, {2, 0x840b4034e800eae8},
+        {3, 0x522c324777ce3a9f}, {4, 0x7f777831a9849cf6}, {5, 0xea3e28a7846e2a24},
+        {6, 0x5323b5816881344d}, {7, 0xeab99fa5f920149e}, {8, 0x16facd744da8b4bc},
+        {9, 0x7e13d4efaead367a}, {10, 0xe2b17f57a7ad07b1}, {11, 0xbd3fb01772d70c3e},
+        {12, 0xb684ee4dc4d94393}, {13, 0x37905b9986dd7cd9},
     };
     for (const auto& [c, hash] : pictures)
         if (c == car)

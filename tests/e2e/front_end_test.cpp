@@ -215,9 +215,9 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 //   from the player's car's nose, the timed event's blue target and the
 //   landmarks' green pillars far ahead, the raised section's yellow side on
 //   the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
-// - the same round (4450): the green computer car far ahead on the right,
-//   the raised section's yellow side beyond it, one radar mark, "1 RIVAL
-//   LEFT", slot 0's icon gone (count 0);
+// - the same round (4450): the green computer car alongside the player's
+//   car on its right, the raised section's yellow side beyond it, one radar
+//   mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
 // - the pause menu (5050): the round frozen behind it, its title in red, the
 //   first item in yellow and the others in white, each with its shadow (the
 //   text output's letters are the synthetic VGA8X8.FNT's solid glyph boxes).
@@ -227,7 +227,7 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
     {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xc091fe8f5e1aa43b}, {"result_page", 0x153cbea9ca04189f},
-    {"weapon_fired", 0x601b710953893cba}, {"alongside", 0xe880b9350b78eb98}, {"pause_menu", 0x4808bfc030926d64}};
+    {"weapon_fired", 0x601b710953893cba}, {"alongside", 0x155e305097ba44e0}, {"pause_menu", 0xfb74e57bda12af7b}};
 
 using e2e_hud::shows_count_digit;
 

@@ -125,7 +125,7 @@ const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"options_again", 0xae776f692fc17b93},       {"single_player", 0x44bcea2c3b440620},
     {"level_select", 0xb18c69cb9cdf44d7},        {"level_select_next", 0x51448545c8065cc3},
     {"car_select_next", 0x18ca72699410ef06},     {"opponent_select", 0x8a624d280b3f94c9},
-    {"round_driven_with_k", 0x7b781453d6fcc45c}, {"key_dialog_default", 0x3ebd388d16890cfb},
+    {"round_driven_with_k", 0x513c41f7b27cea59}, {"key_dialog_default", 0x3ebd388d16890cfb},
     {"row_restored", 0xf06d66e41aa38623}};
 
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)

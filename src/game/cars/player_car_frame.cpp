@@ -288,9 +288,7 @@ void frame::run() const
         grip(v);
     else
         drift(v);
-    // Only the low half of the int32 is stored; its upper half keeps what it
-    // held, which the spin code's reading of the whole word sees.
-    guest::ref<int16_t>(h.speed_change().address()) = int16_t(M.speed() - v_start);
+    h.speed_change() = M.speed() - v_start;
     op(o->wheels_place);
     op(o->terrain);
     step(gf::car_probe_latch, car, 1);

@@ -97,9 +97,10 @@ TEST_F(PlayerFrame, AFreeCarRollingSlowerThanItsDriftStepTurnsBackAndSnapshots)
     g_wr8(CTL + 11, 1);        // airborne: no wheel term
     g_wr32(S + 200, 12);       // a heading on the travel heading gives two thirds: 8
     g_wr16(M + 10, 5);
+    g_wr32(CAR + 140, 0x50000); // an old value whose high half the frame's speed change must replace
     run();
     EXPECT_EQ(int16_t(g_rd16(M + 10)), -3);
-    EXPECT_EQ(int16_t(g_rd16(CAR + 140)), -8);
+    EXPECT_EQ(int32_t(g_rd32(CAR + 140)), -8);
     EXPECT_EQ(log[2], "snapshot");
 }
 
