@@ -94,6 +94,8 @@ struct scene_object : guest::record<scene_object, 368> {
     auto angles() const { return fields<int16_t, 224, 3>(); }
     auto position() const { return fields<int32_t, 232, 3>(); }
     auto contact_count() const { return field<int32_t, 244>(); }
+    // Six collision points from the count on, each int16 x, y, z and a fourth word: [4 point + axis].
+    auto contact_points() const { return fields<int16_t, 248, 24>(); }
     // The id word (a car's hit code; 9 in the root).
     auto kind() const { return field<int32_t, 344>(); }
     // The root node of its model.
