@@ -4,7 +4,7 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"

@@ -2,7 +2,6 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
 #include "game/render/scene_objects.h"
 #include "game/cars/car_camera.h"

@@ -1,7 +1,8 @@
 // A human car put into the arena at a start point, and the small record
 // functions that clear or set parts of a car for the game's other modules.
 #pragma once
-#include "game/cars/record_fields.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "game/cars/stats.h"
 #include "host/runtime/guest_record.h"
 

@@ -1,5 +1,6 @@
 #include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
+#include "game/guest/fields.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
