@@ -55,11 +55,11 @@ struct CarSpawn : kit::guest_process {
     }
     void node(int n, int32_t x, int32_t y)
     {
-        const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(n);
-        g_put32(a + route_node::X, x);
-        g_put32(a + route_node::Y, y);
-        g_put16(a + route_node::LINKS, int16_t(n == 0));
-        g_put8(a + route_node::LINK_COUNT, 1);
+        const uint32_t a = ROUTE_NODES + 24 * uint32_t(n);
+        g_put32(a, x);
+        g_put32(a + 4, y);
+        g_put16(a + 10, int16_t(n == 0));
+        g_put8(a + 22, 1);
     }
 };
 
@@ -180,7 +180,7 @@ TEST_F(CarSpawn, InANetworkGameSlotZeroNeverStartsNearAnotherCar)
         picks = r.picks;
         rt_call(SPAWN_PLAYER, &car, 1);
         const uint32_t M = car_block_at(car, true, CAR_MOTION);
-        const uint32_t node = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(r.node);
+        const uint32_t node = ROUTE_NODES + 24 * uint32_t(r.node);
         EXPECT_EQ(g_s32(M + 32), g_s32(node)) << r.spawn_point;
         EXPECT_EQ(human_car(car).spawn_point().get(), r.node) << r.spawn_point;
         EXPECT_TRUE(picks.empty()) << r.spawn_point;
@@ -200,7 +200,7 @@ TEST_F(CarSpawn, AStartNodeWithoutLinksFacesItsLinkZero)
 {
     node(0, 0, 0);
     node(1, 1000, 0); // node 0's link 0 is node 1, to its +x
-    g_put8(ROUTE_NODES + route_node::LINK_COUNT, 0);
+    g_put8(ROUTE_NODES + 22, 0);
     g_put32(ROUTE_NODE_COUNT, 2);
     const uint32_t car = car_human_at(0);
     rt_call(SPAWN_PLAYER, &car, 1);
@@ -215,7 +215,7 @@ TEST_F(CarSpawn, AStartNodeWithoutLinksFacesItsLinkZero)
 TEST_F(CarSpawn, ASpawnedCarIsInPlayWithItsContactPoints)
 {
     node(0, 700, -900);
-    g_put16(ROUTE_NODES + route_node::HEIGHT, 100);
+    g_put16(ROUTE_NODES + 8, 100);
     node(1, 700, 0);
     g_put32(ROUTE_NODE_COUNT, 2);
     constexpr uint32_t OBJECT = 0x1100000;
