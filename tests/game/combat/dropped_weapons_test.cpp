@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/combat/dropped_weapons.h"
 #include "kit/calls.h"
 #include "kit/host.h"

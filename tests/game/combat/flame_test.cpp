@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/combat/flame.h"
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"

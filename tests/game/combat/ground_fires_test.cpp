@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/combat/flame.h"
 #include "game/combat/ground_fires.h"
 #include "game/combat/projectile_hits.h"

@@ -4,7 +4,7 @@
 
 #include "game/cars/car.h"
 #include "game/cars/player_input.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/route_node.h"
