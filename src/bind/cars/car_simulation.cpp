@@ -17,12 +17,15 @@
 #include "game/cars/suspension.h"
 #include "game/combat/spawn_points.h"
 #include "game/engine/clock.h"
+#include "game/engine/display.h"
 #include "game/round_view/chase_camera.h"
 #include "game/round_view/fonts.h"
 #include "game/shell/background.h"
 #include "game/shell/hooks.h"
 #include "game/shell/scenes.h"
+#include "game/shell/sound_manager.h"
 #include "game/terrain/ground_probes.h"
+#include "game/terrain/route_node.h"
 #include "game/world/car_services.h"
 #include "game/cars/weapon_pools.h"
 #include "host/runtime/bind.h"
@@ -111,7 +114,7 @@ game_fx_env game_fx = {fx_cb, nullptr, 0, 0, 0};
 void game_fx_refresh()
 {
     game_fx.camera_variant = camera_variant_word;
-    game_fx.rumble_flags = int16_t(g_rd16(0x621184));
+    game_fx.rumble_flags = rumble_flags;
     game_fx.difficulty = computer_difficulty;
 }
 
@@ -219,9 +222,9 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
     record(car, CAR_HUMAN_SIZE);
     const car_drive_env env = drive_env();
     const car_spawn_ctx ctx = {ROUTE_NODES,
-                               int32_t(g_rd32(ROUTE_NODE_COUNT)),
+                               route_node_count,
                                SPAWN_TABLE,
-                               g_rd8(SPAWN_TABLE + spawn_table::COUNT),
+                               spawn_table_record(SPAWN_TABLE).count(),
                                game_mode_word,
                                TERRAIN_GRP,
                                TERRAIN_GRP + grp::GROUND_KIND,
@@ -235,7 +238,6 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t PIXEL_FORMAT = 0xa2dba5, SCREEN_PITCH = 0xa04670, SCREEN_PIXELS = 0xa04674;
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 constexpr uint32_t LOAD_FRAME = 24;
 
@@ -257,7 +259,7 @@ uint64_t load_picture(uint32_t name)
     uint64_t got = 0;
     const uint32_t h = game_call(gf::file_open, name, size_at);
     if (h != INVALID_HANDLE) {
-        const uint32_t size = g_rd32(size_at);
+        const uint32_t size = guest::ref<uint32_t>(size_at);
         if (size != 0 && size <= BG_BUFFER_BYTES && game_call(gf::file_read, h, BG_BUFFER, size) == size)
             got = size;
         game_call(gf::close_handle, h);
@@ -274,7 +276,7 @@ uint64_t b_bg_tim_load(const uint32_t* w, int n)
     if (qolc_info_tim)
         name = qolc_info_tim(name);
     const uint64_t length = load_picture(name);
-    const int32_t r = length ? bg_tim_load(g_span(BG_BUFFER, length).data(), length, g_rd8(PIXEL_FORMAT) != 0) : -1;
+    const int32_t r = length ? bg_tim_load(g_span(BG_BUFFER, length).data(), length, display_words::pixel_format != 0) : -1;
     // The game goes on without the picture; the player is told once.
     if (r != 0)
         rt_file_unread(g_str(name, 300).c_str(), "it is no picture the game can show");
@@ -284,8 +286,8 @@ uint64_t b_bg_tim_load(const uint32_t* w, int n)
 bool bg_lock(bg_target* t)
 {
     game_call(gf::display_lock_whole);
-    const uint32_t at = g_rd32(SCREEN_PIXELS);
-    t->pitch = g_rd32(SCREEN_PITCH);
+    const uint32_t at = display_target;
+    t->pitch = uint32_t(display_pitch.get());
     // The rows that lie in guest memory; a surface reaching past it is cut there.
     const uint64_t bytes = std::min<uint64_t>(uint64_t(t->pitch) * uint64_t(std::max(t->height, 0)), g_room(at));
     t->pixels = at ? g_span(at, bytes).data() : nullptr;

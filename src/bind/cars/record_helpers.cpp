@@ -6,6 +6,7 @@
 #include "game/cars/player_input.h"
 #include "game/cars/spawn.h"
 #include "game/cars/stats.h"
+#include "game/render/math_utilities.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/model_collide.h"
 #include "game/world/car_services.h"
@@ -85,11 +86,9 @@ template <void (*F)(car_input_env*, int32_t)> uint64_t b_watch(const uint32_t* w
     return 0;
 }
 
-constexpr uint32_t SPHERE_MARGIN = 0x9f7888;
-
 collide_view guest_view()
 {
-    return {g_span(0, GUEST_SIZE).data(), uint32_t(GUEST_SIZE), 0, int32_t(g_rd32(SPHERE_MARGIN)), nullptr, nullptr};
+    return {g_span(0, GUEST_SIZE).data(), uint32_t(GUEST_SIZE), 0, int32_t(collide_result_extra.get()), nullptr, nullptr};
 }
 
 uint64_t b_group_sphere(const uint32_t* w, int n)
@@ -97,7 +96,7 @@ uint64_t b_group_sphere(const uint32_t* w, int n)
     kx5_vector centre{}, point{};
     g_get(rt_arg(w, n, 0), centre);
     g_get(rt_arg(w, n, 2), point);
-    return uint32_t(dpc_group_sphere(centre.v, int32_t(rt_arg(w, n, 1)), point.v, int32_t(g_rd32(SPHERE_MARGIN))));
+    return uint32_t(dpc_group_sphere(centre.v, int32_t(rt_arg(w, n, 1)), point.v, int32_t(collide_result_extra.get())));
 }
 
 uint64_t b_volume_test(const uint32_t* w, int n)
@@ -105,11 +104,10 @@ uint64_t b_volume_test(const uint32_t* w, int n)
     const collide_view v = guest_view();
     kx5_vector point{};
     g_get(rt_arg(w, n, 1), point);
-    collide_result r{};
-    const uint32_t out = rt_arg(w, n, 2);
-    g_get(out, r);
+    const guest::ref<collide_result> out{rt_arg(w, n, 2)};
+    collide_result r = out;
     const int got = dpc_volume_test(&v, rt_arg(w, n, 0), point.v, &r, rt_arg(w, n, 3) != 0);
-    g_put(out, r);
+    out = r;
     return uint32_t(got);
 }
 

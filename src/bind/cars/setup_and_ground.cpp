@@ -2,15 +2,16 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "game/cars/setup_and_ground.h"
+#include "game/cars/track_vehicle_record.h"
 #include "game/cars/wheels.h"
+#include "game/engine/clock.h"
+#include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
 
 using namespace bind::car;
-
-constexpr uint32_t MOVING_SURFACES = 0x502f18;
 
 uint64_t b_player_car_setup(const uint32_t* w, int n)
 {
@@ -25,8 +26,8 @@ uint64_t b_player_car_setup(const uint32_t* w, int n)
 
 uint32_t cb_platform_target(void*, int32_t k)
 {
-    const uint32_t object = g_rd32(g_rd32(MOVING_SURFACES) + 56 * uint32_t(k) + 52);
-    return object + 232;
+    const uint32_t object = guest::element<track_vehicle_record>(track_records, k).object();
+    return scene_object(object).position().address();
 }
 
 void cb_left_ground(void*, uint32_t car, int is_human)
@@ -36,11 +37,11 @@ void cb_left_ground(void*, uint32_t car, int is_human)
 
 uint64_t b_car_terrain_step(const uint32_t* w, int n)
 {
-    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
-    kx5_set_frame_fps(int32_t(g_rd32(GAME_FPS)));
+    kx5_set_frame_ticks60(uint32_t(int16_t(clock_words::ticks60.get())));
+    kx5_set_frame_fps(int32_t(clock_words::fps.get()));
     bool human;
     const uint32_t car = car_word(w, n, &human);
-    const car_ground_ctx ground = {terrain_ctx_loaded(), g_rd32(MOVING_SURFACES), cb_platform_target, cb_left_ground,
+    const car_ground_ctx ground = {terrain_ctx_loaded(), track_records, cb_platform_target, cb_left_ground,
                                    nullptr};
     car_ground_contact(car, human, &ground);
     const uint32_t frame = rt_frame_push(bind::FRAME);

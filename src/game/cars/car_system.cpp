@@ -4,7 +4,8 @@
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
 #include "game/cars/player_input.h"
-#include "game/cars/record_fields.h"
+#include "game/cars/spawn.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/route_node.h"
@@ -322,15 +323,16 @@ void carsys_body_pose_update(uint32_t car, bool is_human, const uint32_t* bodies
                            int16_t(mb.heading())}};
     kx5_matrix out;
     kx5_build_matrix(&a, &out);
-    for (uint32_t i = 0; i < 9; i++)
-        g_wr32(body + 4 + 4 * i, uint32_t(out.m[i]));
-    g_wr32(body + 40, uint32_t(mb.x()));
-    g_wr32(body + 44, uint32_t(mb.y()));
+    const dpc_transform node(body);
+    for (size_t i = 0; i < 9; i++)
+        node.matrix()[i] = out.m[i];
+    node.offset()[0] = mb.x();
+    node.offset()[1] = mb.y();
     const auto g = [&](int j) { return int32_t(w(j).ground()); };
     int32_t h = (((g(1) + g(3)) >> 1) + ((g(0) + g(2)) >> 1)) >> 1;
     if (type == 64 || type == 96 || type == 160 || type == 176 || type == 192)
         h += 3;
-    g_wr32(body + 48, uint32_t(h));
+    node.offset()[2] = h;
 }
 
 void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_removed)(void* user, int32_t node),
@@ -357,7 +359,7 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
         tile.origin_x() = 32000;
         tile.origin_y() = 32000;
     }
-    const int32_t nodes = g_s32(NODE_COUNT);
+    const int32_t nodes = route_node_count;
     for (int32_t j = 0; j < nodes; j++) {
         if (route_node_record(NODES).next(j).zone() != u)
             continue;

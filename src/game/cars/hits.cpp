@@ -4,7 +4,7 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -314,10 +314,11 @@ void car_collision_points(uint32_t car, bool is_human, uint32_t body)
     const int16_t w = int16_t(-sb.track_width() / 2), f = sb.front_axle(), r = sb.rear_axle();
     const int16_t b = int16_t(24 - sb.ride_height()), t = sb.roof_height();
     const int16_t points[6][3] = {{w, f, b}, {int16_t(-w), f, b}, {int16_t(-w), r, b}, {w, r, b}, {0, f, b}, {0, f, t}};
-    scene_object(body).contact_count() = 6;
+    const scene_object o(body);
+    o.contact_count() = 6;
     for (uint32_t i = 0; i < 6; i++)
         for (uint32_t a = 0; a < 3; a++)
-            g_wr16(body + 248 + 8 * i + 2 * a, uint16_t(points[i][a]));
+            o.contact_points()[4 * i + a] = points[i][a];
 }
 
 void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_apply_ops* ops)

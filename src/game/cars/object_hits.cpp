@@ -7,7 +7,6 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/hits.h"
-#include "game/cars/record_fields.h"
 #include "game/cars/slam_record.h"
 #include "game/render/scene_objects.h"
 #include "game/terrain/car_contacts.h"

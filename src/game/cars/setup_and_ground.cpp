@@ -2,7 +2,6 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
 #include "game/render/scene_objects.h"
 #include "game/cars/car_camera.h"
@@ -148,7 +147,7 @@ void car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         drop_surface_object(c, O);
         return;
     }
-    const uint32_t kind = g_rd8(TERRAIN_GRP + grp::GROUND_KIND + uint32_t(zone));
+    const uint32_t kind = grp_data(TERRAIN_GRP).ground_kinds()[uint32_t(zone)];
     if (kind != KIND_WATER && kind != KIND_SINK) {
         ctl.in_water() = 0;
         drop_surface_object(c, O);

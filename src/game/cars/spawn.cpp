@@ -219,11 +219,12 @@ void car_spawn_player(uint32_t car, const car_spawn_ctx* ctx)
             const int32_t low = 24 - st.ride_height(), roof = st.roof_height();
             const int32_t points[6][3] = {{-half, front, low}, {half, front, low}, {half, rear, low},
                                           {-half, rear, low},  {0, front, low},    {0, front, roof}};
-            scene_object(e).contact_count() = 6;
+            const scene_object o(e);
+            o.contact_count() = 6;
             for (uint32_t p = 0; p < 6; p++) {
                 for (uint32_t a = 0; a < 3; a++)
-                    g_put16(e + 248 + 8 * p + 2 * a, points[p][a]);
-                g_put16(e + 248 + 8 * p + 6, 0);
+                    o.contact_points()[4 * p + a] = int16_t(points[p][a]);
+                o.contact_points()[4 * p + 3] = 0;
             }
         }
 

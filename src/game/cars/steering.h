@@ -2,7 +2,8 @@
 // car's statistics; and the statistics' derived values.
 #pragma once
 #include "game/cars/car.h"
-#include "game/cars/record_fields.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 
 #include <cstdint>
 

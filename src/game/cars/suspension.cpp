@@ -283,7 +283,7 @@ void car_pitch_land(uint32_t car, bool human, uint32_t kinds, const car_drive_en
         return;
     car_effect(fx, 5, car, human, env && env->camera_variant ? -1 : 0);
     const int32_t zone = c.wheel(0).zone();
-    const int kind = grp_zone_valid(zone) ? g_rd8(kinds + uint32_t(zone)) : 0;
+    const int kind = grp_zone_valid(zone) ? guest::array<uint8_t, grp_data::zones>(kinds)[uint32_t(zone)] : 0;
     if (kind != 2 && kind != 3 && !ctl.wrecked()) {
         if (drop >= 1000) {
             car_effect(fx, 6, car, human, 99);

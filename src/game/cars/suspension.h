@@ -2,7 +2,8 @@
 // and pitch from the wheel heights or a roll or flip in progress, the body
 // height, wheel bounce, dust and the landing.
 #pragma once
-#include "game/cars/record_fields.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/motion.h"
+#include "game/cars/track_vehicle_record.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdlib>
@@ -77,7 +78,7 @@ void car_wheels_place(uint32_t car, bool human, uint32_t grp, const car_fx_sink*
     if (zone[0] == zone[1] && zone[0] == zone[2] && zone[0] == zone[3] && grp_zone_valid(zone[0]))
         h.shared_zone() = int16_t(zone[0]);
     const int view = h.view_mode();
-    if (grp_zone_valid(zone[0]) && g_rd8(grp + grp::GROUND_KIND + uint32_t(zone[0])) == 1 && (view == 3 || view == 4))
+    if (grp_zone_valid(zone[0]) && grp_data(grp).ground_kinds()[uint32_t(zone[0])] == 1 && (view == 3 || view == 4))
         car_effect(fx, 9, car, human, 2);
 }
 
@@ -96,7 +97,7 @@ void car_zone_cross(uint32_t probe, int32_t z, int32_t climb_limit, bool shared,
     int64_t diff = int64_t(f_new) - zone_floor(grp, old_zone);
     const int32_t tile = W.tile();
     const bool out = tile < grp_data(grp).first_tiles()[uint32_t(z)] || tile > grp_data(grp).last_tiles()[uint32_t(z)];
-    const bool may_drop = grp_zone_valid(old_zone) && g_rd8(grp + grp::CROSS_FLAG + uint32_t(old_zone));
+    const bool may_drop = grp_zone_valid(old_zone) && grp_data(grp).cross_flags()[uint32_t(old_zone)] != 0;
     if (!may_drop) {
         diff = diff < 0 ? 0 : diff;
     } else if (diff < 0) {
@@ -203,10 +204,10 @@ void car_ground_contact(uint32_t car, bool human, const car_ground_ctx* ctx)
         }
     } else {
         const int32_t k = c.wheel(0).moving_surface();
-        const uint32_t R = ctx->surfaces + 56 * uint32_t(k);
+        const track_vehicle_record R = guest::element<track_vehicle_record>(ctx->surfaces, k);
         for (size_t a = 0; a < 3; a++)
-            m.position()[a] += int64_t(g_s32(R + 40 + 4 * uint32_t(a)));
-        m.heading() += int64_t(g_s32(R + 8));
+            m.position()[a] += int64_t(R.movement()[a]);
+        m.heading() += int64_t(R.heading_change());
         int32_t s = c.inputs().brake() ? 2 : 1;
         if (!all_moving)
             s = -s;

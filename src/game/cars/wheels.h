@@ -2,7 +2,8 @@
 // the ground zone under them when they may cross, run over the ramp tiles,
 // and summed up in the car's control bytes.
 #pragma once
-#include "game/cars/record_fields.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "game/terrain/ground_probes.h"
 
 #include <cstdint>

@@ -38,3 +38,8 @@ void sound_stop_if_on(ShellContext52* c, uint32_t v);
 uint32_t sound_update(ShellContext52* c, uint32_t v);
 // Plays user-interface sound `sound` of the shell sound bank, each with a key of its own.
 void overlay_draw(ShellContext52* c, uint32_t sound);
+
+// fixed globals read elsewhere
+// The program-0 loop flag and the byte after it as one int16: the car code's
+// rumble flags of the first two slots.
+constexpr guest::ref<int16_t> rumble_flags{SND_LOOP_0};

@@ -115,8 +115,12 @@ struct grp_data : guest::record<grp_data, 6036> {
     auto rotated() const { return fields<uint8_t, 4562, 35>(); }
     // The ground-height search does not retry lower in the zone.
     auto final_zone() const { return fields<uint8_t, 4597, 35>(); }
+    // Set: a wheel leaving the zone may drop to a lower one.
+    auto cross_flags() const { return fields<uint8_t, 4632, 35>(); }
     // 0 rectangle, 1 hexagon, 2 right triangle.
     auto shapes() const { return fields<uint8_t, 4667, 35>(); }
+    // The ground kind of each zone (water, fire ...).
+    auto ground_kinds() const { return fields<uint8_t, 4702, 35>(); }
     // Indexed [row * 35 + column].
     auto route_speeds() const { return fields<uint8_t, 4737, 35 * 35>(); }
     auto first_tiles() const { return fields<uint8_t, 5962, 35>(); }

@@ -137,6 +137,18 @@ TEST_F(CarSystem, EachDifficultySetsTheComputerCarsSpeedPercent)
     }
 }
 
+// An id that no object of the list carries is not found, and both out cells
+// keep what they held.
+TEST_F(CarSystem, AnIdNoObjectCarriesLeavesTheOutCells)
+{
+    constexpr uint32_t FLAG = 0x1100000, INDEX = 0x1100004;
+    g_wr8(FLAG, 0x5a);
+    g_wr32(INDEX, 0x5a5a5a5a);
+    EXPECT_EQ(call(0x45b178, {9, FLAG, INDEX}), 0u);
+    EXPECT_EQ(g_rd8(FLAG), 0x5a);
+    EXPECT_EQ(g_rd32(INDEX), 0x5a5a5a5au);
+}
+
 TEST_F(CarSystem, AListWriteBackChangesOnlyTheEntriesTheServiceChanged)
 {
     constexpr uint32_t LIST = 0x1100000;
@@ -261,7 +273,7 @@ TEST_F(CarSystem, AWheelEffectKindOfFourOrMoreIsTheFreezeGlow)
     const struct {
         uint32_t kind;
         const char* fx;
-    } cases[] = {{0, "451230("}, {1, "451274("}, {3, "4512f8("}, {7, "4512f8("}};
+    } cases[] = {{0, "451230"}, {1, "451274"}, {2, "4512b4"}, {3, "4512f8"}, {7, "4512f8"}};
     for (const auto& c : cases) {
         log.lines.clear();
         for (int i = 0; i < 25; i++)
@@ -269,7 +281,11 @@ TEST_F(CarSystem, AWheelEffectKindOfFourOrMoreIsTheFreezeGlow)
         const size_t jitters = log.starting("44a40c(").size();
         EXPECT_GT(jitters, 0u) << "one frame in five or so";
         EXPECT_EQ(jitters % 4, 0u);
-        EXPECT_EQ(log.starting(c.fx).size(), jitters) << c.kind;
+        // Each at the jittered position, with a zero second word.
+        const std::vector<std::string> fx = log.starting(std::string(c.fx) + "(");
+        EXPECT_EQ(fx.size(), jitters) << c.kind;
+        for (const std::string& line : fx)
+            EXPECT_EQ(line, kit::call_line(c.fx, {0x1100000, 0})) << c.kind;
     }
 }
 

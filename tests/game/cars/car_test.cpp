@@ -1,3 +1,4 @@
+#include "game/cars/ai_car.h"
 #include "game/cars/car.h"
 #include "game/cars/car_record.h"
 #include "game/cars/object_hits.h"
@@ -19,12 +20,11 @@ using CarRecords = kit::guest_process;
 TEST_F(CarRecords, AStatsValueReadsBackThroughEitherLayout)
 {
     const uint32_t human = car_human_at(2), ai = car_ai_at(3);
-    g_wr32(car_block_at(human, true, CAR_STATS) + car_stats::HEALTH, 120);
-    g_wr32(car_block_at(ai, false, CAR_STATS) + car_stats::HEALTH, 120);
+    g_wr32(car_block_at(human, true, CAR_STATS) + 160, 120);
+    g_wr32(car_block_at(ai, false, CAR_STATS) + 160, 120);
     EXPECT_EQ(g_rd32(0x5030a8 + 2 * 2200 + 312 + 160), 120u);
     EXPECT_EQ(g_rd32(0x50760c + 3 * 2176 + 1260 + 160), 120u);
-    EXPECT_EQ(g_rd32(car_block_at(human, true, CAR_STATS) + car_stats::HEALTH),
-              g_rd32(car_block_at(ai, false, CAR_STATS) + car_stats::HEALTH));
+    EXPECT_EQ(car_record({human, true}).stats().health().get(), car_record({ai, false}).stats().health().get());
     // Every block sits at a place of its own in each layout.
     for (int b = 0; b < CAR_BLOCKS; b++)
         EXPECT_NE(CAR_PLAYER.at[b], CAR_AI.at[b]) << b;
@@ -53,7 +53,7 @@ TEST_F(CarRecords, TheRecordArraysAndLayoutTablesWhole)
 }
 
 // The arrays, the record fields outside the blocks, the motion block, the
-// stats block and the combo record, pinned whole.
+// stats block and the combo record, pinned whole (the fields through the views).
 TEST(CarRecordLayout, TheArraysFieldsMotionStatsAndComboWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
@@ -61,34 +61,46 @@ TEST(CarRecordLayout, TheArraysFieldsMotionStatsAndComboWhole)
         {CAR_AIS, 0x50760c}, {CAR_AI_SIZE, 2176}, {CAR_AIS_MAX, 9}, {CAR_AI_COUNT, 0x50c2b0},
         {CAR_HUMAN_OBJECTS, 0x503088}, {car_type_at(true), 144}, {car_type_at(false), 48}, {CAR_SHAKE_SIZE, 48},
         {CAR_WEAPONS_SIZE, 72}, {WEAPON_FLAME, 68}, {CAR_COMBO_SIZE, 88}, {CAR_PROBES_SIZE, 312},
-        {car_field::SLOT, 0}, {car_field::OBJECT_SLOT, 2}, {car_field::AI_INDEX, 4}, {car_field::AI_OBJECT_SLOT, 6},
-        {car_field::AI_TARGET_DISTANCE, 40}, {car_field::CAMERA, 12}, {car_field::SPEED_CHANGE, 140},
-        {car_field::NEAREST_NODE, 196}, {car_field::SHARED_ZONE, 198}, {car_field::AI_WHEEL_ZONE, 1118},
-        {car_field::VIEW_MODE, 262}, {car_field::VIEW_MODE_RETURN, 263}, {car_field::SPAWN_POINT, 520},
-        {car_field::SLAM_STATE, 2192}, {car_field::NET_PLAYER, 2196},
-        {car_motion::STEERING, 0}, {car_motion::VELOCITY, 8}, {car_motion::RATES, 16}, {car_motion::PREV_VELOCITY, 24},
-        {car_motion::POSITION, 32}, {car_motion::BODY_ANGLES, 44}, {car_motion::TRAVEL_ANGLES, 56},
-        {car_motion::TRAVEL_RATES, 68}, {car_motion::BODY_MATRIX, 80}, {car_motion::DISPLAY_MATRIX, 128},
-        {car_motion::TRAVEL_MATRIX, 176}, {car_motion::PREV_POSITION, 224}, {car_motion::SAVED_HEADING, 244},
-        {car_motion::EXTRA_MATRIX, 248},
-        {car_stats::PLAYER_CAR, 0}, {car_stats::HEAL_USED, 1}, {car_stats::GRAB_CAPABLE, 2},
-        {car_stats::SURFACE_COUNTER, 6}, {car_stats::FPS, 20}, {car_stats::TIMED_COUNT, 26},
-        {car_stats::ROLL_COUNT, 32},
-        {car_stats::BURN_TIME, 34}, {car_stats::BOUNCE_LIMIT, 52}, {car_stats::HEALTH_BASE, 58},
-        {car_stats::CLIMB_LIMIT, 62}, {car_stats::RIDE_HEIGHT, 66}, {car_stats::ROOF_HEIGHT, 70},
-        {car_stats::TRACK_WIDTH, 72}, {car_stats::WHEEL_BASE, 74}, {car_stats::TURN_SPEED, 76},
-        {car_stats::FRONT_AXLE, 78}, {car_stats::REAR_AXLE, 80}, {car_stats::TOP_SPEED, 82}, {car_stats::TURN_RATE, 96},
-        {car_stats::TURN_RATE_SCALED, 98}, {car_stats::LOCK, 100}, {car_stats::LOCK_HALF, 102}, {car_stats::BOOST, 110},
-        {car_stats::TURN_RATE_5, 112}, {car_stats::SPEED_PERCENT, 118}, {car_stats::FOLLOW_DAMPING, 122},
-        {car_stats::SETUP_REQUEST, 152}, {car_stats::HEALTH, 160}, {car_stats::TOP_UP, 164},
-        {car_stats::SPEED_CLASS, 168}, {car_stats::DRAG, 172}, {car_stats::ACCEL, 176},
-        {car_stats::TOP_SPEED_TICK, 180},
-        {car_stats::ACCEL_10, 184}, {car_stats::SPEED_STEP_TICK, 188}, {car_stats::REVERSE_TICK, 196},
-        {car_stats::BRAKE, 200}, {car_stats::TWO_THIRDS_TICK, 204},
-        {car_combo::PLAYER, 0}, {car_combo::TAP_COUNT, 44}, {car_combo::TAPS, 48}, {car_combo::ACTIVE, 84},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
+    const human_car h = human_car_at(1);
+    const ai_car a(car_ai_at(2));
+    const car_record c = h;
+    const motion_block m = c.motion();
+    const stats_block st = c.stats();
+    const combo_record cm = h.combo();
+    const auto at = [](auto field, auto base) { return int64_t(field.address()) - int64_t(base.address()); };
+    const std::pair<int64_t, int64_t> views[] = {
+        {at(h.slot(), h), 0}, {at(h.object_slot(), h), 2}, {at(a.index(), a), 4}, {at(a.object_slot(), a), 6},
+        {at(a.target_distance(), a), 40}, {at(h.camera_state(), h), 12}, {at(h.speed_change(), h), 140},
+        {at(h.nearest_node(), h), 196}, {at(h.shared_zone(), h), 198}, {at(a.wheel_zone(), a), 1118},
+        {at(h.view_mode(), h), 262}, {at(h.view_mode_return(), h), 263}, {at(h.spawn_point(), h), 520},
+        {at(c.slam_state(), h), 2192}, {at(h.net_player(), h), 2196},
+        {at(m.steering(), m), 0}, {at(m.velocity(), m), 8}, {at(m.rates(), m), 16}, {at(m.previous_velocity(), m), 24},
+        {at(m.position(), m), 32}, {at(m.body_angles(), m), 44}, {at(m.travel_angles(), m), 56},
+        {at(m.travel_rates(), m), 68}, {at(m.body_matrix(), m), 80}, {at(m.display_matrix(), m), 128},
+        {at(m.travel_matrix(), m), 176}, {at(m.previous_position(), m), 224}, {at(m.saved_travel_heading(), m), 244},
+        {at(m.extra_matrix(), m), 248},
+        {at(st.player_car(), st), 0}, {at(st.heal_used(), st), 1}, {at(st.grab_capable(), st), 2},
+        {at(st.surface_counter(), st), 6}, {at(st.fps(), st), 20}, {at(st.timed_countdown(), st), 26},
+        {at(st.roll_count(), st), 32},
+        {at(st.burn_time(), st), 34}, {at(st.bounce_limit(), st), 52}, {at(st.health_base(), st), 58},
+        {at(st.climb_limit(), st), 62}, {at(st.ride_height(), st), 66}, {at(st.roof_height(), st), 70},
+        {at(st.track_width(), st), 72}, {at(st.wheel_base(), st), 74}, {at(st.turn_speed(), st), 76},
+        {at(st.front_axle(), st), 78}, {at(st.rear_axle(), st), 80}, {at(st.top_speed(), st), 82},
+        {at(st.turn_rate(), st), 96}, {at(st.turn_rate_scaled(), st), 98}, {at(st.lock(), st), 100},
+        {at(st.lock_half(), st), 102}, {at(st.steering_multiplier(), st), 110},
+        {at(st.turn_rate_5(), st), 112}, {at(st.speed_percent(), st), 118}, {at(st.follow_damping(), st), 122},
+        {at(st.setup_request(), st), 152}, {at(st.health(), st), 160}, {at(st.health_top_up(), st), 164},
+        {at(st.speed_class(), st), 168}, {at(st.drag(), st), 172}, {at(st.acceleration(), st), 176},
+        {at(st.top_speed_tick(), st), 180},
+        {at(st.acceleration_10(), st), 184}, {at(st.speed_step_ticks(), st), 188}, {at(st.reverse_limit_tick(), st), 196},
+        {at(st.braking(), st), 200}, {at(st.two_thirds_tick(), st), 204},
+        {at(cm.player(), cm), 0}, {at(cm.tap_count(), cm), 44}, {at(cm.taps(), cm), 48}, {at(cm.active(), cm), 84},
+    };
+    for (size_t i = 0; i < std::size(views); i++)
+        EXPECT_EQ(views[i].first, views[i].second) << i;
 }
 
 // The views' fields, each at its offset from its block or record.

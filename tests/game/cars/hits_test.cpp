@@ -466,6 +466,24 @@ TEST_F(CarHits, TheHitTurnsShakeByItsSizeAndAComputerCarTurnsAtMost1706)
     EXPECT_EQ(int32_t(g_rd32(car_block_at(ai, false, CAR_MOTION) + 64)), 1706);
 }
 
+// The roll test is the low byte of the third word alone: a hard hit turning
+// the car 1000 off its heading rolls it only with that byte set.
+TEST_F(CarHits, AHitTurnRollsTheCarOnlyWithItsRollByte)
+{
+    constexpr uint32_t TURN = 0x420738;
+    const struct {
+        uint32_t roll_word;
+        uint8_t rolls;
+    } cases[] = {{1, 1}, {0, 0}, {0x100, 0}};
+    for (const auto& c : cases) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        g_wr16(cb(CAR_A) + 844 + 4, 100); // the merged hit's force, above 30 * 3 / 35 + 3
+        const uint32_t w[5] = {CAR_A, 1, c.roll_word, uint32_t(-1000), 2};
+        rt_call(TURN, w, 5);
+        EXPECT_EQ(g_rd8(CAR_A + 154 + 18), c.rolls) << std::hex << c.roll_word;
+    }
+}
+
 TEST_F(CarHits, MeetingAgainSoonHoldsTheCarsAndRaisesTheirKnockBack)
 {
     meet(30, 30);

@@ -53,12 +53,12 @@ struct CarPhysics : kit::guest_process {
     }
     void node(int n, int32_t x, int32_t y, int16_t h, int16_t link)
     {
-        const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(n);
-        g_put32(a + route_node::X, x);
-        g_put32(a + route_node::Y, y);
-        g_put16(a + route_node::HEIGHT, h);
-        g_put16(a + route_node::LINKS, link);
-        g_put8(a + route_node::LINK_COUNT, 1);
+        const uint32_t a = ROUTE_NODES + 24 * uint32_t(n);
+        g_put32(a, x);
+        g_put32(a + 4, y);
+        g_put16(a + 8, h);
+        g_put16(a + 10, link);
+        g_put8(a + 22, 1);
     }
     void spawn(int32_t mode = 0)
     {

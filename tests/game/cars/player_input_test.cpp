@@ -1,5 +1,6 @@
 #include "game/cars/car_record.h"
 #include "game/cars/player_input.h"
+#include "game/guest/fields.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
@@ -66,6 +67,23 @@ TEST(CarInputLayout, TheWatchWordsWhole)
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
+// A running shield puts out the car's fire and ends its flame sprite: the
+// sprite's int16 +12 is cleared, its neighbour kept.
+TEST_F(CarInput, AShieldPutsOutTheFireAndEndsItsFlame)
+{
+    constexpr uint32_t SPRITE = 0x1100000;
+    g_wr16(SPRITE + 12, 5);
+    g_wr16(SPRITE + 14, 0x7777);
+    c.controls().shielded() = 1;
+    c.controls().burning() = 1;
+    c.weapons().burn_sprite() = SPRITE;
+    const uint32_t w[2] = {car, 1};
+    rt_call(0x4168e4, w, 2);
+    EXPECT_EQ(c.controls().burning().get(), 0);
+    EXPECT_EQ(g_rd16(SPRITE + 12), 0);
+    EXPECT_EQ(g_rd16(SPRITE + 14), 0x7777);
 }
 
 TEST_F(CarInput, ControlActionsFillTheInputBytes)

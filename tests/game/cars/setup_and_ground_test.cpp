@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/cars/setup_and_ground.h"
 #include "game/cars/wheels.h"
 #include "host/gamelib/kx5math.h"

@@ -4,6 +4,7 @@
 #include "game/cars/type_stats.h"
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
 #include "kit/host.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_car();
@@ -55,11 +57,11 @@ struct CarSpawn : kit::guest_process {
     }
     void node(int n, int32_t x, int32_t y)
     {
-        const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(n);
-        g_put32(a + route_node::X, x);
-        g_put32(a + route_node::Y, y);
-        g_put16(a + route_node::LINKS, int16_t(n == 0));
-        g_put8(a + route_node::LINK_COUNT, 1);
+        const uint32_t a = ROUTE_NODES + 24 * uint32_t(n);
+        g_put32(a, x);
+        g_put32(a + 4, y);
+        g_put16(a + 10, int16_t(n == 0));
+        g_put8(a + 22, 1);
     }
 };
 
@@ -180,7 +182,7 @@ TEST_F(CarSpawn, InANetworkGameSlotZeroNeverStartsNearAnotherCar)
         picks = r.picks;
         rt_call(SPAWN_PLAYER, &car, 1);
         const uint32_t M = car_block_at(car, true, CAR_MOTION);
-        const uint32_t node = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(r.node);
+        const uint32_t node = ROUTE_NODES + 24 * uint32_t(r.node);
         EXPECT_EQ(g_s32(M + 32), g_s32(node)) << r.spawn_point;
         EXPECT_EQ(human_car(car).spawn_point().get(), r.node) << r.spawn_point;
         EXPECT_TRUE(picks.empty()) << r.spawn_point;
@@ -200,7 +202,7 @@ TEST_F(CarSpawn, AStartNodeWithoutLinksFacesItsLinkZero)
 {
     node(0, 0, 0);
     node(1, 1000, 0); // node 0's link 0 is node 1, to its +x
-    g_put8(ROUTE_NODES + route_node::LINK_COUNT, 0);
+    g_put8(ROUTE_NODES + 22, 0);
     g_put32(ROUTE_NODE_COUNT, 2);
     const uint32_t car = car_human_at(0);
     rt_call(SPAWN_PLAYER, &car, 1);
@@ -215,7 +217,7 @@ TEST_F(CarSpawn, AStartNodeWithoutLinksFacesItsLinkZero)
 TEST_F(CarSpawn, ASpawnedCarIsInPlayWithItsContactPoints)
 {
     node(0, 700, -900);
-    g_put16(ROUTE_NODES + route_node::HEIGHT, 100);
+    g_put16(ROUTE_NODES + 8, 100);
     node(1, 700, 0);
     g_put32(ROUTE_NODE_COUNT, 2);
     constexpr uint32_t OBJECT = 0x1100000;
@@ -264,13 +266,32 @@ TEST_F(CarSpawn, TheHelpersGiveBackTheirFirstWordOrTheMotionBlock)
     const uint32_t P = car_block_at(car, true, CAR_PROBES);
     const std::vector<row> rows = {
         {0x418b60, {car, 1}, car + 1732}, {0x418b60, {car}, car + 1800}, {0x43a754, {P, 240}, P},
-        {0x430368, {P, 77}, P},           {0x437ff8, {}, 0},             {0x439fa8, {0x700000}, 0x700000},
+        {0x43033c, {P, 7}, P},            {0x430368, {P, 77}, P},        {0x437ff8, {}, 0},
+        {0x439fa8, {0x700000}, 0x700000},
     };
     for (const row& r : rows)
         EXPECT_EQ(uint32_t(rt_call(r.address, r.words.data(), int(r.words.size()))), r.result) << std::hex << r.address;
     EXPECT_EQ(g_s32(P + 8), 160); // the boss car's step height
     EXPECT_EQ(probe_block(P).wheel(0).z().get(), 77);
+    EXPECT_EQ(probe_block(P).wheel(3).zone().get(), 7);
     EXPECT_EQ(stats_block(0x700000).top_speed().get(), 119);
+}
+
+// Each helper's row takes the words the game passes it, so a call with them
+// is no arity fault.
+TEST_F(CarSpawn, TheHelpersTakeTheWordsTheGamePasses)
+{
+    bind({rt_bind_helpers});
+    const std::pair<uint32_t, int> rows[] = {
+        {0x418b60, 2}, {0x43033c, 2}, {0x430368, 2}, {0x437ff8, 1}, {0x439fa8, 1}, {0x43a754, 2},
+        {0x44f100, 1}, {0x45b564, 1}, {0x45b5a8, 1}, {0x45c248, 2}, {0x45c2a0, 0},
+    };
+    for (const std::pair<uint32_t, int>& r : rows) {
+        const rt_binding* b = std::find_if(rt_bindings(), rt_bindings() + rt_bind_count(),
+                                           [&](const rt_binding& x) { return x.address == r.first; });
+        ASSERT_NE(b, rt_bindings() + rt_bind_count()) << std::hex << r.first;
+        EXPECT_EQ(b->arity, r.second) << std::hex << r.first;
+    }
 }
 
 TEST_F(CarSpawn, TheOutOfBoundsHeightsFollowTheEventType)

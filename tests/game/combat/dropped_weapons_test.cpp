@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/combat/dropped_weapons.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -85,9 +85,9 @@ struct Drops : kit::guest_process {
     static uint32_t car(int slot, int32_t x, int32_t y, int32_t z)
     {
         const uint32_t c = car_human_at(slot);
-        g_put16(c + car_field::SLOT, slot);
-        g_put16(c + car_field::OBJECT_SLOT, 16 + slot);
-        const uint32_t m = car_block_at(c, true, CAR_MOTION) + car_motion::POSITION;
+        g_put16(c, slot);
+        g_put16(c + 2, 16 + slot);
+        const uint32_t m = car_block_at(c, true, CAR_MOTION) + 32;
         g_put32(m, x);
         g_put32(m + 4, y);
         g_put32(m + 8, z);

@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/combat/flame.h"
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"
@@ -14,8 +14,6 @@
 #include <vector>
 
 void rt_bind_combat_a();
-
-using kit::car_view;
 
 namespace flame_test {
 namespace {
@@ -209,14 +207,14 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
     };
     for (const auto& c : cases) {
         const uint32_t car = c.human ? car_human_at(1) : car_ai_at(1);
-        const car_view v(car, c.human);
+        const car_record v{car, c.human};
         for (uint32_t b : {CTL_SHIELD, CTL_BURNING, 33u, 35u})
-            v.set(b, 0);
+            v.controls().byte(int(b)) = 0;
         if (c.ctl)
-            v.set(c.ctl, 1);
-        g_wr8(v.inp + 3, c.input3);
+            v.controls().byte(int(c.ctl)) = 1;
+        g_wr8(v.inputs().address() + 3, c.input3);
         weapon_block(v.weapons()).reserve() = int16_t(c.reserve);
-        g_put16(v.S + 34, 77);
+        g_put16(v.stats().address() + 34, 77);
         weapon_block(v.weapons()).burn_sprite() = uint32_t(0x99);
         found_human = c.human;
         hit_at = 2;
@@ -224,15 +222,15 @@ TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
         log.lines.clear();
         update();
         EXPECT_EQ(log.starting("apply_hit(").size(), 1u);
-        const uint32_t pos = v.M + car_motion::POSITION;
+        const uint32_t pos = v.motion().address() + 32;
         if (c.burns) {
-            EXPECT_TRUE(v.on(CTL_BURNING));
-            EXPECT_EQ(g_s16(v.S + 34), 0);
+            EXPECT_NE(v.controls().byte(CTL_BURNING).get(), 0);
+            EXPECT_EQ(g_s16(v.stats().address() + 34), 0);
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), 0x5151u);
             EXPECT_EQ(log.starting("flame5("), std::vector<std::string>{call_line("flame5", {pos, 1})});
             EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {pos, 0})});
         } else {
-            EXPECT_EQ(g_s16(v.S + 34), 77) << c.human << " " << c.ctl;
+            EXPECT_EQ(g_s16(v.stats().address() + 34), 77) << c.human << " " << c.ctl;
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), 0x99u);
             EXPECT_TRUE(log.starting("flame5(").empty());
         }

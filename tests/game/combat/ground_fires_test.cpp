@@ -1,5 +1,5 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "game/combat/flame.h"
 #include "game/combat/ground_fires.h"
 #include "game/combat/projectile_hits.h"
@@ -17,8 +17,6 @@
 #include <vector>
 
 void rt_bind_combat_cb2();
-
-using kit::car_view;
 
 namespace ground_fires_test {
 namespace {
@@ -112,7 +110,10 @@ struct Fires : kit::guest_process {
         g_put32(o + 232 + 4, FY);
         g_put32(o + 232 + 8, FZ);
     }
-    static bool burning(bool human) { return car_view(human ? car_human_at(0) : car_ai_at(0), human).on(CTL_BURNING); }
+    static bool burning(bool human)
+    {
+        return car_record{human ? car_human_at(0) : car_ai_at(0), human}.controls().byte(CTL_BURNING) != 0;
+    }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
 
@@ -159,9 +160,9 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
         bool burns;
     } cases[] = {{true, 199, true}, {true, -200, false}, {false, 279, true}, {false, 280, false}};
     for (const auto& c : cases) {
-        const car_view v(c.human ? car_human_at(0) : car_ai_at(0), c.human);
-        v.set(CTL_BURNING, 0);
-        g_put16(v.S + 34, 50);
+        const car_record v{c.human ? car_human_at(0) : car_ai_at(0), c.human};
+        v.controls().byte(CTL_BURNING) = 0;
+        g_put16(v.stats().address() + cbf::ST_BURN_TIME, 50);
         object(true, 0, 100000);
         object(false, 0, 100000);
         object(c.human, 0, c.dx);
@@ -170,10 +171,10 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
         update();
         EXPECT_EQ(burning(c.human), c.burns) << c.human << " " << c.dx;
         if (c.burns) {
-            EXPECT_EQ(g_s16(v.S + 34), 1); // from 0, then one tick of burning
+            EXPECT_EQ(g_s16(v.stats().address() + cbf::ST_BURN_TIME), 1); // from 0, then one tick of burning
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), SPRITE_AT);
             EXPECT_EQ(log.starting("flame5("),
-                      std::vector<std::string>{call_line("flame5", {v.M + car_motion::POSITION, 1})});
+                      std::vector<std::string>{call_line("flame5", {v.motion().address() + 32, 1})});
         }
     }
 }
@@ -187,8 +188,8 @@ TEST_F(Fires, AFireReachesAsFarUpAsAcross)
         bool burns;
     } cases[] = {{1199, true}, {1200, false}, {0, false}};
     for (const auto& c : cases) {
-        const car_view v(car_human_at(0), true);
-        v.set(CTL_BURNING, 0);
+        const car_record v{car_human_at(0), true};
+        v.controls().byte(CTL_BURNING) = 0;
         object(true, 0, 0);
         g_put32(OBJECTS + 232 + 8, c.car_z);
         fire(0, 30);
@@ -237,10 +238,10 @@ TEST_F(Fires, TheSparedCarsDoNotCatchFire)
 
 TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
 {
-    const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
-    for (const car_view* v : {&h, &a}) {
-        v->set(CTL_BURNING, 1);
-        g_put16(v->S + 34, 0);
+    const car_record h{car_human_at(0), true}, a{car_ai_at(0), false};
+    for (const car_record* v : {&h, &a}) {
+        v->controls().byte(CTL_BURNING) = 1;
+        g_put16(v->stats().address() + cbf::ST_BURN_TIME, 0);
         weapon_block(v->weapons()).burn_sprite() = uint32_t(SPRITE_AT);
     }
     g_put32(car_human_at(0) + 476, 1);
@@ -267,9 +268,9 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
 
 TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
 {
-    const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
-    h.set(CTL_BURNING, 1);
-    a.set(CTL_BURNING, 1);
+    const car_record h{car_human_at(0), true}, a{car_ai_at(0), false};
+    h.controls().byte(CTL_BURNING) = 1;
+    a.controls().byte(CTL_BURNING) = 1;
     g_put32(car_human_at(0) + 472, 50);
     g_put32(car_ai_at(0) + 1420, 50);
     const struct {
@@ -283,8 +284,8 @@ TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
         log.lines.clear();
         g_put32(car_human_at(0) + 476, c.human_burns);
         g_wr8(car_ai_at(0) + AI_IN_RANGE, c.ai_damageable);
-        g_put16(h.S + 34, 0);
-        g_put16(a.S + 34, 0);
+        g_put16(h.stats().address() + cbf::ST_BURN_TIME, 0);
+        g_put16(a.stats().address() + cbf::ST_BURN_TIME, 0);
         rand_value = c.rand;
         update();
         EXPECT_EQ(g_s32(car_human_at(0) + 472), c.human_health) << c.rand;
@@ -329,10 +330,10 @@ TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
 {
     object(true, 1, 0);
     object(false, 1, 0);
-    const car_view h1(car_human_at(1), true), a1(car_ai_at(1), false);
-    h1.set(CTL_BURNING, 0);
-    a1.set(CTL_BURNING, 1);
-    g_put16(a1.S + 34, 7);
+    const car_record h1{car_human_at(1), true}, a1{car_ai_at(1), false};
+    h1.controls().byte(CTL_BURNING) = 0;
+    a1.controls().byte(CTL_BURNING) = 1;
+    g_put16(a1.stats().address() + cbf::ST_BURN_TIME, 7);
     g_put32(HIT_VECTOR, 1);
     g_put32(HIT_VECTOR + 4, 2);
     g_put32(HIT_VECTOR + 8, 3);
@@ -343,8 +344,8 @@ TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
     g_put32(ACTOR_OBJECT_AT + 232 + 8, FZ);
     fire(0, 30);
     update();
-    EXPECT_FALSE(h1.on(CTL_BURNING));
-    EXPECT_EQ(g_s16(a1.S + 34), 7);
+    EXPECT_EQ(h1.controls().byte(CTL_BURNING).get(), 0);
+    EXPECT_EQ(g_s16(a1.stats().address() + cbf::ST_BURN_TIME), 7);
     EXPECT_EQ(actor_hits, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
 }
 

@@ -394,7 +394,7 @@ TEST_F(Round, ARoundStartSetsUpEveryHumanCarAndTheDemoWatchesAComputerCar)
     run(UA_INIT);
     g_wr32(0x5075e0, 2);
     g_wr16(car_human_at(1) + 144, 0xfff0);
-    g_wr8(car_human_at(1) + car_field::VIEW_MODE_RETURN, 3);
+    g_wr8(car_human_at(1) + 263, 3);
     g_wr8(DEMO, 1);
     g_wr32(AI_COUNT, 3);
     g_wr32(0x502f94, 1); // the no-computer-cars event of the last round

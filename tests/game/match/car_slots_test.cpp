@@ -125,8 +125,8 @@ TEST_F(MatchSlots, ABoundHumanCarTakesTheLowerOfTwoMatchingSlots)
     EXPECT_EQ(g_rd32(mts::HUMAN_SLOTS + 8), 1u);
     EXPECT_EQ(g_rd32(mts::HUMAN_OBJECTS + 8), OBJECTS + 0x200);
     EXPECT_EQ(g_rd32(mts::SLOT_CARS + 4), 2u);
-    EXPECT_EQ(g_rd16(car + car_field::OBJECT_SLOT), 1);
-    EXPECT_EQ(g_rd16(car + car_field::SLOT), 2);
+    EXPECT_EQ(g_rd16(car + 2), 1);
+    EXPECT_EQ(g_rd16(car), 2);
     EXPECT_EQ(g_rd8(mts::SLOT_KINDS + 1), 0);
     EXPECT_EQ(g_rd8(mts::SLOT_KINDS + 2), 7);
     EXPECT_EQ(g_rd32(OBJECTS + 0x200 + 344), 3u);
@@ -160,10 +160,10 @@ TEST_F(MatchSlots, ANetworkGameMovesTheNewCarsSpawnPointNextToCarZeros)
     slots({96});
     for (const auto& c : cases) {
         g_wr8(mts::NET_START, c.net_start);
-        g_wr32(car_human_at(0) + car_field::SPAWN_POINT, uint32_t(c.first));
-        g_wr32(car_human_at(3) + car_field::SPAWN_POINT, 99);
+        g_wr32(car_human_at(0) + 520, uint32_t(c.first));
+        g_wr32(car_human_at(3) + 520, 99);
         call(BIND_HUMAN, {3, 96});
-        EXPECT_EQ(int32_t(g_rd32(car_human_at(3) + car_field::SPAWN_POINT)), c.want) << c.first;
+        EXPECT_EQ(int32_t(g_rd32(car_human_at(3) + 520)), c.want) << c.first;
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
         g_wr16(car + car_type_at(c.human), uint16_t(c.type));
         const uint32_t m = car_block_at(car, c.human, CAR_MOTION), ctl = car_block_at(car, c.human, CAR_CONTROLS);
         g_wr16(m + 10, uint16_t(c.forward));
-        g_wr32(car_block_at(car, c.human, CAR_STATS) + car_stats::TOP_SPEED_TICK, uint32_t(c.top));
+        g_wr32(car_block_at(car, c.human, CAR_STATS) + 180, uint32_t(c.top));
         for (uint8_t k : c.ctl)
             g_wr8(ctl + k, 1);
         g_wr16(car_block_at(car, c.human, CAR_CONTACT) + 14, uint16_t(c.ground_event));
