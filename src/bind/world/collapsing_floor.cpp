@@ -4,6 +4,7 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
+#include "game/engine/clock.h"
 #include "game/world/collapsing_floor.h"
 #include "host/gamelib/kx5math.h"
 
@@ -48,7 +49,7 @@ void set_step(void*, int32_t id, int32_t a, int32_t b)
 
 collapse_ctx ctx()
 {
-    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
+    kx5_set_frame_ticks60(clock_words::ticks60);
     return {bind::car::record(COLLAPSE_RECORDS, COLLAPSE_RECORD_BYTES * COLLAPSE_SECTIONS),
             bind::car::record(COLLAPSE_CONTROL, COLLAPSE_CONTROL_BYTES),
             bind::car::record(COLLAPSE_GRP, GRP_BYTES),

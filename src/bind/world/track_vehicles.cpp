@@ -5,6 +5,7 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
+#include "game/engine/clock.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/track_vehicles.h"
 #include "host/gamelib/kx5math.h"
@@ -49,7 +50,7 @@ track_ctx ctx()
             nullptr};
 }
 
-void sync_ticks() { kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60)))); }
+void sync_ticks() { kx5_set_frame_ticks60(clock_words::ticks60); }
 
 // The vehicles' records of the moment, handed first.
 struct track_scope {

@@ -14,11 +14,8 @@
 
 namespace weapon_hit {
 constexpr int TARGETS = 50;
-constexpr uint32_t TARGET_SIZE = 20;
 
 constexpr int SHIELD_COUNT = 4;
-// Control byte 14 of a human car: set while its shield keeps fire off.
-constexpr uint32_t CAR_SHIELDED = 168;
 
 constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, CAMERA_VARIANT = 0x520e90;
 
