@@ -223,8 +223,8 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     const uint32_t m1 = car_ai_at(1) + CAR_AI.at[CAR_MOTION];
     const int32_t pose[6] = {0x12345, -300, 77, 1000, 2000, 50};
     for (uint32_t k = 0; k < 3; k++) {
-        g_wr32(m1 + car_motion::BODY_ANGLES + 4 * k, uint32_t(pose[k]));
-        g_wr32(m1 + car_motion::POSITION + 4 * k, uint32_t(pose[3 + k]));
+        g_wr32(m1 + 44 + 4 * k, uint32_t(pose[k]));
+        g_wr32(m1 + 32 + 4 * k, uint32_t(pose[3 + k]));
     }
     watched_computer_index = 0;
     demo_cleared = 9;
@@ -243,13 +243,13 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     // Aiming: from the camera car at (1000, 1300, 50) the watched car lies 700 ahead and 400 up.
     demo_mode = 1;
     watched_computer_index = 0;
-    g_wr32(cm + car_motion::POSITION, 1000);
-    g_wr32(cm + car_motion::POSITION + 4, 1300);
-    g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
+    g_wr32(cm + 32, 1000);
+    g_wr32(cm + 32 + 4, 1300);
+    g_wr32(cm + 32 + 8, uint32_t(-350));
     g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
     EXPECT_EQ(watched_computer_index.get(), 1);
-    EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);
+    EXPECT_EQ(g_rd8(camera + 262), 5);
     EXPECT_EQ(int16_t(g_rd16(camera + 12)), int16_t(-kx5_atan2(400, 700)));
     EXPECT_EQ(g_rd16(camera + 14), 0);
     EXPECT_EQ(int16_t(g_rd16(camera + 16)), int16_t(kx5_atan2(0, 700)));
@@ -298,7 +298,7 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
 
     log.lines.clear();
     const uint32_t car = car_human_at(1);
-    g_wr16(car + car_field::SLOT, 3);
+    g_wr16(car, 3); // its slot
     g_wr16(car + 144, 0x30);
     g_wr8(0x502f80 + 3, 6);
     g_wr8(car + 317, 1);
