@@ -83,6 +83,7 @@ struct scene_object : guest::record<scene_object, 368> {
     auto parent() const { return field<uint32_t, 16>(); }
     auto translation() const { return fields<int32_t, 20, 3>(); }
     auto transform() const { return fields<int32_t, 32, 9>(); }
+    auto kind_byte() const { return field<uint8_t, 55>(); }
     auto transform_vector() const { return fields<int32_t, 68, 3>(); }
     auto planes_a() const { return fields<int32_t, 80, 9>(); }
     auto planes_a_vector() const { return fields<int32_t, 116, 3>(); }

@@ -3,7 +3,6 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_system.h"
 #include "game/cars/car_record.h"
-#include "game/engine/picture.h"
 #include "game/guest/calls.h"
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
@@ -203,8 +202,7 @@ void carsys_scene_choice_set(uint32_t item, uint8_t value)
 
 uint32_t carsys_obj_finish_if_8(const cb_env* e, uint32_t object)
 {
-    // Byte 3 of the picture's PCX header: its bits per pixel.
-    if (picture_object(object).header()[3] != 8)
+    if (scene_object(object).kind_byte() != 8)
         return 1;
     cb_call(e, gf::pcx_to_surface, object);
     return 0;
