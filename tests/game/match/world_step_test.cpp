@@ -577,6 +577,40 @@ TEST_F(World, ASilencedOrWreckedComputerCarStopsItsEngineLoop)
     }
 }
 
+// A silenced computer car stops its type's engine sound; a type without one
+// stops the sound of the silenced car before it, or nothing.
+TEST_F(World, ASilencedComputerCarStopsItsTypesEngineSound)
+{
+    const auto stop = [](uint32_t sound) { return kit::call_line("sound_stop", {sound}); };
+    struct row {
+        uint16_t type[2];
+        uint8_t engine[2];
+        std::vector<std::string> stops;
+    };
+    const std::vector<row> rows = {
+        {{16, 16}, {0, 1}, {stop(60)}},  {{32, 16}, {0, 1}, {stop(36)}},
+        {{48, 16}, {0, 1}, {stop(38)}},  {{64, 16}, {0, 1}, {stop(40)}},
+        {{80, 16}, {0, 1}, {stop(42)}},  {{96, 16}, {0, 1}, {stop(44)}},
+        {{112, 16}, {0, 1}, {stop(46)}}, {{128, 16}, {0, 1}, {stop(48)}},
+        {{144, 16}, {0, 1}, {stop(50)}}, {{160, 16}, {0, 1}, {stop(52)}},
+        {{176, 16}, {0, 1}, {stop(54)}}, {{192, 16}, {0, 1}, {stop(56)}},
+        {{208, 16}, {0, 1}, {stop(58)}}, {{224, 16}, {0, 1}, {stop(65)}},
+        {{40, 16}, {0, 1}, {}},
+        {{240, 16}, {0, 1}, {}},
+        {{32, 40}, {0, 0}, {stop(36), stop(36)}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.type[0] << " " << r.type[1]);
+        log.lines.clear();
+        for (uint32_t j = 0; j < 2; j++) {
+            g_wr16(AI[j].at + 48, r.type[j]);
+            g_wr8(AI[j].at + 50, r.engine[j]);
+        }
+        run();
+        EXPECT_EQ(log.starting("sound_stop("), r.stops);
+    }
+}
+
 TEST(WorldIsqrt, RoundsDown)
 {
     for (const auto& [v, r] : std::vector<std::pair<uint32_t, uint32_t>>{

@@ -176,6 +176,19 @@ TEST_F(Track, VehicleOneEntersItsArcsFromItsStraights)
     }
 }
 
+// The vehicle stands on two ground points half its length (192) ahead of and
+// behind its middle, kept in its record at +16 and +28.
+TEST_F(Track, TheGroundPointsLieHalfALengthAheadAndBehind)
+{
+    vehicle(0, 1234, -2345, 0, 2);
+    g_wr32(OBJECT0 + 240, 77);
+    world_track_vehicle_ground(&c, 0);
+    const int32_t front[3] = {r32(rec(0), 16), r32(rec(0), 20), r32(rec(0), 24)};
+    const int32_t rear[3] = {r32(rec(0), 28), r32(rec(0), 32), r32(rec(0), 36)};
+    EXPECT_EQ(std::vector<int32_t>(front, front + 3), (std::vector<int32_t>{1234, -2345 + 192, 77}));
+    EXPECT_EQ(std::vector<int32_t>(rear, rear + 3), (std::vector<int32_t>{1234, -2345 - 192, 77}));
+}
+
 TEST_F(Track, TheRampFollowsOnlyWhileAHumanCarIsNear)
 {
     const struct {
