@@ -181,6 +181,9 @@ TEST_F(CarsysWorld, ATrackVehicleTakesItsStartPose)
     g_wr32(record + 52, 0);
     g_wr32(record + 56 + 52, objects[1]);
     g_wr32(objects[1] + 232, 7);
+    // Where a third half or the half before the first would keep its object.
+    g_wr32(record + 2 * 56 + 52, objects[1]);
+    g_wr32(record - 56 + 52, objects[1]);
     for (uint32_t which : {0u, 2u, 0xffffffffu})
         call(0x455ef0, {which});
     g_wr32(0x502f18, 0);
@@ -231,7 +234,10 @@ TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)
 {
     call(0x470940, {37, 2});
     call(0x470940, {256, 2});
-    EXPECT_EQ(log.lines, lines{kit::call_line("4a0c94", {0x621640 + 2 * 264, 2})});
+    call(0x470940, {0, 5});
+    call(0x470940, {0xffffffff, 2});
+    EXPECT_EQ(log.lines,
+              (lines{kit::call_line("4a0c94", {0x621640 + 2 * 264, 2}), kit::call_line("4a0c94", {0x621640, 5})}));
     for (uint32_t k = 0; k < 20; k++)
         call(0x4a14a0, {0x1000 + k});
     call(0x4a14a0, {0x9999});

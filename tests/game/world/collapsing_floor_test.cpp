@@ -568,7 +568,7 @@ TEST_F(CollapseTable, EachDebrisKindThrowsItsOwnEffect)
         fx.lines.clear();
         kx5_srand(c.seed);
         const uint32_t w[1] = {POINT};
-        rt_call(0x455d34, w, 1);
+        EXPECT_EQ(rt_call(0x455d34, w, 1), 0u) << "the adapter answers 0";
         EXPECT_EQ(fx.lines, (std::vector<std::string>{kit::call_line("45c338"), kit::call_line(c.effect, {POINT, 0})}))
             << c.seed;
     }
