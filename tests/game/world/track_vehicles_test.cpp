@@ -273,10 +273,26 @@ struct TrackTable : kit::guest_process {
     kit::call_log log;
     TrackTable()
     {
+        const std::string exe = write_data(mkgame::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_world_track});
         kit::stand_in(log, {0x455ef0});
     }
 };
+
+// The table whole: each row's address, name and the words the game passes.
+struct TrackRows : kit::guest_process {};
+TEST_F(TrackRows, TheRowsWhole)
+{
+    bind({rt_bind_world_track});
+    const kit::bound_row rows[] = {
+        {0x43b440, "trackVehicleSurfaceSet", 4},        {0x455e94, "worldTrackVehiclesReset", 0},
+        {0x455ec0, "worldTrackVehicleAttach", 2},       {0x45606c, "worldTrackVehiclesUpdate", 0},
+        {0x456c70, "trackVehiclesShouldStop", 0},       {0x456cc4, "trackVehicleGround", 1},
+        {0x45c300, "worldSectionHasMovingSurfaces", 1},
+    };
+    kit::expect_bound_rows(rows);
+}
 
 TEST_F(TrackTable, ResetAttachAndSurfaceWorkWhereTheGameKeepsThem)
 {
@@ -297,9 +313,11 @@ TEST_F(TrackTable, ResetAttachAndSurfaceWorkWhereTheGameKeepsThem)
     g_wr32(0x610000, 24000);
     g_wr32(0x610004, 25000);
     g_wr32(0x610008, 7);
-    const uint32_t surface[4] = {1, 0x610000, 9, 0};
-    rt_call(0x43b440, surface, 4);
+    const uint32_t surface[4] = {1, 0x610000, 9, 1024};
+    EXPECT_EQ(rt_call(0x43b440, surface, 4), 0u) << "the adapter answers 0";
     const uint32_t tile = TILES + 28;
+    EXPECT_EQ(int16_t(g_rd16(tile + 8)), kx5_sin(1024)) << "turned by the fourth word";
+    EXPECT_EQ(int16_t(g_rd16(tile + 10)), kx5_cos(1024));
     EXPECT_EQ(g_rd32(tile + 20), 24000u);
     EXPECT_EQ(g_rd32(tile + 24), 25000u);
     EXPECT_EQ(g_rd16(tile + 12), 7);
