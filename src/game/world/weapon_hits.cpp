@@ -1,6 +1,7 @@
 #include "game/world/weapon_hits.h"
 
 #include "game/cars/car_record.h"
+#include "game/combat/level_entities.h"
 #include "game/guest/calls.h"
 #include "game/raster/packets.h"
 #include "game/render/models.h"
@@ -150,15 +151,15 @@ void pickup_respawn_tick(const cb_env* e)
         return;
     }
     pickup_counter = 0;
-    const int32_t count = pickup_count;
+    const int32_t count = cbl::entity_count;
     if (count <= 0)
         return;
     const int32_t c = kx5_rand() % count;
-    const pickup_entry entry = pickup_entry::at(c);
-    const int32_t code = entry.code();
+    const level_entity entry = cbl::entity_at(c);
+    const int32_t code = entry.kind();
     if ((code == 417 || code == 418) && kx5_rand() > 16383)
         return;
-    entry.visible() = 1;
+    entry.active() = 1;
     cb_call(e, gf::carsys_pickup_set_visible, uint32_t(code), uint32_t(c), 1);
     cb_call(e, gf::net_msg_abc, 11, uint32_t(code) & 0xff, uint32_t(c) & 0xff);
 }
