@@ -3,6 +3,7 @@
 // match block it works in.
 #include "game/cars/car.h"
 #include "game/match/world_step.h"
+#include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,66 +13,61 @@
 namespace world_bench {
 namespace {
 
-std::vector<uint8_t> objects(4 * 256);
-
 uint32_t nothing(void*, const uint32_t*, int, int32_t*, int) { return 1; }
 
-void* resolve(void*, uint32_t address, uint32_t size)
+// The arena's cars and slots where the game keeps them: health at stats +160,
+// x at motion +32, a computer car's target distance at +40.
+void arena()
 {
-    const uint32_t at = address - 0x1000;
-    return at + size <= objects.size() ? objects.data() + at : nullptr;
-}
-
-void put32(std::vector<uint8_t>& m, uint32_t a, uint32_t v) { memcpy(m.data() + (a - WORLD_MATCH_BLOCK), &v, 4); }
-
-std::vector<uint8_t> arena()
-{
-    std::vector<uint8_t> m(WORLD_MATCH_BLOCK_SIZE);
-    put32(m, world::MODE, 1);
-    put32(m, CAR_HUMAN_COUNT, 2);
-    put32(m, CAR_AI_COUNT, 9);
-    put32(m, world::SLOT_COUNT, 11);
+    g_wr32(world::MODE, 1);
+    g_wr32(CAR_HUMAN_COUNT, 2);
+    g_wr32(CAR_AI_COUNT, 9);
+    g_wr32(world::SLOT_COUNT, 11);
     for (uint32_t i = 0; i < 2; i++) {
-        put32(m, world::HUMAN_OBJECTS + 4 * i, 0x1000);
-        put32(m, car_human_at(int(i)) + 312 + 160, 100);
-        put32(m, car_human_at(int(i)) + 1764, 1000 * i);
+        g_wr32(world::HUMAN_OBJECTS + 4 * i, 0x1000);
+        g_wr32(car_human_at(int(i)) + 312 + 160, 100);
+        g_wr32(car_human_at(int(i)) + 1764, 1000 * i);
     }
     for (uint32_t j = 0; j < 9; j++) {
-        put32(m, world::AI_OBJECTS + 4 * j, 0x1100);
-        put32(m, car_ai_at(int(j)) + 1260 + 160, 100);
-        put32(m, car_ai_at(int(j)) + 1832, 300 * j);
-        put32(m, car_ai_at(int(j)) + 40, 5000 + j);
+        g_wr32(world::AI_OBJECTS + 4 * j, 0x1100);
+        g_wr32(car_ai_at(int(j)) + 1260 + 160, 100);
+        g_wr32(car_ai_at(int(j)) + 1832, 300 * j);
+        g_wr32(car_ai_at(int(j)) + 40, 5000 + j);
     }
     for (uint32_t s = 0; s < 11; s++) {
-        m[world::SLOT_KIND + s - WORLD_MATCH_BLOCK] = s < 2 ? 0 : 1;
-        put32(m, world::SLOT_CAR + 4 * s, s < 2 ? s : s - 2);
+        g_wr8(world::SLOT_KIND + s, s < 2 ? 0 : 1);
+        g_wr32(world::SLOT_CAR + 4 * s, s < 2 ? s : s - 2);
     }
-    return m;
+    g_wr32(WORLD_VIEW_LATCH, 1);
 }
 
 void BM_world_update(benchmark::State& state)
 {
-    std::vector<uint8_t> match = arena();
-    int32_t latch = 1;
-    world_env e{match.data(), &latch, resolve, {}, nullptr};
+    rt_mem_reserve();
+    arena();
+    world_env e{{}, nullptr};
     for (world_cb& cb : e.cb)
         cb = nothing;
     for (auto _ : state) {
         world_update(&e);
         benchmark::ClobberMemory();
     }
+    rt_mem_release();
 }
 BENCHMARK(BM_world_update);
 
 void BM_world_baseline_copy(benchmark::State& state)
 {
-    const std::vector<uint8_t> match = arena();
-    std::vector<uint8_t> copy(match.size());
+    rt_mem_reserve();
+    arena();
+    const uint8_t* match = g_span(WORLD_MATCH_BLOCK, WORLD_MATCH_BLOCK_SIZE).data();
+    std::vector<uint8_t> copy(WORLD_MATCH_BLOCK_SIZE);
     for (auto _ : state) {
         benchmark::DoNotOptimize(copy.data());
-        memcpy(copy.data(), match.data(), match.size());
+        memcpy(copy.data(), match, copy.size());
         benchmark::ClobberMemory();
     }
+    rt_mem_release();
 }
 BENCHMARK(BM_world_baseline_copy);
 

@@ -8,11 +8,6 @@
 
 namespace {
 
-void* w_resolve(void*, uint32_t address, uint32_t size)
-{
-    return g_span(address & GUEST_MASK, size).data();
-}
-
 template <int K> uint32_t cb(void*, const uint32_t* words, int count, int32_t* vec, int vec_arg)
 {
     uint32_t w[8] = {};
@@ -37,19 +32,14 @@ template <int... K> constexpr std::array<world_cb, sizeof...(K)> cb_table(std::i
 }
 constexpr std::array<world_cb, WORLD_CALLBACKS> cbs = cb_table(std::make_integer_sequence<int, WORLD_CALLBACKS>{});
 
-// Filled on first use, and again when the guest block is a new one.
 const world_env* env()
 {
-    static world_env e{};
-    uint8_t* match = bind::car::record(WORLD_MATCH_BLOCK, WORLD_MATCH_BLOCK_SIZE);
-    if (e.match != match) {
-        e.match = match;
-        e.view_latch = bind::car::view<int32_t>(WORLD_VIEW_LATCH);
-        e.w_resolve = w_resolve;
+    static const world_env e = [] {
+        world_env r{};
         for (int k = 0; k < WORLD_CALLBACKS; k++)
-            e.cb[k] = cbs[size_t(k)];
-        e.user = nullptr;
-    }
+            r.cb[k] = cbs[size_t(k)];
+        return r;
+    }();
     return &e;
 }
 

@@ -1,22 +1,17 @@
-// The collapsing floor's table: its adapters hand the records, the control
-// block and the zone block to the host functions with calls into the game.
+// The collapsing floor's table: its adapters hand the collapse marker and the
+// calls into the game to the host functions.
 #include "host/runtime/game_functions.h"
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
+#include "game/engine/clock.h"
 #include "game/world/collapsing_floor.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {
 
-constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
-
-uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
 int32_t human_count(void*) { return int32_t(game_call(gf::carsys_human_count)); }
-uint8_t* human_get(void*, int32_t i)
-{
-    return resolve(nullptr, game_call(gf::carsys_human_get, uint32_t(i)), HUMAN_CAR_BYTES);
-}
+uint32_t human_get(void*, int32_t i) { return game_call(gf::carsys_human_get, uint32_t(i)); }
 int32_t game_mode(void*) { return int32_t(game_call(gf::carsys_game_mode)); }
 int32_t pooled_blast(void*, int32_t* p)
 {
@@ -48,12 +43,8 @@ void set_step(void*, int32_t id, int32_t a, int32_t b)
 
 collapse_ctx ctx()
 {
-    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
-    return {bind::car::record(COLLAPSE_RECORDS, COLLAPSE_RECORD_BYTES * COLLAPSE_SECTIONS),
-            bind::car::record(COLLAPSE_CONTROL, COLLAPSE_CONTROL_BYTES),
-            bind::car::record(COLLAPSE_GRP, GRP_BYTES),
-            collapse_marker,
-            resolve,
+    kx5_set_frame_ticks60(clock_words::ticks60);
+    return {collapse_marker,
             human_count,
             human_get,
             game_mode,
@@ -68,7 +59,7 @@ collapse_ctx ctx()
             nullptr};
 }
 
-// The records, control block and zone block of the moment, handed first.
+// The marker of the moment and the calls out, handed first.
 struct collapse_scope {
     collapse_ctx c = ctx();
     collapse_ctx* context() { return &c; }
@@ -77,8 +68,7 @@ struct collapse_scope {
 uint64_t b_collapse_register(const uint32_t* w, int n)
 {
     collapse_ctx c = ctx();
-    const uint32_t node = rt_arg(w, n, 0);
-    world_collapse_register(&c, node, bind::car::record(node, 56));
+    world_collapse_register(&c, rt_arg(w, n, 0));
     return 0;
 }
 

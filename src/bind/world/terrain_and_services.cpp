@@ -2,6 +2,7 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
+#include "game/engine/clock.h"
 #include "game/terrain/arena_files.h"
 #include "game/world/services.h"
 #include "host/gamelib/kx5math.h"
@@ -46,7 +47,7 @@ int32_t cb_load_resource(void*, uint8_t* dest, const char* path)
 terrain_load_ctx ctx()
 {
     using bind::car::view;
-    const uint32_t scratch = g_rd32(TERRAIN_SCRATCH_WORD);
+    const uint32_t scratch = terrain_scratch;
     // The buffer must hold the larger file's copy; one that would not fit in the block is none.
     return {view<int32_t>(TERRAIN_TILE_COUNT),
             view<int32_t>(TERRAIN_EXTRA_TILES),
@@ -75,7 +76,7 @@ template <uint32_t A> uint64_t b_terrain_grp(const uint32_t*, int)
 
 // The route's speed limit steps by the frame's ticks.
 struct ticks_synced {
-    ticks_synced() { kx5_set_frame_ticks60(g_rd16(GAME_TICKS60)); }
+    ticks_synced() { kx5_set_frame_ticks60(clock_words::ticks60); }
 };
 
 uint64_t b_section_poly_reset(const uint32_t* w, int n)

@@ -5,6 +5,7 @@
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
+#include "game/engine/clock.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/track_vehicles.h"
 #include "host/gamelib/kx5math.h"
@@ -13,18 +14,12 @@
 
 namespace {
 
-constexpr uint32_t HUMAN_CAR_BYTES = 2200, OBJECT_BYTES = 368;
-
-uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
 int32_t ground(void*, int32_t* p)
 {
     return int32_t(bind::world::with_point(p, [](uint32_t a) { return game_call(gf::grp_ground_height, a); }));
 }
 int32_t human_count(void*) { return int32_t(game_call(gf::carsys_human_count)); }
-uint8_t* human_get(void*, int32_t i)
-{
-    return resolve(nullptr, game_call(gf::carsys_human_get, uint32_t(i)), HUMAN_CAR_BYTES);
-}
+uint32_t human_get(void*, int32_t i) { return game_call(gf::carsys_human_get, uint32_t(i)); }
 void place(void*, int32_t n) { game_call(gf::carsys_track_vehicle_place, uint32_t(n)); }
 void report(void*, int32_t kind, int32_t* p)
 {
@@ -35,12 +30,9 @@ void report(void*, int32_t kind, int32_t* p)
 
 track_ctx ctx()
 {
-    const uint32_t records = track_records;
     const int32_t count = terrain_tile_count;
-    return {records ? bind::car::record(records, 2 * TRACK_RECORD_BYTES) : nullptr,
-            count > 0 ? bind::car::record(TRACK_TILES, uint32_t(count) * TRACK_TILE_BYTES) : nullptr,
+    return {track_records,
             count > 0 ? count : 0,
-            resolve,
             ground,
             human_count,
             human_get,
@@ -49,7 +41,7 @@ track_ctx ctx()
             nullptr};
 }
 
-void sync_ticks() { kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60)))); }
+void sync_ticks() { kx5_set_frame_ticks60(clock_words::ticks60); }
 
 // The vehicles' records of the moment, handed first.
 struct track_scope {
@@ -68,24 +60,22 @@ uint64_t b_track_surface_set(const uint32_t* w, int n)
 {
     sync_ticks();
     track_ctx c = ctx();
-    const auto* point = reinterpret_cast<const int32_t*>(bind::car::record(rt_arg(w, n, 1), 12));
-    world_track_surface_set(&c, int32_t(rt_arg(w, n, 0)), point, int32_t(rt_arg(w, n, 2)), int32_t(rt_arg(w, n, 3)));
+    world_track_surface_set(&c, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2)),
+                            int32_t(rt_arg(w, n, 3)));
     return 0;
 }
 
 uint64_t b_track_reset(const uint32_t*, int)
 {
     track_records = TRACK_RECORDS_HOME;
-    world_track_vehicles_reset(bind::car::record(TRACK_RECORDS_HOME, 2 * TRACK_RECORD_BYTES));
+    world_track_vehicles_reset(TRACK_RECORDS_HOME);
     return 0;
 }
 
 uint64_t b_track_attach(const uint32_t* w, int n)
 {
     track_ctx c = ctx();
-    const uint32_t object = rt_arg(w, n, 0);
-    world_track_vehicle_attach(&c, object, object ? bind::car::record(object, OBJECT_BYTES) : nullptr,
-                               int32_t(rt_arg(w, n, 1)));
+    world_track_vehicle_attach(&c, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
     return 0;
 }
 

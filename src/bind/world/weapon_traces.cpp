@@ -1,6 +1,7 @@
 // The projectile, bullet, hit and effect code of the weapons.
 #include "bind/adapter.h"
 #include "bind/guest_call.h"
+#include "game/engine/clock.h"
 #include "game/world/bullets.h"
 #include "game/world/placed_effects.h"
 #include "game/world/projectile_flight.h"
@@ -45,8 +46,8 @@ uint64_t b_fx_flame_bit(const uint32_t* w, int n)
 // The projectile code steps by the frame's ticks and rate.
 void frame_state()
 {
-    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
-    kx5_set_frame_fps(int32_t(g_rd32(GAME_FPS)));
+    kx5_set_frame_ticks60(clock_words::ticks60);
+    kx5_set_frame_fps(int32_t(clock_words::fps.get()));
 }
 
 struct frame_synced {

@@ -16,8 +16,10 @@ struct ai_car : guest::record<ai_car, 2176> {
     // Also the id a car it hits records as its last attacker.
     auto object_slot() const { return field<int16_t, 6>(); }
     auto give_up_timer() const { return field<int16_t, 8>(); }
+    auto rank() const { return field<int16_t, 10>(); }
     // Cleared when the car starts.
     auto start_word() const { return field<int16_t, 12>(); }
+    auto frames_outside() const { return field<int16_t, 12>(); }
     // Cleared with the mood timer.
     auto mood_word() const { return field<int16_t, 14>(); }
     auto mood_timer() const { return field<int16_t, 16>(); }

@@ -103,6 +103,10 @@ struct input_bytes : guest::record<input_bytes, 37> {
     // weapon reserve is above 49 does not catch fire.
     auto burn_limit_switch() const { return field<uint8_t, 3>(); }
     auto fast_turn() const { return field<uint8_t, 6>(); }
+    auto view_step() const { return field<uint8_t, 7>(); }
+    auto view_direct() const { return field<uint8_t, 8>(); }
+    auto display_toggle_a() const { return field<uint8_t, 10>(); }
+    auto display_toggle_b() const { return field<uint8_t, 11>(); }
     // Signed speed cap in percent.
     // Set while a watch switch is held, until all its actions are let go.
     auto watch_latch() const { return field<uint8_t, 12>(); }
@@ -116,6 +120,7 @@ struct input_bytes : guest::record<input_bytes, 37> {
     auto accelerate() const { return field<uint8_t, 18>(); }
     auto brake() const { return field<uint8_t, 19>(); }
     auto grip() const { return field<uint8_t, 20>(); }
+    auto display_cycle() const { return field<uint8_t, 22>(); }
     auto slot_fire() const { return field<uint8_t, 27>(); }
     auto gun_trigger() const { return field<uint8_t, 28>(); }
     auto special_trigger() const { return field<uint8_t, 29>(); }
@@ -197,7 +202,10 @@ struct stats_block : guest::record<stats_block, 228> {
     auto speed_percent() const { return field<int16_t, 118>(); }
     // Heading-follow damping in 1/200; the hit code takes it as the weight.
     auto follow_damping() const { return field<int16_t, 122>(); }
+    auto behaviour_rank() const { return field<int16_t, 132>(); }
+    auto state_lengths() const { return fields<int16_t, 136, 2>(); }
     auto scaled_health() const { return field<int16_t, 140>(); }
+    auto health_scale() const { return field<int16_t, 142>(); }
     auto reward_timer() const { return field<int16_t, 146>(); }
     auto reward_count() const { return field<int16_t, 148>(); }
     // The car ridden on (a grab stores the grabbed car's type).

@@ -43,9 +43,9 @@ void cb_warp_start(const cb_env* e, int32_t a, uint32_t car, bool human)
     const car_record c{car, human};
     if (a == 0 && c.type() == BOSS_TYPE)
         return;
-    const warp_record w = warp_at(a);
+    const warp_record w = warp_record::at(a);
     const uint8_t paired = w.paired();
-    if (w.active() || (paired < 3 && warp_at(paired).active()))
+    if (w.active() || (paired < 3 && warp_record::at(paired).active()))
         return;
     w.frames() = 0;
     w.active() = 1;

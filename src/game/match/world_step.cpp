@@ -1,64 +1,43 @@
-#include <cstdio>
-#include <cstdlib>
 #include "game/match/world_step.h"
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
+#include "game/cars/car_system.h"
+#include "game/cars/player_input.h"
+#include "game/combat/round.h"
 #include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/frame_log.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
 using namespace world;
 
-// Record fields the world step reads beyond the car layout's blocks.
-constexpr uint32_t H_VIEW_STEP = 211, H_VIEW_DIRECT = 212,
-                   H_TOGGLE_A = 214, H_TOGGLE_B = 215, H_CYCLE = 226;
-constexpr uint32_t A_RANK = 10, A_OUTSIDE = 12, A_STATE2_TICKS = 14, A_STATE_TIME = 16, A_STATE_LENGTH = 18;
-constexpr uint32_t S_VARIANT = 4, S_DISPLAY = 5, S_BOSS = 38, S_RANK = 132, S_STATE2_LENGTH = 136,
-                   S_STATE3_LENGTH = 138, S_PACE = 140, S_PACE_BASE = 142;
-constexpr uint32_t C_HIT = 2, C_HIT_TIMER = 6, C_SINCE_HIT = 16, C_RECORDS = 628;
+// The round-over flag: the combat code's match state.
+constexpr guest::ref<int32_t> round_over = cb::match_state;
 constexpr uint32_t AUDIO_ALTERNATE_TRACK = 0x46fcc0;
 constexpr uint32_t BOSS_TYPE = 240;
 
 struct car_ref {
     uint32_t at;
     bool human;
-    uint32_t block(car_block b) const { return car_block_at(at, human, b); }
-    uint32_t motion(uint32_t k) const { return block(CAR_MOTION) + k; }
-    uint32_t stats(uint32_t k) const { return block(CAR_STATS) + k; }
-    uint32_t ctl(uint32_t k) const { return block(CAR_CONTROLS) + k; }
-    uint32_t contact(uint32_t k) const { return block(CAR_CONTACT) + k; }
     car_record record() const { return {at, human}; }
     motion_block mo() const { return record().motion(); }
     stats_block st() const { return record().stats(); }
+    // The computer car's own fields.
+    ::ai_car ai() const { return ::ai_car{at}; }
 };
+
+// The damage-object variant, handed on as the byte it is.
+uint32_t variant(const car_ref& c) { return uint8_t(c.st().choice()); }
 
 struct world_run {
     const world_env* e;
     int32_t ticks = 0;
-
-    bool in(uint32_t a, uint32_t n) const { return a >= WORLD_MATCH_BLOCK && a - WORLD_MATCH_BLOCK + n <= WORLD_MATCH_BLOCK_SIZE; }
-    template <class T> T rd(uint32_t a) const
-    {
-        T v{};
-        if (in(a, sizeof(T)))
-            memcpy(&v, e->match + (a - WORLD_MATCH_BLOCK), sizeof(T));
-        return v;
-    }
-    template <class T> void wr(uint32_t a, T v) const
-    {
-        if (in(a, sizeof(T)))
-            memcpy(e->match + (a - WORLD_MATCH_BLOCK), &v, sizeof(T));
-    }
-    int32_t i32(uint32_t a) const { return rd<int32_t>(a); }
-    int16_t i16(uint32_t a) const { return rd<int16_t>(a); }
-    uint8_t u8(uint32_t a) const { return rd<uint8_t>(a); }
 
     // Callback K with exactly the words of its callee.
     template <int K, class... W> uint32_t call(W... words) const
@@ -72,18 +51,18 @@ struct world_run {
         return e->cb[K](e->user, w.data(), w.count, vec, vec_arg);
     }
 
-    int32_t mode() const { return i32(MODE); }
+    int32_t mode() const { return world::game_mode; }
     // The network modes whose round ends when at most one human car is left.
     bool last_car_mode() const { return mode() > 4 && mode() != 7; }
-    bool demo() const { return u8(DEMO) != 0; }
+    bool demo() const { return world::demo != 0; }
     int humans() const
     {
-        const int n = i32(CAR_HUMAN_COUNT);
+        const int n = human_car_count;
         return n < 0 ? 0 : n > CAR_HUMANS_MAX ? CAR_HUMANS_MAX : n;
     }
     int ais() const
     {
-        const int n = i32(CAR_AI_COUNT);
+        const int n = computer_car_count;
         return n < 0 ? 0 : n > CAR_AIS_MAX ? CAR_AIS_MAX : n;
     }
     uint8_t event_type() const { return uint8_t(call<W_EVENT_TYPE>()); }
@@ -147,10 +126,8 @@ bool world_run::damage(const car_ref& c, bool smoke) const
     if (base == 0)
         return h < 1;
     const int64_t pct = int64_t(int32_t(uint32_t(h) * 100u)) / base;
-    const uint32_t state_at = c.stats(S_DISPLAY);
-    const uint8_t state = u8(state_at);
+    const uint8_t state = c.st().state();
     const uint32_t id = type_id(c);
-    const uint32_t variant = u8(c.stats(S_VARIANT));
     const uint32_t position = c.mo().position().address();
     uint8_t want;
     if (pct > 40)
@@ -163,12 +140,12 @@ bool world_run::damage(const car_ref& c, bool smoke) const
         return h < 1;
     if (state == want)
         return false;
-    call<W_CHOICE_STATE>(id, want, variant);
+    call<W_CHOICE_STATE>(id, want, variant(c));
     if (want == 0)
         call<W_BODY_SHOW>(id);
     if (smoke && state != 4)
         call<W_SMOKE>(position);
-    wr<uint8_t>(state_at, want);
+    c.st().state() = want;
     return false;
 }
 
@@ -177,17 +154,18 @@ void world_run::human_view_keys(const car_ref& c) const
     const struct human_car hc{c.at};
     if (hc.slot() != 0 || c.record().controls().a_wheel_airborne() != 0 || wreck(c).get() != 0)
         return;
-    int32_t* latch = e->view_latch;
+    const guest::ref<int32_t> latch = view_key_latch;
     // An armed latch lets one view key act, and disarms.
     auto armed = [&] {
-        if (*latch != 1)
+        if (latch != 1)
             return false;
-        *latch = 0;
+        latch = 0;
         return true;
     };
     const int32_t mode = hc.view_mode();
-    const uint8_t step = u8(c.at + H_VIEW_STEP);
-    const uint8_t direct = u8(c.at + H_VIEW_DIRECT);
+    const input_bytes in = c.record().inputs();
+    const uint8_t step = in.view_step();
+    const uint8_t direct = in.view_direct();
     if (step == 2) {
         const int8_t m = int8_t(mode + 1);
         if (armed())
@@ -197,22 +175,22 @@ void world_run::human_view_keys(const car_ref& c) const
         if (armed())
             call<W_SET_VIEW_MODE>(c.at, uint32_t(m < 2 ? 4 : m));
     } else if (direct != 0) {
-        if (*latch == 1 && int8_t(direct) != mode) {
-            *latch = 0;
+        if (latch == 1 && int8_t(direct) != mode) {
+            latch = 0;
             call<W_SET_VIEW_MODE>(c.at, direct == 3 ? 3u : direct == 4 ? 4u : 2u);
         }
-        wr<uint8_t>(c.at + H_VIEW_DIRECT, 0);
-    } else if (u8(c.at + H_TOGGLE_A) != 0) {
+        in.view_direct() = 0;
+    } else if (in.display_toggle_a() != 0) {
         if (armed())
             call<W_TOGGLE_A>();
-    } else if (u8(c.at + H_TOGGLE_B) != 0) {
+    } else if (in.display_toggle_b() != 0) {
         if (armed())
             call<W_TOGGLE_B>();
-    } else if (u8(c.at + H_CYCLE) != 0) {
+    } else if (in.display_cycle() != 0) {
         if (armed())
             call<W_CYCLE>();
     } else {
-        *latch = 1;
+        latch = 1;
     }
 }
 
@@ -220,12 +198,12 @@ void world_run::human_destroyed(const car_ref& c, int i) const
 {
     call<W_BODY_HIDE>(type_id(c));
     wreck(c) = 1;
-    wr<uint8_t>(FRESH_START + uint32_t(i), 1);
+    cb::fresh_start[size_t(i)] = 1;
     call<W_CAR_DESTROYED>(c.at, 1);
     const int32_t m = mode();
     if (m <= 4) {
         const uint32_t code = m == 4 ? (i == 0 ? 4 : 3) : 1;
-        wr<int32_t>(ROUND_OVER, 1);
+        round_over = 1;
         call<W_SCHEDULE>(code, c.record().controls().sinking() ? 210u : 420u);
     } else if (m == 7) {
         if (call<W_NET_HOSTS>() != 0) {
@@ -236,9 +214,9 @@ void world_run::human_destroyed(const car_ref& c, int i) const
         int32_t alive = 0;
         for (int k = 0; k < humans(); k++)
             alive += health(human_car(k)) > 0;
-        wr<int32_t>(HUMANS_ALIVE, alive);
+        humans_alive = alive;
         if (alive <= 1) {
-            wr<int32_t>(ROUND_OVER, 1);
+            round_over = 1;
             call<W_SCHEDULE>(8, 420);
         }
     }
@@ -251,11 +229,10 @@ void world_run::speed_readout(const car_ref& c, int i) const
         return;
     const int32_t a = c.mo().speed() / 32;
     const int32_t target = int32_t(int64_t(a) * 100 / (int64_t(ticks) * 19));
-    const uint32_t at = SPEED_READOUT + 4 * uint32_t(i);
-    const int32_t readout = i32(at);
+    const guest::ref<int32_t> readout = cb::speed_readout[size_t(i)];
     const int64_t d = std::abs(int64_t(target) - readout);
     const uint32_t step = d >= 16 ? 13 : d >= 11 ? 9 : d >= 6 ? 5 : 3;
-    wr<int32_t>(at, int32_t(call<W_ANGLE_STEP>(uint32_t(readout), uint32_t(target), step)));
+    readout = int32_t(call<W_ANGLE_STEP>(uint32_t(readout.get()), uint32_t(target), step));
 }
 
 void world_run::human(int i, uint32_t object) const
@@ -267,11 +244,11 @@ void world_run::human(int i, uint32_t object) const
     call<W_PLAYER_UPDATE>(c.at, object);
     pose_copy(c, object);
 
-    if (i32(NET_START) != 0) {
-        const int32_t frames = i32(NET_START_FRAMES) + 1;
-        wr<int32_t>(NET_START_FRAMES, frames);
+    if (cb::net_start != 0) {
+        const int32_t frames = cb::net_start_frames + 1;
+        cb::net_start_frames = frames;
         if (frames > 5)
-            wr<int32_t>(NET_START, 0);
+            cb::net_start = 0;
     } else if (uint8_t(call<W_IS_MULTIPLAYER>()) != 0 && i == 0) {
         call<W_NET_SNAPSHOT>(car0.at, 1);
         call<W_NET_RECEIVE>();
@@ -279,9 +256,9 @@ void world_run::human(int i, uint32_t object) const
     } else if (i > 0 && mode() == 7 && wreck(c).get() != 0 && health(c) > 0) {
         const uint32_t id = type_id(c);
         const int16_t number = c.record().number();
-        call<W_PLAYER_SETUP>(c.at, id, FRESH_START + uint32_t(int32_t(number)));
-        call<W_CHOICE_STATE>(id, 0, u8(c.stats(S_VARIANT)));
-        wr<uint8_t>(c.stats(S_DISPLAY), 0);
+        call<W_PLAYER_SETUP>(c.at, id, cb::fresh_start[size_t(int32_t(number))].address());
+        call<W_CHOICE_STATE>(id, 0, variant(c));
+        c.st().state() = 0;
     }
 
     if (i == 0) {
@@ -290,17 +267,17 @@ void world_run::human(int i, uint32_t object) const
     } else if (health(c) > 0) {
         radar(c, car0, 0);
     }
-    call<W_CAR_SOUND>(uint32_t(i32(HUMAN_SLOTS + 4 * uint32_t(i))), c.at, 1);
+    call<W_CAR_SOUND>(uint32_t(human_slots[size_t(i)].get()), c.at, 1);
     if (damage(c, true) && wreck(c).get() == 0)
         human_destroyed(c, i);
     speed_readout(c, i);
 
-    if (i32(CHASE_CAR) == i || call<W_CAMERA_VARIANT>() != 0)
+    if (watched_human_index == i || call<W_CAMERA_VARIANT>() != 0)
         call<W_CHASE_CAMERA>(c.at, uint32_t(i));
     int32_t viewer[3] = {pos(c, 0), pos(c, 1), 0};
     if (demo()) {
-        if (i32(DEMO_VIEWER) == 0) {
-            const int32_t w = i32(WATCHED_AI);
+        if (demo_viewer == 0) {
+            const int32_t w = watched_computer_index;
             const car_ref watched = ai_car(w < 0 || w >= CAR_AIS_MAX ? 0 : w);
             viewer[0] = pos(watched, 0);
             viewer[1] = pos(watched, 1);
@@ -318,9 +295,9 @@ void world_run::human(int i, uint32_t object) const
 // destroyed, instead of running for ever.
 void world_run::lone_car() const
 {
-    if (!last_car_mode() || humans() > 1 || i32(ROUND_OVER) != 0)
+    if (!last_car_mode() || humans() > 1 || round_over != 0)
         return;
-    wr<int32_t>(ROUND_OVER, 1);
+    round_over = 1;
     call<W_SCHEDULE>(8, 420);
 }
 
@@ -332,21 +309,23 @@ void world_run::ai_states() const
     int near = 0, state1 = 0;
     for (int j = 0; j < n; j++) {
         const car_ref c = ai_car(j);
-        if (u8(c.stats(S_DISPLAY)) == 4)
+        if (c.st().state() == 4)
             continue;
-        const int32_t state = ::ai_car{c.at}.mode();
-        const int32_t dist = ::ai_car{c.at}.target_distance();
-        if (i16(c.at + A_OUTSIDE) > w_max) {
+        const ::ai_car ac = c.ai();
+        const int32_t state = ac.mode();
+        const int32_t dist = ac.target_distance();
+        const int16_t outside = ac.frames_outside(), behaviour = c.st().behaviour_rank();
+        if (outside > w_max) {
             w = j;
-            w_max = i16(c.at + A_OUTSIDE);
+            w_max = outside;
         }
-        if (i16(c.stats(S_RANK)) > a_max) {
+        if (behaviour > a_max) {
             a = j;
-            a_max = i16(c.stats(S_RANK));
+            a_max = behaviour;
         }
-        if ((state == 1 || state == 3) && i16(c.at + A_STATE_TIME) > 240 && i16(c.stats(S_RANK)) < b_min) {
+        if ((state == 1 || state == 3) && ac.mood_timer() > 240 && behaviour < b_min) {
             b = j;
-            b_min = i16(c.stats(S_RANK));
+            b_min = behaviour;
         }
         near += dist < 4800;
         // The smallest starts at -1, as the game's: no car with a distance is ever nearest.
@@ -355,9 +334,9 @@ void world_run::ai_states() const
             n_min = dist;
         }
         if (state == 2)
-            wr<int16_t>(c.at + A_STATE2_TICKS, int16_t(i16(c.at + A_STATE2_TICKS) + ticks));
+            ac.mood_word() += ticks;
         if (state == 2 || state == 3) {
-            if (dist < e_min && i16(c.at + A_STATE_LENGTH) / 2 < i16(c.at + A_STATE_TIME)) {
+            if (dist < e_min && ac.mood_length() / 2 < ac.mood_timer()) {
                 ee = j;
                 e_min = dist;
             }
@@ -367,56 +346,59 @@ void world_run::ai_states() const
         int16_t rank = 0;
         for (int k = 0; k < n; k++) {
             const car_ref o = ai_car(k);
-            rank += k != j && wreck(o).get() == 0 && ::ai_car{o.at}.target_distance() < dist;
+            rank += k != j && wreck(o).get() == 0 && o.ai().target_distance() < dist;
         }
-        wr<int16_t>(c.at + A_RANK, rank);
-        wr<int16_t>(c.at + A_OUTSIDE, rank >= 3 ? int16_t(i16(c.at + A_OUTSIDE) + 1) : int16_t(0));
+        ac.rank() = rank;
+        ac.frames_outside() = rank >= 3 ? int16_t(ac.frames_outside() + 1) : int16_t(0);
     }
     if (w >= 0)
-        wr<int16_t>(ai_car(w).at + A_OUTSIDE, 0);
+        ai_car(w).ai().frames_outside() = 0;
     if (state1 > 3 || near > 3) {
         if (b >= 0) {
             const car_ref c = ai_car(b);
-            ::ai_car{c.at}.mode() = 2;
-            wr<int16_t>(c.at + A_STATE2_TICKS, 0);
-            wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE2_LENGTH)));
+            const ::ai_car ac = c.ai();
+            ac.mode() = 2;
+            ac.mood_word() = 0;
+            ac.mood_length() = c.st().state_lengths()[0];
             if (call<W_RAND>() & 1) {
-                wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE3_LENGTH)));
-                ::ai_car{c.at}.mode() = 3;
+                ac.mood_length() = c.st().state_lengths()[1];
+                ac.mode() = 3;
             }
-            wr<int16_t>(c.at + A_STATE_TIME, 0);
+            ac.mood_timer() = 0;
         }
-    } else if (near == 0 && !(nn >= 0 && ::ai_car{ai_car(nn).at}.mode() == 1) && ee >= 0) {
+    } else if (near == 0 && !(nn >= 0 && ai_car(nn).ai().mode() == 1) && ee >= 0) {
         const car_ref c = ai_car(ee);
-        ::ai_car{c.at}.mode() = 0;
-        wr<int16_t>(c.at + A_STATE_TIME, 0);
-        wr<int16_t>(c.at + A_STATE_LENGTH, 600);
-        wr<int16_t>(c.stats(S_PACE), int16_t(int32_t(i16(c.stats(S_PACE_BASE))) * health(c) / 100));
+        const ::ai_car ac = c.ai();
+        ac.mode() = 0;
+        ac.mood_timer() = 0;
+        ac.mood_length() = 600;
+        c.st().scaled_health() = int16_t(int32_t(c.st().health_scale()) * health(c) / 100);
     }
     if (state1 == 0 && a >= 0) {
         const car_ref c = ai_car(a);
-        ::ai_car{c.at}.mode() = 1;
-        wr<int16_t>(c.at + A_STATE_LENGTH, 3600);
-        wr<int16_t>(c.stats(S_PACE), 100);
-        wr<int16_t>(c.at + A_STATE_TIME, 0);
+        const ::ai_car ac = c.ai();
+        ac.mode() = 1;
+        ac.mood_length() = 3600;
+        c.st().scaled_health() = 100;
+        ac.mood_timer() = 0;
     }
 }
 
 void world_run::demo_camera() const
 {
-    const int32_t watch = int32_t(uint32_t(i32(DEMO_WATCH)) + uint32_t(ticks));
-    const int32_t respawn = int32_t(uint32_t(i32(DEMO_RESPAWN)) + uint32_t(ticks));
-    wr<int32_t>(DEMO_WATCH, watch);
-    wr<int32_t>(DEMO_RESPAWN, respawn);
+    const int32_t watch = int32_t(uint32_t(cb::demo_watch.get()) + uint32_t(ticks));
+    const int32_t respawn = int32_t(uint32_t(cb::demo_respawn.get()) + uint32_t(ticks));
+    cb::demo_watch = watch;
+    cb::demo_respawn = respawn;
     if (respawn > 600) {
-        wr<int32_t>(DEMO_WATCH, 0);
-        wr<int32_t>(DEMO_RESPAWN, 0);
+        cb::demo_watch = 0;
+        cb::demo_respawn = 0;
         call<W_AI_RESPAWN>();
         call<W_DEMO_NEXT>();
     } else if (watch > 300) {
         call<W_DEMO_NEXT>();
     }
-    const int32_t w = i32(WATCHED_AI);
+    const int32_t w = watched_computer_index;
     if (w >= 0 && w < CAR_AIS_MAX) {
         const car_ref c = ai_car(w);
         const weapon_block weapons = c.record().weapons();
@@ -444,12 +426,12 @@ void world_run::ai(int j, uint32_t& sound) const
     const car_ref car0 = human_car(0), car1 = human_car(1);
     if (!demo() && c.st().state() == 4) {
         c.st().spawn_flag() = 0;
-        wr<int16_t>(c.at + A_OUTSIDE, int16_t(i16(c.at + A_OUTSIDE) + 1));
+        c.ai().frames_outside() += 1;
     } else {
         c.st().spawn_flag() = 1;
         call<W_AI_UPDATE>(c.at);
-        pose_copy(c, uint32_t(i32(AI_OBJECTS + 4 * uint32_t(j))));
-        wr<int16_t>(c.at + A_OUTSIDE, 0);
+        pose_copy(c, ai_objects[size_t(j)]);
+        c.ai().frames_outside() = 0;
     }
     if (c.record().heard() == 0 && mode() != 0) {
         // A type without a sound of its own stops the one of the car before it.
@@ -459,7 +441,7 @@ void world_run::ai(int j, uint32_t& sound) const
         if (sound != uint32_t(-1))
             call<W_SOUND_STOP>(sound);
     } else {
-        call<W_CAR_SOUND>(uint32_t(i32(AI_SLOTS + 4 * uint32_t(j))), c.at, 0);
+        call<W_CAR_SOUND>(uint32_t(ai_slots[size_t(j)].get()), c.at, 0);
     }
     if (health(c) > 0) {
         radar(c, car0, 0);
@@ -472,7 +454,7 @@ void world_run::ai(int j, uint32_t& sound) const
             wreck(c) = 1;
             call<W_CAR_DESTROYED>(c.at, 0);
         }
-        if (event_type() == 3 && i32(AI_ALIVE) < 3)
+        if (event_type() == 3 && ai_alive < 3)
             call<W_LANDMARK_TOWER>();
     }
 }
@@ -482,20 +464,20 @@ void world_run::no_ai_left() const
     int32_t alive = 0;
     for (int j = 0; j < ais(); j++)
         alive += health(ai_car(j)) > 0;
-    wr<int32_t>(AI_ALIVE, alive);
+    ai_alive = alive;
     if (alive >= 1)
         return;
     const car_ref boss = ai_car(0);
-    if (event_type() == 8 && type_id(boss) == BOSS_TYPE && i32(BOSS_SECOND_LIFE) == 0) {
+    if (event_type() == 8 && type_id(boss) == BOSS_TYPE && cb::boss_second_life == 0) {
         alive = 1;
-        wr<int32_t>(AI_ALIVE, alive);
-        const int16_t life = i16(boss.stats(S_BOSS));
+        ai_alive = alive;
+        const int16_t life = boss.st().wreck_timer();
         if (life < 1) {
-            wr<int32_t>(BOSS_SECOND_LIFE, 1);
-            call<W_BOSS_PRESET>(boss.block(CAR_STATS));
+            cb::boss_second_life = 1;
+            call<W_BOSS_PRESET>(boss.st().address());
             call<W_COLLISION_BOX>(boss.at);
             wreck(boss) = 0;
-            wr<int32_t>(ROUND_OVER, 0);
+            round_over = 0;
             call<W_SCHEDULE>(3, 0);
             // Back inside the arena, above its floor.
             const motion_block m = boss.mo();
@@ -516,18 +498,16 @@ void world_run::no_ai_left() const
             call<W_SPIN_HIT>(boss.at, 0, 12);
         }
     }
-    if (alive < 1 && mode() < 4 && wreck(human_car(0)).get() == 0 && i32(NO_AI_EVENT) == 0) {
-        wr<int32_t>(NO_AI_EVENT, 1);
+    if (alive < 1 && mode() < 4 && wreck(human_car(0)).get() == 0 && no_ai_event == 0) {
+        no_ai_event = 1;
         call<W_LOOP_STOP>(9, uint32_t(-1));
         uint32_t delay = 420;
-        if (i32(BOSS_SECOND_LIFE) != 0) {
-            const uint32_t target = call<W_TARGET_OBJECT>();
-            if (void* p = e->w_resolve(e->user, target + 8, 4))
-                memset(p, 0, 4);
+        if (cb::boss_second_life != 0) {
+            scene_object(call<W_TARGET_OBJECT>()).draw() = 0;
             delay = 210;
         }
         call<W_SCHEDULE>(3, delay);
-        wr<int32_t>(ROUND_OVER, 1);
+        round_over = 1;
     }
 }
 
@@ -541,26 +521,26 @@ void world_run::contacts() const
             f(ai_car(j), j);
     };
     each([&](const car_ref& c, int) {
-        for (uint32_t k = 0; k < 6; k++)
-            wr<uint8_t>(c.contact(C_RECORDS + 36 * k), 0);
+        for (int k = 0; k < 6; k++)
+            c.record().contact().contact_record(k).valid() = 0;
     });
     each([&](const car_ref& c, int i) {
         if (c.st().spawn_flag() == 0)
             return;
-        const uint32_t object = uint32_t(i32((c.human ? HUMAN_OBJECTS : AI_OBJECTS) + 4 * uint32_t(i)));
+        const uint32_t object = c.human ? human_objects[size_t(i)] : ai_objects[size_t(i)];
         call<W_COLLIDE>(object, c.record().contact().slot(0).address(), 1, c.mo().extra_matrix().address(),
                          c.mo().previous_position().address());
         call<W_HITS_RESOLVE>(c.at, c.human, c.human && i > 0 && mode() > 4 ? 1u : 0u);
     });
     each([&](const car_ref& c, int) {
         call<W_HITS_GATHER>(c.at, c.human);
-        if (!c.human && i16(c.contact(C_HIT_TIMER)) > 0 &&
+        if (!c.human && c.record().contact().timer() > 0 &&
             std::abs(int64_t(heading(c)) - c.mo().travel_heading()) > 682)
-            ::ai_car{c.at}.keep_reversing() = 1;
+            c.ai().keep_reversing() = 1;
     });
     each([&](const car_ref& c, int) {
-        if (u8(c.contact(C_HIT)) == 0) {
-            if (i16(c.contact(C_SINCE_HIT)) > 2) {
+        if (c.record().contact().hit() == 0) {
+            if (c.record().contact().frames_since_hit() > 2) {
                 const motion_block m = c.mo();
                 for (size_t k = 0; k < 3; k++) {
                     m.previous_velocity()[k] = m.velocity()[k];
@@ -578,11 +558,11 @@ void world_run::contacts() const
 
 void world_run::pair_tables() const
 {
-    int n = i32(SLOT_COUNT);
+    int n = car_object_count;
     n = n < 0 ? 0 : n > SLOTS_MAX ? SLOTS_MAX : n;
     auto position = [&](int u, int k) {
-        const int32_t index = i32(SLOT_CAR + 4 * uint32_t(u));
-        const bool human = u8(SLOT_KIND + uint32_t(u)) == 0;
+        const int32_t index = cb::slot_car[size_t(u)];
+        const bool human = cb::slot_kind[size_t(u)] == 0;
         // A car index outside its table has no record: it stands at the origin.
         if (index < 0 || index >= (human ? CAR_HUMANS_MAX : CAR_AIS_MAX))
             return 0;
@@ -592,23 +572,22 @@ void world_run::pair_tables() const
         for (int t = 0; t < n; t++) {
             if (s == t)
                 continue;
-            const uint32_t off = PAIR_OFFSETS + 180 * uint32_t(s) + 12 * uint32_t(t);
-            const uint32_t unit = PAIR_UNITS + 180 * uint32_t(s) + 12 * uint32_t(t);
-            const uint32_t change = PAIR_CHANGES + 60 * uint32_t(s) + 4 * uint32_t(t);
-            const uint32_t bearing = PAIR_BEARINGS + 30 * uint32_t(s) + 2 * uint32_t(t);
+            const size_t pair = size_t(SLOTS_MAX * s + t);
+            const guest::array<int32_t, 3> off{pair_offsets[3 * pair].address()}, unit{pair_units[3 * pair].address()};
+            const guest::ref<int32_t> change = pair_changes[pair];
+            const guest::ref<int16_t> bearing = pair_bearings[pair];
             uint32_t sum = 0;
             for (int k = 0; k < 3; k++) {
                 const int32_t d = int32_t(uint32_t(position(t, k)) - uint32_t(position(s, k)));
-                wr<int32_t>(off + 4 * uint32_t(k), d);
+                off[size_t(k)] = d;
                 sum += uint32_t(d) * uint32_t(d);
             }
-            call<W_NORMALIZE>(off, unit);
-            const int32_t b = int32_t(call<W_ATAN2>(uint32_t(i32(unit)), uint32_t(i32(unit + 4))));
-            wr<int32_t>(change, int32_t(uint32_t(b) - uint32_t(int32_t(i16(bearing)))));
-            wr<int16_t>(bearing, int16_t(b));
-            call<W_ANGLE_WRAP>(change);
-            wr<int32_t>(PAIR_DISTANCES + 60 * uint32_t(s) + 4 * uint32_t(t),
-                        int32_t(sum) < 0 ? 0 : int32_t(world_isqrt(sum)));
+            call<W_NORMALIZE>(off.address(), unit.address());
+            const int32_t b = int32_t(call<W_ATAN2>(uint32_t(unit[0].get()), uint32_t(unit[1].get())));
+            change = int32_t(uint32_t(b) - uint32_t(int32_t(bearing)));
+            bearing = int16_t(b);
+            call<W_ANGLE_WRAP>(change.address());
+            pair_distances[pair] = int32_t(sum) < 0 ? 0 : int32_t(world_isqrt(sum));
         }
 }
 
@@ -668,7 +647,7 @@ void world_run::run() const
             call<W_TARGET_EVENT_NOP>();
     }
     for (int i = 0; i < humans(); i++) {
-        const uint32_t object = uint32_t(i32(HUMAN_OBJECTS + 4 * uint32_t(i)));
+        const uint32_t object = human_objects[size_t(i)];
         if (object == 0)
             break;
         human(i, object);

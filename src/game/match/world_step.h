@@ -74,6 +74,15 @@ constexpr guest::array<int32_t, 9> ai_targets{0x502fb4};
 constexpr guest::ref<int32_t> demo_viewer{DEMO_VIEWER};
 // The three words a start set may apply with it; the third is the slot count.
 constexpr guest::array<int32_t, 3> start_set_words{0x50307c};
+// 1: a view key may act.
+constexpr guest::ref<int32_t> view_key_latch{WORLD_VIEW_LATCH};
+// The computer cars alive, recounted every frame, and the human cars alive,
+// counted when one is destroyed in a last-car mode.
+constexpr guest::ref<int32_t> ai_alive{AI_ALIVE}, humans_alive{HUMANS_ALIVE};
+// Per pair of car object slots s, t (at 15s + t): the offset from s to t and
+// its unit vector (3 words each), and the change of the bearing.
+constexpr guest::array<int32_t, 3 * SLOTS_MAX * SLOTS_MAX> pair_offsets{PAIR_OFFSETS}, pair_units{PAIR_UNITS};
+constexpr guest::array<int32_t, SLOTS_MAX * SLOTS_MAX> pair_changes{PAIR_CHANGES};
 } // namespace world
 
 // The game functions the world step calls, in the order of its callbacks.
@@ -115,11 +124,9 @@ inline constexpr const auto& WORLD_CALLEE_ADDRESSES = world_callees::addresses;
 // vec_arg, and come back after the call.
 typedef uint32_t (*world_cb)(void* user, const uint32_t* words, int count, int32_t* vec, int vec_arg);
 
+// The step reads and writes the match block and the cars where they lie in
+// guest memory; the record holds the calls out.
 struct world_env {
-    uint8_t* match;      // host memory of the match block
-    int32_t* view_latch; // 1: a view key may act
-    // Host memory of size bytes at a guest address; null when they are not all in the block.
-    void* (*w_resolve)(void* user, uint32_t address, uint32_t size);
     world_cb cb[WORLD_CALLBACKS];
     void* user;
 };

@@ -83,6 +83,7 @@ struct scene_object : guest::record<scene_object, 368> {
     auto parent() const { return field<uint32_t, 16>(); }
     auto translation() const { return fields<int32_t, 20, 3>(); }
     auto transform() const { return fields<int32_t, 32, 9>(); }
+    auto kind_byte() const { return field<uint8_t, 55>(); }
     auto transform_vector() const { return fields<int32_t, 68, 3>(); }
     auto planes_a() const { return fields<int32_t, 80, 9>(); }
     auto planes_a_vector() const { return fields<int32_t, 116, 3>(); }
@@ -92,6 +93,7 @@ struct scene_object : guest::record<scene_object, 368> {
     auto rotation_vector() const { return fields<int32_t, 212, 3>(); }
     // Pitch, roll and heading.
     auto angles() const { return fields<int16_t, 224, 3>(); }
+    auto angle_pad() const { return field<int16_t, 230>(); }
     auto position() const { return fields<int32_t, 232, 3>(); }
     auto contact_count() const { return field<int32_t, 244>(); }
     // Contact point i in the object's frame: x, y, z at 4 i .. 4 i + 2 (8 bytes a point).

@@ -39,3 +39,7 @@ void terrain_grp_clamp(uint8_t* grp);
 // 0, or -1 for an index above 10.
 int32_t world_terrain_load_rmp(uint32_t arena, const terrain_load_ctx* c);
 int32_t world_terrain_load_grp(uint32_t arena, const terrain_load_ctx* c);
+
+// fixed globals read elsewhere
+// The guest address of the game's scratch buffer for a terrain file's copy, 0 none.
+constexpr guest::ref<uint32_t> terrain_scratch{TERRAIN_SCRATCH_WORD};

@@ -1,11 +1,13 @@
 #include "game/world/bullets.h"
 
-#include "game/cars/record_fields.h"
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "game/terrain/model_collide.h"
 #include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -47,7 +49,7 @@ void move_one(const cb_env* e, bullet_record b)
         step[k] = b.step()[k];
         pos[k] = b.position()[k];
         b.previous_position()[k] = pos[k];
-        pos[k] = i32(int64_t(pos[k]) + step[k]);
+        pos[k] = int32_t(int64_t(pos[k]) + step[k]);
         b.position()[k] = pos[k];
     }
     const int32_t owner = b.owner();
@@ -56,7 +58,7 @@ void move_one(const cb_env* e, bullet_record b)
     int32_t hit = 0, p[3] = {};
     for (int n = 7; n >= 0 && hit <= 0; n--) {
         for (uint32_t k = 0; k < 3; k++)
-            p[k] = i32(pos[k] - (i32(int64_t(step[k]) * n) >> 3));
+            p[k] = int32_t(pos[k] - (int32_t(int64_t(step[k]) * n) >> 3));
         int32_t h;
         {
             guest_point q(p);
@@ -113,10 +115,10 @@ void bullet_spawn(int32_t owner, uint8_t byte, uint32_t direction, uint32_t posi
     const bullet_record b = bullet_record::at(i);
     const guest::array<int32_t, 3> dir{direction};
     const int32_t x = dir[0], y = dir[1], z = dir[2];
-    int64_t m = largest(int32_t(abs64(z)), int32_t(abs64(y)));
+    int64_t m = largest(int32_t(std::abs(int64_t(z))), int32_t(std::abs(int64_t(y))));
     if (m <= 0)
         m = 1;
-    m = largest(int32_t(m), int32_t(abs64(x)));
+    m = largest(int32_t(m), int32_t(std::abs(int64_t(x))));
     const int32_t d[3] = {x, y, z};
     for (uint32_t k = 0; k < 3; k++)
         b.step()[k] = int32_t(int64_t(d[k]) * bullet_record::step_largest / m);

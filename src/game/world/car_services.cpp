@@ -2,10 +2,13 @@
 
 #include "game/cars/ai_car.h"
 #include "game/cars/car_system.h"
-#include "game/cars/record_fields.h"
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
+#include "game/shell/scenes.h"
 #include "game/shell/game_setup.h"
+#include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/sprite_effects.h"
 #include "game/world/track_vehicles.h"
@@ -85,11 +88,12 @@ void carsys_pickup_set_visible(int32_t id, int32_t index, uint8_t value)
     const uint32_t pickup = pickup_objects[size_t(index)];
     if (!pickup)
         return;
-    const uint8_t kind = g_rd8(pickup);
-    if (kind == 1)
-        g_wr8(pickup + 20, value);
-    else if (kind == 4)
-        g_wr8(pickup + 18, value);
+    // The pickup's model node shows as many children as its count says.
+    const uint8_t kind = dpc_node(pickup).kind();
+    if (kind == DK_GROUP)
+        dpc_group(pickup).count() = value;
+    else if (kind == DK_OFFSET)
+        dpc_offset(pickup).count() = value;
 }
 
 void carsys_player_one_reset(const cb_env* e)
@@ -140,7 +144,7 @@ uint32_t carsys_car_is_selectable(uint8_t n)
 void carsys_freeze_reset_all(const cb_env* e)
 {
     for (uint32_t k = 0; k < FREEZE_COUNT; k++) {
-        cb_call(e, gf::anim_set_step, FREEZE_RECORDS + FREEZE_SIZE * k, 0);
+        cb_call(e, gf::anim_set_step, car_choice_at(int32_t(k)).address(), 0);
         cb_call(e, gf::anim_set_step, freeze_objects[k], 0);
     }
 }
@@ -149,7 +153,7 @@ void carsys_freeze_set_state(const cb_env* e, int32_t type, int32_t value)
 {
     if (type < 0 || type > 255)
         return;
-    cb_call(e, gf::anim_set_step, FREEZE_RECORDS + FREEZE_SIZE * uint32_t(type >> 4), uint32_t(value));
+    cb_call(e, gf::anim_set_step, car_choice_at(type >> 4).address(), uint32_t(value));
 }
 
 void carsys_world_teardown(const cb_env* e)
@@ -172,7 +176,7 @@ void carsys_landmark_tower_fallen_surfaces()
 
 int32_t carsys_track_surface_index(int32_t i)
 {
-    return i32(int64_t(terrain_tile_count) - 1 - i);
+    return int32_t(int64_t(terrain_tile_count) - 1 - i);
 }
 
 uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b)
@@ -185,20 +189,20 @@ uint32_t font_print_at(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32
 void carsys_body_object_register(int32_t type, uint32_t object)
 {
     const int32_t k = type / 16 - 1;
-    if (object && g_rd8(object) == 5 && k >= 0 && k <= 14)
+    if (object && dpc_node(object).kind() == DK_TRANSFORM && k >= 0 && k <= 14)
         car_body_objects[size_t(k)] = object;
 }
 
 void carsys_scene_choice_set(uint32_t item, uint8_t value)
 {
-    const uint32_t entry = g_rd32(item + 4);
-    if (entry && g_rd8(entry) == 9)
-        g_wr8(entry + 7, value);
+    const uint32_t entry = scene_item(item).choice();
+    if (entry && dpc_node(entry).kind() == DK_STEP)
+        dpc_step(entry).step() = value;
 }
 
 uint32_t carsys_obj_finish_if_8(const cb_env* e, uint32_t object)
 {
-    if (g_rd8(object + 55) != 8)
+    if (scene_object(object).kind_byte() != 8)
         return 1;
     cb_call(e, gf::pcx_to_surface, object);
     return 0;

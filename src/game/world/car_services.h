@@ -16,7 +16,7 @@ constexpr uint32_t LONG_ANIMS[3] = {0x502246, 0x5022c6, 0x502346},
 constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGLE = 0x4f11d0,
                    BULLET_OBJECT = 0x4f11d4, TEXT_POSITION = 0x5024d0, BODY_OBJECTS = 0x502910, SLAM_ARM = 0x502e98,
                    SLAM_CLAW = 0x502e9c, GAME_MODE = 0x502fa4, BOSS_MUSIC = 0x621181, SHARED_LOOP = 0x621188,
-                   FREEZE_RECORDS = 0x621640, FREEZE_SIZE = 264, FREEZE_OBJECTS = 0x62129c,
+                   FREEZE_OBJECTS = 0x62129c,
                    TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;
 constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
 // Guest functions the services reach.

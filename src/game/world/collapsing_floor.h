@@ -11,36 +11,50 @@ constexpr uint32_t COLLAPSE_RECORDS = 0x502988, COLLAPSE_CONTROL = 0x502e74;
 constexpr guest::ref<uint32_t> collapse_marker{0x502f5c};
 constexpr uint32_t COLLAPSE_GRP = 0x4fca18;
 constexpr int32_t COLLAPSE_SECTIONS = 35;
-constexpr uint32_t COLLAPSE_RECORD_BYTES = 36, COLLAPSE_CONTROL_BYTES = 28;
 
-// collapse_record: 36 bytes per section.
-namespace collapse_rec {
-enum : uint32_t {
-    NODE = 0,     // guest address of the section's offset or transform node
-    SPEED = 4,    // height units per frame
-    TIMER = 8,    // shaking from -480 up, then the fall timer from 0
-    WEIGHT = 16,
-    REROUTE = 20, // handed to the drivers' rerouting at the start
-    ACTIVE = 24,
-    FALLING = 25,
-    SHAKING = 26,
-    EDGES = 28, // six neighbour indexes, 255 none: far, upper right, lower right, near, lower left, upper left
+// A section's record; record i drives ground zone i.
+struct collapse_record : guest::record<collapse_record, 36> {
+    using record::record;
+    // Guest address of the section's offset or transform node.
+    auto node() const { return field<uint32_t, 0>(); }
+    // Height units per frame.
+    auto speed() const { return field<int32_t, 4>(); }
+    // Shaking from -480 up, then the fall timer from 0.
+    auto timer() const { return field<int32_t, 8>(); }
+    auto weight() const { return field<int32_t, 16>(); }
+    // Handed to the drivers' rerouting at the start.
+    auto reroute() const { return field<uint32_t, 20>(); }
+    auto active() const { return field<uint8_t, 24>(); }
+    auto falling() const { return field<uint8_t, 25>(); }
+    auto shaking() const { return field<uint8_t, 26>(); }
+    // Six neighbour indexes, 255 none: far, upper right, lower right, near, lower left, upper left.
+    auto edges() const { return fields<uint8_t, 28, 6>(); }
 };
-}
-// collapse_control, behind the records.
-namespace collapse_ctl {
-enum : uint32_t { COLLAPSING = 0, INDEX = 4, TOTAL = 8, PROGRESS = 12, CLOCK = 16, DEBRIS = 20, BLASTS = 24 };
-}
+constexpr collapse_record collapse_record_at(int32_t s) { return guest::element<collapse_record>(COLLAPSE_RECORDS, s); }
 
+// The collapse's state, behind the records.
+struct collapse_control : guest::record<collapse_control, 28> {
+    using record::record;
+    auto collapsing() const { return field<uint8_t, 0>(); }
+    auto index() const { return field<int32_t, 4>(); }
+    // The registered sections' weights.
+    auto total() const { return field<int32_t, 8>(); }
+    // The fallen sections' weights.
+    auto progress() const { return field<int32_t, 12>(); }
+    auto clock() const { return field<int32_t, 16>(); }
+    auto debris() const { return field<int32_t, 20>(); }
+    // Blasts thrown in the current stage.
+    auto blasts() const { return field<int32_t, 24>(); }
+};
+constexpr collapse_control the_collapse{COLLAPSE_CONTROL};
+
+// The records, the control block and the zone block are read where the game
+// keeps them; the calls out go through the record.
 struct collapse_ctx {
-    uint8_t* records;
-    uint8_t* control;
-    uint8_t* grp;    // grp_data
     uint32_t marker; // scene object placed on the collapsing section; 0 none
-    // Host memory of size bytes at a guest address; null for 0.
-    uint8_t* (*resolve)(void* user, uint32_t address, uint32_t size);
     int32_t (*human_count)(void* user);
-    uint8_t* (*human_get)(void* user, int32_t index);
+    // Guest address of human car index, 0 none.
+    uint32_t (*human_get)(void* user, int32_t index);
     int32_t (*game_mode)(void* user);
     // Positions are {x, y, height}.
     int32_t (*pooled_blast)(void* user, int32_t* position);
@@ -55,7 +69,7 @@ struct collapse_ctx {
 };
 
 // The weight registered; 0 for a node that is not a section.
-int32_t world_collapse_register(collapse_ctx* c, uint32_t node_address, const uint8_t* node);
+int32_t world_collapse_register(collapse_ctx* c, uint32_t node);
 void world_collapse_unlink(collapse_ctx* c, int32_t section);
 void world_collapse_clear_done(collapse_ctx* c);
 void world_collapse_move_section(collapse_ctx* c, int32_t section);

@@ -1,6 +1,5 @@
 #include "game/world/effects_draw.h"
 
-#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/round_view/fonts.h"
 #include "game/cars/weapon_pools.h"
@@ -30,8 +29,8 @@ font_record font_of(uint32_t font)
 {
     if (font >= FONT_COUNT)
         return {nullptr, 0};
-    const uint32_t data = g_rd32(FONT_DATA + 4 * font);
-    return {data ? g_span(data, FONT_GLYPHS * GLYPH_SIZE).data() : nullptr, g_s32(FONT_SPACING + 4 * font)};
+    const uint32_t data = font_glyph_tables[font];
+    return {data ? g_span(data, FONT_GLYPHS * GLYPH_SIZE).data() : nullptr, font_spacings[font]};
 }
 
 void add_prim(void* user, uint8_t* packet)
@@ -101,14 +100,16 @@ int32_t cb_font_print_centered(const cb_env* e, uint32_t font, int32_t x, int32_
     const font_record f = font_of(font);
     const std::string s = g_str(text, TEXT_MAX);
     const int32_t width = font_string_width(&f, s.c_str());
-    g_put32(PEN_Y, y);
-    g_put32(PEN_X, x - (width >> 1));
-    int32_t* pen = reinterpret_cast<int32_t*>(g_span(PEN_X, 8).data());
+    font_pen_xy[1] = y;
+    font_pen_xy[0] = x - (width >> 1);
+    // The printing moves the pen and fills the font's sprite template in place.
+    int32_t* pen = reinterpret_cast<int32_t*>(g_span(font_pen_xy.address(), 8).data());
+    // The font's texture offsets lie 8 bytes apart, u then v 4 bytes on.
     const font_pen p{pen,
                      pen + 1,
-                     g_rd8(FONT_BYTE_A + 8 * font),
-                     g_rd8(FONT_BYTE_B + 8 * font),
-                     g_span(FONT_SPRITES + FONT_SPRITE_SIZE * font, FONT_SPRITE_SIZE).data(),
+                     guest::ref<uint8_t>(FONT_BLOCK + FB_BASE_U + 8 * font),
+                     guest::ref<uint8_t>(FONT_BLOCK + FB_BASE_V + 8 * font),
+                     g_span(FONT_BLOCK + FB_TEMPLATE + FONT_SPRITE_SIZE * font, FONT_SPRITE_SIZE).data(),
                      add_prim,
                      const_cast<cb_env*>(e)};
     return font_print(&f, &p, s.c_str());

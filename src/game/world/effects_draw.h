@@ -3,6 +3,7 @@
 // operations of the combat screens.
 #pragma once
 #include "game/combat/round.h"
+#include "game/round_view/fonts.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"
 
@@ -11,11 +12,13 @@
 namespace fx_draw {
 constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
 constexpr int32_t PARTICLE_SIZE = 20;
-// The fonts' data addresses, spacings, pen and per-font bytes and sprites.
-constexpr uint32_t FONT_DATA = 0x5027f8, FONT_SPACING = 0x5025d8, PEN_X = 0x5024d0, PEN_Y = 0x5024d4,
-                   FONT_BYTE_A = 0x5024d8, FONT_BYTE_B = 0x5024dc, FONT_SPRITES = 0x502518;
 constexpr uint32_t FONT_GLYPHS = 77, GLYPH_SIZE = 6, TEXT_MAX = 1024;
 } // namespace fx_draw
+// The tables of the font block that the fonts' set-up fills: each font's glyph
+// table and spacing, and the pen (x, y).
+constexpr guest::array<uint32_t, FONT_COUNT> font_glyph_tables{FONT_BLOCK + FB_GLYPHS};
+constexpr guest::array<int32_t, FONT_COUNT> font_spacings{FONT_BLOCK + FB_SPACING};
+constexpr guest::array<int32_t, 2> font_pen_xy{FONT_BLOCK + FB_PEN_X};
 // Flipped by every sprite drawing.
 constexpr guest::ref<uint8_t> draw_parity{0x501f24};
 

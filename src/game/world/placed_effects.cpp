@@ -1,8 +1,8 @@
 #include "game/world/placed_effects.h"
 
-#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/platform/sound_listener.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/round_view/chase_camera.h"
 #include "host/gamelib/core_rt.h"
@@ -15,10 +15,12 @@ namespace {
 
 using namespace world_fx;
 
+// A pooled effect is an offset node of the level's model: its offset is where it shows.
 void place(uint32_t object, uint32_t position)
 {
-    for (uint32_t k = 0; k < 12; k += 4)
-        g_wr32(object + 4 + k, g_rd32(position + k));
+    const guest::array<int32_t, 3> at{position};
+    for (uint32_t k = 0; k < 3; k++)
+        dpc_offset(object).offset()[k] = at[k];
 }
 
 } // namespace
@@ -47,7 +49,7 @@ void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed)
 uint32_t fx_pooled_blast(const cb_env* e, uint32_t position)
 {
     const int32_t i = blast_counter;
-    if (g_rd8(blast_states[uint32_t(i)] + BLAST_RUNNING) != 0)
+    if (dpc_step(blast_states[uint32_t(i)]).step() != 0)
         return 0;
     const uint32_t object = blast_objects[uint32_t(i)];
     if (!object)
@@ -61,13 +63,13 @@ uint32_t fx_pooled_blast(const cb_env* e, uint32_t position)
 void light_flicker_tick(const cb_env* e)
 {
     for (int k = 0; k < FLICKER_COUNT; k++) {
-        const light_flicker f = light_flicker::at(k);
-        const int32_t ticks = f.ticks();
+        const cbl::flicker_row f = cbl::flicker_at(k);
+        const int32_t ticks = f.value();
         if (ticks <= 0)
             continue;
-        f.ticks() = ticks - 1;
+        f.value() = ticks - 1;
         const uint32_t lit = ticks - 1 == 0 || kx5_rand() % 3 != 0 ? 0 : 1;
-        scene_object(f.object()).light_env() = cb_call(e, gf::light_get_env, lit);
+        scene_object(uint32_t(f.light().get())).light_env() = cb_call(e, gf::light_get_env, lit);
     }
 }
 
@@ -91,7 +93,7 @@ void landmark_tower_start_fall(const cb_env* e, uint32_t position)
     const kx5_angles a = {{tower.angles()[0], tower.angles()[1], tower.angles()[2]}};
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
-    const uint32_t node = tower.node();
+    const dpc_transform node{tower.node()};
     for (uint32_t k = 0; k < 9; k++)
-        g_put32(node + 4 + 4 * k, m.m[k]);
+        node.matrix()[k] = m.m[k];
 }

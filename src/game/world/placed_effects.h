@@ -3,7 +3,9 @@
 // tower's fall.
 #pragma once
 #include "game/combat/landmarks.h"
+#include "game/combat/level_entities.h"
 #include "game/combat/round.h"
+#include "game/shell/object_registries.h"
 #include "host/runtime/game_functions.h"
 
 #include "host/runtime/guest_record.h"
@@ -11,10 +13,8 @@
 #include <cstdint>
 
 namespace world_fx {
-constexpr uint32_t BLAST_RUNNING = 7;
 constexpr int32_t SPLASH_LAST = 4, BLAST_WRAP = 5;
 constexpr int32_t KIND_SPLASH = 684, KIND_BLAST = 686;
-constexpr uint32_t LIT_ENV = 4;
 constexpr int FLICKER_COUNT = 10;
 constexpr int32_t SPLASH_QUIET = 1499, SPLASH_FAST = 1199, SOUND_SPLASH = 33, SOUND_SPLASH_BIG = 34, PRIORITY = 99;
 
@@ -24,19 +24,12 @@ constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTEN
 } // namespace world_fx
 
 // The splash and blast pools: the next object's index and the objects' guest
-// addresses (entries 1..4 and 1..4 are taken in turn), and each blast's state
-// record.
+// addresses (entries 1..4 and 1..4 are taken in turn; the level's loader fills
+// the pools), and each blast's state record: the step node the registry files
+// under the blast's kind, whose step is not 0 while the blast runs.
 constexpr guest::ref<int32_t> splash_counter{0x4e7414}, blast_counter{0x4e741c};
-constexpr guest::array<uint32_t, 5> splash_objects{0x502f20}, blast_objects{0x502f48}, blast_states{0x621370};
-
-// A light that flickers for a while: ticks left and the lit object.
-struct light_flicker : guest::record<light_flicker, 8> {
-    using record::record;
-    static constexpr uint32_t table = 0x5028c0;
-    static constexpr light_flicker at(int i) { return guest::element<light_flicker>(table, i); }
-    auto ticks() const { return field<int32_t, 0>(); }
-    auto object() const { return field<uint32_t, 4>(); }
-};
+constexpr guest::array<uint32_t, 5> splash_objects = cbl::pool(0), blast_objects = cbl::pool(2);
+inline const guest::array<uint32_t, 5> blast_states = mt_registry.kind_686();
 
 // Positions are guest addresses of three int32.
 void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed);

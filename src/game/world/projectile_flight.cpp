@@ -1,7 +1,6 @@
 #include "game/world/projectile_flight.h"
 
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "game/platform/sound_listener.h"
@@ -11,6 +10,8 @@
 #include "game/terrain/model_collide.h"
 #include "game/cars/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -241,7 +242,7 @@ void turn_special(const tick& t)
     }
     if (t.kind == missile_kind::BOSS) {
         angles[1] = 0;
-        const int32_t time = i32(int64_t(rec.life()) * 300);
+        const int32_t time = int32_t(int64_t(rec.life()) * 300);
         if (rec.turn_rate() == 99) {
             angles[0] = int16_t(int64_t(-284) * kx5_sin(time) / 4095);
             angles[2] = int16_t(angles[2] + int64_t(-170) * kx5_sin(time) / 4095);
@@ -272,7 +273,7 @@ void steer_or_return(const tick& t)
         return;
     int64_t far = 0;
     for (uint32_t k = 0; k < 3; k++) {
-        const int64_t gap = abs64(int64_t(rec.launch()[k]) - t.body().position()[k]);
+        const int64_t gap = std::abs(int64_t(rec.launch()[k]) - t.body().position()[k]);
         far = gap > far ? gap : far;
     }
     if (far <= RETURN_RANGE)
@@ -300,7 +301,7 @@ void proj_tick(const cb_env* e, uint32_t address)
     const int32_t speed = rec.speed();
     rec.speed() = speed > 149 ? 150 : speed + 5;
     const int32_t fps = kx5_frame_fps();
-    const int32_t step = fps ? i32(int64_t(speed) * 20 / fps) : 0;
+    const int32_t step = fps ? int32_t(int64_t(speed) * 20 / fps) : 0;
     kx5_matrix m;
     for (uint32_t k = 0; k < 9; k++)
         m.m[k] = t.body().rotation()[k];
@@ -310,7 +311,7 @@ void proj_tick(const cb_env* e, uint32_t address)
     int32_t pos[3];
     for (uint32_t k = 0; k < 3; k++) {
         t.d[k] = d.v[k];
-        pos[k] = i32(int64_t(t.body().position()[k]) + d.v[k]);
+        pos[k] = int32_t(int64_t(t.body().position()[k]) + d.v[k]);
         t.body().position()[k] = pos[k];
     }
     rec.life() = rec.life() - 1;

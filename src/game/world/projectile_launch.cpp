@@ -1,6 +1,5 @@
 #include "game/world/projectile_launch.h"
 
-#include "game/cars/record_fields.h"
 #include "game/render/scene_objects.h"
 #include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
@@ -49,17 +48,17 @@ void trail_head(missile_record rec, int base)
         kx5_mat_vec_mul_row(&m, &p, &t);
         int32_t v[3];
         for (uint32_t k = 0; k < 3; k++)
-            v[k] = i32(int64_t(t.v[k]) + scene_object(o).position()[k] - rec.launch()[k]);
+            v[k] = int32_t(int64_t(t.v[k]) + scene_object(o).position()[k] - rec.launch()[k]);
         store_vertex(rec, base + i, v);
     }
 }
 
 void show_object(uint32_t o)
 {
+    // The game also clears the int16 at +9 and the byte at +11 around this
+    // store; the draw word covers both, so the one store leaves the same bytes.
     const scene_object body{o};
-    g_wr8(o + obj::BYTE_11, 0);
     body.draw() = body.model() ? 1 : 0;
-    g_put16(o + obj::WORD_9, 0);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_system.h"
 #include "game/cars/player_input.h"
-#include "game/cars/record_fields.h"
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
@@ -43,13 +44,13 @@ void set_step(const cb_env* e, int32_t kind, int32_t index, int32_t step)
     cb_call(e, gf::obj_registry_set_step, uint32_t(kind), uint32_t(index), uint32_t(step));
 }
 
-void build_matrix(guest::array<int16_t, 3> angles, uint32_t out)
+void build_matrix(guest::array<int16_t, 3> angles, guest::array<int32_t, 9> out)
 {
     const kx5_angles a = {{angles[0], angles[1], angles[2]}};
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
     for (uint32_t i = 0; i < 9; i++)
-        g_put32(out + 4 * i, m.m[i]);
+        out[i] = m.m[i];
 }
 
 } // namespace
@@ -82,10 +83,10 @@ void world_landmark_tower_reset(const cb_env* e)
     tower.pivot()[2] = 240;
     for (uint32_t k = 0; k < 3; k++)
         tower.angles()[k] = 0;
-    const uint32_t node = tower.node();
-    g_put32(node + 48, 0);
+    const dpc_transform node{tower.node()};
+    node.offset()[2] = 0;
     set_step(e, STEP_TOWER, 0, 0);
-    build_matrix(tower.angles(), node + 4);
+    build_matrix(tower.angles(), node.matrix());
 }
 
 void world_section_list_remove(uint32_t address, int32_t index)
@@ -137,7 +138,8 @@ void world_fx_sprites_reset()
 
 void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data)
 {
-    if (g_rd8(data) != 0) {
+    // The sprite text's first character: the game's parser leaves 0 there.
+    if (guest::ref<uint8_t>(data) != 0) {
         // A game image without the message prints nothing.
         if (const uint32_t text = debris_error_text())
             cb_call(e, gf::debug_printf, text, uint32_t(id));
@@ -161,11 +163,11 @@ void world_fx_random_debris_burst(const cb_env* e, uint32_t position)
 
 void world_slam_claw_register(const cb_env* e, uint32_t node)
 {
-    if (node == 0 || g_rd8(node) != 5)
+    if (node == 0 || dpc_node(node).kind() != DK_TRANSFORM)
         return;
     claw_node = node;
     claw_angle = CLAW_ANGLE_SET;
-    cb_call(e, gf::x_rotation_matrix, uint32_t(CLAW_ANGLE_SET), node + 4);
+    cb_call(e, gf::x_rotation_matrix, uint32_t(CLAW_ANGLE_SET), dpc_transform(node).matrix().address());
 }
 
 void world_fx_target_hit_at(const cb_env* e, uint32_t point)
@@ -183,7 +185,7 @@ void world_player_car_reset(const cb_env* e, int32_t i)
 {
     const human_car car = human_car_at(i);
     const uint32_t type = car.type();
-    const uint32_t slot_byte = g_rd8(HUMAN_SLOT_BYTES + uint32_t(int32_t(car.slot())));
+    const uint32_t slot_byte = human_slot_bytes[size_t(int32_t(car.slot()))];
     cb_call(e, gf::player_car_setup, car.address(), type, slot_byte);
     cb_call(e, gf::obj_registry_choice_state, type, 0);
     car_record(car).stats().state() = 0;
@@ -194,16 +196,16 @@ void world_scene_choice_step(uint32_t row, int32_t direction)
     if (row >= REG_SCENE_ROWS)
         return;
     for (uint32_t k = 0; k < 3; k++) {
-        const uint32_t node = g_rd32(REG_SCENE_CHOICE + 12 * row + 4 * k);
+        const dpc_step node{scene_choice_rows[3 * row + k]};
         if (!node)
             continue;
-        const int32_t count = g_rd8(node + ANIM_STEPS);
-        int32_t step = g_rd8(node + ANIM_STEP);
+        const int32_t count = node.count();
+        int32_t step = node.step();
         if (direction < 0)
             step = step - 1 < 0 ? count - 1 : step - 1;
         else
             step = step + 1 >= count ? 0 : step + 1;
-        g_wr8(node + ANIM_STEP, uint8_t(step));
+        node.step() = uint8_t(step);
     }
 }
 

@@ -14,18 +14,18 @@ namespace world {
 constexpr int ROUTE_COLUMNS = 35;
 constexpr uint32_t SPAWN_LIST = 0x4fe1b4;
 constexpr int32_t CLAW_ANGLE_SET = 739;
-constexpr uint32_t HUMAN_SLOT_BYTES = 0x502f80, DIFFICULTY = 0x502f98;
 constexpr uint32_t DEBRIS_STORE = 0x501f26, DEBRIS_ENTRY = 32;
 constexpr int32_t DEBRIS_FIRST = 670, DEBRIS_LAST = 673;
 // The game's own text of a bad debris animation, printed from its image.
 constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
 constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
-constexpr uint32_t CAR_RESET_BYTE = 317;
 
 constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
 constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
 } // namespace world
 
+// A byte per human car slot, handed to the human car set-up.
+constexpr guest::array<uint8_t, 8> human_slot_bytes{0x502f80};
 // The claw's transform node and its angle.
 constexpr guest::ref<uint32_t> claw_node{0x502e94};
 constexpr guest::ref<int32_t> claw_angle{0x502e9c};

@@ -1,6 +1,6 @@
 #include "game/world/sprite_effects.h"
 
-#include "game/cars/record_fields.h"
+#include "game/cars/car_record.h"
 #include "game/guest/calls.h"
 #include "game/platform/sound_listener.h"
 #include "game/round_view/chase_camera.h"

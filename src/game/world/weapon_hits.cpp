@@ -1,9 +1,10 @@
 #include "game/world/weapon_hits.h"
 
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/combat/level_entities.h"
 #include "game/guest/calls.h"
 #include "game/raster/packets.h"
+#include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/round_view/chase_camera.h"
 #include "game/terrain/car_contacts.h"
@@ -115,7 +116,7 @@ void shields_update()
             a.a[k] = car.angles()[k];
         }
         // The word after the angles goes along with them.
-        g_wr16(shield.address() + 230, g_rd16(car.address() + 230));
+        shield.angle_pad() = car.angle_pad();
         kx5_matrix m;
         kx5_build_matrix(&a, &m);
         for (uint32_t k = 0; k < 9; k++)
@@ -144,21 +145,21 @@ void screen_flash_start(int32_t duration, uint8_t red, uint8_t green, uint8_t bl
 void pickup_respawn_tick(const cb_env* e)
 {
     // The tick that brings the counter to the interval respawns, so one comes every interval ticks.
-    const int32_t counter = i32(int64_t(pickup_counter) + 1);
+    const int32_t counter = int32_t(int64_t(pickup_counter) + 1);
     if (counter < pickup_interval) {
         pickup_counter = counter;
         return;
     }
     pickup_counter = 0;
-    const int32_t count = pickup_count;
+    const int32_t count = cbl::entity_count;
     if (count <= 0)
         return;
     const int32_t c = kx5_rand() % count;
-    const pickup_entry entry = pickup_entry::at(c);
-    const int32_t code = entry.code();
+    const level_entity entry = cbl::entity_at(c);
+    const int32_t code = entry.kind();
     if ((code == 417 || code == 418) && kx5_rand() > 16383)
         return;
-    entry.visible() = 1;
+    entry.active() = 1;
     cb_call(e, gf::carsys_pickup_set_visible, uint32_t(code), uint32_t(c), 1);
     cb_call(e, gf::net_msg_abc, 11, uint32_t(code) & 0xff, uint32_t(c) & 0xff);
 }
@@ -193,5 +194,5 @@ void slam_state_init(uint32_t block)
 
 uint8_t blast_anim_step(int32_t i)
 {
-    return g_rd8(blast_states[uint32_t(i)] + 7);
+    return dpc_step(blast_states[uint32_t(i)]).step();
 }

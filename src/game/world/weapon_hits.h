@@ -14,11 +14,8 @@
 
 namespace weapon_hit {
 constexpr int TARGETS = 50;
-constexpr uint32_t TARGET_SIZE = 20;
 
 constexpr int SHIELD_COUNT = 4;
-// Control byte 14 of a human car: set while its shield keeps fire off.
-constexpr uint32_t CAR_SHIELDED = 168;
 
 constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, CAMERA_VARIANT = 0x520e90;
 
@@ -30,15 +27,9 @@ constexpr int32_t SLAM_CYCLE = 4;
 // The screen flash's duration in frames.
 constexpr guest::ref<int32_t> flash_duration{0x4f5df0};
 
-// A pickup that respawns.
-struct pickup_entry : guest::record<pickup_entry, 16> {
-    using record::record;
-    static constexpr uint32_t table = 0x4fefbc;
-    static constexpr pickup_entry at(int i) { return guest::element<pickup_entry>(table, i); }
-    auto code() const { return field<int16_t, 0>(); }
-    auto visible() const { return field<int16_t, 2>(); }
-};
-constexpr guest::ref<int32_t> pickup_counter{0x4fef6c}, pickup_interval{0x4e6a30}, pickup_count{0x4ff2dc};
+// The pickup respawn's tick counter and interval; the pickups are combat's
+// level entities.
+constexpr guest::ref<int32_t> pickup_counter{0x4fef6c}, pickup_interval{0x4e6a30};
 
 // The slam states, handed out to the cars in turn.
 constexpr slam_record slam_state_at(int i) { return guest::element<slam_record>(weapon_hit::SLAM_RECORDS, i); }

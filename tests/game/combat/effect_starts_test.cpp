@@ -57,7 +57,7 @@ struct WorldFx : kit::guest_process {
     }
     std::vector<uint32_t> surface_point;
     static void call(uint32_t a, std::vector<uint32_t> w) { rt_call(a, w.data(), int(w.size())); }
-    static uint32_t warp(int k) { return WARPS + WARP_BYTES * uint32_t(k); }
+    static uint32_t warp(int k) { return 0x502ea0 + 40 * uint32_t(k); }
     static void own_warp(int k, uint8_t paired)
     {
         g_wr8(warp(k) + 2, paired);
@@ -100,7 +100,7 @@ TEST_F(WorldFx, TheBossSkipsWarpZeroAndSilentComputerCarsWarpQuietly)
                 {2, false, 16, 0, true, false},  {2, false, 16, 1, true, true},  {3, true, 16, 0, false, false}};
     for (const auto& r : rows) {
         for (int k = 0; k < 3; k++) {
-            g_fill(warp(k), 0, WARP_BYTES);
+            g_fill(warp(k), 0, 40);
             own_warp(k, uint8_t(k));
         }
         log.lines.clear();

@@ -32,14 +32,14 @@ struct car_at {
     uint32_t ctl(uint32_t k) const { return car_block_at(at, human, CAR_CONTROLS) + k; }
     void place(int32_t x, int32_t y, int32_t z) const
     {
-        g_wr32(motion(car_motion::POSITION), uint32_t(x));
-        g_wr32(motion(car_motion::POSITION + 4), uint32_t(y));
-        g_wr32(motion(car_motion::POSITION + 8), uint32_t(z));
+        g_wr32(motion(32), uint32_t(x));
+        g_wr32(motion(32 + 4), uint32_t(y));
+        g_wr32(motion(32 + 8), uint32_t(z));
     }
     void health(int32_t h, int16_t base = 100) const
     {
-        g_wr32(stats(car_stats::HEALTH), uint32_t(h));
-        g_wr16(stats(car_stats::HEALTH_BASE), uint16_t(base));
+        g_wr32(stats(160), uint32_t(h));
+        g_wr16(stats(58), uint16_t(base));
     }
 };
 
@@ -124,11 +124,11 @@ TEST(WorldStepLayout, TheMatchBlockWordsWhole)
 TEST_F(World, PosesGoIntoTheSceneObjects)
 {
     HUMAN[1].place(-5, 7, 300);
-    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES), 0x12345);
-    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES + 4), 0xfffffff0);
-    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES + 8), 0x800);
+    g_wr32(HUMAN[1].motion(44), 0x12345);
+    g_wr32(HUMAN[1].motion(44 + 4), 0xfffffff0);
+    g_wr32(HUMAN[1].motion(44 + 8), 0x800);
     AI[0].place(11, 12, 13);
-    g_wr32(AI[0].motion(car_motion::BODY_ANGLES + 8), 0x30400);
+    g_wr32(AI[0].motion(44 + 8), 0x30400);
     run();
     const uint32_t s1 = OBJECTS + 0x100, a0 = OBJECTS + 0x200;
     EXPECT_EQ(g_rd16(s1 + 224), 0x2345);
@@ -269,7 +269,7 @@ TEST_F(World, TheDamageDisplayFollowsTheHealthAndAZeroBaseChangesNothing)
         uint8_t state;
         std::vector<std::string> calls; // the display's calls, smoke included
     };
-    const uint32_t id = 32, pos = HUMAN[1].motion(car_motion::POSITION);
+    const uint32_t id = 32, pos = HUMAN[1].motion(32);
     const std::vector<row> rows = {
         {50, 100, 1, {"objRegistryChoiceState(20,0,0)", "carBodyObjectShow(20)", kit::call_line("fx_smoke_small", {pos})}},
         {40, 100, 0, {"objRegistryChoiceState(20,1,0)", kit::call_line("fx_smoke_small", {pos})}},
@@ -308,7 +308,7 @@ TEST_F(World, NoComputerCarLeftEndsTheRoundOnce)
 TEST_F(World, AFrameOfNoTicksKeepsTheSpeedReadout)
 {
     g_wr32(SPEED_READOUT, 7);
-    g_wr16(HUMAN[0].motion(car_motion::VELOCITY + 2), 3200);
+    g_wr16(HUMAN[0].motion(8 + 2), 3200);
     replies["en2_frame_get_ticks60"] = 0;
     run();
     EXPECT_EQ(g_rd32(SPEED_READOUT), 7u);
@@ -331,8 +331,8 @@ TEST_F(World, TheBossTakesItsSecondLifeOnceAndEndsTheRoundAtOnce)
     EXPECT_EQ(log.starting("carStatsBossPreset"), std::vector<std::string>{"carStatsBossPreset(507af8)"});
     EXPECT_EQ(g_rd32(BOSS_SECOND_LIFE), 1u);
     EXPECT_EQ(g_rd8(AI[0].ctl(0)), 0);
-    EXPECT_EQ(g_rd32(AI[0].motion(car_motion::POSITION)), 9600u);
-    EXPECT_EQ(g_rd32(AI[0].motion(car_motion::POSITION + 8)), 480u);
+    EXPECT_EQ(g_rd32(AI[0].motion(32)), 9600u);
+    EXPECT_EQ(g_rd32(AI[0].motion(32 + 8)), 480u);
     EXPECT_EQ(g_rd32(ROUND_OVER), 0u);
     // Wrecked again, it ends the round after the shorter delay.
     log.lines.clear();
@@ -470,8 +470,8 @@ TEST_F(World, TheRadarShowsEachCarAgainstItsViewer)
         cars[k].place(at[k][0], at[k][1], at[k][2]);
         g_wr16(cars[k].at + (cars[k].human ? 144 : 48), id[k]);
     }
-    g_wr32(HUMAN[0].motion(car_motion::BODY_ANGLES + 8), 0x111);
-    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES + 8), 0x222);
+    g_wr32(HUMAN[0].motion(44 + 8), 0x111);
+    g_wr32(HUMAN[1].motion(44 + 8), 0x222);
     struct row {
         int32_t mode;
         std::vector<vector_call> blips;
@@ -574,6 +574,40 @@ TEST_F(World, ASilencedOrWreckedComputerCarStopsItsEngineLoop)
         }
         run();
         EXPECT_EQ(log.starting("sound_loop_stop"), r.stops);
+    }
+}
+
+// A silenced computer car stops its type's engine sound; a type without one
+// stops the sound of the silenced car before it, or nothing.
+TEST_F(World, ASilencedComputerCarStopsItsTypesEngineSound)
+{
+    const auto stop = [](uint32_t sound) { return kit::call_line("sound_stop", {sound}); };
+    struct row {
+        uint16_t type[2];
+        uint8_t engine[2];
+        std::vector<std::string> stops;
+    };
+    const std::vector<row> rows = {
+        {{16, 16}, {0, 1}, {stop(60)}},  {{32, 16}, {0, 1}, {stop(36)}},
+        {{48, 16}, {0, 1}, {stop(38)}},  {{64, 16}, {0, 1}, {stop(40)}},
+        {{80, 16}, {0, 1}, {stop(42)}},  {{96, 16}, {0, 1}, {stop(44)}},
+        {{112, 16}, {0, 1}, {stop(46)}}, {{128, 16}, {0, 1}, {stop(48)}},
+        {{144, 16}, {0, 1}, {stop(50)}}, {{160, 16}, {0, 1}, {stop(52)}},
+        {{176, 16}, {0, 1}, {stop(54)}}, {{192, 16}, {0, 1}, {stop(56)}},
+        {{208, 16}, {0, 1}, {stop(58)}}, {{224, 16}, {0, 1}, {stop(65)}},
+        {{40, 16}, {0, 1}, {}},
+        {{240, 16}, {0, 1}, {}},
+        {{32, 40}, {0, 0}, {stop(36), stop(36)}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.type[0] << " " << r.type[1]);
+        log.lines.clear();
+        for (uint32_t j = 0; j < 2; j++) {
+            g_wr16(AI[j].at + 48, r.type[j]);
+            g_wr8(AI[j].at + 50, r.engine[j]);
+        }
+        run();
+        EXPECT_EQ(log.starting("sound_stop("), r.stops);
     }
 }
 

@@ -1,6 +1,7 @@
 // The car-system services of the world through their bindings.
 #include "game/world/car_services.h"
 
+#include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/sprite_effects.h"
 #include "game/world/track_vehicles.h"
@@ -56,7 +57,7 @@ TEST(CarServiceLayout, TheRecordsWordsWhole)
         {grp_data(TERRAIN_GRP).first_tiles().address(), 0x4fe162},
         {grp_data(TERRAIN_GRP).last_tiles().address(), 0x4fe185}, {TEXT_POSITION, 0x5024d0}, {BODY_OBJECTS, 0x502910}, {SLAM_ARM, 0x502e98},
         {SLAM_CLAW, 0x502e9c}, {GAME_MODE, 0x502fa4}, {BOSS_MUSIC, 0x621181}, {SHARED_LOOP, 0x621188},
-        {FREEZE_RECORDS, 0x621640}, {FREEZE_SIZE, 264}, {FREEZE_OBJECTS, 0x62129c}, {TARGET_ACTORS, 0x622b58},
+        {car_choice_at(1).address(), 0x621640 + 264}, {FREEZE_OBJECTS, 0x62129c}, {TARGET_ACTORS, 0x622b58},
         {WORLD_MODELS, 0xa81c4c}, {FREEZE_COUNT, 16}, {WORLD_MODEL_SLOTS, 20},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -180,6 +181,9 @@ TEST_F(CarsysWorld, ATrackVehicleTakesItsStartPose)
     g_wr32(record + 52, 0);
     g_wr32(record + 56 + 52, objects[1]);
     g_wr32(objects[1] + 232, 7);
+    // Where a third half or the half before the first would keep its object.
+    g_wr32(record + 2 * 56 + 52, objects[1]);
+    g_wr32(record - 56 + 52, objects[1]);
     for (uint32_t which : {0u, 2u, 0xffffffffu})
         call(0x455ef0, {which});
     g_wr32(0x502f18, 0);
@@ -230,7 +234,10 @@ TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)
 {
     call(0x470940, {37, 2});
     call(0x470940, {256, 2});
-    EXPECT_EQ(log.lines, lines{kit::call_line("4a0c94", {FREEZE_RECORDS + 2 * FREEZE_SIZE, 2})});
+    call(0x470940, {0, 5});
+    call(0x470940, {0xffffffff, 2});
+    EXPECT_EQ(log.lines,
+              (lines{kit::call_line("4a0c94", {0x621640 + 2 * 264, 2}), kit::call_line("4a0c94", {0x621640, 5})}));
     for (uint32_t k = 0; k < 20; k++)
         call(0x4a14a0, {0x1000 + k});
     call(0x4a14a0, {0x9999});

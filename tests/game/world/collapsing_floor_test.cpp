@@ -21,46 +21,48 @@ void rt_bind_world_collapse();
 namespace collapsing_floor_test {
 namespace {
 
-constexpr uint32_t NODE_BASE = 0x10000, MARKER = 0x20000;
+// Where the game keeps the records (36 bytes each), the control block (28)
+// and the zone block (6036); the section nodes (56 bytes apart), the marker
+// and the human car anywhere in guest memory.
+constexpr uint32_t RECORDS = 0x502988, CONTROL = 0x502e74, GRP = 0x4fca18;
+constexpr uint32_t NODE_BASE = 0x10000, MARKER = 0x20000, CAR = 0x30000;
 constexpr int32_t FLOOR = 4800;
 
-// The collapse state in host memory: records, control, zones, one human car,
-// section nodes and the marker, with the calls the functions make logged.
+uint8_t* host(uint32_t at, uint32_t size)
+{
+    g_fill(at, 0, size);
+    return g_span(at, size).data();
+}
+
+// The collapse state in guest memory, seen through host pointers: records,
+// control, zones, one human car, section nodes and the marker, with the calls
+// the functions make logged.
 struct world {
-    uint8_t records[COLLAPSE_RECORD_BYTES * COLLAPSE_SECTIONS] = {};
-    uint8_t control[COLLAPSE_CONTROL_BYTES] = {};
-    uint8_t grp[6036] = {};
-    uint8_t car[2200] = {};
-    uint8_t nodes[COLLAPSE_SECTIONS][56] = {};
-    uint8_t marker[368] = {};
+    uint8_t* records = host(RECORDS, 36 * COLLAPSE_SECTIONS);
+    uint8_t* control = host(CONTROL, 28);
+    uint8_t* grp = host(GRP, 6036);
+    uint8_t* car = host(CAR, 2200);
+    uint8_t* nodes[COLLAPSE_SECTIONS] = {};
+    uint8_t* marker = host(MARKER, 368);
     std::vector<std::string> calls;
     int32_t mode = 0, blasts_placed = 0, fx_height = 0;
     collapse_ctx c{};
 
     world()
     {
-        c = {records, control, grp, 0, resolve, count, car_get, game_mode, blast, fx, disable, start,
-             reroute, raise, set_tiles, set_step, this};
+        c = {0, count, car_get, game_mode, blast, fx, disable, start, reroute, raise, set_tiles, set_step, this};
         for (int32_t s = 0; s < COLLAPSE_SECTIONS; s++) {
+            nodes[s] = host(NODE_BASE + 56 * uint32_t(s), 56);
             uint8_t* r = rec(s);
-            put_le32(r + collapse_rec::WEIGHT, 1);
-            memset(r + collapse_rec::EDGES, 255, 6);
+            put_le32(r + 16, 1);
+            memset(r + 28, 255, 6);
             zone(s, 1000 * s, 0, 800, 600);
         }
         in_zone(0);
     }
     static world& of(void* u) { return *static_cast<world*>(u); }
-    static uint8_t* resolve(void* u, uint32_t a, uint32_t)
-    {
-        world& w = of(u);
-        if (a == MARKER)
-            return w.marker;
-        if (a >= NODE_BASE && a < NODE_BASE + 56 * COLLAPSE_SECTIONS)
-            return w.nodes[(a - NODE_BASE) / 56];
-        return nullptr;
-    }
     static int32_t count(void*) { return 1; }
-    static uint8_t* car_get(void* u, int32_t) { return of(u).car; }
+    static uint32_t car_get(void*, int32_t) { return CAR; }
     static int32_t game_mode(void* u) { return of(u).mode; }
     static int32_t blast(void* u, int32_t*) { return of(u).blasts_placed; }
     static void fx(void* u, int32_t kind, int32_t* p, int32_t)
@@ -76,7 +78,7 @@ struct world {
     static void set_step(void* u, int32_t id, int32_t, int32_t b) { of(u).log("step", id, b); }
     void log(const char* what, int32_t a, int32_t b = 0) { calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b)); }
 
-    uint8_t* rec(int32_t s) { return records + COLLAPSE_RECORD_BYTES * uint32_t(s); }
+    uint8_t* rec(int32_t s) { return records + 36 * uint32_t(s); }
     int32_t ctl(uint32_t off) const { return int32_t(le32(control + off)); }
     void set_ctl(uint32_t off, int32_t v) { put_le32(control + off, uint32_t(v)); }
     int32_t floor(int32_t z) const { return int32_t(le32(grp + 20 + 12 * z)); }
@@ -96,11 +98,11 @@ struct world {
     // A section node of kind 4 (offset) for section s, with 3 children.
     void section(int32_t s, int32_t weight)
     {
-        put_le32(rec(s) + collapse_rec::WEIGHT, uint32_t(weight));
+        put_le32(rec(s) + 16, uint32_t(weight));
         nodes[s][0] = 4;
         put_le16(nodes[s] + 16, uint16_t(s));
         nodes[s][18] = 3;
-        world_collapse_register(&c, NODE_BASE + 56 * uint32_t(s), nodes[s]);
+        world_collapse_register(&c, NODE_BASE + 56 * uint32_t(s));
     }
     int starts() const
     {
@@ -112,21 +114,34 @@ struct world {
 };
 
 struct Collapse : testing::Test {
-    Collapse() { kx5_math_reset(); }
-    ~Collapse() override { kx5_math_reset(); }
+    Collapse()
+    {
+        kx5_math_reset();
+        rt_mem_reserve();
+    }
+    ~Collapse() override
+    {
+        rt_mem_release();
+        kx5_math_reset();
+    }
 };
 
 // The section records and the control block, pinned whole.
 TEST(CollapseLayout, TheRecordsAndControlWhole)
 {
+    const collapse_record r = collapse_record_at(1);
+    const collapse_control k = the_collapse;
     const std::pair<int64_t, int64_t> fields[] = {
         {COLLAPSE_RECORDS, 0x502988}, {COLLAPSE_CONTROL, 0x502e74}, {collapse_marker.address(), 0x502f5c},
-        {COLLAPSE_GRP, 0x4fca18}, {COLLAPSE_SECTIONS, 35}, {COLLAPSE_RECORD_BYTES, 36}, {COLLAPSE_CONTROL_BYTES, 28},
-        {collapse_rec::NODE, 0}, {collapse_rec::SPEED, 4}, {collapse_rec::TIMER, 8}, {collapse_rec::WEIGHT, 16},
-        {collapse_rec::REROUTE, 20}, {collapse_rec::ACTIVE, 24}, {collapse_rec::FALLING, 25},
-        {collapse_rec::SHAKING, 26}, {collapse_rec::EDGES, 28}, {collapse_ctl::COLLAPSING, 0}, {collapse_ctl::INDEX, 4},
-        {collapse_ctl::TOTAL, 8}, {collapse_ctl::PROGRESS, 12}, {collapse_ctl::CLOCK, 16}, {collapse_ctl::DEBRIS, 20},
-        {collapse_ctl::BLASTS, 24},
+        {COLLAPSE_GRP, 0x4fca18}, {COLLAPSE_SECTIONS, 35}, {collapse_record::size, 36}, {collapse_control::size, 28},
+        {r.node().address(), 0x502988 + 36}, {r.speed().address(), 0x502988 + 36 + 4},
+        {r.timer().address(), 0x502988 + 36 + 8}, {r.weight().address(), 0x502988 + 36 + 16},
+        {r.reroute().address(), 0x502988 + 36 + 20}, {r.active().address(), 0x502988 + 36 + 24},
+        {r.falling().address(), 0x502988 + 36 + 25}, {r.shaking().address(), 0x502988 + 36 + 26},
+        {r.edges().address(), 0x502988 + 36 + 28}, {k.collapsing().address(), 0x502e74},
+        {k.index().address(), 0x502e74 + 4}, {k.total().address(), 0x502e74 + 8},
+        {k.progress().address(), 0x502e74 + 12}, {k.clock().address(), 0x502e74 + 16},
+        {k.debris().address(), 0x502e74 + 20}, {k.blasts().address(), 0x502e74 + 24},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -150,16 +165,16 @@ TEST_F(Collapse, ASectionShakesFallsAndTheNextStartsAfterTheRest)
         run_until([&] { return w.starts() == 1; });
         EXPECT_EQ(int64_t(frame) * ticks, 361 + ticks - 1) << "starts once more than 360 ticks have passed";
         EXPECT_EQ(w.calls.front(), "start 0 0");
-        EXPECT_EQ(w.rec(0)[collapse_rec::EDGES], 255);
+        EXPECT_EQ(w.rec(0)[28], 255);
         const int shaking_from = frame;
-        run_until([&] { return w.rec(0)[collapse_rec::FALLING] != 0; });
+        run_until([&] { return w.rec(0)[25] != 0; });
         EXPECT_EQ(int64_t(frame - shaking_from + 1) * ticks, 480) << ticks;
-        EXPECT_EQ(w.rec(0)[collapse_rec::SHAKING], 0);
+        EXPECT_EQ(w.rec(0)[26], 0);
         run_until([&] { return w.floor(0) < 0; });
         EXPECT_EQ(w.floor(0), -1);
-        EXPECT_EQ(w.ctl(collapse_ctl::PROGRESS), 3);
-        EXPECT_EQ(w.rec(0)[collapse_rec::ACTIVE], 0);
-        EXPECT_EQ(w.control[collapse_ctl::COLLAPSING], 0);
+        EXPECT_EQ(w.ctl(12), 3);
+        EXPECT_EQ(w.rec(0)[24], 0);
+        EXPECT_EQ(w.control[0], 0);
         EXPECT_EQ(w.nodes[0][18], 0) << "the fallen node loses its children";
         EXPECT_LT(int32_t(le32(w.nodes[0] + 12)), -FLOOR) << "the node moved with the floor";
         EXPECT_EQ(w.calls.back(), "set_tiles 0 -80");
@@ -167,7 +182,7 @@ TEST_F(Collapse, ASectionShakesFallsAndTheNextStartsAfterTheRest)
         w.in_zone(1);
         run_until([&] { return w.starts() == 2; });
         EXPECT_EQ(int64_t(frame - fallen) * ticks, 361 + ticks - 1);
-        EXPECT_EQ(w.ctl(collapse_ctl::INDEX), 1);
+        EXPECT_EQ(w.ctl(4), 1);
     }
 }
 
@@ -184,15 +199,15 @@ TEST_F(Collapse, TheProgressChoosesTheGroupAndStopsAt29)
         world w;
         for (int32_t s = 0; s < 30; s++)
             w.section(s, 1);
-        w.set_ctl(collapse_ctl::PROGRESS, r.progress);
-        w.set_ctl(collapse_ctl::CLOCK, 400);
+        w.set_ctl(12, r.progress);
+        w.set_ctl(16, 400);
         w.in_zone(r.car_zone);
         world_collapse_update(&w.c);
-        EXPECT_EQ(w.control[collapse_ctl::COLLAPSING] ? w.ctl(collapse_ctl::INDEX) : -1, r.started) << r.progress;
+        EXPECT_EQ(w.control[0] ? w.ctl(4) : -1, r.started) << r.progress;
     }
     // An inactive section is never chosen, whoever stands in it.
     world w;
-    w.set_ctl(collapse_ctl::CLOCK, 400);
+    w.set_ctl(16, 400);
     world_collapse_update(&w.c);
     EXPECT_EQ(w.starts(), 0);
 }
@@ -223,7 +238,7 @@ TEST_F(CollapseHeading, AfterTheFirstWaitACarHeadingForTheSectionStartsIt)
         put_le32(w.car + 1764, 0);
         put_le32(w.car + 1768, 0);
         put_le32(w.car + 1784, uint32_t(kx5_atan2(2400, 1300) + r.off));
-        w.set_ctl(collapse_ctl::CLOCK, r.clock);
+        w.set_ctl(16, r.clock);
         world_collapse_update(&w.c);
         EXPECT_EQ(w.starts(), r.starts ? 1 : 0) << r.clock << " " << r.off;
     }
@@ -234,7 +249,7 @@ TEST_F(CollapseHeading, AfterTheFirstWaitACarHeadingForTheSectionStartsIt)
         w.section(2, 1);
         w.in_zone(7);
         put_le32(w.car + 1784, 2048);
-        w.set_ctl(collapse_ctl::CLOCK, 1100);
+        w.set_ctl(16, 1100);
         kx5_srand(seed);
         const bool one = (kx5_rand() & 3) == 1;
         kx5_srand(seed);
@@ -254,12 +269,13 @@ TEST_F(Collapse, OnlyOffsetAndTransformNodesOfTheThirtyFiveSectionsRegister)
     } rows[] = {{4, 0, 2}, {5, 34, 2}, {3, 1, 0}, {4, 35, 0}, {5, -1, 0}, {4, 0x7fff, 0}};
     for (const auto& r : rows) {
         world w;
-        uint8_t node[56] = {r.kind};
-        put_le16(node + (r.kind == 5 ? 52 : 16), uint16_t(r.section));
+        g_fill(0x1234, 0, 56);
+        g_wr8(0x1234, r.kind);
+        g_wr16(0x1234 + (r.kind == 5 ? 52 : 16), uint16_t(r.section));
         for (int32_t s = 0; s < COLLAPSE_SECTIONS; s++)
-            put_le32(w.rec(s) + collapse_rec::WEIGHT, 2);
-        EXPECT_EQ(world_collapse_register(&w.c, 0x1234, node), r.weight) << r.section;
-        EXPECT_EQ(w.ctl(collapse_ctl::TOTAL), r.weight);
+            put_le32(w.rec(s) + 16, 2);
+        EXPECT_EQ(world_collapse_register(&w.c, 0x1234), r.weight) << r.section;
+        EXPECT_EQ(w.ctl(8), r.weight);
         if (r.weight) {
             EXPECT_EQ(le32(w.rec(r.section)), 0x1234u);
         }
@@ -281,7 +297,7 @@ TEST_F(Collapse, EdgesOfANarrowOrShallowZoneAreSkipped)
         world w;
         w.zone(0, 0, 0, r.width, r.depth);
         for (int e : r.edges)
-            w.rec(0)[collapse_rec::EDGES + e] = 1;
+            w.rec(0)[28 + e] = 1;
         kx5_srand(3);
         world_collapse_explosions(&w.c, 0);
         EXPECT_EQ(kit::draws_since(3) != 0, r.draws) << r.width << " x " << r.depth;
@@ -299,8 +315,8 @@ TEST_F(Collapse, EdgeDebrisStartsAt4800PlusADrawBelow120)
         if ((draws[2] & 3) == 0 || (draws[3] & 3) != 1)
             continue; // another kind raises the height again
         world w;
-        w.set_ctl(collapse_ctl::BLASTS, 100); // no pooled blast
-        w.rec(0)[collapse_rec::EDGES + 3] = 1;
+        w.set_ctl(24, 100); // no pooled blast
+        w.rec(0)[28 + 3] = 1;
         kx5_srand(seed);
         world_collapse_explosions(&w.c, 0);
         ASSERT_EQ(w.calls, std::vector<std::string>{"fx 1 0"}) << seed;
@@ -318,12 +334,12 @@ TEST_F(Collapse, ShakingHoldsTheFloorNearItsRestingHeight)
             world w;
             w.section(0, 1);
             put_le32(w.grp + 20, uint32_t(floor));
-            w.control[collapse_ctl::COLLAPSING] = 1;
-            w.rec(0)[collapse_rec::SHAKING] = 1;
-            put_le32(w.rec(0) + collapse_rec::TIMER, uint32_t(-100));
+            w.control[0] = 1;
+            w.rec(0)[26] = 1;
+            put_le32(w.rec(0) + 8, uint32_t(-100));
             kx5_srand(seed);
             world_collapse_update(&w.c);
-            const int32_t speed = int32_t(le32(w.rec(0) + collapse_rec::SPEED));
+            const int32_t speed = int32_t(le32(w.rec(0) + 4));
             EXPECT_EQ(speed, kx5_angle_step(0, floor > 4920 ? -40 : 40, 11));
         }
     }
@@ -339,7 +355,7 @@ TEST_F(Collapse, FiveSectionsCarryTheirNeighbouringZones)
         SCOPED_TRACE(b);
         world w;
         for (int32_t z = 0; z < COLLAPSE_SECTIONS; z++)
-            put_le32(w.rec(z) + collapse_rec::SPEED, uint32_t(10 + z));
+            put_le32(w.rec(z) + 4, uint32_t(10 + z));
         world_collapse_move_section(&w.c, b);
         for (int32_t z = 0; z < COLLAPSE_SECTIONS; z++) {
             const bool moves = z == b || std::count(carried[b].begin(), carried[b].end(), z);
@@ -354,8 +370,8 @@ TEST_F(Collapse, TheMarkerStandsAtTheMovingZonesCentre)
     world w;
     w.c.marker = MARKER;
     w.zone(3, 3000, 700, 800, 600);
-    put_le32(w.rec(3) + collapse_rec::SPEED, uint32_t(-7));
-    memset(w.marker, 0x55, sizeof w.marker);
+    put_le32(w.rec(3) + 4, uint32_t(-7));
+    memset(w.marker, 0x55, 368);
     world_collapse_move_section(&w.c, 3);
     EXPECT_EQ(le32(w.marker + 8), 1u);
     EXPECT_EQ(int32_t(le32(w.marker + 232)), 3400);
@@ -376,13 +392,13 @@ TEST_F(Collapse, ExplosionPassesByTheStageClock)
     } rows[] = {{0, 1}, {59, 1}, {60, 2}, {239, 4}, {240, 5}, {299, 5}, {300, 1}, {1000, 1}};
     for (const auto& r : rows) {
         world w;
-        w.rec(5)[collapse_rec::EDGES + 0] = 1;
-        w.rec(5)[collapse_rec::EDGES + 4] = 2;
-        w.set_ctl(collapse_ctl::CLOCK, r.clock);
-        w.set_ctl(collapse_ctl::BLASTS, 1000); // no pooled blast
-        w.set_ctl(collapse_ctl::DEBRIS, 100);
+        w.rec(5)[28 + 0] = 1;
+        w.rec(5)[28 + 4] = 2;
+        w.set_ctl(16, r.clock);
+        w.set_ctl(24, 1000); // no pooled blast
+        w.set_ctl(20, 100);
         world_collapse_explosions(&w.c, 5);
-        EXPECT_EQ(100 - w.ctl(collapse_ctl::DEBRIS), 2 * r.passes) << r.clock;
+        EXPECT_EQ(100 - w.ctl(20), 2 * r.passes) << r.clock;
     }
 }
 
@@ -400,14 +416,14 @@ TEST_F(Collapse, TheShakingTargetByTheStageTimer)
         for (uint32_t seed = 1; seed <= 24; seed++) {
             world w;
             w.section(0, 1);
-            w.control[collapse_ctl::COLLAPSING] = 1;
-            w.rec(0)[collapse_rec::SHAKING] = 1;
-            put_le32(w.rec(0) + collapse_rec::TIMER, uint32_t(r.timer));
+            w.control[0] = 1;
+            w.rec(0)[26] = 1;
+            put_le32(w.rec(0) + 8, uint32_t(r.timer));
             kx5_srand(seed);
             const int32_t target = r.base - (kx5_rand() & r.mask);
             kx5_srand(seed);
             world_collapse_update(&w.c);
-            EXPECT_EQ(int32_t(le32(w.rec(0) + collapse_rec::SPEED)), kx5_angle_step(0, target, 11))
+            EXPECT_EQ(int32_t(le32(w.rec(0) + 4)), kx5_angle_step(0, target, 11))
                 << r.timer << " seed " << seed;
         }
     }
@@ -427,13 +443,13 @@ TEST_F(Collapse, TheFallSpeedByTheFallTimer)
         kx5_set_frame_ticks60(r.ticks);
         world w;
         w.section(0, 1);
-        w.control[collapse_ctl::COLLAPSING] = 1;
-        w.rec(0)[collapse_rec::FALLING] = 1;
-        w.set_ctl(collapse_ctl::CLOCK, 1000); // no explosions
-        put_le32(w.rec(0) + collapse_rec::TIMER, uint32_t(r.timer));
+        w.control[0] = 1;
+        w.rec(0)[25] = 1;
+        w.set_ctl(16, 1000); // no explosions
+        put_le32(w.rec(0) + 8, uint32_t(r.timer));
         world_collapse_update(&w.c);
-        EXPECT_EQ(int32_t(le32(w.rec(0) + collapse_rec::SPEED)), r.speed) << r.ticks << " " << r.timer;
-        EXPECT_EQ(int32_t(le32(w.rec(0) + collapse_rec::TIMER)), r.next_timer) << r.ticks << " " << r.timer;
+        EXPECT_EQ(int32_t(le32(w.rec(0) + 4)), r.speed) << r.ticks << " " << r.timer;
+        EXPECT_EQ(int32_t(le32(w.rec(0) + 8)), r.next_timer) << r.ticks << " " << r.timer;
         EXPECT_EQ(w.floor(0), FLOOR + r.speed);
     }
 }
@@ -455,7 +471,7 @@ TEST_F(Collapse, TheDebrisKindByTheDraws)
         else
             height += d[2] % 120, kind = (d[3] & 1) ? 2 : 3;
         world w;
-        w.set_ctl(collapse_ctl::BLASTS, 100); // no pooled blast
+        w.set_ctl(24, 100); // no pooled blast
         int32_t p[3] = {0, 0, 1000};
         kx5_srand(seed);
         world_collapse_debris(&w.c, p);
@@ -473,11 +489,11 @@ TEST_F(Collapse, DebrisInGameModeTwoOrAboveThreeThrowsNoEffects)
     for (int32_t mode : {0, 1, 2, 3, 4, 5}) {
         world w;
         w.mode = mode;
-        w.set_ctl(collapse_ctl::BLASTS, 100); // no pooled blast
+        w.set_ctl(24, 100); // no pooled blast
         int32_t p[3] = {0, 0, 0};
         world_collapse_debris(&w.c, p);
         EXPECT_EQ(w.calls.size(), mode == 2 || mode > 3 ? 0u : 1u) << mode;
-        EXPECT_EQ(w.ctl(collapse_ctl::DEBRIS), mode == 2 || mode > 3 ? 0 : 120);
+        EXPECT_EQ(w.ctl(20), mode == 2 || mode > 3 ? 0 : 120);
     }
 }
 
@@ -486,16 +502,16 @@ TEST_F(Collapse, ClearDoneRemovesTheSectionsCountedInTheProgress)
     world w;
     for (int32_t s = 0; s < 4; s++) {
         w.section(s, 1);
-        w.rec(s)[collapse_rec::EDGES] = uint8_t((s + 1) % 4);
+        w.rec(s)[28] = uint8_t((s + 1) % 4);
     }
-    w.set_ctl(collapse_ctl::PROGRESS, 2);
+    w.set_ctl(12, 2);
     world_collapse_clear_done(&w.c);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"disable 0 0", "disable 1 0"}));
-    EXPECT_EQ(w.rec(0)[collapse_rec::ACTIVE], 0);
-    EXPECT_EQ(w.rec(2)[collapse_rec::ACTIVE], 1);
-    EXPECT_EQ(w.rec(3)[collapse_rec::EDGES], 255) << "its edge to section 0 is gone";
-    EXPECT_EQ(w.rec(0)[collapse_rec::EDGES], 255);
-    EXPECT_EQ(w.rec(1)[collapse_rec::EDGES], 2);
+    EXPECT_EQ(w.rec(0)[24], 0);
+    EXPECT_EQ(w.rec(2)[24], 1);
+    EXPECT_EQ(w.rec(3)[28], 255) << "its edge to section 0 is gone";
+    EXPECT_EQ(w.rec(0)[28], 255);
+    EXPECT_EQ(w.rec(1)[28], 2);
 }
 
 // The table's adapters work on the records where the game keeps them.
@@ -514,8 +530,8 @@ TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
     g_wr8(NODE, 5);
     g_wr16(NODE + 52, 6);
     g_wr32(NODE + 48, 100);
-    g_wr32(COLLAPSE_RECORDS + 36 * 6 + collapse_rec::WEIGHT, 4);
-    g_wr32(COLLAPSE_RECORDS + 36 * 7 + collapse_rec::SPEED, 5);
+    g_wr32(COLLAPSE_RECORDS + 36 * 6 + 16, 4);
+    g_wr32(COLLAPSE_RECORDS + 36 * 7 + 4, 5);
     g_wr32(COLLAPSE_GRP + 12 + 12 * 7 + 8, 10);
     collapse_marker = 0x610000;
     g_wr32(COLLAPSE_GRP + 12 + 12 * 6, 1000);
@@ -523,8 +539,8 @@ TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
     const uint32_t w[1] = {NODE};
     EXPECT_EQ(rt_call(0x454fb8, w, 1), 0u) << "the adapters return 0";
     EXPECT_EQ(g_rd32(COLLAPSE_RECORDS + 36 * 6), NODE);
-    EXPECT_EQ(g_rd32(COLLAPSE_CONTROL + collapse_ctl::TOTAL), 4u);
-    g_wr32(COLLAPSE_RECORDS + 36 * 6 + collapse_rec::SPEED, uint32_t(-3));
+    EXPECT_EQ(g_rd32(COLLAPSE_CONTROL + 8), 4u);
+    g_wr32(COLLAPSE_RECORDS + 36 * 6 + 4, uint32_t(-3));
     const uint32_t six[1] = {6};
     rt_call(0x455678, six, 1);
     EXPECT_EQ(g_rd32(NODE + 48), 97u);
@@ -547,12 +563,12 @@ TEST_F(CollapseTable, EachDebrisKindThrowsItsOwnEffect)
         const char* effect;
     } cases[] = {{2, "450be0"}, {5, "450b94"}, {1, "4512f8"}, {3, "4512b4"}};
     for (const auto& c : cases) {
-        g_wr32(COLLAPSE_CONTROL + collapse_ctl::BLASTS, 100); // no pooled blast
-        g_wr32(COLLAPSE_CONTROL + collapse_ctl::DEBRIS, 0);
+        g_wr32(COLLAPSE_CONTROL + 24, 100); // no pooled blast
+        g_wr32(COLLAPSE_CONTROL + 20, 0);
         fx.lines.clear();
         kx5_srand(c.seed);
         const uint32_t w[1] = {POINT};
-        rt_call(0x455d34, w, 1);
+        EXPECT_EQ(rt_call(0x455d34, w, 1), 0u) << "the adapter answers 0";
         EXPECT_EQ(fx.lines, (std::vector<std::string>{kit::call_line("45c338"), kit::call_line(c.effect, {POINT, 0})}))
             << c.seed;
     }
@@ -564,12 +580,12 @@ TEST_F(CollapseTable, ClearDoneDisablesTheSectionsTheProgressCounts)
     kit::call_log disabled;
     kit::stand_in_anyway(disabled, {0x42f2dc});
     for (uint32_t s = 0; s < 3; s++)
-        g_wr8(COLLAPSE_RECORDS + 36 * s + collapse_rec::ACTIVE, 1);
-    g_wr32(COLLAPSE_CONTROL + collapse_ctl::PROGRESS, 2);
+        g_wr8(COLLAPSE_RECORDS + 36 * s + 24, 1);
+    g_wr32(COLLAPSE_CONTROL + 12, 2);
     rt_call(0x455014, nullptr, 0);
     EXPECT_EQ(disabled.lines, (std::vector<std::string>{kit::call_line("42f2dc", {0}), kit::call_line("42f2dc", {1})}));
-    EXPECT_EQ(g_rd8(COLLAPSE_RECORDS + collapse_rec::ACTIVE), 0);
-    EXPECT_EQ(g_rd8(COLLAPSE_RECORDS + 36 * 2 + collapse_rec::ACTIVE), 1);
+    EXPECT_EQ(g_rd8(COLLAPSE_RECORDS + 24), 0);
+    EXPECT_EQ(g_rd8(COLLAPSE_RECORDS + 36 * 2 + 24), 1);
 }
 
 } // namespace

@@ -93,13 +93,13 @@ TEST(FxDrawLayout, TheSettersPrimitiveAndFontWordsWhole)
         {KIND_SPRITE, 5},
         {PARTICLE_SIZE, 20},
         {draw_parity.address(), 0x501f24},
-        {FONT_DATA, 0x5027f8},
-        {FONT_SPACING, 0x5025d8},
-        {PEN_X, 0x5024d0},
-        {PEN_Y, 0x5024d4},
-        {FONT_BYTE_A, 0x5024d8},
-        {FONT_BYTE_B, 0x5024dc},
-        {FONT_SPRITES, 0x502518},
+        {font_glyph_tables.address(), 0x5027f8},
+        {font_spacings.address(), 0x5025d8},
+        {font_pen_xy.address(), 0x5024d0},
+        {font_pen_xy[1].address(), 0x5024d4},
+        {FONT_BLOCK + FB_BASE_U, 0x5024d8},
+        {FONT_BLOCK + FB_BASE_V, 0x5024dc},
+        {FONT_BLOCK + FB_TEMPLATE, 0x502518},
         {FONT_GLYPHS, 77},
         {GLYPH_SIZE, 6},
     };
@@ -174,8 +174,8 @@ TEST_F(FxDraw, FontWidthsAndCentredPrints)
         const uint8_t glyph[6] = {uint8_t(g), 0, uint8_t(g % 9 + 3), 8, 0, 0};
         g_write(FONT + 6 * g, glyph, 6);
     }
-    g_wr32(FONT_DATA + 8, FONT);
-    g_wr32(FONT_SPACING + 8, 2);
+    g_wr32(0x5027f8 + 8, FONT);
+    g_wr32(0x5025d8 + 8, 2);
     struct row {
         std::vector<uint32_t> words;
         uint32_t width;
@@ -188,10 +188,10 @@ TEST_F(FxDraw, FontWidthsAndCentredPrints)
 
     g_write(TEXT, "10", 3);
     EXPECT_EQ(call(PRINT_CENTERED, {2, 320, 200, TEXT}), 2u);
-    EXPECT_EQ(g_rd32(PEN_Y), 200u);
-    EXPECT_EQ(log.lines, (lines{call_line("4967f4", {FONT_SPRITES + 48}), call_line("4967f4", {FONT_SPRITES + 48})}));
+    EXPECT_EQ(g_rd32(0x5024d4), 200u);
+    EXPECT_EQ(log.lines, (lines{call_line("4967f4", {0x502518 + 48}), call_line("4967f4", {0x502518 + 48})}));
     // Half the text's width (4 + 2 + 3 + 2) left of x, the second glyph after the first's 4 + 2.
-    EXPECT_EQ(int16_t(g_rd16(FONT_SPRITES + 48 + 8)), 320 - 5 + 6);
+    EXPECT_EQ(int16_t(g_rd16(0x502518 + 48 + 8)), 320 - 5 + 6);
 }
 
 } // namespace

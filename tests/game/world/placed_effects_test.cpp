@@ -65,11 +65,11 @@ TEST(PlacedEffectLayout, ThePoolsFlickersAndTowerWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {splash_counter.address(), 0x4e7414}, {splash_objects.address(), 0x502f20},
         {blast_counter.address(), 0x4e741c}, {blast_objects.address(), 0x502f48}, {blast_states.address(), 0x621370},
-        {BLAST_RUNNING, 7}, {SPLASH_LAST, 4}, {BLAST_WRAP, 5}, {KIND_SPLASH, 684}, {KIND_BLAST, 686},
-        {light_flicker::at(0).address(), 0x5028c0}, {light_flicker::size, 8},
-        {light_flicker::at(1).ticks().address(), 0x5028c0 + 8},
-        {light_flicker::at(1).object().address(), 0x5028c0 + 12},
-        {LIT_ENV, 4}, {FLICKER_COUNT, 10}, {SPLASH_QUIET, 1499}, {SPLASH_FAST, 1199}, {SOUND_SPLASH, 33},
+        {SPLASH_LAST, 4}, {BLAST_WRAP, 5}, {KIND_SPLASH, 684}, {KIND_BLAST, 686},
+        {cbl::flicker_at(0).address(), 0x5028c0}, {cbl::flicker_row::size, 8},
+        {cbl::flicker_at(1).value().address(), 0x5028c0 + 8},
+        {cbl::flicker_at(1).light().address(), 0x5028c0 + 12},
+        {FLICKER_COUNT, 10}, {SPLASH_QUIET, 1499}, {SPLASH_FAST, 1199}, {SOUND_SPLASH, 33},
         {SOUND_SPLASH_BIG, 34}, {PRIORITY, 99}, {tower.address(), 0x4f08e0}, {tower.state().address(), 0x4f08e0},
         {tower.step().address(), 0x4f08e1}, {tower.locked().address(), 0x4f08e2}, {tower.fall().address(), 0x4f08e4},
         {tower.node().address(), 0x4f08ec}, {tower.pivot().address(), 0x4f08e0 + 28},
@@ -117,12 +117,12 @@ TEST_F(WorldEffects, ABlastWaitsWhileItsPreviousRunGoesOn)
     }
     EXPECT_EQ(placed, (std::vector<uint32_t>{1, 2, 3, 4, 1, 2}));
     EXPECT_EQ(g_rd32(OBJECTS + 0x100 + 4), 10u);
-    g_wr8(STATES + 16 * 2 + BLAST_RUNNING, 1);
+    g_wr8(STATES + 16 * 2 + 7, 1);
     log.lines.clear();
     EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
     EXPECT_EQ(blast_counter.get(), 2);
     EXPECT_TRUE(log.lines.empty());
-    g_wr8(STATES + 16 * 2 + BLAST_RUNNING, 0);
+    g_wr8(STATES + 16 * 2 + 7, 0);
     blast_objects[2] = 0;
     EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
 }
@@ -154,24 +154,24 @@ TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
 {
     const int32_t ticks[3] = {1, 5, 0};
     for (uint32_t k = 0; k < 3; k++) {
-        light_flicker::at(int(k)).ticks() = ticks[k];
-        light_flicker::at(int(k)).object() = OBJECTS + 32 * k;
-        g_wr32(OBJECTS + 32 * k + LIT_ENV, 0xdead);
+        cbl::flicker_at(int(k)).value() = ticks[k];
+        cbl::flicker_at(int(k)).light() = int32_t(OBJECTS + 32 * k);
+        g_wr32(OBJECTS + 32 * k + 4, 0xdead);
     }
     // The words just past the ten entries are not an eleventh.
-    light_flicker::at(10).ticks() = 7;
-    light_flicker::at(10).object() = OBJECTS + 96;
+    cbl::flicker_at(10).value() = 7;
+    cbl::flicker_at(10).light() = int32_t(OBJECTS + 96);
     kit::seed_for(3, 0);
     call(FLICKER);
-    EXPECT_EQ(light_flicker::at(10).ticks().get(), 7);
-    EXPECT_EQ(light_flicker::at(0).ticks().get(), 0);
-    EXPECT_EQ(g_rd32(OBJECTS + LIT_ENV), 0x9000u);
-    EXPECT_EQ(light_flicker::at(1).ticks().get(), 4);
-    EXPECT_EQ(g_rd32(OBJECTS + 32 + LIT_ENV), 0x9001u);
-    EXPECT_EQ(g_rd32(OBJECTS + 64 + LIT_ENV), 0xdeadu);
+    EXPECT_EQ(cbl::flicker_at(10).value().get(), 7);
+    EXPECT_EQ(cbl::flicker_at(0).value().get(), 0);
+    EXPECT_EQ(g_rd32(OBJECTS + 4), 0x9000u);
+    EXPECT_EQ(cbl::flicker_at(1).value().get(), 4);
+    EXPECT_EQ(g_rd32(OBJECTS + 32 + 4), 0x9001u);
+    EXPECT_EQ(g_rd32(OBJECTS + 64 + 4), 0xdeadu);
     kit::seed_for(3, 2);
     call(FLICKER);
-    EXPECT_EQ(g_rd32(OBJECTS + 32 + LIT_ENV), 0x9000u);
+    EXPECT_EQ(g_rd32(OBJECTS + 32 + 4), 0x9000u);
     EXPECT_EQ(log.starting("495864(").size(), 3u);
 }
 
@@ -184,8 +184,8 @@ TEST_F(WorldEffects, ALightFlickersOnADrawThatIsAMultipleOfThree)
         uint32_t env;
     } draws[] = {{12, 3, 0x9001}, {12, 9, 0x9001}, {12, 0, 0x9001}, {12, 4, 0x9000}, {12, 8, 0x9000}, {12, 2, 0x9000}};
     for (const auto& d : draws) {
-        light_flicker::at(0).ticks() = 5;
-        light_flicker::at(0).object() = OBJECTS;
+        cbl::flicker_at(0).value() = 5;
+        cbl::flicker_at(0).light() = int32_t(OBJECTS);
         kit::seed_for(d.m, d.r);
         call(FLICKER);
         EXPECT_EQ(g_rd32(OBJECTS + 4), d.env) << d.r;

@@ -108,17 +108,17 @@ TEST_F(Projectiles, AFireTakesTheFirstRestingOrFadingRecordAndNoneWhenSixteenFly
     EXPECT_EQ(rec.target().get(), TARGET_POINT);
     EXPECT_EQ(rec.owner().get(), 3);
     EXPECT_EQ(rec.power().get(), 40);
-    EXPECT_EQ(g_rd32(o + missile_object::MODEL), 0x5000u);
-    EXPECT_EQ(g_rd32(o + missile_object::DRAW), 1u);
+    EXPECT_EQ(g_rd32(o + 348), 0x5000u);
+    EXPECT_EQ(g_rd32(o + 8), 1u);
     EXPECT_EQ(rec.launch()[2].get(), 3000);
-    EXPECT_EQ(g_rd32(o + missile_object::POSITION + 4), 2000u);
+    EXPECT_EQ(g_rd32(o + 232 + 4), 2000u);
     // The trail restarts at the new launch point, drawn.
-    EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + missile_object::POSITION + 4), 2000u);
-    EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + missile_object::DRAW), 1u);
+    EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + 232 + 4), 2000u);
+    EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + 8), 1u);
     EXPECT_EQ(rec.trail_vertex_count().get(), 18);
     EXPECT_EQ(fire(FIRE_COLORED), 7u);
     EXPECT_EQ(missile_record::at(7).kind().get(), 41);
-    EXPECT_EQ(g_rd32(OBJECTS + 0x200 * 7 + missile_object::MODEL), 0x5001u);
+    EXPECT_EQ(g_rd32(OBJECTS + 0x200 * 7 + 348), 0x5001u);
 
     std::vector<uint8_t> before(1212 * 16);
     for (size_t b = 0; b < before.size(); b++)
@@ -139,12 +139,12 @@ TEST_F(Projectiles, KindsSetTheirOwnConstants)
     EXPECT_EQ(missile_record::at(1).turn_rate().get(), 4);
     EXPECT_EQ(missile_record::at(1).kind().get(), 14);
     EXPECT_EQ(missile_record::at(1).speed().get(), 50);
-    EXPECT_EQ(g_rd32(OBJECTS + 0x200 + missile_object::MODEL), 0x5002u);
+    EXPECT_EQ(g_rd32(OBJECTS + 0x200 + 348), 0x5002u);
     // A ghost without its own model keeps the coloured one.
     EXPECT_EQ(fire(FIRE_GHOST), 2u);
     EXPECT_EQ(missile_record::at(2).kind().get(), 49);
     EXPECT_EQ(missile_record::at(2).life().get(), 80);
-    EXPECT_EQ(g_rd32(OBJECTS + 0x400 + missile_object::MODEL), 0x5001u);
+    EXPECT_EQ(g_rd32(OBJECTS + 0x400 + 348), 0x5001u);
     // A plain one keeps the six-segment vertex count with one segment, its trail hidden.
     call(SPAWN_PLAIN, {3, ARGS, ARGS + 16, 40});
     const missile_record plain = missile_record::at(3);
@@ -152,7 +152,7 @@ TEST_F(Projectiles, KindsSetTheirOwnConstants)
     EXPECT_EQ(plain.trail_segments().get(), 1);
     EXPECT_EQ(plain.trail_vertex_count().get(), 18);
     EXPECT_EQ(plain.target().get(), 0u);
-    EXPECT_EQ(g_rd32(TRAILS + 0x600 + missile_object::DRAW), 0u);
+    EXPECT_EQ(g_rd32(TRAILS + 0x600 + 8), 0u);
 }
 
 TEST_F(Projectiles, ATickMovesTwentyUnitsPerSpeedPointPerSecond)
@@ -165,7 +165,7 @@ TEST_F(Projectiles, ATickMovesTwentyUnitsPerSpeedPointPerSecond)
         missile_record::at(0).life() = 0;
         fire(FIRE_HOMING, 3, 0);
         g_wr32(GAME_FPS, uint32_t(r.fps));
-        const uint32_t o = OBJECTS + missile_object::POSITION;
+        const uint32_t o = OBJECTS + 232;
         call(UPDATE_ALL, {});
         EXPECT_EQ(int32_t(g_rd32(o + 4)) - 2000, r.moved);
         EXPECT_EQ(g_rd32(o), 1000u);
@@ -183,7 +183,7 @@ TEST_F(Projectiles, AWorldImpactReleasesTheRecordAndItsTrailFadesOut)
     call(UPDATE_ALL, {});
     const missile_record rec = missile_record::at(0);
     EXPECT_EQ(rec.life().get(), -1);
-    EXPECT_EQ(g_rd32(OBJECTS + missile_object::DRAW), 0u);
+    EXPECT_EQ(g_rd32(OBJECTS + 8), 0u);
     const lines hits = log.starting("415d1c");
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].substr(0, 16), "415d1c(9,5,3,28,");
@@ -193,11 +193,11 @@ TEST_F(Projectiles, AWorldImpactReleasesTheRecordAndItsTrailFadesOut)
     world_out = 0;
     for (int frame = 0; frame < 11; frame++) {
         call(UPDATE_ALL, {});
-        EXPECT_EQ(g_rd32(TRAILS + missile_object::DRAW), 1u) << frame;
+        EXPECT_EQ(g_rd32(TRAILS + 8), 1u) << frame;
     }
     EXPECT_EQ(rec.life().get(), -12);
     call(UPDATE_ALL, {});
-    EXPECT_EQ(g_rd32(TRAILS + missile_object::DRAW), 0u);
+    EXPECT_EQ(g_rd32(TRAILS + 8), 0u);
     EXPECT_EQ(rec.life().get(), -12);
 }
 
@@ -259,7 +259,7 @@ TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
         EXPECT_EQ(log.starting("415d1c").size(), r.life > 1 ? 1u : 0u);
     }
     // The expired kind 15 explodes 120 above its position and burns where it is.
-    const int32_t z = int32_t(g_rd32(OBJECTS + missile_object::POSITION + 8));
+    const int32_t z = int32_t(g_rd32(OBJECTS + 232 + 8));
     EXPECT_EQ(heights, (std::vector<int32_t>{z, z + 120, z}));
 }
 
@@ -295,7 +295,7 @@ TEST_F(Projectiles, TheWorldEntrysCodeDecidesGroundFireAndPassage)
         const missile_record rec = missile_record::at(0);
         rec.kind() = r.kind;
         if (r.kind == 51) {
-            g_wr32(BACK + missile_object::POSITION, 77);
+            g_wr32(BACK + 232, 77);
             g_wr32(TARGET_POINT, r.target_is_back ? 77 : 78);
             g_wr32(TARGET_POINT + 4, 5);
             rec.return_object() = BACK;
@@ -432,7 +432,7 @@ TEST_F(Projectiles, TheBossShotPuffsWhileItsTrailFadesAndTheReturningKindTurnsBa
     log.lines.clear();
     call(0x414f98, {boss.address()});
     EXPECT_EQ(boss.life().get(), -4);
-    const std::string jitter = kit::call_line("44a40c", {OBJECTS + missile_object::POSITION, 1365, 1365, 1365});
+    const std::string jitter = kit::call_line("44a40c", {OBJECTS + 232, 1365, 1365, 1365});
     EXPECT_EQ(log.starting("44a40c"), (lines{jitter, jitter}));
     EXPECT_EQ(log.starting("4507a0").size(), 2u);
 
@@ -443,12 +443,12 @@ TEST_F(Projectiles, TheBossShotPuffsWhileItsTrailFadesAndTheReturningKindTurnsBa
     const uint32_t o = OBJECTS + 0x200;
     rec.kind() = 51;
     rec.return_object() = BACK;
-    g_wr32(o + missile_object::POSITION + 4, 2000 + 2407);
+    g_wr32(o + 232 + 4, 2000 + 2407);
     call(0x414f98, {rec.address()});
     EXPECT_EQ(rec.target().get(), 0u) << "not yet past its range";
-    g_wr32(o + missile_object::POSITION + 4, 2000 + 2408);
+    g_wr32(o + 232 + 4, 2000 + 2408);
     call(0x414f98, {rec.address()});
-    EXPECT_EQ(rec.target().get(), BACK + missile_object::POSITION);
+    EXPECT_EQ(rec.target().get(), BACK + 232);
     EXPECT_EQ(rec.turn_rate().get(), 30);
     EXPECT_EQ(rec.power().get(), 160);
     EXPECT_EQ(rec.speed().get(), 55); // turned back at 50, then sped up

@@ -3,12 +3,14 @@
 #include "game/world/services.h"
 
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
+#include "game/cars/car_system.h"
 #include "game/cars/player_input.h"
+#include "game/cars/weapon_pools.h"
 #include "game/guest/fields.h"
 #include "game/shell/object_registries.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/route_node.h"
-#include "game/cars/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -68,9 +70,9 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
         {claw_angle.address(), 0x502e9c},
         {CLAW_ANGLE_SET, 739},
         {hit_marker.address(), 0x502f60},
-        {HUMAN_SLOT_BYTES, 0x502f80},
+        {human_slot_bytes.address(), 0x502f80},
         {watched_computer_index.address(), 0x502f90},
-        {DIFFICULTY, 0x502f98},
+        {computer_difficulty.address(), 0x502f98},
         {demo_cleared.address(), 0x502fac},
         {demo_hold.address(), 0x502fb0},
         {demo_mode.address(), 0x502fd8},
@@ -78,7 +80,7 @@ TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
         {DEBRIS_ENTRY, 32},
         {DEBRIS_FIRST, 670},
         {DEBRIS_LAST, 673},
-        {CAR_RESET_BYTE, 317},
+        {int64_t(car_record(human_car_at(1)).stats().state().address()) - car_human_at(1), 317},
         {gf::fx_smoke_a2, 0x451014},
         {gf::fx_smoke_c3, 0x4512b4},
         {gf::fx_smoke_c2, 0x451274},
@@ -111,7 +113,7 @@ TEST_F(WorldServices, LookUpsAndScales)
         {0x430414, {3, 2}, 0, 0},
     };
     for (const row& r : rows) {
-        g_wr32(DIFFICULTY, uint32_t(r.difficulty));
+        g_wr32(0x502f98, uint32_t(r.difficulty));
         EXPECT_EQ(call(r.address, r.words), r.result) << std::hex << r.address << " " << r.difficulty;
     }
 }
@@ -243,8 +245,8 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     demo_mode = 1;
     watched_computer_index = 0;
     g_wr32(cm + 32, 1000);
-    g_wr32(cm + 36, 1300);
-    g_wr32(cm + 40, uint32_t(-350));
+    g_wr32(cm + 32 + 4, 1300);
+    g_wr32(cm + 32 + 8, uint32_t(-350));
     g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
     EXPECT_EQ(watched_computer_index.get(), 1);
@@ -297,9 +299,9 @@ TEST_F(WorldServices, ObjectsMarkersAndResets)
 
     log.lines.clear();
     const uint32_t car = car_human_at(1);
-    g_wr16(car, 3);
+    g_wr16(car, 3); // its slot
     g_wr16(car + 144, 0x30);
-    g_wr8(HUMAN_SLOT_BYTES + 3, 6);
+    g_wr8(0x502f80 + 3, 6);
     g_wr8(car + 317, 1);
     call(0x45ba64, {1});
     EXPECT_EQ(log.lines, (lines{call_line("437850", {car, 0x30, 6}), call_line("47068c", {0x30, 0})}));

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_world_warps();
@@ -16,49 +18,50 @@ void rt_bind_world_warps();
 namespace warps_test {
 namespace {
 
-constexpr uint32_t CAR = 0x100, EFFECT = 0x200;
+// The three warp records (40 bytes each) where the game keeps them, one car
+// and one effect object (368 bytes) in guest memory.
+constexpr uint32_t RECORDS = 0x502ea0, CAR = 0x600000, EFFECT = 0x610000;
 
-// Three warp records, one car and one effect object in host memory.
+uint8_t* host(uint32_t at, uint32_t size)
+{
+    g_fill(at, 0, size);
+    return g_span(at, size).data();
+}
+
+// The records, the car and the effect seen through host pointers.
 struct warps {
-    uint8_t records[WARP_RECORD_BYTES * WARP_COUNT] = {};
-    uint8_t car[CAR_HUMAN_SIZE] = {};
-    uint8_t effect[368] = {};
+    uint8_t* records = host(RECORDS, 40 * 3);
+    uint8_t* car = host(CAR, CAR_HUMAN_SIZE);
+    uint8_t* effect = host(EFFECT, 368);
     int32_t event = 1;
     std::vector<std::string> calls;
     warp_ctx c{};
 
-    warps()
-    {
-        c = {records, resolve, clear, find_zone, zone, floor, drive, event_type, place, this};
-    }
+    warps() { c = {clear, find_zone, zone, floor, drive, event_type, place, this}; }
     static warps& of(void* u) { return *static_cast<warps*>(u); }
-    static uint8_t* resolve(void* u, uint32_t a, uint32_t)
-    {
-        return a == CAR ? of(u).car : a == EFFECT ? of(u).effect : nullptr;
-    }
-    static void clear(void* u, uint8_t*) { of(u).calls.push_back("clear"); }
+    static void clear(void* u, uint32_t) { of(u).calls.push_back("clear"); }
     static int32_t find_zone(void* u, int32_t x, int32_t, int32_t)
     {
         of(u).calls.push_back("find " + std::to_string(x));
         return 9;
     }
-    static void zone(void* u, uint8_t*, int32_t z) { of(u).calls.push_back("zone " + std::to_string(z)); }
-    static void floor(void* u, uint8_t*, int32_t h) { of(u).calls.push_back("floor " + std::to_string(h)); }
-    static void drive(void* u, uint8_t*, int32_t human) { of(u).calls.push_back("drive " + std::to_string(human)); }
+    static void zone(void* u, uint32_t, int32_t z) { of(u).calls.push_back("zone " + std::to_string(z)); }
+    static void floor(void* u, uint32_t, int32_t h) { of(u).calls.push_back("floor " + std::to_string(h)); }
+    static void drive(void* u, uint32_t, int32_t human) { of(u).calls.push_back("drive " + std::to_string(human)); }
     static int32_t event_type(void* u) { return of(u).event; }
-    static void place(void* u, uint8_t*) { of(u).calls.push_back("place"); }
+    static void place(void* u, uint32_t) { of(u).calls.push_back("place"); }
 
-    uint8_t* warp(int k) { return records + WARP_RECORD_BYTES * uint32_t(k); }
+    uint8_t* warp(int k) { return records + 40 * uint32_t(k); }
     void arm(int k, bool human)
     {
         uint8_t* w = warp(k);
-        w[warp_rec::ACTIVE] = 1;
-        w[warp_rec::HUMAN] = human;
-        put_le32(w + warp_rec::CAR, CAR);
-        put_le32(w + warp_rec::EFFECT, EFFECT);
-        put_le32(w + warp_rec::TARGET_X, 5000);
-        put_le32(w + warp_rec::TARGET_X + 4, 6000);
-        put_le32(w + warp_rec::TARGET_X + 8, 700);
+        w[0] = 1;
+        w[1] = human;
+        put_le32(w + 32, CAR);
+        put_le32(w + 36, EFFECT);
+        put_le32(w + 20, 5000);
+        put_le32(w + 20 + 4, 6000);
+        put_le32(w + 20 + 8, 700);
         put_le32(effect + 8, 1);
     }
     int32_t at(bool human, car_block b, uint32_t off) const
@@ -67,7 +70,28 @@ struct warps {
     }
 };
 
-TEST(Warps, ACarIsHeldMovedRestoredAndReleasedByFrameCount)
+// Guest memory of each case's own.
+struct Warps : testing::Test {
+    Warps() { rt_mem_reserve(); }
+    ~Warps() override { rt_mem_release(); }
+};
+
+// The warp record's fields, pinned.
+TEST(WarpLayout, TheRecordWhole)
+{
+    const warp_record w = warp_record::at(1);
+    const std::pair<int64_t, int64_t> fields[] = {
+        {warp_record::table, 0x502ea0}, {warp_record::size, 40}, {warp_record::count, 3},
+        {w.active().address(), 0x502ea0 + 40}, {w.human().address(), 0x502ea0 + 40 + 1},
+        {w.paired().address(), 0x502ea0 + 40 + 2}, {w.frames().address(), 0x502ea0 + 40 + 4},
+        {w.own_position().address(), 0x502ea0 + 40 + 8}, {w.target().address(), 0x502ea0 + 40 + 20},
+        {w.car().address(), 0x502ea0 + 40 + 32}, {w.effect().address(), 0x502ea0 + 40 + 36},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
+TEST_F(Warps, ACarIsHeldMovedRestoredAndReleasedByFrameCount)
 {
     for (bool human : {true, false}) {
         for (uint32_t ticks : {1u, 3u}) {
@@ -97,7 +121,7 @@ TEST(Warps, ACarIsHeldMovedRestoredAndReleasedByFrameCount)
                 if (frame >= 11) {
                     EXPECT_EQ(stat, 1) << frame;
                 }
-                EXPECT_EQ(w.warp(1)[warp_rec::ACTIVE], frame < 40 ? 1 : 0) << frame;
+                EXPECT_EQ(w.warp(1)[0], frame < 40 ? 1 : 0) << frame;
                 EXPECT_EQ(le32(w.effect + 8), frame < 40 ? 1u : 0u);
             }
             const std::vector<std::string> expect_human = {"clear", "find 5000", "zone 9", "floor 700", "drive 1"};
@@ -114,12 +138,12 @@ TEST(Warps, ACarIsHeldMovedRestoredAndReleasedByFrameCount)
                 EXPECT_EQ(le16(w.car + 1324), 59);
                 EXPECT_EQ(le32(w.car + 1468), 61u);
             }
-            EXPECT_EQ(le16(w.warp(1) + warp_rec::FRAMES), 40) << "an ended warp is not counted";
+            EXPECT_EQ(le16(w.warp(1) + 4), 40) << "an ended warp is not counted";
         }
     }
 }
 
-TEST(Warps, ComputerCarsTakeTheRouteNodesOfTheirEventAndWarp)
+TEST_F(Warps, ComputerCarsTakeTheRouteNodesOfTheirEventAndWarp)
 {
     const struct {
         int32_t event;
@@ -134,7 +158,7 @@ TEST(Warps, ComputerCarsTakeTheRouteNodesOfTheirEventAndWarp)
         w.event = r.event;
         put_le16(w.car + 1324, 0xffff);
         put_le32(w.car + 1468, 0xffffffff);
-        put_le16(w.warp(r.warp) + warp_rec::FRAMES, 9);
+        put_le16(w.warp(r.warp) + 4, 9);
         world_warps_update(&w.c);
         EXPECT_EQ(int16_t(le16(w.car + 1324)), r.node) << r.event << " " << r.warp;
         EXPECT_EQ(int32_t(le32(w.car + 1468)), r.next);
@@ -143,7 +167,7 @@ TEST(Warps, ComputerCarsTakeTheRouteNodesOfTheirEventAndWarp)
 }
 
 // The route-node table whole: every event type and every warp.
-TEST(Warps, TheRouteNodeTableWhole)
+TEST_F(Warps, TheRouteNodeTableWhole)
 {
     const struct {
         int32_t event;
@@ -161,7 +185,7 @@ TEST(Warps, TheRouteNodeTableWhole)
             w.event = r.event;
             put_le16(w.car + 1324, 0xffff);
             put_le32(w.car + 1468, 0xffffffff);
-            put_le16(w.warp(k) + warp_rec::FRAMES, 9);
+            put_le16(w.warp(k) + 4, 9);
             world_warps_update(&w.c);
             EXPECT_EQ(int16_t(le16(w.car + 1324)), r.cells[k][0]) << r.event << " " << k;
             EXPECT_EQ(int32_t(le32(w.car + 1468)), r.cells[k][1]) << r.event << " " << k;
@@ -169,14 +193,14 @@ TEST(Warps, TheRouteNodeTableWhole)
     }
 }
 
-TEST(Warps, AnInactiveWarpIsSkipped)
+TEST_F(Warps, AnInactiveWarpIsSkipped)
 {
     warps w;
     w.arm(0, true);
-    w.warp(0)[warp_rec::ACTIVE] = 0;
-    put_le16(w.warp(0) + warp_rec::FRAMES, 9);
+    w.warp(0)[0] = 0;
+    put_le16(w.warp(0) + 4, 9);
     world_warps_update(&w.c);
-    EXPECT_EQ(le16(w.warp(0) + warp_rec::FRAMES), 9);
+    EXPECT_EQ(le16(w.warp(0) + 4), 9);
     EXPECT_TRUE(w.calls.empty());
 }
 
@@ -195,8 +219,8 @@ TEST_F(WarpsTable, TheTenthFrameCallsTheGameWithTheCarsBlocks)
     g_wr8(WARP_RECORDS + 40, 1);
     g_wr8(WARP_RECORDS + 41, 1);
     g_wr16(WARP_RECORDS + 44, 9);
-    g_wr32(WARP_RECORDS + 40 + warp_rec::CAR, car);
-    g_wr32(WARP_RECORDS + 40 + warp_rec::TARGET_X, 100);
+    g_wr32(WARP_RECORDS + 40 + 32, car);
+    g_wr32(WARP_RECORDS + 40 + 20, 100);
     rt_call(0x45450c, nullptr, 0);
     EXPECT_EQ(g_rd32(car + CAR_PLAYER.at[CAR_MOTION] + 32), 100u);
     const uint32_t probes = car + CAR_PLAYER.at[CAR_PROBES];

@@ -5,6 +5,7 @@
 #include "game/world/placed_effects.h"
 
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -94,10 +95,10 @@ TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
         {cb_trigger::SHIELD_ENTRIES, 0x4ffac8}, {shield_entry::size, 12}, {SHIELD_COUNT, 4},
         {shield_entry(0x1000).life().address(), 0x1000}, {shield_entry(0x1000).owner().address(), 0x1002},
         {shield_entry(0x1000).object().address(), 0x1004}, {shield_entry(0x1000).shield().address(), 0x1008},
-        {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
+        {int64_t(car_record(human_car_at(1)).controls().shielded().address()) - car_human_at(1), 168}, {FLASH, 0x4f5dc0},
         {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
-        {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {pickup_count.address(), 0x4ff2dc},
-        {pickup_entry::at(1).code().address(), 0x4fefbc + 16}, {pickup_entry::at(1).visible().address(), 0x4fefbc + 18},
+        {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {cbl::entity_count.address(), 0x4ff2dc},
+        {cbl::entity_at(1).kind().address(), 0x4fefbc + 16}, {cbl::entity_at(1).active().address(), 0x4fefbc + 18},
         {slam_state_at(1).address(), 0x4ff85c + 18}, {slam_record::size, 18}, {slam_next.address(), 0x4ff8a4},
         {slam_record(0).held().address(), 7}, {slam_record(0).halved().address(), 11},
         {slam_record(0).hold_ticks().address(), 16}, {blast_states.address(), 0x621370},
@@ -174,16 +175,16 @@ TEST_F(Hits, AShieldRunsOutPlacedOnceMore)
         s.object() = CAR_OBJ;
         s.shield() = shields[i].shield;
         g_wr32(shields[i].shield + 8, 1);
-        g_wr8(car_human_at(shields[i].car) + CAR_SHIELDED, 1);
+        g_wr8(car_human_at(shields[i].car) + 168, 1);
     }
     g_wr16(GAME_TICKS60, 4);
     call(SHIELDS_UPDATE, {});
     EXPECT_EQ(guest::element<shield_entry>(0x4ffac8, 0).life().get(), 0);
     EXPECT_EQ(g_rd32(SHIELD_A + 8), 0u);
-    EXPECT_EQ(g_rd8(car_human_at(1) + CAR_SHIELDED), 0);
+    EXPECT_EQ(g_rd8(car_human_at(1) + 168), 0);
     EXPECT_EQ(guest::element<shield_entry>(0x4ffac8, 1).life().get(), 6);
     EXPECT_EQ(g_rd32(SHIELD_B + 8), 1u);
-    EXPECT_EQ(g_rd8(car_human_at(2) + CAR_SHIELDED), 1);
+    EXPECT_EQ(g_rd8(car_human_at(2) + 168), 1);
     kx5_matrix m;
     const kx5_angles a = {{0, 0, 1024}};
     kx5_build_matrix(&a, &m);
@@ -238,9 +239,9 @@ TEST_F(Hits, TheFlashPacketsTakeEachColourAndTheScreensCorners)
 TEST_F(Hits, APickupRespawnsEveryIntervalTicks)
 {
     pickup_interval = 600;
-    pickup_count = 3;
+    cbl::entity_count = 3;
     for (int i = 0; i < 3; i++)
-        pickup_entry::at(i).code() = int16_t(401 + i);
+        cbl::entity_at(i).kind() = int16_t(401 + i);
     pickup_counter = 598;
     EXPECT_EQ(call(RESPAWN_TICK, {}), 0u) << "the tick answers 0";
     EXPECT_EQ(pickup_counter.get(), 599);
@@ -250,13 +251,13 @@ TEST_F(Hits, APickupRespawnsEveryIntervalTicks)
     kx5_srand(7);
     call(RESPAWN_TICK, {});
     EXPECT_EQ(pickup_counter.get(), 0);
-    EXPECT_EQ(pickup_entry::at(int(c)).visible().get(), 1);
+    EXPECT_EQ(cbl::entity_at(int32_t(c)).active().get(), 1);
     EXPECT_EQ(log.lines, (lines{kit::call_line("4707b0", {401 + c, c, 1}), kit::call_line("4735fc", {11, (401 + c) & 0xff, c})}));
     // Half the respawns of codes 417 and 418 are skipped.
     int shown = 0, skipped = 0;
     for (uint32_t seed = 1; seed <= 16; seed++) {
         for (int i = 0; i < 3; i++)
-            pickup_entry::at(i).code() = 417;
+            cbl::entity_at(i).kind() = 417;
         kx5_srand(seed);
         kx5_rand();
         const bool skip = kx5_rand() > 16383;
