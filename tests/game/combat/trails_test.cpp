@@ -60,7 +60,7 @@ TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
         const uint32_t r = record(i);
         ASSERT_EQ(object, EN_POOL + EN_OBJ_SIZE * (1 + i));
         EXPECT_EQ(g_rd32(r + MR_TRAIL_OBJECT), object);
-        EXPECT_EQ(g_rd32(object + SO_MODEL), r + MR_TRAIL_HEADER);
+        EXPECT_EQ(g_rd32(object + 348), r + MR_TRAIL_HEADER);
         EXPECT_EQ(g_rd32(object + 8), 0u);
         const uint32_t header[11] = {r + 72, 0, r + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff, 0};
         for (uint32_t k = 0; k < 10; k++)
@@ -72,7 +72,7 @@ TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
             EXPECT_EQ((std::vector<uint32_t>{g_rd32(p), g_rd32(p + 4), g_rd32(p + 8), g_rd32(p + 16), g_rd32(p + 24)}),
                       (std::vector<uint32_t>{0x90c0104, 0x10000, 0x30002, 0x10842000, 0x2e808080}));
         }
-        object = g_rd32(object + SO_NEXT);
+        object = g_rd32(object + 352);
     }
     EXPECT_EQ(object, 0u);
 }
