@@ -1,5 +1,6 @@
 #include "game/cars/car.h"
 #include "game/match/car_sounds.h"
+#include "game/round_view/chase_camera.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -162,7 +163,7 @@ TEST(RespawnLayout, TheWordsFieldsAndTableShapeWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {mtr::CODE, 0x45c6a0}, {mtr::CODE_END, 0x45c740}, {mtr::RESPAWN, 0x45c56c}, {mtr::COUNTER, 0x502fa8},
         {mtr::DEMO, 0x502f9c}, {mtr::VARIANTS_USED, 0x502fa0}, {mtr::TARGETS, 0x502fb4}, {mtr::VIEWER, 0x502fd8},
-        {mtr::WORDS, 0x50307c}, {mtr::AI_OBJECTS, 0x5075e8}, {mtr::CAMERA_VARIANT, 0x520e90},
+        {mtr::WORDS, 0x50307c}, {mtr::AI_OBJECTS, 0x5075e8}, {camera_variant_word.address(), 0x520e90},
         {mtr::GAME_MODE, 0x502fa4},
         {mtr::PAIR_VECTORS, 0x50d0d8}, {mtr::AI_LINK_NODE, 1324}, {mtr::AI_START_NODE, 1468}, {mtr::AI_HEALTH, 1420},
         {mtr::AI_WEAPON_10, 2110}, {mtr::ROWS, 8}, {mtr::VARIANTS, 4}, {mtr::STEPS, 200}, {mtr::MESSAGE, 200},
@@ -207,7 +208,7 @@ TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
         for (uint8_t k : c.ctl)
             g_wr8(ctl + k, 1);
         g_wr16(car_block_at(car, c.human, CAR_CONTACT) + 14, uint16_t(c.ground_event));
-        g_wr32(mtr::CAMERA_VARIANT, c.camera);
+        g_wr32(0x520e90, c.camera);
         g_wr32(mtr::GAME_MODE, c.mode);
         call(SOUND_UPDATE, {0, car, c.human ? 1u : 0u});
         std::vector<std::string> want = {call_line("locate", {m + 32, c.camera ? none : 0})};
