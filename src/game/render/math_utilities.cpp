@@ -7,6 +7,7 @@
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/terrain/model_collide.h"
+#include "game/terrain/triangle_grid.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/game_functions.h"
 
@@ -115,7 +116,7 @@ uint32_t dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
     result.inside() = 0;
     result.code() = 0;
     collide_result_extra = 0;
-    g_wr16(PM_RESULT + 8, 0xffff);
+    result.word8() = -1;
     result.attribute_a() = -1;
     out_word = 0;
     const scene_object object{en_call(cb, gf::cs_get_root)};
@@ -156,7 +157,8 @@ uint32_t sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uin
         return 0;
     int32_t r = plane_dist(s.first_plane(), point);
     if (r >= 0) {
-        const bool two_layers = g_rd8(g_rd32(cell + 4) + 18) & 1;
+        // The cell's holder keeps the grid's address at +4.
+        const bool two_layers = triangle_grid_header{guest::ref<uint32_t>(cell + 4)}.flags() & 1;
         if (!two_layers)
             return uint32_t(r);
         r = plane_dist(s.second_plane(), point);
