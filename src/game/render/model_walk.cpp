@@ -4,6 +4,7 @@
 #include "game/render/model_walk.h"
 
 #include "game/render/models.h"
+#include "game/render/polygons.h"
 #include "game/terrain/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -350,11 +351,38 @@ uint32_t pw_mirror(uint32_t bank, uint32_t slot)
     return PW_GUEST_BANKS + PW_GUEST_BANK_STEP * bank + 48 * slot;
 }
 
+void pw_put(uint32_t at, const kx5_matrix& m)
+{
+    const auto words = matrix_slot{at}.matrix();
+    for (uint32_t i = 0; i < 9; i++)
+        words[i] = m.m[i];
+}
+
+void pw_put(uint32_t at, const pw_slot& s)
+{
+    pw_put(at, s.m);
+    const auto vector = matrix_slot{at}.vector();
+    for (uint32_t i = 0; i < 3; i++)
+        vector[i] = s.v.v[i];
+}
+
+void pw_put(uint32_t at, const pw_item& it)
+{
+    const draw_item d{at};
+    d.mesh() = it.node;
+    for (uint32_t i = 0; i < 3; i++)
+        d.translation()[i] = it.t[i];
+    d.shift() = it.shift;
+    d.owner() = it.object;
+    d.slot() = it.slot;
+    d.group() = it.group;
+}
+
 uint32_t pw_guest_ref(walk_ctx* x, const pw_ref& r)
 {
     if (r.bank < 0)
         return r.guest;
-    g_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
+    pw_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
     return pw_mirror(uint32_t(r.bank), r.slot);
 }
 
