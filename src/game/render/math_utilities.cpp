@@ -3,6 +3,7 @@
 // generated table.
 #include "game/render/math_utilities.h"
 
+#include "game/engine/audio_record.h"
 #include "game/engine/calls.h"
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
@@ -187,7 +188,7 @@ uint32_t audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t ite
         if (item != screen + 1164 + 460 * k)
             continue;
         uint32_t label = screen + LABELS[k];
-        if (k >= 4 && g_rd32(screen + 4384) == 0)
+        if (k >= 4 && audio_record{screen}.tone_controls() == 0)
             label = screen + 364;
         en_call(cb, gf::widget_set_focus, label);
         break;
