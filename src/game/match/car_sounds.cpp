@@ -83,12 +83,12 @@ bool take_store(respawn_start* s, uint32_t* mask, bool called, uint32_t at, int 
         if (at < CAR_AIS || off >= 4 * uint64_t(CAR_AI_SIZE))
             return false;
         const uint32_t k = uint32_t(off) / CAR_AI_SIZE, field = uint32_t(off) % CAR_AI_SIZE;
-        if (width == 16 && field == mtr::AI_LINK_NODE) {
+        if (width == 16 && field == ai_car{0}.link_cursor().address()) {
             s->link[k] = int16_t(value);
             *mask |= 1u << k;
             return true;
         }
-        if (width == 32 && field == mtr::AI_START_NODE) {
+        if (width == 32 && field == ai_car{0}.placement_node().address()) {
             s->start[k] = int32_t(value);
             *mask |= 1u << (4 + k);
             return true;
