@@ -245,6 +245,33 @@ TEST_F(ChaseCamera, MountedPitchCrossesTheSeamOnlyBeyond1023)
     }
 }
 
+// With the slow-follow flag (+160) set and the car's first motion word small against the speed divisor
+// (+412), the smoothing settles at 1 at once; else it stays at 20. The bytes and words beside them are set
+// so that a read one off or of another width shows.
+TEST_F(ChaseCamera, SlowFollowTakesTheFirstMotionWordAgainstTheDivisor)
+{
+    const struct {
+        uint8_t flag;
+        int16_t word, divisor, g;
+    } cases[] = {{0, 0, 100, 20},  {1, 0, 100, 1},  {1, 39, 100, 1}, {1, -39, 100, 1},
+                 {1, 40, 100, 20}, {1, -40, 100, 20}, {1, 0, 0, 20},  {1, 11, 30, 1}};
+    g_wr8(CAR + 159, 1);
+    g_wr8(CAR + 161, 1);
+    set16(CAR + MOTION + 2, 0x7777);
+    set16(CAR + 410, 0x5555);
+    set16(CAR + 414, 0x5555);
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.flag) + " " + std::to_string(c.word) + " " + std::to_string(c.divisor));
+        g_wr8(CAR + VIEW_MODE, 1);
+        g_wr8(CAR + 160, c.flag);
+        set16(CAR + MOTION, c.word);
+        set16(CAR + 412, c.divisor);
+        set16(CAR + SMOOTHING, 20);
+        car_chase_camera(CAR, &env);
+        EXPECT_EQ(get16(CAR + SMOOTHING), c.g);
+    }
+}
+
 TEST_F(ChaseCamera, ACameraOneUnitFromItsTargetSnapsToIt)
 {
     g_wr8(CAR + VIEW_MODE, 2);
