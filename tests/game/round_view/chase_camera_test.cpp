@@ -305,6 +305,21 @@ TEST_F(ChaseCamera, WatchedCarModeFollowsTheComputerCar)
     EXPECT_GT(cam[2], 0);
 }
 
+// Mode 7 adds the watched car's stats words to its offset (0, -280, 112): +1340 to the forward part, +1330
+// and +1326 to the height; the words beside them are set so that another word read shows.
+TEST_F(ChaseCamera, WatchedCarModeAddsTheComputerCarsStatsToTheOffset)
+{
+    g_wr8(CAR + VIEW_MODE, 7);
+    for (uint32_t at : {1324u, 1328u, 1332u, 1338u, 1342u})
+        set16(AI + at, 0x4000);
+    set16(AI + 1326, 10);
+    set16(AI + 1330, 20);
+    set16(AI + 1340, 30);
+    car_chase_camera(CAR, &env);
+    EXPECT_EQ((std::vector<int32_t>{get32(CAR + TARGET), get32(CAR + TARGET + 4), get32(CAR + TARGET + 8)}),
+              (std::vector<int32_t>{1000, 2000 - 280 + 30, 112 + 20 + 10}));
+}
+
 // The chase target turns the mode's table offset (modes 1 and 4: 0, -1200, 800) by the car's heading and a
 // pitch of a third of its motion word +44, then adds the car's position (1000, 2000, 0).
 TEST_F(ChaseCamera, TheTargetTiltsByAThirdOfTheMotionWord44)
