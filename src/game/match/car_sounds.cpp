@@ -3,7 +3,7 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/match/event_queue.h"
-#include "game/round_view/chase_camera.h"
+#include "game/render/camera_variant.h"
 #include "game/match/world_step.h"
 #include "game/render/scene_objects.h"
 #include "host/runtime/bind.h"

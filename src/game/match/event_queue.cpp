@@ -1,5 +1,5 @@
 #include "game/match/event_queue.h"
-#include "game/round_view/chase_camera.h"
+#include "game/render/camera_variant.h"
 
 #include "game/match/pause_menu.h"
 

@@ -2,6 +2,7 @@
 // computer car) from behind and above with smoothing, or rides mounted on a
 // car, and hands its angles and position to the engine's view.
 #pragma once
+#include "game/render/camera_variant.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -27,6 +28,3 @@ void car_camera_init(uint32_t car);
 void car_chase_camera(uint32_t car, const camera_env* env);
 void chase_view(uint32_t car, const camera_env* env);
 void aim(const int32_t* look_at, const int32_t* camera, int16_t* yaw, int16_t* pitch);
-
-// The camera variant flag, which the effects' sounds and flashes follow too.
-constexpr guest::ref<int32_t> camera_variant_word{0x520e90};

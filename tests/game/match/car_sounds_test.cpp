@@ -2,7 +2,7 @@
 #include "game/cars/car.h"
 #include "game/cars/car_record.h"
 #include "game/match/car_sounds.h"
-#include "game/round_view/chase_camera.h"
+#include "game/render/camera_variant.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
