@@ -272,6 +272,61 @@ TEST_F(ChaseCamera, SlowFollowTakesTheFirstMotionWordAgainstTheDivisor)
     }
 }
 
+// Stopped (the target stays where the test puts it) behind the car, looking straight at its look-at point
+// (0, 40, 0) ahead of it: yaw target 0, pitch target -227. The yaw blends at 95 %, the pitch at 99 %, and
+// the roll is cleared.
+TEST_F(ChaseCamera, AStoppedCameraBlendsItsAnglesAndClearsTheRoll)
+{
+    g_wr8(CAR + VIEW_MODE, 1);
+    g_wr8(CAR + STOP_A, 1);
+    camera_at(1000, 1040, 0);
+    g_move(CAR + TARGET, CAR + POSITION, 12);
+    set16(CAR + YAW, 1000);
+    set16(CAR + PITCH, 0);
+    set16(CAR + 14, 77);
+    car_chase_camera(CAR, &env);
+    EXPECT_EQ(camera(), (std::vector<int32_t>{1000, 1040, 0}));
+    EXPECT_EQ(yaw(), 50);     // (0 x 95 + 1000 x 5) / 100
+    EXPECT_EQ(pitch(), -224); // (-227 x 99 + 0) / 100
+    EXPECT_EQ(get16(CAR + 14), 0);
+}
+
+// A camera that would sit less than 40 in front of the car's tail is put 40 behind it, along the car.
+TEST_F(ChaseCamera, TheCameraNeverSitsAheadOfTheTail)
+{
+    g_wr8(CAR + VIEW_MODE, 1);
+    g_wr8(CAR + STOP_A, 1);
+    camera_at(1000, 2100, 0);
+    g_move(CAR + TARGET, CAR + POSITION, 12);
+    car_chase_camera(CAR, &env);
+    EXPECT_EQ(camera(), (std::vector<int32_t>{1000, 1960, 0}));
+}
+
+// Following, the camera is first carried by the car's speed / 32 along the car (32767 / 32 = 1023), then
+// smoothed toward the target (1000, 800, 800) it starts on: 800 + 1023 x 20 / 100.
+TEST_F(ChaseCamera, TheCameraIsCarriedByTheCarsSpeed)
+{
+    g_wr8(CAR + VIEW_MODE, 1);
+    set16(CAR + MOTION + 10, 32767);
+    camera_at(1000, 800, 800);
+    car_chase_camera(CAR, &env);
+    EXPECT_EQ(camera(), (std::vector<int32_t>{1000, 1004, 800}));
+}
+
+// Each step writes the camera's triples and the previous position, three words each, and nothing after them.
+TEST_F(ChaseCamera, OnlyTheThreeWordsOfEachPositionAreWritten)
+{
+    g_wr8(CAR + VIEW_MODE, 1);
+    set32(PREVIOUS + 12, 0x5a5a5a5a);
+    set32(CAR + 32, 0x5a5a5a5a);
+    camera_at(1000, 1000, 300);
+    car_chase_camera(CAR, &env);
+    EXPECT_EQ((std::vector<int32_t>{get32(PREVIOUS), get32(PREVIOUS + 4), get32(PREVIOUS + 8)}),
+              (std::vector<int32_t>{1000, 1000, 300}));
+    EXPECT_EQ(uint32_t(get32(PREVIOUS + 12)), 0x5a5a5a5au);
+    EXPECT_EQ(uint32_t(get32(CAR + 32)), 0x5a5a5a5au);
+}
+
 TEST_F(ChaseCamera, ACameraOneUnitFromItsTargetSnapsToIt)
 {
     g_wr8(CAR + VIEW_MODE, 2);
