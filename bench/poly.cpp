@@ -68,14 +68,14 @@ void setup_once()
     dpc_relocate(file.data(), file.size(), MODEL, 0);
     g_write(MODEL, file.data(), file.size());
     for (int i = 0; i < OBJECTS_N; i++)
-        kit::scene_object(OBJECTS + SO_SIZE * uint32_t(i), MODEL + root, (i % 8 - 4) * 260 + 130, (i % 3 - 1) * 150,
+        kit::scene_object(OBJECTS + scene_object::size * uint32_t(i), MODEL + root, (i % 8 - 4) * 260 + 130, (i % 3 - 1) * 150,
                           1200 + (i / 8) * 250, i * 97, i * 61);
 }
 
 void clear_frame()
 {
     kit::ot_clear_forward(kit::POLY_R);
-    g_wr32(kit::POLY_R + OT_PACKET_PTR, PACKETS);
+    ordering_table{kit::POLY_R}.packet_ptr() = PACKETS;
 }
 
 void scene_front_end()
@@ -114,7 +114,7 @@ void run(benchmark::State& state, Front front)
         flush_ns += ns_since(t0);
         frames++;
     }
-    const uint32_t packets_end = g_rd32(kit::POLY_R + OT_PACKET_PTR);
+    const uint32_t packets_end = ordering_table{kit::POLY_R}.packet_ptr().get();
     state.counters["front_us"] = front_ns / double(frames) / 1000;
     state.counters["flush_us"] = flush_ns / double(frames) / 1000;
     state.counters["x_flush"] = front_ns / flush_ns;
@@ -157,7 +157,7 @@ void BM_polygon_renderer_direct3d(benchmark::State& state)
         auto t0 = std::chrono::steady_clock::now();
         call(0x48e9b8, {kit::POLY_R, PW_GUEST_ITEMS, count, pw_mirror(0, 0)});
         render_ns += ns_since(t0);
-        bytes = g_rd32(kit::POLY_R + OT_PACKET_PTR) - PACKETS;
+        bytes = ordering_table{kit::POLY_R}.packet_ptr().get() - PACKETS;
         t0 = std::chrono::steady_clock::now();
         g_move(PACKETS + 0x800000, PACKETS, bytes);
         benchmark::ClobberMemory();

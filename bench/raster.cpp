@@ -29,7 +29,7 @@ namespace {
 
 using namespace bench_frame;
 
-constexpr uint32_t R = 0x510e70, E = R + OT_ENTRIES;
+constexpr uint32_t R = 0x510e70, E = R + 4; // the table and its entry 0
 
 void setup_once()
 {
@@ -212,12 +212,13 @@ frame build(const std::vector<item>& items)
     }
     // The clear of the software road, then the packets by depth.
     g_wr32(R, E);
-    for (uint32_t k = 0; k + 1 < OT_COUNT; k++) {
-        g_wr32(E + 4 * k, E + 4 * (k + 1));
-        g_wr32(R + OT_TAILS + 4 * k, E + 4 * k);
+    const ordering_table table{R};
+    for (uint32_t k = 0; k + 1 < ordering_table::chains; k++) {
+        table.entries()[k] = E + 4 * (k + 1);
+        table.tails()[k] = E + 4 * k;
     }
-    g_wr32(E + 4 * (OT_COUNT - 1), 0);
-    g_wr32(OT_RECORD_PTR, R);
+    table.entries()[ordering_table::chains - 1] = 0;
+    ordering_table_ptr = R;
     std::vector<size_t> order(f.packets.size());
     for (size_t i = 0; i < order.size(); i++) {
         order[i] = i;

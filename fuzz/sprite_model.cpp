@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The bytes are the node and whatever its pointers reach near it.
     g_fill(NODE, 0, 0x10000);
     g_write(NODE, data, std::min<size_t>(size, 0x10000));
-    const uint32_t room = SR_SIZE * arg;
+    const uint32_t room = sprite_rect::size * arg;
     g_fill(OUT, 0xcc, room + GUARD);
     const uint32_t n = (mode & 2) ? en_sprite_parse_2d(NODE, OUT, arg) : en_sprite_parse_rects(NODE, OUT, arg);
     if (n > arg)

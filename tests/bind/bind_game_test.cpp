@@ -178,14 +178,14 @@ struct CameraBinding : kit::guest_process {
                 g_wr32(motion + 80 + 16 * i, 4096);
         }
         g_wr16(CAR + 144, 16);
-        car_camera_init(g_span(CAR, CAR_HUMAN_SIZE).data());
-        g_wr16(CAR + CAM_SMOOTHING, 20);
+        car_camera_init(CAR);
+        g_wr16(CAR + 4, 20);
     }
     void camera_at(int32_t x, int32_t y, int32_t z)
     {
-        g_wr32(CAR + CAM_POSITION, uint32_t(x));
-        g_wr32(CAR + CAM_POSITION + 4, uint32_t(y));
-        g_wr32(CAR + CAM_POSITION + 8, uint32_t(z));
+        g_wr32(CAR + 20, uint32_t(x));
+        g_wr32(CAR + 20 + 4, uint32_t(y));
+        g_wr32(CAR + 20 + 8, uint32_t(z));
     }
     static std::vector<int32_t> words_at(uint32_t a)
     {
@@ -198,7 +198,7 @@ struct CameraBinding : kit::guest_process {
 // record and the position in a frame.
 TEST_F(CameraBinding, TheChaseViewWorksOnTheGuestGlobalsAndFeedsTheView)
 {
-    g_wr8(CAR + CAM_MODE, 1);
+    g_wr8(CAR + 262, 1);
     g_wr16(FOLLOW_COUNTER, 4);
     camera_at(1000, 1500, -300);
     const uint32_t w[1] = {CAR};
@@ -209,16 +209,16 @@ TEST_F(CameraBinding, TheChaseViewWorksOnTheGuestGlobalsAndFeedsTheView)
     EXPECT_EQ(log.lines[2], "net_is_multiplayer()");
     EXPECT_EQ(words_at(PREVIOUS), (std::vector<int32_t>{1000, 1500, -300}));
     EXPECT_NE(g_rd16(FOLLOW_COUNTER), 4u);
-    EXPECT_EQ(log.lines[log.lines.size() - 2], kit::call_line("view_set_cam_angles", {CAR + CAM_PITCH, 0}));
+    EXPECT_EQ(log.lines[log.lines.size() - 2], kit::call_line("view_set_cam_angles", {CAR + 12, 0}));
     EXPECT_EQ(log.lines.back().rfind("view_set_cam_pos(", 0), 0u);
-    EXPECT_EQ(position_seen, words_at(CAR + CAM_POSITION));
+    EXPECT_EQ(position_seen, words_at(CAR + 20));
 }
 
 // Mounted on the watched computer car the camera first asks for the mount
 // point through the two guest globals; with no car watched it stays put.
 TEST_F(CameraBinding, AMountedCameraSetsItsViewPointThroughTheGlobals)
 {
-    g_wr8(CAR + CAM_MODE, 5);
+    g_wr8(CAR + 262, 5);
     camera_at(1000, 1500, -300);
     const uint32_t w[1] = {CAR};
     rt_call(CHASE_CAMERA, w, 1);

@@ -44,14 +44,15 @@ void poly_pool::screen(std::initializer_list<std::pair<float, float>> points)
 
 void ot_clear_forward(uint32_t R)
 {
-    const uint32_t E = R + OT_ENTRIES;
+    const uint32_t E = ordering_table{R}.entries().address();
     g_wr32(R, E);
-    for (uint32_t k = 0; k + 1 < OT_COUNT; k++) {
-        g_wr32(E + 4 * k, E + 4 * (k + 1));
-        g_wr32(R + OT_TAILS + 4 * k, E + 4 * k);
+    const ordering_table table{R};
+    for (uint32_t k = 0; k + 1 < ordering_table::chains; k++) {
+        table.entries()[k] = E + 4 * (k + 1);
+        table.tails()[k] = E + 4 * k;
     }
-    g_wr32(E + 4 * (OT_COUNT - 1), 0);
-    g_wr32(OT_RECORD_PTR, R);
+    table.entries()[ordering_table::chains - 1] = 0;
+    ordering_table_ptr = R;
 }
 
 namespace {
@@ -85,7 +86,7 @@ void poly_frame(float scale, float far)
     g_wr32(0x4e85fc, bits32(100.0f)); // fog unit
     g_wr8(0xa2dba5, 1);               // RGB565
     ot_clear_forward(POLY_R);
-    g_wr32(POLY_R + OT_PACKET_PTR, POLY_PACKETS);
+    ordering_table{POLY_R}.packet_ptr() = POLY_PACKETS;
 }
 
 namespace {
@@ -101,18 +102,19 @@ void put_matrix(uint32_t at, const int32_t (&m)[9])
 void scene_camera()
 {
     const uint32_t c = SCENE_CAMERA;
-    g_fill(c, 0, SO_SIZE);
-    g_wr32(c + SO_LIGHT_ENV, PV_LIGHT_ENVS);
+    const ::scene_object camera{c};
+    g_fill(c, 0, ::scene_object::size);
+    camera.light_env() = PV_LIGHT_ENVS;
     const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
-    put_matrix(c + SO_TRANSFORM, identity);
-    put_matrix(c + SO_ROTATION, identity);
+    put_matrix(camera.transform().address(), identity);
+    put_matrix(camera.rotation().address(), identity);
     // Columns: the normals of the left, right and near planes; of the top and
     // bottom ones, and no far plane.
     const int32_t a = 2896;
     const int32_t planes_a[9] = {a, -a, 0, 0, 0, 0, a, a, 4096};
     const int32_t planes_b[9] = {0, 0, 0, a, -a, 0, a, a, 0};
-    put_matrix(c + SO_PLANES_A, planes_a);
-    put_matrix(c + SO_PLANES_B, planes_b);
+    put_matrix(camera.planes_a().address(), planes_a);
+    put_matrix(camera.planes_b().address(), planes_b);
     g_wr32(PV_RENDER_ENTITY, c);
     g_wr32(SD_LIST_HEAD, 0);
     g_fill(PS_MODELS, 0, 4 * PS_MODEL_MAX);
@@ -125,10 +127,11 @@ void scene_camera()
 
 void scene_object(uint32_t at, uint32_t root, int32_t x, int32_t y, int32_t z, int yaw, int pitch)
 {
-    g_fill(at, 0, SO_SIZE);
-    g_wr32(at + SO_ACTIVE, 1);
-    g_wr32(at + SO_CAMERA, SCENE_CAMERA);
-    g_wr32(at + SO_MODEL, root);
+    const ::scene_object o{at};
+    g_fill(at, 0, ::scene_object::size);
+    o.draw() = 1;
+    o.parent() = SCENE_CAMERA;
+    o.model() = root;
     const double turn = 2 * 3.14159265358979323846 / 4096, ty = turn * yaw, tp = turn * pitch;
     const double r[9] = {std::cos(ty), 0, std::sin(ty),
                          std::sin(tp) * std::sin(ty), std::cos(tp), -std::sin(tp) * std::cos(ty),
@@ -136,11 +139,11 @@ void scene_object(uint32_t at, uint32_t root, int32_t x, int32_t y, int32_t z, i
     int32_t m[9];
     for (int i = 0; i < 9; i++)
         m[i] = int32_t(std::lround(4096 * r[i]));
-    put_matrix(at + SO_ROTATION, m);
-    g_wr32(at + SO_POSITION, uint32_t(x));
-    g_wr32(at + SO_POSITION + 4, uint32_t(y));
-    g_wr32(at + SO_POSITION + 8, uint32_t(z));
-    g_wr32(at + SO_NEXT, g_rd32(SD_LIST_HEAD));
+    put_matrix(o.rotation().address(), m);
+    o.position()[0] = x;
+    o.position()[1] = y;
+    o.position()[2] = z;
+    o.next() = g_rd32(SD_LIST_HEAD);
     g_wr32(SD_LIST_HEAD, at);
 }
 

@@ -39,7 +39,7 @@ double drawn_width(uint32_t outline)
 void draw()
 {
     kit::ot_clear_forward(kit::POLY_R);
-    g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+    ordering_table{kit::POLY_R}.packet_ptr() = kit::POLY_PACKETS;
     const uint32_t w[2] = {kit::POLY_R, REC};
     rt_call(0x491698, w, 2);
 }
@@ -115,17 +115,17 @@ TEST_F(GameProjection, AGroupStepIsDrawnOutToTheFarPlane)
     const int32_t a[9] = {-2896, 2896, 0, 2896, 2896, 4095, 0, 0, 0};
     const int32_t b[9] = {0, 0, 0, 2896, 2896, -4095, -2896, 2896, 0};
     for (uint32_t i = 0; i < 9; i++) {
-        g_wr32(CAM + SO_PLANES_A + 4 * i, uint32_t(a[i]));
-        g_wr32(CAM + SO_PLANES_B + 4 * i, uint32_t(b[i]));
+        g_wr32(CAM + 80 + 4 * i, uint32_t(a[i]));
+        g_wr32(CAM + 128 + 4 * i, uint32_t(b[i]));
     }
-    g_wr32(CAM + SO_MODEL, SWITCH);
+    g_wr32(CAM + 348, SWITCH);
     g_wr32(PV_RENDER_ENTITY, CAM);
     struct {
         int32_t depth;
         uint32_t drawn;
     } const cases[] = {{50, 1}, {3000, 1}, {19000, 1}, {21000, 0}};
     for (const auto& c : cases) {
-        g_wr32(CAM + SO_TRANSLATION + 4, uint32_t(c.depth));
+        g_wr32(CAM + 20 + 4, uint32_t(c.depth));
         scene_ctx s{};
         sc_in(&s);
         s.draw = record_draw;

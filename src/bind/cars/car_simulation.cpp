@@ -386,15 +386,15 @@ template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n
 constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
                    CAM_MOUNT_ANGLES = 0x4fef10;
 
-void cam_view_set(void*, const uint8_t* a, const uint8_t* b)
+void cam_view_set(void*, uint32_t offset, uint32_t angles)
 {
-    game_call(gf::spawn_point_set, 0, guest_of(a), guest_of(b));
+    game_call(gf::spawn_point_set, 0, offset, angles);
 }
 
 // The position is the camera code's own copy, so the view gets it in a frame.
-void cam_view_out(void*, const int16_t* angles, const int32_t* position)
+void cam_view_out(void*, uint32_t angles, const int32_t* position)
 {
-    game_call(gf::view_set_cam_angles, guest_of(angles), 0);
+    game_call(gf::view_set_cam_angles, angles, 0);
     const uint32_t frame = rt_frame_push(12);
     g_write(frame, position, 12);
     game_call(gf::view_set_cam_pos, frame, 0);
@@ -404,15 +404,18 @@ void cam_view_out(void*, const int16_t* angles, const int32_t* position)
 uint64_t b_car_chase_camera(const uint32_t* w, int n)
 {
     sync(sync_file::game);
-    uint8_t* car = record(rt_arg(w, n, 0) & GUEST_MASK, CAR_HUMAN_SIZE);
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, CAR_HUMAN_SIZE);
     const uint32_t watched = game_call(gf::carsys_ai_watched);
-    const camera_env env{watched ? record(watched, CAR_AI_SIZE) : nullptr,
+    if (watched)
+        record(watched, CAR_AI_SIZE);
+    const camera_env env{watched,
                          int32_t(game_call(gf::camera_variant)),
                          int32_t(game_call(gf::net_is_multiplayer)),
-                         g_span(CAM_FOLLOW_COUNTER, 2).data(),
-                         g_span(CAM_PREVIOUS, 12).data(),
-                         g_span(CAM_MOUNT_OFFSET, 12).data(),
-                         g_span(CAM_MOUNT_ANGLES, 8).data(),
+                         CAM_FOLLOW_COUNTER,
+                         CAM_PREVIOUS,
+                         CAM_MOUNT_OFFSET,
+                         CAM_MOUNT_ANGLES,
                          cam_view_set,
                          cam_view_out,
                          nullptr};

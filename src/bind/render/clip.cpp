@@ -14,9 +14,7 @@ namespace {
 
 poly_xform guest_xform()
 {
-    poly_xform t;
-    g_get(PC_XFORM, t);
-    return t;
+    return poly_xform_read();
 }
 
 uint64_t b_xform_short(const uint32_t* w, int n)

@@ -14,10 +14,10 @@ namespace {
 // Clears a name record (its word and the first text byte) and answers its address.
 uint64_t b_name_init(const uint32_t* w, int n)
 {
-    const uint32_t p = rt_arg(w, n, 0);
-    g_wr32(p, 0);
-    g_wr8(p + 4, 0);
-    return p;
+    const name_record r{rt_arg(w, n, 0)};
+    r.word() = 0;
+    r.first_char() = 0;
+    return r.address();
 }
 
 } // namespace

@@ -42,11 +42,11 @@ uint64_t b_dpc_walk(const uint32_t* w, int n)
     const int r = dpc_walk(x, root, object, o.translation().address(), o.transform().address(),
                            o.planes_a().address(), o.planes_b().address(), walk_shift);
     for (uint32_t i = c0; i < x->count; i++)
-        g_put(guest::element<draw_item>(PW_GUEST_ITEMS, int32_t(i)).address(), x->items[i]);
-    g_put(pw_mirror(0, j), x->banks[0][j]);
+        pw_put(guest::element<draw_item>(PW_GUEST_ITEMS, int32_t(i)).address(), x->items[i]);
+    pw_put(pw_mirror(0, j), x->banks[0][j]);
     for (uint32_t s = j + 1; s <= x->slot; s++)
         for (uint32_t b = 0; b < 4; b++)
-            g_put(pw_mirror(b, s), x->banks[b][s]);
+            pw_put(pw_mirror(b, s), x->banks[b][s]);
     for (uint32_t s = j; s <= x->slot; s++)
         for (uint32_t b = 0; b < 4; b++)
             walk_slot_table[4 * s + b] = pw_guest_ref(x, x->table[s][b]);
@@ -87,14 +87,14 @@ constexpr guest::ref<uint32_t> current_node{0xa3cf84};
 constexpr guest::ref<int32_t> bounding_radius{0xa3cf88};
 constexpr guest::ref<int32_t> test_only{0xa3cf8c};
 constexpr guest::ref<int32_t> collide_depth{0xa3c898};
-constexpr uint32_t CG_TRANSFORMS = 0xa3c89c;
+constexpr guest::array<uint32_t, CC_TRANSFORMS> transforms{0xa3c89c};
 constexpr guest::ref<uint32_t> moving{0xa3cee4};
 constexpr guest::ref<uint32_t> prev_matrix{0xa3cee0};
 constexpr guest::ref<uint32_t> prev_position{0xa3cedc};
-constexpr uint32_t CG_WORLD_POINTS = 0xa3cee8;
+constexpr guest::array<int32_t, 3 * CC_WORLD_POINTS> world_points{0xa3cee8};
 // The count, then the nodes.
 constexpr guest::ref<int32_t> touched_count{0xa3cfb4};
-constexpr uint32_t CG_TOUCHED_NODES = 0xa3cfb8;
+constexpr guest::array<uint32_t, CC_TOUCHED> touched_nodes{0xa3cfb8};
 
 uint32_t anim_step(void*, uint32_t node, uint32_t kind, uint32_t)
 {
@@ -135,10 +135,17 @@ uint64_t b_dpc_collide(const uint32_t* w, int n)
     const uint32_t object = rt_arg(w, n, 0), at = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
     const collide_view v = guest_view();
     const kx5_vector p = guest_vec(at);
+    // The walk starts from the result as the caller left it and changes
+    // only its named fields.
+    const collide_result_record rec{out};
     collide_result r{};
     g_get(out, r);
     dpc_collide(&v, scene_object{object}.model(), p.v, point_shift, &r);
-    g_put(out, r);
+    rec.inside() = r.inside;
+    rec.word8() = r.word8;
+    rec.attribute_a() = int16_t(r.attr_a);
+    rec.attribute_b() = r.attr_b;
+    rec.code() = r.code;
     return 0;
 }
 
@@ -162,7 +169,9 @@ uint64_t b_vec_normalize_4096(const uint32_t* w, int n)
     const kx5_vector in = guest_vec(rt_arg(w, n, 0));
     kx5_vector out;
     collide_normalize(in.v, out.v);
-    g_put(rt_arg(w, n, 1), out);
+    const guest::array<int32_t, 3> to{rt_arg(w, n, 1)};
+    for (uint32_t i = 0; i < 3; i++)
+        to[i] = out.v[i];
     return 0;
 }
 
@@ -195,13 +204,17 @@ uint64_t b_car_collide(const uint32_t* w, int n)
     bounding_radius = s.bounding_radius;
     test_only = s.test_only;
     collide_depth = s.depth;
-    g_put(CG_TRANSFORMS, s.transforms);
+    for (uint32_t i = 0; i < CC_TRANSFORMS; i++)
+        transforms[i] = s.transforms[i];
     moving = s.moving;
     prev_matrix = s.prev_matrix;
     prev_position = s.prev_position;
-    g_put(CG_WORLD_POINTS, s.world_points);
+    for (uint32_t i = 0; i < CC_WORLD_POINTS; i++)
+        for (uint32_t a = 0; a < 3; a++)
+            world_points[3 * i + a] = s.world_points[i][a];
     touched_count = s.touched_count;
-    g_put(CG_TOUCHED_NODES, s.touched);
+    for (uint32_t i = 0; i < CC_TOUCHED; i++)
+        touched_nodes[i] = s.touched[i];
     return 0;
 }
 

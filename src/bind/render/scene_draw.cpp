@@ -38,7 +38,7 @@ uint64_t b_entity_setup(const uint32_t* w, int n)
     pw_slot light{};
     en_entity_setup(E, &light, rt_arg(w, n, 2));
     if (scene_object{E}.visible())
-        g_put(L, light.m);
+        pw_put(L, light.m);
     return 0;
 }
 

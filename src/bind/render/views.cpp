@@ -3,9 +3,9 @@
 #include "bind/adapter.h"
 #include "game/render/views.h"
 #include "game/render/scene_objects.h"
-#include "game/guest/fields.h"
 #include "game/engine/clock.h"
 #include "game/render/ordering_table.h"
+#include "game/render/polygons.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_fn.h"
@@ -231,7 +231,8 @@ uint64_t b_load_pos(const uint32_t* w, int n)
 
 uint64_t b_set_trans(const uint32_t* w, int n)
 {
-    g_move(PV_TRANSLATION, arg(w, n, 0) + 36, 12);
+    // The transform's vector, after its matrix.
+    g_move(PV_TRANSLATION, matrix_slot{arg(w, n, 0)}.vector().address(), 12);
     return 0;
 }
 

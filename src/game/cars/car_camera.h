@@ -4,4 +4,4 @@
 #pragma once
 #include <cstdint>
 
-__attribute__((weak)) void car_camera_init(uint8_t* car);
+__attribute__((weak)) void car_camera_init(uint32_t car);

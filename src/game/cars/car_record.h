@@ -361,10 +361,22 @@ struct human_car : guest::record<human_car, 2200> {
     auto slot() const { return field<int16_t, 0>(); }
     auto object_slot() const { return field<int16_t, 2>(); }
     // The chase camera's block: at spawn its state, heading and position.
+    auto camera_smoothing() const { return field<int16_t, 4>(); }
     auto camera_state() const { return field<int32_t, 12>(); }
     auto camera_angles() const { return fields<int16_t, 12, 3>(); }
+    auto camera_pitch() const { return field<int16_t, 12>(); }
+    auto camera_roll() const { return field<int16_t, 14>(); }
     auto camera_heading() const { return field<int16_t, 16>(); }
     auto camera_position() const { return fields<int32_t, 20, 3>(); }
+    auto camera_target() const { return fields<int32_t, 44, 3>(); }
+    auto camera_look_at() const { return fields<int32_t, 56, 3>(); }
+    auto camera_offsets() const { return fields<int32_t, 68, 18>(); }
+    auto camera_offset_modes_2_7() const { return fields<int32_t, 68, 3>(); }
+    auto camera_offset_mode_3() const { return fields<int32_t, 80, 3>(); }
+    auto camera_offset_modes_1_4() const { return fields<int32_t, 92, 3>(); }
+    auto camera_offset_variant_1() const { return fields<int32_t, 104, 3>(); }
+    auto camera_offset_variant_2() const { return fields<int32_t, 116, 3>(); }
+    auto camera_look_offset() const { return fields<int32_t, 128, 3>(); }
     auto speed_change() const { return field<int32_t, 140>(); }
     auto type() const { return field<uint16_t, 144>(); }
     // Cleared at spawn.

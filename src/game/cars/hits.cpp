@@ -318,7 +318,7 @@ void car_collision_points(uint32_t car, bool is_human, uint32_t body)
     o.contact_count() = 6;
     for (uint32_t i = 0; i < 6; i++)
         for (uint32_t a = 0; a < 3; a++)
-            o.contact_points()[4 * i + a] = points[i][a];
+            o.contact_point(i).xyz()[a] = points[i][a];
 }
 
 void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_apply_ops* ops)

@@ -87,7 +87,7 @@ uint32_t player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type, ui
     const uint32_t slot = uint32_t(int32_t(h.slot()));
     call(cb, gf::combo_block_init, h.combo().address(), slot);
     if (car_camera_init)
-        car_camera_init(g_span(car, human_car::size).data());
+        car_camera_init(car);
     h.shared_zone() = 0;
     call(cb, gf::car_shake_start, car, 2, 2, 0, 1);
     h.speed_change() = 0;

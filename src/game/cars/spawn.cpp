@@ -223,8 +223,8 @@ void car_spawn_player(uint32_t car, const car_spawn_ctx* ctx)
             o.contact_count() = 6;
             for (uint32_t p = 0; p < 6; p++) {
                 for (uint32_t a = 0; a < 3; a++)
-                    o.contact_points()[4 * p + a] = int16_t(points[p][a]);
-                o.contact_points()[4 * p + 3] = 0;
+                    o.contact_point(p).xyz()[a] = int16_t(points[p][a]);
+                o.contact_point(p).spare() = 0;
             }
         }
 

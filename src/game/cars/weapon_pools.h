@@ -4,6 +4,7 @@
 // is searched from its first record for the first free one; a full pool
 // spawns nothing.
 #pragma once
+#include "game/render/sprites.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -154,16 +155,6 @@ struct impact_particle_record : guest::record<impact_particle_record, 36> {
     auto frame_word() const { return field<uint32_t, 24>(); }
     auto life() const { return field<int32_t, 28>(); }
     auto animation() const { return field<uint32_t, 32>(); }
-};
-
-// A rectangle of the animation store.
-struct sprite_rect : guest::record<sprite_rect, 8> {
-    using record::record;
-    auto u() const { return field<uint8_t, 0>(); }
-    auto v() const { return field<uint8_t, 1>(); }
-    auto width() const { return field<uint8_t, 2>(); }
-    auto height() const { return field<uint8_t, 3>(); }
-    auto page() const { return field<uint16_t, 4>(); }
 };
 
 // The sprite rectangles of every effect animation; the first 128 bytes are

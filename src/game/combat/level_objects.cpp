@@ -147,10 +147,10 @@ uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
             so.kind() = 2210;
             so.solid() = 1;
             so.contact_count() = 1;
-            so.contact_points()[0] = 0;
-            so.contact_points()[1] = 0;
+            so.contact_point(0).xyz()[0] = 0;
+            so.contact_point(0).xyz()[1] = 0;
             cbw::roller_model = m;
-            so.contact_points()[2] = 40;
+            so.contact_point(0).xyz()[2] = 40;
         }
         break;
     case 2212:
@@ -179,9 +179,9 @@ uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
             so.kind() = 2210;
             so.solid() = 1;
             so.contact_count() = 1;
-            so.contact_points()[0] = 0;
-            so.contact_points()[1] = 0;
-            so.contact_points()[2] = 80;
+            so.contact_point(0).xyz()[0] = 0;
+            so.contact_point(0).xyz()[1] = 0;
+            so.contact_point(0).xyz()[2] = 80;
         }
         break;
     default:

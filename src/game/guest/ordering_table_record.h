@@ -6,26 +6,19 @@
 
 #include <cstdint>
 
-constexpr uint32_t OT_RECORD_PTR = 0xa2dbb0; // guest word holding the table's record R
-
-// The record at R.
-constexpr uint32_t OT_ENTRIES = 4;         // 4096 chain heads
-constexpr uint32_t OT_TAILS = 0x4004;      // 4096 tail words
-constexpr uint32_t OT_PACKET_PTR = 0x8008; // next free byte of the packet buffer
-constexpr uint32_t OT_COUNT = 4096;
-
 // The table: 4096 chains of packets sorted by depth, each with a tail word,
 // and the packet writers' free pointer.
 struct ordering_table : guest::record<ordering_table, 0x800c> {
     using record::record;
+    static constexpr uint32_t chains = 4096;
     // Every operation finds the entries through this word.
     auto entry0() const { return field<uint32_t, 0>(); }
-    auto entries() const { return fields<uint32_t, 4, 4096>(); }
+    auto entries() const { return fields<uint32_t, 4, chains>(); }
     // The last packet of chain k, or entry k itself while the chain is empty.
-    auto tails() const { return fields<uint32_t, 0x4004, 4096>(); }
+    auto tails() const { return fields<uint32_t, 0x4004, chains>(); }
     auto packet_start() const { return field<uint32_t, 0x8004>(); }
     // The next free byte of the packet buffer that follows.
     auto packet_ptr() const { return field<uint32_t, 0x8008>(); }
 };
-// The table every software insert reads afresh.
-constexpr guest::ref<uint32_t> ordering_table_ptr{OT_RECORD_PTR};
+// The guest word holding the table every software insert reads afresh.
+constexpr guest::ref<uint32_t> ordering_table_ptr{0xa2dbb0};

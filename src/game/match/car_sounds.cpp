@@ -3,6 +3,7 @@
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
 #include "game/match/event_queue.h"
+#include "game/render/camera_variant.h"
 #include "game/match/world_step.h"
 #include "game/render/scene_objects.h"
 #include "host/runtime/bind.h"
@@ -82,12 +83,12 @@ bool take_store(respawn_start* s, uint32_t* mask, bool called, uint32_t at, int 
         if (at < CAR_AIS || off >= 4 * uint64_t(CAR_AI_SIZE))
             return false;
         const uint32_t k = uint32_t(off) / CAR_AI_SIZE, field = uint32_t(off) % CAR_AI_SIZE;
-        if (width == 16 && field == mtr::AI_LINK_NODE) {
+        if (width == 16 && field == ai_car{0}.link_cursor().address()) {
             s->link[k] = int16_t(value);
             *mask |= 1u << k;
             return true;
         }
-        if (width == 32 && field == mtr::AI_START_NODE) {
+        if (width == 32 && field == ai_car{0}.placement_node().address()) {
             s->start[k] = int32_t(value);
             *mask |= 1u << (4 + k);
             return true;
@@ -253,7 +254,7 @@ void car_sound_update(const match_sound_env* e, uint32_t c, bool h)
     const car_record car{c, h};
     const control_bytes ctl = car.controls();
     const motion_block m = car.motion();
-    mt_music_locate(e, m.position().address(), mt::camera_variant != 0 ? 0xffffffffu : 0);
+    mt_music_locate(e, m.position().address(), camera_variant_word != 0 ? 0xffffffffu : 0);
     const bool quiet = world::game_mode == 4;
     const uint32_t volume = quiet ? 0 : uint32_t(*e->listener_volume), pan = quiet ? 0 : uint32_t(*e->listener_pan);
     if (ctl.sliding() && !ctl.on_burning_ground() && !ctl.in_water() && !ctl.a_wheel_airborne())

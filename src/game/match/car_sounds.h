@@ -12,8 +12,7 @@ namespace mtr {
 constexpr uint32_t CODE = 0x45c6a0, CODE_END = 0x45c740, RESPAWN = 0x45c56c;
 constexpr uint32_t COUNTER = 0x502fa8, DEMO = 0x502f9c, VARIANTS_USED = 0x502fa0, TARGETS = 0x502fb4;
 constexpr uint32_t VIEWER = 0x502fd8, WORDS = 0x50307c, AI_OBJECTS = 0x5075e8;
-constexpr uint32_t CAMERA_VARIANT = 0x520e90, GAME_MODE = 0x502fa4, PAIR_VECTORS = 0x50d0d8;
-constexpr uint32_t AI_LINK_NODE = 1324, AI_START_NODE = 1468, AI_HEALTH = 1420, AI_WEAPON_10 = 2110;
+constexpr uint32_t GAME_MODE = 0x502fa4, PAIR_VECTORS = 0x50d0d8;
 constexpr int ROWS = 8, VARIANTS = 4, STEPS = 200, MESSAGE = 200;
 constexpr uint32_t HEADERS = 4096, IMAGE_LIMIT = 0x1000000;
 } // namespace mtr

@@ -124,8 +124,8 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
     }
 
     if (attached != 0) {
-        // The attached object lets go of the car.
-        g_wr32(attached + 8, 0);
+        // The attached object (a splash or a fire) lets go of the car: it is no longer drawn.
+        scene_object{attached}.draw() = 0;
         car.surface_object() = 0;
     }
     ctl.wreck_sliding() = 1;

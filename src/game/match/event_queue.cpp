@@ -1,4 +1,5 @@
 #include "game/match/event_queue.h"
+#include "game/render/camera_variant.h"
 
 #include "game/match/pause_menu.h"
 
@@ -34,7 +35,7 @@ void mt_rt_buffers_init()
 int32_t round_runs_get() { return mt::in_loop; }
 // The pause menu keeps the flag.
 int32_t pause_open_get() { return mtp::open; }
-int32_t camera_variant_get() { return mt::camera_variant; }
+int32_t camera_variant_get() { return camera_variant_word; }
 uint32_t mt_rt_cur_buffer() { return mt::cur_table; }
 uint32_t mt_rt_screen_buffer() { return MT_MAIN_TABLE; }
 uint32_t packet_buffer() { return MT_BUFFER_A; }

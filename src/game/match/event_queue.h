@@ -6,7 +6,6 @@
 #include <cstdint>
 
 constexpr uint32_t MT_IN_LOOP = 0x520e94;
-constexpr uint32_t MT_CAMERA_VARIANT = 0x520e90;
 constexpr uint32_t MT_FRAME_CAP = 0x520e98;
 constexpr uint32_t MT_CUR_TABLE = 0x4e7c68;
 constexpr uint32_t MT_MAIN_TABLE = 0x510e70;
@@ -45,7 +44,7 @@ struct buffer_record : guest::record<buffer_record, 16> {
 // The loop's guest globals.
 namespace mt {
 constexpr guest::ref<int32_t> in_loop{MT_IN_LOOP}, frame_cap{MT_FRAME_CAP}, event_count{MT_EVENT_COUNT},
-    round_ticks{MT_ROUND_TICKS}, camera_variant{MT_CAMERA_VARIANT}, no_2d_during_3d{MT_NO_2D_DURING_3D};
+    round_ticks{MT_ROUND_TICKS}, no_2d_during_3d{MT_NO_2D_DURING_3D};
 // The ordering-table record the frame fills.
 constexpr guest::ref<uint32_t> cur_table{MT_CUR_TABLE};
 // The code of the event that ended the last round.

@@ -12,14 +12,13 @@ namespace icfg {
 
 constexpr uint32_t DONE = 0x50e100, RESULT = 0x50e104, KB_BUTTON = 0x50e108, JOY_BUTTON = 0x50e10c;
 constexpr uint32_t KB_ROWS = 0x50e114, JOY_ROWS = 0x50e214, ROW_SIZE = 16, ROWS = 16;
-constexpr uint32_t R_KIND = 0, R_ID = 4, R_ACTION = 8, R_CODE = 9, R_CONFLICT = 10, R_BUTTON = 12;
 constexpr uint32_t DLG_OK = 0x50e428, DLG_CANCEL = 0x50e42c, DLG_STATUS = 0x50e43c, DLG_KEY = 0x50e440;
 constexpr uint32_t DLG = 0x50e5b8; // dialog state
-constexpr uint32_t D_OPEN = 0, D_WAITING = 4, D_ACCEPTED = 8, D_COUNT = 12, D_OPENING = 16, D_RESULT = 17,
-                   D_CANDIDATE = 18, D_SHOWN = 19;
 constexpr uint32_t KEY_TABLE = 0x50e5cc, JOY_TABLE = 0x50e6d4, JOY_HIGHEST = 49;
 constexpr uint32_t ACTIONS = 0x4e7a44, KB_NAMES = 0x4e755c, JOY_NAMES = 0x4e797c;
 constexpr uint32_t SOUND_BANK = 0x626010, ACCEPT_COUNTER = 0x4e7554, REFUSE_COUNTER = 0x4e7558;
+// The game's sound-bank object (0: none).
+constexpr guest::ref<uint32_t> sound_bank_pointer{SOUND_BANK};
 constexpr uint32_t SOUND_ACCEPT = 24, SOUND_REFUSE = 63;
 
 // Texts of the status list, by column: conflict prefix, the "no conflict"

@@ -1,5 +1,6 @@
 #include "game/engine/calls.h"
 #include "game/match/input_config.h"
+#include "game/platform/sound_bank.h"
 
 #include <string_view>
 
@@ -72,16 +73,17 @@ uint8_t joy_step(uint8_t c, int by)
 
 void icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
 {
-    const uint32_t bank = g_rd32(SOUND_BANK);
+    const uint32_t bank = sound_bank_pointer;
     if (!bank)
         return;
-    const uint32_t methods = g_rd32(bank + 28);
+    // Method 0 plays a program, method 1 follows the update.
+    const guest::array<uint32_t, 2> methods{sound_bank_object(bank).methods()};
     const guest::ref<uint32_t> played{counter};
     const uint32_t n = played;
-    en_call_at(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
+    en_call_at(cb, methods[0], {bank, sound, 0, 0, 99, n, 0});
     played = n + 1;
     en_call(cb, gf::sound_manager_update_thunk, bank);
-    en_call_at(cb, g_rd32(methods + 4), {bank});
+    en_call_at(cb, methods[1], {bank});
 }
 
 uint32_t icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)

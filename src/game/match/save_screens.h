@@ -11,11 +11,8 @@
 namespace save {
 
 constexpr uint32_t STATE = 0x58a950; // screen state block
-constexpr uint32_t S_DONE = 0, S_SAVE_RESULT = 4, S_LOADED = 8, S_SLOT = 12, S_EDITING = 16, S_FIELD = 20,
-                   S_SAVE_PANEL = 24, S_SLOTS = 44; // slot k's button at +44 + 4k
-constexpr uint32_t RECORD_SIZE = 160, NAME_SIZE = 128;
-constexpr uint32_t R_CAR = 128, R_EVENT = 132, R_B23 = 136, R_CAR_BYTES = 140, CAR_BYTES = 20;
-constexpr uint32_t SETUP = 0x624ea8, HUMAN_CAR = 0x5030a8, CAR_OFFSET = 2134;
+constexpr uint32_t RECORD_SIZE = 160, NAME_SIZE = 128, CAR_BYTES = 20;
+constexpr uint32_t SETUP = 0x624ea8;
 // A tournament plays levels 1 to 8, the only ones with an opponent count: a
 // saved level past them would draw its opponents past their nine slots.
 constexpr uint8_t LAST_CAR = 14, FIRST_EVENT = 1, LAST_EVENT = 8;

@@ -53,7 +53,7 @@ uint32_t ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
     } else {
         const int16_t word = mi.object_word();
         if (word != -1)
-            g_wr16(object, uint16_t(word));
+            so.depth_word() = word;
         const int32_t f = mi.distance();
         const int32_t d = f < 0 ? int32_t(8 / -int64_t(f)) : int32_t(uint32_t(f) * 8u);
         cb_call(e, gf::view_set_fixed_camera, 0, uint32_t(d), 1);

@@ -107,7 +107,7 @@ void sync_in()
     G.mem_base = mem.data();
     G.mem_origin = 0;
     G.mem_size = mem.size();
-    G.tex_table = g_span(TEXTURE_PAGE_TABLE, TEXTURE_PAGE_TABLE_BYTES).data();
+    G.tex_table = TEXTURE_PAGE_TABLE;
     lights_view = {g_span(GPU_LIGHTS, GPU_LIGHTS_COUNT).data(), GPU_LIGHTS_COUNT};
     G.state3d = &S3;
     G.lights = &lights_view;

@@ -146,7 +146,7 @@ struct gpu_context {
     uint8_t* target;       // the 16-bit surface
     int32_t target_pitch;  // bytes
     uint64_t target_room;  // bytes from target to the end of guest memory
-    uint8_t* tex_table;
+    uint32_t tex_table; // guest address of the texture page table, 0 none
     uint8_t* mem_base;
     uint32_t mem_origin;
     uint64_t mem_size;
@@ -238,7 +238,7 @@ struct gpu_host_fields {
     uint8_t* target;
     uint64_t target_room;
     int32_t target_pitch;
-    uint8_t* tex_table;
+    uint32_t tex_table; // guest address of the texture page table, 0 none
     uint8_t* mem_base;
     uint32_t mem_origin;
     uint64_t mem_size;

@@ -230,12 +230,12 @@ void collect(C& c, gpu3d_state<typename C::grid>& s)
 // Reads and writes of the fills; Fast where the caller has checked that every
 // texel, colour and pixel of the tile lies inside guest memory and the target.
 template <bool Fast>
-inline uint8_t rd8(const gpu_texels& m, uint32_t a)
+inline uint8_t texel_byte(const gpu_texels& m, uint32_t a)
 {
     return Fast ? m.mem[a] : m.byte(a);
 }
 template <bool Fast>
-inline uint16_t rd16(const gpu_texels& m, uint32_t a)
+inline uint16_t texel_colour(const gpu_texels& m, uint32_t a)
 {
     if (!Fast)
         return m.colour(a);
@@ -244,7 +244,7 @@ inline uint16_t rd16(const gpu_texels& m, uint32_t a)
     return v;
 }
 template <bool Fast>
-inline void wr16(const gpu_target& out, int64_t at, uint16_t v)
+inline void put_pixel(const gpu_target& out, int64_t at, uint16_t v)
 {
     if (Fast)
         memcpy(out.p + at, &v, 2);
@@ -347,7 +347,7 @@ void fill_tile(C& c, gpu3d_state<typename C::grid>& s, uint32_t t, const gpu_tex
                     for (int col = 0; col < 8; col++) {
                         if (g >> col & 1) {
                             const uint32_t off = shaded ? ((pu & um) | (pv & vm)) >> 12 : gpu_texel_sum(pu, pv, um, vm);
-                            const uint8_t texel = rd8<Fast>(mem, base + off);
+                            const uint8_t texel = texel_byte<Fast>(mem, base + off);
                             if (texel == 255) {
                                 m |= uint32_t(1) << (8 * row + col);
                             } else {
@@ -358,11 +358,11 @@ void fill_tile(C& c, gpu3d_state<typename C::grid>& s, uint32_t t, const gpu_tex
                                         noise = uint32_t(c.noise[n] | c.noise[n + 1] << 8);
                                     at += 2 * ((ps - noise) & row_mask);
                                 }
-                                uint16_t colour = rd16<Fast>(mem, at);
+                                uint16_t colour = texel_colour<Fast>(mem, at);
                                 if (F == fill_kind::overlay)
                                     colour = uint16_t((colour & r.halve_mask) >> 1);
                                 if (placed)
-                                    wr16<Fast>(out, dest + 2 * col, colour);
+                                    put_pixel<Fast>(out, dest + 2 * col, colour);
                             }
                         }
                         pu += uint32_t(k.du_x);
@@ -458,12 +458,12 @@ void lowdetail_tile(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& o
     };
     auto at = [&](uint32_t u, uint32_t v) -> sample {
         const uint32_t a = base + (pattern ? gpu_texel_signed(u, v, um, vm) : gpu_texel_sum(u, v, um, vm));
-        const uint8_t texel = rd8<Fast>(mem, a);
-        return {texel, rd16<Fast>(mem, clut + 2 * texel)};
+        const uint8_t texel = texel_byte<Fast>(mem, a);
+        return {texel, texel_colour<Fast>(mem, clut + 2 * texel)};
     };
     auto put = [&](int64_t o, uint16_t colour) {
         if (placed)
-            wr16<Fast>(out, o, colour);
+            put_pixel<Fast>(out, o, colour);
     };
     for (int h = 0; h < 2; h++) {
         uint32_t m = ~uint32_t(tile.cover >> (32 * h));

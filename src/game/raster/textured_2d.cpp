@@ -1,5 +1,6 @@
 #include "game/raster/textured_2d.h"
 
+#include "game/engine/texture_page.h"
 #include "game/engine/texture_page_files.h"
 #include "game/raster/bands.h"
 #include "game/raster/fill.h"
@@ -42,13 +43,6 @@ inline int32_t shl(int32_t a, int m)
 inline int32_t quot(int32_t a, int32_t b)
 {
     return b == -1 ? sub(0, a) : a / b;
-}
-
-uint32_t rd32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
 }
 
 template <class Grid>
@@ -450,11 +444,11 @@ int gpu_tex_page(gpu_context<Grid>& c, uint32_t word)
     gpu_regs& r = c.regs;
     uint32_t base = 0, w = 0, h = 0, clut = 0;
     if (!(word & TEX_NO_PAGE) && c.tex_table) {
-        const uint8_t* e = c.tex_table + (word & 0xFFF) * TPC_ENTRY_BYTES;
-        base = rd32(e + 4 * TPE_TEXELS);
-        w = rd32(e + 4 * TPE_WIDTH);
-        h = rd32(e + 4 * TPE_HEIGHT);
-        clut = rd32(e + 4 * TPE_CLUT);
+        const texture_page e = guest::element<texture_page>(c.tex_table, int32_t(word & 0xFFF));
+        base = e.texels();
+        w = e.width();
+        h = e.height();
+        clut = e.clut();
     }
     const int m = w == 0 ? 8 : w < 16 ? 3 : 31 - __builtin_clz(w);
     r.tex_base = base;

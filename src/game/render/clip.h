@@ -29,6 +29,30 @@ struct poly_xform {
 };
 static_assert(sizeof(poly_xform) == 48);
 
+// The transform where the game keeps it, and its host copy in and out.
+struct poly_xform_record : guest::record<poly_xform_record, 48> {
+    using record::record;
+    auto matrix() const { return fields<float, 0, 9>(); }
+    auto translation() const { return fields<float, 36, 3>(); }
+};
+constexpr poly_xform_record poly_transform{PC_XFORM};
+inline poly_xform poly_xform_read()
+{
+    poly_xform x;
+    for (uint32_t i = 0; i < 9; i++)
+        x.m[i] = poly_transform.matrix()[i];
+    for (uint32_t i = 0; i < 3; i++)
+        x.t[i] = poly_transform.translation()[i];
+    return x;
+}
+inline void poly_xform_write(const poly_xform& x)
+{
+    for (uint32_t i = 0; i < 9; i++)
+        poly_transform.matrix()[i] = x.m[i];
+    for (uint32_t i = 0; i < 3; i++)
+        poly_transform.translation()[i] = x.t[i];
+}
+
 struct proj_params {
     float cx, cy, sx, sy;
 };

@@ -3,10 +3,12 @@
 // generated table.
 #include "game/render/math_utilities.h"
 
+#include "game/engine/audio_record.h"
 #include "game/engine/calls.h"
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "game/terrain/model_collide.h"
+#include "game/terrain/triangle_grid.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/game_functions.h"
 
@@ -115,7 +117,7 @@ uint32_t dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
     result.inside() = 0;
     result.code() = 0;
     collide_result_extra = 0;
-    g_wr16(PM_RESULT + 8, 0xffff);
+    result.word8() = -1;
     result.attribute_a() = -1;
     out_word = 0;
     const scene_object object{en_call(cb, gf::cs_get_root)};
@@ -156,7 +158,8 @@ uint32_t sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uin
         return 0;
     int32_t r = plane_dist(s.first_plane(), point);
     if (r >= 0) {
-        const bool two_layers = g_rd8(g_rd32(cell + 4) + 18) & 1;
+        // The cell's holder keeps the grid's address at +4.
+        const bool two_layers = triangle_grid_header{guest::ref<uint32_t>(cell + 4)}.flags() & 1;
         if (!two_layers)
             return uint32_t(r);
         r = plane_dist(s.second_plane(), point);
@@ -185,7 +188,7 @@ uint32_t audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t ite
         if (item != screen + 1164 + 460 * k)
             continue;
         uint32_t label = screen + LABELS[k];
-        if (k >= 4 && g_rd32(screen + 4384) == 0)
+        if (k >= 4 && audio_record{screen}.tone_controls() == 0)
             label = screen + 364;
         en_call(cb, gf::widget_set_focus, label);
         break;

@@ -28,6 +28,13 @@ struct bands_frame : guest::record<bands_frame, 24> {
     auto shift() const { return field<uint32_t, 20>(); }
 };
 
+// A name record, as the game's frames keep one: a word, then its text.
+struct name_record : guest::record<name_record, 5> {
+    using record::record;
+    auto word() const { return field<uint32_t, 0>(); }
+    auto first_char() const { return field<uint8_t, 4>(); }
+};
+
 void en_mat_vec_mul(uint32_t m, uint32_t v, uint32_t out);
 void en_mat_t_vec_mul_s16(uint32_t m, uint32_t v, uint32_t out);
 void en_copy_words(uint32_t dst, uint32_t src, int32_t n);

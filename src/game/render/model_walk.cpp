@@ -4,6 +4,7 @@
 #include "game/render/model_walk.h"
 
 #include "game/render/models.h"
+#include "game/render/polygons.h"
 #include "game/terrain/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -13,48 +14,36 @@
 
 namespace {
 
-// Node reads see guest memory as a window from 0 to 64 MB, unmasked.
+// Node reads see guest memory as a window from 0 to 64 MB, unmasked: a field
+// not wholly inside reads 0 and marks the walk bad, and is not written.
 struct nodes {
     bool bad = false;
     bool inside(uint32_t a, uint64_t n) { return uint64_t(a) + n <= GUEST_SIZE; }
-    uint32_t u32(uint32_t a)
+    template <class T>
+    T get(guest::ref<T> f)
     {
-        if (!inside(a, 4)) {
+        if (!inside(f.address(), sizeof(T))) {
             bad = true;
             return 0;
         }
-        return g_rd32(a);
+        return f;
     }
-    int32_t i32(uint32_t a) { return int32_t(u32(a)); }
-    uint16_t u16(uint32_t a)
+    template <class T>
+    void put(guest::ref<T> f, T v)
     {
-        if (!inside(a, 2)) {
-            bad = true;
-            return 0;
-        }
-        return g_rd16(a);
-    }
-    uint8_t u8(uint32_t a)
-    {
-        if (!inside(a, 1)) {
-            bad = true;
-            return 0;
-        }
-        return g_rd8(a);
-    }
-    void w8(uint32_t a, uint8_t v)
-    {
-        if (!inside(a, 1)) {
+        if (!inside(f.address(), sizeof(T))) {
             bad = true;
             return;
         }
-        g_wr8(a, v);
+        f = v;
     }
-    kx5_matrix matrix(uint32_t a)
+    template <size_t N>
+    kx5_matrix matrix(guest::array<int32_t, N> a)
     {
+        static_assert(N >= 9);
         kx5_matrix m{};
         for (uint32_t i = 0; i < 9; i++)
-            m.m[i] = i32(a + 4 * i);
+            m.m[i] = get(a[i]);
         return m;
     }
 };
@@ -95,39 +84,39 @@ int32_t add(int32_t a, int32_t b)
     return int32_t(uint32_t(a) + uint32_t(b));
 }
 
-void push_children(stack& st, nodes& rd, const entry& e, uint32_t list, uint32_t count)
+void push_children(stack& st, nodes& rd, const entry& e, guest::array<uint32_t, 1> list, uint32_t count)
 {
     for (uint32_t i = 0; i < count && !rd.bad; i++) {
         // A full stack drops the rest of a list, however long; whether the
         // list can be read still counts.
         if (st.top == PW_STACK) {
-            rd.bad = !rd.inside(list, 4 * count);
+            rd.bad = !rd.inside(list.address(), 4 * count);
             return;
         }
         entry c = e;
-        c.node = rd.u32(list + 4 * i);
+        c.node = rd.get(list[i]);
         if (!rd.bad)
             st.push(c);
     }
 }
 
-bool region_holds(nodes& rd, uint32_t rec, const kx5_vector& v)
+bool region_holds(nodes& rd, dpc_region_record rec, const kx5_vector& v)
 {
-    const uint8_t kind = rd.u8(rec + DRR_KIND);
-    kx5_matrix m1 = rd.matrix(rec + DRR_M1);
+    const uint8_t kind = rd.get(rec.kind());
+    kx5_matrix m1 = rd.matrix(rec.first_matrix());
     kx5_vector o;
     kx5_mat_vec_mul_col(&m1, &v, &o);
     for (uint32_t i = 0; i < 3; i++)
-        if (add(o.v[i], rd.i32(rec + DRR_O1 + 4 * i)) <= 0)
+        if (add(o.v[i], rd.get(rec.first_offsets()[i])) <= 0)
             return false;
     if (kind <= 3)
         return true;
-    kx5_matrix m2 = rd.matrix(rec + DRR_M2);
+    kx5_matrix m2 = rd.matrix(rec.second_matrix());
     kx5_vector o2;
     kx5_mat_vec_mul_col(&m2, &v, &o2);
     const uint32_t planes = kind == 4 ? 1 : kind == 5 ? 2 : 3;
     for (uint32_t i = 0; i < planes; i++)
-        if (add(o2.v[i], rd.i32(rec + DRR_O2 + 4 * i)) <= 0)
+        if (add(o2.v[i], rd.get(rec.second_offsets()[i])) <= 0)
             return false;
     return true;
 }
@@ -150,10 +139,10 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
     nodes rd;
     const uint32_t s = x->slot;
     pw_slot first{};
-    for (uint32_t i = 0; i < 9; i++)
-        first.m.m[i] = rd.i32(transform + 4 * i);
+    const matrix_slot start{transform};
+    first.m = rd.matrix(start.matrix());
     for (uint32_t i = 0; i < 3; i++)
-        first.v.v[i] = rd.i32(transform + 36 + 4 * i);
+        first.v.v[i] = rd.get(start.vector()[i]);
     x->banks[0][s] = first;
     x->table[s][0] = {transform, -1, 0};
     x->table[s][1] = {0, 1, s};
@@ -162,7 +151,8 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
     const uint32_t c0 = x->count;
     static thread_local stack st;
     st.top = 0;
-    entry e0{root, s, {rd.i32(t0), rd.i32(t0 + 4), rd.i32(t0 + 8)}, x->counter, shift};
+    const guest::array<int32_t, 3> translation{t0};
+    entry e0{root, s, {rd.get(translation[0]), rd.get(translation[1]), rd.get(translation[2])}, x->counter, shift};
     if (rd.bad)
         return -1;
     st.push(e0);
@@ -172,53 +162,57 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
             return -2;
         entry e = st.items[--st.top];
         const uint32_t node = e.node;
-        const uint8_t kind = rd.u8(node + DN_KIND);
+        const uint8_t kind = rd.get(dpc_node{node}.kind());
         if (rd.bad)
             return -1;
         switch (kind) {
         case DK_MESH: {
-            const bool test = !(rd.u8(node + DM_WORD + 1) & 0x20);
-            const int32_t radius = rd.i32(node + DM_RADIUS);
+            const dpc_mesh m{node};
+            const bool test = !(rd.get(m.word()) & 0x2000);
+            const int32_t radius = rd.get(m.radius());
             if (rd.bad)
                 return -1;
-            if (test && x->visible(x, node + DM_CENTRE, radius, e.t, e.slot, uint8_t(e.shift)) != 1)
+            if (test && x->visible(x, m.centre().address(), radius, e.t, e.slot, uint8_t(e.shift)) != 1)
                 break;
             if (x->count < PW_ITEMS)
                 x->items[x->count++] = {node, {e.t[0], e.t[1], e.t[2]}, e.shift, object, e.slot, e.group};
             break;
         }
         case DK_GROUP: {
-            const uint8_t flags = rd.u8(node + DG_FLAGS);
-            const int32_t radius = rd.i32(node + DG_RADIUS);
-            const uint8_t count = rd.u8(node + DG_COUNT);
+            const dpc_group g{node};
+            const uint8_t flags = rd.get(g.flags());
+            const int32_t radius = rd.get(g.radius());
+            const uint8_t count = rd.get(g.count());
             if (rd.bad)
                 return -1;
             if (flags & DF_HIDDEN)
                 break;
             if (!(flags & DF_NO_SPHERE) &&
-                x->visible(x, node + DG_CENTRE, radius, e.t, e.slot, uint8_t(e.shift)) != 1)
+                x->visible(x, g.centre().address(), radius, e.t, e.slot, uint8_t(e.shift)) != 1)
                 break;
-            push_children(st, rd, e, node + DG_LIST, count);
+            push_children(st, rd, e, g.children(), count);
             break;
         }
         case DK_RANGE: {
+            const dpc_range r{node};
             uint32_t child = 0;
             bool found = false;
             if (x->capture) {
-                child = rd.u32(rd.u32(node + DR_LIST) + DRE_CHILD);
+                child = rd.get(dpc_range_entry{rd.get(r.entries()[0])}.child());
                 found = true;
             } else {
                 int32_t d = 0;
                 for (uint32_t i = 0; i < 3; i++) {
-                    const int32_t c = sar(add(e.t[i], rd.i32(node + DR_POINT + 4 * i)), e.shift);
+                    const int32_t c = sar(add(e.t[i], rd.get(r.point()[i])), e.shift);
                     d = add(d, int32_t(uint32_t(c) * uint32_t(c)));
                 }
-                const int32_t count = rd.i32(node + DR_COUNT);
+                const int32_t count = rd.get(r.count());
                 for (int32_t i = 0; i < count && !rd.bad; i++) {
-                    const uint32_t at = rd.u32(node + DR_LIST + 4 * uint32_t(i));
-                    const uint32_t upper = rd.u32(at + DRE_UPPER), lower = rd.u32(at + DRE_LOWER);
+                    const dpc_range_entry at{rd.get(r.entries()[uint32_t(i)])};
+                    // The bounds compare unsigned.
+                    const uint32_t upper = uint32_t(rd.get(at.upper())), lower = uint32_t(rd.get(at.lower()));
                     if (lower <= uint32_t(d) && uint32_t(d) < upper) {
-                        child = rd.u32(at + DRE_CHILD);
+                        child = rd.get(at.child());
                         found = true;
                         break;
                     }
@@ -233,45 +227,48 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
             break;
         }
         case DK_ANIM: {
-            if (rd.u8(node + DA_REGISTERED) == 0) {
-                rd.w8(node + DA_PARITY + x->flag_a, 0);
-                const uint32_t mark = node + DA_PARITY + x->flag_b;
-                if (rd.u8(mark) == 0) {
-                    const uint8_t mode = rd.u8(node + DA_MODE);
+            const dpc_anim a{node};
+            if (rd.get(a.registered()) == 0) {
+                rd.put(a.parity_marks()[x->flag_a], uint8_t(0));
+                const guest::ref<uint8_t> mark = a.parity_marks()[x->flag_b];
+                if (rd.get(mark) == 0) {
+                    const uint8_t mode = rd.get(a.mode());
                     if (rd.bad)
                         return -1;
                     if (mode <= 3)
                         x->anim(x, node, mode);
-                    rd.w8(mark, 1);
+                    rd.put(mark, uint8_t(1));
                 }
             }
-            e.node = rd.u32(node + DA_LIST + 4 * uint32_t(rd.u8(node + DA_STEP)));
+            e.node = rd.get(a.children()[rd.get(a.step())]);
             if (rd.bad)
                 return -1;
             st.push(e);
             break;
         }
         case DK_OFFSET: {
-            const uint8_t flags = rd.u8(node + DO_FLAGS);
-            const uint8_t count = rd.u8(node + DO_COUNT);
+            const dpc_offset o{node};
+            const uint8_t flags = rd.get(o.flags());
+            const uint8_t count = rd.get(o.count());
             if (rd.bad)
                 return -1;
             if (flags & DF_HIDDEN)
                 break;
             entry c = e;
             for (uint32_t i = 0; i < 3; i++)
-                c.t[i] = add(e.t[i], rd.i32(node + DO_OFFSET + 4 * i));
+                c.t[i] = add(e.t[i], rd.get(o.offset()[i]));
             c.group = ++x->counter;
-            push_children(st, rd, c, node + DO_LIST, count);
+            push_children(st, rd, c, o.children(), count);
             break;
         }
         case DK_TRANSFORM: {
-            const uint8_t flags = rd.u8(node + DT_FLAGS);
-            const uint8_t count = rd.u8(node + DT_COUNT);
-            const kx5_matrix m = rd.matrix(node + DT_MATRIX);
+            const dpc_transform t{node};
+            const uint8_t flags = rd.get(t.flags());
+            const uint8_t count = rd.get(t.count());
+            const kx5_matrix m = rd.matrix(t.matrix());
             kx5_vector p;
             for (uint32_t i = 0; i < 3; i++)
-                p.v[i] = add(e.t[i], rd.i32(node + DT_OFFSET + 4 * i));
+                p.v[i] = add(e.t[i], rd.get(t.offset()[i]));
             if (rd.bad)
                 return -1;
             if (flags & DF_HIDDEN)
@@ -290,18 +287,19 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
                     x->table[sn][b] = {0, b, sn};
             }
             entry c{0, x->slot, {moved.v[0], moved.v[1], moved.v[2]}, ++x->counter, e.shift};
-            push_children(st, rd, c, node + DT_LIST, count);
+            push_children(st, rd, c, t.children(), count);
             break;
         }
         case DK_STEP:
-            e.node = rd.u32(node + DS_LIST + 4 * uint32_t(rd.u8(node + DS_STEP)));
+            e.node = rd.get(dpc_step{node}.children()[rd.get(dpc_step{node}.step())]);
             if (rd.bad)
                 return -1;
             st.push(e);
             break;
         case DK_REGION: {
-            const uint8_t flags = rd.u8(node + DRG_FLAGS);
-            const uint8_t count = rd.u8(node + DRG_COUNT);
+            const dpc_region r{node};
+            const uint8_t flags = rd.get(r.flags());
+            const uint8_t count = rd.get(r.count());
             if (rd.bad)
                 return -1;
             if (flags & DF_HIDDEN)
@@ -310,8 +308,8 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
                                 int32_t(0u - uint32_t(e.t[2]))}};
             bool inside = false;
             for (uint32_t i = 0; i < count && !inside && !rd.bad; i++)
-                inside = region_holds(rd, rd.u32(node + DRG_LIST + 4 * i), v);
-            const uint32_t child = rd.u32(node + (inside ? DRG_INSIDE : DRG_OUTSIDE));
+                inside = region_holds(rd, dpc_region_record{rd.get(r.regions()[i])}, v);
+            const uint32_t child = rd.get(inside ? r.inside() : r.outside());
             if (rd.bad)
                 return -1;
             if (child != 0) {
@@ -321,8 +319,9 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
             break;
         }
         case DK_SCALE: {
-            const uint32_t sn = rd.u16(node + DSC_SHIFT);
-            const uint16_t count = rd.u16(node + DSC_COUNT);
+            const dpc_scale sc{node};
+            const uint32_t sn = rd.get(sc.shift());
+            const uint16_t count = rd.get(sc.count());
             if (rd.bad)
                 return -1;
             entry c = e;
@@ -330,11 +329,11 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
                 c.t[i] = sn > e.shift ? shl(e.t[i], sn - e.shift) : sar(e.t[i], e.shift - sn);
             c.group = ++x->counter;
             c.shift = sn;
-            push_children(st, rd, c, node + DSC_LIST, count);
+            push_children(st, rd, c, sc.children(), count);
             break;
         }
         case DK_LIST:
-            push_children(st, rd, e, node + DLG_LIST, rd.u8(node + DLG_COUNT));
+            push_children(st, rd, e, dpc_list{node}.children(), rd.get(dpc_list{node}.count()));
             break;
         default: // records that are neither drawn nor descended
             break;
@@ -350,11 +349,38 @@ uint32_t pw_mirror(uint32_t bank, uint32_t slot)
     return PW_GUEST_BANKS + PW_GUEST_BANK_STEP * bank + 48 * slot;
 }
 
+void pw_put(uint32_t at, const kx5_matrix& m)
+{
+    const auto words = matrix_slot{at}.matrix();
+    for (uint32_t i = 0; i < 9; i++)
+        words[i] = m.m[i];
+}
+
+void pw_put(uint32_t at, const pw_slot& s)
+{
+    pw_put(at, s.m);
+    const auto vector = matrix_slot{at}.vector();
+    for (uint32_t i = 0; i < 3; i++)
+        vector[i] = s.v.v[i];
+}
+
+void pw_put(uint32_t at, const pw_item& it)
+{
+    const draw_item d{at};
+    d.mesh() = it.node;
+    for (uint32_t i = 0; i < 3; i++)
+        d.translation()[i] = it.t[i];
+    d.shift() = it.shift;
+    d.owner() = it.object;
+    d.slot() = it.slot;
+    d.group() = it.group;
+}
+
 uint32_t pw_guest_ref(walk_ctx* x, const pw_ref& r)
 {
     if (r.bank < 0)
         return r.guest;
-    g_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
+    pw_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
     return pw_mirror(uint32_t(r.bank), r.slot);
 }
 

@@ -92,6 +92,11 @@ int pw_guest_visible(walk_ctx* x, uint32_t centre, int32_t radius, const int32_t
 void pw_guest_anim(walk_ctx* x, uint32_t node, uint32_t mode);
 // The guest address of a bank slot's mirror.
 uint32_t pw_mirror(uint32_t bank, uint32_t slot);
+// A bank slot, a draw list item and a lone matrix written where their guest
+// mirrors lie.
+void pw_put(uint32_t at, const pw_slot& s);
+void pw_put(uint32_t at, const pw_item& it);
+void pw_put(uint32_t at, const kx5_matrix& m);
 // The guest address of a table reference: a bank slot's, its mirror written first.
 uint32_t pw_guest_ref(walk_ctx* x, const pw_ref& r);
 // The guest step of the mode with the node as its one word; 0 for a mode past 3.

@@ -183,12 +183,32 @@ struct dpc_region : guest::record<dpc_region, 20> {
     auto regions() const { return fields<uint32_t, 16, 1>(); }
 };
 
+// A region of a region switch: a point is inside while each row of the
+// matrices, with its offset, puts it above 0; kinds above 3 have the second
+// matrix, of one, two or three rows.
+struct dpc_region_record : guest::record<dpc_region_record, 100> {
+    using record::record;
+    auto kind() const { return field<uint8_t, 0>(); }
+    auto first_matrix() const { return fields<int32_t, 4, 9>(); }
+    auto first_offsets() const { return fields<int32_t, 40, 3>(); }
+    auto second_matrix() const { return fields<int32_t, 52, 9>(); }
+    auto second_offsets() const { return fields<int32_t, 88, 3>(); }
+};
+
 // A scale group: the coordinate shift below it.
 struct dpc_scale : guest::record<dpc_scale, 12> {
     using record::record;
     auto shift() const { return field<uint16_t, 4>(); }
     auto count() const { return field<uint16_t, 6>(); }
     auto children() const { return fields<uint32_t, 8, 1>(); }
+};
+
+// A list group: its children, with no test of its own.
+struct dpc_list : guest::record<dpc_list, 16> {
+    using record::record;
+    auto link() const { return field<uint32_t, 4>(); }
+    auto count() const { return field<uint8_t, 10>(); }
+    auto children() const { return fields<uint32_t, 12, 1>(); }
 };
 
 // An animated switch: steps through its children on a delay.

@@ -47,17 +47,17 @@ void ot_hw_flush(void*, uint32_t entries)
 void walk(const ot_window& w, uint32_t entries)
 {
     static bool told;
-    uint32_t budget = OT_FLUSH_MAX;
+    uint32_t budget = ot_flush_limit;
     const std::span<uint8_t> mem = g_span(w.guest_base, w.size);
     // Entries 0..4094; entry 4095 is never flushed.
-    for (uint32_t k = 1; k < OT_COUNT; k++) {
+    for (uint32_t k = 1; k < ordering_table::chains; k++) {
         const uint32_t next = entries + 4 * k;
         // A chain ends at the next entry's address; a link of 0 ends it too.
         for (uint32_t p = ot_rd(w, next - 4); p != next && p != 0; p = ot_rd(w, p)) {
             if (budget-- == 0) {
                 if (!told)
                     fprintf(stderr, "kx5: ordering table: more than %u packets in one flush, the rest not drawn\n",
-                            OT_FLUSH_MAX);
+                            ot_flush_limit);
                 told = true;
                 return;
             }

@@ -14,7 +14,7 @@ constexpr guest::ref<uint32_t> d3d_flag{D3D_FLAG};
 
 // A flush dispatches at most this many packets: a chain that loops back on
 // itself would otherwise never end.
-constexpr uint32_t OT_FLUSH_MAX = 1u << 18;
+constexpr uint32_t ot_flush_limit = 1u << 18;
 
 // What every operation works through: guest memory as a window (a word not
 // wholly inside reads 0, and writing it is skipped), the road, the record

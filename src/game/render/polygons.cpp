@@ -540,7 +540,7 @@ void poly_in(poly_ctx* c, uint32_t R)
     c->light_terms_on = poly_state::light_terms;
     g_read(PL_LIGHT_TABLE, c->lights, sizeof c->lights);
     g_get(PC_PROJ, c->proj);
-    g_get(PC_XFORM, c->xform);
+    c->xform = poly_xform_read();
     c->shift = poly_state::shift;
     c->vertices = poly_state::vertices;
     c->light = poly_state::light;
@@ -597,7 +597,7 @@ void poly_in(poly_ctx* c, uint32_t R)
 // R of 0: the block alone, before a guest call in the middle of a frame.
 void poly_out(const poly_ctx* c, uint32_t R)
 {
-    g_put(PC_XFORM, c->xform);
+    poly_xform_write(c->xform);
     g_write(PC_POOL, c->pool, sizeof c->pool);
     poly_state::shift = c->shift;
     poly_state::vertices = c->vertices;

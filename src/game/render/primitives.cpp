@@ -1,5 +1,6 @@
 #include "game/render/primitives.h"
 
+#include "game/engine/session_browser.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cmath>
@@ -153,13 +154,13 @@ void en_render_mode_set(uint32_t mode)
 
 void en_named_set32(uint32_t record, uint32_t value)
 {
-    g_wr32(record + 0x1dc, value);
+    game_net_worker{record}.user2() = value;
 }
 
 void en_named_set_str(uint32_t record, uint32_t text)
 {
     const std::string s = g_str(text, 0x10000);
-    g_strput(record + 0x5c, s.c_str(), s.size() + 1);
+    g_strput(game_net_worker{record}.session_name().address(), s.c_str(), s.size() + 1);
 }
 
 uint32_t en_magic()
@@ -179,5 +180,6 @@ uint32_t en_named_addr(uint32_t base, uint32_t offset)
 
 uint32_t en_named_get32(uint32_t base, uint32_t offset)
 {
-    return g_rd32(base + offset);
+    // The offset is the caller's: any word of any record.
+    return guest::ref<uint32_t>(base + offset);
 }

@@ -204,7 +204,7 @@ void sc_tables_out(walk_ctx* x)
         for (uint32_t b = 0; b < 4; b++) {
             const pw_ref& r = x->table[s][b];
             if (r.bank >= 0 && r.bank < 4 && r.slot < PW_SLOTS) {
-                g_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
+                pw_put(pw_mirror(uint32_t(r.bank), r.slot), x->banks[r.bank][r.slot]);
                 walk_slot_table[4 * s + b] = pw_mirror(uint32_t(r.bank), r.slot);
             } else if (r.bank < 0 && r.guest) {
                 walk_slot_table[4 * s + b] = r.guest;
@@ -212,7 +212,7 @@ void sc_tables_out(walk_ctx* x)
         }
     if (x->slot >= PW_SLOTS - 1)
         for (uint32_t b = 0; b < 3; b++)
-            g_put(pw_mirror(b, PW_SLOTS - 1), x->banks[b][PW_SLOTS - 1]);
+            pw_put(pw_mirror(b, PW_SLOTS - 1), x->banks[b][PW_SLOTS - 1]);
     const uint32_t n = x->count < PW_ITEMS ? x->count : PW_ITEMS;
     g_write(PW_GUEST_ITEMS, x->items, sizeof(pw_item) * n);
 }

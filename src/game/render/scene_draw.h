@@ -17,8 +17,6 @@ constexpr uint32_t SD_FAR_MARGIN = 0x4e8440, SD_FAR_SETTING = 0x4e8444;
 constexpr guest::array<uint32_t, 6> scene_cleared{SD_CLEARED};
 constexpr guest::ref<uint32_t> far_margin{SD_FAR_MARGIN};
 constexpr guest::ref<uint32_t> far_setting{SD_FAR_SETTING};
-// Scene-object fields besides the scene module's own.
-constexpr uint32_t SO_ACTIVE = 8, SO_CAMERA = 16, SO_VISIBLE = 358, SO_SIZE = 368;
 // A list of more objects than this is taken to be going round a cycle.
 constexpr uint32_t SD_LIST_MAX = 1u << 16;
 

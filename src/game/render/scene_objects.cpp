@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint32_t ORIENT_DEFAULT = 0x4e82d0; // an orientation block
+constexpr uint32_t ORIENT_BYTES = 48;          // its matrix and vector
 constexpr uint32_t T_POOL_FULL = 0x4e2e14;
 constexpr uint32_t T_TABLE1 = 0x4e2ec0, T_TABLE2 = 0x4e2ecb;
 constexpr uint32_t TABLE_BYTES = 2048;
@@ -85,8 +86,8 @@ uint32_t cs_list_add(const rt_callbacks*, uint32_t object)
 uint32_t cs_reset(const rt_callbacks* cb, uint32_t object)
 {
     const scene_object o{object};
-    g_move(o.transform().address(), ORIENT_DEFAULT, SO_ORIENT_BYTES);
-    g_move(o.rotation().address(), ORIENT_DEFAULT, SO_ORIENT_BYTES);
+    g_move(o.transform().address(), ORIENT_DEFAULT, ORIENT_BYTES);
+    g_move(o.rotation().address(), ORIENT_DEFAULT, ORIENT_BYTES);
     for (uint32_t k = 0; k < 3; k++)
         o.angles()[k] = 0;
     for (guest::array<int32_t, 3> vec : {o.position(), o.translation(), o.rotation_vector(), o.transform_vector(),

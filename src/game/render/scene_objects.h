@@ -1,6 +1,7 @@
 // The scene-object pool and its draw list, view selection, the light sets
 // with their defaults and the two engine tables loaded at start.
 #pragma once
+#include "game/guest/scene_object_record.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_record.h"
 
@@ -46,67 +47,6 @@ constexpr uint32_t RGB_R = 0, RGB_G = 4, RGB_B = 8;
 // Fields of a light set (a light environment): its ambient colour, the
 // lights' colours and their directions.
 constexpr uint32_t LS_AMBIENT = 0, LS_COLOURS = 12, LS_DIRECTIONS = 60;
-
-// Fields of a scene object. The two orientation blocks are a 3 x 3 matrix
-// followed by a vector; each plane matrix is followed by three words.
-constexpr uint32_t SO_DEPTH = 0; // fixed depth of its polygons, 0 none
-constexpr uint32_t SO_LIGHT_ENV = 4, SO_DRAW = 8;
-constexpr uint32_t SO_SOLID = 12; // with SO_DRAW, non-zero: collisions test the object
-constexpr uint32_t SO_PARENT = 16;
-constexpr uint32_t SO_TRANSLATION = 20;
-constexpr uint32_t SO_TRANSFORM = 32, SO_TRANSFORM_VEC = 68;
-constexpr uint32_t SO_PLANES_A = 80, SO_PLANES_A_VEC = 116, SO_PLANES_B = 128, SO_PLANES_B_VEC = 164;
-constexpr uint32_t SO_ROTATION = 176, SO_ROTATION_VEC = 212;
-constexpr uint32_t SO_ANGLES = 224; // three 16-bit angles
-constexpr uint32_t SO_POSITION = 232;
-constexpr uint32_t SO_KIND = 344, SO_MODEL = 348, SO_NEXT = 352;
-constexpr uint32_t SO_FOG_DIVISOR = 356; // signed 16 bits
-constexpr uint32_t SO_ORIENT_BYTES = 48;
-static_assert(SO_TRANSFORM_VEC == SO_TRANSFORM + 36 && SO_ROTATION_VEC == SO_ROTATION + 36);
-static_assert(SO_FOG_DIVISOR + 2 <= EN_OBJ_SIZE);
-
-// A scene object: one drawable thing of the 3D world, from the pool or the
-// special object outside it. The orientation blocks are a 3 x 3 matrix
-// (4096 = 1.0) followed by a vector.
-struct scene_object : guest::record<scene_object, 368> {
-    using record::record;
-    // Fixed depth of the object's polygons, 0 none.
-    auto depth() const { return field<int32_t, 0>(); }
-    // The light environment's guest address.
-    auto light_env() const { return field<uint32_t, 4>(); }
-    auto draw() const { return field<uint32_t, 8>(); }
-    // The draw-enable byte of the draw word.
-    auto draw_enable() const { return field<uint8_t, 8>(); }
-    // With draw: collisions test the object.
-    auto solid() const { return field<int32_t, 12>(); }
-    // The parent at reset; a camera's target.
-    auto parent() const { return field<uint32_t, 16>(); }
-    auto translation() const { return fields<int32_t, 20, 3>(); }
-    auto transform() const { return fields<int32_t, 32, 9>(); }
-    auto kind_byte() const { return field<uint8_t, 55>(); }
-    auto transform_vector() const { return fields<int32_t, 68, 3>(); }
-    auto planes_a() const { return fields<int32_t, 80, 9>(); }
-    auto planes_a_vector() const { return fields<int32_t, 116, 3>(); }
-    auto planes_b() const { return fields<int32_t, 128, 9>(); }
-    auto planes_b_vector() const { return fields<int32_t, 164, 3>(); }
-    auto rotation() const { return fields<int32_t, 176, 9>(); }
-    auto rotation_vector() const { return fields<int32_t, 212, 3>(); }
-    // Pitch, roll and heading.
-    auto angles() const { return fields<int16_t, 224, 3>(); }
-    auto angle_pad() const { return field<int16_t, 230>(); }
-    auto position() const { return fields<int32_t, 232, 3>(); }
-    auto contact_count() const { return field<int32_t, 244>(); }
-    // Contact point i in the object's frame: x, y, z at 4 i .. 4 i + 2 (8 bytes a point).
-    auto contact_points() const { return fields<int16_t, 248, 48>(); }
-    // The id word (a car's hit code; 9 in the root).
-    auto kind() const { return field<int32_t, 344>(); }
-    // The root node of its model.
-    auto model() const { return field<uint32_t, 348>(); }
-    // The next object of the draw list.
-    auto next() const { return field<uint32_t, 352>(); }
-    auto fog_divisor() const { return field<int16_t, 356>(); }
-    auto visible() const { return field<int16_t, 358>(); }
-};
 
 // Pool and draw list.
 constexpr guest::ref<uint32_t> draw_list_head{0x9f7e34};

@@ -25,13 +25,15 @@ uint32_t parse(uint32_t node, uint32_t out, uint32_t max, bool grow)
         const dpc_poly poly{p};
         // The texture pairs, after the colour words.
         const uint32_t t = poly.colours()[(poly.flags() >> 28) & 7].address();
-        const uint32_t r = out + SR_SIZE * i;
-        g_wr8(r + SR_U, g_rd8(t));
-        g_wr8(r + SR_V, g_rd8(t + 2));
-        g_wr8(r + SR_WIDTH, uint8_t(g_rd8(t + 8) - g_rd8(t + 12) + (grow ? 1 : 0)));
-        g_wr8(r + SR_HEIGHT, uint8_t(g_rd8(t + 10) - g_rd8(t + 6) + (grow ? 1 : 0)));
-        // Three texture pairs put the texture word right after the third.
-        g_wr16(r + SR_TEXTURE, g_rd16((poly.entries() & 0x7f) == 3 ? t + 12 : t + 16));
+        const sprite_rect r = guest::element<sprite_rect>(out, int32_t(i));
+        const auto pair = [t](int32_t k) { return guest::element<dpc_pair>(t, k); };
+        const uint8_t add = grow ? 1 : 0;
+        r.u() = uint8_t(pair(0).u());
+        r.v() = uint8_t(pair(0).v());
+        r.width() = uint8_t(uint8_t(pair(2).u()) - uint8_t(pair(3).u()) + add);
+        r.height() = uint8_t(uint8_t(pair(2).v()) - uint8_t(pair(1).v()) + add);
+        // The texture word follows the pairs: three of them put it where a fourth would start.
+        r.page() = pair((poly.entries() & 0x7f) == 3 ? 3 : 4).u();
         p += 4 * uint32_t(poly.words());
     }
     return n;
@@ -39,8 +41,8 @@ uint32_t parse(uint32_t node, uint32_t out, uint32_t max, bool grow)
 
 void digit(sprite_packet packet, uint32_t rects, int32_t d, bool whole)
 {
-    const uint32_t r = rects + uint32_t(int32_t(SR_SIZE) * d);
-    const uint8_t u = g_rd8(r + SR_U), v = g_rd8(r + SR_V), w = g_rd8(r + SR_WIDTH), h = g_rd8(r + SR_HEIGHT);
+    const sprite_rect r = guest::element<sprite_rect>(rects, d);
+    const uint8_t u = r.u(), v = r.v(), w = r.width(), h = r.height();
     packet.u() = u;
     packet.v() = v;
     packet.width() = w;
@@ -48,7 +50,7 @@ void digit(sprite_packet packet, uint32_t rects, int32_t d, bool whole)
     if (whole) {
         packet.u_end() = uint8_t(u + w);
         packet.v_end() = uint8_t(v + h);
-        packet.page() = g_rd16(r + SR_TEXTURE);
+        packet.page() = r.page();
     }
 }
 

@@ -6,8 +6,16 @@
 #include "host/runtime/guest_record.h"
 #include <cstdint>
 
-// A sprite rectangle (8 bytes): u, v, width, height, then the texture word.
-constexpr uint32_t SR_U = 0, SR_V = 1, SR_WIDTH = 2, SR_HEIGHT = 3, SR_TEXTURE = 4, SR_SIZE = 8;
+// A sprite rectangle: where a sprite lies on its texture page. Sprite models
+// are read into arrays of them, and the effect animations are stored as them.
+struct sprite_rect : guest::record<sprite_rect, 8> {
+    using record::record;
+    auto u() const { return field<uint8_t, 0>(); }
+    auto v() const { return field<uint8_t, 1>(); }
+    auto width() const { return field<uint8_t, 2>(); }
+    auto height() const { return field<uint8_t, 3>(); }
+    auto page() const { return field<uint16_t, 4>(); }
+};
 
 // The image slots of the 4-bit image loader and the next free slot's number.
 constexpr uint32_t IMG_SLOTS = 0xa05ba4;

@@ -35,6 +35,7 @@ static_assert(sizeof(collide_result) == 20);
 struct collide_result_record : guest::record<collide_result_record, 20> {
     using record::record;
     auto inside() const { return field<int32_t, 0>(); }
+    auto word8() const { return field<int16_t, 8>(); }
     auto attribute_a() const { return field<int16_t, 10>(); }
     auto attribute_b() const { return field<uint8_t, 12>(); }
     // The projectiles hand on the word at the attribute byte as a second code.

@@ -53,11 +53,19 @@ TEST(SceneObjectLayout, ThePoolRecordViewAndLightWordsWhole)
         {VR_SCALE_X, 56}, {VR_DEPTH_SCALE, 60}, {VR_SCALE_Y, 64}, {EN_AMBIENT, 0xa0416c},
         {EN_LIGHT_ANGLES, 0xa04178}, {EN_LIGHT_COLOURS, 0xa0419c}, {EN_LIGHT_STRIDE, 12}, {LA_FIRST, 0},
         {LA_UNREAD, 4}, {LA_SECOND, 8}, {RGB_R, 0}, {RGB_G, 4}, {RGB_B, 8}, {LS_AMBIENT, 0}, {LS_COLOURS, 12},
-        {LS_DIRECTIONS, 60}, {SO_DEPTH, 0}, {SO_LIGHT_ENV, 4}, {SO_DRAW, 8}, {SO_SOLID, 12}, {SO_PARENT, 16},
-        {SO_TRANSLATION, 20}, {SO_TRANSFORM, 32}, {SO_TRANSFORM_VEC, 68}, {SO_PLANES_A, 80},
-        {SO_PLANES_A_VEC, 116}, {SO_PLANES_B, 128}, {SO_PLANES_B_VEC, 164}, {SO_ROTATION, 176},
-        {SO_ROTATION_VEC, 212}, {SO_ANGLES, 224}, {SO_POSITION, 232}, {SO_KIND, 344}, {SO_MODEL, 348},
-        {SO_NEXT, 352}, {SO_FOG_DIVISOR, 356}, {SO_ORIENT_BYTES, 48},
+        {LS_DIRECTIONS, 60}, {scene_object{0}.depth().address(), 0}, {scene_object{0}.light_env().address(), 4},
+        {scene_object{0}.draw().address(), 8}, {scene_object{0}.solid().address(), 12},
+        {scene_object{0}.parent().address(), 16}, {scene_object{0}.translation().address(), 20},
+        {scene_object{0}.transform().address(), 32}, {scene_object{0}.transform_vector().address(), 68},
+        {scene_object{0}.planes_a().address(), 80}, {scene_object{0}.planes_a_vector().address(), 116},
+        {scene_object{0}.planes_b().address(), 128}, {scene_object{0}.planes_b_vector().address(), 164},
+        {scene_object{0}.rotation().address(), 176}, {scene_object{0}.rotation_vector().address(), 212},
+        {scene_object{0}.angles().address(), 224}, {scene_object{0}.position().address(), 232},
+        {scene_object{0}.kind().address(), 344}, {scene_object{0}.model().address(), 348},
+        {scene_object{0}.next().address(), 352}, {scene_object{0}.fog_divisor().address(), 356},
+        {scene_object{0}.contact_count().address(), 244}, {scene_object{0}.contact_point(0).address(), 248},
+        {scene_object{0}.contact_point(2).xyz()[1].address(), 266}, {scene_object{0}.visible().address(), 358},
+        {scene_object{0}.depth_axis_mask().address(), 364},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -233,13 +241,13 @@ TEST_F(Engine, TheScenePoolHandsOutItsObjectsThenZero)
     start();
     call(0x492df4, {});
     EXPECT_EQ(call(0x492c44, {}), EN_POOL);
-    EXPECT_EQ(g_rd32(EN_POOL + SO_KIND), 9u);
+    EXPECT_EQ(g_rd32(EN_POOL + 344), 9u);
     uint32_t last = 0;
     for (int i = 1; i < 128; i++) {
         last = call(0x492d90, {});
         ASSERT_EQ(last, EN_POOL + EN_OBJ_SIZE * uint32_t(i));
-        EXPECT_EQ(g_rd32(last + SO_PARENT), EN_POOL);
-        EXPECT_EQ(g_rd32(last + SO_LIGHT_ENV), EN_LIGHT_SETS); // lightGetEnv (0)
+        EXPECT_EQ(g_rd32(last + 16), EN_POOL);
+        EXPECT_EQ(g_rd32(last + 4), EN_LIGHT_SETS); // lightGetEnv (0)
     }
     EXPECT_EQ(last + EN_OBJ_SIZE - 1, 0xa03643u); // the pool's last byte
     EXPECT_EQ(call(0x492d90, {}), 0u);
@@ -248,7 +256,7 @@ TEST_F(Engine, TheScenePoolHandsOutItsObjectsThenZero)
     call(0x492c4c, {a});
     EXPECT_EQ(call(0x492c4c, {b}), b);
     EXPECT_EQ(g_rd32(EN_DRAW_HEAD), b);
-    EXPECT_EQ(g_rd32(b + SO_NEXT), a);
+    EXPECT_EQ(g_rd32(b + 352), a);
 }
 
 // The light defaults, stored whole: the ambient colour, each light's first

@@ -1,5 +1,8 @@
+#include "game/cars/ai_car.h"
 #include "game/cars/car.h"
+#include "game/cars/car_record.h"
 #include "game/match/car_sounds.h"
+#include "game/render/camera_variant.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -68,8 +71,8 @@ using case_writer = std::function<bool(start_code&, int r, int v)>;
 void write_case(start_code& c, int r, int v)
 {
     for (int k = 0; k < 4; k++) {
-        c.mov_ebx(uint32_t(link_of(r, v, k))).store_bx(car_ai_at(k) + mtr::AI_LINK_NODE);
-        c.mov_ebx(uint32_t(start_of(r, v, k))).store_ebx(car_ai_at(k) + mtr::AI_START_NODE);
+        c.mov_ebx(uint32_t(link_of(r, v, k))).store_bx(car_ai_at(k) + 1324);
+        c.mov_ebx(uint32_t(start_of(r, v, k))).store_ebx(car_ai_at(k) + 1468);
     }
     c.rel32(0xe8, gf::crt_rand).raw({0xa8, 0x01}).je(mtr::CODE_END);
     for (uint32_t k = 0; k < 3; k++)
@@ -162,10 +165,11 @@ TEST(RespawnLayout, TheWordsFieldsAndTableShapeWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {mtr::CODE, 0x45c6a0}, {mtr::CODE_END, 0x45c740}, {mtr::RESPAWN, 0x45c56c}, {mtr::COUNTER, 0x502fa8},
         {mtr::DEMO, 0x502f9c}, {mtr::VARIANTS_USED, 0x502fa0}, {mtr::TARGETS, 0x502fb4}, {mtr::VIEWER, 0x502fd8},
-        {mtr::WORDS, 0x50307c}, {mtr::AI_OBJECTS, 0x5075e8}, {mtr::CAMERA_VARIANT, 0x520e90},
-        {mtr::GAME_MODE, 0x502fa4},
-        {mtr::PAIR_VECTORS, 0x50d0d8}, {mtr::AI_LINK_NODE, 1324}, {mtr::AI_START_NODE, 1468}, {mtr::AI_HEALTH, 1420},
-        {mtr::AI_WEAPON_10, 2110}, {mtr::ROWS, 8}, {mtr::VARIANTS, 4}, {mtr::STEPS, 200}, {mtr::MESSAGE, 200},
+        {mtr::WORDS, 0x50307c}, {mtr::AI_OBJECTS, 0x5075e8}, {camera_variant_word.address(), 0x520e90},
+        {mtr::GAME_MODE, 0x502fa4}, {mtr::PAIR_VECTORS, 0x50d0d8}, {ai_car{0}.link_cursor().address(), 1324},
+        {ai_car{0}.placement_node().address(), 1468}, {car_record{0, false}.stats().health().address(), 1420},
+        {car_record{0, false}.weapons().accuracy().address(), 2110}, {mtr::ROWS, 8}, {mtr::VARIANTS, 4},
+        {mtr::STEPS, 200}, {mtr::MESSAGE, 200},
         {mtr::HEADERS, 4096}, {mtr::IMAGE_LIMIT, 0x1000000}, {sizeof(respawn_table), 1280},
         {offsetof(respawn_start, start), 8}, {offsetof(respawn_start, words), 24},
         {offsetof(respawn_start, viewer), 36},
@@ -207,7 +211,7 @@ TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
         for (uint8_t k : c.ctl)
             g_wr8(ctl + k, 1);
         g_wr16(car_block_at(car, c.human, CAR_CONTACT) + 14, uint16_t(c.ground_event));
-        g_wr32(mtr::CAMERA_VARIANT, c.camera);
+        g_wr32(0x520e90, c.camera);
         g_wr32(mtr::GAME_MODE, c.mode);
         call(SOUND_UPDATE, {0, car, c.human ? 1u : 0u});
         std::vector<std::string> want = {call_line("locate", {m + 32, c.camera ? none : 0})};
@@ -243,8 +247,8 @@ struct Respawn : CarSounds {
     void expect_row(int r, int v, const char* why)
     {
         for (int k = 0; k < 4; k++) {
-            EXPECT_EQ(int16_t(g_rd16(car_ai_at(k) + mtr::AI_LINK_NODE)), link_of(r, v, k)) << why << " car " << k;
-            EXPECT_EQ(int32_t(g_rd32(car_ai_at(k) + mtr::AI_START_NODE)), start_of(r, v, k)) << why << " car " << k;
+            EXPECT_EQ(int16_t(g_rd16(car_ai_at(k) + 1324)), link_of(r, v, k)) << why << " car " << k;
+            EXPECT_EQ(int32_t(g_rd32(car_ai_at(k) + 1468)), start_of(r, v, k)) << why << " car " << k;
         }
     }
 };
@@ -255,7 +259,7 @@ TEST_F(Respawn, TheFirstCallBuildsTheTableAndPlacesCarsZeroToThree)
     ASSERT_EQ(ai_respawn_table(), nullptr);
     g_wr32(mtr::AI_OBJECTS, 0x710000);
     g_wr32(mtr::AI_OBJECTS + 4, 0x710400);
-    g_wr32(car_ai_at(1) + mtr::AI_HEALTH, 200);
+    g_wr32(car_ai_at(1) + 1420, 200);
     g_wr16(car_ai_at(1) + car_type_at(false), 48);
     respawn(1, 1);
     ASSERT_NE(ai_respawn_table(), nullptr);
@@ -267,8 +271,8 @@ TEST_F(Respawn, TheFirstCallBuildsTheTableAndPlacesCarsZeroToThree)
     for (uint32_t k = 0; k < 3; k++)
         EXPECT_EQ(int32_t(g_rd32(mtr::WORDS + 4 * k)), word_of(2, 1, int(k)));
     EXPECT_EQ(int32_t(g_rd32(mtr::VIEWER)), viewer_of(2, 1));
-    EXPECT_EQ(g_rd32(car_ai_at(1) + mtr::AI_HEALTH), 200u - (70 & 63));
-    EXPECT_EQ(g_rd8(car_ai_at(1) + mtr::AI_WEAPON_10), 100);
+    EXPECT_EQ(g_rd32(car_ai_at(1) + 1420), 200u - (70 & 63));
+    EXPECT_EQ(g_rd8(car_ai_at(1) + 2110), 100);
     EXPECT_EQ(g_rd32(0x710408), 1u);
     EXPECT_EQ(g_rd32(mtr::TARGETS), 3u);
     EXPECT_EQ(g_rd32(mtr::TARGETS + 12), 1u);
@@ -304,9 +308,9 @@ TEST_F(Respawn, VariantsComeRoundInTurnAndTheFifthCallEndsTheRound)
     expect_row(2, 2, "all used");
     // Outside rows 1..8 nothing is placed from the table.
     event_type = 0x109;
-    g_wr16(car_ai_at(0) + mtr::AI_LINK_NODE, 0x1234);
+    g_wr16(car_ai_at(0) + 1324, 0x1234);
     respawn(0, 1);
-    EXPECT_EQ(g_rd16(car_ai_at(0) + mtr::AI_LINK_NODE), 0x1234);
+    EXPECT_EQ(g_rd16(car_ai_at(0) + 1324), 0x1234);
 }
 
 TEST_F(Respawn, BrokenStartSetsStopTheProgram)
@@ -320,7 +324,7 @@ TEST_F(Respawn, BrokenStartSetsStopTheProgram)
          [](start_code& c, int r, int v) {
              if (r != 4 || v != 2)
                  return false;
-             c.mov_ebx(1).store_bx(car_ai_at(0) + mtr::AI_LINK_NODE);
+             c.mov_ebx(1).store_bx(car_ai_at(0) + 1324);
              c.rel32(0xe8, gf::crt_rand).raw({0xa8, 0x01}).je(mtr::CODE_END).rel32(0xe9, mtr::CODE_END);
              return true;
          },
@@ -349,7 +353,7 @@ TEST_F(Respawn, BrokenStartSetsStopTheProgram)
          "too many steps at 0x0045c900"},
         {"a store elsewhere",
          [](start_code& c, int, int) {
-             c.mov_ebx(1).store_bx(car_ai_at(4) + mtr::AI_LINK_NODE);
+             c.mov_ebx(1).store_bx(car_ai_at(4) + 1324);
              return true;
          },
          "unexpected store at 0x0045c905"},

@@ -115,9 +115,9 @@ struct InputConfig : kit::guest_process {
             for (uint32_t k = 0; k < ROWS; k++) {
                 const uint32_t row = (col ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k;
                 g_wr32(button(col, k) + 52, CLASS);
-                g_wr32(row + R_BUTTON, button(col, k));
-                g_wr8(row + R_ACTION, uint8_t(k + 2));
-                g_wr8(row + R_CODE, uint8_t(col ? k : 100 + k)); // all different
+                g_wr32(row + 12u, button(col, k));
+                g_wr8(row + 8u, uint8_t(k + 2));
+                g_wr8(row + 9u, uint8_t(col ? k : 100 + k)); // all different
             }
         for (uint32_t w : {KB_BUTTON, JOY_BUTTON})
             g_wr32(w, BUTTONS + 0x3000 + (w & 0xff));
@@ -158,16 +158,16 @@ struct InputConfig : kit::guest_process {
             }
             // The dialog's buttons and set-up as the game's own handlers do them.
             if (name == "click") {
-                g_wr32(DLG + D_WAITING, 0);
-                g_wr32(DLG + D_ACCEPTED, arg(0) == OK_BUTTON);
+                g_wr32(DLG + 4u, 0);
+                g_wr32(DLG + 8u, arg(0) == OK_BUTTON);
             }
             if (name == "inputcfg_setup") {
                 const uint32_t row = (arg(0) == 1 ? KB_ROWS : JOY_ROWS) + ROW_SIZE * arg(1);
-                for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
-                    g_wr8(DLG + off, g_rd8(row + R_CODE));
+                for (uint32_t off : {16u, 17u, 18u, 19u})
+                    g_wr8(DLG + off, g_rd8(row + 9u));
             }
             if (name == "pump" && ++pumps > 50)
-                g_wr32(DLG + D_WAITING, 0);
+                g_wr32(DLG + 4u, 0);
             if (name == "pad_last")
                 return pad;
             if (name == "kb_default")
@@ -185,9 +185,9 @@ struct InputConfig : kit::guest_process {
     }
     void open_dialog(uint8_t code)
     {
-        g_wr32(DLG + D_OPEN, 1);
-        g_wr32(DLG + D_COUNT, 0);
-        for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
+        g_wr32(DLG + 0u, 1);
+        g_wr32(DLG + 12u, 0);
+        for (uint32_t off : {16u, 17u, 18u, 19u})
             g_wr8(DLG + off, code);
         log.lines.clear();
         status.clear();
@@ -197,7 +197,7 @@ struct InputConfig : kit::guest_process {
         std::vector<uint32_t> rows;
         for (uint32_t k = 0; k < ROWS; k++)
             for (const auto& l : log.lines)
-                if (l == call_line("colour", {g_rd32((column ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k + R_BUTTON), 255}))
+                if (l == call_line("colour", {g_rd32((column ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k + 12u), 255}))
                     rows.push_back(k);
         return rows;
     }
@@ -205,36 +205,36 @@ struct InputConfig : kit::guest_process {
 
 TEST_F(InputConfig, ADuplicateKeyMarksBothRowsUntilOneOfThemChanges)
 {
-    g_wr8(KB_ROWS + ROW_SIZE * 2 + R_CODE, 30);
-    g_wr8(KB_ROWS + ROW_SIZE * 5 + R_CODE, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 2 + 9u, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 5 + 9u, 30);
     call(MARK_LEFT, {0, 0});
     EXPECT_EQ(red(0), (std::vector<uint32_t>{2, 5}));
     EXPECT_EQ(log.starting("colour(").size(), 16u);
     EXPECT_EQ(log.starting("invalidate(").size(), 16u);
 
     // No key (code 0) is never a conflict, and the other column is its own.
-    g_wr8(KB_ROWS + ROW_SIZE * 5 + R_CODE, 50);
-    g_wr8(KB_ROWS + ROW_SIZE * 7 + R_CODE, 0);
-    g_wr8(KB_ROWS + ROW_SIZE * 8 + R_CODE, 0);
-    g_wr8(JOY_ROWS + ROW_SIZE * 3 + R_CODE, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 5 + 9u, 50);
+    g_wr8(KB_ROWS + ROW_SIZE * 7 + 9u, 0);
+    g_wr8(KB_ROWS + ROW_SIZE * 8 + 9u, 0);
+    g_wr8(JOY_ROWS + ROW_SIZE * 3 + 9u, 30);
     log.lines.clear();
     call(MARK_LEFT, {0, 0});
     EXPECT_TRUE(red(0).empty());
     for (uint32_t k = 0; k < ROWS; k++)
-        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * k + R_CONFLICT), 0) << k;
+        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * k + 10u), 0) << k;
 }
 
 TEST_F(InputConfig, ACapturedKeyNamesTheRowsThatHoldItAlready)
 {
     open_dialog(100);
-    g_wr8(DLG + D_RESULT, 30);
-    g_wr8(KB_ROWS + ROW_SIZE * 4 + R_CODE, 30);
+    g_wr8(DLG + 17u, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 4 + 9u, 30);
     call(MARK_LEFT, {0, 1});
     EXPECT_EQ(status, (std::vector<std::string>{"Also: Action4"}));
     EXPECT_EQ(red(0), (std::vector<uint32_t>{4}));
 
     // Without a conflict the emptied list gets its line.
-    g_wr8(KB_ROWS + ROW_SIZE * 4 + R_CODE, 40);
+    g_wr8(KB_ROWS + ROW_SIZE * 4 + 9u, 40);
     log.lines.clear();
     call(MARK_LEFT, {0, 1});
     EXPECT_EQ(status, (std::vector<std::string>{"No conflicts"}));
@@ -267,8 +267,8 @@ TEST_F(InputConfig, TheKeyboardCaptureTakesBindableKeysAndItsOwnCommands)
             key = k;
             call(READ_KEYBOARD, {3});
         }
-        EXPECT_EQ(g_rd8(DLG + D_SHOWN), c.shown);
-        EXPECT_EQ(g_rd8(DLG + D_RESULT), c.shown);
+        EXPECT_EQ(g_rd8(DLG + 19u), c.shown);
+        EXPECT_EQ(g_rd8(DLG + 17u), c.shown);
         EXPECT_EQ(g_rd32(0x50e5b8 + 12), c.accepted);
         const std::vector<std::string> clicks = log.starting("click(");
         EXPECT_EQ(clicks, c.click.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.click});
@@ -304,7 +304,7 @@ TEST_F(InputConfig, TheJoystickCaptureStepsThroughThePresentInputsOnly)
         pad = c.pad;
         joy_default = c.key == 60 ? (c.pad ? c.pad : 7) : 7;
         call(READ_DEV4, {2});
-        EXPECT_EQ(g_rd8(DLG + D_SHOWN), c.to);
+        EXPECT_EQ(g_rd8(DLG + 19u), c.to);
     }
 }
 
@@ -318,8 +318,8 @@ TEST_F(InputConfig, WithOnlyNonePresentTheJoystickStepsComeBackToIt)
         open_dialog(0);
         key = k;
         call(READ_DEV4, {2});
-        EXPECT_EQ(g_rd8(DLG + D_CANDIDATE), 0) << k;
-        EXPECT_EQ(g_rd8(DLG + D_SHOWN), 0) << k;
+        EXPECT_EQ(g_rd8(DLG + 18u), 0) << k;
+        EXPECT_EQ(g_rd8(DLG + 19u), 0) << k;
         EXPECT_TRUE(log.starting("set_label(").empty()) << k;
     }
 }
@@ -329,7 +329,7 @@ TEST_F(InputConfig, AcceptWritesBothColumnsAndSavesThem)
     open_dialog(100);
     call(ACCEPT, {0});
     EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("focus", {KEY_LABEL})}));
-    g_wr32(DLG + D_OPEN, 0);
+    g_wr32(DLG + 0u, 0);
     log.lines.clear();
     call(ACCEPT, {0});
     EXPECT_EQ(g_rd32(DONE), 1u);
@@ -344,14 +344,14 @@ TEST_F(InputConfig, DefaultsRelabelTheColumnAndOnlyTheKeyboardsMarksAreRecompute
 {
     bound = {{2, 30}, {3, 30}, {4, 99}};
     call(DEFAULTS_LEFT, {0});
-    EXPECT_EQ(g_rd8(KB_ROWS + R_CODE), 30);
+    EXPECT_EQ(g_rd8(KB_ROWS + 9u), 30);
     EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("set_label", {button(0, 0), 0x300001e})));
     EXPECT_EQ(red(0), (std::vector<uint32_t>{0, 1}));
 
     log.lines.clear();
     call(DEFAULTS_RIGHT, {0});
-    EXPECT_EQ(g_rd8(JOY_ROWS + R_CODE), 30);
-    EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 2 + R_CODE), 0) << "an input past the table is none";
+    EXPECT_EQ(g_rd8(JOY_ROWS + 9u), 30);
+    EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 2 + 9u), 0) << "an input past the table is none";
     EXPECT_TRUE(log.starting("colour(").empty());
 }
 
@@ -363,15 +363,15 @@ TEST_F(InputConfig, ARebindTakesTheCapturedKeyOrKeepsTheOldOneOnEscape)
     } cases[] = {{{30, 28}, 30}, {{30, 1}, 103}, {{28, 28}, 28}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys.size() + 100 * c.keys[1]);
-        g_wr8(KB_ROWS + ROW_SIZE * 3 + R_CODE, 103);
+        g_wr8(KB_ROWS + ROW_SIZE * 3 + 9u, 103);
         script.assign(c.keys.begin(), c.keys.end());
         log.lines.clear();
         call(REBIND_LEFT, {button(0, 3)});
         EXPECT_EQ(log.lines.front(), call_line("colour", {button(0, 3), 0xff00}));
         EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("inputcfg_setup", {1, 3})));
         EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("pad_byte_set", {5, c.code})));
-        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * 3 + R_CODE), c.code);
-        EXPECT_EQ(g_rd32(DLG + D_OPEN), 0u);
+        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * 3 + 9u), c.code);
+        EXPECT_EQ(g_rd32(DLG + 0u), 0u);
         EXPECT_EQ(log.lines.back(), call_line("focus", {button(0, 3)}));
     }
 }
@@ -442,7 +442,7 @@ TEST_F(InputConfig, EachDeviceColumnAsksForItsOwnKind)
 
 TEST_F(InputConfig, TheScreensWidgetsAreDestroyedWhereTheyExist)
 {
-    g_wr32(JOY_ROWS + ROW_SIZE * 4 + R_BUTTON, 0);
+    g_wr32(JOY_ROWS + ROW_SIZE * 4 + 12u, 0);
     call(DESTROY);
     EXPECT_EQ(log.starting("destroy").size(), 2u + 31u);
     EXPECT_EQ(log.lines.back(), call_line("release_picture", {BACKGROUND}));
@@ -557,25 +557,25 @@ TEST_F(InputScreen, TheRowsHoldTheBoundCodesWithTheirNamesAndLinks)
     const uint32_t kb = g_rd32(KB_BUTTON), accept = g_rd32(BOTTOM_BUTTONS), kb_def = g_rd32(BOTTOM_BUTTONS + 8);
     for (uint32_t column = 0; column < 2; column++) {
         const uint32_t row0 = column ? JOY_ROWS : KB_ROWS;
-        EXPECT_EQ(g_rd32(row0 + R_KIND), column ? 2u : 1u);
-        EXPECT_EQ(g_rd32(row0 + ROW_SIZE * 5 + R_ID), (column ? 200u : 180u) + 5);
-        EXPECT_EQ(g_rd8(row0 + ROW_SIZE * 5 + R_ACTION), 7);
-        EXPECT_EQ(g_rd8(row0 + R_CODE), 30);
-        EXPECT_EQ(g_rd8(row0 + ROW_SIZE + R_CODE), column ? 0 : 77) << "an input past the names is none";
-        EXPECT_EQ(count(call_line("set_label", {g_rd32(row0 + R_BUTTON), (column ? 0x3100000u : 0x3000000u) + 30})),
+        EXPECT_EQ(g_rd32(row0 + 0u), column ? 2u : 1u);
+        EXPECT_EQ(g_rd32(row0 + ROW_SIZE * 5 + 4u), (column ? 200u : 180u) + 5);
+        EXPECT_EQ(g_rd8(row0 + ROW_SIZE * 5 + 8u), 7);
+        EXPECT_EQ(g_rd8(row0 + 9u), 30);
+        EXPECT_EQ(g_rd8(row0 + ROW_SIZE + 9u), column ? 0 : 77) << "an input past the names is none";
+        EXPECT_EQ(count(call_line("set_label", {g_rd32(row0 + 12u), (column ? 0x3100000u : 0x3000000u) + 30})),
                   1u);
     }
     EXPECT_EQ(g_rd8(DEVICE_RECORDS + 3), 8) << "a device not present";
     EXPECT_EQ(red(0), (std::vector<uint32_t>{0, 2}));
-    const uint32_t kb15 = g_rd32(KB_ROWS + ROW_SIZE * 15 + R_BUTTON);
-    EXPECT_EQ(count(call_line("links", {g_rd32(KB_ROWS + R_BUTTON), kb, g_rd32(KB_ROWS + ROW_SIZE + R_BUTTON),
-                                        g_rd32(JOY_ROWS + R_BUTTON), g_rd32(JOY_ROWS + R_BUTTON), kb,
+    const uint32_t kb15 = g_rd32(KB_ROWS + ROW_SIZE * 15 + 12u);
+    EXPECT_EQ(count(call_line("links", {g_rd32(KB_ROWS + 12u), kb, g_rd32(KB_ROWS + ROW_SIZE + 12u),
+                                        g_rd32(JOY_ROWS + 12u), g_rd32(JOY_ROWS + 12u), kb,
                                         g_rd32(JOY_BUTTON)})),
               1u);
     EXPECT_EQ(count(call_line("links", {accept, kb15, kb, kb_def, g_rd32(BOTTOM_BUTTONS + 4), kb_def,
                                         g_rd32(BOTTOM_BUTTONS + 4)})),
               1u);
-    EXPECT_EQ(count(call_line("handler", {g_rd32(JOY_ROWS + R_BUTTON), H_REBIND_RIGHT})), 1u);
+    EXPECT_EQ(count(call_line("handler", {g_rd32(JOY_ROWS + 12u), H_REBIND_RIGHT})), 1u);
     EXPECT_EQ(count(call_line("focus", {accept})), 1u);
     EXPECT_EQ(log.starting("show(").size(), 38u);
 }
@@ -750,7 +750,7 @@ TEST_F(InputScreen, TheDialogShowsTheRowsCodeByDeviceKind)
         log.lines.clear();
         call(gf::inputcfg_setup, {c.kind, 4});
         EXPECT_EQ(log.starting("code_for_kind"), (std::vector<std::string>{call_line("code_for_kind", {c.kind, 6})}));
-        for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
+        for (uint32_t off : {16u, 17u, 18u, 19u})
             EXPECT_EQ(g_rd8(DLG + off), c.code) << off;
         const uint32_t key = g_rd32(DLG_KEY);
         EXPECT_EQ(count(call_line("set_label", {key, c.name})), 1u);
@@ -959,7 +959,7 @@ TEST_F(KeyObject, TheKeyboardTakesBindableKeysAndNamesARowThatHoldsOne)
     EXPECT_TRUE(log.starting("pad_byte_set").empty()) << "no row, no action to bind";
     // Another keyboard row with the new key is named in the status line.
     open(1, 3, 50);
-    g_wr8(KB_ROWS + ROW_SIZE * 9 + R_CODE, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 9 + 9u, 30);
     found = 30;
     call(0x4622fc, {OBJ});
     const std::string last = calls_on("set_label", OBJ + O_STATUS).back();
@@ -972,7 +972,7 @@ TEST_F(KeyObject, JoystickAndMouseStepThroughTheirPresentInputsOnly)
     using namespace keydlg;
     present_joystick_and_mouse();
     for (uint32_t k = 0; k < ROWS; k++)
-        g_wr8(JOY_ROWS + ROW_SIZE * k + R_CODE, 0);
+        g_wr8(JOY_ROWS + ROW_SIZE * k + 9u, 0);
     const struct {
         uint32_t kind;
         uint8_t from;
@@ -1000,7 +1000,7 @@ TEST_F(KeyObject, JoystickAndMouseStepThroughTheirPresentInputsOnly)
     }
     // A row of the column that holds the new input is a conflict.
     open(4, 2, 1);
-    g_wr8(JOY_ROWS + ROW_SIZE * 6 + R_CODE, 5);
+    g_wr8(JOY_ROWS + ROW_SIZE * 6 + 9u, 5);
     key = 205;
     call(0x462500, {OBJ});
     EXPECT_EQ(calls_on("set_label", OBJ + O_STATUS),
@@ -1044,7 +1044,7 @@ TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
     open(4, 3, 0);
     g_wr32(OBJ + O_CODE, 5);
     call(0x462d90, {OBJ});
-    EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
+    EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + 9u), 5);
     EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("set_label", {button(1, 3), 0x3100005}),
                                                    call_line("close", {OBJ})}));
     for (const auto& [row, code] : {std::pair{0xffffffffu, 5u}, std::pair{3u, 0xffffffffu}, std::pair{3u, 50u}}) {
@@ -1052,7 +1052,7 @@ TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
         g_wr32(OBJ + O_CODE, code);
         call(0x462d90, {OBJ});
         EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("close", {OBJ})})) << row << " " << code;
-        EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
+        EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + 9u), 5);
     }
 }
 
@@ -1063,12 +1063,16 @@ TEST(InputConfigLayout, TheBlocksTablesTextsAndHandlersWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {DONE, 0x50e100}, {RESULT, 0x50e104}, {KB_BUTTON, 0x50e108}, {JOY_BUTTON, 0x50e10c},
         {KB_ROWS, 0x50e114}, {JOY_ROWS, 0x50e214}, {ROW_SIZE, 16}, {ROWS, 16},
-        {R_KIND, 0}, {R_ID, 4}, {R_ACTION, 8}, {R_CODE, 9}, {R_CONFLICT, 10}, {R_BUTTON, 12},
+        {row{0}.kind().address(), 0}, {row{0}.id().address(), 4}, {row{0}.action().address(), 8},
+        {row{0}.code().address(), 9}, {row{0}.conflict().address(), 10}, {row{0}.button().address(), 12},
         {BOTTOM_BUTTONS, 0x50e414}, {DLG_OK, 0x50e428}, {DLG_CANCEL, 0x50e42c}, {DLG_NAME, 0x50e430},
         {DLG_CURRENT, 0x50e434}, {DLG_HELP, 0x50e438}, {DLG_STATUS, 0x50e43c}, {DLG_KEY, 0x50e440},
         {DLG_PICTURE, 0x50e444}, {DLG_WIDGETS, 7}, {BACKGROUND, 0x50e4f8}, {DEVICE_RECORDS, 0x50e5ac},
-        {DLG, 0x50e5b8}, {D_OPEN, 0}, {D_WAITING, 4}, {D_ACCEPTED, 8}, {D_COUNT, 12}, {D_OPENING, 16},
-        {D_RESULT, 17}, {D_CANDIDATE, 18}, {D_SHOWN, 19},
+        {DLG, 0x50e5b8}, {dialog_state{0}.open().address(), 0}, {dialog_state{0}.waiting().address(), 4},
+        {dialog_state{0}.accepted().address(), 8}, {dialog_state{0}.count().address(), 12},
+        {dialog_state{0}.opening().address(), 16},
+        {dialog_state{0}.result().address(), 17}, {dialog_state{0}.candidate().address(), 18},
+        {dialog_state{0}.shown().address(), 19},
         {KEY_TABLE, 0x50e5cc}, {MOUSE_TABLE, 0x50e6cc}, {JOY_TABLE, 0x50e6d4}, {JOY_HIGHEST, 49},
         {ACTIONS, 0x4e7a44}, {KB_NAMES, 0x4e755c}, {JOY_NAMES, 0x4e797c}, {MOUSE_NAMES, 0x4e795c},
         {SOUND_BANK, 0x626010}, {ACCEPT_COUNTER, 0x4e7554}, {REFUSE_COUNTER, 0x4e7558},

@@ -241,7 +241,7 @@ TEST_F(MatchLoop, TheBuffersAreLaidOut)
         EXPECT_EQ(g_rd32(at), value) << std::hex << at;
     g_wr32(MT_IN_LOOP, 1);
     g_wr32(MT_PAUSE_OPEN, 2);
-    g_wr32(MT_CAMERA_VARIANT, 3);
+    g_wr32(0x520e90, 3);
     const std::vector<std::pair<uint32_t, uint32_t>> reads = {
         {0x46ca60, 1}, {0x46be2c, 2}, {0x46cc54, 3}, {0x46cba4, 0x510e70},
         {0x46cb9c, 0x510e70}, {0x46cbec, 0x520e9c}, {0x46cbf4, 0x58291c}};

@@ -100,7 +100,7 @@ struct SaveLoad : kit::guest_process {
         for (uint32_t n = 1; n <= 12; n++)
             g_wr32(button(n) + 52, CLASS);
         for (uint32_t n = 1; n <= 6; n++)
-            g_wr32(STATE + S_SLOTS + 4 * n, button(n));
+            g_wr32(STATE + 44 + 4 * n, button(n));
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             auto arg = [&](size_t i) { return i < w.size() ? w[i] : 0u; };
             if (name == "alloc")
@@ -171,11 +171,11 @@ struct SaveLoad : kit::guest_process {
     {
         std::string r(RECORD_SIZE, '\0');
         r.replace(0, name.size(), name);
-        memcpy(&r[R_CAR], &car, 4);
-        memcpy(&r[R_EVENT], &event, 4);
-        memcpy(&r[R_B23], &b23, 4);
+        memcpy(&r[128], &car, 4);
+        memcpy(&r[132], &event, 4);
+        memcpy(&r[136], &b23, 4);
         for (uint32_t i = 0; i < CAR_BYTES; i++)
-            r[R_CAR_BYTES + i] = char(0xa0 + i);
+            r[140 + i] = char(0xa0 + i);
         return r;
     }
     bool called(const std::string& line) const
@@ -189,10 +189,14 @@ struct SaveLoad : kit::guest_process {
 TEST(SaveLayout, TheStateRecordAndTextsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {STATE, 0x58a950}, {S_DONE, 0}, {S_SAVE_RESULT, 4}, {S_LOADED, 8}, {S_SLOT, 12}, {S_EDITING, 16},
-        {S_FIELD, 20}, {S_SAVE_PANEL, 24}, {S_SLOTS, 44},
-        {RECORD_SIZE, 160}, {NAME_SIZE, 128}, {R_CAR, 128}, {R_EVENT, 132}, {R_B23, 136}, {R_CAR_BYTES, 140},
-        {CAR_BYTES, 20}, {SETUP, 0x624ea8}, {HUMAN_CAR, 0x5030a8}, {CAR_OFFSET, 2134},
+        {STATE, 0x58a950}, {state_block{0}.done().address(), 0}, {state_block{0}.save_result().address(), 4},
+        {state_block{0}.loaded().address(), 8}, {state_block{0}.slot().address(), 12},
+        {state_block{0}.editing().address(), 16}, {state_block{0}.edit_field().address(), 20},
+        {state_block{0}.save_screen().address(), 24}, {state_block{0}.load_screen().address(), 36},
+        {state_block{0}.slot_buttons().address(), 48}, {RECORD_SIZE, 160}, {NAME_SIZE, 128},
+        {save_record{0}.car().address(), 128}, {save_record{0}.event().address(), 132},
+        {save_record{0}.setup_byte_23().address(), 136}, {save_record{0}.car_bytes().address(), 140},
+        {CAR_BYTES, 20}, {SETUP, 0x624ea8},
         {T_LOAD_NAMES, 0x4e1ccc}, {T_SAVE_NAMES, 0x4e1d14}, {NAME_STRIDE, 12}, {EMPTY_AFTER_NAME, 6},
         {T_EMPTY_NAME, 0x4e1d5c}, {T_EMPTY_TEXT, 0x4e1d5e}, {T_EMPTY_CAPTION, 0x4e1d5d},
         {T_WRITE_FORMAT, 0x4e1d95}, {T_READ_FORMAT, 0x4e207f}, {T_NOT_SAVED, 0x4e2088}, {T_LATE_TEXT, 0x4e208f},
@@ -212,13 +216,13 @@ TEST_F(SaveLoad, ATypedNameIsStoredAsA160ByteRecordWithItsAmpersandsDoubled)
     g_wr8(SETUP + 31, 0xfe);
     g_wr8(SETUP + 23, 200);
     for (uint32_t i = 0; i < CAR_BYTES; i++)
-        g_wr8(HUMAN_CAR + CAR_OFFSET + i, uint8_t(0xa0 + i));
+        g_wr8(0x5030a8 + 2134 + i, uint8_t(0xa0 + i));
     keys = {0, 30};
     typed = "Tom & Jerry";
     call(SLOT_CLICKS[1], {button(2)});
     EXPECT_EQ(stored("Slot2"), record("Tom && Jerry", 3, -2, 200));
-    EXPECT_EQ(g_rd32(STATE + S_SLOT), 2u);
-    EXPECT_EQ(g_rd32(STATE + S_EDITING), 0u);
+    EXPECT_EQ(g_rd32(STATE + 12), 2u);
+    EXPECT_EQ(g_rd32(STATE + 16), 0u);
     // The slot is relabelled with what was stored, and the field goes.
     EXPECT_EQ(labels, (std::vector<std::string>{"Tom && Jerry"}));
     EXPECT_TRUE(called(call_line("widget_method", {FIELD, 2})));
@@ -338,37 +342,37 @@ TEST_F(SaveLoad, LoadingRestoresTheSetupAndRefusesBadRecords)
         {record("Mine", 7, 9, 4), 0, 0},
         {record("Mine", 7, 12, 4), 0, 0},
         {record("Mine", 7, 3, 4).substr(0, 100), 0, 0},
-        {std::string(RECORD_SIZE, 'n').replace(R_CAR, 8, std::string("\x02\0\0\0\x05\0\0\0", 8)), 1, 6},
+        {std::string(RECORD_SIZE, 'n').replace(128, 8, std::string("\x02\0\0\0\x05\0\0\0", 8)), 1, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         store("Slot3", c.bytes);
         g_fill(SETUP, 0, 52);
-        g_fill(HUMAN_CAR + CAR_OFFSET, 0, CAR_BYTES);
-        g_wr32(STATE + S_SLOT, 3);
-        g_wr32(STATE + S_LOADED, 7);
+        g_fill(0x5030a8 + 2134, 0, CAR_BYTES);
+        g_wr32(STATE + 12, 3);
+        g_wr32(STATE + 8, 7);
         call(LOAD);
-        EXPECT_EQ(g_rd32(STATE + S_LOADED), c.loaded);
+        EXPECT_EQ(g_rd32(STATE + 8), c.loaded);
         if (!c.loaded) {
             EXPECT_EQ(g_rd8(SETUP + 5), 0);
             continue;
         }
         EXPECT_EQ(g_rd16(SETUP), 257);
-        EXPECT_EQ(g_rd8(SETUP + 5), uint8_t(c.bytes[R_CAR]));
-        EXPECT_EQ(g_rd8(SETUP + 31), uint8_t(c.bytes[R_EVENT]));
+        EXPECT_EQ(g_rd8(SETUP + 5), uint8_t(c.bytes[128]));
+        EXPECT_EQ(g_rd8(SETUP + 31), uint8_t(c.bytes[132]));
         EXPECT_EQ(g_rd8(SETUP + 2), 4) << "the event's opponents less the one player";
-        EXPECT_EQ(log.starting("opponents").back(), kit::call_line("opponents", {SETUP, uint8_t(c.bytes[R_EVENT])}));
+        EXPECT_EQ(log.starting("opponents").back(), kit::call_line("opponents", {SETUP, uint8_t(c.bytes[132])}));
         EXPECT_EQ(g_rd8(SETUP + 23), c.b23);
-        EXPECT_EQ(kit::guest_bytes(HUMAN_CAR + CAR_OFFSET, CAR_BYTES), c.bytes.substr(R_CAR_BYTES, CAR_BYTES));
+        EXPECT_EQ(kit::guest_bytes(0x5030a8 + 2134, CAR_BYTES), c.bytes.substr(140, CAR_BYTES));
     }
 }
 
 TEST_F(SaveLoad, ALateEventWithoutTheFlagIsLoadedWithAWarning)
 {
     store("Slot1", record("Mine", 2, 5, 0));
-    g_wr32(STATE + S_SLOT, 1);
+    g_wr32(STATE + 12, 1);
     call(LOAD);
-    EXPECT_EQ(g_rd32(STATE + S_LOADED), 1u);
+    EXPECT_EQ(g_rd32(STATE + 8), 1u);
     EXPECT_TRUE(called(call_line("MessageBoxA", {0, T_LATE_TEXT, T_LATE_CAPTION, 48})));
 }
 
@@ -407,8 +411,8 @@ TEST_F(SaveLoad, TheScreensBuildTheirWidgetsRunUntilTheirControlAndDestroyThem)
         log.lines.clear();
         polls = 0;
         ending = c.ending;
-        g_wr32(STATE + S_SAVE_RESULT, 5);
-        g_wr32(STATE + S_LOADED, 7);
+        g_wr32(STATE + 4, 5);
+        g_wr32(STATE + 8, 7);
         EXPECT_EQ(call(c.run), c.result);
         EXPECT_TRUE(called(call_line("create_button", {FIELD_MEMORY, 0, 123, c.first_text + 2 * (c.first_text == 0x4e1d9e ? 7 : 12),
                                                        1, 120, 146 + 94, 400, 25})));

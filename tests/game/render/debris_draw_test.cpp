@@ -186,7 +186,7 @@ TEST_F(DebrisDraw, OnTheDirect3DRoadDebrisStillGoesOutAsSoftwarePackets)
     rt_call(0x489d20, &w, 1);
     const uint32_t entry = kit::POLY_ENTRIES + 4 * 1000u;
     EXPECT_EQ(g_rd32(entry), kit::POLY_PACKETS);
-    EXPECT_EQ(g_rd32(0x9f7d78), g_rd32(kit::POLY_R + OT_PACKET_PTR));
+    EXPECT_EQ(g_rd32(0x9f7d78), ordering_table{kit::POLY_R}.packet_ptr().get());
     EXPECT_GT(g_rd32(0x9f7d78), kit::POLY_PACKETS);
 }
 

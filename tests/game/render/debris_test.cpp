@@ -142,10 +142,10 @@ TEST_F(Debris, InitGivesEveryChunkAHiddenObjectOnTheDrawList)
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++) {
         const uint32_t o = g_rd32(chunk(i) + DC_OBJECT);
         EXPECT_EQ(o, EN_POOL + EN_OBJ_SIZE * i);
-        EXPECT_EQ(g_rd8(o + SO_DRAW), 0);
+        EXPECT_EQ(g_rd8(o + 8), 0);
     }
     EXPECT_EQ(g_rd32(EN_DRAW_HEAD), g_rd32(chunk(7) + DC_OBJECT));
-    EXPECT_EQ(g_rd32(g_rd32(DB_SECOND_OBJECT) + SO_PARENT), g_rd32(DB_FIRST_OBJECT));
+    EXPECT_EQ(g_rd32(g_rd32(DB_SECOND_OBJECT) + 16), g_rd32(DB_FIRST_OBJECT));
 }
 
 TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
@@ -156,9 +156,9 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
     const uint32_t g = group(children);
     const uint32_t object = call(gf::cs_alloc);
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(object + SO_ROTATION + 16 * i, 4096);
-    g_wr32(object + SO_POSITION, 5000);
-    g_wr32(object + SO_DRAW, 0x01010101);
+        g_wr32(object + 176 + 16 * i, 4096);
+    g_wr32(object + 232, 5000);
+    g_wr32(object + 8, 0x01010101);
     // Chunk 0 flies along the direction; the others toward the target, 3 faster each.
     randoms = {64};
     call(BREAK, {object, g, vec(9000, -300, 700), direction(4096, -4096), 10, 20});
@@ -166,10 +166,10 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++) {
         const uint32_t c = chunk(i), o = g_rd32(c + DC_OBJECT);
         EXPECT_EQ(rd(c + DC_ACTIVE), 1);
-        EXPECT_EQ(g_rd32(o + SO_MODEL), g_rd32(children[i] + DO_LIST));
-        EXPECT_EQ(g_rd8(o + SO_DRAW), 1);
+        EXPECT_EQ(g_rd32(o + 348), g_rd32(children[i] + DO_LIST));
+        EXPECT_EQ(g_rd8(o + 8), 1);
         // The identity matrix of a fresh object: the offset adds as it is.
-        EXPECT_EQ(rd(o + SO_POSITION), 5000 + 100 * int32_t(i + 1));
+        EXPECT_EQ(rd(o + 232), 5000 + 100 * int32_t(i + 1));
     }
     EXPECT_EQ(std::vector<int32_t>({rd(chunk(0)), rd(chunk(0) + 4), rd(chunk(0) + 8)}),
               std::vector<int32_t>({10, -10, 15}));
@@ -186,10 +186,10 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
     for (uint32_t i = 1; i < DB_CHUNK_COUNT; i++)
         EXPECT_EQ(normalized[i - 1], std::vector<int32_t>({9000 - 5000 - 100 * int32_t(i + 1), -300, 700})) << i;
     // The object stops drawing and bursts with its parent word kept.
-    EXPECT_EQ(g_rd32(object + SO_DRAW), 0u);
+    EXPECT_EQ(g_rd32(object + 8), 0u);
     EXPECT_EQ(drawn_unculled, std::vector<uint32_t>{object});
     EXPECT_EQ(g_rd32(DB_CURRENT), burst(0));
-    EXPECT_EQ(g_rd32(object + SO_PARENT), 0u);
+    EXPECT_EQ(g_rd32(object + 16), 0u);
 }
 
 TEST_F(Debris, AChunkOfLifeTwentyFallsFromItsTwelfthUpdateAndHidesAfterItsTwentySecond)
@@ -201,14 +201,14 @@ TEST_F(Debris, AChunkOfLifeTwentyFallsFromItsTwelfthUpdateAndHidesAfterItsTwenty
     std::vector<int32_t> z_steps;
     int updates = 0;
     while (rd(chunk(0) + DC_ACTIVE) == 1 && updates < 100) {
-        const int32_t z = rd(o + SO_POSITION + 8);
-        EXPECT_EQ(g_rd8(o + SO_DRAW), 1);
+        const int32_t z = rd(o + 232 + 8);
+        EXPECT_EQ(g_rd8(o + 8), 1);
         call(UPDATE);
-        z_steps.push_back(rd(o + SO_POSITION + 8) - z);
+        z_steps.push_back(rd(o + 232 + 8) - z);
         updates++;
     }
     EXPECT_EQ(updates, 22);
-    EXPECT_EQ(g_rd8(o + SO_DRAW), 0);
+    EXPECT_EQ(g_rd8(o + 8), 0);
     // The velocity drops after the move of the twelfth update.
     std::vector<int32_t> want(12, 15);
     for (int32_t i = 1; i <= 10; i++)
@@ -216,11 +216,11 @@ TEST_F(Debris, AChunkOfLifeTwentyFallsFromItsTwelfthUpdateAndHidesAfterItsTwenty
     EXPECT_EQ(z_steps, want);
     // Its spins turn it, and its matrix follows the angles.
     kx5_angles a;
-    ASSERT_TRUE(g_get(o + SO_ANGLES, a));
+    ASSERT_TRUE(g_get(o + 224, a));
     EXPECT_EQ(std::vector<int16_t>(a.a, a.a + 3), std::vector<int16_t>({22 * 16, 22 * 11, 22 * 11}));
     kx5_matrix m, got;
     kx5_build_matrix(&a, &m);
-    ASSERT_TRUE(g_get(o + SO_ROTATION, got));
+    ASSERT_TRUE(g_get(o + 176, got));
     EXPECT_EQ(std::vector<int32_t>(got.m, got.m + 9), std::vector<int32_t>(m.m, m.m + 9));
 }
 
@@ -274,9 +274,9 @@ TEST_F(Debris, ABurstAtAPositionStartsFromTheSecondObjectLessTheOffset)
     const uint32_t node = offset_group(100);
     call(BURST_AT, {node, vec(1000, 2000, 3000), direction(0, 0), 0, 0, 0, 1, 10, 0});
     const uint32_t o = g_rd32(DB_SECOND_OBJECT);
-    EXPECT_EQ(std::vector<int32_t>({rd(o + SO_POSITION), rd(o + SO_POSITION + 4), rd(o + SO_POSITION + 8)}),
+    EXPECT_EQ(std::vector<int32_t>({rd(o + 232), rd(o + 232 + 4), rd(o + 232 + 8)}),
               std::vector<int32_t>({900, 2000, 3000}));
-    EXPECT_EQ(g_rd32(o + SO_MODEL), node);
+    EXPECT_EQ(g_rd32(o + 348), node);
     EXPECT_EQ(drawn_unculled, std::vector<uint32_t>{o});
     call(BURST_AT, {0, vec(1, 1, 1), direction(0, 0), 0, 0, 0, 1, 10, 0});
     EXPECT_EQ(drawn_unculled.size(), 1u);

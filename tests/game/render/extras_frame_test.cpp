@@ -136,13 +136,13 @@ struct ExtrasFrame : Raster {
     // "42" in the corner, from a font of ten 6 x 10 rectangles on page 0.
     static void sprites()
     {
-        for (uint32_t d = 0; d < 10; d++) {
-            const uint32_t r = FONT + SR_SIZE * d;
-            g_wr8(r + SR_U, uint8_t(6 * d));
-            g_wr8(r + SR_V, 0);
-            g_wr8(r + SR_WIDTH, 6);
-            g_wr8(r + SR_HEIGHT, 10);
-            g_wr16(r + SR_TEXTURE, 0);
+        for (int32_t d = 0; d < 10; d++) {
+            const sprite_rect r = guest::element<sprite_rect>(FONT, d);
+            r.u() = uint8_t(6 * d);
+            r.v() = 0;
+            r.width() = 6;
+            r.height() = 10;
+            r.page() = 0;
         }
         g_fill(SPRITES, 0, 2 * sprite_packet::size);
         for (uint32_t i = 0; i < 2; i++) {
@@ -163,7 +163,7 @@ struct ExtrasFrame : Raster {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
         call(GPU_FRAME_BEGIN_AT);
         kit::ot_clear_forward(kit::POLY_R);
-        g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+        ordering_table{kit::POLY_R}.packet_ptr() = kit::POLY_PACKETS;
         debris();
         free_polys();
         sprites();

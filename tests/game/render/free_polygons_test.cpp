@@ -66,14 +66,14 @@ struct FreePoly : kit::guest_process {
     static void draw()
     {
         kit::ot_clear_forward(kit::POLY_R);
-        g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+        ordering_table{kit::POLY_R}.packet_ptr() = kit::POLY_PACKETS;
         const uint32_t w[2] = {kit::POLY_R, REC};
         rt_call(SETUP, w, 2);
     }
     // The first packet hung on an entry, and the entry.
     static std::pair<uint32_t, uint32_t> first_hung()
     {
-        for (uint32_t e = 0; e < OT_COUNT; e++) {
+        for (uint32_t e = 0; e < 4096; e++) {
             const uint32_t at = kit::POLY_ENTRIES + 4 * e, head = g_rd32(at);
             if (head != 0 && head != at + 4)
                 return {e, head};
@@ -108,7 +108,7 @@ TEST_F(FreePoly, EachTemplateKindPutsItsPacketOnTheTable)
             EXPECT_EQ(entry, uint32_t(Z)) << k.kind; // below 1024 a bucket is a unit of depth
             EXPECT_EQ(g_rd16(0xc846d8) & 0xff, k.flags) << k.kind << " road " << road;
             EXPECT_EQ(g_rd32(0x9f7d7c), k.flags & PF_TEXTURED ? 1u : 3u) << k.kind; // the blend mode
-            EXPECT_EQ(g_rd32(kit::POLY_R + OT_PACKET_PTR), g_rd32(0x9f7d78)) << k.kind;
+            EXPECT_EQ(ordering_table{kit::POLY_R}.packet_ptr().get(), g_rd32(0x9f7d78)) << k.kind;
             EXPECT_GT(g_rd32(0x9f7d78), kit::POLY_PACKETS) << k.kind;
         }
 }
@@ -146,7 +146,7 @@ TEST_F(FreePoly, RecordsDroppedOrPlacedByTheirWords)
         draw();
         const auto [entry, P] = first_hung();
         // The packet pointer goes back to the table whatever happened.
-        EXPECT_EQ(g_rd32(kit::POLY_R + OT_PACKET_PTR), g_rd32(0x9f7d78)) << k.name;
+        EXPECT_EQ(ordering_table{kit::POLY_R}.packet_ptr().get(), g_rd32(0x9f7d78)) << k.name;
         if (!k.entry) {
             EXPECT_EQ(P, 0u) << k.name;
             EXPECT_EQ(g_rd32(0x9f7d78), kit::POLY_PACKETS) << k.name;

@@ -222,8 +222,8 @@ TEST_F(Utilities, PointCollisionEntryFillsTheResultBlock)
         };
         put(POINT, {-17, 40, 1000});
         g_wr32(PM_SHIFT, 0x302); // the shift is the low byte
-        g_wr32(OBJECT + SO_MODEL, c.model);
-        g_wr32(OBJECT + SO_KIND, 0x77);
+        g_wr32(OBJECT + 348, c.model);
+        g_wr32(OBJECT + 344, 0x77);
         put(PM_RESULT, {9, 9, 0x12341234, 9, 9});
         g_wr32(PM_RESULT_EXTRA, 9);
         g_wr32(OUT, 0x55);

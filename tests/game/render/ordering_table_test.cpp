@@ -26,7 +26,7 @@ constexpr uint32_t A_ADD_PRIM = 0x4967f4;
 constexpr uint32_t A_FLUSH = 0x49681c;
 
 constexpr uint32_t R = 0x510e70;           // the match's table
-constexpr uint32_t E = R + OT_ENTRIES;     // entry 0
+constexpr uint32_t E = R + 4;              // entry 0
 constexpr uint32_t BUF = 0x600000;         // packets
 
 std::vector<std::string> events;
@@ -68,12 +68,12 @@ uint64_t hw_flush(const uint32_t* w, int n)
 void clear_forward()
 {
     g_wr32(R, E);
-    for (uint32_t k = 0; k + 1 < OT_COUNT; k++) {
+    for (uint32_t k = 0; k + 1 < 4096; k++) {
         g_wr32(E + 4 * k, E + 4 * (k + 1));
-        g_wr32(R + OT_TAILS + 4 * k, E + 4 * k);
+        g_wr32(R + 0x4004 + 4 * k, E + 4 * k);
     }
-    g_wr32(E + 4 * (OT_COUNT - 1), 0);
-    g_wr32(OT_RECORD_PTR, R);
+    g_wr32(E + 4 * 4095, 0);
+    g_wr32(0xa2dbb0, R);
 }
 
 uint32_t packet(int i)
@@ -198,7 +198,7 @@ TEST_F(OrderingTable, BrokenChainsEnd)
     g_wr32(packet(3), packet(3));
     events.clear();
     call(A_FLUSH, {E, 0});
-    EXPECT_EQ(events.size(), OT_FLUSH_MAX + 2);
+    EXPECT_EQ(events.size(), ot_flush_limit + 2);
     EXPECT_EQ(events.back(), "unlock");
 }
 
@@ -207,8 +207,8 @@ TEST_F(OrderingTable, BrokenChainsEnd)
 TEST_F(OrderingTable, TailWordOutsideGuestMemoryIsSkipped)
 {
     const uint32_t r = GUEST_SIZE - 8;
-    g_wr32(OT_RECORD_PTR, r);
-    const uint32_t alias = (r + OT_TAILS + E + 4) & GUEST_MASK;
+    g_wr32(0xa2dbb0, r);
+    const uint32_t alias = (r + 0x4004 + E + 4) & GUEST_MASK;
     const uint32_t kept = g_rd32(alias);
     call(A_INSERT, {E + 4, packet(1)});
     EXPECT_EQ(g_rd32(alias), kept);

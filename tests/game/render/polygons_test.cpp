@@ -369,7 +369,7 @@ TEST_F(Render, TheBoundRendererKeepsTheStateBlockAndHangsOnTheTable)
     rt_call(0x48e9b8, w, 4);
     EXPECT_EQ(g_rd32(PC_MASK), 7u);
     const uint32_t end = kit::POLY_PACKETS + 2 * (0x78 + 32);
-    EXPECT_EQ(g_rd32(kit::POLY_R + OT_PACKET_PTR), end);
+    EXPECT_EQ(ordering_table{kit::POLY_R}.packet_ptr().get(), end);
     EXPECT_EQ(g_rd32(0x9f7d78), end);
     EXPECT_EQ(g_rd32(PC_CURRENT_LIST), PC_LIST_A); // the far pass leaves its result in list A
     // Both packets hang on the entry of depth 1000, in the order they came.

@@ -87,7 +87,7 @@ struct SceneFrame : Raster {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
         call(GPU_FRAME_BEGIN_AT);
         kit::ot_clear_forward(kit::POLY_R);
-        g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+        ordering_table{kit::POLY_R}.packet_ptr() = kit::POLY_PACKETS;
         call(0x4a0e20, {kit::POLY_R, 0});
         const ot_window w{0, GUEST_SIZE, 0, kit::POLY_R, no_lock, no_lock, to_rasterizer, nullptr, nullptr, nullptr};
         en_ot_flush(w, kit::POLY_ENTRIES);
@@ -185,7 +185,7 @@ TEST_F(SceneFrame, AnObjectOutsideASidePlaneGetsNoDrawEntries)
         kit::scene_object(OTHER_OBJECT, group, 0, 0, DISTANCE);
         kit::scene_object(CUBE_OBJECT, k.mesh_root ? cube : group, k.x, 0, 1000);
         frame();
-        EXPECT_EQ(g_rd16(CUBE_OBJECT + SO_VISIBLE), k.visible) << k.name;
+        EXPECT_EQ(g_rd16(CUBE_OBJECT + 358), k.visible) << k.name;
         EXPECT_EQ(g_rd32(PW_GUEST_COUNT), k.entries) << k.name;
     }
 }
@@ -215,7 +215,7 @@ TEST_F(SceneFrame, ObjectsPastTheLastSlotShareIt)
 {
     constexpr uint32_t OBJECTS = 0x1300000;
     for (uint32_t i = 0; i < 405; i++)
-        kit::scene_object(OBJECTS + SO_SIZE * i, group, -5000, 0, 1000); // beyond the left plane: set up, not walked
+        kit::scene_object(OBJECTS + 368 * i, group, -5000, 0, 1000); // beyond the left plane: set up, not walked
     call(0x4a0e20, {kit::POLY_R, 0});
     EXPECT_EQ(g_rd32(PW_GUEST_SLOT), 400u);
     EXPECT_EQ(g_rd32(PW_GUEST_COUNT), 0u);
@@ -228,7 +228,7 @@ TEST_F(SceneFrame, ALightEnvironmentEndingGuestMemoryIsReadWhole)
     constexpr uint32_t ENV = GUEST_SIZE - 108; // its direction vector's z is the last word
     for (uint32_t i = 0; i < 12; i++)
         g_wr32(ENV + 60 + 4 * i, 2000 + i);
-    g_wr32(kit::SCENE_CAMERA + SO_LIGHT_ENV, ENV);
+    g_wr32(kit::SCENE_CAMERA + 4, ENV);
     g_wr32(PS_MODELS, cube);
     call(0x4a0e20, {kit::POLY_R, 0});
     for (uint32_t i = 0; i < 12; i++)
@@ -242,7 +242,7 @@ TEST_F(SceneFrame, TheEntitySetUpWritesItsLightToTheSlotItIsGiven)
     constexpr uint32_t ENV = 0x1280000, LIGHT = 0x1288000;
     const int32_t env[9] = {101, -102, 103, 104, 105, -106, 107, 108, 4096};
     g_write(ENV + 60, env, sizeof env);
-    g_wr32(kit::SCENE_CAMERA + SO_LIGHT_ENV, ENV);
+    g_wr32(kit::SCENE_CAMERA + 4, ENV);
     const struct {
         int32_t x;
         uint32_t force;
@@ -252,7 +252,7 @@ TEST_F(SceneFrame, TheEntitySetUpWritesItsLightToTheSlotItIsGiven)
         g_fill(LIGHT - 4, 0xee, 44);
         kit::scene_object(CUBE_OBJECT, group, c.x, 0, DISTANCE);
         call(0x492a40, {CUBE_OBJECT, LIGHT, c.force});
-        EXPECT_EQ(g_rd16(CUBE_OBJECT + SO_VISIBLE), c.lit ? 1 : 0) << c.x << " " << c.force;
+        EXPECT_EQ(g_rd16(CUBE_OBJECT + 358), c.lit ? 1 : 0) << c.x << " " << c.force;
         for (uint32_t i = 0; i < 9; i++)
             EXPECT_EQ(g_rd32(LIGHT + 4 * i), c.lit ? uint32_t(env[i]) : 0xeeeeeeeeu) << i << " " << c.x;
         EXPECT_EQ(g_rd32(LIGHT - 4), 0xeeeeeeeeu);
@@ -289,11 +289,11 @@ TEST_F(SceneFrame, OneObjectAloneDrawnOrCapturedWhereverItIs)
 
     kit::scene_object(OTHER_OBJECT, group, 0, 0, DISTANCE, YAW, TILT);
     kit::ot_clear_forward(kit::POLY_R);
-    g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+    ordering_table{kit::POLY_R}.packet_ptr() = kit::POLY_PACKETS;
     call(0x4a10fc, {kit::POLY_R, OTHER_OBJECT});
     EXPECT_EQ(g_rd32(PW_GUEST_COUNT), 1u);
     EXPECT_EQ(g_rd32(PW_GUEST_SLOT), 1u);
-    EXPECT_GT(g_rd32(kit::POLY_R + OT_PACKET_PTR), kit::POLY_PACKETS); // its faces went out as packets
+    EXPECT_GT(ordering_table{kit::POLY_R}.packet_ptr().get(), kit::POLY_PACKETS); // its faces went out as packets
     EXPECT_EQ(call(0x492c3c), OTHER_OBJECT);
 }
 

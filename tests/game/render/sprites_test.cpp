@@ -33,12 +33,12 @@ constexpr uint32_t SP_X = 0x8, SP_WIDTH = 0xc, SP_HEIGHT = 0xe, SP_U = 0x10, SP_
 TEST(SpriteLayout, TheRecordsPacketsSlotsAndCallsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {SR_U, 0},
-        {SR_V, 1},
-        {SR_WIDTH, 2},
-        {SR_HEIGHT, 3},
-        {SR_TEXTURE, 4},
-        {SR_SIZE, 8},
+        {sprite_rect{0}.u().address(), 0},
+        {sprite_rect{0}.v().address(), 1},
+        {sprite_rect{0}.width().address(), 2},
+        {sprite_rect{0}.height().address(), 3},
+        {sprite_rect{0}.page().address(), 4},
+        {sprite_rect::size, 8},
         {sprite_packet{0}.x().address(), 8},
         {sprite_packet{0}.y().address(), 0xa},
         {sprite_packet{0}.width().address(), 0xc},
@@ -125,13 +125,14 @@ struct Sprites : kit::guest_process {
     // Rectangle d of a font: at u = 10 d, v = d, 8 wide and 12 + d high.
     uint32_t font()
     {
-        const uint32_t a = scratch.alloc(10 * SR_SIZE);
-        for (uint32_t d = 0; d < 10; d++) {
-            g_wr8(a + SR_SIZE * d + SR_U, uint8_t(10 * d));
-            g_wr8(a + SR_SIZE * d + SR_V, uint8_t(d));
-            g_wr8(a + SR_SIZE * d + SR_WIDTH, 8);
-            g_wr8(a + SR_SIZE * d + SR_HEIGHT, uint8_t(12 + d));
-            g_wr16(a + SR_SIZE * d + SR_TEXTURE, uint16_t(0x3100 + d));
+        const uint32_t a = scratch.alloc(10 * 8);
+        for (int32_t d = 0; d < 10; d++) {
+            const sprite_rect r = guest::element<sprite_rect>(a, d);
+            r.u() = uint8_t(10 * d);
+            r.v() = uint8_t(d);
+            r.width() = 8;
+            r.height() = uint8_t(12 + d);
+            r.page() = uint16_t(0x3100 + d);
         }
         return a;
     }
@@ -143,9 +144,8 @@ rects read_rects(uint32_t at, uint32_t n)
 {
     rects out;
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t r = at + SR_SIZE * i;
-        out.push_back({g_rd8(r + SR_U), g_rd8(r + SR_V), g_rd8(r + SR_WIDTH), g_rd8(r + SR_HEIGHT),
-                       g_rd16(r + SR_TEXTURE)});
+        const sprite_rect r = guest::element<sprite_rect>(at, int32_t(i));
+        out.push_back({r.u(), r.v(), r.width(), r.height(), r.page()});
     }
     return out;
 }
@@ -171,12 +171,12 @@ TEST_F(Sprites, RectanglesComeFromTheTexturePairsOfEachPolygon)
         mkgame::dpc_builder b(LINK);
         const uint32_t mesh = b.sprite_mesh(sheet, c.colours, c.pairs);
         place(b);
-        const uint32_t out = scratch.alloc(4 * SR_SIZE);
-        g_fill(out, 0xee, 4 * SR_SIZE);
+        const uint32_t out = scratch.alloc(4 * 8);
+        g_fill(out, 0xee, 4 * 8);
         EXPECT_EQ(call(c.entry, {LINK + mesh, out, c.max}), c.want.size()) << c.max << " " << c.pairs;
         EXPECT_EQ(read_rects(out, uint32_t(c.want.size())), c.want) << c.max << " " << c.pairs;
-        EXPECT_EQ(g_rd8(out + SR_SIZE * c.want.size()), 0xee) << "nothing past the rectangles read";
-        EXPECT_EQ(g_rd16(out + SR_TEXTURE + 2), 0xeeee) << "bytes 6 and 7 are not written";
+        EXPECT_EQ(g_rd8(out + 8 * uint32_t(c.want.size())), 0xee) << "nothing past the rectangles read";
+        EXPECT_EQ(g_rd16(out + 6), 0xeeee) << "bytes 6 and 7 are not written";
     }
     // A node that is not a mesh, and no node, give none.
     mkgame::dpc_builder b(LINK);

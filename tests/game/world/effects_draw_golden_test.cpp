@@ -139,7 +139,7 @@ TEST_F(FxDrawGolden, SpritesAndParticlesMatchTheirPinnedPicture)
     g_fill(SURFACE, 0, size_t(PITCH) * SH);
     call(GPU_FRAME_BEGIN_AT);
     kit::ot_clear_forward(kit::POLY_R);
-    g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+    ordering_table{kit::POLY_R}.packet_ptr() = kit::POLY_PACKETS;
     call(0x45052c, {kit::POLY_R, 0});
     const ot_window w{0, GUEST_SIZE, 0, kit::POLY_R, no_lock, no_lock, to_rasterizer, nullptr, nullptr, nullptr};
     en_ot_flush(w, kit::POLY_ENTRIES);
