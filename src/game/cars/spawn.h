@@ -4,6 +4,7 @@
 #include "game/cars/car_effects.h"
 #include "game/guest/fields.h"
 #include "game/cars/stats.h"
+#include "game/terrain/route_node.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ constexpr uint32_t SPAWN_TABLE = 0x4fe1b4;
 constexpr uint32_t ROUTE_NODES = 0x4fe1e4;
 constexpr uint32_t ROUTE_NODE_SIZE = 24;
 constexpr int ROUTE_NODES_MAX = 140;
-constexpr guest::ref<int32_t> route_node_count{ROUTE_NODE_COUNT};
 namespace route_node {
 constexpr uint32_t X = 0, Y = 4, HEIGHT = 8, LINKS = 10, SPEEDS = 18, LINK_COUNT = 22, ZONE = 23;
 } // namespace route_node

@@ -162,7 +162,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
     for (const auto& c : cases) {
         const car_record v{c.human ? car_human_at(0) : car_ai_at(0), c.human};
         v.controls().byte(CTL_BURNING) = 0;
-        g_put16(v.stats().address() + cbf::ST_BURN_TIME, 50);
+        g_put16(v.stats().address() + 34, 50);
         object(true, 0, 100000);
         object(false, 0, 100000);
         object(c.human, 0, c.dx);
@@ -171,7 +171,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
         update();
         EXPECT_EQ(burning(c.human), c.burns) << c.human << " " << c.dx;
         if (c.burns) {
-            EXPECT_EQ(g_s16(v.stats().address() + cbf::ST_BURN_TIME), 1); // from 0, then one tick of burning
+            EXPECT_EQ(g_s16(v.stats().address() + 34), 1); // from 0, then one tick of burning
             EXPECT_EQ(weapon_block(v.weapons()).burn_sprite().get(), SPRITE_AT);
             EXPECT_EQ(log.starting("flame5("),
                       std::vector<std::string>{call_line("flame5", {v.motion().address() + 32, 1})});
@@ -241,7 +241,7 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     const car_record h{car_human_at(0), true}, a{car_ai_at(0), false};
     for (const car_record* v : {&h, &a}) {
         v->controls().byte(CTL_BURNING) = 1;
-        g_put16(v->stats().address() + cbf::ST_BURN_TIME, 0);
+        g_put16(v->stats().address() + 34, 0);
         weapon_block(v->weapons()).burn_sprite() = uint32_t(SPRITE_AT);
     }
     g_put32(car_human_at(0) + 476, 1);
@@ -284,8 +284,8 @@ TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
         log.lines.clear();
         g_put32(car_human_at(0) + 476, c.human_burns);
         g_wr8(car_ai_at(0) + AI_IN_RANGE, c.ai_damageable);
-        g_put16(h.stats().address() + cbf::ST_BURN_TIME, 0);
-        g_put16(a.stats().address() + cbf::ST_BURN_TIME, 0);
+        g_put16(h.stats().address() + 34, 0);
+        g_put16(a.stats().address() + 34, 0);
         rand_value = c.rand;
         update();
         EXPECT_EQ(g_s32(car_human_at(0) + 472), c.human_health) << c.rand;
@@ -333,7 +333,7 @@ TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
     const car_record h1{car_human_at(1), true}, a1{car_ai_at(1), false};
     h1.controls().byte(CTL_BURNING) = 0;
     a1.controls().byte(CTL_BURNING) = 1;
-    g_put16(a1.stats().address() + cbf::ST_BURN_TIME, 7);
+    g_put16(a1.stats().address() + 34, 7);
     g_put32(HIT_VECTOR, 1);
     g_put32(HIT_VECTOR + 4, 2);
     g_put32(HIT_VECTOR + 8, 3);
@@ -345,7 +345,7 @@ TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
     fire(0, 30);
     update();
     EXPECT_EQ(h1.controls().byte(CTL_BURNING).get(), 0);
-    EXPECT_EQ(g_s16(a1.stats().address() + cbf::ST_BURN_TIME), 7);
+    EXPECT_EQ(g_s16(a1.stats().address() + 34), 7);
     EXPECT_EQ(actor_hits, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
 }
 
