@@ -5,7 +5,7 @@
 #include "game/guest/calls.h"
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
-#include "game/combat/track_vehicle_record.h"
+#include "game/cars/track_vehicle_record.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdlib>

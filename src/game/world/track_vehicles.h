@@ -2,7 +2,7 @@
 // straights and four quarter arcs, sit on the terrain, and carry a moving
 // ramp tile (one of the last two tiles) while a human car is near.
 #pragma once
-#include "game/combat/track_vehicle_record.h"
+#include "game/cars/track_vehicle_record.h"
 #include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_record.h"
 

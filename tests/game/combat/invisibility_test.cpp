@@ -1,5 +1,7 @@
 #include "game/cars/car_record.h"
-#include "game/cars/record_fields.h"
+#include "game/cars/car.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "game/combat/invisibility.h"
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"

@@ -1,6 +1,6 @@
 #include "game/cars/car.h"
 #include "game/combat/level_entities.h"
-#include "game/combat/track_vehicle_record.h"
+#include "game/cars/track_vehicle_record.h"
 #include "game/cars/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

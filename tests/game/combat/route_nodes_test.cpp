@@ -1,4 +1,6 @@
-#include "game/cars/record_fields.h"
+#include "game/cars/car.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
 #include "kit/calls.h"

@@ -1,4 +1,6 @@
-#include "game/cars/record_fields.h"
+#include "game/cars/car.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "game/combat/shadow_strike.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"

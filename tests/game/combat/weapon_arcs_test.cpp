@@ -1,4 +1,6 @@
-#include "game/cars/record_fields.h"
+#include "game/cars/car.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "game/combat/weapon_arcs.h"
 #include "game/render/primitives.h"
 #include "host/gamelib/kx5math.h"
