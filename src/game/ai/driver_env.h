@@ -2,13 +2,11 @@
 // adapters refill before each call, and the hooks of the car start and of the
 // model slots. Guest records are passed as guest addresses.
 #pragma once
-#include "game/guest/regions.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 struct ai_env {
-    const guest_region_table* mem;
     uint32_t nodes; // route_node array
     uint32_t zones; // the ground-zone block with the route tables
     uint8_t event;  // 8 is the boss event

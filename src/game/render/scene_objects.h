@@ -92,6 +92,7 @@ struct scene_object : guest::record<scene_object, 368> {
     auto rotation_vector() const { return fields<int32_t, 212, 3>(); }
     // Pitch, roll and heading.
     auto angles() const { return fields<int16_t, 224, 3>(); }
+    auto angle_pad() const { return field<int16_t, 230>(); }
     auto position() const { return fields<int32_t, 232, 3>(); }
     auto contact_count() const { return field<int32_t, 244>(); }
     // The id word (a car's hit code; 9 in the root).

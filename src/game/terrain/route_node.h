@@ -33,3 +33,6 @@ struct spawn_table_record : guest::record<spawn_table_record, 46> {
     auto taken() const { return fields<uint8_t, 30, 15>(); }
     auto count() const { return field<int8_t, 45>(); }
 };
+
+// fixed globals read elsewhere
+constexpr guest::ref<uint32_t> route_node_count{0x4fe1b0};

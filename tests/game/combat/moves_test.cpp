@@ -1575,8 +1575,6 @@ struct Specials : Moves {
     weapon_context env{};
     Specials()
     {
-        env.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-        env.region_count = 1;
         env.scratch = SCRATCH_FRAME;
         env.call = [](void*, uint32_t f, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5,
                       uint32_t a6) {
