@@ -2,6 +2,8 @@
 // adapters refill before each call, and the hooks of the car start and of the
 // model slots. Guest records are passed as guest addresses.
 #pragma once
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -68,6 +70,9 @@ constexpr guest::array<int32_t, 9> computer_targets{ai_guest::TARGETS};
 
 constexpr int16_t AI_BOSS_TYPE = 240;
 
-// The AI car of an index, as a guest address.
-inline uint32_t ai_car_at(const ai_env* env, int32_t index) { return env->ai_cars + 2176 * uint32_t(index); }
-inline uint32_t ai_human_at(const ai_env* env, int32_t index) { return env->human_cars + 2200 * uint32_t(index); }
+// The computer car and the human car of an index in the environment's arrays.
+inline ai_car ai_car_at(const ai_env* env, int32_t index) { return guest::element<ai_car>(env->ai_cars, index); }
+inline human_car human_car_at(const ai_env* env, int32_t index)
+{
+    return guest::element<human_car>(env->human_cars, index);
+}
