@@ -58,11 +58,9 @@ struct car_model_slots {
 
 // Guest places the records are filled from.
 namespace ai_guest {
-constexpr uint32_t NODES = 0x4fe1e4, NODE_COUNT = 0x4fe1b0, ZONES = 0x4fca18, EVENT = 0x624ec7,
-                   DIFFICULTY = 0x502f98, TARGETS = 0x502fb4, GAME_MODE = 0x502fa4, FREE_CHASE = 0x502f7c,
-                   SHORT_CHASE = 0x50c2c4, START_TRANSFORM = 0x4e69a4, SPAWN_TABLE = 0x4fe1b4, SPAWN_COUNT = 0x4fe1e1,
-                   SLOT_TYPES = 0x503028, SLOT_MODELS = 0x503048, SLOT_STATES = 0x502fdc, SLOT_COUNT = 0x503084,
-                   JITTER_OUT = 0x4fef70;
+constexpr uint32_t NODES = 0x4fe1e4, ZONES = 0x4fca18, TARGETS = 0x502fb4, START_TRANSFORM = 0x4e69a4,
+                   SPAWN_TABLE = 0x4fe1b4, SLOT_TYPES = 0x503028, SLOT_MODELS = 0x503048, SLOT_STATES = 0x502fdc,
+                   SLOT_COUNT = 0x503084, JITTER_OUT = 0x4fef70;
 }
 
 // Each computer car's target: a computer car's index, or -1 for the nearest human car.

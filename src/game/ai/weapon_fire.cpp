@@ -15,8 +15,6 @@ namespace
 
 using namespace fn;
 
-// Input byte: the fire request re-armed since the last shot.
-constexpr int IN_ARMED = 30;
 constexpr int MSG_REAR = 12, MSG_SHOT = 8;
 
 // The firing car's blocks, looked up once per shot.
@@ -169,7 +167,7 @@ int close_range_aim(const weapon_context* c, const shooter& v, int32_t reload, i
     if (v.wb.special_cooldown() < int64_t(reload) - 10) {
         v.wb.special_cooldown() = 0;
         v.input.slot_fire() = 1;
-        v.input.byte(IN_ARMED) = 1;
+        v.input.fire() = 1;
         if (count_at(v, 0) < 1)
             count_at(v, 0) = 1;
     }
@@ -195,14 +193,16 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
         v.wb.special_cooldown() = int16_t(cooldown - int16_t(weapon_call(c, gf::frame_ticks)));
         return;
     }
+    // The fire input byte arms the request: set once the request has been let
+    // go since the last shot.
     if (!h || v.input.slot_fire() == 0)
-        v.input.byte(IN_ARMED) = 1;
+        v.input.fire() = 1;
     if (h) {
         if (slot == 8) {
             weapon_call(c, gf::weapon_select, v.wb.address(), uint32_t(-1), 8);
-            if (v.input.byte(IN_ARMED) && v.input.slot_fire() && v.controls.timed() == 0) {
+            if (v.input.fire() && v.input.slot_fire() && v.controls.timed() == 0) {
                 weapon_call(c, gf::queued_sound_set, 1);
-                v.input.byte(IN_ARMED) = 0;
+                v.input.fire() = 0;
                 v.wb.rear_fire() = 0;
             }
             return;
@@ -213,7 +213,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
             return;
         }
     }
-    if (v.controls.timed() || v.input.slot_fire() == 0 || v.input.byte(IN_ARMED) == 0) {
+    if (v.controls.timed() || v.input.slot_fire() == 0 || v.input.fire() == 0) {
         v.input.slot_fire() = 0;
         return;
     }
@@ -254,7 +254,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
         break;
     }
     v.input.slot_fire() = 0;
-    v.input.byte(IN_ARMED) = 0;
+    v.input.fire() = 0;
     if (has_count(slot)) {
         count_at(v, slot) -= 1;
         if (slot != 0)
