@@ -2,10 +2,10 @@
 
 #include "game/cars/ai_car.h"
 #include "game/combat/distances.h"
+#include "game/combat/projectile_hits.h" // the target pool and actor records the blasts read
 #include "game/combat/slam_arm.h"
 #include "game/combat/weapon_arcs.h"
 #include "game/render/scene_objects.h"
-#include "game/shell/target_records.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
 
