@@ -289,6 +289,9 @@ TEST_P(Lightning, ReachesCarsInsideTheRadius)
     EXPECT_EQ(r16(arc + 8), c.hit ? 2 : -1);
     EXPECT_EQ(g_rd32(arc + 16), c.hit ? human(1) + 1764 : 0u);
     EXPECT_EQ(g_rd32(arc + 12), 0x4fef5cu);
+    EXPECT_EQ(called("fx_explosion16"),
+              c.hit ? std::vector<std::string>{kit::call_line("fx_explosion16", {human(1) + 1764, 0, 0, 0, 0, 0})}
+                    : std::vector<std::string>{});
     EXPECT_EQ(called("screen_flash_start"),
               std::vector<std::string>{kit::call_line("screen_flash_start", {5, 250, 200, 200, 0, 0})});
     EXPECT_EQ(sounds(), std::vector<uint32_t>{64});
@@ -301,20 +304,23 @@ INSTANTIATE_TEST_SUITE_P(Ai, Lightning,
                                          lightning_case{8, 2799, 0, 2560, true},
                                          lightning_case{8, 0, -2800, 2560, false}));
 
-// The lightning passes over a computer car whose health is 0.
+// The lightning passes over a computer car whose health is 0; the first
+// computer car is reached as the others are.
 TEST_F(WeaponFire, LightningPassesOverADeadComputerCar)
 {
     event = 8;
-    put3(ai(1) + A_MOTION + 32, 0, 0, 2560);
-    for (auto [health, hit] : {std::pair{0, false}, std::pair{1, true}}) {
+    for (auto [victim, health, hit] : {std::tuple{1, 0, false}, std::tuple{1, 1, true}, std::tuple{0, 1, true}}) {
+        const int shooter = 1 - victim;
         log.lines.clear();
-        g_wr32(ai(1) + 1420, uint32_t(health));
-        ready(ai(0), false, 7, 1);
-        fire(ai(0), false);
+        put3(ai(victim) + A_MOTION + 32, 0, 0, 2560);
+        put3(ai(shooter) + A_MOTION + 32, -100000, 0, 0);
+        g_wr32(ai(victim) + 1420, uint32_t(health));
+        ready(ai(shooter), false, 7, 1);
+        fire(ai(shooter), false);
         EXPECT_EQ(called("car_spin_hit"),
-                  hit ? std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})}
+                  hit ? std::vector<std::string>{kit::call_line("car_spin_hit", {ai(victim), 0, 6, 0, 0, 0})}
                       : std::vector<std::string>{})
-            << health;
+            << victim << " " << health;
     }
 }
 
