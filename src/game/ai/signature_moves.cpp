@@ -225,14 +225,14 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
     const weapon_context* m = e;
     weapon_call(e, gf::obj_registry_set_step, 2324, 0, 1);
     weapon_call(e, gf::fx_freeze_burst, position(c), 0);
-    const uint32_t flag = e->scratch + 28;
+    const guest::ref<uint8_t> flag = scratch_of(e).target_human();
     for (int32_t i = 0; i < int32_t(weapon_call(e, gf::carsys_object_count)); i++) {
         if (i == c->body_slot)
             continue;
-        const uint32_t rec = weapon_call(e, gf::carsys_from_slot, uint32_t(i), flag);
+        const uint32_t rec = weapon_call(e, gf::carsys_from_slot, uint32_t(i), flag.address());
         if (!rec)
             continue;
-        const uint8_t human = guest::ref<uint8_t>(flag);
+        const uint8_t human = flag;
         const car_record other{rec, human != 0};
         const uint32_t pos = other.motion().position().address();
         const int16_t slot = other.object_slot();
