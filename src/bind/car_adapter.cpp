@@ -1,5 +1,7 @@
 #include "bind/car_adapter.h"
 #include "bind/host_sync.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
 #include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_files.h"
@@ -24,23 +26,6 @@ uint32_t guest_of(const void* host)
     if (!host || !rt_base)
         return 0;
     return uint32_t(static_cast<const uint8_t*>(host) - rt_base);
-}
-
-void regions_fill(guest_region_table* t)
-{
-    t->count = 1;
-    t->regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-}
-
-uint8_t* region_host(const guest_region_table* t, uint32_t a, uint32_t w)
-{
-    const int count = t->count < 0 ? 0 : t->count > 4 ? 4 : t->count;
-    for (int i = 0; i < count; i++) {
-        const guest_region& r = t->regions[i];
-        if (a >= r.base && uint64_t(a - r.base) + w <= r.size && r.host)
-            return r.host + (a - r.base);
-    }
-    rt_stop("guest access outside every region", a);
 }
 
 const char* sync_stop_text(sync_file f)
@@ -107,7 +92,7 @@ uint32_t car_word(const uint32_t* w, int n, bool* human)
 {
     *human = rt_arg(w, n, 1) != 0;
     const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
-    record(car, car_record_size(*human));
+    record(car, *human ? human_car::size : ai_car::size);
     return car;
 }
 

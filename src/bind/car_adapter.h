@@ -1,6 +1,5 @@
 // The one convention of the car, match, world and combat adapters: argument
-// words, whole records in guest memory, the region view of the modules, the
-// car effect records and the per-file sync of the math library.
+// words, whole records in guest memory, the car effect records and the per-file sync of the math library.
 #pragma once
 #include "game/cars/record_fields.h"
 #include "host/runtime/bind.h"
@@ -18,22 +17,6 @@ uint8_t* record(uint32_t word, uint32_t size);
 uint32_t guest_of(const void* host);
 // A typed view of the record at a guest pointer word.
 template <class T> T* view(uint32_t word) { return reinterpret_cast<T*>(record(word, sizeof(T))); }
-
-// The region view of the modules of the world, combat, gameplay and driver
-// code: an access of w bytes at a goes to the first region that holds all of it.
-struct guest_region {
-    uint32_t base;
-    uint32_t size;
-    uint8_t* host;
-};
-struct guest_region_table {
-    int32_t count;
-    guest_region regions[4];
-};
-// The one region every adapter fills: the whole block.
-void regions_fill(guest_region_table* t);
-// Host memory of the access; an access no region holds stops the program.
-uint8_t* region_host(const guest_region_table* t, uint32_t a, uint32_t w);
 
 // The effect callback of the car code: (user data, effect id, host memory of
 // a car record or wheel probe, is_human, value).

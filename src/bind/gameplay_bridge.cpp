@@ -10,8 +10,6 @@
 namespace
 {
 
-guest_region_table whole;
-
 uint8_t* memory_base() { return g_span(0, GUEST_SIZE).data(); }
 
 // Each bridge's scratch block, so that a call made while another bridge's call
@@ -20,16 +18,13 @@ uint32_t scratch[BRIDGES];
 
 } // namespace
 
-void gp_whole_memory(guest_region_table* t)
-{
-    t->count = 1;
-    t->region[0] = {0, GUEST_SIZE, memory_base()};
-}
-
 void* mem_cb(void*, uint32_t address, uint32_t width)
 {
-    gp_whole_memory(&whole);
-    return gp_host(&whole, address, width);
+    // The sum is taken in 64 bits, so no access wraps back into the block.
+    uint8_t* const base = memory_base();
+    if (!base || uint64_t(address) + width > GUEST_SIZE)
+        rt_stop("gameplay: guest address outside the module's regions", address);
+    return base + address;
 }
 
 void* res_cb(void* user, uint32_t address, uint32_t width) { return mem_cb(user, address, width); }

@@ -1,22 +1,17 @@
-// What the gameplay adapters share: the whole-memory region table, the memory
-// and call callbacks of their records, the marshalling of host pointers into
-// guest calls, and the call bridge that runs a game function by a row of its
-// registers and buffers.
+// What the gameplay adapters share: the memory and call callbacks of their
+// records, the marshalling of host pointers into guest calls, and the call
+// bridge that runs a game function by a row of its registers and buffers.
 #pragma once
 #include "game/guest/bridge_calls.h"
-#include "game/guest/regions.h"
 #include "host/runtime/game_fn.h"
 
 #include <cstdint>
 #include <span>
 #include <type_traits>
 
-// Fills a binding file's region table with the one region of all guest memory.
-void gp_whole_memory(guest_region_table* t);
-
-// Host memory of the width bytes at a guest address; a width that does not fit
-// in guest memory stops the program as a region miss does. res_cb is the same
-// for the world-object loader.
+// Host memory of the width bytes at a guest address; an access that does not
+// lie whole in guest memory stops the program with its address. res_cb is the
+// same for the world-object loader.
 void* mem_cb(void* user, uint32_t address, uint32_t width);
 void* res_cb(void* user, uint32_t address, uint32_t width);
 // A game function with the three words {a, b, c}.

@@ -57,17 +57,6 @@ TEST_F(CarAdapter, RecordsMustLieWhollyInsideTheBlock)
     EXPECT_EQ(guest_of(nullptr), 0u);
 }
 
-TEST_F(CarAdapter, ARegionServesOnlyAccessesItHoldsWhole)
-{
-    guest_region_table t{};
-    regions_fill(&t);
-    EXPECT_EQ(t.count, 1);
-    EXPECT_EQ(guest_of(region_host(&t, 0x5030a8, 4)), 0x5030a8u);
-    EXPECT_EQ(guest_of(region_host(&t, GUEST_SIZE - 4, 4)), GUEST_SIZE - 4);
-    EXPECT_EXIT(region_host(&t, GUEST_SIZE - 4, 5), testing::ExitedWithCode(4), "outside every region");
-    EXPECT_EXIT(region_host(&t, 0xfffffffc, 8), testing::ExitedWithCode(4), "outside every region");
-}
-
 struct CarEffects : kit::guest_process {
     kit::call_log log;
     uint32_t spark_frame[3] = {};

@@ -14,7 +14,9 @@
 #include "game/ai/weapon_handler.h"
 #include "game/cars/car_record.h"
 #include "game/cars/car_system.h"
+#include "game/combat/round.h"
 #include "game/engine/clock.h"
+#include "game/terrain/route_node.h"
 #include "game/terrain/ground_probes.h"
 #include "game/world/car_services.h"
 #include "host/gamelib/core_rt.h"
@@ -55,24 +57,17 @@ int32_t cb_find_zone(void*, int32_t x, int32_t y, int32_t height)
     return int32_t(game_call(gf::grp_find_zone, uint32_t(x), uint32_t(y), uint32_t(height)));
 }
 
-guest_region_table s_mem;
 ai_env s_env;
 ai_car_hooks s_hooks;
 car_model_slots s_slots;
 
-const guest_region_table* sync()
-{
-    host_sync(AI_TABLES_STOP);
-    gp_whole_memory(&s_mem);
-    return &s_mem;
-}
+void sync() { host_sync(AI_TABLES_STOP); }
 
 const ai_env* env()
 {
     using namespace ai_guest;
     sync();
-    s_env = {&s_mem,
-             NODES,
+    s_env = {NODES,
              ZONES,
              game_event_type,
              clock_words::frame_count,
@@ -83,14 +78,14 @@ const ai_env* env()
              TARGETS,
              cb_warp,
              nullptr,
-             g_rd32(NODE_COUNT),
+             route_node_count,
              computer_car_count,
              cb_flash,
              cb_smoke,
              cb_drive,
              game_mode_word,
-             g_rd8(FREE_CHASE),
-             g_rd8(SHORT_CHASE),
+             uint8_t(cb::default_arena),
+             cb::arena_byte,
              cb_derive,
              cb_probes_clear};
     return &s_env;
@@ -101,7 +96,7 @@ const ai_car_hooks* hooks()
     using namespace ai_guest;
     env();
     s_hooks = {START_TRANSFORM, cb_stats_init, cb_box,      cb_weapons,         cb_weapons_c0,
-               cb_hit_state,    SPAWN_TABLE,   int8_t(g_rd8(SPAWN_COUNT)), nullptr};
+               cb_hit_state,    SPAWN_TABLE,   spawn_table_record{SPAWN_TABLE}.count(), nullptr};
     return &s_hooks;
 }
 
@@ -133,7 +128,8 @@ uint64_t b_setup_profile(const uint32_t* w, int n)
 
 uint64_t b_event_zones(const uint32_t*, int)
 {
-    event_objects_find_zones(sync(), EVENT_OBJECTS, cb_find_zone, nullptr);
+    sync();
+    event_objects_find_zones(cb_find_zone, nullptr);
     return 0;
 }
 
@@ -268,7 +264,6 @@ uint64_t b_set_top_speed(const uint32_t* w, int n)
     // The derive step is the only hook this needs: the environment is not refilled.
     sync();
     ai_env e{};
-    e.mem = &s_mem;
     e.stats_derive = cb_derive;
     car_stats_set_top_speed(&e, at(w, n, 0), half(w, n, 1));
     return 0;
@@ -398,12 +393,10 @@ uint64_t b_weapon_fire_special(const uint32_t* w, int n)
 {
     sync();
     weapon_context ctx{};
-    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-    ctx.region_count = 1;
-    ctx.scratch = rt_frame_push(weapon_scratch::SIZE);
+    ctx.scratch = rt_frame_push(weapon_scratch_frame::size);
     ctx.call = wf_call;
     fire_special_weapon(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
-    rt_frame_pop(weapon_scratch::SIZE);
+    rt_frame_pop(weapon_scratch_frame::size);
     return 0;
 }
 

@@ -210,9 +210,7 @@ uint64_t b_car_read_input(const uint32_t* w, int n)
 
 uint64_t b_spawn_pick(const uint32_t* w, int n)
 {
-    ::guest_region_table mem;
-    gp_whole_memory(&mem);
-    return uint32_t(spawn_pick(&mem, SPAWN_TABLE, int32_t(rt_arg(w, n, 0))));
+    return uint32_t(spawn_pick(SPAWN_TABLE, int32_t(rt_arg(w, n, 0))));
 }
 
 uint64_t b_car_spawn_player(const uint32_t* w, int n)

@@ -20,8 +20,6 @@ namespace
 
 using bind::fresh;
 
-guest_region_table s_mem;
-
 // Guest functions of the spawn steps.
 constexpr uint32_t SPAWN_COUNT = 0x4fe1e1;
 
@@ -88,9 +86,7 @@ uint32_t mi_multi(void*) { return game_call(gf::net_is_multiplayer); }
 
 misc_env misc()
 {
-    gp_whole_memory(&s_mem);
-    return {&s_mem,
-            host(BULLETS + BULLET_LIFE, BULLET_SIZE * (BULLET_COUNT - 1) + 4),
+    return {host(BULLETS + BULLET_LIFE, BULLET_SIZE * (BULLET_COUNT - 1) + 4),
             host(MISSILES, MISSILE_SIZE * MISSILE_COUNT),
             reinterpret_cast<int32_t*>(host(FLASH_COUNTER, 4)),
             host(FLASH_COLOUR, FLASH_COLOUR_2 - FLASH_COLOUR + 3),

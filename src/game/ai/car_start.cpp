@@ -2,6 +2,7 @@
 
 #include "game/cars/ai_car.h"
 #include "game/ai/route_following.h"
+#include "game/combat/landmarks.h"
 #include "game/combat/spawn_points.h"
 #include "host/gamelib/core_rt.h"
 
@@ -176,7 +177,7 @@ void ai_car_start(uint32_t car, int16_t car_type, uint8_t weapons, const ai_env*
           ai.forced_route(), ai.melee_ambush(), ai.chase_request(), ai.pass_side(), ai.pass_tried(), ai.goal_passed(),
           ai.boss_jump_b(), ai.boss_jump_a(), ai.boss_jumping(), ai.landed_byte()})
         f = 0;
-    ai.placement_node() = spawn_pick(env->mem, hooks->spawn_table, hooks->spawn_count);
+    ai.placement_node() = spawn_pick(hooks->spawn_table, hooks->spawn_count);
     ai_place_on_route_node(car, env);
     for (uint8_t n : CLEARED_INPUTS)
         inputs.byte(n) = 0;
@@ -290,14 +291,13 @@ void math_jitter_pos(uint32_t position, int32_t dx, int32_t dy, int32_t dz, uint
     }
 }
 
-void event_objects_find_zones(const guest_region_table* mem, uint32_t objects,
-                              int32_t (*find_zone)(void* user, int32_t x, int32_t y, int32_t height), void* user)
+void event_objects_find_zones(int32_t (*find_zone)(void* user, int32_t x, int32_t y, int32_t height), void* user)
 {
-    for (uint32_t i = 0; i < 5; i++) {
-        const uint32_t o = objects + 196 * i;
-        if (!gp_rd8(mem, o))
+    for (int32_t i = 0; i < 5; i++) {
+        const landmark_record o = landmark_at(i);
+        if (!o.active())
             continue;
-        const int32_t zone = find_zone(user, gp_rd32(mem, o + 68), gp_rd32(mem, o + 72), gp_rd32(mem, o + 76));
-        gp_wr16(mem, o + 12, int16_t(zone));
+        const guest::array<int32_t, 3> p = o.position(1);
+        o.section() = int16_t(find_zone(user, p[0], p[1], p[2]));
     }
 }

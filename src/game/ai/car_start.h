@@ -17,9 +17,8 @@ void ai_route_patch_boss_level(uint32_t nodes, uint32_t zones);
 // Each axis whose divisor is not 0 is jittered into out (three 32-bit words).
 void math_jitter_pos(uint32_t position, int32_t dx, int32_t dy, int32_t dz, uint32_t out);
 
-// Each active event object's ground zone, as find_zone (x, y, height) gives it.
-void event_objects_find_zones(const guest_region_table* mem, uint32_t objects,
-                              int32_t (*find_zone)(void* user, int32_t x, int32_t y, int32_t height), void* user);
+// The ground zone of each active event object (the first five landmark
+// records), as find_zone (x, y, height) gives it for the record's position.
+void event_objects_find_zones(int32_t (*find_zone)(void* user, int32_t x, int32_t y, int32_t height), void* user);
 
-constexpr uint32_t EVENT_OBJECTS = 0x4f004c; // five records of 196 bytes
 constexpr uint32_t WEAPON_WEIGHTS = 0x4e64dc; // fifteen 24-byte records, front then rear

@@ -18,13 +18,13 @@ struct launcher {
     stats_block stats() const { return stats_block(l->stats); }
     uint32_t hit_code() const { return uint32_t(scene_object(l->body).kind()); }
     uint32_t owner() const { return uint32_t(int32_t(l->owner)); }
-    uint32_t point() const { return c->scratch + weapon_scratch::POINT; }
+    uint32_t point() const { return scratch_of(c).point().address(); }
     void place(const int32_t* offset) const { mtv(c, l, offset, point()); }
-    void raise(int32_t by) const { weapon_wr32(c, point() + 8, weapon_rd32(c, point() + 8) + by); }
+    void raise(int32_t by) const { scratch_of(c).point()[2] += by; }
     template <class F> uint32_t fire(F function, uint32_t first, uint32_t value, uint32_t sixth) const
     {
-        const uint32_t target = uint32_t(weapon_rd32(c, c->scratch + weapon_scratch::TARGET));
-        return weapon_call(c, function, first, target, c->scratch + weapon_scratch::ANGLES, point(), value, sixth);
+        const weapon_scratch_frame s = scratch_of(c);
+        return weapon_call(c, function, first, s.target(), s.angles().address(), point(), value, sixth);
     }
     bool ai_in_range() const { return ai_car(l->car).in_range() != 0; }
     uint32_t position() const { return motion_block(l->motion).position().address(); }
@@ -100,7 +100,7 @@ void special(const weapon_context* c, special_launch* l)
         // The plain shot's launcher takes no target: handed the target word
         // before its angles it would read the target's position as its
         // angles and the car's angles as its point.
-        if (fired(weapon_call(c, gf::proj_spawn_plain, f.owner(), c->scratch + weapon_scratch::ANGLES, f.point(), 40)))
+        if (fired(weapon_call(c, gf::proj_spawn_plain, f.owner(), scratch_of(c).angles().address(), f.point(), 40)))
             launch_sound(c, l, 43, f.position());
         break;
     }

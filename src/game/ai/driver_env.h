@@ -2,13 +2,13 @@
 // adapters refill before each call, and the hooks of the car start and of the
 // model slots. Guest records are passed as guest addresses.
 #pragma once
-#include "game/guest/regions.h"
+#include "game/cars/ai_car.h"
+#include "game/cars/car_record.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
 
 struct ai_env {
-    const guest_region_table* mem;
     uint32_t nodes; // route_node array
     uint32_t zones; // the ground-zone block with the route tables
     uint8_t event;  // 8 is the boss event
@@ -58,11 +58,9 @@ struct car_model_slots {
 
 // Guest places the records are filled from.
 namespace ai_guest {
-constexpr uint32_t NODES = 0x4fe1e4, NODE_COUNT = 0x4fe1b0, ZONES = 0x4fca18, EVENT = 0x624ec7,
-                   DIFFICULTY = 0x502f98, TARGETS = 0x502fb4, GAME_MODE = 0x502fa4, FREE_CHASE = 0x502f7c,
-                   SHORT_CHASE = 0x50c2c4, START_TRANSFORM = 0x4e69a4, SPAWN_TABLE = 0x4fe1b4, SPAWN_COUNT = 0x4fe1e1,
-                   SLOT_TYPES = 0x503028, SLOT_MODELS = 0x503048, SLOT_STATES = 0x502fdc, SLOT_COUNT = 0x503084,
-                   JITTER_OUT = 0x4fef70;
+constexpr uint32_t NODES = 0x4fe1e4, ZONES = 0x4fca18, TARGETS = 0x502fb4, START_TRANSFORM = 0x4e69a4,
+                   SPAWN_TABLE = 0x4fe1b4, SLOT_TYPES = 0x503028, SLOT_MODELS = 0x503048, SLOT_STATES = 0x502fdc,
+                   SLOT_COUNT = 0x503084, JITTER_OUT = 0x4fef70;
 }
 
 // Each computer car's target: a computer car's index, or -1 for the nearest human car.
@@ -70,6 +68,9 @@ constexpr guest::array<int32_t, 9> computer_targets{ai_guest::TARGETS};
 
 constexpr int16_t AI_BOSS_TYPE = 240;
 
-// The AI car of an index, as a guest address.
-inline uint32_t ai_car_at(const ai_env* env, int32_t index) { return env->ai_cars + 2176 * uint32_t(index); }
-inline uint32_t ai_human_at(const ai_env* env, int32_t index) { return env->human_cars + 2200 * uint32_t(index); }
+// The computer car and the human car of an index in the environment's arrays.
+inline ai_car ai_car_at(const ai_env* env, int32_t index) { return guest::element<ai_car>(env->ai_cars, index); }
+inline human_car human_car_at(const ai_env* env, int32_t index)
+{
+    return guest::element<human_car>(env->human_cars, index);
+}

@@ -702,7 +702,7 @@ void ai_replan_route(uint32_t car, const ai_env* env)
 void ai_reroute_zone(int32_t zone, int32_t node, const ai_env* env)
 {
     for (int32_t i = 0; i < env->ai_count; i++) {
-        const uint32_t car = ai_car_at(env, i > 8 ? 0 : i);
+        const uint32_t car = ai_car_at(env, i > 8 ? 0 : i).address();
         const route r{env, ai_car(car)};
         if (r.ai.wheel_zone() != zone && r.node_zone(r.ai.current_node()) != zone &&
             r.node_zone(r.ai.next_node()) != zone)

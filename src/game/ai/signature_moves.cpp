@@ -2,19 +2,22 @@
 
 #include "game/cars/ai_car.h"
 #include "game/combat/distances.h"
+#include "game/combat/projectile_hits.h" // the target pool and actor records the blasts read
 #include "game/combat/slam_arm.h"
+#include "game/combat/weapon_arcs.h"
 #include "game/render/scene_objects.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/game_functions.h"
-
-#include <cstring>
 
 namespace
 {
 
 using namespace fn;
 
-constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
+// The hit vector every freeze-blasted actor gets.
+constexpr guest::array<int32_t, 3> actor_hit_vector{0x4e6a44};
+// The weapon arc's target car record.
+constexpr guest::ref<uint32_t> arc_target_car{ARC_TARGET_CAR};
 
 car_record firing_car(const special_launch* c) { return {c->car, c->is_human != 0}; }
 uint32_t position(const special_launch* c) { return motion_block(c->motion).position().address(); }
@@ -140,7 +143,7 @@ void special_arc(const weapon_context* e, const special_launch* c)
             if (d <= 639 && (d >> 3) < best) {
                 found = scene_object(obj).kind();
                 target = car_record{car, humans}.motion().position().address();
-                weapon_wr32(m, ARC_TARGET_CAR, int32_t(car));
+                arc_target_car = car;
                 target_human = humans ? 1 : 0;
                 best = d >> 3;
             }
@@ -148,22 +151,22 @@ void special_arc(const weapon_context* e, const special_launch* c)
     };
     search(true);
     search(false);
-    const uint32_t arc = WEAPON_ARCS + 20 * uint32_t(k);
-    weapon_wr16(m, arc + 4, 120);
+    const arc_record arc = guest::element<arc_record>(WEAPON_ARCS, k);
+    arc.life() = 120;
     if (found < 0) {
-        weapon_wr16(m, arc + 2, -1);
-        weapon_wr32(m, arc + 8, -1);
-        weapon_wr16(m, arc, -1);
-        weapon_wr32(m, arc + 16, 0);
+        arc.attacker() = -1;
+        arc.victim_word() = -1;
+        arc.key() = -1;
+        arc.end() = 0;
     } else {
-        weapon_wr16(m, arc, c->owner);
-        weapon_wr16(m, arc + 2, c->body_slot);
-        weapon_call(e, gf::car_spin_hit, uint32_t(weapon_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0);
-        weapon_wr32(m, arc + 8, found);
-        weapon_wr32(m, arc + 16, int32_t(target));
+        arc.key() = c->owner;
+        arc.attacker() = int16_t(c->body_slot);
+        weapon_call(e, gf::car_spin_hit, arc_target_car, target_human, 6, 0);
+        arc.victim_word() = found;
+        arc.end() = target;
     }
-    weapon_wr32(m, arc + 12, int32_t(source));
-    weapon_wr16(m, arc + 6, 0);
+    arc.source() = source;
+    arc.colour() = 0;
     launch_sound(e, c, 39, position(c));
     chase_request(e, c);
 }
@@ -222,14 +225,14 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
     const weapon_context* m = e;
     weapon_call(e, gf::obj_registry_set_step, 2324, 0, 1);
     weapon_call(e, gf::fx_freeze_burst, position(c), 0);
-    const uint32_t flag = e->scratch + 28;
+    const guest::ref<uint8_t> flag = scratch_of(e).target_human();
     for (int32_t i = 0; i < int32_t(weapon_call(e, gf::carsys_object_count)); i++) {
         if (i == c->body_slot)
             continue;
-        const uint32_t rec = weapon_call(e, gf::carsys_from_slot, uint32_t(i), flag);
+        const uint32_t rec = weapon_call(e, gf::carsys_from_slot, uint32_t(i), flag.address());
         if (!rec)
             continue;
-        const uint8_t human = weapon_rd8(m, flag);
+        const uint8_t human = flag;
         const car_record other{rec, human != 0};
         const uint32_t pos = other.motion().position().address();
         const int16_t slot = other.object_slot();
@@ -247,19 +250,21 @@ void special_freeze_blast(const weapon_context* e, const special_launch* c)
     if (c->is_human) {
         const uint32_t pool = weapon_call(e, gf::target_pool_get);
         for (uint32_t i = 0; i < 50; i++) {
-            const uint32_t t = pool + 20 * i;
-            if (weapon_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
-                weapon_call(e, gf::target_damage, uint32_t(weapon_rd16(m, t)), uint32_t(weapon_rd16(m, t + 2)), 15);
+            const target_entry t = guest::element<target_entry>(pool, int32_t(i));
+            if (t.hit_points() >= 1 && dist_to(m, position(c), t.position().address()) <= 799)
+                weapon_call(e, gf::target_damage, uint32_t(int32_t(t.kind())), uint32_t(int32_t(t.object_index())), 15);
         }
     }
     const uint32_t actors = weapon_call(e, gf::carsys_target_actors);
     for (uint32_t k = 0; k < 6; k++) {
-        const uint32_t a = actors + 76 * k;
-        if (weapon_rd16(m, a + 4) == -1)
+        const target_actor a = guest::element<target_actor>(actors, int32_t(k));
+        if (a.kind() == -1)
             continue;
-        memmove(weapon_host_bytes(m, e->scratch + 32, 12), weapon_host_bytes(m, ACTOR_HIT_RECORD, 12), 12);
-        if (dist_to(m, position(c), scene_object(uint32_t(weapon_rd32(m, a + 72))).position().address()) <= 799)
-            weapon_call(e, gf::target_actor_hit, k, e->scratch + 32);
+        const guest::array<int32_t, 3> hit = scratch_of(e).hit();
+        for (size_t j = 0; j < 3; j++)
+            hit[j] = actor_hit_vector[j];
+        if (dist_to(m, position(c), scene_object(a.object()).position().address()) <= 799)
+            weapon_call(e, gf::target_actor_hit, k, hit.address());
     }
     launch_sound(e, c, 55, position(c));
 }
@@ -283,7 +288,6 @@ void special_slam(const weapon_context*, const special_launch* c)
 
 void special_strike(const weapon_context* e, const special_launch* c)
 {
-    const weapon_context* m = e;
     const strike_state s{STRIKE_STATE};
     const uint32_t object = s.object();
     if (!object)
@@ -297,7 +301,7 @@ void special_strike(const weapon_context* e, const special_launch* c)
         weapon_call(e, gf::obj_registry_set_step, 2325, 0, 1);
         refund(e, c);
         scene_object(object).draw() = 1;
-        weapon_wr32(m, object + 12, 0);
+        scene_object(object).solid() = 0;
         const motion_block mo{c->motion};
         const int32_t pitch = mo.body_angles()[0], roll = mo.body_angles()[1], heading = mo.heading();
         if (weapon_block(c->weapons).rear_fire() == 0) {

@@ -22,7 +22,7 @@ int32_t ai_nearest_player(const ai_env* env, uint32_t position, int32_t skip)
     int64_t best = 32767;
     int32_t found = 0;
     for (int32_t i = 0; i < env->human_count; i++) {
-        const car_record car = human_car(ai_human_at(env, i));
+        const car_record car = human_car_at(env, i);
         if (i == skip || car.stats().health() <= 0)
             continue;
         const int64_t d = box(px, pz, car.motion().x(), car.motion().y());
@@ -39,11 +39,11 @@ uint32_t ai_target_car(const ai_env* env, int32_t index, uint8_t* human)
     const int32_t e = guest::array<int32_t, 9>(env->targets)[size_t(index)];
     if (e == -1) {
         *human = 1;
-        const uint32_t own = car_record(ai_car(ai_car_at(env, index))).motion().x().address();
-        return ai_human_at(env, ai_nearest_player(env, own, -1));
+        const uint32_t own = car_record(ai_car_at(env, index)).motion().x().address();
+        return human_car_at(env, ai_nearest_player(env, own, -1)).address();
     }
     *human = 0;
-    return ai_car_at(env, e);
+    return ai_car_at(env, e).address();
 }
 
 ai_target_ref ai_target_of(const ai_env* env, uint32_t car)
@@ -55,20 +55,20 @@ ai_target_ref ai_target_of(const ai_env* env, uint32_t car)
 
 uint32_t car_nearest_to_human(int32_t h, uint8_t* human, const ai_env* env)
 {
-    const uint32_t from = ai_human_at(env, h);
+    const human_car from = human_car_at(env, h);
     if (env->game_mode >= 4) {
         if (env->human_count < 2)
             return 0;
         *human = 1;
-        return ai_human_at(env, ai_nearest_player(env, car_record(human_car(from)).motion().x().address(), h));
+        return human_car_at(env, ai_nearest_player(env, car_record(from).motion().x().address(), h)).address();
     }
     *human = 0;
-    const motion_block hm = car_record(human_car(from)).motion();
+    const motion_block hm = car_record(from).motion();
     const int32_t hx = hm.x(), hz = hm.y();
     int64_t best = 32767;
     int32_t found = 0;
     for (int32_t i = 0; i < env->ai_count; i++) {
-        const car_record car = ai_car(ai_car_at(env, i));
+        const car_record car = ai_car_at(env, i);
         if (car.stats().health() <= 0)
             continue;
         const int64_t d = box(hx, hz, car.motion().x(), car.motion().y());
@@ -77,7 +77,7 @@ uint32_t car_nearest_to_human(int32_t h, uint8_t* human, const ai_env* env)
             found = i;
         }
     }
-    return ai_car_at(env, found);
+    return ai_car_at(env, found).address();
 }
 
 int ai_should_chase_direct(uint32_t car, int32_t limit, const ai_env* env)

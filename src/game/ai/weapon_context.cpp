@@ -11,15 +11,12 @@
 namespace
 {
 
-constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
-
-alignas(8) uint8_t s_sink[WEAPON_SINK_SIZE];
+// The radius effect's centre.
+constexpr guest::array<int32_t, 3> radius_centre{0x4fef5c};
 
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 } // namespace
-
-uint8_t* sink() { return s_sink; }
 
 uint32_t call_at(const weapon_context* c, uint32_t function, std::initializer_list<uint32_t> words)
 {
@@ -28,11 +25,12 @@ uint32_t call_at(const weapon_context* c, uint32_t function, std::initializer_li
     return uint32_t(c->call(c->user, function, w[0], w[1], w[2], w[3], w[4], w[5]));
 }
 
-int32_t dist_to(const weapon_context* c, uint32_t a, uint32_t b)
+int32_t dist_to(const weapon_context*, uint32_t a, uint32_t b)
 {
+    const guest::array<int32_t, 3> pa{a}, pb{b};
     int64_t d = 0;
-    for (uint32_t k = 0; k < 12; k += 4)
-        d = std::max(d, abs64(int64_t(weapon_rd32(c, a + k)) - weapon_rd32(c, b + k)));
+    for (size_t k = 0; k < 3; k++)
+        d = std::max(d, abs64(int64_t(pa[k]) - pb[k]));
     return int32_t(std::min<int64_t>(d, INT32_MAX));
 }
 
@@ -65,24 +63,24 @@ void link_set(const weapon_context*, int32_t index, int32_t target_code, uint32_
 
 void pick(const weapon_context* c, const special_launch* l)
 {
-    const uint32_t s = c->scratch;
+    const weapon_scratch_frame s = scratch_of(c);
     const motion_block m{l->motion};
     const bool rear = weapon_block(l->weapons).rear_fire() != 0;
     if (rear)
-        weapon_call(c, gf::weapon_target_rear, uint32_t(l->index), s + weapon_scratch::TARGET, l->is_human);
+        weapon_call(c, gf::weapon_target_rear, uint32_t(l->index), s.target().address(), l->is_human);
     else
-        weapon_call(c, gf::weapon_target_front, uint32_t(l->index), s + weapon_scratch::TARGET, l->is_human);
-    weapon_wr32(c, s, m.body_angles()[0]);
+        weapon_call(c, gf::weapon_target_front, uint32_t(l->index), s.target().address(), l->is_human);
+    s.angles()[0] = m.body_angles()[0];
     if (!rear) {
-        weapon_wr32(c, s + 4, m.body_angles()[1]);
-        weapon_wr32(c, s + 8, m.heading());
+        s.angles()[1] = m.body_angles()[1];
+        s.angles()[2] = m.heading();
     } else {
-        weapon_wr32(c, s + 4, 0);
-        weapon_wr32(c, s + 8, (m.heading() + 2048) & 4095);
+        s.angles()[1] = 0;
+        s.angles()[2] = (m.heading() + 2048) & 4095;
     }
 }
 
-void mtv(const weapon_context* c, const special_launch* l, const int32_t* offset, uint32_t out)
+void mtv(const weapon_context*, const special_launch* l, const int32_t* offset, uint32_t out)
 {
     const motion_block m{l->motion};
     kx5_matrix matrix;
@@ -91,9 +89,9 @@ void mtv(const weapon_context* c, const special_launch* l, const int32_t* offset
     const kx5_vector in{{offset[0], offset[1], offset[2]}};
     kx5_vector v;
     kx5_mat_vec_mul_row(&matrix, &in, &v);
-    for (uint32_t i = 0; i < 3; i++)
-        weapon_wr32(c, out + 4 * i,
-                 int32_t(uint32_t(v.v[i]) + uint32_t(m.position()[i])));
+    const guest::array<int32_t, 3> to{out};
+    for (size_t i = 0; i < 3; i++)
+        to[i] = int32_t(uint32_t(v.v[i]) + uint32_t(m.position()[i]));
 }
 
 void snd_pos(const weapon_context* c, uint32_t position)
@@ -124,8 +122,8 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
 {
     const bool yard = int32_t(weapon_call(c, gf::game_get_event_type)) == 1;
     const int32_t centre[3] = {yard ? -4608 : 0, yard ? -2192 : 0, yard ? 800 : 2560};
-    for (uint32_t k = 0; k < 3; k++)
-        weapon_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
+    for (size_t k = 0; k < 3; k++)
+        radius_centre[k] = centre[k];
     const int32_t range = yard ? 250 : 350;
     const auto strike = [&](bool human, int32_t i) {
         const uint32_t obj = (human ? weapon_call(c, gf::carsys_human_object, uint32_t(i))
@@ -134,13 +132,13 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
         const uint32_t car = (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
             : weapon_call(c, gf::carsys_ai_get, uint32_t(i)));
         const uint32_t position = car_record{car, human}.motion().position().address();
-        weapon_wr32(c, RADIUS_CAR, int32_t(position));
-        if (dist_to(c, RADIUS_CENTRE, position) >> 3 >= range)
+        radius_car = position;
+        if (dist_to(c, radius_centre.address(), position) >> 3 >= range)
             return;
         const int32_t k = link_find(c, human ? i : 100 + i);
         if (k < 0)
             return;
-        link_set(c, k, code, position, RADIUS_CENTRE);
+        link_set(c, k, code, position, radius_centre.address());
         weapon_call(c, gf::fx_lightning, scene_object(obj).position().address(), 1);
         weapon_call(c, gf::car_spin_hit, (human ? weapon_call(c, gf::carsys_human_get, uint32_t(i))
             : weapon_call(c, gf::carsys_ai_get, uint32_t(i))),
@@ -154,6 +152,6 @@ int32_t slot7_radius(const weapon_context* c, int32_t humans, int32_t ais)
             strike(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)
-        link_set(c, k, -1, 0, RADIUS_CENTRE);
+        link_set(c, k, -1, 0, radius_centre.address());
     return 1;
 }

@@ -1,18 +1,15 @@
-// What the weapon fire and the car types' specials see of the game: guest
-// memory through a short table of regions, a guest scratch frame and one call
-// of any game function with six words; and the small routines they share.
+// What the weapon fire and the car types' specials see of the game: a guest
+// scratch frame and one call of any game function with six words; and the
+// small routines they share.
 #pragma once
-#include "game/guest/regions.h"
 #include "host/runtime/game_functions.h"
+#include "host/runtime/guest_record.h"
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 
 struct weapon_context {
-    guest_region regions[8];
-    int32_t region_count;
-    uint32_t scratch;   // 64 bytes of zeroed guest memory for out-values
+    uint32_t scratch;   // a weapon_scratch_frame of zeroed guest memory for out-values
     uint16_t angle_pad; // copied into a new rolling weapon's angles
     uint64_t (*call)(void* user, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5,
                      uint32_t a6);
@@ -34,51 +31,30 @@ struct special_launch {
 namespace fn {
 } // namespace fn
 
-// Scratch-frame cells.
-namespace weapon_scratch {
-constexpr uint32_t ANGLES = 0, POINT = 12, TARGET = 24, FLAG = 28, HIT = 32, SIZE = 64;
-}
+// The scratch frame the adapter takes from the guest frame stack for one
+// weapon fire: the out-values of the game functions the fire calls.
+struct weapon_scratch_frame : guest::record<weapon_scratch_frame, 64> {
+    using record::record;
+    // Launch angles written by pick: pitch, roll, heading.
+    auto angles() const { return fields<int32_t, 0, 3>(); }
+    // Launch point of a car type's shot.
+    auto point() const { return fields<int32_t, 12, 3>(); }
+    // Guest address of the target position the target search wrote (0: none).
+    auto target() const { return field<uint32_t, 24>(); }
+    // ai_target_car's out-flag: 1 when the target is a human car.
+    auto target_human() const { return field<uint8_t, 28>(); }
+    // The actor hit vector handed to target_actor_hit.
+    auto hit() const { return fields<int32_t, 32, 3>(); }
+};
+inline weapon_scratch_frame scratch_of(const weapon_context* c) { return weapon_scratch_frame(c->scratch); }
 
-// Weapon arcs: five 20-byte records drawn and aged by the combat rules.
+// The radius effect's cell: the position of the car being tested.
+constexpr guest::ref<uint32_t> radius_car{0x4fef58};
+
+// Weapon arcs: five records drawn and aged by the combat rules.
 namespace weapon_arc {
-constexpr uint32_t TABLE = 0x4ff7f8, SIZE = 20, COUNT = 5;
-constexpr uint32_t KEY = 0, SHOOTER_SLOT = 2, TIMER = 4, COLOUR = 6, TARGET_CODE = 8, SOURCE = 12, TARGET = 16;
+constexpr uint32_t TABLE = 0x4ff7f8, COUNT = 5;
 } // namespace weapon_arc
-
-// The widest single access through one look-up (mtv's matrix is 36 bytes).
-constexpr uint32_t WEAPON_SINK_SIZE = 64;
-uint8_t* sink();
-
-// Host memory of the width bytes at guest address a: the first region that
-// holds all of them, else the sink, so no access runs past a region's end.
-inline uint8_t* weapon_host_bytes(const weapon_context* c, uint32_t a, uint32_t width)
-{
-    const int32_t n = c->region_count < 8 ? c->region_count : 8;
-    for (int32_t i = 0; i < n; i++) {
-        const guest_region& r = c->regions[i];
-        const uint32_t off = a - r.base;
-        if (off < r.size && uint64_t(off) + width <= r.size && r.host)
-            return r.host + off;
-    }
-    return sink();
-}
-
-inline uint8_t weapon_rd8(const weapon_context* c, uint32_t a) { return *weapon_host_bytes(c, a, 1); }
-inline int16_t weapon_rd16(const weapon_context* c, uint32_t a)
-{
-    int16_t v;
-    memcpy(&v, weapon_host_bytes(c, a, 2), 2);
-    return v;
-}
-inline int32_t weapon_rd32(const weapon_context* c, uint32_t a)
-{
-    int32_t v;
-    memcpy(&v, weapon_host_bytes(c, a, 4), 4);
-    return v;
-}
-inline void weapon_wr8(const weapon_context* c, uint32_t a, uint8_t v) { *weapon_host_bytes(c, a, 1) = v; }
-inline void weapon_wr16(const weapon_context* c, uint32_t a, int16_t v) { memcpy(weapon_host_bytes(c, a, 2), &v, 2); }
-inline void weapon_wr32(const weapon_context* c, uint32_t a, int32_t v) { memcpy(weapon_host_bytes(c, a, 4), &v, 4); }
 
 // A game function at an address known only at run time, with up to six words,
 // the rest 0; the low 32 bits of its result.

@@ -3,7 +3,10 @@
 #include "game/ai/car_type_fire.h"
 #include "game/cars/car_record.h"
 #include "game/ai/driver_env.h"
+#include "game/combat/landmarks.h"
+#include "game/combat/level_objects.h"
 #include "game/combat/rolling_weapon.h"
+#include "game/combat/special_trigger.h"
 #include "game/render/scene_objects.h"
 #include "host/runtime/game_functions.h"
 
@@ -12,10 +15,6 @@ namespace
 
 using namespace fn;
 
-constexpr uint32_t RADIUS_CAR = 0x4fef58;
-
-// Input byte: the fire request re-armed since the last shot.
-constexpr int IN_ARMED = 30;
 constexpr int MSG_REAR = 12, MSG_SHOT = 8;
 
 // The firing car's blocks, looked up once per shot.
@@ -54,13 +53,13 @@ void roller_launch(const weapon_context* c, const shooter& v)
 {
     using namespace weapon_fire;
     for (uint32_t i = 0; i < roller::COUNT; i++) {
-        const uint32_t obj = uint32_t(weapon_rd32(c, ROLLER_OBJECTS + 4 * i));
+        const uint32_t obj = cbw::roller_objects[i];
         if (scene_object(obj).draw() != 0)
             continue;
         const roller_record r = guest::element<roller_record>(ROLLERS, int32_t(i));
         r.owner() = int16_t(scene_object(v.body).kind());
         const scene_object body{obj};
-        body.model() = uint32_t(weapon_rd32(c, v.type == AI_BOSS_TYPE ? BOSS_ROLLER_MODEL : ROLLER_MODEL));
+        body.model() = v.type == AI_BOSS_TYPE ? cbw::boss_roller_model : cbw::roller_model;
         body.draw() = 1;
         body.solid() = 0;
         int16_t heading = int16_t(v.motion.heading());
@@ -69,8 +68,7 @@ void roller_launch(const weapon_context* c, const shooter& v)
         body.angles()[0] = int16_t(v.motion.body_angles()[0]);
         body.angles()[1] = 0;
         body.angles()[2] = heading;
-        // The word after the three angles.
-        weapon_wr16(c, body.angles().address() + 6, int16_t(c->angle_pad));
+        body.angle_pad() = int16_t(c->angle_pad);
         for (uint32_t k = 0; k < 3; k++)
             scene_object(obj).position()[k] = v.motion.position()[k];
         scene_object(obj).position()[2] += 40;
@@ -94,12 +92,12 @@ void landmark_arcs(const weapon_context* c, int32_t humans, int32_t ais)
                                    : weapon_call(c, gf::carsys_ai_get, uint32_t(i)),
                              human};
         const uint32_t position = car.motion().position().address();
-        weapon_wr32(c, RADIUS_CAR, int32_t(position));
+        radius_car = position;
         const int16_t zone = int16_t(weapon_call(c, gf::grp_find_zone, uint32_t(scene_object(obj).position()[0]),
                                                uint32_t(scene_object(obj).position()[1]),
                                                uint32_t(scene_object(obj).position()[2])));
         for (uint32_t j = 1; j <= 4; j++) {
-            if (weapon_rd16(c, weapon_call(c, gf::landmark_a_addr, j) + 12) != zone)
+            if (landmark_record(weapon_call(c, gf::landmark_a_addr, j)).section() != zone)
                 continue;
             const int32_t k = link_find(c, human ? i : 100 + i);
             if (k < 0)
@@ -155,9 +153,9 @@ int close_range_aim(const weapon_context* c, const shooter& v, int32_t reload, i
 {
     if (uint8_t(weapon_call(c, gf::car_has_melee_special, uint32_t(int32_t(v.type)))) == 0)
         return slot;
-    const uint32_t flag = c->scratch + weapon_scratch::FLAG;
-    const uint32_t target = weapon_call(c, gf::ai_target_car, uint32_t(int32_t(v.index)), flag);
-    const int16_t target_slot = car_record{target, weapon_rd8(c, flag) != 0}.object_slot();
+    const guest::ref<uint8_t> flag = scratch_of(c).target_human();
+    const uint32_t target = weapon_call(c, gf::ai_target_car, uint32_t(int32_t(v.index)), flag.address());
+    const int16_t target_slot = car_record{target, flag != 0}.object_slot();
     const uint32_t pair[2] = {uint32_t(int32_t(v.body_slot)), uint32_t(int32_t(target_slot))};
     if (int32_t(weapon_call(c, gf::car_pair_distance, pair[0], pair[1])) >= 400)
         return slot;
@@ -169,7 +167,7 @@ int close_range_aim(const weapon_context* c, const shooter& v, int32_t reload, i
     if (v.wb.special_cooldown() < int64_t(reload) - 10) {
         v.wb.special_cooldown() = 0;
         v.input.slot_fire() = 1;
-        v.input.byte(IN_ARMED) = 1;
+        v.input.fire() = 1;
         if (count_at(v, 0) < 1)
             count_at(v, 0) = 1;
     }
@@ -185,7 +183,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
     shooter v{car,        rec.weapons(), rec.motion(),       rec.controls(),          rec.inputs(), rec.stats(),
                0,          h,             rec.number(), rec.object_slot(), int16_t(rec.type())};
     int slot = int8_t(v.wb.selected_slot());
-    const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : weapon_rd32(c, weapon_fire::AI_RELOAD);
+    const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : cb_trigger::ai_cooldown.get();
     v.body = (h ? weapon_call(c, gf::carsys_human_object, uint32_t(int32_t(v.index)))
         : weapon_call(c, gf::ai_car_object, uint32_t(int32_t(v.index))));
     if (!h)
@@ -195,14 +193,16 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
         v.wb.special_cooldown() = int16_t(cooldown - int16_t(weapon_call(c, gf::frame_ticks)));
         return;
     }
+    // The fire input byte arms the request: set once the request has been let
+    // go since the last shot.
     if (!h || v.input.slot_fire() == 0)
-        v.input.byte(IN_ARMED) = 1;
+        v.input.fire() = 1;
     if (h) {
         if (slot == 8) {
             weapon_call(c, gf::weapon_select, v.wb.address(), uint32_t(-1), 8);
-            if (v.input.byte(IN_ARMED) && v.input.slot_fire() && v.controls.timed() == 0) {
+            if (v.input.fire() && v.input.slot_fire() && v.controls.timed() == 0) {
                 weapon_call(c, gf::queued_sound_set, 1);
-                v.input.byte(IN_ARMED) = 0;
+                v.input.fire() = 0;
                 v.wb.rear_fire() = 0;
             }
             return;
@@ -213,7 +213,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
             return;
         }
     }
-    if (v.controls.timed() || v.input.slot_fire() == 0 || v.input.byte(IN_ARMED) == 0) {
+    if (v.controls.timed() || v.input.slot_fire() == 0 || v.input.fire() == 0) {
         v.input.slot_fire() = 0;
         return;
     }
@@ -254,7 +254,7 @@ void fire_special_weapon(const weapon_context* c, uint32_t car, uint8_t human)
         break;
     }
     v.input.slot_fire() = 0;
-    v.input.byte(IN_ARMED) = 0;
+    v.input.fire() = 0;
     if (has_count(slot)) {
         count_at(v, slot) -= 1;
         if (slot != 0)

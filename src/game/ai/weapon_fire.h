@@ -7,8 +7,7 @@
 #include <cstdint>
 
 namespace weapon_fire {
-constexpr uint32_t AI_RELOAD = 0x4ffed8, ROLLER_OBJECTS = 0x4ff8a8, ROLLERS = 0x4ff8d0, BOSS_ROLLER_MODEL = 0x4ffab0,
-                   ROLLER_MODEL = 0x4ffab4, LANDMARK_SOURCE = 0x4e6a04;
+constexpr uint32_t ROLLERS = 0x4ff8d0, LANDMARK_SOURCE = 0x4e6a04;
 constexpr int16_t HUMAN_RELOAD = 60;
 } // namespace weapon_fire
 

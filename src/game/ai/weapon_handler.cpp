@@ -14,9 +14,6 @@
 namespace
 {
 
-constexpr uint32_t HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
-
-
 int32_t iabs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -43,7 +40,7 @@ struct handler {
         return bridge_run(cb->call, cb->user, f, buffers, words...);
     }
     int32_t draw() const { return int32_t(call(gf::crt_rand)); }
-    int32_t human_slot() const { return int32_t((car - HUMANS) / HUMAN_SIZE); }
+    int32_t human_slot() const { return int32_t((car - CAR_HUMANS) / human_car::size); }
 
     bool fire_decision() const;
     void computer();

@@ -4,7 +4,7 @@
 #include "game/terrain/route_node.h"
 #include "host/gamelib/core_rt.h"
 
-int32_t spawn_pick(const guest_region_table*, uint32_t table, int32_t count)
+int32_t spawn_pick(uint32_t table, int32_t count)
 {
     if (count <= 0)
         return 0;

@@ -1,8 +1,6 @@
 // Spawn points: the route nodes a car may enter the arena on, handed out so
 // that two cars do not start on the same one while free ones remain.
 #pragma once
-#include "game/guest/regions.h"
-
 #include <cstdint>
 
 // Callbacks of the round's spawn steps, refilled by the adapter.
@@ -20,9 +18,7 @@ struct cars_env {
 };
 
 // A free entry's node, marked taken; with none free a random entry's node.
-// A count of 0 or less answers node 0 without a draw; above 15 it is 15. The
-// region table is not read (the table is read through its view); the callers
-// in the car and computer-driver code still pass it.
-int32_t spawn_pick(const guest_region_table*, uint32_t table, int32_t count);
+// A count of 0 or less answers node 0 without a draw; above 15 it is 15.
+int32_t spawn_pick(uint32_t table, int32_t count);
 void gp_cars_pick_spawns(const cars_env* env);
 void gp_cars_spawn_events(const cars_env* env, uint8_t flag, int32_t extra);

@@ -19,6 +19,8 @@ struct arc_record : guest::record<arc_record, 20> {
     auto colour() const { return field<int16_t, 6>(); }
     // The victim's object id, negative for none.
     auto victim() const { return field<int16_t, 8>(); }
+    // The victim and the two bytes after it, as the car type's arc special stores them.
+    auto victim_word() const { return field<int32_t, 8>(); }
     // Guest addresses of the source and end points (three words each).
     auto source() const { return field<uint32_t, 12>(); }
     auto end() const { return field<uint32_t, 16>(); }

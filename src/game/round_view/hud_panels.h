@@ -4,8 +4,6 @@
 // line, bar colours, per-view toggles, the score-overlay cycle, the screen
 // flash and the clearing of bullets and projectiles.
 #pragma once
-#include "game/guest/regions.h"
-
 #include <cstdint>
 
 struct hud_panel_env {
@@ -18,10 +16,8 @@ struct hud_panel_env {
     uint32_t (*images)(void* user, uint32_t image, uint8_t* buffer, uint32_t rects, int32_t count);
 };
 
-// The per-view toggles and cycle bytes are reached through the region table
-// by their index.
+// The per-view toggles and cycle bytes are reached by their index.
 struct misc_env {
-    const guest_region_table* mem;
     uint8_t* bullet_life; // the first bullet's life word
     uint8_t* missiles;
     int32_t* flash_counter;

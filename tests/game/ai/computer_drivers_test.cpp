@@ -667,16 +667,22 @@ TEST_F(Ai, ACarStartClearsItsLastMotion)
     EXPECT_EQ(r32(car + 1416), 1);
 }
 
-// The start clears its list of input bytes, sets [26] and leaves the others.
+// The start clears its lists of input bytes and control bytes, sets input
+// [26] and leaves the others.
 TEST_F(Ai, ACarStartClearsItsInputList)
 {
     const uint32_t car = ai(0);
     g_wr8(SPAWN_COUNT, 1);
     g_fill(car + 64, 7, 40);
+    g_fill(car + 104, 7, 41);
     run(CAR_START, {car, 16, 0});
     const std::set<uint32_t> cleared = {0, 1, 3, 4, 5, 13, 14, 15, 16, 18, 19, 23, 24, 27, 28, 29, 31};
     for (uint32_t n = 0; n < 40; n++)
         EXPECT_EQ(g_rd8(car + 64 + n), n == 26 ? 1 : cleared.count(n) ? 0 : 7) << "input " << n;
+    const std::set<uint32_t> controls = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 15, 16, 17,
+                                         18, 19, 20, 21, 23, 26, 28, 29, 30, 31, 33, 34, 36, 37, 38, 39};
+    for (uint32_t n = 0; n < 41; n++)
+        EXPECT_EQ(g_rd8(car + 104 + n), controls.count(n) ? 0 : 7) << "control " << n;
 }
 
 // The body size by car type, whole, and 48 for any other type.
@@ -931,7 +937,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Profile,
                          testing::Values(profile_case{32, 0, 1, 0, 2, 0, 29}, profile_case{144, 3, 2, 0, 2, 0, 63},
                                          profile_case{32, 0, 1, 2, 2, 0, 44}, profile_case{240, 0, 2, 0, 2, 0, 80},
                                          profile_case{240, 5, 0, 0, 2, 0, 100}, profile_case{16, 0, 0, 3, 1, 0, 100},
-                                         profile_case{0, 6, 0, 0, 2, 50, 95}, profile_case{0, 6, 0, 0, 2, 60, 100}));
+                                         profile_case{0, 6, 0, 0, 2, 50, 95}, profile_case{0, 6, 0, 0, 2, 60, 100},
+                                         profile_case{64, 0, 1, 0, 2, 0, 34}, profile_case{192, 0, 1, 0, 2, 0, 32}));
 
 TEST_F(Ai, ModelSlotsFillToFifteenAndBindByType)
 {

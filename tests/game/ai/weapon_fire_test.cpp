@@ -289,6 +289,9 @@ TEST_P(Lightning, ReachesCarsInsideTheRadius)
     EXPECT_EQ(r16(arc + 8), c.hit ? 2 : -1);
     EXPECT_EQ(g_rd32(arc + 16), c.hit ? human(1) + 1764 : 0u);
     EXPECT_EQ(g_rd32(arc + 12), 0x4fef5cu);
+    EXPECT_EQ(called("fx_explosion16"),
+              c.hit ? std::vector<std::string>{kit::call_line("fx_explosion16", {human(1) + 1764, 0, 0, 0, 0, 0})}
+                    : std::vector<std::string>{});
     EXPECT_EQ(called("screen_flash_start"),
               std::vector<std::string>{kit::call_line("screen_flash_start", {5, 250, 200, 200, 0, 0})});
     EXPECT_EQ(sounds(), std::vector<uint32_t>{64});
@@ -301,20 +304,23 @@ INSTANTIATE_TEST_SUITE_P(Ai, Lightning,
                                          lightning_case{8, 2799, 0, 2560, true},
                                          lightning_case{8, 0, -2800, 2560, false}));
 
-// The lightning passes over a computer car whose health is 0.
+// The lightning passes over a computer car whose health is 0; the first
+// computer car is reached as the others are.
 TEST_F(WeaponFire, LightningPassesOverADeadComputerCar)
 {
     event = 8;
-    put3(ai(1) + A_MOTION + 32, 0, 0, 2560);
-    for (auto [health, hit] : {std::pair{0, false}, std::pair{1, true}}) {
+    for (auto [victim, health, hit] : {std::tuple{1, 0, false}, std::tuple{1, 1, true}, std::tuple{0, 1, true}}) {
+        const int shooter = 1 - victim;
         log.lines.clear();
-        g_wr32(ai(1) + 1420, uint32_t(health));
-        ready(ai(0), false, 7, 1);
-        fire(ai(0), false);
+        put3(ai(victim) + A_MOTION + 32, 0, 0, 2560);
+        put3(ai(shooter) + A_MOTION + 32, -100000, 0, 0);
+        g_wr32(ai(victim) + 1420, uint32_t(health));
+        ready(ai(shooter), false, 7, 1);
+        fire(ai(shooter), false);
         EXPECT_EQ(called("car_spin_hit"),
-                  hit ? std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})}
+                  hit ? std::vector<std::string>{kit::call_line("car_spin_hit", {ai(victim), 0, 6, 0, 0, 0})}
                       : std::vector<std::string>{})
-            << health;
+            << victim << " " << health;
     }
 }
 
@@ -461,8 +467,6 @@ TEST_P(LinkFind, TakesTheFirstFreeArcUnlessTheKeyIsLiveBeforeIt)
 {
     const arc_case& c = GetParam();
     weapon_context ctx{};
-    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-    ctx.region_count = 1;
     for (uint32_t i = 0; i < c.arcs.size(); i++) {
         g_wr16(weapon_arc::TABLE + 20 * i, uint16_t(c.arcs[i].first));
         g_wr16(weapon_arc::TABLE + 20 * i + 4, uint16_t(c.arcs[i].second));
@@ -477,26 +481,6 @@ INSTANTIATE_TEST_SUITE_P(
                     arc_case{"free after others", {{1, 9}, {2, 9}, {5, -3}, {5, 9}, {0, 0}}, 5, 2},
                     arc_case{"all live", {{1, 9}, {2, 9}, {3, 9}, {4, 9}, {6, 9}}, 5, -1}));
 
-// Every byte of an access must lie in one region; anything else reads and writes the sink.
-TEST_F(WeaponFire, TheRegionLookUpTestsTheWholeAccess)
-{
-    uint8_t block[64] = {};
-    weapon_context ctx{};
-    ctx.regions[0] = {0x1000, 64, block};
-    ctx.region_count = 1;
-    const struct {
-        uint32_t address, width;
-        uint8_t* host;
-    } rows[] = {{0x1000, 4, block},         {0x103c, 4, block + 60}, {0x103e, 4, sink()},
-                {0x1020, 36, sink()},   {0x101c, 36, block + 28}, {0xfff, 4, sink()},
-                {0xffffffff, 2, sink()}};
-    for (const auto& r : rows)
-        EXPECT_EQ(weapon_host_bytes(&ctx, r.address, r.width), r.host) << std::hex << r.address;
-    ctx.region_count = 0;
-    EXPECT_EQ(weapon_host_bytes(&ctx, 0x1000, 1), sink());
-    EXPECT_EQ(dist_to(&ctx, 0x1000, 0x1000), 0);
-}
-
 // Specials: the firing car ready with its special selected.
 struct Special : WeaponFire {
     void ready_special(uint32_t car, bool is_human, int16_t type, int16_t count = 1)
@@ -510,8 +494,6 @@ TEST_F(Special, ACountOf0MakesNoCall)
 {
     std::vector<uint32_t> calls;
     weapon_context ctx{};
-    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-    ctx.region_count = 1;
     ctx.scratch = SCRATCH;
     ctx.user = &calls;
     ctx.call = [](void* user, uint32_t f, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) -> uint64_t {
@@ -591,8 +573,6 @@ TEST_F(Special, APitchWhoseSineIs100GivesMinus2)
     }
     ASSERT_TRUE(kx5_sin(up) > 64 && kx5_sin(up) < 128 && kx5_sin(down) < -64 && kx5_sin(down) > -128);
     weapon_context ctx{};
-    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-    ctx.region_count = 1;
     ctx.scratch = SCRATCH;
     ctx.call = [](void*, uint32_t f, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6) {
         const uint32_t w[6] = {a1, a2, a3, a4, a5, a6};

@@ -1612,8 +1612,6 @@ struct Specials : Moves {
     weapon_context env{};
     Specials()
     {
-        env.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-        env.region_count = 1;
         env.scratch = SCRATCH_FRAME;
         env.call = [](void*, uint32_t f, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5,
                       uint32_t a6) {
@@ -1677,6 +1675,7 @@ TEST_F(Specials, TheFreezeBlastReaches199HigherNot200)
     put3(ai(0) + 1832, 0, 0, 200);
     const special_launch c = car_of(human(0), true);
     special_freeze_blast(&env, &c);
+    EXPECT_EQ(log.starting("set_step"), std::vector<std::string>{kit::call_line("set_step", {2324, 0, 1, 0, 0, 0})});
     EXPECT_EQ(log.starting("car_damage"), std::vector<std::string>{kit::call_line("car_damage", {2, 15, 0, 2, 0, 0})});
     EXPECT_EQ(log.starting("car_spin_hit"),
               std::vector<std::string>{kit::call_line("car_spin_hit", {human(1), 1, 7, 1, 0, 0})});
@@ -1693,6 +1692,7 @@ TEST_F(Specials, AHumansStrikeArmsThenDetonatesAComputersAlwaysRearms)
     EXPECT_EQ(r16(h.weapons + 14), 1);
     special_strike(&env, &h);
     EXPECT_EQ(r16(STRIKE_STATE + 4), 0);
+    EXPECT_EQ(r16(STRIKE_STATE + 6), 0);
     EXPECT_EQ(count("area_damage"), 1);
     for (int k = 0; k < 2; k++) {
         special_strike(&env, &a);
@@ -1737,11 +1737,17 @@ TEST_F(Specials, AFlameTakesTheFirstFreeSlotAndNoneWhenBothBurn)
 {
     special_launch c = car_of(human(0), true);
     c.work[0] = 7;
+    c.work[1] = -8;
+    c.work[2] = 9;
     put3(human_obj(0) + 232, 100, 200, 300);
     g_wr16(FLAME_SLOTS, 5);
     special_flame(&env, &c);
     EXPECT_EQ(r16(FLAME_SLOTS + 32), 180);
-    EXPECT_EQ(r32(FLAME_SLOTS + 32 + 16), 107);
+    const int32_t direction[] = {7, -8, 9}, position[] = {107, 192, 309};
+    for (uint32_t k = 0; k < 3; k++) {
+        EXPECT_EQ(r32(FLAME_SLOTS + 32 + 4 + 4 * k), direction[k]) << k;
+        EXPECT_EQ(r32(FLAME_SLOTS + 32 + 16 + 4 * k), position[k]) << k;
+    }
     EXPECT_EQ(g_rd32(FLAME_SLOTS + 32 + 28), human_obj(0));
     special_flame(&env, &c);
     EXPECT_EQ(sounds, std::vector<int32_t>{47});
@@ -1802,9 +1808,11 @@ TEST_F(Specials, ATornadoTakesItsFunnelToTheCar)
     put3(c.body + 232, 11, 22, 33);
     g_wr32(c.body + 224, 44);
     g_wr32(c.body + 228, 55);
+    g_wr32(c.body + 244, 66);
+    g_wr32(FUNNEL + 244, 77); // the word after the position stays the funnel's
     special_tornado(&env, &c);
-    const int32_t want[] = {44, 55, 11, 22, 33};
-    for (uint32_t i = 0; i < 5; i++)
+    const int32_t want[] = {44, 55, 11, 22, 33, 77};
+    for (uint32_t i = 0; i < 6; i++)
         EXPECT_EQ(r32(FUNNEL + 224 + 4 * i), want[i]) << "+" << 224 + 4 * i;
     EXPECT_EQ(r32(FUNNEL + 8), 1);
     EXPECT_EQ(r32(c.body + 8), 0);

@@ -26,12 +26,10 @@ constexpr uint32_t TABLE = 0x4fe1b4, HUMANS = 0x5030a8;
 uint32_t human(int i) { return HUMANS + 2200 * uint32_t(i); }
 
 struct Spawn : kit::guest_process {
-    guest_region_table mem{};
     kit::call_log log;
 
     Spawn()
     {
-        gp_whole_memory(&mem);
         for (uint32_t i = 0; i < 15; i++)
             g_wr16(TABLE + 2 * i, uint16_t(100 + i));
     }
@@ -55,11 +53,11 @@ TEST_F(Spawn, TheSearchWraps)
 {
     take({3, 4});
     const uint32_t s = kit::seed_for(5, 3);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, 5), 100);
+    EXPECT_EQ(spawn_pick(TABLE, 5), 100);
     EXPECT_EQ(taken(), (std::vector<int>{0, 3, 4}));
     EXPECT_EQ(kit::draws_since(s), 1);
     kit::seed_for(5, 1);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, 5), 101);
+    EXPECT_EQ(spawn_pick(TABLE, 5), 101);
 }
 
 TEST_F(Spawn, DistinctEntriesWhileAnyIsFree)
@@ -67,7 +65,7 @@ TEST_F(Spawn, DistinctEntriesWhileAnyIsFree)
     std::vector<int> nodes;
     kx5_srand(42);
     for (int k = 0; k < 6; k++)
-        nodes.push_back(spawn_pick(&mem, TABLE, 6));
+        nodes.push_back(spawn_pick(TABLE, 6));
     std::sort(nodes.begin(), nodes.end());
     EXPECT_EQ(nodes, (std::vector<int>{100, 101, 102, 103, 104, 105}));
 }
@@ -80,7 +78,7 @@ TEST_F(Spawn, AFullTableDrawsTwiceAndMarksNothing)
     kx5_rand();
     const int second = kx5_rand() % 4;
     kx5_srand(7);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, 4), 100 + second);
+    EXPECT_EQ(spawn_pick(TABLE, 4), 100 + second);
     EXPECT_EQ(taken(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(kit::draws_since(7), 2);
 }
@@ -93,7 +91,7 @@ TEST_F(Spawn, AFreeEntryWithoutANodeIsMarkedAndTheSecondDrawAnswers)
     kx5_rand();
     const int second = kx5_rand() % 3;
     kx5_srand(8);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, 3), second == 2 ? -1 : 100 + second);
+    EXPECT_EQ(spawn_pick(TABLE, 3), second == 2 ? -1 : 100 + second);
     EXPECT_EQ(taken(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(kit::draws_since(8), 2);
 }
@@ -102,13 +100,13 @@ TEST_F(Spawn, AFreeEntryWithoutANodeIsMarkedAndTheSecondDrawAnswers)
 TEST_F(Spawn, CountsOutOfRange)
 {
     kx5_srand(11);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, 0), 0);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, -3), 0);
+    EXPECT_EQ(spawn_pick(TABLE, 0), 0);
+    EXPECT_EQ(spawn_pick(TABLE, -3), 0);
     EXPECT_EQ(kit::draws_since(11), 0);
     EXPECT_TRUE(taken().empty());
     take({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     kx5_srand(11);
-    EXPECT_EQ(spawn_pick(&mem, TABLE, 100), 114); // entry 15 and on are never read
+    EXPECT_EQ(spawn_pick(TABLE, 100), 114); // entry 15 and on are never read
     EXPECT_EQ(kit::draws_since(11), 1);
 }
 
