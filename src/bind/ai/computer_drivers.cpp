@@ -78,7 +78,7 @@ const ai_env* env()
              TARGETS,
              cb_warp,
              nullptr,
-             route_node_count,
+             uint32_t(route_node_count.get()),
              computer_car_count,
              cb_flash,
              cb_smoke,
