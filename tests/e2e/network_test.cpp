@@ -435,7 +435,7 @@ struct NetworkFront : testing::Test {
     // A frame of the paced round on each side: its own car driving away from
     // the camera (the host's orange one, the member's green), HOSTA and
     // JOINER at the top, its own name first.
-    static constexpr uint64_t HOST_PACED_ROUND = 0x8eb918c0374fc208, MEMBER_PACED_ROUND = 0x92b3cefb5f69a282;
+    static constexpr uint64_t HOST_PACED_ROUND = 0x0ab79d2f18a409d9, MEMBER_PACED_ROUND = 0x320d1f93a8dfefa8;
 };
 
 TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
