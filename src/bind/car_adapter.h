@@ -1,7 +1,9 @@
 // The one convention of the car, match, world and combat adapters: argument
 // words, whole records in guest memory, the car effect records and the per-file sync of the math library.
 #pragma once
-#include "game/cars/record_fields.h"
+#include "game/cars/car.h"
+#include "game/cars/car_effects.h"
+#include "game/guest/fields.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -11,6 +11,7 @@
 #include "host/runtime/guest_mem.h"
 
 #include "kit/cars.h"
+#include "kit/signed_fields.h"
 #include "kit/terrain.h"
 #include "mkgame/x86.h"
 

@@ -7,6 +7,7 @@
 #include "host/gamelib/kx5math.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 #include "kit/terrain.h"
 
 #include <gtest/gtest.h>

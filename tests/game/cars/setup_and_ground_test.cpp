@@ -5,6 +5,7 @@
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 #include "kit/terrain.h"
 
 #include <gtest/gtest.h>

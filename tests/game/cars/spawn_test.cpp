@@ -8,6 +8,7 @@
 #include "kit/calls.h"
 #include "kit/cars.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 #include "kit/terrain.h"
 
 #include <gtest/gtest.h>

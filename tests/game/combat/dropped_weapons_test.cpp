@@ -3,6 +3,7 @@
 #include "game/combat/dropped_weapons.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "kit/calls.h"
 #include "kit/cars.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 
 #include <gtest/gtest.h>
 

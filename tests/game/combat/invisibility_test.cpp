@@ -6,6 +6,7 @@
 #include "game/cars/weapon_block.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 
 #include <gtest/gtest.h>
 

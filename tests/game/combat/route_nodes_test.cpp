@@ -6,6 +6,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/host.h"
+#include "kit/signed_fields.h"
 #include "kit/terrain.h"
 
 #include <gtest/gtest.h>
