@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t count = int32_t(g_rd32(ROUTE_NODE_COUNT));
     for (int32_t n = 0; n < ROUTE_NODES_MAX; n++) {
         const uint32_t node = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(n);
-        const int links = int8_t(g_rd8(node + route_node::LINK_COUNT));
+        const int links = int8_t(g_rd8(node + 22));
         if (links < 0 || links > 4)
             abort();
         for (int k = 0; k < links; k++) {
-            const int16_t link = int16_t(g_rd16(node + route_node::LINKS + 2 * uint32_t(k)));
+            const int16_t link = int16_t(g_rd16(node + 10 + 2 * uint32_t(k)));
             if (link < 0 || link >= count)
                 abort();
         }

@@ -136,9 +136,9 @@ void human_on_flat_arena()
     g_fill(car, 0, CAR_HUMAN_SIZE);
     for (uint32_t n = 0; n < 2; n++) { // a start point at the origin facing +y
         const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * n;
-        g_put32(a + route_node::Y, int32_t(1000 * n));
-        g_put16(a + route_node::LINKS, int16_t(1 - n));
-        g_put8(a + route_node::LINK_COUNT, 1);
+        g_put32(a + 4, int32_t(1000 * n));
+        g_put16(a + 10, int16_t(1 - n));
+        g_put8(a + 22, 1);
     }
     g_put32(world::MODE, 1);
     g_put32(CAR_HUMAN_COUNT, 1);

@@ -3,6 +3,7 @@
 #include "bind/match_adapter.h"
 #include "bind/match_sound.h"
 #include "game/match/sound_services.h"
+#include "game/platform/sound_listener.h"
 
 #include <utility>
 
@@ -133,8 +134,8 @@ const match_sound_env* bind_match_sound_env()
              at<int32_t>(mta::MUSIC_VOLUME),
              at<int32_t>(mta::CD_FLOOR),
              at<int32_t>(mta::CD_VOLUME),
-             at<int32_t>(mta::LISTENER_VOLUME),
-             at<int32_t>(mta::LISTENER_PAN),
+             at<int32_t>(THE_LISTENER.distance().address()),
+             at<int32_t>(THE_LISTENER.lateral().address()),
              at<int32_t>(mta::LOAD_DONE),
              at<int32_t>(mta::LOAD_RESULT),
              at<int32_t>(mta::LOAD_SLOT),

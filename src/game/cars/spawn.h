@@ -15,13 +15,6 @@ constexpr uint32_t SPAWN_TABLE = 0x4fe1b4;
 constexpr uint32_t ROUTE_NODES = 0x4fe1e4;
 constexpr uint32_t ROUTE_NODE_SIZE = 24;
 constexpr int ROUTE_NODES_MAX = 140;
-namespace route_node {
-constexpr uint32_t X = 0, Y = 4, HEIGHT = 8, LINKS = 10, SPEEDS = 18, LINK_COUNT = 22, ZONE = 23;
-} // namespace route_node
-namespace spawn_table {
-constexpr int POINTS = 15;
-constexpr uint32_t NODES = 0, TAKEN = 30, COUNT = 45, SIZE = 46;
-} // namespace spawn_table
 
 struct car_spawn_ctx {
     uint32_t nodes;        // guest address of the route nodes

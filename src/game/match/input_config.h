@@ -16,9 +16,8 @@ constexpr uint32_t DLG_OK = 0x50e428, DLG_CANCEL = 0x50e42c, DLG_STATUS = 0x50e4
 constexpr uint32_t DLG = 0x50e5b8; // dialog state
 constexpr uint32_t KEY_TABLE = 0x50e5cc, JOY_TABLE = 0x50e6d4, JOY_HIGHEST = 49;
 constexpr uint32_t ACTIONS = 0x4e7a44, KB_NAMES = 0x4e755c, JOY_NAMES = 0x4e797c;
-constexpr uint32_t SOUND_BANK = 0x626010, ACCEPT_COUNTER = 0x4e7554, REFUSE_COUNTER = 0x4e7558;
+constexpr uint32_t ACCEPT_COUNTER = 0x4e7554, REFUSE_COUNTER = 0x4e7558;
 // The game's sound-bank object (0: none).
-constexpr guest::ref<uint32_t> sound_bank_pointer{SOUND_BANK};
 constexpr uint32_t SOUND_ACCEPT = 24, SOUND_REFUSE = 63;
 
 // Texts of the status list, by column: conflict prefix, the "no conflict"

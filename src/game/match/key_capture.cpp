@@ -1,6 +1,7 @@
 #include "game/engine/calls.h"
 #include "game/match/input_config.h"
 #include "game/platform/sound_bank.h"
+#include "game/shell/game_flow.h"
 
 #include <string_view>
 
@@ -73,7 +74,7 @@ uint8_t joy_step(uint8_t c, int by)
 
 void icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
 {
-    const uint32_t bank = sound_bank_pointer;
+    const uint32_t bank = shell_sound_bank;
     if (!bank)
         return;
     // Method 0 plays a program, method 1 follows the update.

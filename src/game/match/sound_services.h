@@ -9,7 +9,7 @@
 
 namespace mta {
 constexpr uint32_t SOUND_OBJECT = 0x626010, MUSIC_OBJECT = 0x626014, CD_TRACK = 0x4e7cc4, MUSIC_VOLUME = 0x4e7cc0;
-constexpr uint32_t CD_FLOOR = 0xc8507c, CD_VOLUME = 0xc85098, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
+constexpr uint32_t CD_FLOOR = 0xc8507c, CD_VOLUME = 0xc85098;
 constexpr uint32_t LOAD_DONE = 0x58a950, LOAD_RESULT = 0x58a958, LOAD_SLOT = 0x58a95c;
 constexpr uint32_t SOUND_ARENA = 0x621168, COUNTDOWN = 0x62116c, FLAGS = 0x621180; // flags 0x621180..0x621186
 constexpr uint32_t CD_AUDIO = 0xc850bc, FADE_FORMAT = 0x4e21b0, TEXT_OFF = 0x4e21a8, TEXT_ON = 0x4e21a9;

@@ -19,8 +19,6 @@ constexpr int FLICKER_COUNT = 10;
 constexpr int32_t SPLASH_QUIET = 1499, SPLASH_FAST = 1199, SOUND_SPLASH = 33, SOUND_SPLASH_BIG = 34, PRIORITY = 99;
 
 constexpr int32_t TOWER_REACH = 1199, TOWER_PIVOT_TOP = 1344;
-
-constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 } // namespace world_fx
 
 // The splash and blast pools: the next object's index and the objects' guest

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 namespace proj_fn {
-constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 // How far a returning projectile flies out before it turns back.
 constexpr int32_t RETURN_RANGE = 2407;
 } // namespace proj_fn

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 namespace fx {
-constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 constexpr int32_t THROTTLE_QUIET = 5;
 constexpr int GROUND_FIRE_COUNT = 30, GROUND_FIRE_FLAMES = 5;
 constexpr int32_t PARTICLE_LIFE = 40;

@@ -17,7 +17,7 @@ constexpr int TARGETS = 50;
 
 constexpr int SHIELD_COUNT = 4;
 
-constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24, CAMERA_VARIANT = 0x520e90;
+constexpr uint32_t FLASH = 0x4f5dc0, FLASH_PACKET = 24;
 
 constexpr uint32_t SLAM_RECORDS = 0x4ff85c;
 // Records handed out in turn; a fifth would begin at the index word itself.

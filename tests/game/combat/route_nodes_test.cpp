@@ -67,13 +67,16 @@ std::vector<uint8_t> node_bytes(int32_t x, std::vector<int16_t> links, int8_t co
 // The route nodes, the start points and their records, pinned whole.
 TEST(RouteNodeLayout, TheNodesAndStartPointsWhole)
 {
+    const route_node_record node{0x1000};
+    const spawn_table_record spawn{0x2000};
     const std::pair<int64_t, int64_t> fields[] = {
         {ROUTE_NODE_COUNT, 0x4fe1b0}, {SPAWN_TABLE, 0x4fe1b4}, {ROUTE_NODES, 0x4fe1e4}, {ROUTE_NODE_SIZE, 24},
         {ROUTE_NODES_MAX, 140}, {PTS_NODES_BYTES, 3360}, {PTS_PRESETS, 11}, {PTS_SCRATCH_WORD, 0xa3a5c8},
-        {route_node::X, 0}, {route_node::Y, 4}, {route_node::HEIGHT, 8}, {route_node::LINKS, 10},
-        {route_node::SPEEDS, 18}, {route_node::LINK_COUNT, 22}, {route_node::ZONE, 23},
-        {spawn_table::POINTS, 15}, {spawn_table::NODES, 0}, {spawn_table::TAKEN, 30}, {spawn_table::COUNT, 45},
-        {spawn_table::SIZE, 46},
+        {node.x().address(), 0x1000}, {node.y().address(), 0x1004}, {node.floor_height().address(), 0x1008},
+        {node.links().address(), 0x100a}, {node.link_speeds().address(), 0x1012},
+        {node.link_count().address(), 0x1016}, {node.zone().address(), 0x1017}, {route_node_record::size, 24},
+        {spawn.nodes().address(), 0x2000}, {spawn.taken().address(), 0x2000 + 30},
+        {spawn.count().address(), 0x2000 + 45}, {spawn_table_record::size, 46},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -82,26 +85,26 @@ TEST(RouteNodeLayout, TheNodesAndStartPointsWhole)
 TEST_F(StartPoints, AShortListAfterALongOneKeepsTheOldTailBeyondItsCount)
 {
     call(LOAD_DEN);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 15);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 15);
     EXPECT_EQ(path_asked, "data/TERRAIN\\DEN.PTS");
-    g_put8(SPAWN_TABLE + spawn_table::TAKEN + 3, 1);
+    g_put8(SPAWN_TABLE + 30 + 3, 1);
     call(LOAD_SWAMP);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 8);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 8);
     EXPECT_EQ(g_rd32(ROUTE_NODE_COUNT), 8u);
     for (int k = 0; k < 8; k++)
         EXPECT_EQ(start(k), k);
     const int den[] = {27, 30, 34, 43, 45, 46, 47};
     for (int k = 8; k < 15; k++)
         EXPECT_EQ(start(k), den[k - 8]) << k;
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::TAKEN + 3), 0);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 30 + 3), 0);
     // The refill brings ICE's fifteen back in falling node order; clearing keeps them.
     call(SECTIONS_ICE);
     EXPECT_EQ(start(0), 65);
     EXPECT_EQ(start(14), 8);
-    g_put8(SPAWN_TABLE + spawn_table::TAKEN + 14, 1);
+    g_put8(SPAWN_TABLE + 30 + 14, 1);
     call(CLEAR_USED);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::TAKEN + 14), 0);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 15);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 30 + 14), 0);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 15);
 }
 
 // Every loader's file, node count and start points, the preset table whole.
@@ -159,7 +162,7 @@ TEST_F(StartPoints, OnlyWhatWasReadIsCopiedAndTheRestIsZero)
     call(LOAD_SWAMP);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_s32(node(0)), 1234);
-    EXPECT_EQ(g_rd8(node(0) + route_node::LINK_COUNT), 1);
+    EXPECT_EQ(g_rd8(node(0) + 22), 1);
     EXPECT_EQ(kit::guest_bytes(node(1), PTS_NODES_BYTES - 24), std::string(PTS_NODES_BYTES - 24, '\0'));
     // Said once, naming the file.
     EXPECT_NE(said.find("TERRAIN\\SWAMP.PTS"), std::string::npos);
@@ -189,14 +192,14 @@ TEST_F(StartPoints, LinksAreCutToFourAndToTheArenasNodes)
     for (const row& r : rows) {
         file = node_bytes(0, r.links, r.count);
         call(LOAD_SWAMP);
-        ASSERT_EQ(g_rd8(node(0) + route_node::LINK_COUNT), r.kept.size()) << int(r.count);
+        ASSERT_EQ(g_rd8(node(0) + 22), r.kept.size()) << int(r.count);
         for (size_t k = 0; k < r.kept.size(); k++)
-            EXPECT_EQ(int16_t(g_rd16(node(0) + route_node::LINKS + 2 * uint32_t(k))), r.kept[k]) << k;
+            EXPECT_EQ(int16_t(g_rd16(node(0) + 10 + 2 * uint32_t(k))), r.kept[k]) << k;
     }
     // A kept link keeps its own speed class.
     file = node_bytes(0, {8, 3}, 2);
     call(LOAD_SWAMP);
-    EXPECT_EQ(g_rd8(node(0) + route_node::SPEEDS), 11);
+    EXPECT_EQ(g_rd8(node(0) + 18), 11);
 }
 
 // A count past four never reads a fifth link out of the speed classes, even
@@ -207,7 +210,7 @@ TEST_F(StartPoints, AFifthLinkIsNeverTaken)
     file[18] = 2; // the bytes after the fourth link read as node 2
     file[19] = 0;
     call(LOAD_SWAMP);
-    EXPECT_EQ(g_rd8(node(0) + route_node::LINK_COUNT), 4);
+    EXPECT_EQ(g_rd8(node(0) + 22), 4);
 }
 
 TEST_F(StartPoints, AKnownArenaReportsSuccess)
@@ -218,9 +221,9 @@ TEST_F(StartPoints, AKnownArenaReportsSuccess)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_rd32(ROUTE_NODE_COUNT), 8u); // SWAMP's eight
     EXPECT_EQ(cb_pts_sections_setup(2, &ctx), 0);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 15); // ICE's fifteen
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 15); // ICE's fifteen
     EXPECT_EQ(cb_pts_sections_setup(10, &ctx), 0);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 9); // SROOF's nine
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 9); // SROOF's nine
 }
 
 TEST_F(StartPoints, AnIndexPastTheTableChangesNothing)
@@ -231,7 +234,7 @@ TEST_F(StartPoints, AnIndexPastTheTableChangesNothing)
     EXPECT_EQ(cb_pts_load(-1, &ctx), -1);
     EXPECT_EQ(cb_pts_sections_setup(11, &ctx), -1);
     EXPECT_EQ(g_rd32(ROUTE_NODE_COUNT), 77u);
-    EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 0);
+    EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), 0);
 }
 
 } // namespace

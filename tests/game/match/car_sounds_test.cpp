@@ -142,8 +142,8 @@ struct CarSounds : kit::guest_process {
         g_wr32(mta::SOUND_OBJECT, SOUND_OBJ);
         g_wr32(SOUND_OBJ + 28, SOUND_TABLE);
         g_wr32(SOUND_TABLE, SOUND_ENTRY0);
-        g_wr32(mta::LISTENER_VOLUME, 90);
-        g_wr32(mta::LISTENER_PAN, 7);
+        g_wr32(0xc8500c, 90);
+        g_wr32(0xc85058, 7);
     }
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };

@@ -107,7 +107,7 @@ struct InputConfig : kit::guest_process {
         g_wr32(CLASS + F_COLOR_METHOD, M_COLOUR);
         g_wr32(CLASS + F_CHECK_READ, M_CHECK_READ);
         g_wr32(CLASS + F_CHECK_SET, M_CHECK_SET);
-        g_wr32(SOUND_BANK, BANK);
+        g_wr32(0x626010, BANK);
         g_wr32(BANK + 28, BANK_METHODS);
         g_wr32(BANK_METHODS, M_PLAY);
         g_wr32(BANK_METHODS + 4, M_BANK_1);
@@ -1075,7 +1075,7 @@ TEST(InputConfigLayout, TheBlocksTablesTextsAndHandlersWhole)
         {dialog_state{0}.shown().address(), 19},
         {KEY_TABLE, 0x50e5cc}, {MOUSE_TABLE, 0x50e6cc}, {JOY_TABLE, 0x50e6d4}, {JOY_HIGHEST, 49},
         {ACTIONS, 0x4e7a44}, {KB_NAMES, 0x4e755c}, {JOY_NAMES, 0x4e797c}, {MOUSE_NAMES, 0x4e795c},
-        {SOUND_BANK, 0x626010}, {ACCEPT_COUNTER, 0x4e7554}, {REFUSE_COUNTER, 0x4e7558},
+        {ACCEPT_COUNTER, 0x4e7554}, {REFUSE_COUNTER, 0x4e7558},
         {SOUND_ACCEPT, 24}, {SOUND_REFUSE, 63},
         {T_CONFLICT[0], 0x4e098a}, {T_CONFLICT[1], 0x4e09ed}, {T_HEAD[0], 0x4e0999}, {T_HEAD[1], 0x4e09fc},
         {T_ADDED[0], 0x4e09a7}, {T_ADDED[1], 0x4e0a0a}, {T_KB_REFUSE_HEAD, 0x4e0952}, {T_KB_REFUSE, 0x4e096e},

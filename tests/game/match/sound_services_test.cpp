@@ -68,8 +68,6 @@ TEST(MatchAudioLayout, TheWordsTextsAndFunctionsWhole)
         {mta::MUSIC_VOLUME, 0x4e7cc0},
         {mta::CD_FLOOR, 0xc8507c},
         {mta::CD_VOLUME, 0xc85098},
-        {mta::LISTENER_VOLUME, 0xc8500c},
-        {mta::LISTENER_PAN, 0xc85058},
         {mta::LOAD_DONE, 0x58a950},
         {mta::LOAD_RESULT, 0x58a958},
         {mta::LOAD_SLOT, 0x58a95c},
@@ -180,8 +178,8 @@ TEST_F(MatchAudio, FlagsAndGlobalsAreSingleBytesAndWords)
     EXPECT_EQ(g_rd8(mta::FLAGS + 6), 4);
     call(0x46fc90, {0x12345678});
     EXPECT_EQ(g_rd32(mta::SOUND_ARENA), 0x12345678u);
-    g_wr32(mta::LISTENER_VOLUME, 77);
-    g_wr32(mta::LISTENER_PAN, uint32_t(-20));
+    g_wr32(0xc8500c, 77);
+    g_wr32(0xc85058, uint32_t(-20));
     g_wr32(mta::MUSIC_VOLUME, 64);
     EXPECT_EQ(call(0x46f988), 77u);
     EXPECT_EQ(call(0x46f990), uint32_t(-20));

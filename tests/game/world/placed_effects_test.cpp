@@ -74,8 +74,7 @@ TEST(PlacedEffectLayout, ThePoolsFlickersAndTowerWhole)
         {tower.step().address(), 0x4f08e1}, {tower.locked().address(), 0x4f08e2}, {tower.fall().address(), 0x4f08e4},
         {tower.node().address(), 0x4f08ec}, {tower.pivot().address(), 0x4f08e0 + 28},
         {tower.angles().address(), 0x4f08e0 + 40},
-        {TOWER_REACH, 1199}, {TOWER_PIVOT_TOP, 1344}, {CAMERA_VARIANT, 0x520e90}, {LISTENER_VOLUME, 0xc8500c},
-        {LISTENER_PAN, 0xc85058},
+        {TOWER_REACH, 1199}, {TOWER_PIVOT_TOP, 1344},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -83,8 +82,8 @@ TEST(PlacedEffectLayout, ThePoolsFlickersAndTowerWhole)
 
 TEST_F(WorldEffects, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
 {
-    g_wr32(LISTENER_VOLUME, uint32_t(-1499));
-    g_wr32(LISTENER_PAN, 7);
+    g_wr32(0xc8500c, uint32_t(-1499));
+    g_wr32(0xc85058, 7);
     std::vector<uint32_t> steps;
     for (int k = 0; k < 6; k++) {
         log.lines.clear();
@@ -97,8 +96,8 @@ TEST_F(WorldEffects, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
     EXPECT_EQ(g_rd32(OBJECTS + 16 + 12), 30u);
     // Loud listeners hear nothing; the camera variant locates in mode -1; an empty slot does nothing.
     log.lines.clear();
-    g_wr32(LISTENER_VOLUME, 1500);
-    g_wr32(CAMERA_VARIANT, 1);
+    g_wr32(0xc8500c, 1500);
+    g_wr32(0x520e90, 1);
     call(SPLASH, {POS, 0});
     EXPECT_EQ(log.lines, (lines{call_line("470320", {684, 2, 1}), call_line("4b8010", {POS, uint32_t(-1)})}));
     splash_objects[3] = 0;

@@ -49,8 +49,8 @@ struct FxSprites : kit::guest_process {
         g_wr32(POS, 100);
         g_wr32(POS + 4, 200);
         g_wr32(POS + 8, 300);
-        g_wr32(LISTENER_VOLUME, uint32_t(-7));
-        g_wr32(LISTENER_PAN, 12);
+        g_wr32(0xc8500c, uint32_t(-7));
+        g_wr32(0xc85058, 12);
     }
 };
 
@@ -97,7 +97,7 @@ TEST_F(FxSprites, AnExplosionSoundsAtMostOncePerThrottlePeriod)
     for (const row& r : rows) {
         log.lines.clear();
         effect_throttle = 9;
-        g_wr32(CAMERA_VARIANT, r.variant);
+        g_wr32(0x520e90, r.variant);
         call(r.address, {POS, 0});
         EXPECT_EQ(log.lines, r.sound) << std::hex << r.address;
     }

@@ -96,7 +96,7 @@ TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
         {shield_entry(0x1000).life().address(), 0x1000}, {shield_entry(0x1000).owner().address(), 0x1002},
         {shield_entry(0x1000).object().address(), 0x1004}, {shield_entry(0x1000).shield().address(), 0x1008},
         {int64_t(car_record(human_car_at(1)).controls().shielded().address()) - car_human_at(1), 168}, {FLASH, 0x4f5dc0},
-        {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0}, {CAMERA_VARIANT, 0x520e90},
+        {FLASH_PACKET, 24}, {flash_duration.address(), 0x4f5df0},
         {pickup_counter.address(), 0x4fef6c}, {pickup_interval.address(), 0x4e6a30}, {cbl::entity_count.address(), 0x4ff2dc},
         {cbl::entity_at(1).kind().address(), 0x4fefbc + 16}, {cbl::entity_at(1).active().address(), 0x4fefbc + 18},
         {slam_state_at(1).address(), 0x4ff85c + 18}, {slam_record::size, 18}, {slam_next.address(), 0x4ff8a4},
@@ -204,7 +204,7 @@ TEST_F(Hits, AShieldRunsOutPlacedOnceMore)
 TEST_F(Hits, AFlashLastsTwiceAsLongWithTheCameraVariant)
 {
     for (uint32_t variant : {0u, 1u}) {
-        g_wr32(CAMERA_VARIANT, variant);
+        g_wr32(0x520e90, variant);
         call(FLASH_START, {10, 255, 0, 0x180});
         EXPECT_EQ(flash_duration.get(), variant ? 20 : 10);
         for (uint32_t p = 0; p < 2; p++) {
