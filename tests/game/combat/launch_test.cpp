@@ -27,7 +27,7 @@ using vec = std::array<int32_t, 3>;
 using lines = std::vector<std::string>;
 
 constexpr uint32_t LAUNCH = 0x444004, OBJECTS = 0x700000, RECORDS = 0x710000, TARGET = 0x5555;
-constexpr uint32_t 0x520e90 = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980;
+constexpr uint32_t CAMERA_VARIANT = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980;
 
 struct shot {
     std::string launcher;
@@ -46,7 +46,7 @@ struct WeaponLaunch : kit::guest_process {
         kit::stand_in_anyway(
             log, {gf::carsys_human_object, gf::ai_car_object, gf::weapon_target_rear, gf::weapon_target_front,
                   gf::sound_play_variant, gf::sound_play, gf::hud_msg_post, gf::fx_record_get, gf::listener_volume,
-                  gf::listener_pan, 0x520e90, MUSIC_CALL0, MUSIC_CALL, gf::proj_fire_type0a, gf::proj_fire_homing,
+                  gf::listener_pan, CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL, gf::proj_fire_type0a, gf::proj_fire_homing,
                   gf::proj_spawn_type0c, gf::proj_fire_type0f, gf::proj_fire_type0f_b, gf::proj_fire_freeze});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
