@@ -75,6 +75,24 @@ struct RoundSetUp : kit::guest_process {
     }
 };
 
+// The third word says whether the weapon block is built whole: without it the
+// car keeps its block and gets only the starting energy and first slot (and a
+// slam car its slam state), whatever its type's low byte holds.
+TEST_F(RoundSetUp, TheThirdWordAloneChoosesTheWholeWeaponBlock)
+{
+    const struct {
+        uint32_t type, flags;
+        int block_inits, slam_inits;
+    } cases[] = {{64, 0, 0, 0}, {64, 1, 1, 0}, {192, 0, 0, 1}, {1, 256, 0, 0}};
+    for (const auto& k : cases) {
+        log.lines.clear();
+        const uint32_t w[3] = {car, k.type, k.flags};
+        rt_call(SETUP, w, 3);
+        EXPECT_EQ(count("weaponBlockInit"), k.block_inits) << k.type << " " << k.flags;
+        EXPECT_EQ(count("slam_state_init"), k.slam_inits) << k.type << " " << k.flags;
+    }
+}
+
 TEST_F(RoundSetUp, InMode7TheRoundIsResetOncePerRunOfSetUps)
 {
     mode = 7;
