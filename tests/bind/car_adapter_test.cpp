@@ -169,6 +169,15 @@ TEST_F(CarEffects, TheGameRecordCopiesItsThreeGuestValues)
     EXPECT_EQ(game_fx.difficulty, 2);
 }
 
+// The drive step's record takes the rumble word's two bytes, one per slot.
+TEST_F(CarEffects, TheDriveRecordSplitsTheRumbleWordIntoItsTwoSlots)
+{
+    g_wr16(0x621184, 0x5a3c);
+    const car_drive_env d = drive_env();
+    EXPECT_EQ(d.rumble[0], 0x3c);
+    EXPECT_EQ(d.rumble[1], 0x5a);
+}
+
 // An image with set-up code that gives two car types stores of their own.
 mkgame::pe_builder stats_image()
 {
