@@ -12,8 +12,6 @@ constexpr uint32_t WM_DESTROY = 0x2, WM_CLOSE = 0x10, WM_QUERYENDSESSION = 0x11,
                    WM_COMMAND = 0x111;
 constexpr uint32_t PASS = 2; // "not handled"
 
-dialog_class methods(uint32_t o) { return dialog_class{window_object{o}.class_table()}; }
-
 uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t fn, std::initializer_list<uint32_t> words)
 {
     uint32_t a[4] = {o};
@@ -58,16 +56,16 @@ uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t
     switch (message) {
     case WM_INITDIALOG:
         o.hwnd() = hwnd;
-        return class_call(cb, d, methods(d).init(), {wparam, o.class_table(), wparam});
+        return class_call(cb, d, methods_of(d).on_init_dialog(), {wparam, o.class_table(), wparam});
     case WM_COMMAND: {
         const uint32_t id = wparam & 0xffff, code = wparam >> 16;
         const uint32_t control = lparam ? lparam : en_win(cb, "GetDlgItem", {o.hwnd(), id});
         if (!control)
-            return class_call(cb, d, methods(d).command(), {id, code, 0});
+            return class_call(cb, d, methods_of(d).on_command(), {id, code, 0});
         // A control that no widget wraps is answered 0.
         const uint32_t k = en_win(cb, "GetPropA", {control, T_PROP});
         const window_object wk{k};
-        return k ? class_call(cb, k, wk.class_slot(CT_CONTROL_COMMAND), {code, 0, wk.class_table()}) : 0;
+        return k ? class_call(cb, k, methods_of(k).on_control_command(), {code, 0, wk.class_table()}) : 0;
     }
     case WM_CLOSE:
         if (o.modal())
@@ -81,7 +79,7 @@ uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t
             o.hwnd() = 0;
         return 0;
     case WM_QUERYENDSESSION: {
-        const uint32_t r = class_call(cb, d, methods(d).query_end(), {o.class_table(), message, wparam});
+        const uint32_t r = class_call(cb, d, methods_of(d).on_close(), {o.class_table(), message, wparam});
         return r == 1 ? 0 : r == 0 ? 1 : r;
     }
     default: return en_call(cb, gf::window_dispatch, d, hwnd, message, wparam, lparam);

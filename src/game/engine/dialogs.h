@@ -21,15 +21,6 @@ struct dialog_object : guest::record<dialog_object, 88> {
     auto modal() const { return field<uint32_t, 84>(); }
 };
 constexpr uint32_t DLG_CLASS = 0x4e60e8;
-// A dialog class's method table: the slots for message 17, a command
-// without a control, and WM_INITDIALOG.
-struct dialog_class : guest::record<dialog_class, 256> {
-    using record::record;
-    auto query_end() const { return field<uint32_t, 16>(); }
-    auto command() const { return field<uint32_t, 96>(); }
-    auto init() const { return field<uint32_t, 204>(); }
-};
-
 uint32_t dialog_create(const rt_callbacks* cb, uint32_t d, uint32_t modal);
 uint32_t dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, uint32_t name);
 uint32_t dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint32_t message, uint32_t wparam,

@@ -241,7 +241,7 @@ uint32_t widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uin
         if (loaded(w, base))
             draw(cb, text_slot(w, base), dc, rect);
     };
-    auto draw_default = [&] { class_call(cb, w, widget_methods(w).default_picture(), {dc, rect, second}); };
+    auto draw_default = [&] { class_call(cb, w, methods_of(w).default_picture(), {dc, rect, second}); };
     if (disabled) {
         if (own_state && loaded(w, DISABLED + state))
             draw(cb, text_slot(w, DISABLED + state), dc, rect);
@@ -272,7 +272,7 @@ uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item, uin
 {
     const win32::drawitemstruct dis{item};
     // Each call reads the slot afresh, as the game does.
-    auto methods = [w] { return widget_methods(w); };
+    auto methods = [w] { return methods_of(w); };
     const uint32_t state = class_call(cb, w, methods().draw_state(), {item, third, window_object{w}.class_table()});
     const uint32_t dc = dis.hdc(), rect = dis.rc_item().address();
     const uint32_t item_state = dis.item_state();
@@ -286,7 +286,7 @@ uint32_t widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item, uin
 uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item)
 {
     const win32::drawitemstruct dis{item};
-    const uint32_t state = class_call(cb, w, widget_methods(w).draw_state(), {window_object{w}.class_table()});
+    const uint32_t state = class_call(cb, w, methods_of(w).draw_state(), {window_object{w}.class_table()});
     const uint32_t dc = dis.hdc();
     const win32::rect rect = dis.rc_item();
     if ((state & 1) && plain_loaded(w, PRESSED))
@@ -304,7 +304,7 @@ uint32_t text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t item
         if (plain_loaded(w, GREYED))
             draw(cb, plain_slot(w, GREYED), dc, rect.address());
         else
-            class_call(cb, w, widget_methods(w).disabled_draw(), {dc, rect.address()});
+            class_call(cb, w, methods_of(w).disabled_draw(), {dc, rect.address()});
     }
     // A caption of a single space means none.
     window_text(cb, w);

@@ -111,7 +111,7 @@ uint32_t widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, u
     picture_button_create(cb, w, parent);
     const button_widget b{w};
     b.window_style() = style | WS_CHILD;
-    create_slot(cb, widget_methods(w).create(),
+    create_slot(cb, methods_of(w).create(),
                 {w, parent, id, text, b.window_style(), x, y, width, height});
     return w;
 }
@@ -130,7 +130,7 @@ uint32_t widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t 
     b.state_count() = style & 8 ? 3 : 2;
     for (uint32_t i = 0; i < 4; i++)
         b.text_colours()[i] = TEXT_BUTTON_COLOURS[i];
-    create_slot(cb, widget_methods(w).setup(), {w, 1, WG_TEXT_BUTTON_CLASS, text});
+    create_slot(cb, methods_of(w).setup(), {w, 1, WG_TEXT_BUTTON_CLASS, text});
     return w;
 }
 
@@ -141,7 +141,7 @@ uint32_t widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent
     const list_widget l{w};
     l.base().class_table() = WG_LIST_CLASS;
     clear_words(l.event1().address(), 10);
-    create_slot(cb, widget_methods(w).create(),
+    create_slot(cb, methods_of(w).create(),
                 {w, parent, id, style | LISTBOX_STYLE, x, y, width, height});
     return w;
 }
@@ -153,7 +153,7 @@ uint32_t widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t paren
     const button_widget b{w};
     b.base().class_table() = WG_SPRITE_CLASS;
     clear_words(b.handler().address(), 5);
-    create_slot(cb, widget_methods(w).create(),
+    create_slot(cb, methods_of(w).create(),
                 {w, parent, id, text, style | WS_CHILD, x, y, width, height});
     return w;
 }

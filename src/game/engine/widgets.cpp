@@ -6,7 +6,7 @@
 #include "game/engine/picture.h"
 #include "game/engine/windows.h"
 #include "game/engine/winmain.h"
-#include "host/gamelib/watcom_crt.h"
+#include "host/gamelib/crt_records.h"
 #include "host/runtime/game_functions.h"
 
 namespace {
@@ -118,7 +118,7 @@ uint32_t widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
     g.text_colour() = en_win(cb, "GetSysColor", {COLOR_BTNTEXT});
     g.face_colour() = en_win(cb, "GetSysColor", {COLOR_BTNFACE});
     g.brush() = 0;
-    class_slot(cb, w, widget_methods(w).set_face(), {g.face_colour()});
+    class_slot(cb, w, methods_of(w).set_face(), {g.face_colour()});
     g.bk_mode() = BK_OPAQUE;
     g.dialog_item() = 0;
     return w;
@@ -194,9 +194,9 @@ uint32_t destroy_array_block(const rt_callbacks* cb, uint32_t array, uint32_t de
 {
     if (!array)
         return 0;
-    const uint32_t block = array - CRT_ARRAY_ELEMENTS;
-    en_call(cb, gf::crt_array_destroy, array, guest::ref<uint32_t>{block + CRT_ARRAY_COUNT}.get(), descriptor);
-    return block;
+    const crt_array_block block = crt_array_block::holding(array);
+    en_call(cb, gf::crt_array_destroy, array, block.count(), descriptor);
+    return block.address();
 }
 
 uint32_t main_window_get(const rt_callbacks* cb)
@@ -272,7 +272,7 @@ uint32_t navigate_widgets(const rt_callbacks* cb, uint32_t w, uint32_t key)
 uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y)
 {
     if (key == VK_RETURN) {
-        class_slot(cb, w, widget_methods(w).enter(), {1});
+        class_slot(cb, w, methods_of(w).enter(), {1});
         return 0;
     }
     if (key == VK_SPACE)
@@ -283,7 +283,7 @@ uint32_t dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x
 uint32_t button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t)
 {
     if (key == VK_RETURN) {
-        class_slot(cb, w, widget_methods(w).enter(), {0, widget{w}.class_table(), w});
+        class_slot(cb, w, methods_of(w).enter(), {0, widget{w}.class_table(), w});
         en_win(cb, "SendMessageA", {hwnd(w), BM_CLICK, 0, 0});
         return 0;
     }

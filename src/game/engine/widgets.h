@@ -100,23 +100,6 @@ struct list_widget : guest::record<list_widget, 124> {
     auto event2() const { return block<list_handler, 104>(); }
 };
 
-// The method table of the engine's widget classes (the base class's and the
-// kinds' built on it): the slots the engine calls.
-struct widget_class : guest::record<widget_class, 256> {
-    using record::record;
-    auto disabled_draw() const { return field<uint32_t, 172>(); }
-    auto set_face() const { return field<uint32_t, 184>(); }
-    auto setup() const { return field<uint32_t, 192>(); }
-    auto create() const { return field<uint32_t, 196>(); }
-    auto draw_state() const { return field<uint32_t, 204>(); }
-    auto enter() const { return field<uint32_t, 212>(); }
-    auto picture() const { return field<uint32_t, 228>(); }
-    auto default_picture() const { return field<uint32_t, 232>(); }
-    auto caption() const { return field<uint32_t, 236>(); }
-};
-// The method table of the widget at w.
-inline widget_class widget_methods(uint32_t w) { return widget_class{window_object{w}.class_table()}; }
-
 constexpr uint32_t WG_BASE_CLASS = 0x4e5f54;
 
 // Functions bound through the generated and hand-written engine adapters.

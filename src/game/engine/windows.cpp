@@ -19,9 +19,12 @@ constexpr uint32_t IDC_ARROW = 0x7f00;
 constexpr uint32_t F_ITEM_INFO = 0, F_IDLE_MSG = 44, F_POINT = 72;
 constexpr uint32_t PASS = 2; // a slot's "not handled"
 
-uint32_t slot(const rt_callbacks* cb, uint32_t object, uint32_t n, std::initializer_list<uint32_t> words)
+// A slot of the object's class table.
+using class_slot_of = guest::ref<uint32_t> (window_class::*)() const;
+
+uint32_t slot(const rt_callbacks* cb, uint32_t object, class_slot_of which, std::initializer_list<uint32_t> words)
 {
-    const uint32_t fn = window_object{object}.class_slot(n);
+    const uint32_t fn = (methods_of(object).*which)();
     uint32_t w[4] = {object};
     int k = 1;
     for (uint32_t x : words)
@@ -57,7 +60,7 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
     if (lp != 0) {
         // A WM_NOTIFY's lParam names no control: its notify slot's 2 still goes on.
         const uint32_t control = en_win(cb, "GetPropA", {lp, T_PROP});
-        r = control ? slot(cb, control, CT_CONTROL_COMMAND, {wp >> 16, 0}) : fallback;
+        r = control ? slot(cb, control, &window_class::on_control_command, {wp >> 16, 0}) : fallback;
     } else {
         const win32::menuiteminfo info{cb->frame + F_ITEM_INFO};
         g_fill(info.address(), 0, win32::menuiteminfo::size);
@@ -69,7 +72,7 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
         if (data)
             r = en_call_at(cb, data, {wp >> 16, wp & 0xffff});
         else
-            r = slot(cb, object, CT_MENU_COMMAND, {wp & 0xffff, wp >> 16, 0});
+            r = slot(cb, object, &window_class::on_command, {wp & 0xffff, wp >> 16, 0});
     }
     return r == PASS ? previous(cb, object, hwnd, msg, wp, lp) : r;
 }
@@ -185,23 +188,23 @@ uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg
     auto rule = [&](uint32_t r) { return r == PASS ? previous(cb, o, hwnd, msg, wp, lp) : r; };
     switch (msg) {
     case 0x0002: return 0;
-    case 0x0003: return rule(slot(cb, o, CT_MOVE, {x, y}));
-    case 0x0005: return rule(slot(cb, o, CT_SIZE, {x, y}));
-    case 0x0007: return rule(slot(cb, o, CT_SET_FOCUS, {wp}));
-    case 0x0008: return rule(slot(cb, o, CT_KILL_FOCUS, {wp}));
-    case 0x000f: return rule(slot(cb, o, CT_PAINT, {wp}));
+    case 0x0003: return rule(slot(cb, o, &window_class::on_move, {x, y}));
+    case 0x0005: return rule(slot(cb, o, &window_class::on_size, {x, y}));
+    case 0x0007: return rule(slot(cb, o, &window_class::on_set_focus, {wp}));
+    case 0x0008: return rule(slot(cb, o, &window_class::on_kill_focus, {wp}));
+    case 0x000f: return rule(slot(cb, o, &window_class::on_paint, {wp}));
     case 0x0010:
-        if (slot(cb, o, CT_CLOSE, {}) != 0 && window_object{o}.hwnd() != 0)
+        if (slot(cb, o, &window_class::on_close, {}) != 0 && window_object{o}.hwnd() != 0)
             close_window(cb, window_object{o});
         return 0;
-    case 0x0011: return rule(slot(cb, o, CT_CLOSE, {}));
-    case 0x0014: return rule(slot(cb, o, CT_ERASE_BKGND, {wp}));
-    case 0x001c: return rule(slot(cb, o, CT_ACTIVATE_APP, {wp}));
-    case 0x0021: return rule(slot(cb, o, CT_MOUSE_ACTIVATE, {wp, x}));
-    case 0x0024: return rule(slot(cb, o, CT_GET_MIN_MAX_INFO, {lp}));
+    case 0x0011: return rule(slot(cb, o, &window_class::on_close, {}));
+    case 0x0014: return rule(slot(cb, o, &window_class::on_erase_bkgnd, {wp}));
+    case 0x001c: return rule(slot(cb, o, &window_class::on_activate_app, {wp}));
+    case 0x0021: return rule(slot(cb, o, &window_class::on_mouse_activate, {wp, x}));
+    case 0x0024: return rule(slot(cb, o, &window_class::on_get_min_max_info, {lp}));
     case 0x002b: {
         const uint32_t control = en_win(cb, "GetPropA", {win32::drawitemstruct{lp}.hwnd_item(), T_PROP});
-        return control ? rule(slot(cb, control, CT_DRAW_ITEM, {lp})) : 0;
+        return control ? rule(slot(cb, control, &window_class::on_draw_item, {lp})) : 0;
     }
     case 0x004e: {
         const uint32_t control = en_win(cb, "GetPropA", {win32::nmhdr{lp}.hwnd_from(), T_PROP});
@@ -212,24 +215,25 @@ uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg
         pt.x() = int32_t(p & 0xffff);
         pt.y() = int32_t(p >> 16);
         en_win(cb, "ScreenToClient", {window_object{control}.hwnd(), pt.address()});
-        const uint32_t r = slot(cb, control, CT_NOTIFY, {uint32_t(pt.x()), uint32_t(pt.y()), lp});
+        const uint32_t r = slot(cb, control, &window_class::on_notify, {uint32_t(pt.x()), uint32_t(pt.y()), lp});
         return command(cb, o, hwnd, msg, wp, lp, r);
     }
-    case 0x0100: return rule(slot(cb, o, CT_KEY_DOWN, {wp, lp}));
-    case 0x0101: return rule(slot(cb, o, CT_KEY_UP, {wp, lp}));
-    case 0x0102: return rule(slot(cb, o, CT_CHAR, {wp, lp}));
+    case 0x0100: return rule(slot(cb, o, &window_class::on_key_down, {wp, lp}));
+    case 0x0101: return rule(slot(cb, o, &window_class::on_key_up, {wp, lp}));
+    case 0x0102: return rule(slot(cb, o, &window_class::on_char, {wp, lp}));
     case 0x0104:
     case 0x0105: {
-        const uint32_t r = slot(cb, o, msg == 0x0104 ? CT_SYS_KEY_DOWN : CT_SYS_KEY_UP, {wp});
+        const class_slot_of which = msg == 0x0104 ? &window_class::on_sys_key_down : &window_class::on_sys_key_up;
+        const uint32_t r = slot(cb, o, which, {wp});
         return r == 1 ? 1 : previous(cb, o, hwnd, msg, wp, lp);
     }
     case 0x0111: return command(cb, o, hwnd, msg, wp, lp, 0);
-    case 0x0112: return rule(slot(cb, o, CT_SYS_COMMAND, {wp}));
-    case 0x0113: return rule(slot(cb, o, CT_TIMER, {wp}));
-    case 0x0116: return rule(slot(cb, o, CT_INIT_MENU, {wp}));
+    case 0x0112: return rule(slot(cb, o, &window_class::on_sys_command, {wp}));
+    case 0x0113: return rule(slot(cb, o, &window_class::on_timer, {wp}));
+    case 0x0116: return rule(slot(cb, o, &window_class::on_init_menu, {wp}));
     case 0x0121: {
         if (wp == 2)
-            return rule(slot(cb, o, CT_ENTER_IDLE, {}));
+            return rule(slot(cb, o, &window_class::on_enter_idle, {}));
         if (wp != 0)
             return 0;
         const uint32_t dialog = en_win(cb, "GetPropA", {lp, T_PROP});
@@ -237,29 +241,29 @@ uint32_t wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t msg
             return 0;
         uint32_t r = 0;
         while (en_win(cb, "PeekMessageA", {cb->frame + F_IDLE_MSG, 0, 0, 0, 0}) == 0)
-            r = slot(cb, dialog, CT_ENTER_IDLE, {});
+            r = slot(cb, dialog, &window_class::on_enter_idle, {});
         return rule(r);
     }
     case 0x0132: case 0x0133: case 0x0134: case 0x0135: case 0x0136: case 0x0137: case 0x0138: {
         const uint32_t control = en_win(cb, "GetPropA", {lp, T_PROP});
         if (!control)
             return previous(cb, o, hwnd, msg, wp, lp);
-        return slot(cb, control, CT_CTL_COLOR, {wp});
+        return slot(cb, control, &window_class::on_ctl_color, {wp});
     }
-    case 0x0200: return rule(slot(cb, o, CT_MOUSE_MOVE, {x, y}));
-    case 0x0201: return rule(slot(cb, o, CT_LBUTTON_DOWN, {x, y}));
-    case 0x0202: return rule(slot(cb, o, CT_LBUTTON_UP, {x, y}));
-    case 0x0203: return rule(slot(cb, o, CT_LBUTTON_DBLCLK, {x, y}));
-    case 0x0204: return rule(slot(cb, o, CT_RBUTTON_DOWN, {x, y}));
-    case 0x0205: return rule(slot(cb, o, CT_RBUTTON_UP, {x, y}));
-    case 0x0206: return rule(slot(cb, o, CT_RBUTTON_DBLCLK, {x, y}));
-    case 0x0211: return rule(slot(cb, o, CT_ENTER_MENU_LOOP, {wp}));
-    case 0x0212: return rule(slot(cb, o, CT_EXIT_MENU_LOOP, {wp}));
-    case 0x0218: return rule(slot(cb, o, CT_POWER_BROADCAST, {wp}));
-    case 0x030f: return rule(slot(cb, o, CT_QUERY_NEW_PALETTE, {}));
-    case 0x0310: return rule(slot(cb, o, CT_PALETTE_CHANGING, {wp}));
-    case 0x0311: return rule(slot(cb, o, CT_PALETTE_CHANGED, {wp}));
-    case 0x03b9: return rule(slot(cb, o, CT_MCI_NOTIFY, {wp, lp}));
+    case 0x0200: return rule(slot(cb, o, &window_class::on_mouse_move, {x, y}));
+    case 0x0201: return rule(slot(cb, o, &window_class::on_lbutton_down, {x, y}));
+    case 0x0202: return rule(slot(cb, o, &window_class::on_lbutton_up, {x, y}));
+    case 0x0203: return rule(slot(cb, o, &window_class::on_lbutton_dblclk, {x, y}));
+    case 0x0204: return rule(slot(cb, o, &window_class::on_rbutton_down, {x, y}));
+    case 0x0205: return rule(slot(cb, o, &window_class::on_rbutton_up, {x, y}));
+    case 0x0206: return rule(slot(cb, o, &window_class::on_rbutton_dblclk, {x, y}));
+    case 0x0211: return rule(slot(cb, o, &window_class::on_enter_menu_loop, {wp}));
+    case 0x0212: return rule(slot(cb, o, &window_class::on_exit_menu_loop, {wp}));
+    case 0x0218: return rule(slot(cb, o, &window_class::on_power_broadcast, {wp}));
+    case 0x030f: return rule(slot(cb, o, &window_class::on_query_new_palette, {}));
+    case 0x0310: return rule(slot(cb, o, &window_class::on_palette_is_changing, {wp}));
+    case 0x0311: return rule(slot(cb, o, &window_class::on_palette_changed, {wp}));
+    case 0x03b9: return rule(slot(cb, o, &window_class::on_mci_notify, {wp, lp}));
     default:
         if (msg == window_object{o}.message())
             return 1;

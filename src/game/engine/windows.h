@@ -8,24 +8,6 @@
 #include <cstdint>
 
 // A window object.
-constexpr uint32_t WO_HWND = 0, WO_PREV_PROC = 4, WO_PROC = 8, WO_ACCEL = 12, WO_MENU = 16, WO_MESSAGE = 20,
-                   WO_CLASS = 52;
-// Class-table slots that the engine's dispatch calls, named by their message.
-constexpr uint32_t CT_CLOSE = 16, CT_INIT_MENU = 20, CT_TIMER = 24, CT_SIZE = 28, CT_MOVE = 32, CT_CHAR = 36,
-                   CT_KEY_UP = 40, CT_KEY_DOWN = 44, CT_LBUTTON_DOWN = 48, CT_LBUTTON_UP = 52,
-                   CT_LBUTTON_DBLCLK = 56, CT_RBUTTON_DOWN = 60, CT_RBUTTON_UP = 64, CT_RBUTTON_DBLCLK = 68,
-                   CT_MOUSE_MOVE = 72, CT_MOUSE_ACTIVATE = 76, CT_PAINT = 80, CT_ERASE_BKGND = 84,
-                   CT_SET_FOCUS = 88, CT_KILL_FOCUS = 92, CT_MENU_COMMAND = 96, CT_ENTER_MENU_LOOP = 100,
-                   CT_EXIT_MENU_LOOP = 104, CT_ENTER_IDLE = 108, CT_ACTIVATE_APP = 112, CT_GET_MIN_MAX_INFO = 116,
-                   CT_SYS_KEY_UP = 120, CT_SYS_KEY_DOWN = 124, CT_POWER_BROADCAST = 128, CT_SYS_COMMAND = 132,
-                   CT_PALETTE_CHANGED = 136, CT_PALETTE_CHANGING = 140, CT_QUERY_NEW_PALETTE = 144,
-                   CT_NOTIFY = 148, CT_MCI_NOTIFY = 152, CT_CONTROL_COMMAND = 156, CT_DRAW_ITEM = 160,
-                   CT_CTL_COLOR = 168;
-// The application object adds these, and five hooks (0 none), each with its
-// user data 20 bytes below it.
-constexpr uint32_t AO_ACTIVE = 56, AO_INPUT_MODE = 60, AO_MENU_IN_USE = 64, AO_HOOK_DATA = 76, AO_HOOKS = 96;
-
-// A window object.
 struct window_object : guest::record<window_object, 56> {
     using record::record;
     auto hwnd() const { return field<uint32_t, 0>(); }
@@ -41,6 +23,71 @@ struct window_object : guest::record<window_object, 56> {
     // The function in the class table's slot at that byte offset.
     uint32_t class_slot(uint32_t offset) const { return guest::array<uint32_t, 64>{class_table()}[offset / 4]; }
 };
+
+// A class table: one function per slot, each called with the object first.
+// The engine's dispatch calls the slot of a message; the widget and dialog
+// classes built on the window class add their own slots after those.
+struct window_class : guest::record<window_class, 256> {
+    using record::record;
+    // The object's message procedure, which the subclassing procedure calls.
+    auto message_procedure() const { return field<uint32_t, 8>(); }
+    // WM_CLOSE, and WM_QUERYENDSESSION.
+    auto on_close() const { return field<uint32_t, 16>(); }
+    auto on_init_menu() const { return field<uint32_t, 20>(); }
+    auto on_timer() const { return field<uint32_t, 24>(); }
+    auto on_size() const { return field<uint32_t, 28>(); }
+    auto on_move() const { return field<uint32_t, 32>(); }
+    auto on_char() const { return field<uint32_t, 36>(); }
+    auto on_key_up() const { return field<uint32_t, 40>(); }
+    auto on_key_down() const { return field<uint32_t, 44>(); }
+    auto on_lbutton_down() const { return field<uint32_t, 48>(); }
+    auto on_lbutton_up() const { return field<uint32_t, 52>(); }
+    auto on_lbutton_dblclk() const { return field<uint32_t, 56>(); }
+    auto on_rbutton_down() const { return field<uint32_t, 60>(); }
+    auto on_rbutton_up() const { return field<uint32_t, 64>(); }
+    auto on_rbutton_dblclk() const { return field<uint32_t, 68>(); }
+    auto on_mouse_move() const { return field<uint32_t, 72>(); }
+    auto on_mouse_activate() const { return field<uint32_t, 76>(); }
+    auto on_paint() const { return field<uint32_t, 80>(); }
+    auto on_erase_bkgnd() const { return field<uint32_t, 84>(); }
+    auto on_set_focus() const { return field<uint32_t, 88>(); }
+    auto on_kill_focus() const { return field<uint32_t, 92>(); }
+    // WM_COMMAND of a menu item or an accelerator, or of a dialog without a
+    // control.
+    auto on_command() const { return field<uint32_t, 96>(); }
+    auto on_enter_menu_loop() const { return field<uint32_t, 100>(); }
+    auto on_exit_menu_loop() const { return field<uint32_t, 104>(); }
+    auto on_enter_idle() const { return field<uint32_t, 108>(); }
+    auto on_activate_app() const { return field<uint32_t, 112>(); }
+    auto on_get_min_max_info() const { return field<uint32_t, 116>(); }
+    auto on_sys_key_up() const { return field<uint32_t, 120>(); }
+    auto on_sys_key_down() const { return field<uint32_t, 124>(); }
+    auto on_power_broadcast() const { return field<uint32_t, 128>(); }
+    auto on_sys_command() const { return field<uint32_t, 132>(); }
+    auto on_palette_changed() const { return field<uint32_t, 136>(); }
+    auto on_palette_is_changing() const { return field<uint32_t, 140>(); }
+    auto on_query_new_palette() const { return field<uint32_t, 144>(); }
+    auto on_notify() const { return field<uint32_t, 148>(); }
+    auto on_mci_notify() const { return field<uint32_t, 152>(); }
+    // A control's notification (WM_COMMAND from a control).
+    auto on_control_command() const { return field<uint32_t, 156>(); }
+    auto on_draw_item() const { return field<uint32_t, 160>(); }
+    auto on_ctl_color() const { return field<uint32_t, 168>(); }
+    // The widget classes' slots.
+    auto disabled_draw() const { return field<uint32_t, 172>(); }
+    auto set_face() const { return field<uint32_t, 184>(); }
+    auto setup() const { return field<uint32_t, 192>(); }
+    auto create() const { return field<uint32_t, 196>(); }
+    // A widget's drawing state; a dialog's WM_INITDIALOG.
+    auto draw_state() const { return field<uint32_t, 204>(); }
+    auto on_init_dialog() const { return field<uint32_t, 204>(); }
+    auto enter() const { return field<uint32_t, 212>(); }
+    auto picture() const { return field<uint32_t, 228>(); }
+    auto default_picture() const { return field<uint32_t, 232>(); }
+    auto caption() const { return field<uint32_t, 236>(); }
+};
+// The class table of the window object at o.
+inline window_class methods_of(uint32_t o) { return window_class{window_object{o}.class_table()}; }
 
 // The application object: a window object, then its own words.
 struct application_object : guest::record<application_object, 116> {

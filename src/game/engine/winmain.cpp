@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/registry.h"
-#include "game/engine/runtime_records.h"
+#include "host/gamelib/crt_records.h"
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 #include "host/gamelib/watcom_crt.h"
@@ -16,7 +16,7 @@ constexpr uint32_t T_KEY_PATH = 0x4e31dc, T_LIBRARY = 0x4e3214, T_MARKER = 0x4e3
 constexpr uint32_t STYLE = 0x02ca0000, EX_STYLE = 0x40000;
 // The runtime's shutdown hooks.
 constexpr guest::ref<uint32_t> hook_a{0x4e8480}, hook_b{0x4e8484}, hook_c{0x4e8488}, hook_d{0x4e8fcc};
-constexpr guest::ref<uint32_t> eh_head{EN_EH_HEAD};
+constexpr guest::ref<uint32_t> eh_head{CRT_EH_HEAD};
 // An exit record whose descriptor starts with this kind takes its extra word.
 constexpr uint32_t DESC_KIND_EXTRA = 4;
 

@@ -10,9 +10,6 @@
 constexpr uint32_t EN_INSTANCE = 0xbdfb24;
 constexpr uint32_t EN_LIBRARY = 0xbdfb28;
 constexpr uint32_t EN_EXIT_CHAIN = 0x4e91e8;
-// The next-record word of an exit record on that chain, for the tests.
-constexpr uint32_t ER_NEXT = 0;
-constexpr uint32_t EN_EH_HEAD = 0xc8b9c0;
 
 // A record of the static object list: the next record, the array's type
 // descriptor, the object and a word.

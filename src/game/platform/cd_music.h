@@ -3,6 +3,7 @@
 // hands its end to the game) and resumes a pause, and the game's music-CD
 // object that plays one track at a time.
 #pragma once
+#include "host/gamelib/crt_records.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_record.h"
 
@@ -25,12 +26,9 @@ struct cd_audio : guest::record<cd_audio, 36> {
     auto use_aux() const { return field<uint32_t, 28>(); }
     auto end_callback() const { return field<uint32_t, 32>(); }
 };
-// The music object: its current track and method table.
-struct music_cd : guest::record<music_cd, 12> {
-    using record::record;
-    auto track() const { return field<uint32_t, 4>(); }
-    auto methods() const { return field<uint32_t, 8>(); }
-};
+// The music object: the library's music base object with the CD's method
+// table.
+using music_cd = music_object;
 constexpr uint32_t PF_MUSIC_CD_METHODS = 0x4e62ac;
 constexpr uint32_t PF_CD_DRIVE_TEMPLATE = 0x4e36f4, PF_CD_DEVICE_TYPE = 0x4e36f8;
 constexpr uint32_t PF_CD_MONITOR = 0x4b902c;

@@ -164,7 +164,7 @@ uint32_t label_ctor(const rt_callbacks* cb, const uint32_t* w)
     r.frame_shadow() = 0x808000;
     r.caption_colour() = 0x7f7f7f;
     r.caption_shadow() = 0xffffff;
-    en_call_at(cb, widget_methods(r.address()).setup(), {r.address(), 1});
+    en_call_at(cb, methods_of(r.address()).setup(), {r.address(), 1});
     return r.address();
 }
 

@@ -1,7 +1,7 @@
 #include "game/platform/heap.h"
 
 #include "game/engine/calls.h"
-#include "game/engine/runtime_records.h"
+#include "host/gamelib/crt_records.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/runtime/game_functions.h"
 

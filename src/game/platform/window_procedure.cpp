@@ -9,7 +9,6 @@ namespace {
 // another (the game's texts; property names compare without regard to case).
 constexpr uint32_t T_GET_PROP = 0x4e3194, T_SET_PROP = 0x4e319e;
 constexpr uint32_t WM_INITDIALOG = 0x110;
-constexpr uint32_t CLASS_MESSAGE_METHOD = 8;
 
 } // namespace
 
@@ -23,6 +22,6 @@ uint32_t window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, uint32
         en_win(cb, "SetPropA", {hwnd, T_SET_PROP, lparam});
         object = lparam;
     }
-    const uint32_t method = window_object{object}.class_slot(CLASS_MESSAGE_METHOD);
+    const uint32_t method = methods_of(object).message_procedure();
     return en_call_at(cb, method, {object, hwnd, msg, wparam, lparam});
 }

@@ -31,6 +31,8 @@ jump_state jump;
 
 constexpr size_t VFORMAT_CAP = 4096;
 
+constexpr guest::ref<uint32_t> eh_head{CRT_EH_HEAD};
+
 // A Win32 import, through the game's own import slot.
 uint32_t win(const char* name, std::initializer_list<uint32_t> words)
 {
@@ -50,7 +52,7 @@ crt_heap* heap_by_base(uint32_t base)
 crt_heap* heap_of(uint32_t address, uint32_t base)
 {
     crt_heap* h = heap_by_base(base);
-    if (h && address >= h->base + CRT_HEAP_HEADER && address < h->end)
+    if (h && address >= crt_heap_region{h->base}.first_block() && address < h->end)
         return h;
     for (int i = 0; i < nheaps; i++)
         if (heaps[i].base < address && address < heaps[i].end)
@@ -179,16 +181,19 @@ uint64_t c_heap_grow(const uint32_t* w, int n)
     h.end = base + uint32_t(size);
     h.runs.clear();
     h.runs.reserve(64);
-    g_wr32(base + CRT_HEAP_SIZE_AT, uint32_t(size));
-    g_wr32(base + CRT_HEAP_NEXT_AT, 0);
-    g_wr32(base + CRT_HEAP_ROOM_AT, uint32_t(size) - 32);
-    h.runs.push_back({base + CRT_HEAP_HEADER, (uint32_t(size) - CRT_HEAP_HEADER) & ~7u});
+    const crt_heap_region region{base};
+    region.region_size() = uint32_t(size);
+    region.next() = 0;
+    region.largest_free() = uint32_t(size) - 32;
+    h.runs.push_back({region.first_block(), (uint32_t(size) - crt_heap_region::size) & ~7u});
+    // The word that links the new heap: the chain's first, or the last
+    // heap's next.
     uint32_t link = CRT_HEAP_CHAIN;
     // Each heap is linked once and heaps are few, so the walk ends; the count
     // bounds it should the game have scribbled on a link.
-    for (int i = 0; i <= nheaps && g_rd32(link) != 0; i++)
-        link = g_rd32(link) + CRT_HEAP_NEXT_AT;
-    g_wr32(link, base);
+    for (int i = 0; i <= nheaps && guest::ref<uint32_t>{link} != 0; i++)
+        link = crt_heap_region{guest::ref<uint32_t>{link}}.next().address();
+    guest::ref<uint32_t>{link} = base;
     return 1;
 }
 
@@ -211,8 +216,9 @@ uint64_t c_heap_alloc(const uint32_t* w, int n)
             r.address += size;
             r.size -= size;
         }
-        g_wr32(block, size | CRT_BLOCK_IN_USE);
-        return block + CRT_BLOCK_HEADER;
+        const crt_heap_block b{block};
+        b.header() = size | crt_heap_block::in_use;
+        return b.bytes();
     }
     return 0;
 }
@@ -223,15 +229,15 @@ uint64_t c_heap_free(const uint32_t* w, int n)
     crt_heap* h = heap_of(address, rt_arg(w, n, 2));
     if (!h)
         return 0;
-    uint32_t block = address - CRT_BLOCK_HEADER;
-    uint32_t header = g_rd32(block);
+    const crt_heap_block b = crt_heap_block::holding(address);
+    const uint32_t block = b.address(), header = b.header();
     uint32_t size = header & ~7u;
     // A header the game scribbled on could hand out memory past the heap's
     // end or repeat a run; such a block is left alone.
-    if (!(header & CRT_BLOCK_IN_USE) || block < h->base + CRT_HEAP_HEADER || size == 0 ||
+    if (!(header & crt_heap_block::in_use) || block < crt_heap_region{h->base}.first_block() || size == 0 ||
         uint64_t(block) + size > h->end)
         return 0;
-    g_wr32(block, header & ~CRT_BLOCK_IN_USE);
+    b.header() = header & ~crt_heap_block::in_use;
     heap_release(h, block, size);
     return 0;
 }
@@ -265,49 +271,50 @@ uint64_t c_new(const uint32_t* w, int n)
 
 uint64_t c_eh_push(const uint32_t* w, int n)
 {
-    uint32_t frame = rt_arg(w, n, 0);
-    g_wr32(frame + CRT_FRAME_TABLE, rt_arg(w, n, 1));
-    g_wr32(frame + CRT_FRAME_STATE, rt_arg(w, n, 2));
-    g_wr32(frame + CRT_FRAME_PREV, g_rd32(CRT_EH_HEAD));
-    g_wr32(CRT_EH_HEAD, frame);
+    const crt_frame frame{rt_arg(w, n, 0)};
+    frame.table() = rt_arg(w, n, 1);
+    frame.state() = rt_arg(w, n, 2);
+    frame.previous() = eh_head.get();
+    eh_head = frame.address();
     return CRT_EH_HEAD;
 }
 
 uint64_t c_eh_pop(const uint32_t*, int)
 {
-    uint32_t head = g_rd32(g_rd32(CRT_EH_HEAD) + CRT_FRAME_PREV);
-    g_wr32(CRT_EH_HEAD, head);
+    const uint32_t head = crt_frame{eh_head}.previous();
+    eh_head = head;
     return head;
 }
 
 uint64_t c_eh_array_frame(const uint32_t* w, int n)
 {
-    uint32_t array = rt_arg(w, n, 0), frame = rt_arg(w, n, 1), desc = rt_arg(w, n, 2);
-    uint32_t entry = frame + CRT_FRAME_ENTRY;
-    g_wr32(entry + CRT_ENTRY_KIND, CRT_KIND_ARRAY);
-    g_wr32(entry + CRT_ENTRY_DESC, desc);
-    g_wr32(entry + CRT_ENTRY_DTOR, g_rd32(desc + CRT_DESC_DTOR));
-    g_wr32(entry + CRT_ENTRY_END, 0);
-    g_wr32(frame + CRT_FRAME_ARRAY, array);
-    g_wr32(frame + CRT_FRAME_TABLE, entry);
-    g_wr32(frame + CRT_FRAME_STATE, 0);
-    g_wr32(frame + CRT_FRAME_PREV, g_rd32(CRT_EH_HEAD));
-    g_wr32(CRT_EH_HEAD, frame);
+    const uint32_t array = rt_arg(w, n, 0), desc = rt_arg(w, n, 2);
+    const crt_frame frame{rt_arg(w, n, 1)};
+    const crt_eh_entry entry = frame.entry();
+    entry.kind() = CRT_KIND_ARRAY;
+    entry.descriptor() = desc;
+    entry.destructor() = crt_array_descriptor{desc}.destructor().get();
+    entry.end() = 0;
+    frame.array() = array;
+    frame.table() = entry.address();
+    frame.state() = 0;
+    frame.previous() = eh_head.get();
+    eh_head = frame.address();
     return CRT_EH_HEAD;
 }
 
 uint64_t c_app_init(const uint32_t* w, int n)
 {
-    uint32_t r = rt_arg(w, n, 0);
+    const crt_app_record r{rt_arg(w, n, 0)};
     uint32_t line = win("GetCommandLineA", {});
-    g_wr32(r + CRT_APP_CMDLINE, line);
-    g_wr32(r + CRT_APP_ARGC, 0);
+    r.command_line() = line;
+    r.argc() = 0;
     // Split in place; a line without its terminator ends with guest memory.
     uint32_t len = line ? uint32_t(g_strnlen(line, GUEST_SIZE)) : 0;
     auto blank = [](uint8_t c) { return c == ' ' || c == '\t'; };
     uint32_t argc = 0;
-    for (uint32_t p = 0; p < len && argc < uint32_t(CRT_APP_MAX_ARGS);) {
-        g_wr32(r + CRT_APP_ARGV + 4 * argc++, line + p);
+    for (uint32_t p = 0; p < len && argc < r.argv().size();) {
+        r.argv()[argc++] = line + p;
         bool quoted = false;
         for (; p < len; p++) {
             uint8_t c = g_rd8(line + p);
@@ -321,10 +328,10 @@ uint64_t c_app_init(const uint32_t* w, int n)
             }
         }
     }
-    g_wr32(r + CRT_APP_ARGC, argc);
+    r.argc() = argc;
     std::string folder;
     if (argc > 0) {
-        uint32_t arg0 = g_rd32(r + CRT_APP_ARGV);
+        uint32_t arg0 = r.argv()[0];
         uint32_t arg_len = win("lstrlenA", {arg0});
         if (arg_len > 0 && g_rd8(arg0) == '"') {
             arg0++;
@@ -332,26 +339,26 @@ uint64_t c_app_init(const uint32_t* w, int n)
         }
         folder = g_str(arg0, arg_len);
         size_t cut = folder.rfind('\\');
-        folder.resize(std::min<size_t>(cut == std::string::npos ? 0 : cut, CRT_APP_FOLDER_ROOM - 1));
+        folder.resize(std::min<size_t>(cut == std::string::npos ? 0 : cut, r.folder().size() - 1));
     }
-    g_strput(r + CRT_APP_FOLDER, folder.c_str(), CRT_APP_FOLDER_ROOM);
-    g_wr8(r + CRT_APP_DRIVE, g_rd8(r + CRT_APP_FOLDER));
-    g_wr32(r + CRT_APP_SCREEN_W, win("GetSystemMetrics", {0}));
-    g_wr32(r + CRT_APP_SCREEN_H, win("GetSystemMetrics", {1}));
+    g_strput(r.folder().address(), folder.c_str(), r.folder().size());
+    r.drive() = uint8_t(r.folder()[0].get());
+    r.screen_width() = int32_t(win("GetSystemMetrics", {0}));
+    r.screen_height() = int32_t(win("GetSystemMetrics", {1}));
     uint32_t dc = win("GetDC", {0});
-    g_wr32(r + CRT_APP_BPP, win("GetDeviceCaps", {dc, 12}));
+    r.bits_per_pixel() = win("GetDeviceCaps", {dc, 12});
     win("ReleaseDC", {0, dc});
-    return r;
+    return r.address();
 }
 
 uint64_t c_app_argc(const uint32_t* w, int n)
 {
-    return g_rd32(rt_arg(w, n, 0) + CRT_APP_ARGC);
+    return crt_app_record{rt_arg(w, n, 0)}.argc();
 }
 
 uint64_t c_app_argv(const uint32_t* w, int n)
 {
-    return uint32_t(rt_arg(w, n, 0) + CRT_APP_ARGV);
+    return crt_app_record{rt_arg(w, n, 0)}.argv().address();
 }
 
 uint64_t c_lib_load(const uint32_t* w, int n)

@@ -2,6 +2,7 @@
 // heaps, operator new, exception-frame registration, program start, library
 // slots, setjmp/longjmp of the quit point and the formatter (table watcom_crt).
 #pragma once
+#include "host/gamelib/crt_records.h"
 #include "host/runtime/game_functions.h"
 #include <csetjmp>
 #include <cstdint>
@@ -18,55 +19,8 @@ constexpr uint32_t CRT_HOOK_LAST = 0x4e8a04;
 constexpr int CRT_MAX_HEAPS = 64;
 constexpr uint32_t CRT_HEAP_FIRST_SIZE = 0x1800000;
 constexpr uint32_t CRT_HEAP_LATER_SIZE = 0x100000;
-constexpr uint32_t CRT_HEAP_HEADER = 36; // the game's view of a heap, before the first block
-
-// The game's view of a heap, at its base.
-constexpr uint32_t CRT_HEAP_SIZE_AT = 4;
-constexpr uint32_t CRT_HEAP_NEXT_AT = 8;
-constexpr uint32_t CRT_HEAP_ROOM_AT = 20;
-
-// A heap block: a header word (its size, bit 0 set while in use), then the
-// caller's bytes.
-constexpr uint32_t CRT_BLOCK_HEADER = 4;
-constexpr uint32_t CRT_BLOCK_IN_USE = 1;
-
-// An exception frame: previous frame, table, state; array frames keep the
-// array at +12 and their table entry at +16.
-constexpr uint32_t CRT_FRAME_PREV = 0;
-constexpr uint32_t CRT_FRAME_TABLE = 4;
-constexpr uint32_t CRT_FRAME_STATE = 8;
-constexpr uint32_t CRT_FRAME_ARRAY = 12;
-constexpr uint32_t CRT_FRAME_ENTRY = 16;
-
-// A table entry starts with its kind: a call {kind, function, argument}, or
-// an array's {kind, descriptor, the descriptor's destructor, 0}.
-constexpr uint32_t CRT_ENTRY_KIND = 0;
-constexpr uint32_t CRT_ENTRY_FUNCTION = 4, CRT_ENTRY_ARGUMENT = 8;
-constexpr uint32_t CRT_ENTRY_DESC = 4, CRT_ENTRY_DTOR = 8, CRT_ENTRY_END = 12;
-constexpr uint32_t CRT_KIND_ARRAY = 2, CRT_KIND_CALL = 3;
-
-// An array descriptor: kind byte, element destructor and element size
-// (unaligned words).
-constexpr uint32_t CRT_DESC_KIND = 0;
-constexpr uint32_t CRT_DESC_DTOR = 9;
-constexpr uint32_t CRT_DESC_SIZE = 13;
-constexpr uint8_t CRT_DESC_KIND_REFUSED = 4; // the array initialiser stops on this kind
-
-// An array block of the game's new[]: its count, then its elements.
-constexpr uint32_t CRT_ARRAY_COUNT = 0;
-constexpr uint32_t CRT_ARRAY_ELEMENTS = 4;
-
-// The application record crt_app_init fills.
-constexpr uint32_t CRT_APP_CMDLINE = 0;
-constexpr uint32_t CRT_APP_ARGC = 4;
-constexpr uint32_t CRT_APP_ARGV = 8;
-constexpr int CRT_APP_MAX_ARGS = 10;
-constexpr uint32_t CRT_APP_FOLDER = 48;
-constexpr uint32_t CRT_APP_FOLDER_ROOM = 400;
-constexpr uint32_t CRT_APP_DRIVE = 448;
-constexpr uint32_t CRT_APP_SCREEN_W = 452;
-constexpr uint32_t CRT_APP_SCREEN_H = 456;
-constexpr uint32_t CRT_APP_BPP = 460;
+// An array descriptor of this kind stops the array initialiser.
+constexpr uint8_t CRT_DESC_KIND_REFUSED = 4;
 
 constexpr uint32_t CRT_JMP_BUF_SIZE = 48;
 

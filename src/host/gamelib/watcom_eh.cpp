@@ -30,8 +30,8 @@ uint64_t e_array_destroy(const uint32_t* w, int n)
     uint32_t array = rt_arg(w, n, 0), count = rt_arg(w, n, 1), desc = rt_arg(w, n, 2);
     if (n < 3 || !desc)
         rt_stop("0x004c156c without a descriptor (ebx)", array);
-    uint32_t dtor = g_rd32(desc + CRT_DESC_DTOR);
-    uint32_t size = g_rd32(desc + CRT_DESC_SIZE);
+    const crt_array_descriptor d{desc};
+    const uint32_t dtor = d.destructor(), size = d.element_size();
     if (count == 0 || dtor == 0)
         return array;
     for (uint32_t i = count; i-- > 0;)
@@ -41,15 +41,15 @@ uint64_t e_array_destroy(const uint32_t* w, int n)
 
 uint64_t e_exit_unwind(const uint32_t*, int)
 {
-    uint32_t frame = g_rd32(CRT_EH_HEAD);
-    if (!frame || !g_rd32(frame + CRT_FRAME_STATE))
+    const crt_frame frame{guest::ref<uint32_t>{CRT_EH_HEAD}};
+    if (!frame || !frame.state())
         return 0;
-    uint32_t table = g_rd32(frame + CRT_FRAME_TABLE);
-    uint32_t kind = g_rd32(table + CRT_ENTRY_KIND);
-    g_wr32(frame + CRT_FRAME_STATE, 0);
+    const crt_eh_entry entry{frame.table()};
+    const uint32_t table = entry.address(), kind = entry.kind();
+    frame.state() = 0;
     if (kind == CRT_KIND_CALL) {
-        if (uint32_t fn = g_rd32(table + CRT_ENTRY_FUNCTION))
-            game_call_at(fn, {g_rd32(table + CRT_ENTRY_ARGUMENT), 0});
+        if (uint32_t fn = entry.function())
+            game_call_at(fn, {entry.argument(), 0});
     } else {
         fprintf(stderr, "kx5: exit handler table 0x%08x kind %u not implemented: skipped\n", table, kind);
     }

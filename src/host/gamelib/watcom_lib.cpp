@@ -81,10 +81,11 @@ uint64_t l_array_init(const uint32_t* w, int n)
         count = r->edx;
         desc = r->ebx;
     }
-    g_wr32(array + CRT_ARRAY_COUNT, count);
-    if (g_rd8(desc + CRT_DESC_KIND) == CRT_DESC_KIND_REFUSED)
+    const crt_array_block block{array};
+    block.count() = count;
+    if (crt_array_descriptor{desc}.kind() == CRT_DESC_KIND_REFUSED)
         rt_stop("0x004ca4d3 kind 4 descriptor (0x004cd338) not implemented", desc);
-    return game_call(gf::array_construct, array + CRT_ARRAY_ELEMENTS, count, desc);
+    return game_call(gf::array_construct, block.elements(), count, desc);
 }
 
 uint64_t l_vfprintf(const uint32_t* w, int n)
@@ -235,10 +236,10 @@ uint64_t l_ret(const uint32_t* w, int n)
 
 uint64_t l_music_base_ctor(const uint32_t* w, int n)
 {
-    uint32_t object = rt_arg(w, n, 0);
-    g_wr32(object + CRT_MUSIC_BASE_ID, 0xffffffff);
-    g_wr32(object + CRT_MUSIC_BASE_CLASS, CRT_MUSIC_BASE_METHODS);
-    return object;
+    const music_object object{rt_arg(w, n, 0)};
+    object.track() = 0xffffffff;
+    object.methods() = CRT_MUSIC_BASE_METHODS;
+    return object.address();
 }
 
 uint64_t l_scene_base_set(const uint32_t* w, int n)

@@ -14,10 +14,8 @@ constexpr uint32_t CRT_CHAR_CLASS = 0x4e633c; // indexed by character + 1
 constexpr uint8_t CRT_CLASS_SPACE = 0x02;
 constexpr uint8_t CRT_CLASS_DIGIT = 0x20;
 
+// The method table of the music base object (music_object).
 constexpr uint32_t CRT_MUSIC_BASE_METHODS = 0x4e632c;
-// Fields of the music base object that its constructor sets: a word that
-// starts at -1, and its method table.
-constexpr uint32_t CRT_MUSIC_BASE_ID = 4, CRT_MUSIC_BASE_CLASS = 8;
 // The address the scene set-up hands the library (lib_set_c8b370 stores it).
 constexpr uint32_t LIB_SCENE_BASE = 0xc8b370;
 constexpr uint32_t CRT_JOY_CAPS = 0xc8bba8;

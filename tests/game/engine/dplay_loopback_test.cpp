@@ -106,7 +106,7 @@ TEST_F(Loopback, TheBrowserFindsASessionHostedElsewhereAndTheEngineJoinsIt)
     const uint32_t hwnd = win("CreateWindowExA", {0, scratch.str("ListBox"), 0, 0x50000000, 0, 0, 200, 100,
                                                   kit::GAME_HWND, 5, 0x400000, 0});
     const uint32_t box = alloc(64);
-    g_wr32(box + WO_HWND, hwnd);
+    g_wr32(box, hwnd);
     call(BROWSE, {worker, three, box, 0});
     uint32_t node = 0;
     EXPECT_TRUE(run_until(

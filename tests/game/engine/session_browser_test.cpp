@@ -50,7 +50,7 @@ struct Browser : kit::dplay_process {
                                        0x400000, 0});
         ASSERT_NE(hwnd, 0u);
         box = alloc(64);
-        g_wr32(box + WO_HWND, hwnd);
+        g_wr32(box, hwnd);
         dplay3 = dp.make_dplay3();
         g_strput(worker + 220, "pw", 128u);
         dp.sessions = {{0xa1, "Alpha", 8, 2, {1, 2, 3, 4}, {{11, "ann", "Ann"}, {12, "abe", "Abe"}}},

@@ -44,8 +44,8 @@ struct Drawing : kit::guest_process {
         for (uint32_t n = 0; n < 256; n += 4)
             g_wr32(CLASS + n, SLOTS + n);
         for (uint32_t o : {W, D})
-            g_wr32(o + WO_CLASS, CLASS);
-        g_wr32(W + WO_HWND, 0x30020);
+            g_wr32(o + 52, CLASS);
+        g_wr32(W, 0x30020);
         const uint32_t rect[4] = {0, 0, 80, 30};
         for (uint32_t i = 0; i < 4; i++)
             g_wr32(RECT + 4 * i, rect[i]);
@@ -399,9 +399,9 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
     // A modal dialog forgets its window when destroyed; a modeless one keeps it.
     for (uint32_t modal : {1u, 0u}) {
         g_wr32(D + 84, modal);
-        g_wr32(D + WO_HWND, HWND);
+        g_wr32(D, HWND);
         EXPECT_EQ(dialog_proc(&cb, D, HWND, 0x2, 0, 0), 0u);
-        EXPECT_EQ(g_rd32(D + WO_HWND), modal ? 0u : HWND);
+        EXPECT_EQ(g_rd32(D), modal ? 0u : HWND);
         EXPECT_EQ(dialog_message(&cb, D, 0x2400000), 0u);
     }
     EXPECT_EQ(log.lines.back(), "IsDialogMessageA(30040,2400000)");

@@ -74,7 +74,7 @@ uint64_t end_at_once(const uint32_t* w, int n)
 {
     const uint32_t d = rt_arg(w, n, 0), k = BUTTONS[2];
     call(0x4a3fa0, {k, 0});
-    call(CREATE_BUTTON, {k, g_rd32(d + WO_HWND), DIALOG_BUTTON, 0, 0, 0, 0, 0, 0});
+    call(CREATE_BUTTON, {k, g_rd32(d), DIALOG_BUTTON, 0, 0, 0, 0, 0, 0});
     adopted_as_item = g_rd32(widget(k).dialog_item().address());
     return call(DIALOG_END, {d, 42, 0, 0});
 }
@@ -129,29 +129,29 @@ struct WidgetScreen : kit::guest_process {
         }
         g_wr32(WG_BASE_CLASS + 184, BRUSH_SET);
         g_wr32(WG_PICTURE_BUTTON_CLASS + 196, STYLE_FINALIZE);
-        g_wr32(WG_TEXT_BUTTON_CLASS + CT_KEY_DOWN, KEY_ACTIVATE);
-        g_wr32(WG_TEXT_BUTTON_CLASS + CT_DRAW_ITEM, TEXT_DRAW_ITEM);
+        g_wr32(WG_TEXT_BUTTON_CLASS + 44, KEY_ACTIVATE);
+        g_wr32(WG_TEXT_BUTTON_CLASS + 160, TEXT_DRAW_ITEM);
         g_wr32(WG_TEXT_BUTTON_CLASS + 204, BUTTON_STATE);
         g_wr32(WG_LIST_CLASS + 196, CREATE_LISTBOX);
-        g_wr32(CONTROL_CLASS + CT_DRAW_ITEM, DRAW_ITEM);
+        g_wr32(CONTROL_CLASS + 160, DRAW_ITEM);
         g_wr32(CONTROL_CLASS + 204, BUTTON_STATE);
         g_wr32(CONTROL_CLASS + 228, DRAW_BITMAP);
-        g_wr32(CONTROL_CLASS + CT_CONTROL_COMMAND, RECORD_FN);
+        g_wr32(CONTROL_CLASS + 156, RECORD_FN);
         g_wr32(DLG_CLASS + 8, DIALOG_PROC);
         g_wr32(DLG_CLASS + 204, RECORD_FN);
         g_wr32(DLG_CLASS + 96, RECORD_FN);
         // The screen: a window object over a static covering the game window.
         call(WINDOW_OBJ_INIT, {SCREEN});
-        g_wr32(SCREEN + WO_CLASS, SCREEN_CLASS);
+        g_wr32(SCREEN + 52, SCREEN_CLASS);
         ASSERT_EQ(call(CONTROL_CREATE, {SCREEN, scratch.str("Static"), kit::GAME_HWND, 1, 0,
                                         WS_CHILD | WS_VISIBLE, 0, 0, 640, 480}),
                   0u);
-        screen = g_rd32(SCREEN + WO_HWND);
+        screen = g_rd32(SCREEN);
     }
     uint32_t text_button(uint32_t w, uint32_t id, const std::string& text, int32_t x, int32_t y)
     {
         call(TEXT_BUTTON, {w, screen, id, scratch.str(text), WS_VISIBLE, uint32_t(x), uint32_t(y), 80, 30});
-        return g_rd32(w + WO_HWND);
+        return g_rd32(w);
     }
     uint32_t focus() { return user("GetFocus", {}); }
 };
@@ -193,7 +193,7 @@ TEST_F(WidgetScreen, AListWidgetReturnsItsItemsData)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     call(PANEL, {LIST, screen, 7, WS_VISIBLE, 10, 200, 200, 100});
-    const uint32_t box = g_rd32(LIST + WO_HWND);
+    const uint32_t box = g_rd32(LIST);
     ASSERT_NE(box, 0u);
     const struct {
         const char* text;
@@ -217,7 +217,7 @@ TEST_F(WidgetScreen, AListWidgetReturnsItsItemsData)
 
     // A destroyed widget's window is gone: its messages find nothing.
     call(0x4a3ff4, {LIST, 1});
-    EXPECT_EQ(g_rd32(LIST + WO_HWND), 0u);
+    EXPECT_EQ(g_rd32(LIST), 0u);
     EXPECT_EQ(user("SendMessageA", {box, 0x18b, 0, 0}), 0u);
     EXPECT_EQ(call(0x4a54b4, {LIST}), 0u);
     EXPECT_EQ(call(0x4a53c4, {LIST, scratch.str("late"), 5}), 0u);
@@ -274,25 +274,25 @@ TEST_F(WidgetScreen, AModelessDialogRoutesItsMessagesToItsClassAndItsControlsWid
 {
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(call(DIALOG_CREATE, {DIALOG, 0}), DIALOG);
-    EXPECT_EQ(g_rd32(DIALOG + WO_CLASS), DLG_CLASS);
+    EXPECT_EQ(g_rd32(DIALOG + 52), DLG_CLASS);
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 1u);
-    const uint32_t h = g_rd32(DIALOG + WO_HWND);
+    const uint32_t h = g_rd32(DIALOG);
     ASSERT_NE(h, 0u);
     ASSERT_EQ(recorded.size(), 1u) << "WM_INITDIALOG reaches the class's slot";
     EXPECT_EQ(recorded[0][0], DIALOG);
     EXPECT_EQ(recorded[0][2], DLG_CLASS);
     // Shown again, it keeps its one window.
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 1u);
-    EXPECT_EQ(g_rd32(DIALOG + WO_HWND), h);
+    EXPECT_EQ(g_rd32(DIALOG), h);
     EXPECT_EQ(recorded.size(), 1u);
 
     // The template's button, adopted by a widget; a modeless dialog leaves it
     // to the widget.
     const uint32_t k = BUTTONS[0];
     call(0x4a3fa0, {k, 0});
-    g_wr32(k + WO_CLASS, CONTROL_CLASS);
+    g_wr32(k + 52, CONTROL_CLASS);
     EXPECT_EQ(call(CREATE_BUTTON, {k, h, DIALOG_BUTTON, scratch.str("x"), 0, 0, 0, 0, 0}), 0u);
-    const uint32_t button = g_rd32(k + WO_HWND);
+    const uint32_t button = g_rd32(k);
     EXPECT_EQ(button, user("GetDlgItem", {h, DIALOG_BUTTON}));
     EXPECT_EQ(g_rd32(widget(k).dialog_item().address()), 0u);
     const uint32_t stray = user("CreateWindowExA", {0, scratch.str("Button"), 0, WS_CHILD | WS_VISIBLE, 0, 20, 40,
@@ -323,7 +323,7 @@ TEST_F(WidgetScreen, AModelessDialogRoutesItsMessagesToItsClassAndItsControlsWid
     EXPECT_EQ(user("GetDlgItem", {h, DIALOG_BUTTON}), button);
     user("SendMessageA", {h, WM_CLOSE, 0, 0});
     EXPECT_EQ(user("GetDlgItem", {h, DIALOG_BUTTON}), 0u);
-    EXPECT_EQ(g_rd32(DIALOG + WO_HWND), h);
+    EXPECT_EQ(g_rd32(DIALOG), h);
 }
 
 // A show clears the dialog's result word; a modeless window that cannot be
@@ -339,7 +339,7 @@ TEST_F(WidgetScreen, AShowClearsTheResultAndAWindowNotMadeAnswersZero)
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 0u);
     EXPECT_EQ(g_rd32(DIALOG + 4), 0u);
     EXPECT_EQ(g_rd32(DIALOG - 4), 0x99u);
-    EXPECT_EQ(g_rd32(DIALOG + WO_HWND), 0u);
+    EXPECT_EQ(g_rd32(DIALOG), 0u);
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
@@ -350,11 +350,11 @@ TEST_F(WidgetScreen, AModalDialogRunsToItsEndAndReturnsItsResult)
     adopted_as_item = 0xffffffff;
     call(DIALOG_CREATE, {DIALOG, 1});
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 42u);
-    EXPECT_EQ(g_rd32(DIALOG + WO_HWND), 0u);
+    EXPECT_EQ(g_rd32(DIALOG), 0u);
     EXPECT_EQ(adopted_as_item, 1u) << "a modal dialog's control is left to the dialog";
     // Its widget, destroyed after the dialog, leaves the window alone.
     call(0x4a3ff4, {BUTTONS[2], 1});
-    EXPECT_EQ(g_rd32(BUTTONS[2] + WO_HWND), 0u);
+    EXPECT_EQ(g_rd32(BUTTONS[2]), 0u);
 }
 
 // Two pictures of the button's size: quarters of four colours, and stripes.
@@ -425,7 +425,7 @@ TEST_F(WidgetScreen, PictureButtonsDrawTheirBitmapResourcesAndRefuseBrokenOnes)
     // a disabled one.
     const uint32_t p = BUTTONS[1];
     const uint32_t h = text_button(p, 30, "", X, Y);
-    g_wr32(p + WO_CLASS, CONTROL_CLASS);
+    g_wr32(p + 52, CONTROL_CLASS);
     call(SET_NAV_KEYS, {p, 201, 0, 0, 202});
     EXPECT_EQ(g_rd16(button_widget(p).picture_flags().address()), 0x009u);
     call(SET_KEYS, {p, 0, 0x10000 + 203, 0});

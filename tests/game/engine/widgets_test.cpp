@@ -73,8 +73,8 @@ struct Widgets : kit::guest_process {
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
         bind_all();
         for (uint32_t w : {A, B, C, D}) {
-            g_wr32(w + WO_HWND, 0x30000 + (w >> 8 & 0xff0)); // A 0x30000, B 0x30010, ...
-            g_wr32(w + WO_CLASS, CLASS);
+            g_wr32(w, 0x30000 + (w >> 8 & 0xff0)); // A 0x30000, B 0x30010, ...
+            g_wr32(w + 52, CLASS);
         }
     }
     void links(uint32_t w, std::vector<uint32_t> l)
@@ -277,14 +277,14 @@ TEST_F(Widgets, ButtonKeys)
 TEST_F(Widgets, ACreatedControlIsSubclassedAndKeepsItsIdentifier)
 {
     g_wr32(EN_WINDOW_INSTANCE, 0x400000);
-    g_wr32(A + WO_PROC, 0x4a6a60);
+    g_wr32(A + 8, 0x4a6a60);
     c.answer = [](const std::string& n, const std::vector<uint32_t>&) {
         return n == "CreateWindowExA" ? 0x30050u : n == "GetWindowLongA" ? 0x3f00010u : 0u;
     };
     EXPECT_EQ(control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0x50000000, 1, 2, 3, 4), 0u);
     EXPECT_EQ(g_rd32(widget(A).id().address()), 12u);
-    EXPECT_EQ(g_rd32(A + WO_HWND), 0x30050u);
-    EXPECT_EQ(g_rd32(A + WO_PREV_PROC), 0x3f00010u);
+    EXPECT_EQ(g_rd32(A), 0x30050u);
+    EXPECT_EQ(g_rd32(A + 4), 0x3f00010u);
     EXPECT_EQ(g_rd32(widget(A).dialog_item().address()), 0u);
     EXPECT_EQ(c.log, std::vector<std::string>({"GetDlgItem(30010,c)",
                                                "CreateWindowExA(0,4e1000,4e1010,50000000,1,2,3,4,30010,c,400000,0)",
@@ -293,7 +293,7 @@ TEST_F(Widgets, ACreatedControlIsSubclassedAndKeepsItsIdentifier)
                                                "SetPropA(30050,4e31b2,2000000)"}));
     c.answer = nullptr;
     EXPECT_EQ(control_create(&cb, A, 0x4e1000, 0x30010, 12, 0x4e1010, 0, 1, 2, 3, 4), 1u);
-    EXPECT_EQ(g_rd32(A + WO_HWND), 0u);
+    EXPECT_EQ(g_rd32(A), 0u);
 }
 
 TEST_F(Widgets, AControlOfAModalDialogIsAdoptedAndLeftToTheDialog)
@@ -305,13 +305,13 @@ TEST_F(Widgets, AControlOfAModalDialogIsAdoptedAndLeftToTheDialog)
     };
     EXPECT_EQ(control_create(&cb, A, 0, 0x30010, 12, 0, 0, 0, 0, 0, 0), 0u);
     EXPECT_EQ(g_rd32(widget(A).dialog_item().address()), 1u);
-    EXPECT_EQ(g_rd32(A + WO_HWND), 0x30060u);
+    EXPECT_EQ(g_rd32(A), 0x30060u);
 
     c.log.clear();
     c.answer = [](const std::string& n, const std::vector<uint32_t>& w) { return n == "4a6b10" ? w[0] : 0u; };
     EXPECT_EQ(destroy_widget_record(&cb, A, 3), A);
-    EXPECT_EQ(g_rd32(A + WO_HWND), 0u);
-    EXPECT_EQ(g_rd32(A + WO_CLASS), WG_BASE_CLASS);
+    EXPECT_EQ(g_rd32(A), 0u);
+    EXPECT_EQ(g_rd32(A + 52), WG_BASE_CLASS);
     EXPECT_EQ(c.log, std::vector<std::string>({"DeleteObject(1100)", "4a6c98(2000000,1)", "4a6b10(2000000,1)",
                                                "4aa39c(2000000)"}));
 }
@@ -620,7 +620,7 @@ TEST_F(Widgets, ATextButtonIsAnOwnerDrawnButtonWithItsColours)
     }
     EXPECT_TRUE(created) << "the picture button's create-window slot, owner-drawn";
     EXPECT_TRUE(set_up);
-    EXPECT_EQ(g_rd32(B + WO_CLASS), WG_TEXT_BUTTON_CLASS);
+    EXPECT_EQ(g_rd32(B + 52), WG_TEXT_BUTTON_CLASS);
     EXPECT_EQ(g_rd32(button_widget(B).button_style().address()), 0x12340008u);
     EXPECT_EQ(g_rd32(button_widget(B).state().address()), 0u);
     EXPECT_EQ(g_rd32(button_widget(B).state_count().address()), 3u);

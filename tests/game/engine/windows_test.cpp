@@ -27,18 +27,33 @@ const std::string SLOT_CALL = "41f0"; // how a slot's call starts in the log
 // application object's fields and the engine's window words, pinned whole.
 TEST(WindowLayout, TheObjectClassSlotsAndWordsWhole)
 {
+    const window_object O{0};
+    const application_object A{0};
+    const window_class C{0};
     const std::pair<uint32_t, uint32_t> words[] = {
-        {WO_HWND, 0}, {WO_PREV_PROC, 4}, {WO_PROC, 8}, {WO_ACCEL, 12}, {WO_MENU, 16}, {WO_MESSAGE, 20},
-        {WO_CLASS, 52}, {CT_CLOSE, 16}, {CT_INIT_MENU, 20}, {CT_TIMER, 24}, {CT_SIZE, 28}, {CT_MOVE, 32},
-        {CT_CHAR, 36}, {CT_KEY_UP, 40}, {CT_KEY_DOWN, 44}, {CT_LBUTTON_DOWN, 48}, {CT_LBUTTON_UP, 52},
-        {CT_LBUTTON_DBLCLK, 56}, {CT_RBUTTON_DOWN, 60}, {CT_RBUTTON_UP, 64}, {CT_RBUTTON_DBLCLK, 68},
-        {CT_MOUSE_MOVE, 72}, {CT_MOUSE_ACTIVATE, 76}, {CT_PAINT, 80}, {CT_ERASE_BKGND, 84}, {CT_SET_FOCUS, 88},
-        {CT_KILL_FOCUS, 92}, {CT_MENU_COMMAND, 96}, {CT_ENTER_MENU_LOOP, 100}, {CT_EXIT_MENU_LOOP, 104},
-        {CT_ENTER_IDLE, 108}, {CT_ACTIVATE_APP, 112}, {CT_GET_MIN_MAX_INFO, 116}, {CT_SYS_KEY_UP, 120},
-        {CT_SYS_KEY_DOWN, 124}, {CT_POWER_BROADCAST, 128}, {CT_SYS_COMMAND, 132}, {CT_PALETTE_CHANGED, 136},
-        {CT_PALETTE_CHANGING, 140}, {CT_QUERY_NEW_PALETTE, 144}, {CT_NOTIFY, 148}, {CT_MCI_NOTIFY, 152},
-        {CT_CONTROL_COMMAND, 156}, {CT_DRAW_ITEM, 160}, {CT_CTL_COLOR, 168}, {AO_ACTIVE, 56}, {AO_INPUT_MODE, 60},
-        {AO_MENU_IN_USE, 64}, {AO_HOOK_DATA, 76}, {AO_HOOKS, 96}, {EN_APP, 0xbdfcd0}, {EN_QUIT_POINT, 0xbdfaf0},
+        {O.hwnd().address(), 0}, {O.prev_proc().address(), 4}, {O.proc().address(), 8}, {O.accel().address(), 12},
+        {O.menu().address(), 16}, {O.message().address(), 20}, {O.class_table().address(), 52},
+        {C.on_close().address(), 16}, {C.on_init_menu().address(), 20}, {C.on_timer().address(), 24},
+        {C.on_size().address(), 28}, {C.on_move().address(), 32}, {C.on_char().address(), 36},
+        {C.on_key_up().address(), 40}, {C.on_key_down().address(), 44}, {C.on_lbutton_down().address(), 48},
+        {C.on_lbutton_up().address(), 52}, {C.on_lbutton_dblclk().address(), 56}, {C.on_rbutton_down().address(), 60},
+        {C.on_rbutton_up().address(), 64}, {C.on_rbutton_dblclk().address(), 68}, {C.on_mouse_move().address(), 72},
+        {C.on_mouse_activate().address(), 76}, {C.on_paint().address(), 80}, {C.on_erase_bkgnd().address(), 84},
+        {C.on_set_focus().address(), 88}, {C.on_kill_focus().address(), 92}, {C.on_command().address(), 96},
+        {C.on_enter_menu_loop().address(), 100}, {C.on_exit_menu_loop().address(), 104},
+        {C.on_enter_idle().address(), 108}, {C.on_activate_app().address(), 112},
+        {C.on_get_min_max_info().address(), 116}, {C.on_sys_key_up().address(), 120},
+        {C.on_sys_key_down().address(), 124}, {C.on_power_broadcast().address(), 128},
+        {C.on_sys_command().address(), 132}, {C.on_palette_changed().address(), 136},
+        {C.on_palette_is_changing().address(), 140}, {C.on_query_new_palette().address(), 144},
+        {C.on_notify().address(), 148}, {C.on_mci_notify().address(), 152}, {C.on_control_command().address(), 156},
+        {C.on_draw_item().address(), 160}, {C.on_ctl_color().address(), 168}, {A.active().address(), 56},
+        {A.input_mode().address(), 60}, {A.menu_in_use().address(), 64}, {A.hook_data().address(), 76},
+        {A.hooks().address(), 96}, {C.message_procedure().address(), 8}, {C.disabled_draw().address(), 172},
+        {C.set_face().address(), 184}, {C.setup().address(), 192}, {C.create().address(), 196},
+        {C.draw_state().address(), 204}, {C.on_init_dialog().address(), 204}, {C.enter().address(), 212},
+        {C.picture().address(), 228}, {C.default_picture().address(), 232}, {C.caption().address(), 236},
+        {EN_APP, 0xbdfcd0}, {EN_QUIT_POINT, 0xbdfaf0},
         {EN_BASE_CLASS, 0x4e602c}, {EN_SUBCLASS_PROC, 0x4a6a60}, {EN_WINDOW_INSTANCE, 0xbdfae8},
         {EN_WIDGET_LOCK, 0xbdfaec}, {EN_CD_WAS_PLAYING, 0xbdfcc8}, {EN_SAVED_SYSMENU, 0x4e8538},
     };
@@ -87,11 +102,11 @@ struct EngineWindow : kit::guest_process {
         for (uint32_t n = 0; n < 256; n += 4)
             g_wr32(CLASS + n, SLOTS + n);
         for (auto [o, h] : {std::pair{OBJ, HWND}, std::pair{CONTROL, CONTROL_HWND}}) {
-            g_wr32(o + WO_HWND, h);
-            g_wr32(o + WO_CLASS, CLASS);
+            g_wr32(o, h);
+            g_wr32(o + 52, CLASS);
         }
-        g_wr32(OBJ + WO_PREV_PROC, PREV);
-        g_wr32(OBJ + WO_MESSAGE, MESSAGE);
+        g_wr32(OBJ + 4, PREV);
+        g_wr32(OBJ + 20, MESSAGE);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
             if (name == "CallWindowProcA")
                 return PREV_RESULT;
@@ -114,22 +129,22 @@ TEST_F(EngineWindow, EachMessageCallsItsSlotAndATwoPassesItOn)
         uint32_t msg, wp, slot;
         std::vector<uint32_t> words; // after the object
     } cases[] = {
-        {0x0003, wp, CT_MOVE, {x, y}},           {0x0005, wp, CT_SIZE, {x, y}},
-        {0x0007, wp, CT_SET_FOCUS, {wp}},        {0x0008, wp, CT_KILL_FOCUS, {wp}},
-        {0x000f, wp, CT_PAINT, {wp}},            {0x0011, wp, CT_CLOSE, {}},
-        {0x0014, wp, CT_ERASE_BKGND, {wp}},      {0x001c, wp, CT_ACTIVATE_APP, {wp}},
-        {0x0021, wp, CT_MOUSE_ACTIVATE, {wp, x}}, {0x0024, wp, CT_GET_MIN_MAX_INFO, {lp}},
-        {0x0100, wp, CT_KEY_DOWN, {wp, lp}},     {0x0101, wp, CT_KEY_UP, {wp, lp}},
-        {0x0102, wp, CT_CHAR, {wp, lp}},         {0x0112, wp, CT_SYS_COMMAND, {wp}},
-        {0x0113, wp, CT_TIMER, {wp}},            {0x0116, wp, CT_INIT_MENU, {wp}},
-        {0x0121, 2, CT_ENTER_IDLE, {}},          {0x0200, wp, CT_MOUSE_MOVE, {x, y}},
-        {0x0201, wp, CT_LBUTTON_DOWN, {x, y}},   {0x0202, wp, CT_LBUTTON_UP, {x, y}},
-        {0x0203, wp, CT_LBUTTON_DBLCLK, {x, y}}, {0x0204, wp, CT_RBUTTON_DOWN, {x, y}},
-        {0x0205, wp, CT_RBUTTON_UP, {x, y}},     {0x0206, wp, CT_RBUTTON_DBLCLK, {x, y}},
-        {0x0211, wp, CT_ENTER_MENU_LOOP, {wp}},  {0x0212, wp, CT_EXIT_MENU_LOOP, {wp}},
-        {0x0218, wp, CT_POWER_BROADCAST, {wp}},  {0x030f, wp, CT_QUERY_NEW_PALETTE, {}},
-        {0x0310, wp, CT_PALETTE_CHANGING, {wp}}, {0x0311, wp, CT_PALETTE_CHANGED, {wp}},
-        {0x03b9, wp, CT_MCI_NOTIFY, {wp, lp}},
+        {0x0003, wp, 32, {x, y}},           {0x0005, wp, 28, {x, y}},
+        {0x0007, wp, 88, {wp}},        {0x0008, wp, 92, {wp}},
+        {0x000f, wp, 80, {wp}},            {0x0011, wp, 16, {}},
+        {0x0014, wp, 84, {wp}},      {0x001c, wp, 112, {wp}},
+        {0x0021, wp, 76, {wp, x}}, {0x0024, wp, 116, {lp}},
+        {0x0100, wp, 44, {wp, lp}},     {0x0101, wp, 40, {wp, lp}},
+        {0x0102, wp, 36, {wp, lp}},         {0x0112, wp, 132, {wp}},
+        {0x0113, wp, 24, {wp}},            {0x0116, wp, 20, {wp}},
+        {0x0121, 2, 108, {}},          {0x0200, wp, 72, {x, y}},
+        {0x0201, wp, 48, {x, y}},   {0x0202, wp, 52, {x, y}},
+        {0x0203, wp, 56, {x, y}}, {0x0204, wp, 60, {x, y}},
+        {0x0205, wp, 64, {x, y}},     {0x0206, wp, 68, {x, y}},
+        {0x0211, wp, 100, {wp}},  {0x0212, wp, 104, {wp}},
+        {0x0218, wp, 128, {wp}},  {0x030f, wp, 144, {}},
+        {0x0310, wp, 140, {wp}}, {0x0311, wp, 136, {wp}},
+        {0x03b9, wp, 152, {wp, lp}},
     };
     for (const Case& c : cases)
         for (uint32_t r : {0u, 1u, 2u}) {
@@ -146,7 +161,7 @@ TEST_F(EngineWindow, EachMessageCallsItsSlotAndATwoPassesItOn)
 
 TEST_F(EngineWindow, SystemKeysStopOnlyAtOneAndOtherMessagesFollowTheirOwnRules)
 {
-    for (auto [msg, slot] : {std::pair{0x0104u, CT_SYS_KEY_DOWN}, std::pair{0x0105u, CT_SYS_KEY_UP}})
+    for (auto [msg, slot] : {std::pair{0x0104u, 124u}, std::pair{0x0105u, 120u}})
         for (uint32_t r : {0u, 1u, 2u, 3u}) {
             slot_result = r;
             const bool stops = r == 1;
@@ -166,10 +181,10 @@ TEST_F(EngineWindow, SystemKeysStopOnlyAtOneAndOtherMessagesFollowTheirOwnRules)
     EXPECT_TRUE(log.lines.empty());
 
     // Without a previous procedure nothing is passed on and the result is 0.
-    g_wr32(OBJ + WO_PREV_PROC, 0);
+    g_wr32(OBJ + 4, 0);
     slot_result = 2;
     EXPECT_EQ(dispatch(0x0100, 65, 0), 0u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_KEY_DOWN, {OBJ, 65, 0})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(44, {OBJ, 65, 0})}));
     EXPECT_EQ(dispatch(0x0400, 1, 2), 0u);
     EXPECT_TRUE(log.lines.empty());
 }
@@ -198,7 +213,7 @@ TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
         EXPECT_EQ(dispatch(0x004e, 7, nmhdr), pass) << r;
         std::vector<std::string> want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), line("GetMessagePos", {}),
                                          line("ScreenToClient", {CONTROL_HWND, FRAME + 72}),
-                                         slot_line(CT_NOTIFY, {CONTROL, 0xd, 0x19, nmhdr}),
+                                         slot_line(148, {CONTROL, 0xd, 0x19, nmhdr}),
                                          line("GetPropA", {nmhdr, 0x4e3194})};
         if (r == 2)
             want.push_back(pass_line(0x004e, 7, nmhdr));
@@ -206,7 +221,7 @@ TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
 
         // WM_COMMAND from a control: its command slot with the notification code.
         EXPECT_EQ(dispatch(0x0111, 0x00050009, CONTROL_HWND), pass) << r;
-        want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), slot_line(CT_CONTROL_COMMAND, {CONTROL, 5, 0})};
+        want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), slot_line(156, {CONTROL, 5, 0})};
         if (r == 2)
             want.push_back(pass_line(0x0111, 0x00050009, CONTROL_HWND));
         EXPECT_EQ(log.lines, want) << r;
@@ -215,7 +230,7 @@ TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
         const uint32_t dis = 0x2030000;
         g_wr32(dis + 20, CONTROL_HWND);
         EXPECT_EQ(dispatch(0x002b, 0, dis), pass) << r;
-        EXPECT_EQ(log.starting(SLOT_CALL), (std::vector<std::string>{slot_line(CT_DRAW_ITEM, {CONTROL, dis})}));
+        EXPECT_EQ(log.starting(SLOT_CALL), (std::vector<std::string>{slot_line(160, {CONTROL, dis})}));
     }
     // No control: WM_NOTIFY and WM_COMMAND give 0, WM_CTLCOLOR goes on.
     g_wr32(nmhdr, 0x30990);
@@ -244,7 +259,7 @@ TEST_F(EngineWindow, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
     };
     slot_result = 1;
     EXPECT_EQ(dispatch(0x0111, 0x00010022, 0), 1u);
-    EXPECT_EQ(log.starting(SLOT_CALL), (std::vector<std::string>{slot_line(CT_MENU_COMMAND, {OBJ, 0x22, 1, 0})}));
+    EXPECT_EQ(log.starting(SLOT_CALL), (std::vector<std::string>{slot_line(96, {OBJ, 0x22, 1, 0})}));
     item_fn = 0x41e000;
     EXPECT_EQ(dispatch(0x0111, 0x00010022, 0), PREV_RESULT);
     EXPECT_TRUE(log.starting(SLOT_CALL).empty());
@@ -261,7 +276,7 @@ TEST_F(EngineWindow, SizeAndCommandGoToThePreviousProcedureWithTheirFieldsPacked
     EXPECT_EQ(wndproc_size(&cb, OBJ, 0x10281, 0x1e1, 2), PREV_RESULT);
     EXPECT_EQ(log.lines, (std::vector<std::string>{pass_line(0x0111, 0x72345, CONTROL_HWND),
                                                    pass_line(0x0005, 2, 0x1e10281)}));
-    g_wr32(OBJ + WO_PREV_PROC, 0);
+    g_wr32(OBJ + 4, 0);
     log.lines.clear();
     EXPECT_EQ(wndproc_command(&cb, OBJ, 1, 0, 0), 0u);
     EXPECT_EQ(wndproc_size(&cb, OBJ, 1, 1, 0), 0u);
@@ -276,15 +291,15 @@ TEST_F(EngineWindow, TheMainWindowLoadsItsMenuByItsSixteenBitId)
         return name == "LoadMenuA" ? 0x5e0 : name == "CreateWindowExA" ? 0x30040 : name == "GetWindowLongA" ? PREV : 0;
     };
     const uint32_t o = 0x2005000;
-    g_wr32(o + WO_PROC, 0x4a6a60);
+    g_wr32(o + 8, 0x4a6a60);
     EXPECT_EQ(create_main_window(&cb, o, 0x40000, 0x4e3265, 0x4e3255, 0x02ca0000, 1, 2, 3, 4, 0, 0x3fff1, 0x400000),
               1u);
     EXPECT_EQ(log.lines.at(0), line("LoadMenuA", {0x400000, 0xfff1}));
     EXPECT_EQ(log.lines.at(1),
               line("CreateWindowExA", {0x40000, 0x4e3265, 0x4e3255, 0x02ca0000, 1, 2, 3, 4, 0, 0x5e0, 0x400000, 0}));
-    EXPECT_EQ(g_rd32(o + WO_MENU), 0x5e0u);
-    EXPECT_EQ(g_rd32(o + WO_HWND), 0x30040u);
-    EXPECT_EQ(g_rd32(o + WO_PREV_PROC), PREV);
+    EXPECT_EQ(g_rd32(o + 16), 0x5e0u);
+    EXPECT_EQ(g_rd32(o), 0x30040u);
+    EXPECT_EQ(g_rd32(o + 4), PREV);
 }
 
 // The application's menu hooks: the resume keeps the input mode and sets the
@@ -340,12 +355,12 @@ TEST_F(EngineWindow, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
     };
     slot_result = 0;
     EXPECT_EQ(dispatch(0x0010, 0, 0), 0u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_CLOSE, {OBJ})}));
-    EXPECT_EQ(g_rd32(OBJ + WO_HWND), HWND);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(16, {OBJ})}));
+    EXPECT_EQ(g_rd32(OBJ), HWND);
     slot_result = 2; // not "not handled" here: any non-zero result closes
     EXPECT_EQ(dispatch(0x0010, 0, 0), 0u);
     const std::vector<std::string> want = {
-        slot_line(CT_CLOSE, {OBJ}),
+        slot_line(16, {OBJ}),
         line("ShowWindow", {HWND, 0}),
         line("RemovePropA", {HWND, 0x4e31d0}),
         line("SetWindowLongA", {HWND, 0xfffffffc, PREV}),
@@ -354,10 +369,10 @@ TEST_F(EngineWindow, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
         line("DestroyWindow", {HWND}),
     };
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(g_rd32(OBJ + WO_HWND), 0u);
+    EXPECT_EQ(g_rd32(OBJ), 0u);
     // A window already gone is not closed twice.
     EXPECT_EQ(dispatch(0x0010, 0, 0), 0u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_CLOSE, {OBJ})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(16, {OBJ})}));
 }
 
 // Disabling sets WS_DISABLED in the window's style and enabling clears it,
@@ -394,7 +409,7 @@ TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
             g_wr32(w[1], MCI_MODE_PLAY);
         return 0;
     };
-    g_wr32(OBJ + AO_ACTIVE, 1);
+    g_wr32(OBJ + 56, 1);
     g_wr32(EN_SAVED_SYSMENU, 0);
     auto activate = [&](uint32_t flag) {
         log.lines.clear();
@@ -404,7 +419,7 @@ TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
     EXPECT_TRUE(log.lines.empty());
 
     EXPECT_EQ(activate(0), 2u);
-    EXPECT_EQ(g_rd32(OBJ + AO_ACTIVE), 0u);
+    EXPECT_EQ(g_rd32(OBJ + 56), 0u);
     EXPECT_EQ(log.starting("SetWindowLongA"),
               (std::vector<std::string>{line("SetWindowLongA", {HWND, 0xfffffff0, 0x02ca0000})}));
     EXPECT_EQ(log.starting("4b8b40"), (std::vector<std::string>{line("4b8b40", {CD, 3})})); // the CD pauses
@@ -415,7 +430,7 @@ TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
     EXPECT_EQ(g_rd32(EN_CD_WAS_PLAYING), 1u);
 
     EXPECT_EQ(activate(1), 2u);
-    EXPECT_EQ(g_rd32(OBJ + AO_ACTIVE), 1u);
+    EXPECT_EQ(g_rd32(OBJ + 56), 1u);
     const std::vector<std::string> want = {
         line("GetWindowLongA", {HWND, 0xfffffff0}),
         line("SetWindowLongA", {HWND, 0xfffffff0, 0x02c20000}), // the system menu goes again
@@ -441,7 +456,7 @@ TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
         if (name == "PeekMessageA") {
             if (peeks.empty()) {
                 ADD_FAILURE() << "the loop polled on after the game was active again";
-                g_wr32(EN_APP + AO_ACTIVE, 1);
+                g_wr32(EN_APP + 56, 1);
                 return 0;
             }
             std::vector<msg> m = peeks.front();
@@ -457,13 +472,13 @@ TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
             return HWND;
         if (name == "4ac714") {
             ticks++;
-            return g_rd32(EN_APP + AO_ACTIVE);
+            return g_rd32(EN_APP + 56);
         }
         if (name == "DispatchMessageA" && g_rd32(w[0] + 4) == 0x1c) // as the application's handler does
-            g_wr32(EN_APP + AO_ACTIVE, g_rd32(w[0] + 8));
+            g_wr32(EN_APP + 56, g_rd32(w[0] + 8));
         return 0;
     };
-    g_wr32(EN_APP + AO_ACTIVE, 1);
+    g_wr32(EN_APP + 56, 1);
     EXPECT_EQ(game_loop_run(&cb), 1u); // the wParam of the last message read
     EXPECT_TRUE(peeks.empty());
     EXPECT_EQ(ticks, 4); // three polls while inactive, then one that returns

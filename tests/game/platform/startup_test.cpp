@@ -111,7 +111,7 @@ TEST_F(Startup, TheRoutinesBuildTheStaticObjectList)
         if (record)
             want.insert(want.begin(), record);
     std::vector<uint32_t> list;
-    for (uint32_t r = g_rd32(EN_EXIT_CHAIN); r && list.size() < 20; r = g_rd32(r + ER_NEXT))
+    for (uint32_t r = g_rd32(EN_EXIT_CHAIN); r && list.size() < 20; r = g_rd32(r)) // a record starts with the next
         list.push_back(r);
     EXPECT_EQ(list, want);
     for (uint32_t record : want) {

@@ -88,7 +88,7 @@ struct Dialog : pf_test::Platform {
         }
         g_wr32(WG_BASE_CLASS + 184, BRUSH_SET);
         for (uint32_t table : {0x4e5970u, 0x4e5bd0u}) // the sliders and the combo box follow the links
-            g_wr32(table + CT_KEY_DOWN, WIDGET_NAVIGATE);
+            g_wr32(table + 44, WIDGET_NAVIGATE);
         g_wr32(EN_WINDOW_INSTANCE, 0x400000);
         call(0x485ebc, {A, 1}); // the record as the game's initialisers build it
         call(0x486870, {A});    // the start-up's audio settings: a first start

@@ -58,14 +58,14 @@ struct WatcomEh : kit::guest_process {
 TEST_F(WatcomEh, ArrayDestroyRunsDestructorsLastToFirst)
 {
     constexpr uint32_t DESC = SCRATCH, ARRAY = SCRATCH + 0x100;
-    g_wr32(DESC + CRT_DESC_DTOR, F_DTOR);
-    g_wr32(DESC + CRT_DESC_SIZE, 8);
+    g_wr32(DESC + 9, F_DTOR);
+    g_wr32(DESC + 13, 8);
     EXPECT_EQ(call(e_array_destroy, {ARRAY, 3, DESC}), ARRAY);
     const std::vector<std::pair<uint32_t, uint32_t>> want{{ARRAY + 16, 0}, {ARRAY + 8, 0}, {ARRAY, 0}};
     EXPECT_EQ(calls, want);
     calls.clear();
     EXPECT_EQ(call(e_array_destroy, {ARRAY, 0, DESC}), ARRAY);
-    g_wr32(DESC + CRT_DESC_DTOR, 0);
+    g_wr32(DESC + 9, 0);
     EXPECT_EQ(call(e_array_destroy, {ARRAY, 3, DESC}), ARRAY);
     EXPECT_TRUE(calls.empty());
     EXPECT_EXIT(call(e_array_destroy, {ARRAY, 3}), testing::ExitedWithCode(4),
@@ -78,25 +78,25 @@ TEST_F(WatcomEh, ExitUnwindRunsTheHeadFrameOnce)
     constexpr uint32_t FRAME = SCRATCH, TABLE = SCRATCH + 0x40;
     EXPECT_EQ(call(e_exit_unwind, {}), 0u); // no frame
     g_wr32(CRT_EH_HEAD, FRAME);
-    g_wr32(FRAME + CRT_FRAME_TABLE, TABLE);
+    g_wr32(FRAME + 4, TABLE);
     g_wr32(TABLE, 3);
     g_wr32(TABLE + 4, F_HANDLER);
     g_wr32(TABLE + 8, 0x1234);
     call(e_exit_unwind, {}); // state 0: nothing to unwind
     EXPECT_TRUE(calls.empty());
-    g_wr32(FRAME + CRT_FRAME_STATE, 1);
+    g_wr32(FRAME + 8, 1);
     call(e_exit_unwind, {});
     call(e_exit_unwind, {});
     EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0x1234, 0}}));
-    EXPECT_EQ(g_rd32(FRAME + CRT_FRAME_STATE), 0u);
+    EXPECT_EQ(g_rd32(FRAME + 8), 0u);
 
     g_wr32(TABLE, 2);
-    g_wr32(FRAME + CRT_FRAME_STATE, 1);
+    g_wr32(FRAME + 8, 1);
     testing::internal::CaptureStderr();
     call(e_exit_unwind, {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kx5: exit handler table 0x02f00040 kind 2 not implemented: skipped\n");
-    EXPECT_EQ(g_rd32(FRAME + CRT_FRAME_STATE), 0u);
+    EXPECT_EQ(g_rd32(FRAME + 8), 0u);
     EXPECT_EQ(calls.size(), 1u);
 }
 
