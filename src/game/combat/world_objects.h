@@ -3,6 +3,7 @@
 // events (the ramp tiles of a ground zone raised or set) and the removal of an
 // area's route nodes from the route graph.
 #pragma once
+#include "game/shell/world_node.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -13,15 +14,6 @@ struct world_object_env {
     void* user;
 };
 
-// What the world loader reads of a level tree node beside its kind byte
-// (the model tree's views give the rest): the number word at +4, which a
-// target's registration rewrites and then hands on whole, and which the
-// actors and burn points take signed.
-struct world_node : guest::record<world_node, 8> {
-    using record::record;
-    auto number() const { return field<int16_t, 4>(); }
-    auto number_word() const { return field<uint32_t, 4>(); }
-};
 
 void world_load_object(const world_object_env* env, int32_t type, uint32_t node, uint32_t position);
 // The arena's ramp tiles of a ground zone, set to a height or raised by a step.

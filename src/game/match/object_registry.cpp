@@ -55,7 +55,7 @@ void mt_obj_registry_add(uint32_t o, int32_t k)
     const filing f = filing_of(k);
     if (!f.slot && !listed(k))
         return;
-    const registered_object obj{o};
+    const world_node obj{o};
     if (obj.kind() != CHOICE_OBJECT)
         return;
     const uint16_t index = obj.index();

@@ -135,7 +135,7 @@ uint32_t sh_target_player_event_init(const ShellContext*, uint32_t object, uint3
     r.object() = object;
     r.done() = 0;
     r.ticks() = 0;
-    r.target_index() = int16_t(registered_object{object}.index());
+    r.target_index() = world_node{object}.number().get();
     const int32_t pos[2][3] = {{3952, -4088, 680}, {3904, 3816, 680}};
     const int32_t* p = pos[player - 1];
     r.position()[1] = p[1];

@@ -121,7 +121,7 @@ void sh_registry_scene_choice_add(const ShellContext*, uint32_t object)
 {
     if (!object || dpc_node{object}.kind() != NODE_ANIM)
         return;
-    const uint32_t id = dpc_node{object}.id(), column = registered_object{object}.index();
+    const uint32_t id = dpc_node{object}.id(), column = world_node{object}.index();
     if (id > 255 || column < 1 || column > 3)
         return;
     scene_choice_rows[3 * (id >> 4) + column - 1] = object;

@@ -4,6 +4,7 @@
 #pragma once
 #include "game/render/models.h"
 #include "game/shell/context.h"
+#include "game/shell/world_node.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -108,11 +109,3 @@ struct object_registry : guest::record<object_registry, MT_REGISTRY_SIZE> {
 
 constexpr object_registry mt_registry{MT_REGISTRY};
 
-// What the registry reads of a world object: its kind byte (9 for a choice
-// object, the only kind the fixed slots and the list take) and its index
-// word, which picks the entry of a kind's array and which the list writes.
-struct registered_object : guest::record<registered_object, 6> {
-    using record::record;
-    auto kind() const { return field<uint8_t, 0>(); }
-    auto index() const { return field<uint16_t, 4>(); }
-};

@@ -133,6 +133,7 @@ TEST(WorldObjectLayout, TheCountersTablesAndFieldsWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {WORLD_ROOT_LOADED, 0x500014}, {WORLD_LAST_CAR, 0x50001c}, {WORLD_PICKUPS, 0x500020}, {WORLD_TARGETS, 0x500024},
         {world_node(0).number().address(), 4}, {world_node(0).number_word().address(), 4},
+        {world_node(0).kind().address(), 0}, {world_node(0).index().address(), 4},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
