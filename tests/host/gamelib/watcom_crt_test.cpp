@@ -54,6 +54,23 @@ uint32_t run_bytes(const crt_heap* h)
     return sum;
 }
 
+// The game calls each routine at its own guest address.
+TEST_F(WatcomCrt, EachRoutineIsBoundAtItsGuestAddress)
+{
+    const std::pair<uint32_t, const char*> table[] = {
+        {0x4c4508, "crt_operator_new"}, {0x4c4558, "crt_lib_load"},     {0x4c4584, "crt_lib_free"},
+        {0x4c45c0, "crt_app_init"},     {0x4c4718, "crt_app_argc"},     {0x4c471c, "crt_app_argv"},
+        {0x4c47e8, "crt_setjmp"},       {0x4c4827, "crt_longjmp"},      {0x4c92ec, "crt_vformat"},
+        {0x4cb87c, "crt_heap_alloc_in"}, {0x4cb924, "crt_heap_free_in"}, {0x4cbb33, "crt_heap_grow"},
+        {0x4cbb8e, "crt_heap_nomem"},   {0x4cbc71, "crt_eh_array_frame"}, {0x4cd310, "crt_eh_push"},
+        {0x4cd329, "crt_eh_pop"},       {0x4e89c4, "crt_hook_slot"},    {0x4e8a04, "crt_hook_slot"},
+    };
+    for (const auto& [address, name] : table) {
+        ASSERT_TRUE(rt_is_bound(address)) << std::hex << address;
+        EXPECT_STREQ(rt_name(address), name) << std::hex << address;
+    }
+}
+
 TEST_F(WatcomCrt, HeapGrowthFiguresAndTheGameChain)
 {
     ASSERT_EQ(call(c_heap_grow, {100}), 1u);
