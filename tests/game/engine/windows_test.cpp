@@ -246,6 +246,60 @@ TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
     EXPECT_TRUE(log.starting("CallWindowProcA").empty());
 }
 
+// WM_ENTERIDLE from a dialog: the dialog's idle slot runs until a message
+// waits, polled into the MSG at +44 of the frame without taking it.
+TEST_F(EngineWindow, ADialogsIdleSlotRunsUntilAMessageWaits)
+{
+    int polls = 0;
+    auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetPropA")
+            return w[0] == CONTROL_HWND ? CONTROL : 0;
+        if (name == "PeekMessageA")
+            return ++polls == 3 ? 1 : 0;
+        return answer(name, w);
+    };
+    const std::string peek = line("PeekMessageA", {FRAME + 44, 0, 0, 0, 0});
+    const std::string idle = slot_line(108, {CONTROL});
+    for (uint32_t r : {0u, 1u, 2u}) {
+        polls = 0;
+        slot_result = r;
+        EXPECT_EQ(dispatch(0x0121, 0, CONTROL_HWND), r == 2 ? PREV_RESULT : r) << r;
+        std::vector<std::string> want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), peek, idle, peek, idle, peek};
+        if (r == 2)
+            want.push_back(pass_line(0x0121, 0, CONTROL_HWND));
+        EXPECT_EQ(log.lines, want) << r;
+    }
+    // A handle without a dialog: nothing runs.
+    EXPECT_EQ(dispatch(0x0121, 0, HWND), 0u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line("GetPropA", {HWND, 0x4e3194})}));
+}
+
+// The tracking sizes are the widths and heights of the two client areas
+// once the window's frame is added on each side.
+TEST_F(EngineWindow, FrameSizesAreTheAdjustedAreasWidthAndHeight)
+{
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetMenu")
+            return 0x5e0;
+        if (name == "AdjustWindowRect") {
+            g_wr32(w[0], g_rd32(w[0]) - 4);
+            g_wr32(w[0] + 4, g_rd32(w[0] + 4) - 30);
+            g_wr32(w[0] + 8, g_rd32(w[0] + 8) + 5);
+            g_wr32(w[0] + 12, g_rd32(w[0] + 12) + 6);
+        }
+        return 0;
+    };
+    constexpr uint32_t INFO = 0x2030000;
+    for (uint32_t k = 0; k < 11; k++)
+        g_wr32(INFO + 4 * k, 0xdead0000 + k);
+    EXPECT_EQ(window_frame_sizes(&cb, OBJ, INFO), 0u);
+    const uint32_t want[11] = {0xdead0000, 0xdead0001, 0xdead0002, 0xdead0003, 0xdead0004, 0xdead0005,
+                               109,        136,        649,        516,        0xdead000a};
+    for (uint32_t k = 0; k < 11; k++)
+        EXPECT_EQ(g_rd32(INFO + 4 * k), want[k]) << k;
+}
+
 TEST_F(EngineWindow, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
 {
     uint32_t item_fn = 0;
@@ -484,6 +538,8 @@ TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
     EXPECT_EQ(ticks, 4); // three polls while inactive, then one that returns
     EXPECT_EQ(log.starting("DispatchMessageA").size(), 2u);
     EXPECT_EQ(log.starting("TranslateMessage").size(), 2u);
+    // Each poll takes any message of the thread into the frame and removes it.
+    EXPECT_EQ(log.starting("PeekMessageA"), std::vector<std::string>(6, line("PeekMessageA", {FRAME, 0, 0, 0, 1})));
     // Losing the activation frees the cursor before the message is dispatched.
     EXPECT_EQ(log.starting("4b42b8"), (std::vector<std::string>{line("4b42b8", {0xc84840})}));
 }
