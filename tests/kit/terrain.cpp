@@ -59,7 +59,7 @@ void terrain::tiles_of(int z, int first, int last)
 
 void terrain::event_type(uint8_t e)
 {
-    g_wr8(GAME_EVENT_TYPE, e);
+    game_event_type = e;
 }
 
 tile_spec flat_tile(int32_t x, int32_t y, int16_t width, int16_t depth, int16_t height)

@@ -12,7 +12,6 @@ constexpr uint32_t TERRAIN_EXTRA_TILES = 0x4fb178;
 constexpr uint32_t TERRAIN_TILES = 0x4fb17c;
 constexpr uint32_t TERRAIN_GRP = 0x4fca18;
 constexpr uint32_t TERRAIN_ZONE_COUNT = 0x4fe1ac;
-constexpr uint32_t GAME_EVENT_TYPE = 0x624ec7; // byte of the set-up block
 constexpr int RMP_TILES_MAX = 225;
 
 // One ramp tile. A ring sector keeps its radii and angles where a rectangle

@@ -103,6 +103,29 @@ TEST_F(CarCollide, TheWorldThenTheBoundaryFillTheSlots)
     EXPECT_EQ(int32_t(g_rd32(0xa3cee8 + 4 * 12 + 8)), -20) << "world point 4";
 }
 
+// Before the walk every slot is made ready: state 0, the object, the surface
+// bytes and the two after them 0, the parameter 0 and the code -1; the first
+// slot's lead word 0. A slot without contact keeps them; nothing past the last
+// slot's code is written.
+TEST_F(CarCollide, EverySlotStartsFreeWithTheCodeMinusOne)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {ground(b, -1000, 5)}); // far below every point
+    g_fill(SLOTS - 4, 0xdd, 4 + 6 * 32 + 8);
+    collide();
+    EXPECT_EQ(g_rd32(SLOTS), 0u) << "the first slot's lead word";
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t a = SLOTS + 32 * i;
+        EXPECT_EQ(g_rd32(a + 4), 0u) << i;
+        EXPECT_EQ(g_rd32(a + 24), 0u) << i;
+        EXPECT_EQ(g_rd32(a + 28), 0u) << i;
+        EXPECT_EQ(g_rd16(a + 32), 0u) << i;
+        EXPECT_EQ(g_rd16(a + 34), 0xffffu) << i;
+    }
+    EXPECT_EQ(g_rd32(SLOTS - 4), 0xddddddddu);
+    EXPECT_EQ(g_rd32(SLOTS + 6 * 32 + 4), 0xddddddddu) << "past the last slot's code";
+}
+
 TEST_F(CarCollide, TheDeepestContactWinsAndAnEqualOneKeepsTheFirst)
 {
     const struct {

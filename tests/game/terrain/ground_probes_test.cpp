@@ -104,7 +104,7 @@ TEST(TerrainLayout, TheTilesZonesAndProbesWhole)
         {terrain_tile_count.address(), 0x4fb174}, {kind(terrain_tile_count), -4},
         {game_event_type.address(), 0x624ec7}, {kind(game_event_type), 1},
         {TERRAIN_TILE_COUNT, 0x4fb174}, {TERRAIN_EXTRA_TILES, 0x4fb178}, {TERRAIN_TILES, 0x4fb17c},
-        {TERRAIN_GRP, 0x4fca18}, {TERRAIN_ZONE_COUNT, 0x4fe1ac}, {GAME_EVENT_TYPE, 0x624ec7},
+        {TERRAIN_GRP, 0x4fca18}, {TERRAIN_ZONE_COUNT, 0x4fe1ac},
         {RMP_TILES_MAX, 225}, {g.cross_flags().address(), 0x1000 + 4632}, {kind(g.cross_flags()), 135},
         {g.ground_kinds().address(), 0x1000 + 4702}, {kind(g.ground_kinds()), 135},
         {kind(g.rotated()), 135}, {kind(g.final_zone()), 135}, {kind(g.shapes()), 135}, {kind(g.cosines()), -235},
@@ -432,7 +432,7 @@ TEST_F(GroundProbes, TheGuestEntriesTakeTheGamesWords)
     terrain.zone(3, {.x = 5000, .width = 1000, .depth = 1000, .floor = 120}); // the last, for a point in none
     g_put32(0x700204, 2500);
     EXPECT_EQ(uint32_t(rt_call(0x42c2d4, &point, 1)), 90u);
-    g_put16(GAME_EVENT_TYPE, 8);
+    g_put16(0x624ec7, 8); // the set-up block's event type
     const uint32_t zone = 5;
     EXPECT_EQ(uint32_t(rt_call(0x45c2b4, &zone, 1)), 2u);
     // The tile test takes the tile's index from its third word (tile 0 is empty).
