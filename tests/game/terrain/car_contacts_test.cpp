@@ -294,6 +294,28 @@ TEST_F(CarCollide, TheTriangleGridStartsAtItsOrigin)
     }
 }
 
+// The boundary plane's depth: (n . p) / 4096 rounded toward zero, plus the
+// distance; far from the origin the division by 4096 still shows.
+TEST_F(CarCollide, TheBoundaryPlaneDividesByItsUnitTowardZero)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {});
+    g_wr8(0xa3cf9c, 1);
+    const struct {
+        int32_t car_y;
+        int16_t ny;
+        int32_t distance, depth; // of point 0, 100 ahead of the car
+    } cases[] = {{5000, 4096, -90, 5010}, {-201, 2048, 60, 10}};
+    for (const auto& c : cases) {
+        g_wr32(CAR + 236, uint32_t(c.car_y));
+        g_wr16(0xa3cf92, uint16_t(c.ny));
+        g_wr32(0xa3cf98, uint32_t(c.distance));
+        collide();
+        EXPECT_EQ(slot_at(0).state, 1) << c.car_y;
+        EXPECT_EQ(slot_at(0).depth, c.depth) << c.car_y;
+    }
+}
+
 TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
 {
     mkgame::dpc_builder b(WORLD_TREE);
