@@ -168,6 +168,30 @@ TEST_F(CarCollide, APointTheGridRejectsIsFreeAgainForTheOtherCars)
     EXPECT_EQ(g_rd32(0xa3cf84), OTHER);
 }
 
+// Another car takes part only when both its words +8 and +12 are nonzero.
+TEST_F(CarCollide, AnotherCarTakesPartWhenDrawnAndSolid)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {});
+    mkgame::dpc_builder o(OTHER_TREE);
+    const uint32_t body = kit::box_volume(o, {0, 0, 0}, {100, 250, 100}, 9);
+    const uint32_t root = kit::place_tree(o, kit::sphere_group(o, {0, 0, 0}, 300, {body}));
+    g_wr32(0x9f7e34, CAR);
+    g_wr32(CAR + 352, OTHER);
+    const struct {
+        uint32_t draw, solid;
+        int32_t state;
+    } cases[] = {{1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {0x100, 2, 1}};
+    for (const auto& c : cases) {
+        kit::put_scene_object(plain(OTHER, {0, 300, 10}, root));
+        g_wr32(OTHER + 8, c.draw);
+        g_wr32(OTHER + 12, c.solid);
+        collide();
+        EXPECT_EQ(slot_at(0).state, c.state) << c.draw << " " << c.solid;
+        EXPECT_EQ(slot_at(0).object, c.state ? OTHER : 0u) << c.draw << " " << c.solid;
+    }
+}
+
 TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
 {
     mkgame::dpc_builder b(WORLD_TREE);
