@@ -192,6 +192,20 @@ TEST_F(CarCollide, AnotherCarTakesPartWhenDrawnAndSolid)
     }
 }
 
+// The walk goes on while one point is still open: a car of a single contact
+// point finds the ground under it.
+TEST_F(CarCollide, ASinglePointIsWalked)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {ground(b, 0, 3)});
+    g_fill(SLOTS, 0xdd, 64);
+    kit::put_scene_object({CAR, {0, 0, 10}, g_rd32(CAR + 348), {{0, 100, -20}}});
+    collide();
+    EXPECT_EQ(slot_at(0).state, 1);
+    EXPECT_EQ(slot_at(0).depth, 10);
+    EXPECT_EQ(uint32_t(slot_at(1).state), 0xddddddddu) << "no second slot is written";
+}
+
 TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
 {
     mkgame::dpc_builder b(WORLD_TREE);
