@@ -206,6 +206,26 @@ TEST_F(CarCollide, ASinglePointIsWalked)
     EXPECT_EQ(uint32_t(slot_at(1).state), 0xddddddddu) << "no second slot is written";
 }
 
+// An entered-face volume: a point that did not move takes the face it lies
+// nearest, here the bottom (face 2, offset 100). With its depth-axis bit the
+// depth is measured along the third axis from the face's own offset.
+TEST_F(CarCollide, AnEnteredFaceMeasuresAlongTheThirdAxisFromItsOffset)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    const uint32_t box = kit::box_volume(b, {0, 0, 400}, {2000, 2000, 500}, 1);
+    b.u8(box + 5, 0x80);
+    world(b, {box});
+    for (const auto& [mask, depth] : {std::pair<uint32_t, int32_t>{0, 3}, {1, -3}}) {
+        kit::scene_object_spec car{CAR, {0, 0, -97}, g_rd32(CAR + 348), {{0, 0, 0}}};
+        car.depth_mask = mask;
+        kit::put_scene_object(car);
+        g_fill(SLOTS, 0, 64);
+        collide();
+        EXPECT_EQ(slot_at(0).state, 1) << mask;
+        EXPECT_EQ(slot_at(0).depth, depth) << mask;
+    }
+}
+
 TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
 {
     mkgame::dpc_builder b(WORLD_TREE);
