@@ -226,6 +226,24 @@ TEST_F(CarCollide, AnEnteredFaceMeasuresAlongTheThirdAxisFromItsOffset)
     }
 }
 
+// Under a scale node of shift 1 the point's offset doubles with the position,
+// and the depth found is halved back to world units.
+TEST_F(CarCollide, AScaleNodeScalesTheOffsetsAndTheDepth)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    const uint32_t box = ground(b, 0, 1);
+    const uint32_t scale = b.record(12, 12);
+    b.u16(scale + 4, 1);
+    b.u16(scale + 6, 1);
+    b.ptr(scale + 8, box);
+    world(b, {scale});
+    kit::put_scene_object({CAR, {0, 0, 10}, g_rd32(CAR + 348), {{0, 0, -21}}});
+    g_fill(SLOTS, 0, 64);
+    collide();
+    EXPECT_EQ(slot_at(0).state, 1);
+    EXPECT_EQ(slot_at(0).depth, 11) << "(2 * 10 - 2 * 21) below the top, halved";
+}
+
 TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
 {
     mkgame::dpc_builder b(WORLD_TREE);
