@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t LINK = 0x1000000;
 constexpr int CARS = 17, SIDE = 5, PER_GROUP = 20;
 constexpr int32_t CELL = 4000;
+// The records' views at address 0 give the offsets into the arena's bytes.
+constexpr scene_object OBJECT{};
+constexpr hit_slot SLOT{};
 
 struct arena {
     mkgame::dpc_builder b{LINK};
@@ -41,24 +44,24 @@ struct arena {
         for (int c = 0; c < CARS; c++)
             cars.push_back(object({(c * 3637) % (SIDE * CELL) - 1000, (c * 2213) % (SIDE * CELL) - 1000, 10},
                                   car_root));
-        slots = b.alloc(32 * 6 + 4);
+        slots = b.alloc(hit_slot::stride * 6 + 4);
     }
     uint32_t object(std::array<int32_t, 3> at, uint32_t model)
     {
-        const uint32_t o = b.alloc(cc_object::SIZE);
-        b.u32(o + cc_object::DRAW, 1);
-        b.u32(o + cc_object::SOLID, 1);
+        const uint32_t o = b.alloc(scene_object::size);
+        b.u32(o + OBJECT.draw().address(), 1);
+        b.u32(o + OBJECT.solid().address(), 1);
         for (uint32_t i = 0; i < 3; i++) {
-            b.u32(o + cc_object::MATRIX + 16 * i, 4096);
-            b.u32(o + cc_object::POSITION + 4 * i, uint32_t(at[i]));
+            b.u32(o + OBJECT.rotation()[4 * i].address(), 4096);
+            b.u32(o + OBJECT.position()[i].address(), uint32_t(at[i]));
         }
-        b.u32(o + cc_object::POINT_COUNT, 6);
+        b.u32(o + OBJECT.contact_count().address(), 6);
         const int16_t pts[6][3] = {{-50, 100, -20}, {50, 100, -20}, {50, -100, -20},
                                    {-50, -100, -20}, {0, 100, -30}, {0, 100, 40}};
         for (uint32_t i = 0; i < 6; i++)
             for (uint32_t a = 0; a < 3; a++)
-                b.u16(o + cc_object::POINTS + 8 * i + 2 * a, uint16_t(pts[i][a]));
-        b.ptr(o + cc_object::MODEL, model);
+                b.u16(o + OBJECT.contact_point(int32_t(i)).xyz()[a].address(), uint16_t(pts[i][a]));
+        b.ptr(o + OBJECT.model().address(), model);
         return o;
     }
     collide_view view() { return {b.bytes.data(), uint32_t(b.bytes.size()), LINK, 0, nullptr, nullptr}; }
@@ -75,10 +78,11 @@ void BM_car_collide_17_cars(benchmark::State& state)
         for (uint32_t car : a.cars) {
             s = {};
             s.world_root = LINK + a.world;
-            car_collide(&v, &s, LINK + car, LINK + a.slots, 1, LINK + car + cc_object::MATRIX,
-                        LINK + car + cc_object::POSITION);
+            const scene_object moving{LINK + car};
+            car_collide(&v, &s, moving.address(), LINK + a.slots, 1, moving.rotation().address(),
+                        moving.position().address());
             for (uint32_t i = 0; i < 6; i++)
-                contacts += dc_get<int32_t>(a.b.bytes.data(), a.slots + 32 * i + cc_slot::STATE) == 1;
+                contacts += dc_read(a.b.bytes.data() + a.slots + hit_slot::stride * i, SLOT.state()) == 1;
         }
     }
     state.counters["contacts"] = contacts; // of the 102 points, a frame
@@ -93,8 +97,8 @@ void BM_baseline_flat_planes(benchmark::State& state)
     for (uint32_t car : a.cars)
         for (uint32_t i = 0; i < 6; i++)
             for (uint32_t k = 0; k < 3; k++)
-                points.push_back(int32_t(dc_get<int32_t>(a.b.bytes.data(), car + cc_object::POSITION + 4 * k) +
-                                         dc_get<int16_t>(a.b.bytes.data(), car + cc_object::POINTS + 8 * i + 2 * k)));
+                points.push_back(int32_t(dc_read(a.b.bytes.data() + car, OBJECT.position()[k]) +
+                                         dc_read(a.b.bytes.data() + car, OBJECT.contact_point(int32_t(i)).xyz()[k])));
     int inside = 0;
     for (auto _ : state) {
         inside = 0;

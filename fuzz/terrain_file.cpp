@@ -55,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t r = data[1] & 1 ? world_terrain_load_grp(arena, &c) : world_terrain_load_rmp(arena, &c);
     if ((r == 0) != (arena < uint32_t(TERRAIN_ARENAS)))
         abort();
-    if (grp_block[grp::COUNT] > GRP_ZONES_MAX)
+    const grp_data layout{}; // at address 0: a field's address is its offset in the block
+    if (grp_block[layout.zone_count().address()] > GRP_ZONES_MAX)
         abort();
     for (uint32_t z = 0; z < GRP_ZONES_MAX; z++)
-        if (grp_block[grp::FIRST_TILE + z] >= RMP_TILES_MAX || grp_block[grp::LAST_TILE + z] >= RMP_TILES_MAX)
+        if (grp_block[layout.first_tiles()[z].address()] >= RMP_TILES_MAX ||
+            grp_block[layout.last_tiles()[z].address()] >= RMP_TILES_MAX)
             abort();
     return 0;
 }

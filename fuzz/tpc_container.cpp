@@ -18,15 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> container(new uint8_t[length ? length : 1]);
     memcpy(container.get(), data + 1, length);
     auto table = std::make_unique<tpc_table>();
-    table->header[TPH_COUNT / 4] = options & 0x80 ? 600 : 3;
-    table->header[TPH_NEXT_FREE / 4] = uint32_t(options >> 2 & 31) * 17;
+    table->head(TPC_HEADER.count()) = options & 0x80 ? 600 : 3;
+    table->head(TPC_HEADER.next_free()) = uint32_t(options >> 2 & 31) * 17;
     const uint32_t guest = 0x1000000;
     // Whether the file holds its pages reads every record's length within the bytes.
     tpc_whole(container.get(), length);
     const int32_t r = tpc_register(*table, container.get(), length, guest, options & 1, options & 2);
     if (r < 0 && r != -3)
         return 0;
-    const uint32_t pages = std::min<uint32_t>(table->header[TPH_NEXT_FREE / 4], EN_TEXTURE_COUNT);
+    const uint32_t pages = std::min<uint32_t>(table->head(TPC_HEADER.next_free()), EN_TEXTURE_COUNT);
     std::vector<uint32_t> colours;
     std::vector<uint8_t> alpha;
     for (uint32_t p = 0; p < pages; p++) {

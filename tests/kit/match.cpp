@@ -151,7 +151,7 @@ void human_on_flat_arena()
     ctx.node_count = 2;
     ctx.spawn = SPAWN_TABLE;
     ctx.grp = TERRAIN_GRP;
-    ctx.kinds = TERRAIN_GRP + grp::GROUND_KIND;
+    ctx.kinds = grp_data(TERRAIN_GRP).ground_kinds().address();
     ctx.drive = &quiet;
     ctx.human_count = 1;
     ctx.pick = [](void*, int32_t) { return 0; };

@@ -142,7 +142,7 @@ void drive_input(uint32_t car, bool human)
 void drive(uint32_t car, bool human)
 {
     const car_drive_env env = drive_env();
-    car_drive(car, human, TERRAIN_GRP + grp::GROUND_KIND, &env);
+    car_drive(car, human, grp_data(TERRAIN_GRP).ground_kinds().address(), &env);
 }
 
 void sp_rotate(void*, int which, int32_t value)
@@ -225,7 +225,7 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
                                spawn_table_record(SPAWN_TABLE).count(),
                                game_mode_word,
                                TERRAIN_GRP,
-                               TERRAIN_GRP + grp::GROUND_KIND,
+                               grp_data(TERRAIN_GRP).ground_kinds().address(),
                                &env,
                                game_call(gf::net_is_multiplayer) != 0,
                                sp_rotate,

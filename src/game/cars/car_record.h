@@ -5,6 +5,7 @@
 #include "game/cars/car.h"
 #include "game/cars/weapon_block.h"
 #include "game/terrain/ground_probes.h"
+#include "game/terrain/hit_slot.h"
 #include "host/runtime/guest_record.h"
 
 #include <cstdint>
@@ -252,22 +253,6 @@ struct probe_block : guest::record<probe_block, 312> {
     using record::record;
     auto header() const { return block<probe_motion_block, 0>(); }
     wheel_probe wheel(int i) const { return guest::element<wheel_probe>(address() + 24, i); }
-};
-
-// A hit slot the collision test fills. Slots lie 32 bytes apart, so a slot's
-// last two words share bytes with the next slot's first.
-struct hit_slot : guest::record<hit_slot, 36> {
-    using record::record;
-    static constexpr uint32_t stride = 32;
-    // 0: free.
-    auto state() const { return field<int32_t, 4>(); }
-    // x, y (horizontal) and z, 4096 = 1.0.
-    auto normal() const { return fields<int32_t, 8, 3>(); }
-    auto depth() const { return field<int32_t, 20>(); }
-    // Guest address of the object hit, 0 for world geometry.
-    auto object() const { return field<uint32_t, 24>(); }
-    auto parameter() const { return field<int16_t, 32>(); }
-    auto code() const { return field<int16_t, 34>(); }
 };
 
 // A hit record; the contact records and the merged hit share its layout.

@@ -7,12 +7,6 @@
 
 namespace {
 
-
-uint32_t& header(tpc_table& t, uint32_t byte_offset)
-{
-    return t.header[byte_offset / 4];
-}
-
 // 15-bit colour with red in bits 10..14 to RGB565: green gains a low bit of 0.
 void clut_to_565(uint8_t* clut)
 {
@@ -29,7 +23,7 @@ void clut_to_565(uint8_t* clut)
 int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t guest, int append, int convert)
 {
     if (!append) {
-        const int64_t used = std::clamp<int64_t>(int32_t(header(t, TPH_COUNT)), 0, EN_TEXTURE_COUNT);
+        const int64_t used = std::clamp<int64_t>(int32_t(t.head(TPC_HEADER.count())), 0, EN_TEXTURE_COUNT);
         memset(t.entry, 0, size_t(used) * TPC_ENTRY_BYTES);
         memset(t.header, 0, sizeof t.header);
     }
@@ -37,11 +31,11 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
         return -1;
     // All bounds in 64 bits: no count, length or offset from the file can wrap.
     const int64_t n = int32_t(le32(data + TPC_COUNT_AT));
-    const int64_t first = int32_t(header(t, TPH_NEXT_FREE));
+    const int64_t first = int32_t(t.head(TPC_HEADER.next_free()));
     if (n < 0 || first < 0 || first + n > EN_TEXTURE_COUNT)
         return -2;
     const int64_t end = first + n;
-    header(t, TPH_COUNT) += uint32_t(n);
+    t.head(TPC_HEADER.count()) += uint32_t(n);
     uint64_t f = TPC_RECORDS;
     for (int64_t i = first; i < end; i++) {
         if (f + 28 > length)
@@ -72,7 +66,7 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
         w[TPE_TRANSPARENT] = (flags & TPF_TRANSPARENT) ? 1 : 0;
         w[TPE_SHARED] = (flags & TPF_KEEP_CLUT) ? 0 : 1;
         if (flags & TPF_KEEP_CLUT)
-            header(t, TPH_KEPT)++;
+            t.head(TPC_HEADER.kept())++;
         w[TPE_FLAG40] = flags & 0x40;
         w[TPE_FLAG80] = flags & 0x80;
         f += 4 + (le32(data + f + TPR_LENGTH) & ~3u);
@@ -109,7 +103,7 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
             return -3;
         w[TPE_CLUT] = t.entry[w[TPE_OWNER]][TPE_CLUT];
     }
-    header(t, TPH_NEXT_FREE) = uint32_t(end);
+    t.head(TPC_HEADER.next_free()) = uint32_t(end);
     return append ? int32_t(first) : int32_t(le32(data + TPC_RESULT_AT));
 }
 

@@ -35,15 +35,17 @@ constexpr uint32_t TPC_ENTRY_BYTES = 4 * TPE_WORDS;
 constexpr uint32_t TPC_DEPTH_565 = 9;
 constexpr int TPC_CLUT_BYTES = 512;
 
-// The header's second word: pages registered with flag bit 5 (byte offset,
-// beside TPH_COUNT and TPH_NEXT_FREE).
-constexpr uint32_t TPH_KEPT = 4;
-
 // A host copy of the header and the entries.
 struct tpc_table {
     uint32_t header[4];
     uint32_t entry[EN_TEXTURE_COUNT][TPE_WORDS];
+    // The header word of a field of texture_page_header's view at address 0
+    // (there a field's address is its offset).
+    uint32_t& head(guest::ref<uint32_t> f) { return header[f.address() / 4]; }
 };
+static_assert(sizeof(tpc_table::header) == texture_page_header::size);
+// The header's view at address 0, naming the words of tpc_table::head.
+constexpr texture_page_header TPC_HEADER{};
 
 // Registers the pages of the container (length bytes at guest address
 // guest): a new table unless append is set, colour tables turned into RGB565

@@ -11,7 +11,6 @@ constexpr uint32_t EN_TEXTURE_PAGES = 0xa30c48;
 constexpr uint32_t EN_TEXTURE_PAGES_BYTES = 0x6000;
 // The table's header: pages registered, and the next free index.
 constexpr uint32_t EN_TEXTURE_HEADER = 0xa36c48;
-constexpr uint32_t TPH_COUNT = 0, TPH_NEXT_FREE = 12;
 struct texture_page_header : guest::record<texture_page_header, 16> {
     using record::record;
     auto count() const { return field<uint32_t, 0>(); }

@@ -40,10 +40,13 @@ uint32_t load_copy(const terrain_load_ctx* c, const char* name, uint8_t* dest, u
 
 void terrain_grp_clamp(uint8_t* g)
 {
-    if (g[grp::COUNT] > GRP_ZONES_MAX)
-        g[grp::COUNT] = GRP_ZONES_MAX;
+    // The block's view at address 0: a field's address is its offset in g.
+    const grp_data layout{};
+    uint8_t& count = g[layout.zone_count().address()];
+    if (count > GRP_ZONES_MAX)
+        count = GRP_ZONES_MAX;
     for (uint32_t z = 0; z < GRP_ZONES_MAX; z++)
-        for (uint32_t at : {grp::FIRST_TILE + z, grp::LAST_TILE + z})
+        for (uint32_t at : {layout.first_tiles()[z].address(), layout.last_tiles()[z].address()})
             if (g[at] >= RMP_TILES_MAX)
                 g[at] = RMP_TILES_MAX - 1;
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 constexpr uint32_t TERRAIN_SCRATCH_WORD = 0xa3a5c8;
-constexpr uint32_t RMP_BYTES = RMP_TILE_SIZE * RMP_TILES_MAX;
-constexpr uint32_t GRP_BYTES = grp::SIZE, GRP_ZONES_MAX = grp::ZONES;
+constexpr uint32_t RMP_BYTES = rmp_tile::size * RMP_TILES_MAX;
+constexpr uint32_t GRP_BYTES = grp_data::size, GRP_ZONES_MAX = grp_data::zones;
 constexpr int TERRAIN_ARENAS = 11;
 
 struct terrain_preset {

@@ -46,6 +46,11 @@ kx5_vector rotated(const kx5_matrix& m, const kx5_vector& in)
     return r;
 }
 
+// The records' views at address 0: a field's address is its offset in the
+// record's bytes, which the collision reaches through its window.
+constexpr scene_object object_layout{};
+constexpr hit_slot slot_layout{};
+
 dc_entry walk_stack[DC_STACK + 1];
 
 // What one walk needs of the moving object, worked out once per call.
@@ -60,13 +65,17 @@ struct mover {
     kx5_vector offsets[CC_POINTS_MAX]; // the same turned into world orientation
 };
 
+uint8_t* slot_at(uint8_t* slots, int i)
+{
+    return slots + hit_slot::stride * uint32_t(i);
+}
 int32_t slot_state(const mover& m, int i)
 {
-    return dc_get<int32_t>(m.slots, cc_slot::SIZE * uint32_t(i) + cc_slot::STATE);
+    return dc_read(slot_at(m.slots, i), slot_layout.state());
 }
 void set_slot_state(mover& m, int i, int32_t state)
 {
-    dc_set<int32_t>(m.slots, cc_slot::SIZE * uint32_t(i) + cc_slot::STATE, state);
+    dc_write(slot_at(m.slots, i), slot_layout.state(), state);
 }
 
 // The stack's matrices, world to the current node.
@@ -249,20 +258,20 @@ void volume(mover& m, const dc_entry& e, const uint8_t* node)
             memcpy(normal.v, face_row(node, face), sizeof normal.v);
         }
         depth = shifted(depth, -ds);
-        uint8_t* slot = m.slots + cc_slot::SIZE * uint32_t(i);
-        if (dc_get<int32_t>(slot, cc_slot::STATE) != 1 || dc_get<int32_t>(slot, cc_slot::DEPTH) < depth) {
+        uint8_t* slot = slot_at(m.slots, i);
+        if (dc_read(slot, slot_layout.state()) != 1 || dc_read(slot, slot_layout.depth()) < depth) {
             for (int j = k - 1; j >= 0; j--)
                 normal = rotated_t(stack[j], normal);
             int32_t a, b;
             dc_attrs(node, DN_VOLUME, e, &a, &b);
-            dc_set<int32_t>(slot, cc_slot::STATE, 1);
-            dc_set<int32_t>(slot, cc_slot::DEPTH, depth);
-            dc_set<uint32_t>(slot, cc_slot::OBJECT, s->current);
-            memcpy(slot + cc_slot::NORMAL, normal.v, sizeof normal.v);
-            dc_set<int16_t>(slot, cc_slot::ATTR_A, int16_t(a));
-            dc_set<int16_t>(slot, cc_slot::ATTR_B, int16_t(b));
-            slot[cc_slot::SURFACE] = node[8];
-            slot[cc_slot::SURFACE + 1] = 0;
+            dc_write(slot, slot_layout.state(), 1);
+            dc_write(slot, slot_layout.depth(), depth);
+            dc_write(slot, slot_layout.object(), s->current);
+            memcpy(slot + slot_layout.normal().address(), normal.v, sizeof normal.v);
+            dc_write(slot, slot_layout.code(), int16_t(a));
+            dc_write(slot, slot_layout.parameter(), int16_t(b));
+            dc_write(slot, slot_layout.surface(), node[8]);
+            dc_write(slot, slot_layout.surface_spare(), 0);
         }
         if (dc_get<uint32_t>(node, 12) != 0)
             touch(s, e.node);
@@ -273,11 +282,11 @@ void volume(mover& m, const dc_entry& e, const uint8_t* node)
 void walk(mover& m, uint32_t object, const int32_t* position, int32_t r2)
 {
     collide_state* s = m.s;
-    const uint8_t* obj = dc_at(m.v, object, cc_object::SIZE);
+    const uint8_t* obj = dc_at(m.v, object, scene_object::size);
     if (!obj)
         return;
     dc_entry* stack = walk_stack;
-    stack[0] = {dc_get<uint32_t>(obj, cc_object::MODEL), {position[0], position[1], position[2]}, s->depth, 0, 0,
+    stack[0] = {dc_read(obj, object_layout.model()), {position[0], position[1], position[2]}, s->depth, 0, 0,
                 s->shift};
     int top = 0;
     for (int budget = DC_NODE_BUDGET; top >= 0 && s->open_points >= 1 && budget > 0; budget--) {
@@ -345,55 +354,59 @@ void collide_normalize(const int32_t* in, int32_t* out)
 void car_collide(const collide_view* v, collide_state* s, uint32_t moving, uint32_t slots, int walk_flag,
                  uint32_t prev_matrix, uint32_t prev_position)
 {
-    const uint8_t* obj = dc_at(v, moving, cc_object::SIZE);
+    const uint8_t* obj = dc_at(v, moving, scene_object::size);
     if (!obj)
         return;
     mover m;
     m.v = v;
     m.s = s;
-    const int32_t count = dc_get<int32_t>(obj, cc_object::POINT_COUNT);
+    const int32_t count = dc_read(obj, object_layout.contact_count());
     m.n = count < 0 ? 0 : count > CC_POINTS_MAX ? CC_POINTS_MAX : count;
-    m.mask = dc_get<uint32_t>(obj, cc_object::DEPTH_MASK);
+    m.mask = dc_read(obj, object_layout.depth_axis_mask());
     s->moving = moving;
     s->open_points = count;
     s->test_only = 0;
     s->exclusion = 0;
     s->touched_count = 0;
-    m.slots = dc_at_w(v, slots, cc_slot::SIZE * uint32_t(m.n) + 4);
+    // The last slot reaches 4 bytes into the next one's place.
+    m.slots = dc_at_w(v, slots, hit_slot::stride * uint32_t(m.n) + (hit_slot::size - hit_slot::stride));
     if (!m.slots)
         return;
-    dc_set<int32_t>(m.slots, 0, 0);
-    const kx5_matrix mm = mat_at(v, moving + cc_object::MATRIX);
-    m.position = vec_at(v, moving + cc_object::POSITION);
+    dc_write(m.slots, slot_layout.lead_word(), 0);
+    const scene_object moving_object{moving};
+    const kx5_matrix mm = mat_at(v, moving_object.rotation().address());
+    m.position = vec_at(v, moving_object.position().address());
     const collide_grid* grid = s->has_grid ? &s->grid : nullptr;
     int rejected = 0;
     for (int i = 0; i < m.n; i++) {
-        uint8_t* slot = m.slots + cc_slot::SIZE * uint32_t(i);
-        dc_set<uint32_t>(slot, cc_slot::ATTR_B, 0xffff0000u);
-        dc_set<int32_t>(slot, cc_slot::STATE, 0);
-        memset(slot + cc_slot::OBJECT, 0, 8);
-        const uint8_t* pt = obj + cc_object::POINTS + 8 * uint32_t(i);
-        m.local[i] = {{dc_get<int16_t>(pt, 0), dc_get<int16_t>(pt, 2), dc_get<int16_t>(pt, 4)}};
+        uint8_t* slot = slot_at(m.slots, i);
+        dc_write(slot, slot_layout.parameter(), 0);
+        dc_write(slot, slot_layout.code(), -1);
+        dc_write(slot, slot_layout.state(), 0);
+        // The object hit, the surface bytes and the two bytes after them.
+        memset(slot + slot_layout.object().address(), 0, 8);
+        const auto xyz = object_layout.contact_point(i).xyz();
+        m.local[i] = {{dc_read(obj, xyz[0]), dc_read(obj, xyz[1]), dc_read(obj, xyz[2])}};
         m.offsets[i] = rotated_t(mm, m.local[i]);
         const int32_t sh = s->shift & 31;
         if (collide_grid_reject(grid, wrap_add(m.offsets[i].v[0], m.position.v[0]) >> sh,
                                 wrap_add(m.offsets[i].v[1], m.position.v[1]) >> sh,
                                 wrap_add(m.offsets[i].v[2], m.position.v[2]) >> sh)) {
-            dc_set<int32_t>(slot, cc_slot::STATE, 2);
+            dc_write(slot, slot_layout.state(), 2);
             rejected++;
         }
     }
     s->prev_matrix = prev_matrix;
     s->prev_position = prev_position;
-    const uint32_t root = dc_get<uint32_t>(obj, cc_object::MODEL);
+    const uint32_t root = dc_read(obj, object_layout.model());
     const uint8_t* root_node = root ? dc_at(v, root, 20) : nullptr;
     s->bounding_radius = root_node && root_node[0] == DN_GROUP ? dc_get<int32_t>(root_node, 16) : 1000;
     const int32_t r2 = wrap_mul(s->bounding_radius, s->bounding_radius);
 
     if (rejected < m.n) {
         s->current = s->world_root;
-        const uint8_t* world = dc_at(v, s->world_root, cc_object::SIZE);
-        if (world && dc_get<uint32_t>(world, cc_object::MODEL) != 0 && walk_flag) {
+        const uint8_t* world = dc_at(v, s->world_root, scene_object::size);
+        if (world && dc_read(world, object_layout.model()) != 0 && walk_flag) {
             s->depth = 0;
             walk(m, s->world_root, m.position.v, r2);
         }
@@ -406,22 +419,23 @@ void car_collide(const collide_view* v, collide_state* s, uint32_t moving, uint3
 
     uint32_t other = s->car_list;
     for (int seen = 0; other && seen < CC_CARS_MAX && s->open_points > 0; seen++) {
-        const uint8_t* o = dc_at(v, other, cc_object::SIZE);
+        const uint8_t* o = dc_at(v, other, scene_object::size);
         if (!o)
             break;
-        if (dc_get<uint32_t>(o, cc_object::DRAW) && dc_get<uint32_t>(o, cc_object::SOLID) && other != moving &&
-            dc_get<uint32_t>(o, cc_object::MODEL)) {
+        if (dc_read(o, object_layout.draw()) && dc_read(o, object_layout.solid()) && other != moving &&
+            dc_read(o, object_layout.model())) {
+            const scene_object car{other};
             s->current = other;
             s->depth = 1;
-            s->transforms[0] = other + cc_object::MATRIX;
+            s->transforms[0] = car.rotation().address();
             kx5_vector rel;
-            const kx5_vector at = vec_at(v, other + cc_object::POSITION);
+            const kx5_vector at = vec_at(v, car.position().address());
             for (int a = 0; a < 3; a++)
                 rel.v[a] = wrap_sub(m.position.v[a], at.v[a]);
-            const kx5_vector local = rotated(mat_at(v, other + cc_object::MATRIX), rel);
+            const kx5_vector local = rotated(mat_at(v, car.rotation().address()), rel);
             walk(m, other, local.v, r2);
         }
-        other = dc_get<uint32_t>(o, cc_object::NEXT);
+        other = dc_read(o, object_layout.next());
     }
 
     if (s->boundary_kind == 1 || s->boundary_kind == 2) {
@@ -452,15 +466,15 @@ void car_collide(const collide_view* v, collide_state* s, uint32_t moving, uint3
                 collide_normalize(to, normal);
                 depth = int32_t(collide_isqrt(uint32_t(wrap_sub(d2, s->sphere_radius2))) >> 1);
             }
-            uint8_t* slot = m.slots + cc_slot::SIZE * uint32_t(i);
-            dc_set<int32_t>(slot, cc_slot::STATE, 1);
-            memcpy(slot + cc_slot::NORMAL, normal, sizeof normal);
-            dc_set<int32_t>(slot, cc_slot::DEPTH, depth);
-            dc_set<uint32_t>(slot, cc_slot::OBJECT, 0);
-            dc_set<int16_t>(slot, cc_slot::ATTR_B, 0);
-            dc_set<int16_t>(slot, cc_slot::ATTR_A, s->boundary_attr);
-            slot[cc_slot::SURFACE] = s->boundary_surface;
-            slot[cc_slot::SURFACE + 1] = 0;
+            uint8_t* slot = slot_at(m.slots, i);
+            dc_write(slot, slot_layout.state(), 1);
+            memcpy(slot + slot_layout.normal().address(), normal, sizeof normal);
+            dc_write(slot, slot_layout.depth(), depth);
+            dc_write(slot, slot_layout.object(), 0);
+            dc_write(slot, slot_layout.parameter(), 0);
+            dc_write(slot, slot_layout.code(), s->boundary_attr);
+            dc_write(slot, slot_layout.surface(), s->boundary_surface);
+            dc_write(slot, slot_layout.surface_spare(), 0);
         }
     }
 

@@ -1,33 +1,9 @@
 // A car's contact points against the world's model tree, the other cars and
 // the arena boundary: each point's deepest contact goes into its hit slot.
 #pragma once
+#include "game/guest/scene_object_record.h"
+#include "game/terrain/hit_slot.h"
 #include "game/terrain/model_collide.h"
-
-// Scene object fields the collision reads.
-namespace cc_object {
-constexpr uint32_t SIZE = 368;
-constexpr uint32_t DRAW = 8;    // with SOLID, both nonzero: the object takes part
-constexpr uint32_t SOLID = 12;
-constexpr uint32_t MATRIX = 176;
-constexpr uint32_t POSITION = 232;
-constexpr uint32_t POINT_COUNT = 244;
-constexpr uint32_t POINTS = 248; // 8 bytes each: x, y, z int16
-constexpr uint32_t MODEL = 348;
-constexpr uint32_t NEXT = 352;
-constexpr uint32_t DEPTH_MASK = 364; // bit i: point i measures depth along the third axis
-} // namespace cc_object
-
-// A hit slot, 32 bytes a point; its last word is the next slot's first.
-namespace cc_slot {
-constexpr uint32_t SIZE = 32;
-constexpr uint32_t STATE = 4; // 0 free, 1 contact, 2 rejected
-constexpr uint32_t NORMAL = 8;
-constexpr uint32_t DEPTH = 20;
-constexpr uint32_t OBJECT = 24;
-constexpr uint32_t SURFACE = 28;
-constexpr uint32_t ATTR_B = 32;
-constexpr uint32_t ATTR_A = 34;
-} // namespace cc_slot
 
 constexpr int CC_TRANSFORMS = 32;
 constexpr int CC_WORLD_POINTS = 12;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The collision code's window on guest memory; a record not wholly inside it
 // is absent.
@@ -94,6 +95,17 @@ template <class T> T dc_get(const uint8_t* p, uint32_t off)
 template <class T> void dc_set(uint8_t* p, uint32_t off, T t)
 {
     memcpy(p + off, &t, sizeof t);
+}
+// A field of a record whose bytes lie at p, named by the record's view at
+// address 0 (so the field's address is its offset): the view keeps the one
+// description of the record, its type and offset travel with the field.
+template <class T> T dc_read(const uint8_t* p, guest::ref<T> f)
+{
+    return dc_get<T>(p, f.address());
+}
+template <class T> void dc_write(uint8_t* p, guest::ref<T> f, std::type_identity_t<T> t)
+{
+    dc_set<T>(p, f.address(), t);
 }
 
 // The three plane distances (M . p) / 4096 + offset of a plane set {matrix, offsets}.

@@ -69,7 +69,7 @@ struct CarPhysics : kit::guest_process {
         ctx.spawn = SPAWN_TABLE;
         ctx.game_mode = mode;
         ctx.grp = TERRAIN_GRP;
-        ctx.kinds = TERRAIN_GRP + grp::GROUND_KIND;
+        ctx.kinds = grp_data(TERRAIN_GRP).ground_kinds().address();
         ctx.drive = &env;
         ctx.human_count = human_car_count;
         ctx.pick = [](void*, int32_t) { return 0; };
@@ -86,7 +86,7 @@ struct CarPhysics : kit::guest_process {
         car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
         car_ground_contact(car, true, &ground);
         car_probe_latch(car, true);
-        car_drive(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env);
+        car_drive(car, true, grp_data(TERRAIN_GRP).ground_kinds().address(), &env);
         if (!c.controls().heading_free())
             car_snapshot(c.motion().address(), c.controls().address());
         car_orient(car, true);
@@ -293,7 +293,7 @@ TEST_F(CarPhysics, WithoutZonesTheWheelsKeepTheirZoneAndTheCarItsSharedZone)
 {
     spawn();
     human_car(car).shared_zone() = 0;
-    g_put8(TERRAIN_GRP + grp::COUNT, 0);
+    grp_data(TERRAIN_GRP).zone_count() = 0;
     car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
     EXPECT_EQ(human_car(car).shared_zone().get(), 0);
     for (int i = 0; i < 4; i++)
@@ -595,7 +595,7 @@ TEST_F(CarPhysics, TheBodyTiltsWithItsWheelHeights)
     const int32_t pitch_heights[4] = {0, 10, 20, 30}; // (20 + 20) / 2 = 20
     for (int i = 0; i < 4; i++)
         c.wheel(i).z() = pitch_heights[i];
-    car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, out);
+    car_pitch_land(car, true, grp_data(TERRAIN_GRP).ground_kinds().address(), &env, out);
     EXPECT_EQ(c.motion().body_angles()[0].get(), kx5_atan2(20, 114)); // 114 = isqrt(116 x 116 - 20 x 20)
 }
 
@@ -620,7 +620,7 @@ TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
             c.wheel(i).flight_height() = i == 2 ? r.drop : 0;
         }
         c.controls().landed_together() = 1;
-        car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
+        car_pitch_land(car, true, grp_data(TERRAIN_GRP).ground_kinds().address(), &env, {false, 704});
         EXPECT_EQ(effects, r.ids) << r.drop;
         EXPECT_EQ(values, r.values) << r.drop;
         EXPECT_FALSE(c.controls().landed_together());
@@ -631,7 +631,7 @@ TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
     effects.clear();
     c.wheel(2).flight_height() = 2000;
     c.controls().landed_together() = 1;
-    car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
+    car_pitch_land(car, true, grp_data(TERRAIN_GRP).ground_kinds().address(), &env, {false, 704});
     EXPECT_EQ(effects, std::vector<int>{5});
 }
 

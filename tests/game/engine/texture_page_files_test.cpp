@@ -33,7 +33,8 @@ TEST(TexturePageLayout, TheContainerTableAndRecordsWhole)
         {TPE_OWN_CLUT, 7}, {TPE_DEPTH, 8}, {TPE_OWNER, 9}, {TPE_FLAG40, 10}, {TPE_FLAG80, 11},
         {TPC_ENTRY_BYTES, 48}, {TPC_DEPTH_565, 9}, {TPC_CLUT_BYTES, 512}, {EN_TEXTURE_COUNT, 512},
         {EN_TEXTURE_PAGES, 0xa30c48}, {EN_TEXTURE_PAGES_BYTES, 0x6000}, {EN_TEXTURE_HEADER, 0xa36c48},
-        {TPH_COUNT, 0}, {TPH_KEPT, 4}, {TPH_NEXT_FREE, 12}, {EN_D3D_TEXTURES, 0xa2dc48},
+        {TPC_HEADER.count().address(), 0}, {TPC_HEADER.kept().address(), 4},
+        {TPC_HEADER.next_free().address(), 12}, {texture_page_header::size, 16}, {EN_D3D_TEXTURES, 0xa2dc48},
         {EN_D3D_TEXTURE_SIZE, 24}, {texture_scale(0).page().address(), 0}, {texture_scale(0).bytes().address(), 4},
         {texture_scale(0).scaled().address(), 8}, {texture_scale(0).u_divisor().address(), 12},
         {texture_scale(0).v_divisor().address(), 16}, {texture_scale::size, 24}, {TEXTURE_HEADER.count().address(), 0xa36c48},
@@ -108,23 +109,23 @@ TEST_F(Tpc, ANewTableTakesEachPageWithItsOwnOrBorrowedColourTable)
     }
     // The borrowed page's texels start at its dimension word.
     EXPECT_EQ(layout[1].texels, layout[1].record + 24);
-    EXPECT_EQ(header(TPH_COUNT), 3u);
-    EXPECT_EQ(header(TPH_KEPT), 1u);
-    EXPECT_EQ(header(TPH_NEXT_FREE), 3u);
+    EXPECT_EQ(header(0), 3u);
+    EXPECT_EQ(header(4), 1u);
+    EXPECT_EQ(header(12), 3u);
 }
 
 TEST_F(Tpc, AppendingCountsFromTheNextFreePageUpTo512)
 {
     ASSERT_EQ(load(three_pages()), 0x55);
-    table->header[TPH_NEXT_FREE / 4] = 510;
+    table->header[12 / 4] = 510; // the next free page
     const auto before = std::make_unique<tpc_table>(*table);
     EXPECT_EQ(load(three_pages(), 1), -2);
     EXPECT_EQ(memcmp(before.get(), table.get(), sizeof *table), 0);
 
-    table->header[TPH_NEXT_FREE / 4] = 509;
+    table->header[12 / 4] = 509;
     EXPECT_EQ(load(three_pages(), 1), 509);
-    EXPECT_EQ(header(TPH_NEXT_FREE), 512u);
-    EXPECT_EQ(header(TPH_COUNT), 6u);
+    EXPECT_EQ(header(12), 512u);
+    EXPECT_EQ(header(0), 6u);
     // An appended page's borrowed table is counted from the file's first page.
     EXPECT_EQ(word(510, TPE_OWNER), 509u);
     EXPECT_EQ(word(510, TPE_CLUT), GUEST + layout[0].clut);
@@ -132,7 +133,7 @@ TEST_F(Tpc, AppendingCountsFromTheNextFreePageUpTo512)
 
     // A new table clears as many pages from the first as the header counted.
     ASSERT_EQ(load({three_pages()[0]}), 0x55);
-    EXPECT_EQ(header(TPH_COUNT), 1u);
+    EXPECT_EQ(header(0), 1u);
     EXPECT_EQ(word(1, TPE_TEXELS), 0u);
     EXPECT_EQ(word(5, TPE_TEXELS), 0u);
     EXPECT_NE(word(509, TPE_TEXELS), 0u);
@@ -190,8 +191,8 @@ TEST_F(Tpc, BadContainersAreRefusedWithoutReadingOutsideThem)
         memcpy(exact.get(), b.data(), b.size());
         EXPECT_EQ(tpc_register(*table, exact.get(), b.size(), GUEST, 0, 1), k.want) << k.what;
         if (k.want == -3) {
-            EXPECT_EQ(table->header[TPH_COUNT / 4], uint32_t(b[12] | b[13] << 8)) << k.what;
-            EXPECT_EQ(table->header[TPH_NEXT_FREE / 4], 0u) << k.what;
+            EXPECT_EQ(header(0), uint32_t(b[12] | b[13] << 8)) << k.what;
+            EXPECT_EQ(header(12), 0u) << k.what;
         }
     }
     // An image block inside the colour table, the table running past the end.
@@ -320,7 +321,7 @@ TEST_F(TpcBound, RegistrationWorksOnTheGuestTable)
         if (k.frees)
             g_fill(EN_TEXTURE_PAGES, 0, EN_TEXTURE_PAGES_BYTES + 16);
         else
-            g_wr32(EN_TEXTURE_HEADER + TPH_NEXT_FREE, 3);
+            g_wr32(0xa36c54, 3); // the header's next free page
         g_write(GUEST, b.data(), b.size());
         hw3d = k.hw3d;
         pixel_mode = k.pixel_mode;
@@ -330,7 +331,7 @@ TEST_F(TpcBound, RegistrationWorksOnTheGuestTable)
         EXPECT_EQ(g_rd16(GUEST + layout[0].clut), k.colour);
         const uint32_t first = k.frees ? 0 : 3;
         EXPECT_EQ(g_rd32(EN_TEXTURE_PAGES + TPC_ENTRY_BYTES * (first + 1) + 4 * TPE_CLUT), GUEST + layout[0].clut);
-        EXPECT_EQ(g_rd32(EN_TEXTURE_HEADER + TPH_NEXT_FREE), first + 3);
+        EXPECT_EQ(g_rd32(0xa36c54), first + 3);
     }
 }
 

@@ -150,17 +150,17 @@ TEST_F(Terrain, ZoneIndexBytesAreClampedToTheirTables)
         if (name == "build_path")
             return 0;
         g_fill(w[0], 0, GRP_BYTES);
-        g_wr8(w[0] + grp::COUNT, 200);
-        g_wr8(w[0] + grp::FIRST_TILE + 3, 250);
-        g_wr8(w[0] + grp::LAST_TILE + 34, 224);
-        g_wr8(w[0] + grp::LAST_TILE, 7);
+        g_wr8(w[0] + 6032, 200); // the zone count
+        g_wr8(w[0] + 5962 + 3, 250); // first tiles
+        g_wr8(w[0] + 5997 + 34, 224); // last tiles
+        g_wr8(w[0] + 5997, 7);
         return GRP_BYTES;
     };
     load(0x43bcf8);
-    EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::COUNT), 35);
-    EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::FIRST_TILE + 3), 224);
-    EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::LAST_TILE + 34), 224);
-    EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::LAST_TILE), 7);
+    EXPECT_EQ(g_rd8(TERRAIN_GRP + 6032), 35);
+    EXPECT_EQ(g_rd8(TERRAIN_GRP + 5962 + 3), 224);
+    EXPECT_EQ(g_rd8(TERRAIN_GRP + 5997 + 34), 224);
+    EXPECT_EQ(g_rd8(TERRAIN_GRP + 5997), 7);
 }
 
 TEST(TerrainIndex, AnArenaOutsideThePresetsChangesNothing)

@@ -103,6 +103,29 @@ TEST_F(CarCollide, TheWorldThenTheBoundaryFillTheSlots)
     EXPECT_EQ(int32_t(g_rd32(0xa3cee8 + 4 * 12 + 8)), -20) << "world point 4";
 }
 
+// Before the walk every slot is made ready: state 0, the object, the surface
+// bytes and the two after them 0, the parameter 0 and the code -1; the first
+// slot's lead word 0. A slot without contact keeps them; nothing past the last
+// slot's code is written.
+TEST_F(CarCollide, EverySlotStartsFreeWithTheCodeMinusOne)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {ground(b, -1000, 5)}); // far below every point
+    g_fill(SLOTS - 4, 0xdd, 4 + 6 * 32 + 8);
+    collide();
+    EXPECT_EQ(g_rd32(SLOTS), 0u) << "the first slot's lead word";
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t a = SLOTS + 32 * i;
+        EXPECT_EQ(g_rd32(a + 4), 0u) << i;
+        EXPECT_EQ(g_rd32(a + 24), 0u) << i;
+        EXPECT_EQ(g_rd32(a + 28), 0u) << i;
+        EXPECT_EQ(g_rd16(a + 32), 0u) << i;
+        EXPECT_EQ(g_rd16(a + 34), 0xffffu) << i;
+    }
+    EXPECT_EQ(g_rd32(SLOTS - 4), 0xddddddddu);
+    EXPECT_EQ(g_rd32(SLOTS + 6 * 32 + 4), 0xddddddddu) << "past the last slot's code";
+}
+
 TEST_F(CarCollide, TheDeepestContactWinsAndAnEqualOneKeepsTheFirst)
 {
     const struct {
@@ -143,6 +166,82 @@ TEST_F(CarCollide, APointTheGridRejectsIsFreeAgainForTheOtherCars)
         EXPECT_EQ(slot_at(i).object, front ? OTHER : 0u) << i;
     }
     EXPECT_EQ(g_rd32(0xa3cf84), OTHER);
+}
+
+// Another car takes part only when both its words +8 and +12 are nonzero.
+TEST_F(CarCollide, AnotherCarTakesPartWhenDrawnAndSolid)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {});
+    mkgame::dpc_builder o(OTHER_TREE);
+    const uint32_t body = kit::box_volume(o, {0, 0, 0}, {100, 250, 100}, 9);
+    const uint32_t root = kit::place_tree(o, kit::sphere_group(o, {0, 0, 0}, 300, {body}));
+    g_wr32(0x9f7e34, CAR);
+    g_wr32(CAR + 352, OTHER);
+    const struct {
+        uint32_t draw, solid;
+        int32_t state;
+    } cases[] = {{1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {0x100, 2, 1}};
+    for (const auto& c : cases) {
+        kit::put_scene_object(plain(OTHER, {0, 300, 10}, root));
+        g_wr32(OTHER + 8, c.draw);
+        g_wr32(OTHER + 12, c.solid);
+        collide();
+        EXPECT_EQ(slot_at(0).state, c.state) << c.draw << " " << c.solid;
+        EXPECT_EQ(slot_at(0).object, c.state ? OTHER : 0u) << c.draw << " " << c.solid;
+    }
+}
+
+// The walk goes on while one point is still open: a car of a single contact
+// point finds the ground under it.
+TEST_F(CarCollide, ASinglePointIsWalked)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {ground(b, 0, 3)});
+    g_fill(SLOTS, 0xdd, 64);
+    kit::put_scene_object({CAR, {0, 0, 10}, g_rd32(CAR + 348), {{0, 100, -20}}});
+    collide();
+    EXPECT_EQ(slot_at(0).state, 1);
+    EXPECT_EQ(slot_at(0).depth, 10);
+    EXPECT_EQ(uint32_t(slot_at(1).state), 0xddddddddu) << "no second slot is written";
+}
+
+// An entered-face volume: a point that did not move takes the face it lies
+// nearest, here the bottom (face 2, offset 100). With its depth-axis bit the
+// depth is measured along the third axis from the face's own offset.
+TEST_F(CarCollide, AnEnteredFaceMeasuresAlongTheThirdAxisFromItsOffset)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    const uint32_t box = kit::box_volume(b, {0, 0, 400}, {2000, 2000, 500}, 1);
+    b.u8(box + 5, 0x80);
+    world(b, {box});
+    for (const auto& [mask, depth] : {std::pair<uint32_t, int32_t>{0, 3}, {1, -3}}) {
+        kit::scene_object_spec car{CAR, {0, 0, -97}, g_rd32(CAR + 348), {{0, 0, 0}}};
+        car.depth_mask = mask;
+        kit::put_scene_object(car);
+        g_fill(SLOTS, 0, 64);
+        collide();
+        EXPECT_EQ(slot_at(0).state, 1) << mask;
+        EXPECT_EQ(slot_at(0).depth, depth) << mask;
+    }
+}
+
+// Under a scale node of shift 1 the point's offset doubles with the position,
+// and the depth found is halved back to world units.
+TEST_F(CarCollide, AScaleNodeScalesTheOffsetsAndTheDepth)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    const uint32_t box = ground(b, 0, 1);
+    const uint32_t scale = b.record(12, 12);
+    b.u16(scale + 4, 1);
+    b.u16(scale + 6, 1);
+    b.ptr(scale + 8, box);
+    world(b, {scale});
+    kit::put_scene_object({CAR, {0, 0, 10}, g_rd32(CAR + 348), {{0, 0, -21}}});
+    g_fill(SLOTS, 0, 64);
+    collide();
+    EXPECT_EQ(slot_at(0).state, 1);
+    EXPECT_EQ(slot_at(0).depth, 11) << "(2 * 10 - 2 * 21) below the top, halved";
 }
 
 TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
@@ -268,6 +367,28 @@ TEST_F(CarCollide, TheTriangleGridStartsAtItsOrigin)
         g_fill(OUT1, 0, 8);
         EXPECT_EQ(grid_cell_triangle(nullptr, HOLDER, POINT, 0, OUT1, OUT2), c.result) << c.x << "," << c.y;
         EXPECT_EQ(int16_t(g_rd16(OUT1)), c.a) << c.x << "," << c.y;
+    }
+}
+
+// The boundary plane's depth: (n . p) / 4096 rounded toward zero, plus the
+// distance; far from the origin the division by 4096 still shows.
+TEST_F(CarCollide, TheBoundaryPlaneDividesByItsUnitTowardZero)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    world(b, {});
+    g_wr8(0xa3cf9c, 1);
+    const struct {
+        int32_t car_y;
+        int16_t ny;
+        int32_t distance, depth; // of point 0, 100 ahead of the car
+    } cases[] = {{5000, 4096, -90, 5010}, {-201, 2048, 60, 10}};
+    for (const auto& c : cases) {
+        g_wr32(CAR + 236, uint32_t(c.car_y));
+        g_wr16(0xa3cf92, uint16_t(c.ny));
+        g_wr32(0xa3cf98, uint32_t(c.distance));
+        collide();
+        EXPECT_EQ(slot_at(0).state, 1) << c.car_y;
+        EXPECT_EQ(slot_at(0).depth, c.depth) << c.car_y;
     }
 }
 

@@ -104,19 +104,11 @@ TEST(TerrainLayout, TheTilesZonesAndProbesWhole)
         {terrain_tile_count.address(), 0x4fb174}, {kind(terrain_tile_count), -4},
         {game_event_type.address(), 0x624ec7}, {kind(game_event_type), 1},
         {TERRAIN_TILE_COUNT, 0x4fb174}, {TERRAIN_EXTRA_TILES, 0x4fb178}, {TERRAIN_TILES, 0x4fb17c},
-        {TERRAIN_GRP, 0x4fca18}, {TERRAIN_ZONE_COUNT, 0x4fe1ac}, {GAME_EVENT_TYPE, 0x624ec7}, {RMP_TILE_SIZE, 28},
-        {RMP_TILES_MAX, 225}, {rmp::KIND, 0}, {rmp::INTERP, 1}, {rmp::ZONE, 2}, {rmp::WIDTH, 4}, {rmp::DEPTH, 6},
-        {rmp::SIN, 8}, {rmp::COS, 10}, {rmp::H0, 12}, {rmp::ORIGIN_X, 20}, {rmp::ORIGIN_Y, 24},
-        {rmp::KIND_TRIANGLE, 1}, {rmp::KIND_RING, 2}, {grp::ZONES, 35}, {grp::SIZE, 6036}, {grp::ORIGIN, 12},
-        {grp::WIDTH, 432}, {grp::DEPTH, 572}, {grp::SIN, 712}, {grp::COS, 782}, {grp::ROTATED, 4562},
-        {grp::FINAL, 4597}, {grp::CROSS_FLAG, 4632}, {grp::SHAPE, 4667}, {grp::GROUND_KIND, 4702},
-        {grp::FIRST_TILE, 5962}, {grp::LAST_TILE, 5997}, {grp::COUNT, 6032}, {grp::floor_at(2), 12 + 24 + 8},
-        {probe_motion::TILE, 0}, {probe_motion::STEP, 8}, {probe_motion::MOVE, 12},
-        {wheel::ON_GROUND, 0}, {wheel::AIRBORNE, 1}, {wheel::FLOOR, 3}, {wheel::FOUND, 5}, {wheel::ON_MOVING, 8},
-        {wheel::TILE, 10}, {wheel::TILE_FOUND, 12}, {wheel::MOVING_NUMBER, 14}, {wheel::ZONE, 16},
-        {wheel::AIR_TICKS, 18}, {wheel::VSPEED, 20}, {wheel::HEIGHT, 22}, {wheel::FLOOR_HEIGHT, 28},
-        {wheel::GROUND, 36}, {wheel::DEFAULT_GROUND, 38}, {wheel::GROUND_TICKS, 40}, {wheel::FLIGHT, 42},
-        {wheel::GRAVITY, 44}, {wheel::X, 60}, {wheel::Y, 64}, {wheel::Z, 68}, {wheel::SIZE, 72},
+        {TERRAIN_GRP, 0x4fca18}, {TERRAIN_ZONE_COUNT, 0x4fe1ac},
+        {RMP_TILES_MAX, 225}, {g.cross_flags().address(), 0x1000 + 4632}, {kind(g.cross_flags()), 135},
+        {g.ground_kinds().address(), 0x1000 + 4702}, {kind(g.ground_kinds()), 135},
+        {kind(g.rotated()), 135}, {kind(g.final_zone()), 135}, {kind(g.shapes()), 135}, {kind(g.cosines()), -235},
+        {kind(g.depths()), -435}, {kind(g.origin(2).x()), -4},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -218,7 +210,8 @@ TEST_F(GroundProbes, TileHeights)
     }
     // A ring sector sloping along its arc: offsets past 180 bend back by a turn.
     kit::tile_spec ring;
-    ring.kind = rmp::KIND_RING, ring.width = 100, ring.depth = 200, ring.sin = 0, ring.cos = 1024;
+    ring.kind = 2; // a ring sector
+    ring.width = 100, ring.depth = 200, ring.sin = 0, ring.cos = 1024;
     ring.h[1] = ring.h[3] = 1024;
     terrain.tile(0, ring);
     EXPECT_EQ(rmp_height_ring(tile, 150, 100), 100);
@@ -439,7 +432,7 @@ TEST_F(GroundProbes, TheGuestEntriesTakeTheGamesWords)
     terrain.zone(3, {.x = 5000, .width = 1000, .depth = 1000, .floor = 120}); // the last, for a point in none
     g_put32(0x700204, 2500);
     EXPECT_EQ(uint32_t(rt_call(0x42c2d4, &point, 1)), 90u);
-    g_put16(GAME_EVENT_TYPE, 8);
+    g_put16(0x624ec7, 8); // the set-up block's event type
     const uint32_t zone = 5;
     EXPECT_EQ(uint32_t(rt_call(0x45c2b4, &zone, 1)), 2u);
     // The tile test takes the tile's index from its third word (tile 0 is empty).
