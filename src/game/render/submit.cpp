@@ -213,8 +213,12 @@ void en_submit_gradients(submit_ctx* s)
     if (f & PF_POINT_LIGHT) {
         put16(p, 0xe, uint16_t(s->light));
         float l[3] = {};
-        if (s->light < PL_LIGHT_COUNT)
-            memcpy(l, s->lights + PL_LIGHT_SIZE * s->light + LT_POS, 12);
+        if (s->light < PL_LIGHT_COUNT) {
+            const uint8_t* rec = s->lights + light_record::size * s->light;
+            l[0] = light_record::x_field(rec);
+            l[1] = light_record::y_field(rec);
+            l[2] = light_record::z_field(rec);
+        }
         for (uint32_t a = 0; a < 3; a++)
             plane((c0[a] - double(l[a])) * w0, (c1[a] - double(l[a])) * w1, (c2[a] - double(l[a])) * w2,
                   0x54 + 4 * a, 0x1c + 4 * a, 0x38 + 4 * a);
