@@ -104,7 +104,8 @@ struct flat_packet : host_record<flat_packet, 24> {
     // Corner i is first_corner().next(i).
     auto first_corner() const { return block<packet_point, first_corner_offset>(); }
     // The bytes of corner i of the packet whose bytes start at p.
-    static const uint8_t* corner(const uint8_t* p, int i)
+    template <class Byte>
+    static Byte* corner(Byte* p, int i)
     {
         return p + first_corner_offset + packet_point::size * uint32_t(i);
     }
@@ -122,7 +123,8 @@ struct textured_packet : host_record<textured_packet, 44> {
     auto first_corner() const { return block<packet_texel_point, first_corner_offset>(); }
     auto triangle_page() const { return at(triangle_page_field); }
     auto quad_page() const { return at(quad_page_field); }
-    static const uint8_t* corner(const uint8_t* p, int i)
+    template <class Byte>
+    static Byte* corner(Byte* p, int i)
     {
         return p + first_corner_offset + packet_texel_point::size * uint32_t(i);
     }
@@ -151,7 +153,8 @@ struct flat_poly_packet : host_record<flat_poly_packet, 72> {
     static constexpr uint32_t first_vertex_offset = 8;
     auto head() const { return block<prim_packet, 0>(); }
     auto first_vertex() const { return block<packet_spoint, first_vertex_offset>(); }
-    static const uint8_t* vertex(const uint8_t* p, int i)
+    template <class Byte>
+    static Byte* vertex(Byte* p, int i)
     {
         return p + first_vertex_offset + packet_spoint::size * uint32_t(i);
     }
@@ -181,12 +184,15 @@ struct textured_poly_packet : host_record<textured_poly_packet, 136> {
     auto first_reference() const { return block<packet_spoint, first_reference_offset>(); }
     auto page() const { return at(page_field); }
     auto first_vertex() const { return block<packet_spoint, first_vertex_offset>(); }
-    static const uint8_t* uv(const uint8_t* p, int i) { return p + first_uv_offset + packet_uv::size * uint32_t(i); }
-    static const uint8_t* reference(const uint8_t* p, int i)
+    template <class Byte>
+    static Byte* uv(Byte* p, int i) { return p + first_uv_offset + packet_uv::size * uint32_t(i); }
+    template <class Byte>
+    static Byte* reference(Byte* p, int i)
     {
         return p + first_reference_offset + packet_spoint::size * uint32_t(i);
     }
-    static const uint8_t* vertex(const uint8_t* p, int i)
+    template <class Byte>
+    static Byte* vertex(Byte* p, int i)
     {
         return p + first_vertex_offset + packet_spoint::size * uint32_t(i);
     }

@@ -46,7 +46,12 @@ struct polygon3d_packet : host_record<polygon3d_packet, 184> {
     {
         return host_field<float, 0>{}(p + row_offset + sizeof(float) * uint32_t(a));
     }
-    static const uint8_t* vertex(const uint8_t* p, int i)
+    static void put_row(uint8_t* p, uint32_t row_offset, int a, float v)
+    {
+        host_field<float, 0>{}.put(p + row_offset + sizeof(float) * uint32_t(a), v);
+    }
+    template <class Byte>
+    static Byte* vertex(Byte* p, int i)
     {
         return p + first_vertex_offset + packet_spoint::size * uint32_t(i);
     }
