@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t kind = prim_packet::kind(packet);
         if (kind == PK_LINE_RAW) {
             for (int end = 0; end < 2; end++) {
-                uint8_t* q = packet + (flat_packet::corner(packet, end) - packet);
+                uint8_t* q = flat_packet::corner(packet, end);
                 packet_point::x_field.put(q, int16_t(uint16_t(packet_point::x_field(q)) % s.w));
                 packet_point::y_field.put(q, int16_t(uint16_t(packet_point::y_field(q)) % s.h));
             }
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (kind == PK_FLAT_POLY) {
             const uint8_t* first = flat_poly_packet::vertex(packet, 0);
             for (int k = 1; k < PK_POLY_MAX; k++) {
-                uint8_t* q = packet + (flat_poly_packet::vertex(packet, k) - packet);
+                uint8_t* q = flat_poly_packet::vertex(packet, k);
                 auto near = [&](auto axis) {
                     const int64_t from = axis(first);
                     const uint32_t apart = uint32_t(axis(q)) - uint32_t(from);
