@@ -98,7 +98,8 @@ bool tex_triangle(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
         v[k] = packet_texel_point::v_field(t);
         pts[k] = gpu_subpixel(x[k], y[k]);
     }
-    const int m = gpu_tex_page(c, triangle ? textured_packet::triangle_page_field(p) : textured_packet::quad_page_field(p));
+    const int m =
+        gpu_tex_page(c, triangle ? textured_packet::triangle_page_field(p) : textured_packet::quad_page_field(p));
     r.tex_flags = TEX_KEY | 1;
     r.ref_u = u[0] << 12;
     r.ref_v = shl(v[0], 12 + m);

@@ -220,7 +220,8 @@ int walk_from(uint8_t* data, size_t length, uint32_t base, uint32_t link, uint32
 int dpc_read_header(const uint8_t* data, size_t length, dpc_header* out)
 {
     using head = level_tree_head;
-    if (!data || length < head::size || head::magic_field(data) != DPC_MAGIC || head::version_field(data) != DPC_VERSION)
+    if (!data || length < head::size || head::magic_field(data) != DPC_MAGIC ||
+        head::version_field(data) != DPC_VERSION)
         return -1;
     out->link_base = head::file_base_field(data);
     out->shift = head::shift_field(data);
