@@ -80,13 +80,15 @@ void setup_once()
     // A point light and a shimmer light.
     const float pos[3] = {0, 0, 300}, intensity = 50;
     for (uint32_t i = 0; i < 2; i++) {
-        const uint32_t l = PL_LIGHT_TABLE + PL_LIGHT_SIZE * i;
-        g_wr8(l + LT_KIND, uint8_t(i));
-        g_wr32(l + LT_ON_A, 1);
-        g_wr32(l + LT_ON_B, 1);
-        g_wr32(l + LT_LIGHTS, 1);
-        g_write(l + LT_POS, pos, 12);
-        g_write(l + LT_INTENSITY, &intensity, 4);
+        const light_record l = guest::element<light_record>(PL_LIGHT_TABLE, int32_t(i));
+        l.kind() = uint8_t(i);
+        l.on_a() = 1;
+        l.on_b() = 1;
+        l.lights_polygons() = 1;
+        l.x() = pos[0];
+        l.y() = pos[1];
+        l.z() = pos[2];
+        l.intensity() = intensity;
     }
 }
 

@@ -150,15 +150,6 @@ uint16_t next16(const uint8_t*& p, const uint8_t* end)
     return uint16_t(lo | next(p, end) << 8);
 }
 
-void put16(uint8_t* packet, int at, uint16_t v)
-{
-    memcpy(packet + at, &v, 2);
-}
-
-void put32(uint8_t* packet, int at, uint32_t v)
-{
-    memcpy(packet + at, &v, 4);
-}
 
 } // namespace
 
@@ -225,29 +216,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p += len;
         // A raw line is drawn unclipped by design: its ends are brought into
         // the surface, so that the line must stay there.
-        if ((packet[PK_COMMAND] & 0xFD) == PK_LINE_RAW) {
-            for (int at : {PK_LINE_X0, PK_LINE_X1})
-                put16(packet, at, uint16_t(pk_u16(packet, at) % s.w));
-            for (int at : {PK_LINE_Y0, PK_LINE_Y1})
-                put16(packet, at, uint16_t(pk_u16(packet, at) % s.h));
+        const uint8_t kind = prim_packet::kind(packet);
+        if (kind == PK_LINE_RAW) {
+            for (int end = 0; end < 2; end++) {
+                uint8_t* q = flat_packet::corner(packet, end);
+                packet_point::x_field.put(q, int16_t(uint16_t(packet_point::x_field(q)) % s.w));
+                packet_point::y_field.put(q, int16_t(uint16_t(packet_point::y_field(q)) % s.h));
+            }
         }
         // Points of the 32-bit kind lie within 2^21 sub-pixel units of the
         // first, which may be anywhere: the arithmetic meets both ends of the
         // range, while a walk of every tile of an edge stays quick. At the end
         // of guest memory the count keeps to the points in view.
-        if ((packet[PK_COMMAND] & 0xFD) == PK_FLAT_POLY) {
-            for (int k = 1; k < PK_POLY_MAX; k++)
-                for (int axis = 0; axis < 2; axis++) {
-                    const int at = PK_POINTS + 8 * k + 4 * axis;
-                    const int64_t first = pk_i32(packet, PK_POINTS + 4 * axis);
-                    const uint32_t apart = uint32_t(pk_i32(packet, at)) - uint32_t(first);
+        if (kind == PK_FLAT_POLY) {
+            const uint8_t* first = flat_poly_packet::vertex(packet, 0);
+            for (int k = 1; k < PK_POLY_MAX; k++) {
+                uint8_t* q = flat_poly_packet::vertex(packet, k);
+                auto near = [&](auto axis) {
+                    const int64_t from = axis(first);
+                    const uint32_t apart = uint32_t(axis(q)) - uint32_t(from);
                     const int64_t d = int64_t((apart + NEAR) & (2 * NEAR - 1)) - NEAR;
-                    const int64_t v = first + d >= INT32_MIN && first + d <= INT32_MAX ? first + d : first - d;
-                    put32(packet, at, uint32_t(v));
-                }
+                    axis.put(q, int32_t(from + d >= INT32_MIN && from + d <= INT32_MAX ? from + d : from - d));
+                };
+                near(packet_spoint::x_field);
+                near(packet_spoint::y_field);
+            }
         }
-        if (place & 1 && len > PK_COMMAND && (packet[PK_COMMAND] & 0xFD) == PK_FLAT_POLY)
-            packet[PK_COUNT] = uint8_t(std::min<size_t>(packet[PK_COUNT], (len - PK_POINTS) / 8));
+        if (place & 1 && len > prim_packet::command_field.offset && kind == PK_FLAT_POLY)
+            prim_packet::count_field.put(packet, uint8_t(std::min<size_t>(prim_packet::count_field(packet),
+                                                                         (len - flat_poly_packet::first_vertex_offset) /
+                                                                             packet_spoint::size)));
         // Most packets in their slots; some at the very end of guest memory,
         // where the view holds what exists and zeros after it.
         const uint32_t at = place & 1 ? GUEST_SIZE - uint32_t(len) : PACKETS + slot * GPU_PACKET_BYTES;

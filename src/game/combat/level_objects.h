@@ -2,6 +2,7 @@
 // warps' scene objects, created by asset kind and reset between levels.
 #pragma once
 #include "game/combat/round.h"
+#include "game/render/models.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"
 
@@ -26,19 +27,6 @@ constexpr guest::array<uint32_t, 10> roller_objects{ROLLERS};
 // The rolling weapon's model for every car but the boss car, and the boss car's.
 constexpr guest::ref<uint32_t> roller_model{ROLLER_MODEL}, boss_roller_model{MODEL_2214};
 } // namespace cbw
-
-// The head of a loaded level model image: the words are guest addresses as
-// the file was built.
-struct level_tree_head : guest::record<level_tree_head, 24> {
-    using record::record;
-    // The file's own base address.
-    auto file_base() const { return field<uint32_t, 12>(); }
-    // The texture-page shift word of the load.
-    auto shift() const { return field<uint32_t, 16>(); }
-    // File-relative address of the object list: an int32 count, then that
-    // many file-relative object addresses.
-    auto object_list() const { return field<uint32_t, 20>(); }
-};
 
 void cb_level_init_weapons(const cb_env* e);
 // Relocates the object list of the level image at b (file base f, shift word

@@ -1138,11 +1138,13 @@ bool gpu_packet_reads(const uint8_t* packet, const gpu_lights* lights, const gpu
 {
     if (writes.holds(packet, GPU_PACKET_BYTES))
         return true;
-    const uint32_t flags = uint32_t(packet[4] | packet[5] << 8);
-    if ((packet[PK_COMMAND] & 0xFD) != PK_POLY3D || !(flags & 0x4000) || !lights || !lights->data)
+    const uint32_t flags = prim_packet::word_field(packet);
+    if (prim_packet::kind(packet) != PK_POLY3D || !(flags & P3F_POINT_LIGHT) || !lights || !lights->data)
         return false;
-    const uint32_t index = uint32_t(packet[14] | packet[15] << 8);
-    return index < lights->count && writes.holds(lights->data + uint64_t(index) * 120, 16);
+    // The set-up reads a point light's radius, intensity and attenuation.
+    constexpr uint32_t light_bytes = light_record::from_radius(light_record::attenuation_field) + sizeof(float);
+    const uint32_t index = polygon3d_packet::light_field(packet);
+    return index < lights->count && writes.holds(lights->data + uint64_t(index) * light_record::size, light_bytes);
 }
 
 template <class Grid>
@@ -1204,7 +1206,7 @@ bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, 
         gpu_draw_jobs(c, s3, jobs);
     make_room(jobs);
     walk_apart(c, jobs);
-    const uint8_t kind = packet[PK_COMMAND] & 0xFD;
+    const uint8_t kind = prim_packet::kind(packet);
     d = gpu_packet_setup(c, s3, lights, packet, kind != PK_POLY3D, &result);
     // The 2D textured kinds set the gradients up, a polygon only when it is drawn.
     if (kind == PK_TEX_TRI || kind == PK_TEX_TRI_Q || kind == PK_SPRITE || kind == PK_SPRITE_WIN ||

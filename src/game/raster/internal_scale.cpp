@@ -3,6 +3,7 @@
 #include "game/raster/bands.h"
 #include "game/raster/fill.h"
 #include "game/raster/packets.h"
+#include "game/raster/polygons_3d.h"
 #include "game/raster/tile_grid.h"
 #include "host/dx/dx_service.h"
 #include "host/runtime/settings.h"
@@ -179,22 +180,13 @@ int32_t scale32(int32_t v, int32_t n)
     return int32_t(std::clamp<int64_t>((int64_t(v) - 512) * n + 512, INT32_MIN, INT32_MAX));
 }
 
-void put16(uint8_t* p, int at, uint16_t v)
-{
-    memcpy(p + at, &v, 2);
-}
-void put32(uint8_t* p, int at, uint32_t v)
-{
-    memcpy(p + at, &v, 4);
-}
-
-float rd_float(const uint8_t* p, int at)
+float rd_float(const uint8_t* p, uint32_t at)
 {
     float f;
     memcpy(&f, p + at, 4);
     return f;
 }
-void wr_float(uint8_t* p, int at, double v)
+void wr_float(uint8_t* p, uint32_t at, double v)
 {
     const float f = float(v);
     memcpy(p + at, &f, 4);
@@ -203,52 +195,60 @@ void wr_float(uint8_t* p, int at, double v)
 // The packet's positions N times farther from the screen's corner.
 void scale_packet(uint8_t* p, uint8_t kind, int32_t n)
 {
-    auto s16 = [&](int at) { put16(p, at, uint16_t(scale16(pk_i16(p, at), n))); };
-    auto s32 = [&](int at) { put32(p, at, uint32_t(scale32(pk_i32(p, at), n))); };
-    auto points32 = [&](int from) {
-        const int count = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
-        for (int k = 0; k < 2 * count; k++)
-            s32(from + 4 * k);
+    // The point (16-bit pixels) or s-point (32-bit sub-pixel units) at p + at.
+    auto point16 = [&](uint32_t at) {
+        uint8_t* q = p + at;
+        packet_point::x_field.put(q, scale16(packet_point::x_field(q), n));
+        packet_point::y_field.put(q, scale16(packet_point::y_field(q), n));
+    };
+    auto spoint32 = [&](uint32_t at) {
+        uint8_t* q = p + at;
+        packet_spoint::x_field.put(q, scale32(packet_spoint::x_field(q), n));
+        packet_spoint::y_field.put(q, scale32(packet_spoint::y_field(q), n));
+    };
+    auto vertices = [&](uint32_t from) {
+        const int count = std::min<int>(prim_packet::count_field(p), PK_POLY_MAX);
+        for (int k = 0; k < count; k++)
+            spoint32(from + packet_spoint::size * uint32_t(k));
     };
     switch (kind) {
     case PK_FLAT_TRI:
-        for (int at = 8; at <= 18; at += 2)
-            s16(at);
-        break;
     case PK_FLAT_QUAD:
-        for (int at = 8; at <= 22; at += 2)
-            s16(at);
+        for (uint32_t k = 0; k < (kind == PK_FLAT_TRI ? 3u : 4u); k++)
+            point16(flat_packet::first_corner_offset + packet_point::size * k);
         break;
     case PK_TEX_TRI:
     case PK_TEX_TRI_Q:
-        for (int at = 8; at <= (kind == PK_TEX_TRI ? 24 : 32); at += 8) {
-            s16(at);
-            s16(at + 2);
-        }
+        // The quad layout's corner 2 too, which its triangle does not read.
+        for (uint32_t k = 0; k < (kind == PK_TEX_TRI ? 3u : 4u); k++)
+            point16(textured_packet::first_corner_offset + packet_texel_point::size * k +
+                    packet_texel_point::point_offset);
         break;
     case PK_SPRITE:
     case PK_SPRITE_WIN:
-        s16(8);
-        s16(10);
-        for (int at : {12, 14})
-            put16(p, at, uint16_t(std::min<int64_t>(int64_t(pk_u16(p, at)) * n, 0xFFFF)));
+        point16(sprite_packet::corner_offset);
+        sprite_packet::width_field.put(
+            p, uint16_t(std::min<int64_t>(int64_t(sprite_packet::width_field(p)) * n, 0xFFFF)));
+        sprite_packet::height_field.put(
+            p, uint16_t(std::min<int64_t>(int64_t(sprite_packet::height_field(p)) * n, 0xFFFF)));
         break;
     case PK_TEX_POLY:
-        for (int at = 36; at <= 56; at += 4)
-            s32(at);
-        points32(72);
+        for (uint32_t k = 0; k < 3; k++)
+            spoint32(textured_poly_packet::first_reference_offset + packet_spoint::size * k);
+        vertices(textured_poly_packet::first_vertex_offset);
         break;
     case PK_POLY3D:
         // Gradients per sub-pixel unit shrink as the units grow.
-        for (int k = 0; k < 7; k++) {
-            wr_float(p, 20 + 4 * k, double(rd_float(p, 20 + 4 * k)) / n);
-            wr_float(p, 48 + 4 * k, double(rd_float(p, 48 + 4 * k)) / n);
-        }
-        for (int at : {112, 116})
+        for (uint32_t k = 0; k < 7; k++)
+            for (uint32_t row : {polygon3d_packet::x_gradients_offset, polygon3d_packet::y_gradients_offset}) {
+                const uint32_t at = row + uint32_t(sizeof(float)) * k;
+                wr_float(p, at, double(rd_float(p, at)) / n);
+            }
+        for (uint32_t at : {polygon3d_packet::ref_x_field.offset, polygon3d_packet::ref_y_field.offset})
             wr_float(p, at, (double(rd_float(p, at)) - 512) * n + 512);
-        points32(120);
+        vertices(polygon3d_packet::first_vertex_offset);
         break;
-    case PK_FLAT_POLY: points32(8); break;
+    case PK_FLAT_POLY: vertices(flat_poly_packet::first_vertex_offset); break;
     default: break;
     }
 }
@@ -270,17 +270,14 @@ void scaled_line(gpuhi_context& c, const gpu_draw& line)
 // A line packet's colour on the N-times instance, and the line itself.
 gpu_draw line_of(gpu_regs& r, const uint8_t* p)
 {
-    const uint8_t kind = p[PK_COMMAND] & 0xFD;
+    const uint8_t kind = prim_packet::kind(p);
     if (kind == PK_LINE_254) {
         r.colour16 = 254;
     } else {
-        r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
+        r.colour_rgb = prim_packet::rgb(p);
         r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
     }
-    const bool far_end = kind == PK_LINE_254;
-    return {kind == PK_LINE_RAW ? gpu_draw_kind::line_raw : gpu_draw_kind::line, pk_i16(p, PK_LINE_X0),
-            pk_i16(p, PK_LINE_Y0), pk_i16(p, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
-            pk_i16(p, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1)};
+    return gpu_line_of(p, kind == PK_LINE_RAW ? gpu_draw_kind::line_raw : gpu_draw_kind::line);
 }
 
 bool drew(const gpuhi_context& c)
@@ -632,8 +629,8 @@ int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t
         uint8_t copy[GPU_PACKET_BYTES];
         memcpy(copy, packet, sizeof copy);
         hand_over(in, regs, host);
-        const uint8_t kind = copy[PK_COMMAND] & 0xFD;
-        if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
+        const uint8_t kind = prim_packet::kind(copy);
+        if ((prim_packet::command_field(copy) & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
             const gpu_draw line = line_of(in.c.regs, copy);
             if (jobs && in.jobs.on)
                 defer_scaled_line(regs, line);

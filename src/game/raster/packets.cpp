@@ -19,9 +19,16 @@ void set_flat_colour(gpu_context<Grid>& c, uint16_t colour)
     c.regs.fill_word = colour * 0x0001000100010001ull;
 }
 
-gpu_point spoint(const uint8_t* p, int at)
+// The s-point whose bytes start at v.
+gpu_point spoint(const uint8_t* v)
 {
-    return {pk_i32(p, at), pk_i32(p, at + 4)};
+    return {packet_spoint::x_field(v), packet_spoint::y_field(v)};
+}
+
+// The packet point whose bytes start at v, in sub-pixel units.
+gpu_point subpixel(const uint8_t* v)
+{
+    return gpu_subpixel(packet_point::x_field(v), packet_point::y_field(v));
 }
 
 } // namespace
@@ -33,6 +40,16 @@ const uint8_t* gpu_packet_at(uint32_t guest, uint8_t (&buf)[GPU_PACKET_BYTES])
     memset(buf, 0, sizeof buf);
     g_read(guest, buf, sizeof buf);
     return buf;
+}
+
+gpu_draw gpu_line_of(const uint8_t* p, gpu_draw_kind kind)
+{
+    // The 0x50 line keeps its second end after its second colour.
+    const bool two_colour = prim_packet::kind(p) == PK_LINE_254;
+    const uint8_t* from = two_colour ? p + gouraud_line_packet::from_offset : flat_packet::corner(p, 0);
+    const uint8_t* to = two_colour ? p + gouraud_line_packet::to_offset : flat_packet::corner(p, 1);
+    return {kind, packet_point::x_field(from), packet_point::y_field(from), packet_point::x_field(to),
+            packet_point::y_field(to)};
 }
 
 uint16_t gpu_rgb24_to_16(uint8_t mode, uint32_t colour)
@@ -63,7 +80,7 @@ gpu_draw gpu_packet_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_light
     r.touched = 0;
     r.fill_count = 0;
     *result = 0;
-    const uint8_t kind = p[PK_COMMAND] & 0xFD;
+    const uint8_t kind = prim_packet::kind(p);
     switch (kind) {
     case PK_FLAT_TRI:
     case PK_FLAT_QUAD: {
@@ -71,14 +88,12 @@ gpu_draw gpu_packet_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_light
         static constexpr int order[4] = {0, 1, 3, 2};
         const int n = kind == PK_FLAT_TRI ? 3 : 4;
         gpu_point pts[4];
-        for (int k = 0; k < n; k++) {
-            const int at = PK_POINTS + 4 * (n == 4 ? order[k] : k);
-            pts[k] = gpu_subpixel(pk_i16(p, at), pk_i16(p, at + 2));
-        }
+        for (int k = 0; k < n; k++)
+            pts[k] = subpixel(flat_packet::corner(p, n == 4 ? order[k] : k));
         r.row_min = 1000;
         r.row_max = 0;
         const bool walked = gpu_walk_outline(c, pts, n);
-        r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
+        r.colour_rgb = prim_packet::rgb(p);
         set_flat_colour(c, gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb));
         // Collected even when no edge marked a tile of the viewport: edges that
         // all pass outside it may still hold its rows between them.
@@ -87,29 +102,27 @@ gpu_draw gpu_packet_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_light
     case PK_FLAT_POLY: {
         r.row_min = 1000;
         r.row_max = 0;
-        set_flat_colour(c, pk_u16(p, PK_WORD));
-        const int n = std::min<int>(pk_u8(p, PK_COUNT), PK_POLY_MAX);
+        set_flat_colour(c, prim_packet::word_field(p));
+        const int n = std::min<int>(prim_packet::count_field(p), PK_POLY_MAX);
         if (n == 0) {
             // Kept from the game: scratch edge 0 is set up and never walked.
-            gpu_edge_setup<Grid>(c.edges[0], spoint(p, 0), spoint(p, PK_POINTS));
+            gpu_edge_setup<Grid>(c.edges[0], spoint(p), spoint(flat_poly_packet::vertex(p, 0)));
             break;
         }
         gpu_point pts[PK_POLY_MAX];
         for (int k = 0; k < n; k++)
-            pts[k] = spoint(p, PK_POINTS + 8 * k);
+            pts[k] = spoint(flat_poly_packet::vertex(p, k));
         // Collected as the flat kinds above.
         return {gpu_walk_outline(c, pts, n) ? gpu_draw_kind::flat : gpu_draw_kind::none, 0, 0, 0, 0};
     }
     case PK_LINE:
     case PK_LINE_RAW:
-        r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
+        r.colour_rgb = prim_packet::rgb(p);
         r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
-        return {kind == PK_LINE ? gpu_draw_kind::line : gpu_draw_kind::line_raw, pk_i16(p, PK_LINE_X0),
-                pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_X1), pk_i16(p, PK_LINE_Y1)};
+        return gpu_line_of(p, kind == PK_LINE ? gpu_draw_kind::line : gpu_draw_kind::line_raw);
     case PK_LINE_254:
         r.colour16 = 254; // the raw pixel value, whatever the pixel mode
-        return {gpu_draw_kind::line, pk_i16(p, PK_LINE_X0), pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_254_X1),
-                pk_i16(p, PK_LINE_254_Y1)};
+        return gpu_line_of(p, gpu_draw_kind::line);
     case PK_TEX_TRI:
     case PK_TEX_TRI_Q:
     case PK_SPRITE:
@@ -156,7 +169,7 @@ template <class Grid>
 int32_t gpu3d_dispatch_all(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet)
 {
     int32_t result;
-    const gpu_draw d = gpu_packet_setup(c, s3, lights, packet, (packet[PK_COMMAND] & 0xFD) != PK_POLY3D, &result);
+    const gpu_draw d = gpu_packet_setup(c, s3, lights, packet, prim_packet::kind(packet) != PK_POLY3D, &result);
     gpu_packet_draw(c, s3, d);
     return result;
 }

@@ -22,12 +22,6 @@ inline int32_t sub(int32_t a, int32_t b)
     return int32_t(uint32_t(a) - uint32_t(b));
 }
 
-float pk_float(const uint8_t* p, int at)
-{
-    float f;
-    memcpy(&f, p + at, 4);
-    return f;
-}
 
 // Nearest, ties to even; a value the 32-bit range cannot hold, or not a
 // number, becomes the integer indefinite.
@@ -60,8 +54,10 @@ constexpr int32_t SHADE_MAX_BITS = 0x45fff800;
 
 gpu_plane plane_of(const uint8_t* p, int attribute, double scale)
 {
-    const double gx = pk_float(p, P3_GX + 4 * attribute), gy = pk_float(p, P3_GY + 4 * attribute);
-    return {float(gx * scale), float(gy * scale), float(double(pk_float(p, P3_BASE + 4 * attribute)) * scale),
+    using packet = polygon3d_packet;
+    const double gx = packet::row(p, packet::x_gradients_offset, attribute);
+    const double gy = packet::row(p, packet::y_gradients_offset, attribute);
+    return {float(gx * scale), float(gy * scale), float(double(packet::row(p, packet::base_offset, attribute)) * scale),
             float(gx * scale * 256), float(gy * scale * 256)};
 }
 
@@ -534,38 +530,42 @@ gpu_draw_kind gpu3d_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_light
     gpu_regs& r = c.regs;
     r.row_min = 1000;
     r.row_max = 0;
-    const int n = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
+    using packet = polygon3d_packet;
+    const int n = std::min<int>(prim_packet::count_field(p), PK_POLY_MAX);
     if (n == 0 || !s3)
         return gpu_draw_kind::none;
     gpu3d_state<Grid>& s = *s3;
     gpu_point pts[PK_POLY_MAX];
-    for (int k = 0; k < n; k++)
-        pts[k] = {pk_i32(p, P3_POINTS + 8 * k), pk_i32(p, P3_POINTS + 8 * k + 4)};
+    for (int k = 0; k < n; k++) {
+        const uint8_t* at = packet::vertex(p, k);
+        pts[k] = {packet_spoint::x_field(at), packet_spoint::y_field(at)};
+    }
     if (!gpu_walk_outline(c, pts, n) || !gpu_outline_inside(c))
         return gpu_draw_kind::none;
-    const uint32_t flags = pk_u16(p, P3_FLAGS);
+    const uint32_t flags = prim_packet::word_field(p);
     r.tex_flags = flags;
-    s.shade_scale = r.depth_cue && !(flags & P3F_NO_CUE) ? float(4096.0 / double(pk_float(p, P3_FOG))) : 0.0f;
+    s.shade_scale = r.depth_cue && !(flags & P3F_NO_CUE) ? float(4096.0 / double(packet::fog_field(p))) : 0.0f;
     if (flags & P3F_TEXTURED) {
-        const int m = gpu_tex_page(c, pk_u16(p, P3_TEXTURE));
+        const int m = gpu_tex_page(c, packet::texture_field(p));
         s.u = plane_of(p, P3_U, 1.0);
         s.v = plane_of(p, P3_V, double(1 << m));
         s.w = plane_of(p, P3_W, 1.0);
-        s.z_min = pk_float(p, P3_Z_MIN);
-        s.z_max = pk_float(p, P3_Z_MAX);
-        s.x0 = pk_float(p, P3_REF_X);
-        s.y0 = pk_float(p, P3_REF_Y);
+        s.z_min = packet::z_min_field(p);
+        s.z_max = packet::z_max_field(p);
+        s.x0 = packet::ref_x_field(p);
+        s.y0 = packet::ref_y_field(p);
     }
     if (flags & P3F_POINT_LIGHT) {
         for (int k = 0; k < 3; k++)
             s.light[k] = plane_of(p, P3_LIGHT_X + k, 1.0);
-        const uint32_t index = pk_u16(p, P3_LIGHT);
+        const uint32_t index = packet::light_field(p);
         if (lights && lights->data && index < lights->count) {
-            const uint8_t* rec = lights->data + uint64_t(index) * LIGHT_STRIDE;
-            const float radius = pk_float(rec, LIGHT_RADIUS);
+            using light = light_record;
+            const uint8_t* rec = lights->data + uint64_t(index) * light::size;
+            const float radius = host_field<float, light::from_radius(light::radius_field)>{}(rec);
             s.light_r2 = float(double(radius) * double(radius));
-            s.light_k = pk_float(rec, LIGHT_ATTENUATION);
-            s.light_i = pk_float(rec, LIGHT_INTENSITY);
+            s.light_k = host_field<float, light::from_radius(light::attenuation_field)>{}(rec);
+            s.light_i = host_field<float, light::from_radius(light::intensity_field)>{}(rec);
         } else {
             s.light_r2 = s.light_k = s.light_i = 0;
         }

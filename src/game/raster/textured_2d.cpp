@@ -84,18 +84,22 @@ template <class Grid>
 bool tex_triangle(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
 {
     gpu_regs& r = c.regs;
-    const int third = kind == PK_TEX_TRI ? PK_TEX_P2 : PK_TEX_Q_P2;
-    const int at[3] = {PK_POINTS, PK_POINTS + 8, third};
+    // The quad layout's triangle takes its corners 0, 1 and 3.
+    const bool triangle = kind == PK_TEX_TRI;
+    const int corners[3] = {0, 1, triangle ? 2 : 3};
     int32_t x[3], y[3], u[3], v[3];
     gpu_point pts[3];
     for (int k = 0; k < 3; k++) {
-        x[k] = pk_i16(p, at[k]);
-        y[k] = pk_i16(p, at[k] + 2);
-        u[k] = p[at[k] + 4];
-        v[k] = p[at[k] + 5];
+        const uint8_t* t = textured_packet::corner(p, corners[k]);
+        const uint8_t* at = t + packet_texel_point::point_offset;
+        x[k] = packet_point::x_field(at);
+        y[k] = packet_point::y_field(at);
+        u[k] = packet_texel_point::u_field(t);
+        v[k] = packet_texel_point::v_field(t);
         pts[k] = gpu_subpixel(x[k], y[k]);
     }
-    const int m = gpu_tex_page(c, uint32_t(pk_i32(p, third + 8)));
+    const int m =
+        gpu_tex_page(c, triangle ? textured_packet::triangle_page_field(p) : textured_packet::quad_page_field(p));
     r.tex_flags = TEX_KEY | 1;
     r.ref_u = u[0] << 12;
     r.ref_v = shl(v[0], 12 + m);
@@ -111,10 +115,10 @@ template <class Grid>
 bool tex_sprite(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
 {
     gpu_regs& r = c.regs;
-    const int32_t x = pk_i16(p, PK_POINTS), y = pk_i16(p, PK_POINTS + 2);
-    const int32_t w = pk_u16(p, PK_SPRITE_SIZE), h = pk_u16(p, PK_SPRITE_SIZE + 2);
+    const int32_t x = sprite_packet::x_field(p), y = sprite_packet::y_field(p);
+    const int32_t w = sprite_packet::width_field(p), h = sprite_packet::height_field(p);
     const bool window = kind == PK_SPRITE_WIN;
-    const int m = gpu_tex_page(c, uint32_t(pk_i32(p, window ? PK_SPRITE_UV + 4 : PK_SPRITE_WORD)));
+    const int m = gpu_tex_page(c, window ? sprite_packet::page_field(p) : sprite_packet::whole_page_field(p));
     r.tex_flags = TEX_KEY | 1;
     r.ref_x = x + 16;
     r.ref_y = y + 16;
@@ -129,8 +133,8 @@ bool tex_sprite(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
             dv_dy /= c.scale;
         }
     } else {
-        const int32_t left = p[PK_SPRITE_UV], top = p[PK_SPRITE_UV + 1];
-        const int32_t right = p[PK_SPRITE_UV + 2], bottom = p[PK_SPRITE_UV + 3];
+        const int32_t left = sprite_packet::u_field(p), top = sprite_packet::v_field(p);
+        const int32_t right = sprite_packet::u_end_field(p), bottom = sprite_packet::v_end_field(p);
         r.ref_u = left << 12;
         r.ref_v = shl(top, 12 + m);
         du_dx = w ? ((right - left) << 12) / w : 0;
@@ -146,25 +150,29 @@ template <class Grid>
 bool tex_polygon(gpu_context<Grid>& c, const uint8_t* p)
 {
     gpu_regs& r = c.regs;
-    const int n = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
+    const int n = std::min<int>(prim_packet::count_field(p), PK_POLY_MAX);
     if (n == 0)
         return false;
     gpu_point pts[PK_POLY_MAX];
-    for (int k = 0; k < n; k++)
-        pts[k] = {pk_i32(p, PK_TPOLY_POINTS + 8 * k), pk_i32(p, PK_TPOLY_POINTS + 8 * k + 4)};
+    for (int k = 0; k < n; k++) {
+        const uint8_t* at = textured_poly_packet::vertex(p, k);
+        pts[k] = {packet_spoint::x_field(at), packet_spoint::y_field(at)};
+    }
     if (!gpu_walk_outline(c, pts, n) || !gpu_outline_inside(c))
         return false;
-    const uint32_t mode = pk_u16(p, PK_TPOLY_MODE);
+    const uint32_t mode = prim_packet::word_field(p);
     r.tex_flags = mode;
-    const int32_t shade = r.depth_cue && !(mode & TEX_NO_CUE) ? mul(2, pk_i32(p, PK_TPOLY_SHADE)) : 0;
-    const int m = gpu_tex_page(c, uint32_t(pk_i32(p, PK_TPOLY_WORD)));
+    const int32_t shade = r.depth_cue && !(mode & TEX_NO_CUE) ? mul(2, textured_poly_packet::shade_field(p)) : 0;
+    const int m = gpu_tex_page(c, textured_poly_packet::page_field(p));
     r.tex_clut += uint32_t(shade);
     int32_t u[3], v[3], px[3], py[3];
     for (int k = 0; k < 3; k++) {
-        u[k] = pk_i32(p, PK_TPOLY_UV + 8 * k);
-        v[k] = pk_i32(p, PK_TPOLY_UV + 8 * k + 4);
-        px[k] = pk_i32(p, PK_TPOLY_REF + 8 * k);
-        py[k] = pk_i32(p, PK_TPOLY_REF + 8 * k + 4);
+        const uint8_t* t = textured_poly_packet::uv(p, k);
+        const uint8_t* ref = textured_poly_packet::reference(p, k);
+        u[k] = packet_uv::u_field(t);
+        v[k] = packet_uv::v_field(t);
+        px[k] = packet_spoint::x_field(ref);
+        py[k] = packet_spoint::y_field(ref);
     }
     r.ref_u = u[0];
     r.ref_v = shl(v[0], m);

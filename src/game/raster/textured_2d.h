@@ -7,20 +7,6 @@
 
 #include <cstdint>
 
-// Packet fields of the textured kinds (16-bit points and 8-bit texels).
-constexpr int PK_TEX_UV0 = 12;     // 0x24, 0x2C: u, v of point 0; point 1 at +16, its u, v at +20
-constexpr int PK_TEX_P2 = 24;      // 0x24: point 2, its u, v at +28, texture word at +32
-constexpr int PK_TEX_Q_P2 = 32;    // 0x2C: point 3 of the strip, its u, v at +36, texture word at +40
-constexpr int PK_SPRITE_SIZE = 12; // 0x74, 0x7C: width, height (16-bit unsigned)
-constexpr int PK_SPRITE_WORD = 16; // 0x74: texture word
-constexpr int PK_SPRITE_UV = 16;   // 0x7C: left u, top v, right u, bottom v; texture word at +20
-constexpr int PK_TPOLY_MODE = 4;   // 0x90: mode word (bit 3 colour key, bit 6 no depth cue)
-constexpr int PK_TPOLY_SHADE = 8;
-constexpr int PK_TPOLY_UV = 12;  // u, v of the three reference points
-constexpr int PK_TPOLY_REF = 36; // the reference points (s-points)
-constexpr int PK_TPOLY_WORD = 68;
-constexpr int PK_TPOLY_POINTS = 72;
-
 // Texture flags: texel 255 is left open (colour key); no depth-cue shift.
 constexpr uint32_t TEX_KEY = 0x8, TEX_NO_CUE = 0x40;
 

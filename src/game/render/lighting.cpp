@@ -4,26 +4,6 @@
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 
-#include <cstring>
-
-namespace {
-
-uint32_t rd32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-float rdf(const uint8_t* p)
-{
-    float v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-} // namespace
-
 void shimmer(uint32_t record, uint32_t vertices, int corner, int32_t a, int32_t b, float intensity, float* term)
 {
     const dpc_vertex m = guest::element<dpc_vertex>(vertices, dpc_poly{record}.corners()[uint32_t(corner)]);
@@ -45,11 +25,12 @@ void en_light_terms(light_terms_ctx* c)
     float best = 1000000.0f;
     const int32_t p1 = int32_t(c->phase1), p2 = int32_t(c->phase2);
     for (uint32_t i = 0; i < PL_LIGHT_COUNT; i++) {
-        const uint8_t* l = c->lights + PL_LIGHT_SIZE * i;
-        if (rd32(l + LT_ON_A) == 0 || rd32(l + LT_ON_B) == 0)
+        using light = light_record;
+        const uint8_t* l = c->lights + light::size * i;
+        if (light::on_a_field(l) == 0 || light::on_b_field(l) == 0)
             continue;
-        if (l[LT_KIND] == 0 && rd32(l + LT_LIGHTS) != 0) {
-            const float lx = rdf(l + LT_POS), ly = rdf(l + LT_POS + 4), lz = rdf(l + LT_POS + 8);
+        if (light::kind_field(l) == 0 && light::lights_polygons_field(l) != 0) {
+            const float lx = light::x_field(l), ly = light::y_field(l), lz = light::z_field(l);
             for (int k = 0; k < c->poly->count; k++) {
                 const float* v = c->poly->v[k]->f;
                 const float dx = v[PV_X] - lx, dy = v[PV_Y] - ly, dz = v[PV_Z] - lz;
@@ -60,8 +41,8 @@ void en_light_terms(light_terms_ctx* c)
                     c->flags |= PF_POINT_LIGHT;
                 }
             }
-        } else if (l[LT_KIND] == 1) {
-            const float s = rdf(l + LT_INTENSITY);
+        } else if (light::kind_field(l) == 1) {
+            const float s = light::intensity_field(l);
             shimmer(c->record, c->vertices, 0, 2 * p1, p2, s, &c->term[0]);
             shimmer(c->record, c->vertices, 1, p1, 2 * p2, s, &c->term[1]);
             shimmer(c->record, c->vertices, 2, p1, p2, s, &c->term[2]);

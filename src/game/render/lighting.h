@@ -1,16 +1,15 @@
 // Light terms of a polygon: the nearest point light and the shimmer of its
 // first three corners.
 #pragma once
+#include "game/raster/polygons_3d.h"
 #include "game/render/clip.h"
 
 #include <cstdint>
 
+// The light table: PL_LIGHT_COUNT records (light_record) one after another.
 constexpr uint32_t PL_LIGHT_TABLE = 0xc85c00;
 constexpr uint32_t PL_LIGHT_COUNT = 16;
-constexpr uint32_t PL_LIGHT_SIZE = 120;
-// Light record fields.
-constexpr uint32_t LT_KIND = 0x00, LT_ON_A = 0x04, LT_ON_B = 0x08, LT_LIGHTS = 0x0c, LT_POS = 0x50,
-                   LT_INTENSITY = 0x6c;
+constexpr uint32_t PL_LIGHT_SIZE = light_record::size;
 
 // Polygon flags the terms set.
 constexpr uint32_t PF_LIT = 0x80, PF_POINT_LIGHT = 0x4000;

@@ -219,11 +219,13 @@ int walk_from(uint8_t* data, size_t length, uint32_t base, uint32_t link, uint32
 
 int dpc_read_header(const uint8_t* data, size_t length, dpc_header* out)
 {
-    if (!data || length < DH_SIZE || le32(data + DH_MAGIC) != DPC_MAGIC || le32(data + DH_VERSION) != DPC_VERSION)
+    using head = level_tree_head;
+    if (!data || length < head::size || head::magic_field(data) != DPC_MAGIC ||
+        head::version_field(data) != DPC_VERSION)
         return -1;
-    out->link_base = le32(data + DH_LINK_BASE);
-    out->shift = le32(data + DH_SHIFT);
-    out->roots = le32(data + DH_ROOTS);
+    out->link_base = head::file_base_field(data);
+    out->shift = head::shift_field(data);
+    out->roots = head::object_list_field(data);
     return 0;
 }
 
@@ -525,14 +527,15 @@ void dpc_load_relocate(uint32_t m, uint32_t tex_shift)
     // A bad file goes no further than the shutdown dispatch, which in the
     // game does not come back.
     auto refuse = [&]() { game_call(gf::shutdown_dispatch, uint32_t(-1), m, 0); };
-    if (!fits(file.size(), 0, DH_SIZE) || le32(d + DH_MAGIC) != DPC_MAGIC || le32(d + DH_VERSION) != DPC_VERSION)
+    using head = level_tree_head;
+    if (!fits(file.size(), 0, head::size) || head::magic_field(d) != DPC_MAGIC || head::version_field(d) != DPC_VERSION)
         return refuse();
     // Told after the load, which the game goes on with, whatever lies there.
     const bool whole = dpc_file_whole(m);
-    const uint32_t shift = le32(d + DH_SHIFT);
-    const uint32_t link = le32(d + DH_LINK_BASE);
+    const uint32_t shift = head::shift_field(d);
+    const uint32_t link = head::file_base_field(d);
     game_call(gf::scene_set_shift, shift, m, 0);
-    const uint64_t table = uint32_t(dpc_reloc(le32(d + DH_ROOTS), link, m) - m);
+    const uint64_t table = uint32_t(dpc_reloc(head::object_list_field(d), link, m) - m);
     if (!fits(file.size(), table, 4))
         return refuse();
     const uint32_t count = le32(d + table);

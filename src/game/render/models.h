@@ -3,6 +3,7 @@
 // readers here work on a window of bytes whose byte 0 is a given guest
 // address; every read is checked against the window.
 #pragma once
+#include "game/raster/host_field.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"
 #include <cstddef>
@@ -12,8 +13,27 @@ constexpr uint32_t DPC_MAGIC = 0x4d504344; // "DCPM"
 constexpr uint32_t DPC_VERSION = 67;
 constexpr uint8_t DPC_MARK = 254;
 
-// Header fields.
-constexpr uint32_t DH_MAGIC = 0, DH_VERSION = 4, DH_LINK_BASE = 12, DH_SHIFT = 16, DH_ROOTS = 20, DH_SIZE = 24;
+// The container's header, at the start of the file: its words as the file's
+// tool wrote them, for the link base.
+struct level_tree_head : host_record<level_tree_head, 24> {
+    using host_record::host_record;
+    static constexpr host_field<uint32_t, 0> magic_field{};
+    static constexpr host_field<uint32_t, 4> version_field{};
+    static constexpr host_field<uint32_t, 12> file_base_field{};
+    static constexpr host_field<uint32_t, 16> shift_field{};
+    static constexpr host_field<uint32_t, 20> object_list_field{};
+    // DPC_MAGIC and DPC_VERSION in a file this code reads.
+    auto magic() const { return at(magic_field); }
+    auto version() const { return at(version_field); }
+    // The link base: the address the file's pointers were written for.
+    auto file_base() const { return at(file_base_field); }
+    // The coordinate shift word of the model, also the texture-page shift word
+    // of a level's load.
+    auto shift() const { return at(shift_field); }
+    // The root table (for a level, its object list): an int32 count, then that
+    // many addresses, all as the file was written.
+    auto object_list() const { return at(object_list_field); }
+};
 
 // Every node: kind, relocation mark, object id.
 constexpr uint32_t DN_KIND = 0, DN_MARK = 1, DN_ID = 2;

@@ -10,22 +10,11 @@
 
 namespace {
 
-void put8(uint8_t* p, uint32_t at, uint8_t v)
+// The packet's head: its kind and its count.
+void put_head(uint8_t* p, uint8_t command, uint32_t n)
 {
-    p[at] = v;
-}
-void put16(uint8_t* p, uint32_t at, uint16_t v)
-{
-    memcpy(p + at, &v, 2);
-}
-void put32(uint8_t* p, uint32_t at, uint32_t v)
-{
-    memcpy(p + at, &v, 4);
-}
-void putf(uint8_t* p, uint32_t at, double v)
-{
-    const float f = float(v);
-    memcpy(p + at, &f, 4);
+    prim_packet::command_field.put(p, command);
+    prim_packet::count_field.put(p, uint8_t(n));
 }
 
 // The packet's bytes, or null (and a note, once) when it would pass the
@@ -51,12 +40,14 @@ void reference_corners(submit_ctx* s)
             s->reproject(s->user, &s->pool[i]);
 }
 
+// The polygon's vertices as s-points from p + at; the end of the last.
 uint32_t outline(const submit_ctx* s, uint8_t* p, uint32_t at)
 {
     for (int i = 0; i < s->poly->count; i++) {
-        put32(p, at, uint32_t(pl_round_i32(s->poly->v[i]->f[PV_SX])) | 1);
-        put32(p, at + 4, uint32_t(pl_round_i32(s->poly->v[i]->f[PV_SY])) | 1);
-        at += 8;
+        uint8_t* v = p + at;
+        packet_spoint::x_field.put(v, int32_t(uint32_t(pl_round_i32(s->poly->v[i]->f[PV_SX])) | 1));
+        packet_spoint::y_field.put(v, int32_t(uint32_t(pl_round_i32(s->poly->v[i]->f[PV_SY])) | 1));
+        at += packet_spoint::size;
     }
     return at;
 }
@@ -109,29 +100,30 @@ int en_submit_prim(submit_ctx* s)
     const uint32_t P = s->packet;
     uint32_t size, next;
     if (n == 2) {
-        size = 16;
+        size = flat_packet::first_corner_offset + 2 * packet_point::size;
         uint8_t* p = packet_bytes(s, size);
         if (!p)
             return 0;
-        put8(p, 4, uint8_t(s->flat_colour >> 16));
-        put8(p, 5, uint8_t(s->flat_colour >> 8));
-        put8(p, 6, uint8_t(s->flat_colour));
-        put8(p, 7, PK_LINE);
-        for (uint32_t i = 0; i < 2; i++) {
-            put16(p, 8 + 4 * i, uint16_t((pl_round_i32(s->poly->v[i]->f[PV_SX]) >> 5) - 16));
-            put16(p, 10 + 4 * i, uint16_t((pl_round_i32(s->poly->v[i]->f[PV_SY]) >> 5) - 16));
+        prim_packet::red_field.put(p, uint8_t(s->flat_colour >> 16));
+        prim_packet::green_field.put(p, uint8_t(s->flat_colour >> 8));
+        prim_packet::blue_field.put(p, uint8_t(s->flat_colour));
+        prim_packet::command_field.put(p, PK_LINE);
+        for (int i = 0; i < 2; i++) {
+            uint8_t* end = flat_packet::corner(p, i);
+            packet_point::x_field.put(end, int16_t((pl_round_i32(s->poly->v[i]->f[PV_SX]) >> 5) - 16));
+            packet_point::y_field.put(end, int16_t((pl_round_i32(s->poly->v[i]->f[PV_SY]) >> 5) - 16));
         }
         next = P + size;
     } else if ((f & 0x11) == 0x01) {
-        size = 0x48 + 8 * n;
+        using packet = textured_poly_packet;
+        size = packet::first_vertex_offset + packet_spoint::size * n;
         uint8_t* p = packet_bytes(s, size);
         if (!p)
             return 0;
         reference_corners(s);
-        put32(p, 0x44, uint32_t(int32_t(int16_t(s->tex_word >> 16))));
-        put8(p, 7, PK_TEX_POLY);
-        put8(p, 6, uint8_t(n));
-        put16(p, 4, uint16_t(f));
+        packet::page_field.put(p, uint32_t(int32_t(int16_t(s->tex_word >> 16))));
+        put_head(p, PK_TEX_POLY, n);
+        prim_packet::word_field.put(p, uint16_t(f));
         int32_t level = 0;
         if (s->fog_on) {
             double fog = 4096.0 / s->fog_distance * s->z_min;
@@ -140,38 +132,39 @@ int en_submit_prim(submit_ctx* s)
             level = pl_round_i32(fog);
         }
         level = level < 0 ? 0 : level > 0xfff ? 0xfff : level;
-        put32(p, 8, uint32_t(level) & 0x1f00);
-        for (uint32_t k = 0; k < 3; k++) {
+        packet::shade_field.put(p, level & 0x1f00);
+        for (int k = 0; k < 3; k++) {
             const float* v = s->pool[k].f;
-            put32(p, 0xc + 8 * k, uint32_t(pl_round_i32(v[PV_U])));
-            put32(p, 0x10 + 8 * k, uint32_t(pl_round_i32(v[PV_V])));
-            put32(p, 0x24 + 8 * k, uint32_t(pl_round_i32(v[PV_SX])));
-            put32(p, 0x28 + 8 * k, uint32_t(pl_round_i32(v[PV_SY])));
+            uint8_t* uv = packet::uv(p, k);
+            uint8_t* ref = packet::reference(p, k);
+            packet_uv::u_field.put(uv, pl_round_i32(v[PV_U]));
+            packet_uv::v_field.put(uv, pl_round_i32(v[PV_V]));
+            packet_spoint::x_field.put(ref, pl_round_i32(v[PV_SX]));
+            packet_spoint::y_field.put(ref, pl_round_i32(v[PV_SY]));
         }
-        next = P + outline(s, p, 0x48);
+        next = P + outline(s, p, packet::first_vertex_offset);
     } else if (!(f & PF_TEXTURED)) {
-        size = 8 + 8 * n;
+        size = flat_poly_packet::first_vertex_offset + packet_spoint::size * n;
         uint8_t* p = packet_bytes(s, size);
         if (!p)
             return 0;
-        put16(p, 4, gpu_rgb24_to_16(s->pixel_format, s->flat_colour));
-        put8(p, 6, uint8_t(n));
-        put8(p, 7, PK_FLAT_POLY);
-        next = P + outline(s, p, 8);
+        prim_packet::word_field.put(p, gpu_rgb24_to_16(s->pixel_format, s->flat_colour));
+        put_head(p, PK_FLAT_POLY, n);
+        next = P + outline(s, p, flat_poly_packet::first_vertex_offset);
     } else {
-        size = 0x78 + 8 * n;
+        using packet = polygon3d_packet;
+        size = packet::first_vertex_offset + packet_spoint::size * n;
         uint8_t* p = packet_bytes(s, size);
         if (!p)
             return 0;
-        put32(p, 8, s->flat_colour);
-        put16(p, 0xc, uint16_t(s->tex_word >> 16));
-        put8(p, 7, PK_POLY3D);
-        putf(p, 0x10, s->fog_distance);
-        putf(p, 0x68, double(s->z_min) * 0.8);
-        putf(p, 0x6c, double(s->z_max) * 1.2);
-        put8(p, 6, uint8_t(n));
-        put16(p, 4, uint16_t(f));
-        next = P + outline(s, p, 0x78);
+        packet::colour_field.put(p, s->flat_colour);
+        packet::texture_field.put(p, uint16_t(s->tex_word >> 16));
+        packet::fog_field.put(p, float(s->fog_distance));
+        packet::z_min_field.put(p, float(double(s->z_min) * 0.8));
+        packet::z_max_field.put(p, float(double(s->z_max) * 1.2));
+        put_head(p, PK_POLY3D, n);
+        prim_packet::word_field.put(p, uint16_t(f));
+        next = P + outline(s, p, packet::first_vertex_offset);
     }
     s->written = P;
     s->ot(s->user, en_depth_bucket(s, s->depth), P);
@@ -185,7 +178,8 @@ void en_submit_gradients(submit_ctx* s)
     const uint32_t f = s->flags;
     if (!(f & (PF_TEXTURED | PF_LIT | PF_POINT_LIGHT)))
         return;
-    uint8_t* p = packet_bytes(s, 0x78 + 8 * uint32_t(s->poly->count));
+    using packet = polygon3d_packet;
+    uint8_t* p = packet_bytes(s, packet::first_vertex_offset + packet_spoint::size * uint32_t(s->poly->count));
     if (!p)
         return;
     reference_corners(s);
@@ -195,29 +189,34 @@ void en_submit_gradients(submit_ctx* s)
     const double dx0 = double(c0[PV_SX]) - c2[PV_SX], dx1 = double(c1[PV_SX]) - c2[PV_SX];
     const double dy0 = double(c0[PV_SY]) - c2[PV_SY], dy1 = double(c1[PV_SY]) - c2[PV_SY];
     const double k = 1.0 / (dx1 * dy0 - dx0 * dy1);
-    auto plane = [&](double q0, double q1, double q2, uint32_t base, uint32_t ddx, uint32_t ddy) {
-        putf(p, ddx, ((q1 - q2) * dy0 - (q0 - q2) * dy1) * k);
-        putf(p, ddy, ((q0 - q2) * dx1 - (q1 - q2) * dx0) * k);
-        putf(p, base, q0);
+    // Attribute a's change in x and in y, and its value at corner 0.
+    auto plane = [&](double q0, double q1, double q2, int a) {
+        packet::put_row(p, packet::x_gradients_offset, a, float(((q1 - q2) * dy0 - (q0 - q2) * dy1) * k));
+        packet::put_row(p, packet::y_gradients_offset, a, float(((q0 - q2) * dx1 - (q1 - q2) * dx0) * k));
+        packet::put_row(p, packet::base_offset, a, float(q0));
     };
     const double w0 = c0[PV_W], w1 = c1[PV_W], w2 = c2[PV_W];
-    plane(w0, w1, w2, 0x64, 0x2c, 0x48);
-    putf(p, 0x70, c0[PV_SX] - 16.0);
-    putf(p, 0x74, c0[PV_SY] - 16.0);
+    plane(w0, w1, w2, P3_W);
+    packet::ref_x_field.put(p, float(c0[PV_SX] - 16.0));
+    packet::ref_y_field.put(p, float(c0[PV_SY] - 16.0));
     if (f & PF_TEXTURED) {
-        plane(c0[PV_U] * w0, c1[PV_U] * w1, c2[PV_U] * w2, 0x4c, 0x14, 0x30);
-        plane(c0[PV_V] * w0, c1[PV_V] * w1, c2[PV_V] * w2, 0x50, 0x18, 0x34);
+        plane(c0[PV_U] * w0, c1[PV_U] * w1, c2[PV_U] * w2, P3_U);
+        plane(c0[PV_V] * w0, c1[PV_V] * w1, c2[PV_V] * w2, P3_V);
     }
     if (f & PF_LIT)
-        plane(s->term[0] * w0, s->term[1] * w1, s->term[2] * w2, 0x60, 0x28, 0x44);
+        plane(s->term[0] * w0, s->term[1] * w1, s->term[2] * w2, P3_TERM);
     if (f & PF_POINT_LIGHT) {
-        put16(p, 0xe, uint16_t(s->light));
+        packet::light_field.put(p, uint16_t(s->light));
         float l[3] = {};
-        if (s->light < PL_LIGHT_COUNT)
-            memcpy(l, s->lights + PL_LIGHT_SIZE * s->light + LT_POS, 12);
-        for (uint32_t a = 0; a < 3; a++)
+        if (s->light < PL_LIGHT_COUNT) {
+            const uint8_t* rec = s->lights + light_record::size * s->light;
+            l[0] = light_record::x_field(rec);
+            l[1] = light_record::y_field(rec);
+            l[2] = light_record::z_field(rec);
+        }
+        for (int a = 0; a < 3; a++)
             plane((c0[a] - double(l[a])) * w0, (c1[a] - double(l[a])) * w1, (c2[a] - double(l[a])) * w2,
-                  0x54 + 4 * a, 0x1c + 4 * a, 0x38 + 4 * a);
+                  P3_LIGHT_X + a);
     }
     s->written = s->packet;
 }

@@ -269,6 +269,11 @@ TEST_F(RasterScale, LinesAndPixelClaimsScaleToo)
             else
                 ASSERT_EQ(f.at(x, y), want) << x << ", " << y;
         }
+    // The line as N x N lines side by side: rows 10 and 11, columns 10 to 29,
+    // the game's picture beside them.
+    for (int y = 8; y < 14; y++)
+        for (int x = 6; x < 34; x++)
+            ASSERT_EQ(f.at(x, y), in_rect(x, y, 10, 10, 30, 12) ? RED : px(x / 2, y / 2)) << x << ", " << y;
 }
 
 // The plain sprite spans the same texels at any scale: each texel about N

@@ -41,13 +41,13 @@ struct Lights : kit::guest_process {
     void set(uint32_t i, const light_spec& l)
     {
         uint8_t* p = table + PL_LIGHT_SIZE * i;
-        p[LT_KIND] = l.kind;
-        memcpy(p + LT_ON_A, &l.on, 4);
-        memcpy(p + LT_ON_B, &l.on, 4);
-        memcpy(p + LT_LIGHTS, &l.lit, 4);
+        p[0x00] = l.kind;
+        memcpy(p + 0x04, &l.on, 4);
+        memcpy(p + 0x08, &l.on, 4);
+        memcpy(p + 0x0c, &l.lit, 4);
         const float f[3] = {l.x, l.y, l.z};
-        memcpy(p + LT_POS, f, 12);
-        memcpy(p + LT_INTENSITY, &l.intensity, 4);
+        memcpy(p + 0x50, f, 12);
+        memcpy(p + 0x6c, &l.intensity, 4);
     }
 };
 

@@ -131,7 +131,7 @@ TEST_F(Model, TheBoundPageShiftMovesEveryPolygonsPageOfTheMeshItIsGiven)
 
 TEST_F(Model, ABadMagicOrVersionCallsTheShutdownDispatchAndGoesNoFurther)
 {
-    for (uint32_t field : {DH_MAGIC, DH_VERSION}) {
+    for (uint32_t field : {0u, 4u}) {
         model_events.clear();
         sample s;
         std::vector<uint8_t> file = s.b.file();
@@ -147,7 +147,7 @@ TEST_F(Model, ARootTablePastTheEndOfGuestMemoryIsRefused)
     sample s;
     std::vector<uint8_t> file = s.b.file();
     const uint32_t far = s.b.link + (GUEST_SIZE - BASE); // its count would lie past the end
-    memcpy(file.data() + DH_ROOTS, &far, 4);
+    memcpy(file.data() + 20, &far, 4);
     load(file, 0);
     EXPECT_EQ(model_events.size(), 1u);
     EXPECT_EQ(model_events.at(0), "shutdown -1 " + std::to_string(BASE));
@@ -233,8 +233,8 @@ TEST(ModelReader, DamagedContainersAreRefusedAsSpecified)
         int result;
     };
     const bad_case cases[] = {
-        {"wrong version", [](mkgame::dpc_builder& b, sample&) { b.u32(DH_VERSION, 66); }, -1},
-        {"root table past the end", [](mkgame::dpc_builder& b, sample&) { b.u32(DH_ROOTS, b.link + 0x100000); }, -2},
+        {"wrong version", [](mkgame::dpc_builder& b, sample&) { b.u32(4, 66); }, -1},
+        {"root table past the end", [](mkgame::dpc_builder& b, sample&) { b.u32(20, b.link + 0x100000); }, -2},
         {"child past the end", [](mkgame::dpc_builder& b, sample& s) { b.ptr(s.xform + DT_LIST, 0x10000); }, -2},
         {"child count past its list",
          [](mkgame::dpc_builder& b, sample& s) { b.u8(s.root + DG_COUNT, 255); }, -2},
@@ -365,7 +365,7 @@ TEST(ModelReader, ANodeThatEndsTheFileIsReadToItsLastByte)
         ASSERT_EQ(b.bytes.size(), last + c.size) << c.what;
         b.u32(table, 1);
         b.ptr(table + 4, last);
-        b.ptr(DH_ROOTS, table);
+        b.ptr(20, table);
         EXPECT_EQ(dpc_for_each_mesh(b.bytes.data(), b.bytes.size(), b.link,
                                     [](void*, const uint8_t*, const dpc_mesh_info*) {}, nullptr),
                   c.meshes)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,11 @@ TEST_F(Submit, TheFieldsOfEachLayout)
     EXPECT_EQ(g_rd32(BUFFER + 0x24 + 8), 1320u);
     EXPECT_EQ(g_rd32(BUFFER + 0x44), 7u);
     s.packet = BUFFER;
+    s.z_min = 1100; // 4096 / 1000 x 1100 - 100 = 4405: the level stops at 0xfff
+    en_submit_prim(&s);
+    EXPECT_EQ(g_rd32(BUFFER + 8), 0xf00u);
+    s.z_min = 500;
+    s.packet = BUFFER;
     s.fog_on = 0;
     en_submit_prim(&s);
     EXPECT_EQ(g_rd32(BUFFER + 8), 0u);
@@ -188,9 +194,18 @@ TEST_F(Submit, TheGradientPlanesOfATriangleWithNoUprightSide)
         pool.v[i].f[PV_V] = v[i];
     }
     pool.a.count = 3;
-    s.flags = 0x11;
+    // Light terms 2, 12, 2 and point light 1 at (100, 200, 300); the corners
+    // lie at (0, 0, 2), (10, 0, 2), (0, 10, 2) in view space.
+    s.flags = 0x11 | PF_LIT | PF_POINT_LIGHT;
+    s.term[0] = 2;
+    s.term[1] = 12;
+    s.term[2] = 2;
+    s.light = 1;
+    const float at[3] = {100, 200, 300};
+    memcpy(lights + 120 + 0x50, at, sizeof at);
     g_fill(BUFFER, 0, 0x100);
     en_submit_gradients(&s);
+    EXPECT_EQ(g_rd16(BUFFER + 0xe), 1u);
     const struct {
         const char* name;
         uint32_t base, across, down;
@@ -199,6 +214,10 @@ TEST_F(Submit, TheGradientPlanesOfATriangleWithNoUprightSide)
         {"w", 0x64, 0x2c, 0x48, 0.5f, 0, 0},
         {"u w", 0x4c, 0x14, 0x30, 8, 0.5f, 0},
         {"v w", 0x50, 0x18, 0x34, 32, 0, 0.5f},
+        {"term w", 0x60, 0x28, 0x44, 1, 0.015625f, -0.0078125f},
+        {"light x w", 0x54, 0x1c, 0x38, -50, 0.015625f, -0.0078125f},
+        {"light y w", 0x58, 0x20, 0x3c, -100, 0, 0.015625f},
+        {"light z w", 0x5c, 0x24, 0x40, -149, 0, 0},
     };
     for (const auto& k : planes) {
         EXPECT_EQ(rdf(BUFFER + k.base), k.at0) << k.name;
