@@ -24,9 +24,13 @@ void gp_missile_trails_init(const trail_env* env)
         h.word_8() = 0u;
         h.polygon_list() = m.trail_polygon_at(0, 0).address();
         h.vertex_count() = missile_record::trail_polygons;
-        const uint32_t words[6] = {0x10000, 0x2000, 0, 0, 0, 0x7fff};
-        for (size_t k = 0; k < 6; k++)
-            h.template_words()[k] = words[k];
+        const auto t = h.template_words();
+        t[0] = 0x10000u;
+        t[1] = 0x2000u;
+        t[2] = 0u;
+        t[3] = 0u;
+        t[4] = 0u;
+        t[5] = 0x7fffu;
         const uint32_t object = env->new_object(env->user);
         m.trail_object() = object;
         // A spent pool gives 0: that record gets no trail.

@@ -86,10 +86,13 @@ TEST_F(Trails, TheHeaderIsWrittenOverWhatLayThereAndOnlyThePositionsThreeWordsCl
 {
     for (uint32_t i = 1; i <= 16; i++)
         g_fill(EN_POOL + EN_OBJ_SIZE * i + 232, 0x5a, 16);
-    g_fill(record(0) + 248, 0x5a, 40); // and under the first trail's header
+    g_fill(record(0) + 244, 0x5a, 48); // and under the first trail's header, one word past it
     init();
-    const uint32_t header[10] = {record(0) + 72, 0, record(0) + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff};
-    for (uint32_t k = 0; k < 10; k++)
+    // Byte +245 and the word after +284 are not the header's.
+    EXPECT_EQ(g_rd32(record(0) + 244), 0x00005a00u);
+    const uint32_t header[11] = {record(0) + 72, 0, record(0) + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff,
+                                 0x5a5a5a5a};
+    for (uint32_t k = 0; k < 11; k++)
         EXPECT_EQ(g_rd32(record(0) + 248 + 4 * k), header[k]) << k;
     for (uint32_t i = 1; i <= 16; i++) {
         const uint32_t o = EN_POOL + EN_OBJ_SIZE * i;
