@@ -8,7 +8,8 @@ void gp_missile_trails_init(const trail_env* env)
 {
     for (int i = 0; i < missile_record::count; i++)
         for (int k = 0; k < missile_record::trail_polygons; k++) {
-            const auto w = guest::element<missile_record>(env->missiles_guest, i).trail_polygon_at(k / 3, k % 3).packet_words();
+            const auto m = guest::element<missile_record>(env->missiles_guest, i);
+            const auto w = m.trail_polygon_at(k / 3, k % 3).packet_words();
             w[0] = 0x90c0104u;
             w[1] = 0x10000u;
             w[2] = 0x30002u;

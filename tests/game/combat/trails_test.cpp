@@ -45,7 +45,8 @@ TEST(TrailLayout, TheTrailFieldsAndLineRecordWhole)
 {
     const std::pair<uint32_t, uint32_t> fields[] = {
         {missile_record(0).trail_object().address(), 240}, {missile_record(0).trail_model().address(), 244},
-        {missile_record(0).trail_polygon_at(0, 0).address(), 348}, {missile_record(0).trail_polygon_at(5, 2).address(), 1164},
+        {missile_record(0).trail_polygon_at(0, 0).address(), 348},
+        {missile_record(0).trail_polygon_at(5, 2).address(), 1164},
         {missile_record::trail_polygons, 18}, {trail_polygon::size, 48}, {trail_model_header::size, 104},
         {PRIM_RECORD_SIZE, 68},
     };

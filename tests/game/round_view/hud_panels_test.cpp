@@ -97,7 +97,8 @@ TEST(HudPanelLayout, TheWordsPoolsAndFlashWhole)
         {HUD_ARROWS, 0x4fb11c}, {HUD_DIGIT_GLYPHS, 0x4f70d8}, {bullet_record::pool, 0x4f0910},
         {bullet_record::count, 40}, {bullet_record::size, 56}, {bullet_record(0).life().address(), 40},
         {missile_record::pool, 0x4f11dc}, {missile_record::count, 16}, {missile_record::size, 1212},
-        {missile_record(0).life().address(), 4}, {missile_record(0).object().address(), 52}, {FLASH_COLOUR, 0x4f5dc4}, {FLASH_COLOUR_2, 0x4f5ddc},
+        {missile_record(0).life().address(), 4}, {missile_record(0).object().address(), 52},
+        {FLASH_COLOUR, 0x4f5dc4}, {FLASH_COLOUR_2, 0x4f5ddc},
         {FLASH_COUNTER, 0x4f5df0},
     };
     for (size_t i = 0; i < std::size(fields); i++)
