@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace car_adapter_test {
@@ -167,6 +168,30 @@ TEST_F(CarEffects, TheGameRecordCopiesItsThreeGuestValues)
     EXPECT_EQ(game_fx.camera_variant, 1);
     EXPECT_EQ(game_fx.rumble_flags, -5);
     EXPECT_EQ(game_fx.difficulty, 2);
+}
+
+// The sink hands the effect the car's host record and the rest of its words
+// as they came; the record needs only its first byte inside the block.
+TEST_F(CarEffects, TheSinkHandsOnTheCarsRecordAndWords)
+{
+    struct seen {
+        int id = 0, human = -1;
+        void* target = nullptr;
+        int32_t value = 0;
+    } got;
+    car_fx_env env{[](void* user, int id, void* target, int human, int32_t value) {
+                       *static_cast<seen*>(user) = {id, human, target, value};
+                   },
+                   &got};
+    const car_fx_sink sink = fx_sink(&env);
+    for (const auto& [word, at] : {std::pair<uint32_t, uint32_t>{0x5030a8, 0x5030a8}, {0xffffffff, GUEST_MASK}}) {
+        got = {};
+        sink.fx(sink.user, 11, word, 1, -7);
+        EXPECT_EQ(guest_of(got.target), at) << std::hex << word;
+        EXPECT_EQ(got.id, 11);
+        EXPECT_EQ(got.human, 1);
+        EXPECT_EQ(got.value, -7);
+    }
 }
 
 // The drive step's record takes the rumble word's two bytes, one per slot.

@@ -312,9 +312,8 @@ constexpr uint32_t GLYPH_TABLE_BYTES = 6 * ('|' - '0' + 1);
 
 font_record font_of(uint32_t f)
 {
-    const uint32_t table = g_rd32(FONT_BLOCK + FB_GLYPHS + 4 * f);
-    return {table ? g_span(table, GLYPH_TABLE_BYTES).data() : nullptr,
-            int32_t(g_rd32(FONT_BLOCK + FB_SPACING + 4 * f))};
+    const uint32_t table = fonts_block.glyph_tables()[f];
+    return {table ? g_span(table, GLYPH_TABLE_BYTES).data() : nullptr, fonts_block.spacings()[f]};
 }
 
 void font_draw(void*, uint8_t* packet)
@@ -324,11 +323,11 @@ void font_draw(void*, uint8_t* packet)
 
 font_pen pen_of(uint32_t f)
 {
-    return {reinterpret_cast<int32_t*>(g_span(FONT_BLOCK + FB_PEN_X, 4).data()),
-            reinterpret_cast<int32_t*>(g_span(FONT_BLOCK + FB_PEN_Y, 4).data()),
-            g_rd8(FONT_BLOCK + FB_BASE_U + 8 * f),
-            g_rd8(FONT_BLOCK + FB_BASE_V + 8 * f),
-            g_span(FONT_BLOCK + FB_TEMPLATE + FONT_SPRITE_SIZE * f, FONT_SPRITE_SIZE).data(),
+    return {reinterpret_cast<int32_t*>(g_span(fonts_block.pen_x().address(), 4).data()),
+            reinterpret_cast<int32_t*>(g_span(fonts_block.pen_y().address(), 4).data()),
+            fonts_block.texel(f).base_u(),
+            fonts_block.texel(f).base_v(),
+            g_span(fonts_block.sprite_template(f), FONT_SPRITE_SIZE).data(),
             font_draw,
             nullptr};
 }

@@ -6,10 +6,12 @@
 #include "game/combat/car_damage.h"
 #include "game/cars/ai_car.h"
 #include "game/cars/car_record.h"
+#include "game/cars/weapon_pools.h"
 #include "game/combat/car_spin.h"
 #include "game/combat/trails.h"
 #include "game/combat/world_objects.h"
 #include "game/engine/clock.h"
+#include "game/engine/session.h"
 #include "game/round_view/fonts.h"
 #include "game/round_view/hud.h"
 #include "game/round_view/hud_panels.h"
@@ -187,7 +189,7 @@ void tr_add(void*, uint32_t object) { game_call(gf::cs_list_add, object); }
 // The missile trails' record over the memory view.
 trail_env for_trails()
 {
-    return {g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new, tr_add};
+    return {missile_record::pool, nullptr, tr_new, tr_add};
 }
 
 // The guest frame that carries the streaks' line record during one draw.
@@ -231,8 +233,7 @@ void st_draw(void*, uint32_t view, uint8_t* record) { with_line(record, gf::poly
 uint64_t b_streaks(const uint32_t* w, int n)
 {
     s_line = rt_frame_push(PRIM_RECORD_SIZE);
-    const streak_env env{g_span(BULLETS, BULLET_SIZE * BULLET_COUNT).data(),
-                         reinterpret_cast<const int32_t*>(g_span(FLASH_COUNTER, 4).data()),
+    const streak_env env{reinterpret_cast<const int32_t*>(g_span(FLASH_COUNTER, 4).data()),
                          nullptr,
                          st_li,
                          st_lm,
@@ -293,7 +294,7 @@ hud_env for_hud()
     return {mem_cb, hud_call, nullptr};
 }
 
-constexpr uint32_t PLAYER_LIST = 0x50f9dc, SCORE_LAYOUT = 0x4e002a;
+constexpr uint32_t SCORE_LAYOUT = 0x4e002a;
 
 // The two-word call the score overlay makes of the function it names.
 uint32_t sc_call(void*, uint32_t function, uint32_t a, uint32_t b) { return game_call_at(function, {a, b}); }
@@ -315,7 +316,7 @@ int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(game_call(gf::fon
 score_env for_score()
 {
     return {g_span(HUD_SCORE_MODE, 1).data(),
-            reinterpret_cast<const uint32_t*>(g_span(PLAYER_LIST, 4).data()),
+            reinterpret_cast<const uint32_t*>(g_span(net_session.players().address(), 4).data()),
             g_span(SCORE_LAYOUT, 12).data(),
             sc_call,
             sc_draw,

@@ -86,9 +86,7 @@ uint32_t mi_multi(void*) { return game_call(gf::net_is_multiplayer); }
 
 misc_env misc()
 {
-    return {host(BULLETS + BULLET_LIFE, BULLET_SIZE * (BULLET_COUNT - 1) + 4),
-            host(MISSILES, MISSILE_SIZE * MISSILE_COUNT),
-            reinterpret_cast<int32_t*>(host(FLASH_COUNTER, 4)),
+    return {reinterpret_cast<int32_t*>(host(FLASH_COUNTER, 4)),
             host(FLASH_COLOUR, FLASH_COLOUR_2 - FLASH_COLOUR + 3),
             host(HUD_MESSAGE, 20),
             nullptr,

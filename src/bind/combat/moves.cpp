@@ -4,6 +4,7 @@
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "bind/rolling_weapon_call.h"
+#include "game/cars/weapon_pools.h"
 #include "game/combat/crush.h"
 #include "game/combat/projectile_hits.h"
 #include "game/combat/projectile_kinds.h"
@@ -215,7 +216,7 @@ uint64_t b_slam_find(const uint32_t* w, int n)
     return gp_slam_find_target(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
 }
 
-constexpr uint32_t PROJECTILE_MODELS = 0x4f5d9c, MISSILES = 0x4f11dc;
+constexpr uint32_t PROJECTILE_MODELS = 0x4f5d9c;
 
 // The launchers reach the projectile engine at its own rows.
 int32_t pe_fire_homing(void*, int32_t owner, uint32_t target, uint32_t angles, uint32_t position, int32_t extra)
@@ -236,7 +237,7 @@ const proj_launch_env* launch_env()
 {
     sync();
     static proj_launch_env env;
-    env = {MISSILES, PROJECTILE_MODELS, &engine};
+    env = {missile_record::pool, PROJECTILE_MODELS, &engine};
     return &env;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct ai_car : guest::record<ai_car, 2176> {
+struct ai_car : guest::record<ai_car, CAR_AI_SIZE> {
     using record::record;
     // 1 once the car has been started.
     auto active() const { return field<uint8_t, 0>(); }

@@ -43,15 +43,4 @@ constexpr uint32_t car_block_at(uint32_t car, bool is_human, car_block b) { retu
 
 // Blocks at fixed offsets of each layout.
 constexpr uint32_t car_shake_at(bool is_human) { return is_human ? 264 : 152; }
-constexpr uint32_t car_weapons_at(bool is_human) { return is_human ? 2120 : 2100; }
 constexpr uint32_t car_type_at(bool is_human) { return is_human ? 144 : 48; }
-constexpr uint32_t CAR_SHAKE_SIZE = 48;
-constexpr uint32_t CAR_WEAPONS_SIZE = 72;
-// The weapon block's int32 guest address of the car's running fire (its flame sprite), 0 none.
-constexpr uint32_t WEAPON_FLAME = 68;
-constexpr uint32_t CAR_COMBO = 2032; // human only, 88 bytes
-constexpr uint32_t CAR_COMBO_SIZE = 88;
-constexpr uint32_t CAR_PROBES_SIZE = 312;
-constexpr uint32_t CAR_MOTION_SIZE = 296;
-constexpr uint32_t CAR_STATS_SIZE = 228;
-constexpr uint32_t CAR_CONTACT_SIZE = 880;

@@ -341,7 +341,7 @@ struct car_record {
 };
 
 // Fields of the human layout outside the blocks.
-struct human_car : guest::record<human_car, 2200> {
+struct human_car : guest::record<human_car, CAR_HUMAN_SIZE> {
     using record::record;
     auto slot() const { return field<int16_t, 0>(); }
     auto object_slot() const { return field<int16_t, 2>(); }

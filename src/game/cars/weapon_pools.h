@@ -19,11 +19,29 @@ struct trail_vertex : guest::record<trail_vertex, 8> {
 // One of a trail segment's three polygons, as far as the trail writes it.
 struct trail_polygon : guest::record<trail_polygon, 48> {
     using record::record;
+    // The packet as 32-bit words, as the level's trail template lays them out.
+    auto packet_words() const { return fields<uint32_t, 0, 12>(); }
     auto vertex_indexes() const { return fields<uint16_t, 4, 4>(); }
     // Four {u, v} pairs.
     auto texture_uv() const { return fields<int16_t, 28, 8>(); }
     auto texture_page() const { return field<uint16_t, 44>(); }
     auto page_high() const { return field<uint16_t, 46>(); }
+};
+
+// The model header of a projectile's trail, the trail object's model.
+struct trail_model_header : guest::record<trail_model_header, 104> {
+    using record::record;
+    auto first_byte() const { return field<uint8_t, 0>(); }
+    auto word_2() const { return field<int16_t, 2>(); }
+    // Guest address of the trail vertices.
+    auto vertex_list() const { return field<uint32_t, 4>(); }
+    auto word_8() const { return field<uint32_t, 8>(); }
+    // Guest address of the first trail polygon.
+    auto polygon_list() const { return field<uint32_t, 12>(); }
+    // The packet count at set-up, then 3 x the segment count.
+    auto vertex_count() const { return field<int32_t, 16>(); }
+    // The six words after the count, set once a level.
+    auto template_words() const { return fields<uint32_t, 20, 6>(); }
 };
 
 // A projectile and its trail.
@@ -59,16 +77,17 @@ struct missile_record : guest::record<missile_record, 1212> {
     // Vertex v (0..20) of the 7 rings of 3: ring v / 3.
     trail_vertex trail_vertex_at(int v) const { return guest::element<trail_vertex>(address() + 72, v); }
     auto trail_object() const { return field<uint32_t, 240>(); }
-    auto trail_vertex_list() const { return field<uint32_t, 248>(); }
-    auto trail_polygon_list() const { return field<uint32_t, 256>(); }
-    auto trail_vertex_count() const { return field<int32_t, 260>(); }
+    auto trail_model() const { return block<trail_model_header, 244>(); }
+    auto trail_vertex_list() const { return trail_model().vertex_list(); }
+    auto trail_polygon_list() const { return trail_model().polygon_list(); }
+    auto trail_vertex_count() const { return trail_model().vertex_count(); }
     // Polygon j (0..2) of segment s (0..5).
     trail_polygon trail_polygon_at(int s, int j) const
     {
         return guest::element<trail_polygon>(address() + 348, 3 * s + j);
     }
 
-    static constexpr int trail_rings = 7;
+    static constexpr int trail_rings = 7, trail_polygons = 18;
     static constexpr int16_t life_created = -15, trail_fade_end = -12;
 };
 

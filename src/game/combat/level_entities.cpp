@@ -103,7 +103,7 @@ void cb_world_objects_clear()
     for (uint32_t a : cbl::CURSORS)
         guest::ref<int32_t>{a} = 1;
     for (int k = 0; k < cbl::FLICKER_ROWS; k++) {
-        cbl::flicker_at(k).light() = 0;
+        cbl::flicker_at(k).light() = 0u;
         cbl::flicker_at(k).value() = 0;
     }
 }
@@ -191,14 +191,14 @@ void cb_slam_claw_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::slam_c
 void cb_light_flicker_set(int32_t light, int32_t value)
 {
     for (int k = 0; k < cbl::FLICKER_ROWS; k++)
-        if (cbl::flicker_at(k).light() == light) {
+        if (cbl::flicker_at(k).light() == uint32_t(light)) {
             cbl::flicker_at(k).value() = value;
             return;
         }
     for (int k = 0; k < cbl::FLICKER_ROWS; k++)
         if (cbl::flicker_at(k).value() == 0) {
             cbl::flicker_at(k).value() = value;
-            cbl::flicker_at(k).light() = light;
+            cbl::flicker_at(k).light() = uint32_t(light);
             return;
         }
 }

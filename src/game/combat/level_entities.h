@@ -55,11 +55,12 @@ constexpr guest::array<uint32_t, 5> pooled{POOLED};
 constexpr guest::array<uint32_t, 5> pool(int n) { return guest::array<uint32_t, 5>(POOLS[n]); }
 // The next object of the kind-B pool to place.
 constexpr guest::ref<int32_t> kind_b_cursor{CURSORS[0]};
-// The light flicker table: rows of {value, light}.
+// The light flicker table: rows of {ticks left, light}; the light is the
+// guest address of the lit object, the row's key.
 struct flicker_row : guest::record<flicker_row, 8> {
     using record::record;
     auto value() const { return field<int32_t, 0>(); }
-    auto light() const { return field<int32_t, 4>(); }
+    auto light() const { return field<uint32_t, 4>(); }
 };
 constexpr flicker_row flicker_at(int row) { return guest::element<flicker_row>(FLICKER, row); }
 } // namespace cbl

@@ -1,61 +1,44 @@
 #include "game/combat/trails.h"
 
+#include "game/cars/weapon_pools.h"
 #include "game/render/scene_objects.h"
-#include "game/round_view/hud_panels.h"
 #include "host/runtime/guest_record.h"
-
-#include <cstring>
-
-namespace
-{
-
-void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-
-int32_t get32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-constexpr uint32_t BULLET_PREVIOUS = 12, BULLET_WHITE = 52;
-
-} // namespace
 
 void gp_missile_trails_init(const trail_env* env)
 {
-    for (uint32_t i = 0; i < MISSILE_COUNT; i++)
-        for (uint32_t k = 0; k < TRAIL_PACKETS; k++) {
-            uint8_t* p = env->missiles + MISSILE_SIZE * i + MR_TRAIL_PACKETS + TRAIL_PACKET_SIZE * k;
-            put32(p, 0x90c0104);
-            put32(p + 4, 0x10000);
-            put32(p + 8, 0x30002);
-            put32(p + 16, 0x10842000);
-            put32(p + 24, 0x2e808080);
+    for (int i = 0; i < missile_record::count; i++)
+        for (int k = 0; k < missile_record::trail_polygons; k++) {
+            const auto m = guest::element<missile_record>(env->missiles_guest, i);
+            const auto w = m.trail_polygon_at(k / 3, k % 3).packet_words();
+            w[0] = 0x90c0104u;
+            w[1] = 0x10000u;
+            w[2] = 0x30002u;
+            w[4] = 0x10842000u;
+            w[6] = 0x2e808080u;
         }
-    for (uint32_t i = 0; i < MISSILE_COUNT; i++) {
-        uint8_t* r = env->missiles + MISSILE_SIZE * i;
-        const uint32_t guest = env->missiles_guest + MISSILE_SIZE * i;
-        uint8_t* h = r + MR_TRAIL_HEADER;
-        h[0] = 0;
-        memset(h + 2, 0, 2);
-        put32(h + 4, guest + 72);
-        put32(h + 8, 0);
-        put32(h + 12, guest + MR_TRAIL_PACKETS);
-        put32(h + 16, TRAIL_PACKETS);
-        put32(h + 20, 0x10000);
-        put32(h + 24, 0x2000);
-        put32(h + 28, 0);
-        put32(h + 32, 0);
-        put32(h + 36, 0);
-        put32(h + 40, 0x7fff);
+    for (int i = 0; i < missile_record::count; i++) {
+        const auto m = guest::element<missile_record>(env->missiles_guest, i);
+        const trail_model_header h = m.trail_model();
+        h.first_byte() = 0;
+        h.word_2() = 0;
+        h.vertex_list() = m.trail_vertex_at(0).address();
+        h.word_8() = 0u;
+        h.polygon_list() = m.trail_polygon_at(0, 0).address();
+        h.vertex_count() = missile_record::trail_polygons;
+        const auto t = h.template_words();
+        t[0] = 0x10000u;
+        t[1] = 0x2000u;
+        t[2] = 0u;
+        t[3] = 0u;
+        t[4] = 0u;
+        t[5] = 0x7fffu;
         const uint32_t object = env->new_object(env->user);
-        put32(r + MR_TRAIL_OBJECT, object);
+        m.trail_object() = object;
         // A spent pool gives 0: that record gets no trail.
         if (!object)
             continue;
         const scene_object o{object};
-        o.model() = guest + MR_TRAIL_HEADER;
+        o.model() = h.address();
         o.draw() = 0u;
         for (size_t k = 0; k < 3; k++)
             o.position()[k] = 0;
@@ -73,15 +56,15 @@ void gp_streaks_draw(const streak_env* env, uint32_t view, uint32_t second)
     env->drops(env->user, view, second);
     env->flames(env->user);
     env->arcs(env->user, view, second);
-    for (uint32_t i = 0; i < BULLET_COUNT; i++) {
-        const uint8_t* b = env->bullets + BULLET_SIZE * i;
-        const int32_t life = get32(b + BULLET_LIFE);
+    for (int i = 0; i < bullet_record::count; i++) {
+        const bullet_record b = bullet_record::at(i);
+        const int32_t life = b.life();
         if (life <= 0)
             continue;
-        env->corner(env->user, line, 0, get32(b), get32(b + 4), get32(b + 8));
-        env->corner(env->user, line, 1, get32(b + BULLET_PREVIOUS), get32(b + BULLET_PREVIOUS + 4),
-                    get32(b + BULLET_PREVIOUS + 8));
-        if (b[BULLET_WHITE]) {
+        const auto at = b.position(), was = b.previous_position();
+        env->corner(env->user, line, 0, at[0], at[1], at[2]);
+        env->corner(env->user, line, 1, was[0], was[1], was[2]);
+        if (b.spawn_arg()) {
             env->colour(env->user, line, 0, 255, 255, 255);
             env->colour(env->user, line, 1, 255, 255, 255);
         } else {

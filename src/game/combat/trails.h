@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct trail_env {
-    uint8_t* missiles;
     uint32_t missiles_guest;
     void* user;
     uint32_t (*new_object)(void* user); // a scene object, or 0 when the pool is spent
@@ -15,7 +14,6 @@ struct trail_env {
 
 // A 68-byte primitive record kept by the module; the callbacks hand it to the game.
 struct streak_env {
-    const uint8_t* bullets;
     const int32_t* flash_counter;
     void* user;
     void (*line_init)(void* user, uint8_t* record, int32_t kind);
@@ -33,5 +31,3 @@ void gp_missile_trails_init(const trail_env* env);
 void gp_streaks_draw(const streak_env* env, uint32_t view, uint32_t second);
 
 constexpr uint32_t PRIM_RECORD_SIZE = 68;
-constexpr uint32_t MR_TRAIL_OBJECT = 240, MR_TRAIL_HEADER = 244, MR_TRAIL_PACKETS = 348, TRAIL_PACKETS = 18,
-                   TRAIL_PACKET_SIZE = 48;

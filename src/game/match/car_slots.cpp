@@ -2,6 +2,7 @@
 
 #include "game/cars/car_record.h"
 #include "game/engine/picture.h"
+#include "game/engine/session.h"
 #include "game/match/input_config.h"
 #include "game/render/scene_objects.h"
 
@@ -117,9 +118,9 @@ void mt_net_set_flag(const shell_extra_env* e, int32_t v)
 {
     const bool on = v == 1;
     if (on)
-        call(e, gf::session_allow_new_players, mts::NET_SESSION, 0, 1);
+        call(e, gf::session_allow_new_players, net_session.address(), 0, 1);
     else
-        call(e, gf::dplay_allow_new, mts::NET_SESSION, 0, 0);
+        call(e, gf::dplay_allow_new, net_session.address(), 0, 0);
     *e->lobby_flag = on ? 1 : 0;
 }
 

@@ -22,7 +22,7 @@ constexpr uint32_t STATIC_RECORD = 0x4e7548, CONSTRUCTED = 0x4e7550;
 constexpr uint32_t KEYDLG_PICTURE = 0x50e444, INPUTCFG_PICTURE = 0x50e4f8, KEYDLG = 0x50e708, KEYBOARD_DEVICE = 0x50ea98;
 constexpr uint32_t PICTURE_CLASS = 0x4e50d8;
 constexpr uint32_t SAVE_EDITING = 0x58a960, SAVE_DONE = 0x58a950, SAVE_RESULT = 0x58a954, LOBBY_FLAG = 0x50fa24;
-constexpr uint32_t NET_SESSION = 0x50f9a8, TEXT_KEEP = 0x4e207d, TEXT_SAVE = 0x4e207e;
+constexpr uint32_t TEXT_KEEP = 0x4e207d, TEXT_SAVE = 0x4e207e;
 
 // Game functions called.
 } // namespace mts

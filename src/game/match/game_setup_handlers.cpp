@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/input.h"
+#include "game/engine/session.h"
 #include "game/engine/widgets.h"
 #include "game/shell/game_setup.h"
 #include "game/match/input_config.h"
@@ -31,7 +32,7 @@ void set_check(const rt_callbacks* cb, uint32_t w, uint32_t on)
 
 void game_type(const rt_callbacks* cb, uint32_t type, uint32_t button)
 {
-    en_call(cb, gf::session_game_type_set, NET_SESSION, type);
+    en_call(cb, gf::session_game_type_set, net_session.address(), type);
     the_game_setup.game_type() = uint8_t(type);
     set_check(cb, button, 1);
     for (uint32_t t = 5; t <= 7; t++)

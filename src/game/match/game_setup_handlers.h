@@ -11,7 +11,6 @@ namespace mts_shell {
 
 constexpr uint32_t CURRENT_ARENA = 0x50fa70, EVENT_TYPE = 0x624ec7, GAME_TYPE = 0x624ea8;
 constexpr uint32_t TYPE_BUTTONS = 0x50fa7c; // types 5, 6 and 7
-constexpr uint32_t NET_SESSION = 0x50f9a8;
 constexpr uint32_t KEY_TABLE = 0x50e5cc, KEY_TABLE_SIZE = 256;
 constexpr uint32_t JOY_TABLE = 0x50e6d4, JOY_TABLE_SIZE = 49, JOY_OBJECT = 0xa82560;
 // The widget method that sets a button's check state, by its slot in the

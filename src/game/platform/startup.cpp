@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
 #include "game/engine/picture.h"
+#include "game/engine/session.h"
 #include "game/engine/sound.h"
 #include "game/platform/cd_music.h"
 #include "game/platform/sound_effects.h"
@@ -62,7 +63,7 @@ uint32_t build_dialog_a(const rt_callbacks* cb) { return build_dialog(cb, 0x4e80
 uint32_t build_dialog_b(const rt_callbacks* cb) { return build_dialog(cb, 0x4e827c, PF_DIALOG_B); }
 uint32_t build_net_session(const rt_callbacks* cb)
 {
-    return build(cb, 0x4e7ac4, PF_NET_SESSION, gf::net_session_ctor, APP_GUID);
+    return build(cb, 0x4e7ac4, net_session.address(), gf::net_session_ctor, APP_GUID);
 }
 
 uint32_t build_loader_text_and_textures(const rt_callbacks* cb)

@@ -17,7 +17,6 @@ constexpr uint32_t PF_AUDIO_SCREEN = 0x624edc;
 constexpr uint32_t PF_JOYSTICK = 0xa82560;
 constexpr uint32_t PF_CD_AUDIO = 0xc850bc;
 constexpr uint32_t PF_DIALOG_A = 0x9f6c20, PF_DIALOG_B = 0x9f6cd8;
-constexpr uint32_t PF_NET_SESSION = 0x50f9a8;
 constexpr uint32_t PF_LOADER_TEXT_STYLE = 0xa2dbb4;
 constexpr uint32_t PF_TEXTURE_DESCRIPTOR = 0x4e58a4; // names the records' constructor and size
 // The sound-effect slot manager (sound_effects.h): its slots' element

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/runtime/guest_record.h"
+
 // A glyph table holds 6-byte records: u, v, width, height, 16-bit baseline.
 // A null table prints and measures nothing.
 struct font_record {
@@ -43,6 +45,28 @@ constexpr uint32_t FB_PEN_X = 0x0, FB_PEN_Y = 0x4, FB_BASE_U = 0x8, FB_BASE_V = 
                    FB_SPACING = 0x108, FB_PALETTE = 0x128, FB_PALETTE_SIZE = 0x200, FB_COLOURS = 0x2f4,
                    FB_GLYPHS = 0x328, FB_COLOUR_BYTE = 0x348;
 constexpr uint32_t FONT_COUNT = 8, FONT_COLOURS = 26;
+
+// A font's base texel in the font block: bytes added to every glyph's u and v.
+struct font_texel : guest::record<font_texel, 8> {
+    using record::record;
+    auto base_u() const { return field<uint8_t, 0>(); }
+    auto base_v() const { return field<uint8_t, 4>(); }
+};
+
+// The font block as a record, at the offsets font_init lays its host copy out by.
+struct font_block : guest::record<font_block, FONT_BLOCK_SIZE> {
+    using record::record;
+    auto pen_x() const { return field<int32_t, FB_PEN_X>(); }
+    auto pen_y() const { return field<int32_t, FB_PEN_Y>(); }
+    font_texel texel(uint32_t f) const { return guest::element<font_texel>(address() + FB_BASE_U, int(f)); }
+    // Font f's 24-byte sprite template.
+    uint32_t sprite_template(uint32_t f) const { return address() + FB_TEMPLATE + FONT_SPRITE_SIZE * f; }
+    auto spacings() const { return fields<int32_t, FB_SPACING, FONT_COUNT>(); }
+    // Guest address of each font's glyph table, 0 for none.
+    auto glyph_tables() const { return fields<uint32_t, FB_GLYPHS, FONT_COUNT>(); }
+    auto colour_bytes() const { return fields<uint8_t, FB_COLOUR_BYTE, FONT_COUNT>(); }
+};
+constexpr font_block fonts_block{FONT_BLOCK};
 constexpr uint32_t TEXTURE_PAGES = 512, TEXTURE_PAGE_SIZE = 48;
 
 struct font_env {

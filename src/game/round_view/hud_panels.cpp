@@ -1,5 +1,6 @@
 #include "game/round_view/hud_panels.h"
 
+#include "game/cars/weapon_pools.h"
 #include "game/render/scene_objects.h"
 #include "game/round_view/draw_packets.h"
 #include "game/round_view/hud.h"
@@ -142,19 +143,19 @@ void gp_hud_dash_icons(const hud_panel_env* env, const uint8_t* descriptor)
 
 void gp_hud_nullsub() {}
 
-void gp_effects_reset(const misc_env* env)
+void gp_effects_reset(const misc_env*)
 {
-    for (uint32_t i = 0; i < BULLET_COUNT; i++)
-        put32(env->bullet_life + BULLET_SIZE * i, 0);
+    for (int i = 0; i < bullet_record::count; i++)
+        bullet_record::at(i).life() = 0;
 }
 
 void gp_effects_reset_all(const misc_env* env)
 {
     gp_effects_reset(env);
-    for (uint32_t i = 0; i < MISSILE_COUNT; i++) {
-        uint8_t* m = env->missiles + MISSILE_SIZE * i;
-        put16(m + MISSILE_LIFE, -1);
-        const uint32_t object = uint32_t(get32(m + MISSILE_OBJECT));
+    for (int i = 0; i < missile_record::count; i++) {
+        const missile_record m = missile_record::at(i);
+        m.life() = -1;
+        const uint32_t object = m.object();
         if (object)
             scene_object{object}.draw() = 0;
     }

@@ -18,8 +18,6 @@ struct hud_panel_env {
 
 // The per-view toggles and cycle bytes are reached by their index.
 struct misc_env {
-    uint8_t* bullet_life; // the first bullet's life word
-    uint8_t* missiles;
     int32_t* flash_counter;
     uint8_t* flash_colour;
     uint8_t* message;
@@ -45,6 +43,4 @@ void gp_toggle_b(const misc_env* env, int32_t index);
 void gp_cycle(const misc_env* env, int32_t index);
 
 constexpr uint32_t HUD_ARROWS = 0x4fb11c, HUD_DIGIT_GLYPHS = 0x4f70d8;
-constexpr uint32_t BULLETS = 0x4f0910, BULLET_COUNT = 40, BULLET_SIZE = 56, BULLET_LIFE = 40;
-constexpr uint32_t MISSILES = 0x4f11dc, MISSILE_COUNT = 16, MISSILE_SIZE = 1212, MISSILE_LIFE = 4, MISSILE_OBJECT = 52;
 constexpr uint32_t FLASH_COLOUR = 0x4f5dc4, FLASH_COLOUR_2 = 0x4f5ddc, FLASH_COUNTER = 0x4f5df0;

@@ -69,7 +69,7 @@ void light_flicker_tick(const cb_env* e)
             continue;
         f.value() = ticks - 1;
         const uint32_t lit = ticks - 1 == 0 || kx5_rand() % 3 != 0 ? 0 : 1;
-        scene_object(uint32_t(f.light().get())).light_env() = cb_call(e, gf::light_get_env, lit);
+        scene_object(f.light().get()).light_env() = cb_call(e, gf::light_get_env, lit);
     }
 }
 

@@ -45,11 +45,11 @@ TEST_F(CarRecords, TheRecordArraysAndLayoutTablesWhole)
         EXPECT_EQ(car_block_at(h, true, car_block(b)), h + human[b]) << b;
         EXPECT_EQ(car_block_at(a, false, car_block(b)), a + ai[b]) << b;
     }
-    EXPECT_EQ(car_weapons_at(true), 2120u);
-    EXPECT_EQ(car_weapons_at(false), 2100u);
-    EXPECT_EQ(car_shake_at(true), 264u);
-    EXPECT_EQ(car_shake_at(false), 152u);
-    EXPECT_EQ(CAR_COMBO, 2032u);
+    EXPECT_EQ((car_record{h, true}.weapons().address()), h + 2120u);
+    EXPECT_EQ((car_record{a, false}.weapons().address()), a + 2100u);
+    EXPECT_EQ((car_record{h, true}.shake().address()), h + 264u);
+    EXPECT_EQ((car_record{a, false}.shake().address()), a + 152u);
+    EXPECT_EQ(human_car(h).combo().address(), h + 2032u);
 }
 
 // The arrays, the record fields outside the blocks, the motion block, the
@@ -59,8 +59,9 @@ TEST(CarRecordLayout, TheArraysFieldsMotionStatsAndComboWhole)
     const std::pair<int64_t, int64_t> fields[] = {
         {CAR_HUMANS, 0x5030a8}, {CAR_HUMAN_SIZE, 2200}, {CAR_HUMANS_MAX, 8}, {CAR_HUMAN_COUNT, 0x5075e0},
         {CAR_AIS, 0x50760c}, {CAR_AI_SIZE, 2176}, {CAR_AIS_MAX, 9}, {CAR_AI_COUNT, 0x50c2b0},
-        {CAR_HUMAN_OBJECTS, 0x503088}, {car_type_at(true), 144}, {car_type_at(false), 48}, {CAR_SHAKE_SIZE, 48},
-        {CAR_WEAPONS_SIZE, 72}, {WEAPON_FLAME, 68}, {CAR_COMBO_SIZE, 88}, {CAR_PROBES_SIZE, 312},
+        {CAR_HUMAN_OBJECTS, 0x503088}, {car_type_at(true), 144}, {car_type_at(false), 48}, {shake_block::size, 48},
+        {weapon_block::size, 72}, {combo_record::size, 88}, {probe_block::size, 312},
+        {human_car::size, 2200}, {ai_car::size, 2176},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -177,13 +178,13 @@ TEST(CarRecordLayout, TheViewsFieldsWhole)
 
 TEST_F(CarRecords, EveryBlockLiesInsideItsRecord)
 {
-    const uint32_t sizes[CAR_BLOCKS] = {CAR_MOTION_SIZE, 41, CAR_STATS_SIZE, CAR_PROBES_SIZE, 2, 1, 37, CAR_CONTACT_SIZE};
+    const uint32_t sizes[CAR_BLOCKS] = {296, 41, 228, 312, 2, 1, 37, 880};
     for (bool human : {true, false})
         for (int b = 0; b < CAR_BLOCKS; b++)
             EXPECT_LE(car_layout_of(human).at[b] + sizes[b], car_record_size(human)) << human << " " << b;
-    EXPECT_LE(CAR_COMBO + CAR_COMBO_SIZE, CAR_HUMAN_SIZE);
-    EXPECT_LE(car_weapons_at(true) + CAR_WEAPONS_SIZE, CAR_HUMAN_SIZE);
-    EXPECT_LE(car_weapons_at(false) + CAR_WEAPONS_SIZE, CAR_AI_SIZE);
+    EXPECT_LE(2032u + combo_record::size, CAR_HUMAN_SIZE);
+    EXPECT_LE(weapon_block_offset(true) + weapon_block::size, CAR_HUMAN_SIZE);
+    EXPECT_LE(weapon_block_offset(false) + weapon_block::size, CAR_AI_SIZE);
     // The eight human cars end before their count, the nine computer cars before theirs.
     EXPECT_LE(car_human_at(CAR_HUMANS_MAX), CAR_HUMAN_COUNT);
     EXPECT_LE(car_ai_at(CAR_AIS_MAX), CAR_AI_COUNT);

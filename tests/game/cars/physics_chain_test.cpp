@@ -463,7 +463,7 @@ TEST_F(CarPhysics, TurboTopSpeedIsCappedAboveAFigureOf180)
 TEST_F(CarPhysics, TheDerivedStatistics)
 {
     const uint32_t S = 0x1100000;
-    g_fill(S, 0, CAR_STATS_SIZE);
+    g_fill(S, 0, 228);
     for (const auto& [at, v] : std::vector<std::pair<uint32_t, int16_t>>{
              {118, 100}, {92, 3}, {94, 20}, {108, 7}, {106, 25}, {104, 25}, {82, 119}, {84, 89}, {86, 75}, {88, 50}, {90, 79}})
         g_put16(S + at, v);

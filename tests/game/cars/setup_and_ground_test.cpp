@@ -21,6 +21,18 @@ namespace {
 
 constexpr uint32_t SETUP = 0x437850, TERRAIN_STEP = 0x42a020;
 
+using CarSetUpTable = kit::guest_process;
+
+// The three entries and the words the game calls each with: the input bytes;
+// the car and its layout; the car, its type and its fresh-start byte.
+TEST_F(CarSetUpTable, EachEntryTakesTheGamesWordCount)
+{
+    bind({rt_bind_gp7});
+    const kit::bound_row rows[] = {
+        {0x429fd0, "car_clear_controls", 1}, {0x42a020, "car_terrain_step", 2}, {0x437850, "player_car_setup", 3}};
+    kit::expect_bound_rows(rows);
+}
+
 struct RoundSetUp : kit::guest_process {
     kit::call_log log;
     kit::terrain terrain;

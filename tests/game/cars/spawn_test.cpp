@@ -82,7 +82,7 @@ TEST_F(CarSpawn, StatisticsComeFromTheExecutablesTableOrTheGenericCar)
         {192, 0, 0, 0, 20},
     };
     for (const row& r : rows) {
-        g_fill(S, 0, CAR_STATS_SIZE);
+        g_fill(S, 0, 228);
         stats_init(S, r.type);
         const stats_block st(S);
         EXPECT_EQ(st.top_speed().get(), r.top) << r.type;
@@ -117,7 +117,7 @@ TEST_F(CarSpawn, AnEntryOverTheDefaultsAndTheClimbLimitByType)
         std::vector<std::pair<int, int32_t>> turns;
     } rows[] = {{16, 40, {}}, {80, 150, {}}, {144, 50, {}}, {192, 50, {{0, 739}, {1, -113}}}};
     for (const auto& r : rows) {
-        g_fill(S, 0, CAR_STATS_SIZE);
+        g_fill(S, 0, 228);
         turns.clear();
         car_stats_init(S, 0, r.type, false, rotate, &turns);
         EXPECT_EQ(g_s16(S + 62), r.climb) << r.type;
@@ -127,7 +127,7 @@ TEST_F(CarSpawn, AnEntryOverTheDefaultsAndTheClimbLimitByType)
                                      {27, 0},  {34, 0},  {35, 0},  {22, 0},  {23, 0},  {40, 0},  {41, 0},
                                      {60, 0},  {61, 0},  {3, 0},   {5, 4},   {52, 8},  {53, 0},  {7, 255},
                                      {8, 255}, {146, 0}, {147, 0}, {104, 25}, {105, 0}};
-    g_fill(S, 0xa5, CAR_STATS_SIZE);
+    g_fill(S, 0xa5, 228);
     car_stats_init(S, 0, 144, false, nullptr, nullptr);
     for (const auto& [offset, value] : defaults)
         EXPECT_EQ(g_rd8(S + offset), value) << "+" << int(offset);
@@ -137,7 +137,7 @@ TEST_F(CarSpawn, AnEntryOverTheDefaultsAndTheClimbLimitByType)
 TEST_F(CarSpawn, WithoutAnEntryTheGenericCar)
 {
     const uint32_t S = 0x1100000;
-    g_fill(S, 0, CAR_STATS_SIZE);
+    g_fill(S, 0, 228);
     car_stats_init(S, 0, 48, false, nullptr, nullptr);
     const int16_t generic[23][2] = {{92, 3},   {82, 119}, {86, 75}, {94, 2},   {106, 25}, {108, 7},   {66, 16},
                                     {68, 19},  {70, 32},  {72, 52}, {76, 80},  {78, 52},  {80, -64},  {212, -24},

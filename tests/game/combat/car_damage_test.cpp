@@ -473,7 +473,7 @@ TEST_F(CarDamage, AShieldPutsOutTheFire)
 {
     g_wr8(ctl(HUMAN0, CTL_SHIELD), 1);
     g_wr8(ctl(HUMAN0, CTL_BURNING), 1);
-    g_wr32(record(HUMAN0) + COMBAT_HUMAN.weapon + WEAPON_FLAME, FLAME);
+    g_wr32(record(HUMAN0) + COMBAT_HUMAN.weapon + 68, FLAME);
     g_wr16(FLAME + FLAME_LIFE, 55);
     hit(HUMAN0, 30, 0, 2, AI_SLOT1);
     EXPECT_EQ(log.lines, (opening(HUMAN0, AI_SLOT1) +

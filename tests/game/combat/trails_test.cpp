@@ -1,3 +1,4 @@
+#include "game/cars/weapon_pools.h"
 #include "game/combat/trails.h"
 #include "game/render/scene_objects.h"
 #include "game/round_view/hud_panels.h"
@@ -19,7 +20,7 @@ namespace trails_test {
 namespace
 {
 
-uint32_t record(uint32_t i) { return MISSILES + MISSILE_SIZE * i; }
+uint32_t record(uint32_t i) { return 0x4f11dc + 1212 * i; }
 
 // The trails through their binding with the engine's own scene pool and draw list.
 struct Trails : kit::guest_process {
@@ -43,8 +44,11 @@ struct Trails : kit::guest_process {
 TEST(TrailLayout, TheTrailFieldsAndLineRecordWhole)
 {
     const std::pair<uint32_t, uint32_t> fields[] = {
-        {MR_TRAIL_OBJECT, 240}, {MR_TRAIL_HEADER, 244},   {MR_TRAIL_PACKETS, 348},
-        {TRAIL_PACKETS, 18},    {TRAIL_PACKET_SIZE, 48}, {PRIM_RECORD_SIZE, 68},
+        {missile_record(0).trail_object().address(), 240}, {missile_record(0).trail_model().address(), 244},
+        {missile_record(0).trail_polygon_at(0, 0).address(), 348},
+        {missile_record(0).trail_polygon_at(5, 2).address(), 1164},
+        {missile_record::trail_polygons, 18}, {trail_polygon::size, 48}, {trail_model_header::size, 104},
+        {PRIM_RECORD_SIZE, 68},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -59,8 +63,8 @@ TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
         SCOPED_TRACE(i);
         const uint32_t r = record(i);
         ASSERT_EQ(object, EN_POOL + EN_OBJ_SIZE * (1 + i));
-        EXPECT_EQ(g_rd32(r + MR_TRAIL_OBJECT), object);
-        EXPECT_EQ(g_rd32(object + 348), r + MR_TRAIL_HEADER);
+        EXPECT_EQ(g_rd32(r + 240), object);
+        EXPECT_EQ(g_rd32(object + 348), r + 244);
         EXPECT_EQ(g_rd32(object + 8), 0u);
         const uint32_t header[11] = {r + 72, 0, r + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff, 0};
         for (uint32_t k = 0; k < 10; k++)
@@ -68,7 +72,7 @@ TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
         EXPECT_EQ(g_rd8(r + 244), 0);
         EXPECT_EQ(g_rd16(r + 246), 0);
         for (uint32_t k : {0u, 17u}) {
-            const uint32_t p = r + MR_TRAIL_PACKETS + TRAIL_PACKET_SIZE * k;
+            const uint32_t p = r + 348 + 48 * k;
             EXPECT_EQ((std::vector<uint32_t>{g_rd32(p), g_rd32(p + 4), g_rd32(p + 8), g_rd32(p + 16), g_rd32(p + 24)}),
                       (std::vector<uint32_t>{0x90c0104, 0x10000, 0x30002, 0x10842000, 0x2e808080}));
         }
@@ -83,10 +87,13 @@ TEST_F(Trails, TheHeaderIsWrittenOverWhatLayThereAndOnlyThePositionsThreeWordsCl
 {
     for (uint32_t i = 1; i <= 16; i++)
         g_fill(EN_POOL + EN_OBJ_SIZE * i + 232, 0x5a, 16);
-    g_fill(record(0) + 248, 0x5a, 40); // and under the first trail's header
+    g_fill(record(0) + 244, 0x5a, 48); // and under the first trail's header, one word past it
     init();
-    const uint32_t header[10] = {record(0) + 72, 0, record(0) + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff};
-    for (uint32_t k = 0; k < 10; k++)
+    // Byte +245 and the word after +284 are not the header's.
+    EXPECT_EQ(g_rd32(record(0) + 244), 0x00005a00u);
+    const uint32_t header[11] = {record(0) + 72, 0, record(0) + 348, 18, 0x10000, 0x2000, 0, 0, 0, 0x7fff,
+                                 0x5a5a5a5a};
+    for (uint32_t k = 0; k < 11; k++)
         EXPECT_EQ(g_rd32(record(0) + 248 + 4 * k), header[k]) << k;
     for (uint32_t i = 1; i <= 16; i++) {
         const uint32_t o = EN_POOL + EN_OBJ_SIZE * i;
@@ -102,7 +109,7 @@ TEST_F(Trails, ASpentPoolLeavesTheLastRecordsWithoutTrails)
     g_fill(0, 0x5a, 0x400);
     init();
     for (uint32_t i = 0; i < 16; i++)
-        EXPECT_EQ(g_rd32(record(i) + MR_TRAIL_OBJECT), i < 8 ? EN_POOL + EN_OBJ_SIZE * (120 + i) : 0u) << i;
+        EXPECT_EQ(g_rd32(record(i) + 240), i < 8 ? EN_POOL + EN_OBJ_SIZE * (120 + i) : 0u) << i;
     EXPECT_EQ(g_rd32(EN_DRAW_HEAD), EN_POOL + EN_OBJ_SIZE * 127);
     // Nothing was written at guest 0 for the records without an object.
     for (uint32_t a = 0; a < 0x400; a++)
@@ -129,15 +136,15 @@ struct Streaks : kit::guest_process {
                                   std::to_string(w[4]));
             return 0;
         };
-        for (uint32_t i = 0; i < BULLET_COUNT; i++)
-            g_wr32(BULLETS + BULLET_SIZE * i + BULLET_LIFE, 0);
+        for (uint32_t i = 0; i < 40; i++)
+            g_wr32(0x4f0910 + 56 * i + 40, 0);
     }
     void bullet(uint32_t i, int32_t life, uint8_t white)
     {
-        const uint32_t b = BULLETS + BULLET_SIZE * i;
+        const uint32_t b = 0x4f0910 + 56 * i;
         for (uint32_t k = 0; k < 6; k++)
             g_wr32(b + 4 * k, 100 * i + k);
-        g_wr32(b + BULLET_LIFE, uint32_t(life));
+        g_wr32(b + 40, uint32_t(life));
         g_wr8(b + 52, white);
     }
     void draw(uint32_t view, uint32_t second)

@@ -1,3 +1,4 @@
+#include "game/engine/session.h"
 #include "game/cars/car.h"
 #include "game/match/car_slots.h"
 #include "game/match/object_registry.h"
@@ -99,7 +100,7 @@ TEST(MatchSlotLayout, TheTablesWordsAndFunctionsWhole)
         {mts::KEYDLG_PICTURE, 0x50e444}, {mts::INPUTCFG_PICTURE, 0x50e4f8}, {mts::KEYDLG, 0x50e708},
         {mts::KEYBOARD_DEVICE, 0x50ea98}, {mts::PICTURE_CLASS, 0x4e50d8}, {mts::SAVE_EDITING, 0x58a960},
         {mts::SAVE_DONE, 0x58a950}, {mts::SAVE_RESULT, 0x58a954}, {mts::LOBBY_FLAG, 0x50fa24},
-        {mts::NET_SESSION, 0x50f9a8},
+        {net_session.address(), 0x50f9a8},
         {mts::TEXT_KEEP, 0x4e207d}, {mts::TEXT_SAVE, 0x4e207e},
         {gf::car_bind_human_slot_stub, 0x422e04}, {gf::net_is_multiplayer, 0x4632b0}, {gf::player_car_setup, 0x437850},
         {gf::car_set_view_mode, 0x4225a0}, {gf::cs_set_draw_enable, 0x492e50}, {gf::car_body_object_hide, 0x453c38},
@@ -250,8 +251,8 @@ TEST_F(MatchSlots, TheLobbyFlagIsOnOnlyForOne)
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 1u);
     call(NET_SET_FLAG, {2});
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 0u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(gf::session_allow_new_players, {mts::NET_SESSION, 0, 1}),
-                                                   line(gf::dplay_allow_new, {mts::NET_SESSION, 0, 0})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(gf::session_allow_new_players, {0x50f9a8, 0, 1}),
+                                                   line(gf::dplay_allow_new, {0x50f9a8, 0, 0})}));
 }
 
 TEST_F(MatchSlots, TheSaveButtonsEndTheScreenUnlessANameIsBeingTyped)

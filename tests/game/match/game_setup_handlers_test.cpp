@@ -1,3 +1,4 @@
+#include "game/engine/session.h"
 #include "game/match/game_setup_handlers.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -68,7 +69,7 @@ TEST(ShellHandlerLayout, TheWordsAndTablesWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
         {CURRENT_ARENA, 0x50fa70}, {EVENT_TYPE, 0x624ec7}, {GAME_TYPE, 0x624ea8}, {TYPE_BUTTONS, 0x50fa7c},
-        {NET_SESSION, 0x50f9a8}, {KEY_TABLE, 0x50e5cc}, {KEY_TABLE_SIZE, 256}, {JOY_TABLE, 0x50e6d4}, {JOY_TABLE_SIZE, 49},
+        {net_session.address(), 0x50f9a8}, {KEY_TABLE, 0x50e5cc}, {KEY_TABLE_SIZE, 256}, {JOY_TABLE, 0x50e6d4}, {JOY_TABLE_SIZE, 49},
         {JOY_OBJECT, 0xa82560}, {SET_CHECK, 208},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -121,7 +122,7 @@ TEST_F(MatchShell, AGameTypeButtonLightsItselfAndDimsTheOtherTwo)
             log.lines.clear();
             call(c.fn, {w});
             EXPECT_EQ(g_rd8(GAME_TYPE), c.type);
-            std::vector<std::string> want = {call_line("en4_set_1c_via_30", {NET_SESSION, c.type}),
+            std::vector<std::string> want = {call_line("en4_set_1c_via_30", {0x50f9a8, c.type}),
                                              call_line("set_check", {w, 1})};
             for (uint32_t i = 0; i < 3; i++)
                 if (i != c.lit)

@@ -2,6 +2,7 @@
 // list, the records' progress words and the objects they construct. The
 // constructors of later modules are stand-ins, as are the widget class methods
 // the audio screen object's members reach.
+#include "game/engine/session.h"
 #include "game/engine/winmain.h"
 #include "game/platform/display.h"
 #include "game/platform/sound_effects.h"
@@ -38,7 +39,7 @@ TEST(StartupLayout, TheObjectsAndWordsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
         {static_object_record{0}.object().address(), 8}, {PF_PAUSE_TEXT_STYLE, 0x510dd4}, {PF_AUDIO_SCREEN, 0x624edc}, {PF_JOYSTICK, 0xa82560},
-        {PF_CD_AUDIO, 0xc850bc}, {PF_DIALOG_A, 0x9f6c20}, {PF_DIALOG_B, 0x9f6cd8}, {PF_NET_SESSION, 0x50f9a8},
+        {PF_CD_AUDIO, 0xc850bc}, {PF_DIALOG_A, 0x9f6c20}, {PF_DIALOG_B, 0x9f6cd8}, {net_session.address(), 0x50f9a8},
         {PF_LOADER_TEXT_STYLE, 0xa2dbb4}, {PF_TEXTURE_DESCRIPTOR, 0x4e58a4}, {PF_SFX, 0xc85124},
         {PF_SLOT_DESCRIPTOR, 0x4e62dc}, {text_style{0}.face().address(), 0x44}, {PF_FACE_NAME, 0x4e3670},
     };
@@ -147,8 +148,8 @@ TEST_F(Startup, TheObjectsAreConstructed)
     for (uint32_t dialog : {PF_DIALOG_A, PF_DIALOG_B})
         EXPECT_EQ(g_rd32(dialog + 48), 0x4e50d8u);
     EXPECT_EQ(g_rd32(AUDIO_SCREEN + 52), 0x4e57f4u);
-    EXPECT_EQ(g_rd32(PF_NET_SESSION), 0x4e5654u);
-    const uint32_t providers = g_rd32(PF_NET_SESSION + 0x2c);
+    EXPECT_EQ(g_rd32(0x50f9a8), 0x4e5654u);
+    const uint32_t providers = g_rd32(0x50f9a8 + 0x2c);
     EXPECT_NE(providers, 0u);
     EXPECT_EQ(net_words, (std::vector<uint32_t>{0x4acf14, providers}));
 }

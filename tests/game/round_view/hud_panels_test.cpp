@@ -1,3 +1,4 @@
+#include "game/cars/weapon_pools.h"
 #include "game/round_view/hud.h"
 #include "game/round_view/hud_panels.h"
 #include "host/runtime/bind.h"
@@ -93,9 +94,11 @@ struct HudPanels : kit::guest_process {
 TEST(HudPanelLayout, TheWordsPoolsAndFlashWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {HUD_ARROWS, 0x4fb11c}, {HUD_DIGIT_GLYPHS, 0x4f70d8}, {BULLETS, 0x4f0910}, {BULLET_COUNT, 40},
-        {BULLET_SIZE, 56}, {BULLET_LIFE, 40}, {MISSILES, 0x4f11dc}, {MISSILE_COUNT, 16}, {MISSILE_SIZE, 1212},
-        {MISSILE_LIFE, 4}, {MISSILE_OBJECT, 52}, {FLASH_COLOUR, 0x4f5dc4}, {FLASH_COLOUR_2, 0x4f5ddc},
+        {HUD_ARROWS, 0x4fb11c}, {HUD_DIGIT_GLYPHS, 0x4f70d8}, {bullet_record::pool, 0x4f0910},
+        {bullet_record::count, 40}, {bullet_record::size, 56}, {bullet_record(0).life().address(), 40},
+        {missile_record::pool, 0x4f11dc}, {missile_record::count, 16}, {missile_record::size, 1212},
+        {missile_record(0).life().address(), 4}, {missile_record(0).object().address(), 52},
+        {FLASH_COLOUR, 0x4f5dc4}, {FLASH_COLOUR_2, 0x4f5ddc},
         {FLASH_COUNTER, 0x4f5df0},
     };
     for (size_t i = 0; i < std::size(fields); i++)
@@ -179,22 +182,22 @@ TEST_F(HudPanels, FlashFadesOverItsLastEightFrames)
 
 TEST_F(HudPanels, EffectResetsClearBulletsProjectilesAndTheFlash)
 {
-    for (uint32_t i = 0; i < BULLET_COUNT; i++)
-        g_wr32(BULLETS + BULLET_SIZE * i + BULLET_LIFE, 30);
+    for (uint32_t i = 0; i < 40; i++)
+        g_wr32(0x4f0910 + 56 * i + 40, 30);
     g_wr32(FLASH_COUNTER, 12);
     call(0x412dac);
-    for (uint32_t i = 0; i < BULLET_COUNT; i++)
-        EXPECT_EQ(g_rd32(BULLETS + BULLET_SIZE * i + BULLET_LIFE), 0u) << i;
+    for (uint32_t i = 0; i < 40; i++)
+        EXPECT_EQ(g_rd32(0x4f0910 + 56 * i + 40), 0u) << i;
     EXPECT_EQ(g_rd32(FLASH_COUNTER), 12u);
 
-    g_wr32(BULLETS + BULLET_LIFE, 30);
-    g_wr32(MISSILES + MISSILE_OBJECT, 0x650000);
+    g_wr32(0x4f0910 + 40, 30);
+    g_wr32(0x4f11dc + 52, 0x650000);
     g_wr32(0x650008, 1);
     g_wr32(8, 0x5a5a5a5a); // guest 0 + 8: a projectile without an object leaves it alone
     call(0x412d58);
-    EXPECT_EQ(g_rd32(BULLETS + BULLET_LIFE), 0u);
-    for (uint32_t i = 0; i < MISSILE_COUNT; i++)
-        EXPECT_EQ(g_rd16(MISSILES + MISSILE_SIZE * i + MISSILE_LIFE), 0xffff) << i;
+    EXPECT_EQ(g_rd32(0x4f0910 + 40), 0u);
+    for (uint32_t i = 0; i < 16; i++)
+        EXPECT_EQ(g_rd16(0x4f11dc + 1212 * i + 4), 0xffff) << i;
     EXPECT_EQ(g_rd32(0x650008), 0u);
     EXPECT_EQ(g_rd32(8), 0x5a5a5a5au);
     EXPECT_EQ(g_rd32(FLASH_COUNTER), 0u);
