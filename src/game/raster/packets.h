@@ -2,7 +2,7 @@
 // memory, decoded and sent to the rasterizer's drawing operations.
 #pragma once
 #include "game/raster/context.h"
-#include "game/raster/host_field.h"
+#include "host/runtime/host_field.h"
 
 #include <cstdint>
 

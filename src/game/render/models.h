@@ -3,7 +3,7 @@
 // readers here work on a window of bytes whose byte 0 is a given guest
 // address; every read is checked against the window.
 #pragma once
-#include "game/raster/host_field.h"
+#include "host/runtime/host_field.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_record.h"
 #include <cstddef>
