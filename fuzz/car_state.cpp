@@ -4,6 +4,7 @@
 // words, and nothing is read past the bytes the packet brought. The weapon
 // actions that packets carry are replayed on the car.
 #include "game/combat/replayed_actions.h"
+#include "game/engine/session.h"
 #include "game/shell/car_state_packet.h"
 #include "game/shell/context.h"
 #include "host/runtime/guest_mem.h"
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t k = 0; k < CS_PLAYERS; k++)
         g_fill(packet_record(k).address(), uint8_t(0xc0 + k), car_state_packet::size);
     g_fill(CARS - 64, 0x5c, CAR_SIZE * 8 + 128);
-    player_list_word = 0x9f5000;
+    net_session.players() = 0x9f5000;
 
     std::vector<std::vector<uint8_t>> before;
     for (uint32_t k = 0; k < CS_PLAYERS; k++)

@@ -2,6 +2,7 @@
 
 #include "game/cars/car_record.h"
 #include "game/engine/player_lists.h"
+#include "game/engine/session.h"
 #include "host/runtime/game_functions.h"
 namespace {
 
@@ -101,7 +102,7 @@ uint32_t message_length(uint8_t tag)
 void apply_message(const ShellContext* c, packet_message m, uint32_t k, human_car car)
 {
     const uint8_t tag = m.tag();
-    const uint32_t list = player_list_word;
+    const uint32_t list = net_session.players();
     const uint32_t b2 = m.byte_2(), b3 = m.byte_3();
     const uint32_t s2 = uint32_t(int32_t(int8_t(b2)));
     switch (tag) {

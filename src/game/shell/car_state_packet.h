@@ -60,7 +60,7 @@ constexpr uint32_t CAR_LIFT[4] = {1512, 1584, 1656, 1728};
 
 // The network layer's data: the player list (its word +48 is this machine's
 // own id) and the id of the session's host (-1 until it is known).
-constexpr guest::ref<uint32_t> player_list_word{0x50f9dc}, net_host_id{0x4e7ae0};
+constexpr guest::ref<uint32_t> net_host_id{0x4e7ae0};
 constexpr uint32_t NET_OWN_ID = 48;
 constexpr uint32_t CS_APPLY_FRAME = 32;
 

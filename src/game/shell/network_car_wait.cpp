@@ -1,5 +1,6 @@
 #include "game/shell/network_car_wait.h"
 
+#include "game/engine/session.h"
 #include "game/guest/scene_command.h"
 #include "game/shell/car_state_packet.h"
 #include "game/shell/game_flow.h"
@@ -136,7 +137,7 @@ void net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
             buffer[11] = 0;
         }
         print(c, 450, y, buffer.address(), table);
-        const uint32_t car = sh_call(c, gf::player_car_get, player_list_word.get(), k);
+        const uint32_t car = sh_call(c, gf::player_car_get, net_session.players().get(), k);
         print(c, 550, y, sh_call(c, gf::car_display_name, the_game_setup.address(), car), table);
     }
 }

@@ -1,3 +1,4 @@
+#include "game/engine/session.h"
 #include "game/shell/car_state_packet.h"
 
 #include "game/cars/car_record.h"
@@ -125,7 +126,7 @@ TEST(CarStatePacketLayout, TheRecordsHeaderAndControlBitsWhole)
         {CP_LIMIT_8, 981},
         {CP_LAST_MESSAGE, 989},
         {CP_FREEZE_BIT, 12},
-        {player_list_word.address(), 0x50f9dc},
+        {net_session.players().address(), 0x50f9dc},
         {net_host_id.address(), 0x4e7ae0},
         {NET_OWN_ID, 48},
         // The human car's fields, through the car record's views.
