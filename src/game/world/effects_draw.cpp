@@ -29,8 +29,8 @@ font_record font_of(uint32_t font)
 {
     if (font >= FONT_COUNT)
         return {nullptr, 0};
-    const uint32_t data = font_glyph_tables[font];
-    return {data ? g_span(data, FONT_GLYPHS * GLYPH_SIZE).data() : nullptr, font_spacings[font]};
+    const uint32_t data = fonts_block.glyph_tables()[font];
+    return {data ? g_span(data, FONT_GLYPHS * GLYPH_SIZE).data() : nullptr, fonts_block.spacings()[font]};
 }
 
 void add_prim(void* user, uint8_t* packet)
@@ -100,16 +100,15 @@ int32_t cb_font_print_centered(const cb_env* e, uint32_t font, int32_t x, int32_
     const font_record f = font_of(font);
     const std::string s = g_str(text, TEXT_MAX);
     const int32_t width = font_string_width(&f, s.c_str());
-    font_pen_xy[1] = y;
-    font_pen_xy[0] = x - (width >> 1);
+    fonts_block.pen_y() = y;
+    fonts_block.pen_x() = x - (width >> 1);
     // The printing moves the pen and fills the font's sprite template in place.
-    int32_t* pen = reinterpret_cast<int32_t*>(g_span(font_pen_xy.address(), 8).data());
-    // The font's texture offsets lie 8 bytes apart, u then v 4 bytes on.
+    int32_t* pen = reinterpret_cast<int32_t*>(g_span(fonts_block.pen_x().address(), 8).data());
     const font_pen p{pen,
                      pen + 1,
-                     guest::ref<uint8_t>(FONT_BLOCK + FB_BASE_U + 8 * font),
-                     guest::ref<uint8_t>(FONT_BLOCK + FB_BASE_V + 8 * font),
-                     g_span(FONT_BLOCK + FB_TEMPLATE + FONT_SPRITE_SIZE * font, FONT_SPRITE_SIZE).data(),
+                     fonts_block.texel(font).base_u(),
+                     fonts_block.texel(font).base_v(),
+                     g_span(fonts_block.sprite_template(font), FONT_SPRITE_SIZE).data(),
                      add_prim,
                      const_cast<cb_env*>(e)};
     return font_print(&f, &p, s.c_str());

@@ -14,11 +14,6 @@ constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
 constexpr int32_t PARTICLE_SIZE = 20;
 constexpr uint32_t FONT_GLYPHS = 77, GLYPH_SIZE = 6, TEXT_MAX = 1024;
 } // namespace fx_draw
-// The tables of the font block that the fonts' set-up fills: each font's glyph
-// table and spacing, and the pen (x, y).
-constexpr guest::array<uint32_t, FONT_COUNT> font_glyph_tables{FONT_BLOCK + FB_GLYPHS};
-constexpr guest::array<int32_t, FONT_COUNT> font_spacings{FONT_BLOCK + FB_SPACING};
-constexpr guest::array<int32_t, 2> font_pen_xy{FONT_BLOCK + FB_PEN_X};
 // Flipped by every sprite drawing.
 constexpr guest::ref<uint8_t> draw_parity{0x501f24};
 
