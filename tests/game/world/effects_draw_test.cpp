@@ -188,12 +188,20 @@ TEST_F(FxDraw, FontWidthsAndCentredPrints)
     for (const row& r : rows)
         EXPECT_EQ(call(FONT_CHAR_WIDTH, r.words), r.width) << (r.words.empty() ? -1 : int(r.words[1]));
 
+    // Font 2's texture offsets, u then v, 8 bytes after font 0's.
+    g_wr8(0x5024d8 + 16, 5);
+    g_wr8(0x5024dc + 16, 9);
     g_write(TEXT, "10", 3);
     EXPECT_EQ(call(PRINT_CENTERED, {2, 320, 200, TEXT}), 2u);
     EXPECT_EQ(g_rd32(0x5024d4), 200u);
     EXPECT_EQ(log.lines, (lines{call_line("4967f4", {0x502518 + 48}), call_line("4967f4", {0x502518 + 48})}));
     // Half the text's width (4 + 2 + 3 + 2) left of x, the second glyph after the first's 4 + 2.
     EXPECT_EQ(int16_t(g_rd16(0x502518 + 48 + 8)), 320 - 5 + 6);
+    // The last glyph, '0' (glyph 0, 3 wide, 8 high), placed from the font's offsets.
+    EXPECT_EQ(g_rd8(0x502518 + 48 + 16), 5);
+    EXPECT_EQ(g_rd8(0x502518 + 48 + 17), 9);
+    EXPECT_EQ(g_rd8(0x502518 + 48 + 18), 5 + 3);
+    EXPECT_EQ(g_rd8(0x502518 + 48 + 19), 9 + 8);
 }
 
 } // namespace
