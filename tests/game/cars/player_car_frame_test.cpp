@@ -272,6 +272,28 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
             << step;
 }
 
+// The bound frame hands a slam's victim to the game's spin-out with the
+// victim's id, the car's heading and the pickup flag 1.
+TEST_F(PlayerFrameBinding, TheBoundFrameSpinsOutASlamsVictimThroughTheGame)
+{
+    write_data(kit::car_stats_image());
+    bind({rt_bind_game});
+    kit::stand_in_anyway(log, {0x4632b0u, 0x43a944u, 0x4168e4u, 0x418cf0u, 0x42c4d4u, 0x42a020u, 0x4220b8u, 0x420e48u,
+                               0x42d470u, 0x453538u, 0x418450u, 0x41858cu, 0x453c78u, 0x43e6e0u, 0x418d38u, 0x417640u,
+                               0x432340u});
+    g_wr32(GAME_TICKS60, 1);
+    g_wr32(GAME_FPS, 60);
+    stats_block(S).fps() = 60;
+    constexpr uint32_t SLAM = 0x600000;
+    g_wr32(CAR + 2192, SLAM);
+    g_wr8(SLAM + 7, 1);
+    g_wr16(SLAM + 14, 9);
+    g_wr32(M + 52, 0x10400);
+    const uint32_t w[1] = {CAR};
+    rt_call(0x415f00, w, 1);
+    EXPECT_EQ(log.starting("432340("), (std::vector<std::string>{kit::call_line("432340", {9, 1024, 1})}));
+}
+
 // The car table's rows: each address bound under its name.
 TEST_F(PlayerFrameBinding, EachRowOfTheCarTableIsBoundUnderItsName)
 {
