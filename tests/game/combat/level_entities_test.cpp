@@ -208,6 +208,11 @@ TEST_F(LevelEntities, FlickerRowsArePerLightAndFreedByZero)
     call(FLICKER, {0xb00, 1}); // all ten in use
     for (uint32_t k = 0; k < 10; k++)
         EXPECT_NE(g_rd32(cbl::FLICKER + 8 * k + 4), 0xb00u);
+    // The words after the tenth row are not a row, whatever they hold.
+    g_wr32(cbl::FLICKER + 80, 0x1234);
+    g_wr32(cbl::FLICKER + 84, 0xc00);
+    call(FLICKER, {0xc00, 3});
+    EXPECT_EQ(g_rd32(cbl::FLICKER + 80), 0x1234u);
 }
 
 TEST_F(LevelEntities, PooledObjectsAreHandedOutWhenNotDrawn)
